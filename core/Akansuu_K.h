@@ -1,0 +1,5 @@
+#pragma once
+// The shared helper unit: parameter texts and lists, text and number helpers,
+// dates and eras, files, folders, network and shell.
+
+#include "core/akansuu/ParamText.h"

@@ -1,0 +1,38 @@
+#pragma once
+// Text files and byte counts of the system's code page.
+//
+// Inside, texts are QString. Files that the system keeps in the Japanese code
+// page are read as UTF-8 when they carry a BOM or decode cleanly as UTF-8, else
+// as CP932 (windows-31j); they are written as CP932 with CR LF, or as UTF-8
+// with a BOM when a character has no CP932 form, so nothing is lost.
+
+#include <QByteArray>
+#include <QString>
+
+namespace quenlar {
+
+// Bytes of one character in CP932: 1 for ASCII and half-width katakana,
+// else 2 (a character outside the code page counts 2 as well).
+int cp932CharBytes(char32_t ch);
+// Bytes of a whole text under the same rule.
+int cp932Length(const QString &text);
+
+// Decodes the bytes of a system text file (BOM UTF-8, clean UTF-8, else CP932).
+QString decodeSystemText(const QByteArray &bytes);
+// Encodes as CP932; when a character has no CP932 form the whole text is
+// UTF-8 with a BOM instead.
+QByteArray encodeSystemText(const QString &text);
+// True when every character of the text has a CP932 form.
+bool fitsCp932(const QString &text);
+
+// CP932 <-> QString without the UTF-8 detection (for byte-exact formats).
+QByteArray toCp932(const QString &text);
+QString fromCp932(const QByteArray &bytes);
+
+// Whole-file helpers. readSystemTextFile gives an empty text and ok=false when
+// the file cannot be read. writeSystemTextFile writes every line ended by
+// CR LF, atomically (temporary file, then rename).
+QString readSystemTextFile(const QString &path, bool *ok = nullptr);
+bool writeSystemTextFile(const QString &path, const QString &text);
+
+} // namespace quenlar

@@ -1,0 +1,35 @@
+# Debian packages the project needs; sourced by ./run and ./test.
+# Installs whatever is missing (as root directly, else through sudo).
+
+QUENLAR_BUILD_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql libqt6serialport6-dev
+  libicu-dev libgcrypt20-dev libarchive-dev libspeechd-dev
+  fonts-ipaexfont-gothic fonts-ipaexfont-mincho
+)
+QUENLAR_TEST_PACKAGES=(postgresql-15 xauth)
+QUENLAR_RUN_PACKAGES=(speech-dispatcher)
+
+quenlar_install_missing() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing missing packages: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq || true
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+quenlar_build() {
+  local build_dir="$1"
+  if [ ! -f "$build_dir/build.ninja" ]; then
+    cmake -S "$QUENLAR_TOP" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  fi
+  cmake --build "$build_dir" --parallel "$(nproc)"
+}
