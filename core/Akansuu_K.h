@@ -3,3 +3,4 @@
 // dates and eras, files, folders, network and shell.
 
 #include "core/akansuu/ParamText.h"
+#include "core/akansuu/TextHelpers.h"

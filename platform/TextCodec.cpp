@@ -1,0 +1,177 @@
+#include "platform/TextCodec.h"
+
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QFile>
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
+
+#include <memory>
+
+namespace quenlar {
+
+namespace {
+
+const char kCp932[] = "windows-31j";
+
+struct ConverterCloser {
+    void operator()(UConverter *converter) const { ucnv_close(converter); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+Converter openCp932(bool stopOnUnmappable)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    Converter converter(ucnv_open(kCp932, &status));
+    if (U_FAILURE(status))
+        return nullptr;
+    if (stopOnUnmappable) {
+        ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    }
+    return converter;
+}
+
+// Encodes into CP932; ok is false when a character has no CP932 form.
+QByteArray encodeCp932(const QString &text, bool stopOnUnmappable, bool *ok)
+{
+    if (ok)
+        *ok = true;
+    if (text.isEmpty())
+        return QByteArray();
+    Converter converter = openCp932(stopOnUnmappable);
+    if (!converter) {
+        if (ok)
+            *ok = false;
+        return text.toUtf8();
+    }
+    QByteArray out(text.size() * 2 + 16, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t written = ucnv_fromUChars(converter.get(), out.data(), int32_t(out.size()),
+                                            reinterpret_cast<const UChar *>(text.utf16()),
+                                            int32_t(text.size()), &status);
+    if (U_FAILURE(status)) {
+        if (ok)
+            *ok = false;
+        return QByteArray();
+    }
+    out.truncate(written);
+    return out;
+}
+
+bool isCleanUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+} // namespace
+
+int cp932CharBytes(char32_t ch)
+{
+    if (ch < 0x80)
+        return 1;
+    if (ch >= 0xFF61 && ch <= 0xFF9F)
+        return 1;
+    return 2;
+}
+
+int cp932Length(const QString &text)
+{
+    int bytes = 0;
+    for (char32_t ch : text.toUcs4())
+        bytes += cp932CharBytes(ch);
+    return bytes;
+}
+
+QByteArray toCp932(const QString &text)
+{
+    return encodeCp932(text, false, nullptr);
+}
+
+QString fromCp932(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return QString();
+    Converter converter = openCp932(false);
+    if (!converter)
+        return QString::fromLatin1(bytes);
+    QString out(bytes.size() + 1, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t written = ucnv_toUChars(converter.get(), reinterpret_cast<UChar *>(out.data()),
+                                          int32_t(out.size()), bytes.constData(), int32_t(bytes.size()),
+                                          &status);
+    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
+        return QString();
+    out.truncate(written);
+    return out;
+}
+
+bool fitsCp932(const QString &text)
+{
+    bool ok = true;
+    encodeCp932(text, true, &ok);
+    return ok;
+}
+
+QString decodeSystemText(const QByteArray &bytes)
+{
+    static const QByteArray bom("\xEF\xBB\xBF");
+    if (bytes.startsWith(bom))
+        return QString::fromUtf8(bytes.mid(bom.size()));
+    if (isCleanUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    return fromCp932(bytes);
+}
+
+QByteArray encodeSystemText(const QString &text)
+{
+    bool ok = true;
+    const QByteArray cp932 = encodeCp932(text, true, &ok);
+    if (ok)
+        return cp932;
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+QString readSystemTextFile(const QString &path, bool *ok)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (ok)
+            *ok = false;
+        return QString();
+    }
+    if (ok)
+        *ok = true;
+    return decodeSystemText(file.readAll());
+}
+
+bool writeSystemTextFile(const QString &path, const QString &text)
+{
+    // Every line ended by CR LF, whatever breaks the text came with.
+    QString normalised;
+    QString line;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch == u'\r' || ch == u'\n') {
+            normalised += line + QStringLiteral("\r\n");
+            line.clear();
+            if (ch == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+        } else {
+            line += ch;
+        }
+    }
+    if (!line.isEmpty())
+        normalised += line + QStringLiteral("\r\n");
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(encodeSystemText(normalised));
+    return file.commit();
+}
+
+} // namespace quenlar

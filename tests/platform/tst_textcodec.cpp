@@ -1,0 +1,88 @@
+// System text files: CP932 or UTF-8 in, CP932 CR LF (or UTF-8 with BOM) out.
+#include "platform/TextCodec.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quenlar;
+
+class TestTextCodec : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void byteCounts_data();
+    void byteCounts();
+    void decodesEveryStoredForm_data();
+    void decodesEveryStoredForm();
+    void writesCp932WithCrLf();
+    void keepsCharactersCp932Lacks();
+};
+
+void TestTextCodec::byteCounts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("ascii") << "abc" << 3;
+    QTest::newRow("half-width kana") << "ｶﾀｶﾅ" << 4;
+    QTest::newRow("kanji") << "山田" << 4;
+    QTest::newRow("full-width blank") << "　" << 2;
+    QTest::newRow("mixed") << "A山ｱ" << 4;
+}
+
+void TestTextCodec::byteCounts()
+{
+    QFETCH(QString, text);
+    QFETCH(int, bytes);
+    QCOMPARE(cp932Length(text), bytes);
+    if (fitsCp932(text))
+        QCOMPARE(toCp932(text).size(), bytes);
+}
+
+void TestTextCodec::decodesEveryStoredForm_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = QStringLiteral("山田 太郎\r\nﾔﾏﾀﾞ");
+    QTest::newRow("cp932") << toCp932(text);
+    QTest::newRow("utf-8") << text.toUtf8();
+    QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+void TestTextCodec::decodesEveryStoredForm()
+{
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(decodeSystemText(bytes), QStringLiteral("山田 太郎\r\nﾔﾏﾀﾞ"));
+}
+
+void TestTextCodec::writesCp932WithCrLf()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tango.txt"));
+    QVERIFY(writeSystemTextFile(path, QStringLiteral("肩こり\n腰痛\r\n頭痛")));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray onDisk = file.readAll();
+    QCOMPARE(onDisk, toCp932(QStringLiteral("肩こり\r\n腰痛\r\n頭痛\r\n")));
+    QCOMPARE(onDisk.size(), 6 + 2 + 4 + 2 + 4 + 2);
+    bool ok = false;
+    QCOMPARE(readSystemTextFile(path, &ok), QStringLiteral("肩こり\r\n腰痛\r\n頭痛\r\n"));
+    QVERIFY(ok);
+    readSystemTextFile(dir.filePath(QStringLiteral("missing.txt")), &ok);
+    QVERIFY(!ok);
+}
+
+void TestTextCodec::keepsCharactersCp932Lacks()
+{
+    // 𠮷 has no CP932 form: the file becomes UTF-8 with a BOM and reads back whole.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("name.txt"));
+    const QString text = QString::fromUtf8("𠮷野家\r\n");
+    QVERIFY(!fitsCp932(text));
+    QVERIFY(writeSystemTextFile(path, text));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith("\xEF\xBB\xBF"));
+    QCOMPARE(readSystemTextFile(path), text);
+}
+
+QTEST_MAIN(TestTextCodec)
+#include "tst_textcodec.moc"
