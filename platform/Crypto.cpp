@@ -1,0 +1,147 @@
+#include "platform/Crypto.h"
+
+#include <QStringList>
+
+#include <gcrypt.h>
+
+#include <mutex>
+
+namespace quenlar {
+
+namespace {
+
+const QString kHashMarker = QStringLiteral("$pbkdf2-sha256$");
+const unsigned long kIterations = 60000;
+const int kHashBytes = 32;
+
+QByteArray derive(const QString &password, const QByteArray &salt, unsigned long iterations)
+{
+    ensureCryptoReady();
+    const QByteArray secret = password.toUtf8();
+    QByteArray out(kHashBytes, '\0');
+    const gpg_error_t err = gcry_kdf_derive(secret.constData(), size_t(secret.size()), GCRY_KDF_PBKDF2,
+                                            GCRY_MD_SHA256, salt.constData(), size_t(salt.size()), iterations,
+                                            size_t(out.size()), out.data());
+    return err ? QByteArray() : out;
+}
+
+bool constantTimeEqual(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (int i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
+    return diff == 0;
+}
+
+QByteArray blowfishKey(const QString &keyText)
+{
+    ensureCryptoReady();
+    const QByteArray text = keyText.toUtf8();
+    QByteArray digest(32, '\0');
+    gcry_md_hash_buffer(GCRY_MD_SHA256, digest.data(), text.constData(), size_t(text.size()));
+    return digest;
+}
+
+QByteArray blowfishCfb(const QByteArray &input, const QString &keyText, bool encrypt)
+{
+    ensureCryptoReady();
+    gcry_cipher_hd_t handle = nullptr;
+    if (gcry_cipher_open(&handle, GCRY_CIPHER_BLOWFISH, GCRY_CIPHER_MODE_CFB, 0))
+        return QByteArray();
+    const QByteArray key = blowfishKey(keyText);
+    const QByteArray iv(8, '\0');
+    QByteArray output(input.size(), '\0');
+    bool ok = !gcry_cipher_setkey(handle, key.constData(), size_t(key.size()))
+        && !gcry_cipher_setiv(handle, iv.constData(), size_t(iv.size()));
+    if (ok && !input.isEmpty()) {
+        ok = encrypt ? !gcry_cipher_encrypt(handle, output.data(), size_t(output.size()), input.constData(),
+                                            size_t(input.size()))
+                     : !gcry_cipher_decrypt(handle, output.data(), size_t(output.size()), input.constData(),
+                                            size_t(input.size()));
+    }
+    gcry_cipher_close(handle);
+    return ok ? output : QByteArray();
+}
+
+} // namespace
+
+void ensureCryptoReady()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gcry_check_version(nullptr);
+        gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    });
+}
+
+QByteArray randomBytes(int count)
+{
+    ensureCryptoReady();
+    QByteArray bytes(count, '\0');
+    gcry_randomize(bytes.data(), size_t(count), GCRY_STRONG_RANDOM);
+    return bytes;
+}
+
+QString hashPassword(const QString &password)
+{
+    const QByteArray salt = randomBytes(16);
+    const QByteArray hash = derive(password, salt, kIterations);
+    return kHashMarker + QString::number(kIterations) + u'$' + QString::fromLatin1(salt.toBase64()) + u'$'
+        + QString::fromLatin1(hash.toBase64());
+}
+
+bool isPasswordHash(const QString &stored)
+{
+    return stored.startsWith(kHashMarker);
+}
+
+bool verifyPassword(const QString &password, const QString &stored)
+{
+    if (!isPasswordHash(stored))
+        return constantTimeEqual(password.toUtf8(), stored.toUtf8());
+    const QStringList parts = stored.mid(kHashMarker.size()).split(u'$');
+    if (parts.size() != 3)
+        return false;
+    bool ok = false;
+    const unsigned long iterations = parts.at(0).toULong(&ok);
+    if (!ok || iterations == 0)
+        return false;
+    const QByteArray salt = QByteArray::fromBase64(parts.at(1).toLatin1());
+    const QByteArray expected = QByteArray::fromBase64(parts.at(2).toLatin1());
+    const QByteArray actual = derive(password, salt, iterations);
+    return !actual.isEmpty() && constantTimeEqual(actual, expected);
+}
+
+QString hashPasswordNoCase(const QString &password)
+{
+    return hashPassword(password.toUpper());
+}
+
+bool verifyPasswordNoCase(const QString &password, const QString &stored)
+{
+    if (isPasswordHash(stored))
+        return verifyPassword(password.toUpper(), stored);
+    return constantTimeEqual(password.toUpper().toUtf8(), stored.toUpper().toUtf8());
+}
+
+QString storedPasswordNoCase(const QString &storedOrClear)
+{
+    if (storedOrClear.isEmpty() || isPasswordHash(storedOrClear))
+        return storedOrClear;
+    return hashPasswordNoCase(storedOrClear);
+}
+
+QByteArray blowfishEncrypt(const QByteArray &plain, const QString &keyText)
+{
+    return blowfishCfb(plain, keyText, true);
+}
+
+QByteArray blowfishDecrypt(const QByteArray &cipher, const QString &keyText)
+{
+    return blowfishCfb(cipher, keyText, false);
+}
+
+} // namespace quenlar

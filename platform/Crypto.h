@@ -1,0 +1,35 @@
+#pragma once
+// Our layer over libgcrypt: password hashes, the Blowfish stream cipher of
+// the basic definition file, and random bytes.
+
+#include <QByteArray>
+#include <QString>
+
+namespace quenlar {
+
+// Initialises libgcrypt once; every function here calls it.
+void ensureCryptoReady();
+
+QByteArray randomBytes(int count);
+
+// Salted PBKDF2-SHA256 hashes, stored with a marker prefix so a stored value
+// tells whether it is a hash or a text left in the clear by an old version.
+QString hashPassword(const QString &password);
+bool isPasswordHash(const QString &stored);
+// True when the password matches the stored value: a hash, or (once, until
+// the caller replaces it by its hash) a clear text compared exactly.
+bool verifyPassword(const QString &password, const QString &stored);
+// The same for passwords compared without letter case: the text is
+// upper-cased before it is hashed or compared.
+QString hashPasswordNoCase(const QString &password);
+bool verifyPasswordNoCase(const QString &password, const QString &stored);
+// The form in which a caseless password is kept: a hash stays as it is, a
+// clear text becomes its hash, an empty text stays empty (no password).
+QString storedPasswordNoCase(const QString &storedOrClear);
+
+// Blowfish in CFB mode: the output has the length of the input, nothing is
+// added. The key bytes are derived from the key text (SHA-256 of its UTF-8).
+QByteArray blowfishEncrypt(const QByteArray &plain, const QString &keyText);
+QByteArray blowfishDecrypt(const QByteArray &cipher, const QString &keyText);
+
+} // namespace quenlar
