@@ -1,0 +1,76 @@
+// The real HTTP client: Qt Network driven by a local event loop, so callers
+// get a synchronous answer, with a time limit and a size cap.
+
+#include "platform/AppContext.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace quenlar {
+
+namespace {
+
+class QtHttpClient final : public HttpClient {
+public:
+    HttpResponse get(const QUrl &url, int timeoutMs, qint64 maxBytes) override
+    {
+        HttpResponse response;
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+            response.error = QStringLiteral("HTTP のアドレスではありません: ") + url.toString();
+            return response;
+        }
+
+        QNetworkAccessManager manager;
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        QNetworkReply *reply = manager.get(request);
+
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        bool timedOut = false;
+        bool tooLarge = false;
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            timedOut = true;
+            reply->abort();
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+            response.body += reply->readAll();
+            if (maxBytes >= 0 && response.body.size() > maxBytes) {
+                tooLarge = true;
+                reply->abort();
+            }
+        });
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        timer.start(timeoutMs);
+        if (!reply->isFinished())
+            loop.exec();
+        timer.stop();
+
+        if (!tooLarge)
+            response.body += reply->readAll();
+        response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (timedOut) {
+            response.error = QStringLiteral("タイムアウトしました");
+        } else if (tooLarge || (maxBytes >= 0 && response.body.size() > maxBytes)) {
+            response.error = QStringLiteral("受信データが大きすぎます");
+        } else if (reply->error() != QNetworkReply::NoError && response.status == 0) {
+            response.error = reply->errorString();
+        } else {
+            response.ok = true;
+        }
+        if (!response.ok)
+            response.body.clear();
+        return response;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<HttpClient> makeQtHttpClient() { return std::make_unique<QtHttpClient>(); }
+
+} // namespace quenlar

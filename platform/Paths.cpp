@@ -1,0 +1,130 @@
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace quenlar {
+
+namespace {
+
+QString &rootOption()
+{
+    static QString option;
+    return option;
+}
+
+QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+// The entry of folder named like part, ignoring letter case; part itself
+// when it exists as written or nothing matches.
+QString matchEntry(const QString &folder, const QString &part)
+{
+    if (part == QLatin1String(".") || part == QLatin1String(".."))
+        return part;
+    const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    if (QFileInfo::exists(dir.filePath(part)))
+        return part;
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        if (entry.compare(part, Qt::CaseInsensitive) == 0)
+            return entry;
+    }
+    return part;
+}
+
+} // namespace
+
+QString rootOptionOf(const QStringList &arguments)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        if (arg == QLatin1String("--root"))
+            return i + 1 < arguments.size() ? arguments.at(i + 1) : QString();
+        if (arg.startsWith(QLatin1String("--root=")))
+            return arg.mid(7);
+    }
+    return QString();
+}
+
+void initRootFolder(const QStringList &arguments)
+{
+    rootOption() = rootOptionOf(arguments);
+}
+
+QString rootFolder()
+{
+    QString root = qEnvironmentVariable("QUENLAR_ROOT");
+    if (root.isEmpty())
+        root = rootOption();
+    if (root.isEmpty())
+        root = QDir::homePath() + QStringLiteral("/quenlar");
+    return withoutTrailingSlash(QDir::cleanPath(QDir(root).absolutePath()));
+}
+
+QString programFolder()
+{
+    return rootFolder() + QStringLiteral("/quenlardesk");
+}
+
+QString findFileNoCase(const QString &folder, const QString &name)
+{
+    QString normalised = name;
+    normalised.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QStringList parts = normalised.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString current = withoutTrailingSlash(folder);
+    for (const QString &part : parts) {
+        const QString entry = matchEntry(current, part);
+        current = current.isEmpty() ? entry
+                  : current == QLatin1String("/") ? current + entry
+                                                  : current + QLatin1Char('/') + entry;
+    }
+    return current;
+}
+
+QString resolvePathNoCase(const QString &path)
+{
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return path;
+    QString normalised = path;
+    normalised.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (normalised.startsWith(QLatin1Char('/')))
+        return findFileNoCase(QStringLiteral("/"), normalised.mid(1));
+    return findFileNoCase(QString(), normalised);
+}
+
+TempWorkFolder::TempWorkFolder()
+    : m_dir(QDir::tempPath() + QStringLiteral("/quenlar-XXXXXX"))
+{
+    // QTemporaryDir creates the folder with mode 0700 (mkdtemp).
+    m_dir.setAutoRemove(true);
+}
+
+bool TempWorkFolder::isValid() const { return m_dir.isValid(); }
+
+QString TempWorkFolder::path() const { return m_dir.path(); }
+
+QString TempWorkFolder::filePath(const QString &name) const { return m_dir.filePath(name); }
+
+QString TempWorkFolder::writeFile(const QString &name, const QByteArray &bytes)
+{
+    if (!m_dir.isValid())
+        return QString();
+    const QString target = filePath(name);
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return QString();
+    // An existing file keeps its mode on open; set it again.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(bytes) != bytes.size())
+        return QString();
+    file.close();
+    return target;
+}
+
+} // namespace quenlar
