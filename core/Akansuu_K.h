@@ -3,4 +3,6 @@
 // dates and eras, files, folders, network and shell.
 
 #include "core/akansuu/ParamText.h"
+#include "core/akansuu/Dates.h"
+#include "core/akansuu/Files.h"
 #include "core/akansuu/TextHelpers.h"
