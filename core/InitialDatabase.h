@@ -1,0 +1,46 @@
+#pragma once
+// The initial database: every lasting table and the rows a new practice
+// starts with (the settings rows the program reads at start and the default
+// selection lists of a treatment practice).
+
+#include "platform/db/DbSession.h"
+
+#include <QString>
+
+namespace quenlar {
+
+// The system's own long texts that go into the seed rows. Each unit that
+// owns such a text fills it in defaultSeedTexts(); empty until then.
+struct SeedTexts {
+    QString definitionText;      // '定義設定' MEMO1: field definitions
+    QString widthText;           // '定義設定' MEMO2: width texts
+    QString settingsText;        // '定義設定' MEMO3: settings text
+    QString almanacText;         // 'sever' MEMO3: almanac
+    QString commonPrintSettings; // '印刷設定' / '共通' MEMO1
+    QString dataPrintText;       // '印刷設定' / 'データプリント' MEMO1
+    QString logViewerSettings;   // '補助定義' MEMO1
+};
+
+// The seed texts of the units that provide them.
+SeedTexts defaultSeedTexts();
+
+// IDNO of the seed rows of SET_T (the sender-address row must be 7).
+namespace seedrow {
+constexpr int kDefinitionTemplate = 1; // '定義設定' with S empty
+constexpr int kServer = 2;             // 'sever'
+constexpr int kAutoUpdate = 3;         // '自動更新'
+constexpr int kAuxiliary = 4;          // '補助定義'
+constexpr int kCommonPrint = 5;        // '印刷設定' / '共通'
+constexpr int kDataPrint = 6;          // '印刷設定' / 'データプリント'
+constexpr int kSender = 7;             // '差出設定'
+} // namespace seedrow
+
+// Creates the tables and the seed rows in one transaction. Refuses (throws
+// DatabaseError) when the database already holds a SET_T row, so an
+// existing practice is never replaced.
+void createInitialDatabase(DbSession &session, const SeedTexts &texts = defaultSeedTexts());
+
+// True when the database has its settings table (the initial database was made).
+bool hasInitialDatabase(DbSession &session);
+
+} // namespace quenlar

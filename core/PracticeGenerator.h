@@ -1,0 +1,50 @@
+#pragma once
+// Fills a database with a realistic practice for benchmarks: patients with
+// Japanese names and kana readings, chief complaints, treatments over ten
+// years with items, staff and amounts, appointments and a phone book.
+// The same seed gives the same rows on either engine.
+
+#include "platform/db/DbSession.h"
+
+#include <QString>
+
+namespace quenlar {
+
+struct PracticeSize {
+    int patients = 10000;
+    int complaints = 40000;
+    int treatments = 300000;
+    int appointments = 30000;
+    int phoneEntries = 2000;
+    int years = 10;
+    int lastDay = 20241231;   // the practice's data end here (appointments run a month beyond)
+    quint32 seed = 20240401;
+
+    // Every count multiplied by factor (at least one row each).
+    PracticeSize scaled(double factor) const;
+};
+
+struct PracticeStats {
+    qint64 patients = 0;
+    qint64 complaints = 0;
+    qint64 treatments = 0;
+    qint64 appointments = 0;
+    qint64 phoneEntries = 0;
+    qint64 milliseconds = 0;
+};
+
+class PracticeGenerator
+{
+public:
+    explicit PracticeGenerator(const PracticeSize &size = PracticeSize());
+
+    // Creates the initial database when the session's database has none,
+    // then adds the practice's rows (keys after any rows already there).
+    // Throws DatabaseError.
+    PracticeStats fill(DbSession &session);
+
+private:
+    PracticeSize m_size;
+};
+
+} // namespace quenlar

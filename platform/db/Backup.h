@@ -1,0 +1,55 @@
+#pragma once
+// Backups of the whole database in one format for every mode.
+//
+// A ".bkp" file is an SQLite database holding a copy of every lasting table
+// and a table backup_info (description, date and time, product name, table
+// list, schema version). From SQLite it is made with VACUUM INTO, from
+// PostgreSQL by copying inside one REPEATABLE READ READ ONLY transaction.
+// It is written under a temporary name, mode 0600, and renamed when complete.
+// A restore copies the listed tables back in one transaction of the target
+// (all or nothing) and moves the key sequences just past the largest key, so
+// a local practice's backup restores onto a server and back.
+
+#include "platform/db/DbSession.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace quenlar {
+
+struct BackupInfo {
+    QString description;   // product name, then CR LF and the comment when there is one
+    QDateTime createdAt;
+    QString product;
+    QStringList tables;
+    int schemaVersion = 0;
+
+    // The description's first line (the software name the restore checks).
+    QString softwareName() const;
+    // The description without its first line.
+    QString comment() const;
+};
+
+namespace backup {
+
+// product + CR LF + comment, or the product alone without a comment.
+QString makeDescription(const QString &product, const QString &comment);
+
+// Backs up every lasting table of the session's database into path.
+// Throws DatabaseError; on failure no file is left at path (an older file of
+// the same name stays as it was).
+BackupInfo createBackup(DbSession &session, const QString &path, const QString &product,
+                        const QString &comment, const QDateTime &createdAt = QDateTime::currentDateTime());
+
+// Reads the information of a backup file. Throws DatabaseError when the file
+// is missing, corrupt or no backup of this system.
+BackupInfo readBackupInfo(const QString &path);
+
+// Restores the tables the file lists. With expectedProduct given, a file of
+// another product is refused ("バックファイルが違います。(" + its name + ")").
+// Throws DatabaseError and leaves the data unchanged on any failure.
+BackupInfo restoreBackup(DbSession &session, const QString &path, const QString &expectedProduct = {});
+
+} // namespace backup
+} // namespace quenlar

@@ -1,0 +1,30 @@
+#pragma once
+// The one error type of database work. Statements, transactions and backups
+// throw it; the guard at the event entry shows its message.
+
+#include <QString>
+#include <stdexcept>
+
+namespace quenlar {
+
+class DatabaseError : public std::runtime_error
+{
+public:
+    explicit DatabaseError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
+
+    const QString &message() const noexcept { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The prefix a failed write carries after its transaction was rolled back.
+inline QString rolledBackMessage(const QString &engineMessage)
+{
+    return QStringLiteral("ロールバックしました:") + engineMessage;
+}
+
+} // namespace quenlar

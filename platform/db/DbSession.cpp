@@ -1,0 +1,636 @@
+#include "platform/db/DbSession.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlField>
+
+#include <atomic>
+
+namespace quenlar {
+
+namespace {
+
+std::atomic<int> g_connectionCounter{0};
+
+QString engineMessage(const QSqlError &error)
+{
+    QString text = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+    if (text.isEmpty())
+        text = error.text();
+    while (text.endsWith(u'\n') || text.endsWith(u'\r'))
+        text.chop(1);
+    return text;
+}
+
+QString driverName(DbEngine engine)
+{
+    return engine == DbEngine::PostgreSQL ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+}
+
+bool isKnownSslMode(const QString &mode)
+{
+    static const QStringList modes = {QStringLiteral("disable"), QStringLiteral("allow"),
+                                      QStringLiteral("prefer"), QStringLiteral("require"),
+                                      QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    return modes.contains(mode);
+}
+
+void configure(QSqlDatabase &db, const DbParams &params)
+{
+    if (params.engine == DbEngine::SQLite) {
+        db.setDatabaseName(params.sqlitePath);
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000");
+        if (params.readOnly)
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        db.setConnectOptions(options);
+        return;
+    }
+    db.setHostName(params.host);
+    db.setPort(params.port > 0 ? params.port : 5432);
+    db.setUserName(params.user);
+    db.setPassword(params.password);
+    db.setDatabaseName(params.database);
+    // Only known words reach the connection options.
+    const QString sslmode = isKnownSslMode(params.sslmode) ? params.sslmode : QStringLiteral("prefer");
+    const int timeout = params.connectTimeoutSeconds > 0 ? params.connectTimeoutSeconds : 10;
+    db.setConnectOptions(QStringLiteral("sslmode=%1;connect_timeout=%2").arg(sslmode).arg(timeout));
+}
+
+// Runs fn with a short-lived connection to the server's "postgres" database.
+bool withMaintenanceConnection(const DbParams &server, QString *error,
+                               const std::function<bool(QSqlDatabase &)> &fn)
+{
+    const QString name = QStringLiteral("quenlar_maint_%1").arg(++g_connectionCounter);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        DbParams params = server;
+        params.engine = DbEngine::PostgreSQL;
+        params.database = QStringLiteral("postgres");
+        configure(db, params);
+        if (!db.open()) {
+            if (error)
+                *error = engineMessage(db.lastError());
+        } else {
+            ok = fn(db);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool isDatabaseName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
+    return re.match(name).hasMatch();
+}
+
+} // namespace
+
+bool toBoolTolerant(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return false;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return value.toDouble() != 0.0;
+    default:
+        break;
+    }
+    const QString text = value.toString().toLower();
+    if (text == u"true" || text == u"t" || text == u"yes" || text == u"y" || text == u"on")
+        return true;
+    bool isNumber = false;
+    const double number = text.toDouble(&isNumber);
+    return isNumber && number != 0.0;
+}
+
+bool isPlainIdentifier(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+
+DbSession::DbSession()
+    : m_connectionName(QStringLiteral("quenlar_db_%1").arg(++g_connectionCounter))
+{
+}
+
+DbSession::~DbSession()
+{
+    close();
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QSqlDatabase DbSession::database() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool DbSession::open(const DbParams &params, QString *error)
+{
+    close();
+    m_params = params;
+    return openConnection(error);
+}
+
+bool DbSession::openConnection(QString *error)
+{
+    m_depth = 0;
+    m_rollbackOnly = false;
+    if (QSqlDatabase::contains(m_connectionName)) {
+        {
+            QSqlDatabase old = QSqlDatabase::database(m_connectionName, false);
+            old.close();
+        }
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(driverName(m_params.engine), m_connectionName);
+    if (!db.isValid()) {
+        if (error)
+            *error = QStringLiteral("データベースのドライバーがありません: ") + driverName(m_params.engine);
+        return false;
+    }
+    configure(db, m_params);
+    if (!db.open()) {
+        if (error)
+            *error = engineMessage(db.lastError());
+        return false;
+    }
+    return true;
+}
+
+void DbSession::close()
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (db.isOpen() && m_depth > 0) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("ROLLBACK"));
+    }
+    m_depth = 0;
+    m_rollbackOnly = false;
+    db.close();
+}
+
+bool DbSession::isOpen() const
+{
+    return QSqlDatabase::contains(m_connectionName) && database().isOpen();
+}
+
+bool DbSession::aliveCheck()
+{
+    if (!isOpen())
+        return false;
+    QSqlQuery q(database());
+    return q.exec(QStringLiteral("SELECT 1")) && q.next();
+}
+
+bool DbSession::ensureOpen()
+{
+    if (m_depth > 0)
+        return isOpen();
+    if (aliveCheck())
+        return true;
+    if (!QSqlDatabase::contains(m_connectionName) && m_params.sqlitePath.isEmpty()
+        && m_params.host.isEmpty())
+        return false;
+    return openConnection(nullptr) && aliveCheck();
+}
+
+static QVariant bindableValue(const QVariant &value)
+{
+    // NULL is a null QVariant (as the drivers give it back); a QString
+    // that merely holds no characters is an empty text.
+    if (value.isNull())
+        return QVariant();
+    if (value.typeId() == QMetaType::QString && value.toString().isNull())
+        return QVariant(QStringLiteral(""));
+    return value;
+}
+
+void DbSession::bindAll(QSqlQuery &query, const QVariantList &values) const
+{
+    for (const QVariant &value : values)
+        query.addBindValue(bindableValue(value));
+}
+
+void DbSession::fail(const QSqlQuery &query, const QString &sql)
+{
+    const QString message = engineMessage(query.lastError());
+    // A broken connection is reopened for the next statement; the failed
+    // statement itself is not repeated (a write may have reached the server).
+    if (m_depth == 0 && !aliveCheck())
+        openConnection(nullptr);
+    throw DatabaseError(message.isEmpty() ? QStringLiteral("SQL error: ") + sql : message);
+}
+
+QSqlQuery DbSession::exec(const QString &sql, const QVariantList &values)
+{
+    if (!isOpen() && !ensureOpen())
+        throw DatabaseError(QStringLiteral("接続されていません。"));
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (values.isEmpty()) {
+        if (!query.exec(sql))
+            fail(query, sql);
+        return query;
+    }
+    if (!query.prepare(sql))
+        fail(query, sql);
+    bindAll(query, values);
+    if (!query.exec())
+        fail(query, sql);
+    return query;
+}
+
+QSqlQuery DbSession::execNamed(const QString &sql, const QStringList &names, const QVariantList &values)
+{
+    if (names.size() != values.size())
+        throw DatabaseError(QStringLiteral("パラメータの名前と値の数が合いません。"));
+    if (!isOpen() && !ensureOpen())
+        throw DatabaseError(QStringLiteral("接続されていません。"));
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        fail(query, sql);
+    for (int i = 0; i < names.size(); ++i) {
+        QString name = names.at(i);
+        if (name.startsWith(u':'))
+            name.remove(0, 1);
+        if (!isPlainIdentifier(name))
+            throw DatabaseError(QStringLiteral("不正なパラメータ名です: ") + names.at(i));
+        query.bindValue(u':' + name, bindableValue(values.at(i)));
+    }
+    if (!query.exec())
+        fail(query, sql);
+    return query;
+}
+
+std::optional<QSqlRecord> DbSession::firstRow(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query = exec(sql, values);
+    if (!query.next())
+        return std::nullopt;
+    QSqlRecord record = query.record();
+    query.finish();
+    return record;
+}
+
+QVariant DbSession::scalar(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query = exec(sql, values);
+    if (!query.next())
+        return QVariant();
+    QVariant value = query.value(0);
+    query.finish();
+    return value;
+}
+
+qint64 DbSession::insertReturning(const QString &insertSql, const QVariantList &values,
+                                  const QString &keyColumn)
+{
+    if (!isPlainIdentifier(keyColumn))
+        throw DatabaseError(QStringLiteral("不正な列名です: ") + keyColumn);
+    const QVariant key = scalar(insertSql + QStringLiteral(" RETURNING ") + keyColumn.toLower(), values);
+    if (key.isNull())
+        throw DatabaseError(QStringLiteral("新しいキーが返りませんでした: ") + keyColumn);
+    return key.toLongLong();
+}
+
+qint64 DbSession::insertRow(const QString &table, const QStringList &columns, const QVariantList &values,
+                            const QString &keyColumn)
+{
+    const QString checked = checkedTable(table);
+    QStringList names;
+    QStringList marks;
+    for (const QString &column : columns) {
+        names << checkedColumn(checked, column);
+        marks << QStringLiteral("?");
+    }
+    QString sql;
+    if (names.isEmpty())
+        sql = QStringLiteral("INSERT INTO ") + checked + QStringLiteral(" DEFAULT VALUES");
+    else
+        sql = QStringLiteral("INSERT INTO ") + checked + QStringLiteral(" (") + names.join(u',')
+              + QStringLiteral(") VALUES (") + marks.join(u',') + u')';
+    return insertReturning(sql, values, checkedColumn(checked, keyColumn));
+}
+
+QStringList DbSession::tables()
+{
+    QStringList result;
+    if (!isOpen() && !ensureOpen())
+        throw DatabaseError(QStringLiteral("接続されていません。"));
+    const QStringList names = database().tables(QSql::Tables);
+    for (const QString &name : names) {
+        if (name.startsWith(QStringLiteral("sqlite_")))
+            continue;
+        result << name.toLower();
+    }
+    result.sort();
+    return result;
+}
+
+bool DbSession::hasTable(const QString &table)
+{
+    if (!isPlainIdentifier(table))
+        return false;
+    return !columns(table).isEmpty();
+}
+
+QStringList DbSession::columns(const QString &table)
+{
+    if (!isPlainIdentifier(table))
+        return {};
+    if (!isOpen() && !ensureOpen())
+        throw DatabaseError(QStringLiteral("接続されていません。"));
+    const QSqlRecord record = database().record(table.toLower());
+    QStringList result;
+    for (int i = 0; i < record.count(); ++i)
+        result << record.fieldName(i).toLower();
+    return result;
+}
+
+bool DbSession::hasColumn(const QString &table, const QString &column)
+{
+    return isPlainIdentifier(column) && columns(table).contains(column.toLower());
+}
+
+QString DbSession::checkedTable(const QString &table)
+{
+    if (!hasTable(table))
+        throw DatabaseError(QStringLiteral("テーブルがありません: ") + table);
+    return table.toLower();
+}
+
+QString DbSession::checkedColumn(const QString &table, const QString &column)
+{
+    if (!hasColumn(table, column))
+        throw DatabaseError(QStringLiteral("列がありません: ") + table + u'.' + column);
+    return column.toLower();
+}
+
+void DbSession::begin()
+{
+    if (m_depth == 0) {
+        ensureOpen();
+        m_rollbackOnly = false;
+        exec(isPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    ++m_depth;
+}
+
+void DbSession::commit()
+{
+    if (m_depth <= 0)
+        throw DatabaseError(QStringLiteral("トランザクションが始まっていません。"));
+    --m_depth;
+    if (m_depth > 0)
+        return;
+    QSqlQuery query(database());
+    if (m_rollbackOnly) {
+        m_rollbackOnly = false;
+        query.exec(QStringLiteral("ROLLBACK"));
+        throw DatabaseError(QStringLiteral("内側の処理が失敗したため取り消しました。"));
+    }
+    if (!query.exec(QStringLiteral("COMMIT"))) {
+        const QString message = engineMessage(query.lastError());
+        QSqlQuery undo(database());
+        undo.exec(QStringLiteral("ROLLBACK"));
+        throw DatabaseError(message);
+    }
+}
+
+void DbSession::rollback()
+{
+    if (m_depth <= 0)
+        return;
+    --m_depth;
+    if (m_depth > 0) {
+        m_rollbackOnly = true;
+        return;
+    }
+    m_rollbackOnly = false;
+    if (isOpen()) {
+        QSqlQuery query(database());
+        query.exec(QStringLiteral("ROLLBACK"));
+    }
+}
+
+void DbSession::runInTransaction(const std::function<void()> &work)
+{
+    const bool outermost = m_depth == 0;
+    auto rethrow = [outermost](const QString &message) {
+        throw DatabaseError(outermost ? rolledBackMessage(message) : message);
+    };
+    try {
+        begin();
+    } catch (const DatabaseError &e) {
+        rethrow(e.message());
+    }
+    try {
+        work();
+    } catch (const DatabaseError &e) {
+        rollback();
+        rethrow(e.message());
+    } catch (const std::exception &e) {
+        rollback();
+        rethrow(QString::fromUtf8(e.what()));
+    }
+    try {
+        commit();
+    } catch (const DatabaseError &e) {
+        rethrow(e.message());
+    }
+}
+
+void DbSession::lockTableForWrite(const QString &table)
+{
+    if (m_depth <= 0)
+        throw DatabaseError(QStringLiteral("書き込みロックはトランザクションの中で取ります。"));
+    const QString checked = checkedTable(table);
+    if (isPostgres())
+        exec(QStringLiteral("LOCK TABLE ") + checked + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE"));
+}
+
+qint64 DbSession::nextNumber(const QString &table, const QString &column, const QString &where,
+                             const QVariantList &whereValues)
+{
+    lockTableForWrite(table);
+    const QString checkedT = checkedTable(table);
+    const QString checkedC = checkedColumn(checkedT, column);
+    QString sql = QStringLiteral("SELECT COALESCE(MAX(") + checkedC + QStringLiteral("), 0) + 1 FROM ") + checkedT;
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    return scalar(sql, whereValues).toLongLong();
+}
+
+void DbSession::resetKeySequence(const QString &table, const QString &keyColumn)
+{
+    const QString t = checkedTable(table);
+    const QString k = checkedColumn(t, keyColumn);
+    if (isPostgres()) {
+        exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), COALESCE(MAX(") + k
+                 + QStringLiteral("), 0) + 1, false) FROM ") + t,
+             {t, k});
+        return;
+    }
+    exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"), {t});
+    exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT ?, COALESCE(MAX(") + k
+             + QStringLiteral("), 0) FROM ") + t,
+         {t});
+}
+
+qint64 DbSession::databaseSizeBytes()
+{
+    if (!isPostgres()) {
+        qint64 size = QFileInfo(m_params.sqlitePath).size();
+        const QFileInfo wal(m_params.sqlitePath + QStringLiteral("-wal"));
+        if (wal.exists())
+            size += wal.size();
+        return size;
+    }
+    return scalar(QStringLiteral("SELECT pg_database_size(current_database())")).toLongLong();
+}
+
+bool DbSession::createPostgresDatabase(const DbParams &server, const QString &name, QString *error)
+{
+    if (!isDatabaseName(name)) {
+        if (error)
+            *error = QStringLiteral("データベース名が不正です: ") + name;
+        return false;
+    }
+    return withMaintenanceConnection(server, error, [&](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        // The name was checked above; identifiers cannot be bound.
+        if (!query.exec(QStringLiteral("CREATE DATABASE ") + name
+                        + QStringLiteral(" ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0"))) {
+            if (error)
+                *error = engineMessage(query.lastError());
+            return false;
+        }
+        return true;
+    });
+}
+
+bool DbSession::dropPostgresDatabase(const DbParams &server, const QString &name, QString *error)
+{
+    if (!isDatabaseName(name)) {
+        if (error)
+            *error = QStringLiteral("データベース名が不正です: ") + name;
+        return false;
+    }
+    return withMaintenanceConnection(server, error, [&](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + name + QStringLiteral(" WITH (FORCE)"))) {
+            if (error)
+                *error = engineMessage(query.lastError());
+            return false;
+        }
+        return true;
+    });
+}
+
+bool DbSession::postgresDatabaseExists(const DbParams &server, const QString &name)
+{
+    return withMaintenanceConnection(server, nullptr, [&](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
+        query.addBindValue(name);
+        return query.exec() && query.next();
+    });
+}
+
+// ---------------------------------------------------------------------------
+
+DbTransaction::DbTransaction(DbSession &session)
+    : m_session(session)
+{
+    m_session.begin();
+}
+
+DbTransaction::~DbTransaction()
+{
+    if (!m_done)
+        m_session.rollback();
+}
+
+void DbTransaction::commit()
+{
+    m_done = true;
+    m_session.commit();
+}
+
+// ---------------------------------------------------------------------------
+
+BulkInserter::BulkInserter(DbSession &session, const QString &table, const QStringList &columns,
+                           int rowsPerStatement)
+    : m_session(session)
+    , m_table(session.checkedTable(table))
+{
+    for (const QString &column : columns)
+        m_columns << session.checkedColumn(m_table, column);
+    // Qt's drivers look each placeholder up by position, which grows with
+    // the square of the values per statement: keep statements small.
+    const int maxValues = session.isPostgres() ? 2000 : 500;
+    const int byLimit = qMax(1, maxValues / qMax(1, int(m_columns.size())));
+    m_rowsPerStatement = rowsPerStatement > 0 ? qMin(rowsPerStatement, byLimit) : byLimit;
+}
+
+QString BulkInserter::statementFor(int rows) const
+{
+    QStringList marks;
+    for (int i = 0; i < m_columns.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString tuple = u'(' + marks.join(u',') + u')';
+    QStringList tuples;
+    for (int i = 0; i < rows; ++i)
+        tuples << tuple;
+    return QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (") + m_columns.join(u',')
+           + QStringLiteral(") VALUES ") + tuples.join(u',');
+}
+
+void BulkInserter::add(const QVariantList &row)
+{
+    if (row.size() != m_columns.size())
+        throw DatabaseError(QStringLiteral("値の数が列の数と合いません: ") + m_table);
+    m_pending << row;
+    ++m_pendingRows;
+    if (m_pendingRows < m_rowsPerStatement)
+        return;
+    if (!m_fullBatch) {
+        m_fullBatch.emplace(m_session.database());
+        if (!m_fullBatch->prepare(statementFor(m_rowsPerStatement)))
+            throw DatabaseError(m_fullBatch->lastError().text());
+    }
+    for (int i = 0; i < m_pending.size(); ++i)
+        m_fullBatch->bindValue(i, bindableValue(m_pending.at(i)));
+    if (!m_fullBatch->exec())
+        throw DatabaseError(engineMessage(m_fullBatch->lastError()));
+    m_written += m_pendingRows;
+    m_pending.clear();
+    m_pendingRows = 0;
+}
+
+void BulkInserter::flush()
+{
+    if (m_pendingRows == 0)
+        return;
+    m_session.exec(statementFor(m_pendingRows), m_pending);  // binds through bindableValue
+    m_written += m_pendingRows;
+    m_pending.clear();
+    m_pendingRows = 0;
+}
+
+} // namespace quenlar

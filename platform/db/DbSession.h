@@ -1,0 +1,198 @@
+#pragma once
+// The database session: one connection kept open for the run, over SQLite
+// (local mode) or PostgreSQL (server and client modes).
+//
+// Every value travels as a bound parameter; SQL text is never built from a
+// value. Table and column names that come from definitions, settings or
+// files are checked against the table's real columns first.
+//
+// Errors of statements throw DatabaseError with the engine's message. A
+// multi-statement write runs inside runInTransaction (or a DbTransaction
+// scope): on error it rolls back and throws "ロールバックしました:" + message.
+// Scopes nest: an inner scope joins the outer transaction, so a timer firing
+// inside a modal loop never opens a second transaction on the connection.
+
+#include "platform/db/DatabaseError.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+#include <optional>
+
+namespace quenlar {
+
+enum class DbEngine { SQLite, PostgreSQL };
+
+struct DbParams {
+    DbEngine engine = DbEngine::SQLite;
+    QString sqlitePath;          // local mode: the database file
+    QString host;                // server and client modes
+    int port = 5432;
+    QString user;
+    QString password;
+    QString database;
+    QString sslmode = QStringLiteral("prefer");
+    int connectTimeoutSeconds = 10;
+    bool readOnly = false;       // SQLite only (the postal dictionary)
+};
+
+// One statement with its bound values ("?" placeholders, or ":name").
+struct SqlStatement {
+    QString sql;
+    QVariantList values;
+};
+
+// Flags are read tolerantly: a Boolean, a number (non-zero is true) or the
+// texts true/false, t/f, 1/0, yes/no, on/off in any letter case.
+bool toBoolTolerant(const QVariant &value);
+
+// A name made only of ASCII letters, digits and "_", not starting with a digit.
+bool isPlainIdentifier(const QString &name);
+
+class DbSession
+{
+public:
+    DbSession();
+    ~DbSession();
+    DbSession(const DbSession &) = delete;
+    DbSession &operator=(const DbSession &) = delete;
+
+    // Opens (or reopens) the connection. Never throws; false with the
+    // engine's message in *error when the connection cannot be made.
+    bool open(const DbParams &params, QString *error = nullptr);
+    void close();
+    bool isOpen() const;
+    // Checks the connection with SELECT 1 and reopens it when broken.
+    // Never throws. Does nothing inside a transaction.
+    bool ensureOpen();
+
+    const DbParams &params() const { return m_params; }
+    DbEngine engine() const { return m_params.engine; }
+    bool isPostgres() const { return m_params.engine == DbEngine::PostgreSQL; }
+    QSqlDatabase database() const;
+    QString connectionName() const { return m_connectionName; }
+
+    // The connected flag of the data module (true after a successful Connect).
+    bool connected() const { return m_connected; }
+    void setConnected(bool on) { m_connected = on; }
+
+    // Statements. All throw DatabaseError on failure.
+    QSqlQuery exec(const QString &sql, const QVariantList &values = {});
+    void exec(const SqlStatement &statement) { exec(statement.sql, statement.values); }
+    // A statement with named placeholders (":memo"); names without the colon.
+    QSqlQuery execNamed(const QString &sql, const QStringList &names, const QVariantList &values);
+    std::optional<QSqlRecord> firstRow(const QString &sql, const QVariantList &values = {});
+    // The first column of the first row; a null QVariant when there is no row.
+    QVariant scalar(const QString &sql, const QVariantList &values = {});
+    // INSERT … RETURNING key: the key the engine gave this very row.
+    qint64 insertReturning(const QString &insertSql, const QVariantList &values,
+                           const QString &keyColumn);
+    // INSERT of named columns (checked against the table) returning the key.
+    qint64 insertRow(const QString &table, const QStringList &columns, const QVariantList &values,
+                     const QString &keyColumn);
+
+    // Names. Tables and columns come back in lower case.
+    QStringList tables();
+    bool hasTable(const QString &table);
+    QStringList columns(const QString &table);
+    bool hasColumn(const QString &table, const QString &column);
+    // The lower-case name when it is a real table / column, else DatabaseError.
+    QString checkedTable(const QString &table);
+    QString checkedColumn(const QString &table, const QString &column);
+
+    // Transactions. begin/commit/rollback keep a depth: only the outermost
+    // scope talks to the engine. SQLite starts with BEGIN IMMEDIATE, so the
+    // writer holds the write lock from the start.
+    void begin();
+    void commit();
+    void rollback();
+    int transactionDepth() const { return m_depth; }
+    // Runs work in one transaction; on error rolls back and throws
+    // "ロールバックしました:" + message (inner scopes pass errors on as they are).
+    void runInTransaction(const std::function<void()> &work);
+
+    // Takes the write lock on a table for the rest of the open transaction
+    // (PostgreSQL LOCK TABLE … IN SHARE ROW EXCLUSIVE MODE; SQLite already
+    // holds it since BEGIN IMMEDIATE). Throws outside a transaction.
+    void lockTableForWrite(const QString &table);
+    // Largest value + 1 of a column (1 for none), under the write lock of the
+    // open transaction. where is SQL of our own code with placeholders.
+    qint64 nextNumber(const QString &table, const QString &column, const QString &where = {},
+                      const QVariantList &whereValues = {});
+
+    // Moves a table's key numbering so the next key is the largest key + 1
+    // (after rows were written with their keys, e.g. by a restore).
+    void resetKeySequence(const QString &table, const QString &keyColumn);
+
+    // Size of the database in bytes (file size, or pg_database_size).
+    qint64 databaseSizeBytes();
+
+    // PostgreSQL maintenance, through the server's "postgres" database.
+    // Databases are created UTF8 with LC_COLLATE 'C' from template0.
+    static bool createPostgresDatabase(const DbParams &server, const QString &name,
+                                       QString *error = nullptr);
+    static bool dropPostgresDatabase(const DbParams &server, const QString &name,
+                                     QString *error = nullptr);
+    static bool postgresDatabaseExists(const DbParams &server, const QString &name);
+
+private:
+    bool openConnection(QString *error);
+    void bindAll(QSqlQuery &query, const QVariantList &values) const;
+    [[noreturn]] void fail(const QSqlQuery &query, const QString &sql);
+    bool aliveCheck();
+
+    QString m_connectionName;
+    DbParams m_params;
+    bool m_connected = false;
+    int m_depth = 0;
+    bool m_rollbackOnly = false;
+};
+
+// A transaction scope: commit() makes the work of the scope count; leaving
+// the scope without commit rolls back (an inner scope marks the outer one
+// so that it rolls back as well).
+class DbTransaction
+{
+public:
+    explicit DbTransaction(DbSession &session);
+    ~DbTransaction();
+    DbTransaction(const DbTransaction &) = delete;
+    DbTransaction &operator=(const DbTransaction &) = delete;
+    void commit();
+
+private:
+    DbSession &m_session;
+    bool m_done = false;
+};
+
+// Inserts many rows with multi-row INSERT statements (one prepared statement
+// reused per batch); used by restores and the benchmark generator.
+class BulkInserter
+{
+public:
+    BulkInserter(DbSession &session, const QString &table, const QStringList &columns,
+                 int rowsPerStatement = 0);
+    void add(const QVariantList &row);
+    void flush();
+    qint64 rowsWritten() const { return m_written; }
+
+private:
+    QString statementFor(int rows) const;
+
+    DbSession &m_session;
+    QString m_table;
+    QStringList m_columns;
+    int m_rowsPerStatement;
+    QVariantList m_pending;
+    int m_pendingRows = 0;
+    qint64 m_written = 0;
+    std::optional<QSqlQuery> m_fullBatch;
+};
+
+} // namespace quenlar

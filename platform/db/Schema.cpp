@@ -1,0 +1,335 @@
+#include "platform/db/Schema.h"
+
+#include <QDir>
+#include <QSet>
+
+namespace quenlar {
+
+bool TableDef::hasColumn(const QString &column) const
+{
+    const QString lower = column.toLower();
+    for (const ColumnDef &c : columns)
+        if (c.name == lower)
+            return true;
+    return false;
+}
+
+ColumnKind TableDef::kindOf(const QString &column) const
+{
+    const QString lower = column.toLower();
+    for (const ColumnDef &c : columns)
+        if (c.name == lower)
+            return c.kind;
+    return ColumnKind::Text;
+}
+
+namespace schema {
+
+namespace {
+
+QStringList numbered(const QString &stem, int from, int to)
+{
+    QStringList names;
+    for (int i = from; i <= to; ++i)
+        names << stem + QString::number(i);
+    return names;
+}
+
+// Columns every record table carries besides its own: the free field
+// families that the practice's field definitions may name, the extraction
+// mark and the change and registration dates.
+QStringList commonRecordColumns()
+{
+    QStringList names;
+    names << numbered(QStringLiteral("koumoku"), 1, 20) << numbered(QStringLiteral("memo"), 1, 5)
+          << numbered(QStringLiteral("slists"), 1, 5) << numbered(QStringLiteral("slistn"), 1, 10)
+          << numbered(QStringLiteral("sstr"), 1, 5) << numbered(QStringLiteral("snum"), 1, 5)
+          << numbered(QStringLiteral("num"), 1, 5) << numbered(QStringLiteral("hizuke"), 1, 5)
+          << numbered(QStringLiteral("gikoku"), 1, 2) << numbered(QStringLiteral("clist"), 1, 3)
+          << numbered(QStringLiteral("chk"), 1, 5)
+          << QStringLiteral("tyusyutuchk") << QStringLiteral("kosinbi") << QStringLiteral("torokubi");
+    return names;
+}
+
+TableDef makeTable(const QString &name, const QString &key, const QStringList &columnNames,
+                   const QList<IndexDef> &indexes = {})
+{
+    TableDef table;
+    table.name = name;
+    table.key = key;
+    QSet<QString> seen;
+    if (!key.isEmpty()) {
+        table.columns << ColumnDef{key, ColumnKind::Key};
+        seen.insert(key);
+    }
+    for (const QString &column : columnNames) {
+        if (seen.contains(column))
+            continue;
+        seen.insert(column);
+        table.columns << ColumnDef{column, kindForFieldName(column)};
+    }
+    table.indexes = indexes;
+    return table;
+}
+
+TableDef recordTableDef(const QString &name, const QString &key, const QStringList &own,
+                        const QList<IndexDef> &indexes)
+{
+    return makeTable(name, key, own + commonRecordColumns(), indexes);
+}
+
+QList<TableDef> buildLastingTables()
+{
+    const QStringList tel3 = {QStringLiteral("tel1"), QStringLiteral("tel2"), QStringLiteral("tel3")};
+    const QStringList address = {QStringLiteral("postcode1"), QStringLiteral("jyusyo1"),
+                                 QStringLiteral("jyusyo2"), QStringLiteral("jyusyo3"),
+                                 QStringLiteral("email1")};
+    QList<TableDef> tables;
+    tables << recordTableDef(
+        QStringLiteral("user_t"), QStringLiteral("kkid"),
+        QStringList{QStringLiteral("furigana1"), QStringLiteral("namae0"), QStringLiteral("namae1")}
+            + tel3 + QStringList{QStringLiteral("tel4")} + address
+            + QStringList{QStringLiteral("birthday1"), QStringLiteral("hoken"), QStringLiteral("kadouchk"),
+                          QStringLiteral("slistn1"), QStringLiteral("slistn6"), QStringLiteral("clist1")},
+        {{QStringLiteral("user_t_furigana1"), {QStringLiteral("furigana1")}}});
+    tables << recordTableDef(QStringLiteral("karte_t"), QStringLiteral("karteid"),
+                             {QStringLiteral("kkid"), QStringLiteral("timeline")},
+                             {{QStringLiteral("karte_t_kkid"), {QStringLiteral("kkid")}}});
+    tables << recordTableDef(
+        QStringLiteral("sejyutu_t"), QStringLiteral("sejyutuid"),
+        {QStringLiteral("kkid"), QStringLiteral("karteid"), QStringLiteral("timeline"),
+         QStringLiteral("gikoku1"), QStringLiteral("gikoku2"), QStringLiteral("clist1"),
+         QStringLiteral("num1"), QStringLiteral("num2"), QStringLiteral("num3"), QStringLiteral("mlista"),
+         QStringLiteral("mlistb"), QStringLiteral("tanto"), QStringLiteral("ryosyu"),
+         QStringLiteral("seikyuchk"), QStringLiteral("syojyo"), QStringLiteral("yotilinkid")},
+        {{QStringLiteral("sejyutu_t_kkid"), {QStringLiteral("kkid")}},
+         {QStringLiteral("sejyutu_t_karteid"), {QStringLiteral("karteid")}},
+         {QStringLiteral("sejyutu_t_timeline"), {QStringLiteral("timeline")}}});
+    tables << recordTableDef(
+        QStringLiteral("yotei_t"), QStringLiteral("yoteiid"),
+        QStringList{QStringLiteral("kkid"), QStringLiteral("timeline"), QStringLiteral("gikoku1"),
+                    QStringLiteral("gikoku2"), QStringLiteral("furigana1"), QStringLiteral("namae1")}
+            + tel3
+            + QStringList{QStringLiteral("tanto"), QStringLiteral("clist2"), QStringLiteral("sejyutukiroku")},
+        {{QStringLiteral("yotei_t_timeline"), {QStringLiteral("timeline")}},
+         {QStringLiteral("yotei_t_kkid"), {QStringLiteral("kkid")}}});
+    tables << recordTableDef(QStringLiteral("tel_t"), QStringLiteral("telid"),
+                             QStringList{QStringLiteral("furigana1"), QStringLiteral("namae0"),
+                                         QStringLiteral("namae1")}
+                                 + tel3 + address,
+                             {{QStringLiteral("tel_t_furigana1"), {QStringLiteral("furigana1")}}});
+    tables << makeTable(QStringLiteral("set_t"), QStringLiteral("idno"),
+                        {QStringLiteral("key"), QStringLiteral("s"), QStringLiteral("s1"), QStringLiteral("s2"),
+                         QStringLiteral("s3"), QStringLiteral("n"), QStringLiteral("n1"), QStringLiteral("chk"),
+                         QStringLiteral("chk1"), QStringLiteral("memo1"), QStringLiteral("memo2"),
+                         QStringLiteral("memo3")},
+                        {{QStringLiteral("set_t_key_s"), {QStringLiteral("key"), QStringLiteral("s")}}});
+    tables << makeTable(QStringLiteral("etc_t"), QStringLiteral("idno"),
+                        {QStringLiteral("fi"), QStringLiteral("id"), QStringLiteral("str"), QStringLiteral("furi"),
+                         QStringLiteral("key"), QStringLiteral("chk"), QStringLiteral("sortno")},
+                        {{QStringLiteral("etc_t_fi_id"), {QStringLiteral("fi"), QStringLiteral("id")}}});
+    tables << makeTable(QStringLiteral("mlistb_t"), QStringLiteral("idno"),
+                        {QStringLiteral("aid"), QStringLiteral("id"), QStringLiteral("str"),
+                         QStringLiteral("kingaku"), QStringLiteral("key"), QStringLiteral("chk"),
+                         QStringLiteral("sortno")},
+                        {{QStringLiteral("mlistb_t_aid"), {QStringLiteral("aid")}}});
+    tables << makeTable(QStringLiteral("hojo_t"), QStringLiteral("idno"),
+                        QStringList{QStringLiteral("syu"), QStringLiteral("koumoku1"), QStringLiteral("pass"),
+                                    QStringLiteral("hizuke1"), QStringLiteral("hizuke2"), QStringLiteral("chk1")}
+                            + numbered(QStringLiteral("koumoku"), 2, 5)
+                            + QStringList{QStringLiteral("memo1"), QStringLiteral("sortno")});
+    tables << makeTable(QStringLiteral("log_t"), QString(),
+                        {QStringLiteral("id"), QStringLiteral("namae"), QStringLiteral("hizuke"),
+                         QStringLiteral("gikoku"), QStringLiteral("s1"), QStringLiteral("s2"),
+                         QStringLiteral("s3")},
+                        {{QStringLiteral("log_t_hizuke"), {QStringLiteral("hizuke"), QStringLiteral("gikoku")}}});
+    tables << makeTable(QStringLiteral("hizuke_t"), QString(),
+                        {QStringLiteral("hizuke"), QStringLiteral("str"), QStringLiteral("chk")},
+                        {{QStringLiteral("hizuke_t_hizuke"), {QStringLiteral("hizuke")}}});
+    return tables;
+}
+
+QList<TableDef> buildPostalTables()
+{
+    TableDef sigun = makeTable(QStringLiteral("sigun_t"), QString(),
+                               {QStringLiteral("kenno"), QStringLiteral("kuno"), QStringLiteral("kufurigana"),
+                                QStringLiteral("kumei")},
+                               {{QStringLiteral("sigun_t_kuno"), {QStringLiteral("kuno")}}});
+    TableDef tiku = makeTable(QStringLiteral("tiku_t"), QString(),
+                              {QStringLiteral("kenno"), QStringLiteral("kuno"), QStringLiteral("tikufurigana"),
+                               QStringLiteral("youbin"), QStringLiteral("tikumei")},
+                              {{QStringLiteral("tiku_t_youbin"), {QStringLiteral("youbin")}}});
+    return {sigun, tiku};
+}
+
+QString columnSql(const ColumnDef &column, DbEngine engine)
+{
+    const bool pg = engine == DbEngine::PostgreSQL;
+    switch (column.kind) {
+    case ColumnKind::Key:
+        return column.name
+               + (pg ? QStringLiteral(" INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")
+                     : QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT"));
+    case ColumnKind::Flag:
+        // SQLite has no Boolean type: the check keeps stray texts such as
+        // 'true' out, so "chk = TRUE" finds every true flag.
+        return column.name + QStringLiteral(" BOOLEAN NOT NULL DEFAULT FALSE")
+               + (pg ? QString() : QStringLiteral(" CHECK (") + column.name + QStringLiteral(" IN (0, 1))"));
+    case ColumnKind::Date:
+    case ColumnKind::Number:
+        return column.name + QStringLiteral(" INTEGER NOT NULL DEFAULT 0");
+    case ColumnKind::Time:
+    case ColumnKind::NullableNumber:
+        return column.name + QStringLiteral(" INTEGER NULL");
+    case ColumnKind::Text:
+        return column.name + QStringLiteral(" TEXT NOT NULL DEFAULT ''");
+    }
+    return column.name + QStringLiteral(" TEXT");
+}
+
+} // namespace
+
+ColumnKind kindForFieldName(const QString &name)
+{
+    const QString n = name.toLower();
+    auto has = [&n](const char *part) { return n.contains(QLatin1String(part)); };
+    static const QStringList integerNames = {
+        QStringLiteral("kkid"), QStringLiteral("karteid"), QStringLiteral("sejyutuid"),
+        QStringLiteral("yoteiid"), QStringLiteral("telid"), QStringLiteral("idno"), QStringLiteral("id"),
+        QStringLiteral("aid"), QStringLiteral("ryosyu"), QStringLiteral("yotilinkid"), QStringLiteral("sortno"),
+        QStringLiteral("kingaku"), QStringLiteral("syu"), QStringLiteral("n"), QStringLiteral("n1"),
+        QStringLiteral("kenno"), QStringLiteral("kuno")};
+    if (has("koumoku") || has("namae") || has("jyusyo") || has("memo") || n == u"email1" || has("slists"))
+        return ColumnKind::Text;
+    if (n == u"tel1" || n == u"tel2" || n == u"tel3" || n == u"tel4" || n == u"postcode1" || n == u"hoken"
+        || has("sstr"))
+        return ColumnKind::Text;
+    if (n == u"furigana1")
+        return ColumnKind::Text;
+    if (n == u"birthday1" || n == u"timeline" || n.startsWith(QLatin1String("hizuke")) || n == u"kosinbi"
+        || n == u"torokubi")
+        return ColumnKind::Date;
+    if (has("gikoku"))
+        return ColumnKind::Time;
+    if (has("snum"))
+        return ColumnKind::NullableNumber;
+    if (has("num"))
+        return ColumnKind::Number;
+    if (has("slistn") || n == u"tanto" || has("mlist"))
+        return ColumnKind::Number;
+    if (has("clist") || n == u"sejyutukiroku")
+        return ColumnKind::Text;
+    if (has("chk"))
+        return ColumnKind::Flag;
+    if (integerNames.contains(n))
+        return ColumnKind::Number;
+    return ColumnKind::Text;
+}
+
+const QList<TableDef> &lastingTables()
+{
+    static const QList<TableDef> tables = buildLastingTables();
+    return tables;
+}
+
+const TableDef *findTable(const QString &name)
+{
+    const QString lower = name.toLower();
+    for (const TableDef &table : lastingTables())
+        if (table.name == lower)
+            return &table;
+    return nullptr;
+}
+
+QString recordTable(int kind)
+{
+    static const QStringList names = {QStringLiteral("user_t"), QStringLiteral("karte_t"),
+                                      QStringLiteral("sejyutu_t"), QStringLiteral("yotei_t"),
+                                      QStringLiteral("tel_t")};
+    return kind >= 1 && kind <= 5 ? names.at(kind - 1) : QString();
+}
+
+QString recordKey(int kind)
+{
+    static const QStringList names = {QStringLiteral("kkid"), QStringLiteral("karteid"),
+                                      QStringLiteral("sejyutuid"), QStringLiteral("yoteiid"),
+                                      QStringLiteral("telid")};
+    return kind >= 1 && kind <= 5 ? names.at(kind - 1) : QString();
+}
+
+QStringList createStatements(const TableDef &table, DbEngine engine)
+{
+    QStringList columns;
+    for (const ColumnDef &column : table.columns)
+        columns << columnSql(column, engine);
+    QStringList statements;
+    statements << QStringLiteral("CREATE TABLE IF NOT EXISTS ") + table.name + QStringLiteral(" (")
+                      + columns.join(QStringLiteral(", ")) + u')';
+    for (const IndexDef &index : table.indexes)
+        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS ") + index.name + QStringLiteral(" ON ")
+                          + table.name + QStringLiteral(" (") + index.columns.join(QStringLiteral(", ")) + u')';
+    return statements;
+}
+
+QStringList createAllStatements(DbEngine engine)
+{
+    QStringList statements;
+    for (const TableDef &table : lastingTables())
+        statements << createStatements(table, engine);
+    return statements;
+}
+
+void createLastingTables(DbSession &session)
+{
+    session.runInTransaction([&] {
+        for (const QString &sql : createAllStatements(session.engine()))
+            session.exec(sql);
+    });
+}
+
+QString localDatabasePath(const QString &dataFolder)
+{
+    return QDir(dataFolder).filePath(QStringLiteral("quenlar.db"));
+}
+
+QString extractionTableName(int setIdno)
+{
+    return QStringLiteral("tyusyutu_") + QString::number(setIdno);
+}
+
+QStringList createWorkTableAsStatements(const QString &workTable, const QString &selectSql)
+{
+    if (!isPlainIdentifier(workTable))
+        return {};
+    const QString name = workTable.toLower();
+    return {QStringLiteral("DROP TABLE IF EXISTS ") + name,
+            QStringLiteral("CREATE TABLE ") + name + QStringLiteral(" AS ") + selectSql};
+}
+
+const QList<TableDef> &postalTables()
+{
+    static const QList<TableDef> tables = buildPostalTables();
+    return tables;
+}
+
+QString postalFolder(const QString &programFolder)
+{
+    return QDir(programFolder).filePath(QStringLiteral("youbindic"));
+}
+
+QString postalDatabasePath(const QString &programFolder)
+{
+    return QDir(postalFolder(programFolder)).filePath(QStringLiteral("youbin.db"));
+}
+
+void createPostalTables(DbSession &session)
+{
+    session.runInTransaction([&] {
+        for (const TableDef &table : postalTables())
+            for (const QString &sql : createStatements(table, DbEngine::SQLite))
+                session.exec(sql);
+    });
+}
+
+} // namespace schema
+} // namespace quenlar

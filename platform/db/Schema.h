@@ -1,0 +1,88 @@
+#pragma once
+// The one definition of the database's tables, producing the DDL for both
+// engines. Names are lower case and unquoted, so statements may spell them
+// in any letter case (SET_T, set_t).
+
+#include "platform/db/DbSession.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace quenlar {
+
+// Value kinds of columns and how each is stored.
+enum class ColumnKind {
+    Key,            // engine-numbered integer key
+    Flag,           // BOOLEAN NOT NULL DEFAULT false
+    Date,           // yyyymmdd, INTEGER NOT NULL DEFAULT 0
+    Time,           // hhmm, INTEGER NULL (empty is null)
+    NullableNumber, // snum*: INTEGER NULL
+    Number,         // num*, list ids and other integers: INTEGER NOT NULL DEFAULT 0
+    Text,           // texts, memos and id lists: TEXT NOT NULL DEFAULT ''
+};
+
+struct ColumnDef {
+    QString name;
+    ColumnKind kind;
+};
+
+struct IndexDef {
+    QString name;
+    QStringList columns;
+};
+
+struct TableDef {
+    QString name;
+    QString key;                 // empty for tables without a key of their own
+    QList<ColumnDef> columns;    // the key column first when there is one
+    QList<IndexDef> indexes;
+
+    bool hasColumn(const QString &column) const;
+    ColumnKind kindOf(const QString &column) const;
+};
+
+namespace schema {
+
+// Raised whenever a lasting table changes; written into every backup.
+constexpr int kSchemaVersion = 1;
+
+// The kind a record-table column has by its name (the field families).
+ColumnKind kindForFieldName(const QString &name);
+
+// Every lasting table of the main database, in creation order.
+const QList<TableDef> &lastingTables();
+// One lasting table by name (any letter case); nullptr when unknown.
+const TableDef *findTable(const QString &name);
+// The five record tables by record kind 1 to 5 (user_t … tel_t).
+QString recordTable(int kind);
+QString recordKey(int kind);
+
+// CREATE TABLE / CREATE INDEX statements of one table, or of all.
+QStringList createStatements(const TableDef &table, DbEngine engine);
+QStringList createAllStatements(DbEngine engine);
+// Creates every lasting table that is missing (inside one transaction).
+void createLastingTables(DbSession &session);
+
+// The local mode's database file inside the data folder; its presence is
+// what the start and the setup test before they connect or install.
+QString localDatabasePath(const QString &dataFolder);
+
+// The per-computer extraction work table: "tyusyutu_" + IDNO of the
+// computer's '定義設定' row; each computer's table has its own name.
+QString extractionTableName(int setIdno);
+// DROP TABLE IF EXISTS + CREATE TABLE … AS for a work table filled by a
+// SELECT of our own code.
+QStringList createWorkTableAsStatements(const QString &workTable, const QString &selectSql);
+
+// The postal-code dictionary: a separate read-only SQLite file.
+const QList<TableDef> &postalTables();
+// Program folder + "/youbindic".
+QString postalFolder(const QString &programFolder);
+// The dictionary file inside that folder.
+QString postalDatabasePath(const QString &programFolder);
+// Creates the dictionary tables in an SQLite session (setup and tests).
+void createPostalTables(DbSession &session);
+
+} // namespace schema
+} // namespace quenlar
