@@ -9,6 +9,8 @@ QUENLAR_BUILD_PACKAGES=(
 )
 QUENLAR_TEST_PACKAGES=(postgresql-15 xauth)
 QUENLAR_RUN_PACKAGES=(speech-dispatcher)
+# Japanese speech where no installed voice speaks it (tools/setup-speech.sh).
+QUENLAR_SPEECH_JA_PACKAGES=(open-jtalk open-jtalk-mecab-naist-jdic alsa-utils)
 
 quenlar_install_missing() {
   local missing=()
