@@ -1,10 +1,19 @@
 #include "core/AetckansuuP.h"
 
+#include "core/AD4PF.h"
+#include "core/DBSeti.h"
 #include "core/akansuu/ParamText.h"
+#include "platform/Crypto.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QVariant>
 
 #include <variant>
 
 TKihon kihon;
+QString ExchangeString;
+QString HandOverText;
 
 namespace {
 
@@ -191,4 +200,71 @@ QString ClientSettingsText(const TKihon &record)
     }
     text += QStringLiteral("[END]");
     return text;
+}
+
+void SetTWrite(const QString &columns, const QString &key, const QString &s, const QString &s1,
+               const QString &s2, const QString &memo1, const QString &memo2, const QString &memo3, int n)
+{
+    const QHash<QString, QVariant> valueOf{
+        {QStringLiteral("s"), s},         {QStringLiteral("s1"), s1},       {QStringLiteral("s2"), s2},
+        {QStringLiteral("n"), n},         {QStringLiteral("memo1"), memo1}, {QStringLiteral("memo2"), memo2},
+        {QStringLiteral("memo3"), memo3},
+    };
+    QStringList names;
+    QVariantList values;
+    for (const QString &column : columns.split(u',', Qt::SkipEmptyParts)) {
+        const QString name = column.trimmed().toLower();
+        if (valueOf.contains(name) && !names.contains(name)) {
+            names << name;
+            values << valueOf.value(name);
+        }
+    }
+    if (names.isEmpty())
+        return;
+    quenlar::DbSession &session = AD4->session();
+    session.runInTransaction([&] {
+        QStringList assignments;
+        for (const QString &name : names)
+            assignments << name + QStringLiteral(" = ?");
+        QSqlQuery update = session.exec(QStringLiteral("UPDATE set_t SET ") + assignments.join(QStringLiteral(", "))
+                                            + QStringLiteral(" WHERE key = ? AND s = ?"),
+                                        values + QVariantList{key, s});
+        if (update.numRowsAffected() > 0)
+            return;
+        QStringList insertColumns{QStringLiteral("key"), QStringLiteral("s")};
+        QVariantList insertValues{key, s};
+        for (int i = 0; i < names.size(); ++i) {
+            if (names.at(i) == u"s")
+                continue;
+            insertColumns << names.at(i);
+            insertValues << values.at(i);
+        }
+        QStringList marks;
+        for (int i = 0; i < insertColumns.size(); ++i)
+            marks << QStringLiteral("?");
+        session.exec(QStringLiteral("INSERT INTO set_t (") + insertColumns.join(u',') + QStringLiteral(") VALUES (")
+                         + marks.join(u',') + u')',
+                     insertValues);
+    });
+}
+
+void LoadClientSettings()
+{
+    SetClientSettingDefaults(kihon);
+    QString text;
+    try {
+        text = AD4->SQLStrSyutoku2(QStringLiteral("SELECT memo3 FROM set_t WHERE key = '定義設定' AND s = ?"),
+                                   QStringLiteral("memo3"), {DBSeti.computerSettingName});
+    } catch (const quenlar::DatabaseError &) {
+        return;
+    }
+    if (!text.isEmpty())
+        ApplyClientSettingsText(kihon, text);
+}
+
+void SaveClientSettings(const QString &computerSettingName)
+{
+    kihon.startupPassword = quenlar::storedPasswordNoCase(kihon.startupPassword);
+    SetTWrite(QStringLiteral("MEMO3"), QStringLiteral("定義設定"), computerSettingName, QString(), QString(),
+              QString(), QString(), ClientSettingsText(kihon), 0);
 }

@@ -85,13 +85,30 @@ struct TKihon {
     bool quickExtractionListKind = false; // 患者簡易抽出時一覧時の種類
     bool weekdayWithDates = false;  // 日付曜日表示
     bool versionUpNotice = false;   // クライアントバージョンアップお知らせ
-    // The text a window hands to the next one besides the exchange string
-    // (print record data, a patient for the data table).
-    QString handOverText;
 };
 
 // The record of the run.
 extern TKihon kihon;
+
+// The exchange string: a window's parameters in, its answer out.
+extern QString ExchangeString;
+// The text a caller hands to a window that expects more than a parameter
+// text (print record data, a patient for the data table, a default date).
+extern QString HandOverText;
+
+// Stores the named columns (a comma list among S, S1, S2, N, MEMO1, MEMO2,
+// MEMO3) of the SET_T row with that KEY and S: updated when the row exists,
+// else inserted; one transaction, every value bound. Throws DatabaseError
+// ("ロールバックしました:" + message) after rolling back.
+void SetTWrite(const QString &columns, const QString &key, const QString &s, const QString &s1,
+               const QString &s2, const QString &memo1, const QString &memo2, const QString &memo3, int n);
+
+// Sets the defaults, then reads this computer's settings text into kihon.
+// Never throws: a database error leaves the defaults.
+void LoadClientSettings();
+// Writes kihon's settings text into MEMO3 of the computer's '定義設定' row.
+// A start-up password still in the clear is replaced by its hash first.
+void SaveClientSettings(const QString &computerSettingName);
 
 // Sets the defaults that hold before the settings text is read.
 void SetClientSettingDefaults(TKihon &record);

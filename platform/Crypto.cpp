@@ -144,4 +144,90 @@ QByteArray blowfishDecrypt(const QByteArray &cipher, const QString &keyText)
     return blowfishCfb(cipher, keyText, false);
 }
 
+namespace {
+
+struct Sexp {
+    gcry_sexp_t handle = nullptr;
+    ~Sexp() { gcry_sexp_release(handle); }
+};
+
+// The bytes of a token's value inside an S-expression ("q", "d", "r", "s").
+QByteArray tokenData(gcry_sexp_t list, const char *token)
+{
+    Sexp found;
+    found.handle = gcry_sexp_find_token(list, token, 0);
+    if (!found.handle)
+        return QByteArray();
+    size_t length = 0;
+    const char *data = gcry_sexp_nth_data(found.handle, 1, &length);
+    return data ? QByteArray(data, qsizetype(length)) : QByteArray();
+}
+
+// libgcrypt may hand the public point back with the 0x40 prefix of the
+// compressed form; the raw key is the last 32 bytes.
+QByteArray raw32(const QByteArray &value)
+{
+    return value.size() > 32 ? value.right(32) : value;
+}
+
+} // namespace
+
+Ed25519KeyPair generateEd25519KeyPair()
+{
+    ensureCryptoReady();
+    Ed25519KeyPair pair;
+    Sexp params;
+    Sexp key;
+    if (gcry_sexp_build(&params.handle, nullptr, "(genkey (ecc (curve Ed25519) (flags eddsa)))"))
+        return pair;
+    if (gcry_pk_genkey(&key.handle, params.handle))
+        return pair;
+    pair.publicKey = raw32(tokenData(key.handle, "q"));
+    pair.secretKey = tokenData(key.handle, "d");
+    return pair;
+}
+
+QByteArray ed25519Sign(const QByteArray &message, const QByteArray &secretKey)
+{
+    ensureCryptoReady();
+    if (secretKey.size() != 32)
+        return QByteArray();
+    Sexp key;
+    Sexp data;
+    Sexp signature;
+    if (gcry_sexp_build(&key.handle, nullptr, "(private-key (ecc (curve Ed25519) (flags eddsa) (d %b)))",
+                        int(secretKey.size()), secretKey.constData()))
+        return QByteArray();
+    if (gcry_sexp_build(&data.handle, nullptr, "(data (flags eddsa) (hash-algo sha512) (value %b))",
+                        int(message.size()), message.constData()))
+        return QByteArray();
+    if (gcry_pk_sign(&signature.handle, data.handle, key.handle))
+        return QByteArray();
+    const QByteArray r = tokenData(signature.handle, "r");
+    const QByteArray s = tokenData(signature.handle, "s");
+    if (r.size() != 32 || s.size() != 32)
+        return QByteArray();
+    return r + s;
+}
+
+bool ed25519Verify(const QByteArray &message, const QByteArray &signature, const QByteArray &publicKey)
+{
+    ensureCryptoReady();
+    if (signature.size() != 64 || publicKey.size() != 32)
+        return false;
+    Sexp key;
+    Sexp data;
+    Sexp sig;
+    if (gcry_sexp_build(&key.handle, nullptr, "(public-key (ecc (curve Ed25519) (flags eddsa) (q %b)))",
+                        int(publicKey.size()), publicKey.constData()))
+        return false;
+    if (gcry_sexp_build(&data.handle, nullptr, "(data (flags eddsa) (hash-algo sha512) (value %b))",
+                        int(message.size()), message.constData()))
+        return false;
+    if (gcry_sexp_build(&sig.handle, nullptr, "(sig-val (eddsa (r %b) (s %b)))", 32, signature.constData(), 32,
+                        signature.constData() + 32))
+        return false;
+    return gcry_pk_verify(sig.handle, data.handle, key.handle) == 0;
+}
+
 } // namespace quenlar

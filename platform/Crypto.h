@@ -32,4 +32,14 @@ QString storedPasswordNoCase(const QString &storedOrClear);
 QByteArray blowfishEncrypt(const QByteArray &plain, const QString &keyText);
 QByteArray blowfishDecrypt(const QByteArray &cipher, const QString &keyText);
 
+// Ed25519 signatures of release archives: 32-byte keys, 64-byte signatures.
+struct Ed25519KeyPair {
+    QByteArray publicKey;
+    QByteArray secretKey;
+};
+Ed25519KeyPair generateEd25519KeyPair();
+// Empty when the key is not a usable secret key.
+QByteArray ed25519Sign(const QByteArray &message, const QByteArray &secretKey);
+bool ed25519Verify(const QByteArray &message, const QByteArray &signature, const QByteArray &publicKey);
+
 } // namespace quenlar

@@ -1,0 +1,134 @@
+#include "setup/LocalInstallation.h"
+
+#include "core/AetckansuuP.h"
+#include "core/DBSeti.h"
+#include "core/EncryptionPF.h"
+#include "core/InitialDatabase.h"
+#include "core/ProgramStart.h"
+#include "core/akansuu/Dates.h"
+#include "core/akansuu/Files.h"
+#include "core/akansuu/ParamText.h"
+#include "platform/AppContext.h"
+#include "platform/Paths.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kDataSubFolder = QStringLiteral("trevixdata");
+
+// Copies the system's own files (help, word lists, …) that the program
+// folder does not have yet; the practice's edited copies are kept.
+void copySystemFiles(const QString &sourceFolder, const QString &programFolder)
+{
+    const QDir source(sourceFolder);
+    const QStringList files = source.entryList(QDir::Files);
+    for (const QString &name : files) {
+        const QString target = quenlar::findFileNoCase(programFolder, name);
+        if (!QFileInfo::exists(target))
+            QFile::copy(source.filePath(name), target);
+    }
+}
+
+void createPostalDictionary(const QString &programFolder)
+{
+    const QString path = quenlar::schema::postalDatabasePath(programFolder);
+    if (QFileInfo::exists(path))
+        return;
+    ForceFolder(quenlar::schema::postalFolder(programFolder));
+    quenlar::DbSession session;
+    quenlar::DbParams params;
+    params.sqlitePath = path;
+    if (session.open(params))
+        quenlar::schema::createPostalTables(session);
+}
+
+} // namespace
+
+QString LocalEditionDefinitionText(const QString &productName, const QString &programFolder)
+{
+    return QStringLiteral("[定義]\r\n"
+                          "タイプ=ローカル版\r\n"
+                          "seihinname=%1\r\n"
+                          "proname=quenlardesk\r\n"
+                          "proarc=quenlardesk\r\n"
+                          "helpfilemei=trevixhelp_l.txt\r\n"
+                          "proph=%2\r\n"
+                          "dataph=%3\r\n"
+                          "severph=sever\r\n"
+                          "tableteigifilename=tableteigi.dat\r\n"
+                          "windowsfile=\r\n"
+                          "remoteuser=\r\n"
+                          "remotepassword=\r\n"
+                          "remotedatabase=\r\n"
+                          "tablepassword=\r\n"
+                          "[END]")
+        .arg(StripLineBreaks(productName), programFolder, kDataSubFolder);
+}
+
+bool IsInstalled()
+{
+    return QFileInfo::exists(quenlar::findFileNoCase(quenlar::programFolder(), kBasicDefinitionFileName));
+}
+
+LocalInstallResult InstallLocal(const LocalInstallOptions &options)
+{
+    LocalInstallResult result;
+    const QString caption = options.productName + QStringLiteral("のインストール");
+    const QString programFolder = quenlar::programFolder();
+    const QString dataFolder = programFolder + u'/' + kDataSubFolder;
+    const QString computerName = options.computerName.isEmpty() ? ThisComputerName() : options.computerName;
+
+    ForceFolder(programFolder);
+    ForceFolder(dataFolder);
+    copySystemFiles(options.sourceDataFolder.isEmpty() ? QStringLiteral(QUENLAR_DATA_DIR) : options.sourceDataFolder,
+                    programFolder);
+    createPostalDictionary(programFolder);
+
+    const int today = DateToYmd(quenlar::AppContext::instance().clock().today());
+    const QString definition = LocalEditionDefinitionText(options.productName, programFolder)
+        + QStringLiteral("\r\n\r\n[更新]\r\nインストール日付=") + QString::number(today);
+    if (!EncryptTextToFile(definition, DefinitionFileKey(), programFolder + u'/' + kBasicDefinitionFileName)) {
+        result.message = QStringLiteral("基本定義ファイルを書き込めませんでした。");
+        return result;
+    }
+
+    const QString databaseFile = quenlar::schema::localDatabasePath(dataFolder);
+    if (QFileInfo::exists(databaseFile)) {
+        result.ok = true;
+        result.message = caption + QStringLiteral("が完了しました。(データ作成はしませんでした)");
+        return result;
+    }
+
+    quenlar::DbSession session;
+    quenlar::DbParams params;
+    params.sqlitePath = databaseFile;
+    QString error;
+    if (!session.open(params, &error)) {
+        result.message = QStringLiteral("データベースを作成できませんでした。") + error;
+        return result;
+    }
+    try {
+        const quenlar::SeedTexts texts = quenlar::defaultSeedTexts();
+        quenlar::createInitialDatabase(session, texts);
+        // This computer claims the template row of the initial database.
+        session.runInTransaction([&] {
+            session.exec(QStringLiteral("UPDATE set_t SET s = ?, memo1 = ?, memo2 = ? "
+                                        "WHERE key = '定義設定' AND s = ''"),
+                         {computerName, texts.definitionText, texts.widthText});
+        });
+    } catch (const quenlar::DatabaseError &e) {
+        session.close();
+        QFile::remove(databaseFile);
+        result.message = QStringLiteral("データベースを作成できませんでした。") + e.message();
+        return result;
+    }
+    result.ok = true;
+    result.createdDatabase = true;
+    result.message = caption + QStringLiteral("が完了しました。(データ新規作成しました)");
+    return result;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// A local installation: the program folder under the root folder with the
+// system's own files, the basic definition file of a local edition, the
+// initial database with its seed rows, and this computer registered in it.
+
+#include <QString>
+
+struct LocalInstallResult {
+    bool ok = false;
+    bool createdDatabase = false;
+    QString message;   // what the operator is told
+};
+
+struct LocalInstallOptions {
+    QString productName = QStringLiteral("quenlar");
+    QString computerName;          // empty: this computer's name
+    QString sourceDataFolder;      // the system's own files; empty: the built-in data folder
+};
+
+// The basic definition text of a local edition as the installation media
+// carry it (section "定義"; the installation appends section "更新").
+QString LocalEditionDefinitionText(const QString &productName, const QString &programFolder);
+
+// True when the root folder already holds an installation (its basic
+// definition file exists).
+bool IsInstalled();
+
+// Runs the local installation. An existing database is never replaced: the
+// message then says no data was created.
+LocalInstallResult InstallLocal(const LocalInstallOptions &options = {});
