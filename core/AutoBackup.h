@@ -1,0 +1,42 @@
+#pragma once
+// The automatic backup when the main window closes: into the shared
+// folder's "AutoBackUp" as "yymmddhhnn.bkp", keeping the newest few.
+
+#include "platform/db/DbSession.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace quenlar {
+
+struct AutoBackupRequest {
+    int mode = 0;                // only modes 0 and 1 back up
+    bool automaticBackup = false;
+    bool changedInThisRun = false;
+    QString sharedFolder;
+    QString productName;
+    int backupsKept = 5;
+    QDateTime now;
+};
+
+struct AutoBackupResult {
+    enum Outcome { Skipped, NoChange, FolderNotSet, FolderMissing, Done, Failed } outcome = Skipped;
+    QString file;                // the backup written (Done)
+    QStringList deleted;         // old backups removed (Done)
+    // What the operator is told: the notice window's parameter text, or a
+    // plain message (folder not set or missing). Empty for Skipped.
+    QString noticeParameters;
+    QString message;
+    QString error;               // the engine's message (Failed)
+};
+
+AutoBackupResult runAutoBackup(DbSession &session, const AutoBackupRequest &request);
+
+// Keeps the newest `kept` backups of the folder. Only files named like
+// "yymmddhhnn.bkp" count; they are sorted by name (oldest first) and the
+// surplus is deleted. Other files and folders are never touched. Gives the
+// names deleted.
+QStringList pruneAutoBackups(const QString &folder, int kept);
+
+} // namespace quenlar

@@ -1,0 +1,46 @@
+// Signs release archives for the client version-up.
+//   quenlarsign keygen SECRET_FILE      writes the secret key and prints the
+//                                       public key (the "verupkey" setting)
+//   quenlarsign sign SECRET_FILE ARCHIVE writes ARCHIVE.sig
+#include "core/ClientVersionUp.h"
+#include "platform/Crypto.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (args.size() == 3 && args.at(1) == u"keygen") {
+        const quenlar::Ed25519KeyPair pair = quenlar::generateEd25519KeyPair();
+        QFile file(args.at(2));
+        if (pair.secretKey.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            err << "cannot write a new secret key file " << args.at(2) << '\n';
+            return 1;
+        }
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.write(pair.secretKey.toBase64() + '\n');
+        out << "verupkey=" << pair.publicKey.toBase64() << '\n';
+        return 0;
+    }
+    if (args.size() == 4 && args.at(1) == u"sign") {
+        QFile file(args.at(2));
+        if (!file.open(QIODevice::ReadOnly)) {
+            err << "cannot read " << args.at(2) << '\n';
+            return 1;
+        }
+        QString error;
+        if (!quenlar::signRelease(args.at(3), QByteArray::fromBase64(file.readAll().trimmed()), &error)) {
+            err << error << '\n';
+            return 1;
+        }
+        out << args.at(3) << ".sig\n";
+        return 0;
+    }
+    err << "usage: quenlarsign keygen SECRET_FILE | sign SECRET_FILE ARCHIVE\n";
+    return 2;
+}
