@@ -1,5 +1,7 @@
 #include "core/InitialDatabase.h"
 
+#include "core/DefaultDefinitions.h"
+
 #include "platform/db/Schema.h"
 
 #include <QList>
@@ -90,7 +92,10 @@ SeedTexts defaultSeedTexts()
 {
     // The units owning the definitions, the help and almanac texts and the
     // print settings put their default texts here.
-    return SeedTexts{};
+    SeedTexts texts;
+    texts.definitionText = defaultDefinitionText();
+    texts.widthText = defaultWidthText();
+    return texts;
 }
 
 bool hasInitialDatabase(DbSession &session)
