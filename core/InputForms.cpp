@@ -1,0 +1,64 @@
+#include "core/InputForms.h"
+
+#include "core/SpokenGrid.h"
+
+#include "core/AHelpPF.h"
+#include "core/AsetumeimemoPF.h"
+#include "core/CInputPF.h"
+#include "core/CSELECTPF.h"
+#include "core/ChkListSelectPF.h"
+#include "core/DBSeti.h"
+#include "core/FormDispatcher.h"
+#include "core/AetckansuuP.h"
+#include "core/PasswordPF.h"
+#include "core/msgPf.h"
+#include "platform/Paths.h"
+
+#include <QKeyEvent>
+#include <QPalette>
+#include <QWidget>
+
+void registerInputForms()
+{
+    auto &dispatcher = quenlar::FormDispatcher::instance();
+    dispatcher.registerForm(QStringLiteral("インプット"), [] { return new TCInputF; });
+    dispatcher.registerForm(QStringLiteral("選択リスト"), [] { return new TCSELECTF; });
+    dispatcher.registerForm(QStringLiteral("チェックリスト"), [] { return new TChkListSelectF; });
+    dispatcher.registerForm(QStringLiteral("メッセージ"), [] { return new Tmsgf; });
+    dispatcher.registerForm(QStringLiteral("パスワード"), [] { return new TPasswordF; });
+}
+
+namespace quenlar {
+
+void applyKihonColours(QWidget *control)
+{
+    PaintSchemeColours(control);
+}
+
+QChar searchKeyChar(const QKeyEvent &event)
+{
+    const int key = event.key();
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return {};
+    // The keypad's digits carry the same Qt keys as the main row's.
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return QChar(u'0' + (key - Qt::Key_0));
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return QChar(u'A' + (key - Qt::Key_A));
+    return {};
+}
+
+QString inputFormsProgramFolder()
+{
+    QString folder = DBSeti.programFolder.isEmpty() ? quenlar::programFolder() : DBSeti.programFolder;
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    return folder;
+}
+
+void showInputFormHelp(const QString &topic)
+{
+    ShowTopicHelp(topic);
+}
+
+} // namespace quenlar

@@ -1,0 +1,68 @@
+#include "core/msgPf.h"
+
+#include "core/AVoiceUnit_K.h"
+#include "core/ChildKeyHook.h"
+#include "core/InputForms.h"
+#include "core/VoiceQueue.h"
+#include "core/akansuu/ParamText.h"
+#include "core/AetckansuuP.h"
+#include "platform/KeyCodes.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace quenlar {
+
+NoticeParams NoticeParams::parse(const QString &parameterText)
+{
+    NoticeParams p;
+    const QString section = QStringLiteral("設定");
+    p.title = GetSectionValue(parameterText, section, QStringLiteral("タイトル"));
+    p.interval = qMax(0, StrToIntSafe(GetSectionValue(parameterText, section, QStringLiteral("インターバル"),
+                                                      QStringLiteral("1000"))));
+    return p;
+}
+
+} // namespace quenlar
+
+Tmsgf::Tmsgf(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    StopSpeech();
+    setObjectName(QStringLiteral("msgf"));
+    m_params = quenlar::NoticeParams::parse(ExchangeString);
+    setWindowTitle(m_params.title);
+    setFixedSize(197, 115);
+    quenlar::applyKihonColours(this);
+
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(60, 45, 75, 30);
+    connect(Button1, &QPushButton::clicked, this, &QWidget::close);
+
+    Timer1.setSingleShot(true);
+    Timer1.setTimerType(Qt::PreciseTimer);
+    connect(&Timer1, &QTimer::timeout, this, &QWidget::close);
+
+    quenlar::installChildKeyHandler(this, [this](QWidget *, QKeyEvent *event) {
+        const int key = quenlar::windowsVirtualKey(*event);
+        if (key == quenlar::VK_ESCAPE) {
+            close();
+            return true;
+        }
+        if (key == quenlar::VK_F1) {
+            quenlar::showInputFormHelp(QStringLiteral("メッセージ"));
+            return true;
+        }
+        return false;
+    });
+}
+
+void Tmsgf::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    Button1->setFocus();
+    quenlar::VoiceQueue::current().Voice(m_params.title);
+    if (m_params.interval > 0 && !Timer1.isActive())
+        Timer1.start(m_params.interval);
+}
