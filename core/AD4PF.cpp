@@ -1,5 +1,7 @@
 #include "core/AD4PF.h"
 
+#include "core/AsetumeimemoPF.h"
+#include "core/FieldDefinitions.h"
 #include "core/FormDispatcher.h"
 
 #include "core/AetckansuuP.h"
@@ -80,6 +82,17 @@ TAD4::TAD4()
 void TAD4::EtcFormOpen(const QString &kind, const QString &parameterText)
 {
     quenlar::FormDispatcher::instance().EtcFormOpen(kind, parameterText);
+}
+
+bool TAD4::TeigiDataSet(const QString &blocks, const QString &condition, const QString &column,
+                        const QVariantList &values)
+{
+    return ::TeigiDataSet(blocks, condition, column, values);
+}
+
+void TAD4::setumeimemoopen(const QString &text, const QString &caption)
+{
+    ::setumeimemoopen(text, caption);
 }
 
 TAD4::~TAD4()

@@ -61,22 +61,6 @@ void setPixelFont(QWidget *control, int height)
     control->setFont(font);
 }
 
-// The colours of the current scheme; nothing before a scheme was set.
-void applySchemeColours(QWidget *control)
-{
-    if (kihon.fontColour == 0 && kihon.backgroundColour == 0)
-        return;
-    const QColor font{QRgb(kihon.fontColour)};
-    const QColor background{QRgb(kihon.backgroundColour)};
-    QPalette palette = control->palette();
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(role, font);
-    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        palette.setColor(role, background);
-    control->setPalette(palette);
-    control->setAutoFillBackground(true);
-}
-
 // Chains the focus order of the parent's run-time controls by their numbers.
 void applyTabOrder(QWidget *parent)
 {
@@ -108,7 +92,7 @@ void setUpStyledInput(QWidget *control, QWidget *parent, const QString &name, in
                       int fontHeight, int top, int left, int width, int height)
 {
     setPixelFont(control, levelFontHeight(fontHeight));
-    applySchemeColours(control);
+    PaintSchemeColours(control);
     setUpInput(control, parent, name, tabOrder, tag, top, left, width, height);
 }
 

@@ -267,19 +267,24 @@ void SetSchemeColours()
     kihon.backgroundColour = int(background);
 }
 
+void PaintSchemeColours(QWidget *control)
+{
+    if (!control || (kihon.fontColour == 0 && kihon.backgroundColour == 0))
+        return;
+    const QColor font{QRgb(kihon.fontColour)};
+    const QColor background{QRgb(kihon.backgroundColour)};
+    QPalette palette = control->palette();
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, font);
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        palette.setColor(role, background);
+    control->setPalette(palette);
+    control->setAutoFillBackground(true);
+}
+
 void ApplyColourScheme(QWidget *control)
 {
-    if (control) {
-        const QColor font{QRgb(kihon.fontColour)};
-        const QColor background{QRgb(kihon.backgroundColour)};
-        QPalette palette = control->palette();
-        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-            palette.setColor(role, font);
-        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-            palette.setColor(role, background);
-        control->setPalette(palette);
-        control->setAutoFillBackground(true);
-    }
+    PaintSchemeColours(control);
     // The repaint may have cut the last announcement short: say it again.
     quenlar::VoiceQueue::current().rearm();
 }

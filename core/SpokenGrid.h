@@ -95,6 +95,9 @@ void ApplyEnlargementToGrid(QTableWidget *grid);
 void SetSchemeColours();
 // Colours of kihon on the control; then the last announcement is spoken again.
 void ApplyColourScheme(QWidget *control);
+// The colours of kihon's scheme on the control, nothing said; the control
+// keeps its own colours while no scheme has been set (both colours 0).
+void PaintSchemeColours(QWidget *control);
 
 // ---- speech of grid moves (each ends in one Voice call) --------------------
 void SpeakGridCell(const quenlar::SpokenGrid *grid, int row, int column, const QString &columnKinds);
