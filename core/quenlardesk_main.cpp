@@ -2,17 +2,14 @@
 // and the main window, then the event loop.
 #include "core/AD4PF.h"
 #include "core/AetckansuuP.h"
+#include "core/BMainMenuPF.h"
 #include "core/FormDispatcher.h"
 #include "core/GuardedApplication.h"
+#include "core/InputForms.h"
 #include "core/ProgramStart.h"
 #include "platform/AppContext.h"
 #include "platform/Paths.h"
 #include "platform/speech/SpeechBackends.h"
-
-#include <QInputDialog>
-#include <QLabel>
-#include <QVBoxLayout>
-#include <QWidget>
 
 int main(int argc, char **argv)
 {
@@ -26,32 +23,28 @@ int main(int argc, char **argv)
     quenlar::FormDispatcher &dispatcher = quenlar::FormDispatcher::instance();
     dispatcher.setProgramFolderProvider([] { return DBSeti.programFolder; });
     dispatcher.setAlmanacTextProvider([] {
-        return AD4->SQLStrSyutoku2(QStringLiteral("SELECT memo3 FROM set_t WHERE key = 'sever'"), QStringLiteral("memo3"));
+        return AD4->SQLStrSyutoku2(QStringLiteral("SELECT memo3 FROM set_t WHERE key = 'sever' ORDER BY idno"),
+                                   QStringLiteral("memo3"));
     });
+    registerInputForms();
 
-    const StartupResult start = RunProgramStart([](const QString &, QString &answer) {
-        bool ok = false;
-        answer = QInputDialog::getText(nullptr, QStringLiteral("サーバーIPｱﾄﾞﾚｽ設定"),
-                                       QStringLiteral("サーバーIPｱﾄﾞﾚｽ設定"), QLineEdit::Normal, QString(), &ok);
-        return ok && !answer.isEmpty();
+    const StartupResult start = RunProgramStart([](const QString &parameters, QString &answer) {
+        kihon.okFlag = false;
+        AD4->EtcFormOpen(QStringLiteral("インプット"), parameters);
+        answer = ExchangeString;
+        return kihon.okFlag && !answer.isEmpty();
     });
     if (start.terminate) {
         if (!start.message.isEmpty())
             quenlar::AppContext::instance().dialogs().message(start.message, QStringLiteral("確認"));
         return 0;
     }
-
     AD4->setMode(DBSeti.mode);
     AD4->setProgramFolder(DBSeti.programFolder);
     AD4->setConnectionParams(DatabaseParamsForRun());
-    if (AD4->Connect())
-        LoadClientSettings();
 
-    QWidget window;
-    window.setWindowTitle(DBSeti.productName);
-    auto *layout = new QVBoxLayout(&window);
-    layout->addWidget(new QLabel(start.texts.label1 + QStringLiteral("  ") + start.texts.label2));
-    layout->addWidget(new QLabel(AD4->connected() ? QStringLiteral("接続しました。") : QStringLiteral("接続されていません。")));
-    window.show();
+    TAMinmenuF mainWindow(start.texts);
+    AMinmenuF = &mainWindow;
+    mainWindow.show();
     return app.exec();
 }
