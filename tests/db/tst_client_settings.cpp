@@ -1,7 +1,7 @@
 // This computer's settings row on both engines: the upsert, the settings
 // text round trip through the database, the start-up password as a hash,
 // and the local installation.
-#include "DbTestFixture.h"
+#include "ModuleFixture.h"
 
 #include "core/AD4PF.h"
 #include "core/AetckansuuP.h"
@@ -22,22 +22,6 @@ using namespace quenlar::test;
 
 namespace {
 
-struct ConnectedModule {
-    explicit ConnectedModule(const QString &engine)
-        : db(engine)
-    {
-        if (!db.ok())
-            return;
-        createInitialDatabase(db.session());
-        ad4.setConnectionParams(db.params());
-        connected = ad4.Connect();
-        AD4 = &ad4;
-    }
-    ~ConnectedModule() { AD4 = nullptr; }
-    TestDatabase db;
-    TAD4 ad4;
-    bool connected = false;
-};
 
 QString column(DbSession &session, const QString &name, const QString &s)
 {
@@ -48,10 +32,6 @@ QString column(DbSession &session, const QString &name, const QString &s)
 
 } // namespace
 
-#define OPEN_CONNECTED(var, engine)                                                                 \
-    ConnectedModule var(engine);                                                                    \
-    QVERIFY2(var.db.ok(), qPrintable(var.db.error()));                                              \
-    QVERIFY(var.connected)
 
 class TestClientSettings : public QObject {
     Q_OBJECT
@@ -75,7 +55,7 @@ void TestClientSettings::init()
 void TestClientSettings::setTWriteInsertsOnceThenUpdates()
 {
     QFETCH(QString, engine);
-    OPEN_CONNECTED(m, engine);
+    QUENLAR_OPEN_MODULE(m, engine);
     DbSession &session = m.db.session();
     // Another computer's row with a notice in its mailbox.
     session.exec(QStringLiteral("INSERT INTO set_t (key, s, s1) VALUES ('定義設定', 'OTHER', '患者訂正,12,0,12')"));
@@ -99,7 +79,7 @@ void TestClientSettings::setTWriteInsertsOnceThenUpdates()
 void TestClientSettings::settingsRoundTripThroughDatabase()
 {
     QFETCH(QString, engine);
-    OPEN_CONNECTED(m, engine);
+    QUENLAR_OPEN_MODULE(m, engine);
     DBSeti.computerSettingName = QStringLiteral("PC1");
     LoadClientSettings(); // no row yet: the defaults
     QCOMPARE(kihon.enlargementLevel, 1);
@@ -119,7 +99,7 @@ void TestClientSettings::settingsRoundTripThroughDatabase()
 void TestClientSettings::clearPasswordIsReplacedByHash()
 {
     QFETCH(QString, engine);
-    OPEN_CONNECTED(m, engine);
+    QUENLAR_OPEN_MODULE(m, engine);
     DBSeti.computerSettingName = QStringLiteral("PC1");
     SetTWrite(QStringLiteral("MEMO3"), QStringLiteral("定義設定"), QStringLiteral("PC1"), QString(), QString(), QString(),
               QString(), QStringLiteral("[設定]\r\nパスワード=himitsu\r\n[END]"), 0);

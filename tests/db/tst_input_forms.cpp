@@ -2,7 +2,7 @@
 // the login's password checks, and the input widths, on both engines.
 // Passwords must reach the database as hashes only.
 
-#include "DbTestFixture.h"
+#include "ModuleFixture.h"
 
 #include "core/AD4PF.h"
 #include "core/AetckansuuP.h"
@@ -36,27 +36,7 @@ using namespace quenlar::test;
 
 namespace {
 
-struct ConnectedModule {
-    explicit ConnectedModule(const QString &engine)
-        : db(engine)
-    {
-        if (!db.ok())
-            return;
-        createInitialDatabase(db.session());
-        ad4.setConnectionParams(db.params());
-        connected = ad4.Connect();
-        AD4 = &ad4;
-    }
-    ~ConnectedModule() { AD4 = nullptr; }
-    TestDatabase db;
-    TAD4 ad4;
-    bool connected = false;
-};
 
-#define OPEN_CONNECTED(var, engine)                                                                 \
-    ConnectedModule var(engine);                                                                    \
-    QVERIFY2(var.db.ok(), qPrintable(var.db.error()));                                              \
-    QVERIFY(var.connected)
 
 void addEntry(DbSession &s, const QString &fi, int id, const QString &str, const QString &furi, const QString &key,
               bool chk, int sortno)
@@ -148,7 +128,7 @@ private Q_SLOTS:
     void plannedTreatments()
     {
         QFETCH(QString, engine);
-        OPEN_CONNECTED(m, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
         DbSession &s = m.db.session();
         s.exec(QStringLiteral("DELETE FROM etc_t"));
         addEntry(s, "clist2", 1, "鍼", "ﾊﾘ", "A", true, 1);
@@ -192,7 +172,7 @@ private Q_SLOTS:
     void checkListInReadingOrder()
     {
         QFETCH(QString, engine);
-        OPEN_CONNECTED(m, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
         DbSession &s = m.db.session();
         s.exec(QStringLiteral("DELETE FROM etc_t"));
         addEntry(s, "clist1", 5, "腰痛", "ﾖｳﾂｳ", "Y", true, 1);
@@ -264,7 +244,7 @@ private Q_SLOTS:
     void checkListCanBeEmptied()
     {
         QFETCH(QString, engine);
-        OPEN_CONNECTED(m, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
         m.db.session().exec(QStringLiteral("DELETE FROM etc_t"));
         addEntry(m.db.session(), "clist1", 5, "腰痛", "ﾖｳﾂｳ", "Y", true, 1);
         addEntry(m.db.session(), "clist1", 6, "肩こり", "ｶﾀｺﾘ", "K", true, 2);
@@ -297,7 +277,7 @@ private Q_SLOTS:
     void startupPasswordIsSetChangedAndReleasedAsHash()
     {
         QFETCH(QString, engine);
-        OPEN_CONNECTED(m, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
         DbSession &s = m.db.session();
 
         // Set: blanks alone do nothing; characters the login cannot take are refused.
@@ -400,7 +380,7 @@ private Q_SLOTS:
     void loginUsersAreCheckedAgainstHashes()
     {
         QFETCH(QString, engine);
-        OPEN_CONNECTED(m, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
         DbSession &s = m.db.session();
         const QString insert = QStringLiteral("INSERT INTO hojo_t (koumoku1, pass, chk1, sortno) VALUES (?, ?, ?, ?)");
         s.exec(insert, {QStringLiteral("休止中"), hashPasswordNoCase(QStringLiteral("zulu")), false, 0});
@@ -436,7 +416,7 @@ private Q_SLOTS:
     void inputWidthIsStoredPerLevel()
     {
         QFETCH(QString, engine);
-        OPEN_CONNECTED(m, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
         kihon.enlargementLevel = 3;
         QLineEdit control;
         control.resize(60, 20);

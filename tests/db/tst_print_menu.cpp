@@ -2,7 +2,7 @@
 // widths stored in this computer's '定義設定' row (the help viewer's
 // included), on both engines.
 
-#include "DbTestFixture.h"
+#include "ModuleFixture.h"
 
 #include "core/AD4PF.h"
 #include "core/AHelpPF.h"
@@ -22,27 +22,7 @@ using namespace quenlar::test;
 
 namespace {
 
-struct ConnectedModule {
-    explicit ConnectedModule(const QString &engine)
-        : db(engine)
-    {
-        if (!db.ok())
-            return;
-        createInitialDatabase(db.session());
-        ad4.setConnectionParams(db.params());
-        connected = ad4.Connect();
-        AD4 = &ad4;
-    }
-    ~ConnectedModule() { AD4 = nullptr; }
-    TestDatabase db;
-    TAD4 ad4;
-    bool connected = false;
-};
 
-#define OPEN_MODULE(var, engine)                                                                     \
-    ConnectedModule var(engine);                                                                     \
-    QVERIFY2(var.db.ok(), qPrintable(var.db.error()));                                               \
-    QVERIFY(var.connected)
 
 void addPrintRow(DbSession &session, const QString &kind, const QVariant &title)
 {
@@ -69,7 +49,7 @@ private Q_SLOTS:
     void tagsCountOnAcrossGroups()
     {
         QFETCH(QString, engine);
-        OPEN_MODULE(module, engine);
+        QUENLAR_OPEN_MODULE(module, engine);
         DbSession &session = module.db.session();
         const QString card = QStringLiteral("試験葉書");
         const QString envelope = QStringLiteral("試験'封筒");
@@ -126,7 +106,7 @@ private Q_SLOTS:
     void columnWidthsRoundTrip()
     {
         QFETCH(QString, engine);
-        OPEN_MODULE(module, engine);
+        QUENLAR_OPEN_MODULE(module, engine);
         const QString fields = QStringLiteral("kkid,namae1,furigana1");
         const QString key = QStringLiteral("定義設定");
         // No row of this computer yet: the defaults, and the first save makes the row.
@@ -158,7 +138,7 @@ private Q_SLOTS:
     void helpViewerKeepsItsColumnWidth()
     {
         QFETCH(QString, engine);
-        OPEN_MODULE(module, engine);
+        QUENLAR_OPEN_MODULE(module, engine);
         kihon.enlargementLevel = 3;
         {
             TAHelpF viewer;
