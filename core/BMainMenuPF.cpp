@@ -19,6 +19,7 @@
 #include "core/akansuu/Files.h"
 #include "core/akansuu/ParamText.h"
 #include "platform/AppContext.h"
+#include "platform/Crypto.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/db/Schema.h"
@@ -342,12 +343,15 @@ bool TAMinmenuF::runActivationSteps()
     kihon.inputWidthsText = QStringLiteral("[入力幅]\r\n") + GetSectionBlock(widths, QStringLiteral("入力用"), QStringLiteral("[]"));
 
     if (!m_loginStarted) {
+        // The login belongs to the first activation that gets this far: a
+        // password set later in the run is not asked for until the next
+        // start, and a start without a connection still asks once it has one.
+        m_loginStarted = true;
         bool anyUserPassword = false;
         for (const LoginUser &u : users)
             anyUserPassword = anyUserPassword || !u.password.isEmpty();
         // The list of users asks even when only some of them have passwords.
         if (!kihon.startupPassword.isEmpty() || (!users.isEmpty() && anyUserPassword)) {
-            m_loginStarted = true;
             const QString type = kihon.startupPassword.isEmpty() ? QStringLiteral("ユーザーパスワード")
                                                                  : QStringLiteral("パスワード");
             quenlar::SetNextPasswordVerifier(kihon.startupPassword.isEmpty()
@@ -364,6 +368,14 @@ bool TAMinmenuF::runActivationSteps()
             if (!kihon.okFlag) {
                 requestTermination();
                 return false;
+            }
+            if (!kihon.startupPassword.isEmpty() && !quenlar::isPasswordHash(kihon.startupPassword)) {
+                // Left in the clear by an old version: a hash from now on.
+                if (networked())
+                    HashClearStartupPassword(DBSeti.computerSettingName, kihon.startupPassword);
+                else
+                    SaveClientSettings(DBSeti.computerSettingName);
+                kihon.startupPassword = quenlar::storedPasswordNoCase(kihon.startupPassword);
             }
             if (kihon.startupPassword.isEmpty()) {
                 const int n = StrToIntSafe(ExchangeString);
@@ -618,17 +630,23 @@ void TAMinmenuF::etcClick(QAction *item)
                                                 "text=\r\ntype=パスワード\r\nime=off\r\nlabelW=220\r\ncontrolW=220\r\ndata="));
                 ExchangeString.clear();
             }
+            if (kihon.okFlag)
+                HashClearServerPassword(stored);
             if (kihon.okFlag || stored.isEmpty())
                 openWindow(QStringLiteral("サーバー設定"), QString());
             else
                 FormActivate();
         }
         break;
+    // Toggled from the setting, not from the item: a click through the menu
+    // has already flipped the mark, a call from the code has not.
     case 101:
-        kihon.cellWidthMenu = item->isChecked();
+        kihon.cellWidthMenu = !kihon.cellWidthMenu;
+        item->setChecked(kihon.cellWidthMenu);
         break;
     case 102:
-        kihon.printChangeMode = item->isChecked();
+        kihon.printChangeMode = !kihon.printChangeMode;
+        item->setChecked(kihon.printChangeMode);
         break;
     case 103:
     case 104:
@@ -829,19 +847,24 @@ void TAMinmenuF::Timer1Timer()
         AD4->Connect();
         return;
     }
-    QString s1;
+    const bool wasActive = m_timer1.isActive();
     try {
-        s1 = AD4->SQLStrSyutoku2(QStringLiteral("SELECT s1 FROM set_t WHERE ") + ownRowCondition(), QStringLiteral("s1"),
-                                 {DBSeti.computerSettingName});
+        pollMailbox();
     } catch (const quenlar::DatabaseError &) {
         kihon.connected = false;
         AD4->session().setConnected(false);
         // One box, not one a second: the timer waits while it is shown.
         m_timer1.stop();
         dialogs().message(QStringLiteral("切断されました。"), QString());
-        m_timer1.start();
-        return;
+        if (wasActive)
+            m_timer1.start();
     }
+}
+
+void TAMinmenuF::pollMailbox()
+{
+    const QString s1 = AD4->SQLStrSyutoku2(QStringLiteral("SELECT s1 FROM set_t WHERE ") + ownRowCondition(),
+                                           QStringLiteral("s1"), {DBSeti.computerSettingName});
     if (s1.isEmpty()) {
         m_lastCommand.clear();
         return;
@@ -850,16 +873,20 @@ void TAMinmenuF::Timer1Timer()
         return; // acted on already; it waits for a data window to clear it
     StopSpeech();
     if (s1 == u"復元処理") {
+        const bool wasActive = m_timer1.isActive();
         m_timer1.stop();
+        struct Restart {
+            QTimer &timer;
+            bool on;
+            ~Restart() { if (on) timer.start(); }
+        } restart{m_timer1, wasActive};
         dialogs().message(QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"), kCaption);
         AD4->SQLExec(QList<quenlar::SqlStatement>{
             {QStringLiteral("UPDATE set_t SET s1 = '' WHERE key = '定義設定' AND s = ? AND s1 = ?"),
              {DBSeti.computerSettingName, s1}}});
         AD4->Voice(QStringLiteral("更新"));
-        m_timer1.start();
         return;
     }
-    m_lastCommand = s1;
     if (s1 == u"共有フォルダ設定") {
         m_actions.value(QStringLiteral("verup2"))
             ->setText(QStringLiteral("共有　")
@@ -868,6 +895,7 @@ void TAMinmenuF::Timer1Timer()
     } else if (s1 == u"年度時刻設定" && DBSeti.mode == 2) {
         applyFiscalLock();
     }
+    m_lastCommand = s1;
 }
 
 void TAMinmenuF::Timer2Timer()

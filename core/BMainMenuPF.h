@@ -77,6 +77,7 @@ private:
     bool login();
     void applyMenuStates();
     void applyFiscalLock();
+    void pollMailbox();
     void applySiteSettings();
     void buildDataMenus();
     void checkTag(QAction *item);

@@ -4,6 +4,7 @@
 #include "core/AetckansuuP.h"
 #include "core/akansuu/Files.h"
 #include "core/akansuu/ParamText.h"
+#include "platform/Crypto.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
@@ -42,14 +43,17 @@ QString ownMemo(const QString &column, const QString &computerSettingName)
                                column, {computerSettingName});
 }
 
-// Closes a block whose header stands in the text without an end line: an
-// "[END]" goes in at the first empty line after the header, or at the end.
-// Nothing is inserted when "[formtitol]" comes first.
+// Closes a block whose header stands in the text without an end line of its
+// own (the next line starting with "[" is another block's header, or the
+// text ends first): an "[END]" goes in at the first empty line after the
+// header, else just before that next header, else at the end. Without it the
+// block would be read, and replaced, up to a later block's end line, and the
+// blocks in between would be lost.
 QString closeOpenBlock(const QString &text, const QString &name)
 {
     QStringList lines = SplitLines(text);
     int header = -1;
-    for (int i = 1; i < lines.size(); ++i) {
+    for (int i = 0; i < lines.size(); ++i) {
         if (lines.at(i).compare(u'[' + name + u']', Qt::CaseInsensitive) == 0) {
             header = i;
             break;
@@ -57,17 +61,22 @@ QString closeOpenBlock(const QString &text, const QString &name)
     }
     if (header < 0)
         return text;
+    int emptyLine = -1;
     for (int i = header + 1; i < lines.size(); ++i) {
-        if (lines.at(i) == u"[END]")
+        const QString &line = lines.at(i);
+        if (line == u"[END]")
             return text;
-        if (lines.at(i).compare(QStringLiteral("[formtitol]"), Qt::CaseInsensitive) == 0)
-            return text;
-        if (lines.at(i).isEmpty()) {
-            lines.insert(i, QStringLiteral("[END]"));
+        if (line.isEmpty() && emptyLine < 0)
+            emptyLine = i;
+        if (line.startsWith(u'[')) {
+            lines.insert(emptyLine >= 0 ? emptyLine : i, QStringLiteral("[END]"));
             return JoinLinesCrLf(lines);
         }
     }
-    lines << QStringLiteral("[END]");
+    if (emptyLine >= 0)
+        lines.insert(emptyLine, QStringLiteral("[END]"));
+    else
+        lines << QStringLiteral("[END]");
     return JoinLinesCrLf(lines);
 }
 
@@ -83,10 +92,13 @@ QString teigisyusei(const QString &programFolder, const QString &computerSetting
     if (block.isEmpty())
         return QString();
     const QString fileBlock = GetSectionBlock(file, block, QStringLiteral("[]"));
+    // A file without the block it names has nothing to apply; the stored
+    // block (the input widths, say) must not be emptied by it.
+    if (fileBlock.isEmpty())
+        return QString();
     QString memo2 = ownMemo(QStringLiteral("memo2"), computerSettingName);
     if (GetSectionValue(memo2, block, QStringLiteral("更新")) != u"完了") {
-        if (GetSectionBlock(memo2, block, QStringLiteral("[]")).isEmpty())
-            memo2 = closeOpenBlock(memo2, block);
+        memo2 = closeOpenBlock(memo2, block);
         SetSectionBlock(memo2, block, QStringLiteral("[]"), fileBlock);
         SetSectionValue(memo2, block, QStringLiteral("更新"), QStringLiteral("完了"));
         AD4->ParamdataSave(QStringLiteral("UPDATE set_t SET memo2 = :memo WHERE key = '定義設定' AND s = :s"),
@@ -136,4 +148,21 @@ void StoreSharedFolder(const QString &folder)
 {
     AD4->ParamdataSave(QStringLiteral("UPDATE set_t SET s2 = :folder WHERE key = 'sever'"), QStringLiteral("folder"),
                        {folder});
+}
+
+void HashClearStartupPassword(const QString &computerSettingName, const QString &stored)
+{
+    if (stored.isEmpty() || quenlar::isPasswordHash(stored))
+        return;
+    AD4->ParamdataSave(QStringLiteral("UPDATE set_t SET s3 = :hash WHERE key = '定義設定' AND s = :s AND s3 = :clear"),
+                       QStringLiteral("hash,s,clear"),
+                       {quenlar::storedPasswordNoCase(stored), computerSettingName, stored});
+}
+
+void HashClearServerPassword(const QString &stored)
+{
+    if (stored.isEmpty() || quenlar::isPasswordHash(stored))
+        return;
+    AD4->ParamdataSave(QStringLiteral("UPDATE set_t SET s3 = :hash WHERE key = 'sever' AND s3 = :clear"),
+                       QStringLiteral("hash,clear"), {quenlar::storedPasswordNoCase(stored), stored});
 }

@@ -32,3 +32,10 @@ QString InsatuteigiSet(const QString &programFolder, int mode);
 
 // Stores the shared folder in the 'sever' row (S2), bound as typed.
 void StoreSharedFolder(const QString &folder);
+
+// A start-up password (S3 of this computer's row) or server-settings
+// password (S3 of the 'sever' row) still in the clear, left by an old
+// version, is replaced by its hash once it has been checked. Only a row that
+// still holds that very text is changed.
+void HashClearStartupPassword(const QString &computerSettingName, const QString &stored);
+void HashClearServerPassword(const QString &stored);
