@@ -432,7 +432,8 @@ void TCInputF::buildControls()
 
 void TCInputF::FormActivate()
 {
-    if (m_activated)
+    // An answer typed before the window became active stands.
+    if (m_activated || m_answered)
         return;
     m_activated = true;
     kihon.okFlag = false;
