@@ -2,14 +2,12 @@
 
 #include "core/AVoiceUnit_K.h"
 #include "core/AetckansuuP.h"
-#include "core/ChildKeyHook.h"
 #include "core/FormDispatcher.h"
 #include "core/InputForms.h"
 #include "core/SystemSettings.h"
 #include "core/VoiceQueue.h"
 #include "core/akansuu/ParamText.h"
 #include "platform/AppContext.h"
-#include "platform/KeyCodes.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
@@ -128,18 +126,7 @@ TAsetumeimemoF::TAsetumeimemoF(QWidget *parent)
     layout->addWidget(Memo1);
 
     setLevel(qBound(1, kihon.memoDisplayMode, 8));
-    quenlar::installChildKeyHandler(this, [this](QWidget *, QKeyEvent *event) {
-        const int key = quenlar::windowsVirtualKey(*event);
-        if (key == quenlar::VK_ESCAPE) {
-            close();
-            return true;
-        }
-        if (key == quenlar::VK_F1) {
-            quenlar::showInputFormHelp(QStringLiteral("説明メモ"));
-            return true;
-        }
-        return false;
-    });
+    quenlar::installCloseAndHelpKeys(this, QStringLiteral("説明メモ"));
     Memo1->setFocus();
     quenlar::VoiceQueue::current().Voice(Memo1->toPlainText());
 }

@@ -1,8 +1,8 @@
 #include "core/InputForms.h"
 
-#include "core/SpokenGrid.h"
 
 #include "core/AHelpPF.h"
+#include "core/ChildKeyHook.h"
 #include "core/AsetumeimemoPF.h"
 #include "core/CInputPF.h"
 #include "core/CSELECTPF.h"
@@ -11,7 +11,9 @@
 #include "core/FormDispatcher.h"
 #include "core/AetckansuuP.h"
 #include "core/PasswordPF.h"
+#include "core/SpokenGrid.h"
 #include "core/msgPf.h"
+#include "platform/KeyCodes.h"
 #include "platform/Paths.h"
 
 #include <QKeyEvent>
@@ -59,6 +61,22 @@ QString inputFormsProgramFolder()
 void showInputFormHelp(const QString &topic)
 {
     ShowTopicHelp(topic);
+}
+
+void installCloseAndHelpKeys(QWidget *window, const QString &topic)
+{
+    installChildKeyHandler(window, [window, topic](QWidget *, QKeyEvent *event) {
+        const int key = windowsVirtualKey(*event);
+        if (key == VK_ESCAPE) {
+            window->close();
+            return true;
+        }
+        if (key == VK_F1) {
+            showInputFormHelp(topic);
+            return true;
+        }
+        return false;
+    });
 }
 
 } // namespace quenlar

@@ -29,4 +29,8 @@ QString inputFormsProgramFolder();
 // F1 of these windows: the help of the topic.
 void showInputFormHelp(const QString &topic);
 
+// The keys of a small window that has no others: Esc closes it, F1 opens
+// the help of the topic.
+void installCloseAndHelpKeys(QWidget *window, const QString &topic);
+
 } // namespace quenlar

@@ -1,12 +1,10 @@
 #include "core/msgPf.h"
 
 #include "core/AVoiceUnit_K.h"
-#include "core/ChildKeyHook.h"
 #include "core/InputForms.h"
 #include "core/VoiceQueue.h"
 #include "core/akansuu/ParamText.h"
 #include "core/AetckansuuP.h"
-#include "platform/KeyCodes.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -44,18 +42,7 @@ Tmsgf::Tmsgf(QWidget *parent)
     Timer1.setTimerType(Qt::PreciseTimer);
     connect(&Timer1, &QTimer::timeout, this, &QWidget::close);
 
-    quenlar::installChildKeyHandler(this, [this](QWidget *, QKeyEvent *event) {
-        const int key = quenlar::windowsVirtualKey(*event);
-        if (key == quenlar::VK_ESCAPE) {
-            close();
-            return true;
-        }
-        if (key == quenlar::VK_F1) {
-            quenlar::showInputFormHelp(QStringLiteral("メッセージ"));
-            return true;
-        }
-        return false;
-    });
+    quenlar::installCloseAndHelpKeys(this, QStringLiteral("メッセージ"));
 }
 
 void Tmsgf::showEvent(QShowEvent *event)

@@ -95,21 +95,7 @@ bool IniFile::load()
 
 void IniFile::setText(const QString &text)
 {
-    m_lines.clear();
-    QString line;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
-        if (ch == u'\r' || ch == u'\n') {
-            m_lines << line;
-            line.clear();
-            if (ch == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-        } else {
-            line += ch;
-        }
-    }
-    if (!line.isEmpty())
-        m_lines << line;
+    m_lines = splitTextLines(text);
 }
 
 bool IniFile::save() const

@@ -135,6 +135,27 @@ QByteArray encodeSystemText(const QString &text)
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
+QStringList splitTextLines(const QString &text)
+{
+    QStringList lines;
+    QString current;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = text.at(i);
+        if (ch == u'\r' || ch == u'\n') {
+            lines << current;
+            current.clear();
+            if (ch == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+                ++i;
+        } else {
+            current += ch;
+        }
+    }
+    if (!current.isEmpty())
+        lines << current;
+    return lines;
+}
+
 QString readSystemTextFile(const QString &path, bool *ok)
 {
     QFile file(path);
@@ -152,19 +173,7 @@ bool writeSystemTextFile(const QString &path, const QString &text)
 {
     // Every line ended by CR LF, whatever breaks the text came with.
     QString normalised;
-    QString line;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
-        if (ch == u'\r' || ch == u'\n') {
-            normalised += line + QStringLiteral("\r\n");
-            line.clear();
-            if (ch == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-        } else {
-            line += ch;
-        }
-    }
-    if (!line.isEmpty())
+    for (const QString &line : splitTextLines(text))
         normalised += line + QStringLiteral("\r\n");
 
     QSaveFile file(path);

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace quenlar {
 
@@ -28,6 +29,10 @@ bool fitsCp932(const QString &text);
 // CP932 <-> QString without the UTF-8 detection (for byte-exact formats).
 QByteArray toCp932(const QString &text);
 QString fromCp932(const QByteArray &bytes);
+
+// The lines of a text: cut at CR LF, a lone CR and a lone LF; a trailing
+// break makes no empty last line. Lines are never trimmed.
+QStringList splitTextLines(const QString &text);
 
 // Whole-file helpers. readSystemTextFile gives an empty text and ok=false when
 // the file cannot be read. writeSystemTextFile writes every line ended by

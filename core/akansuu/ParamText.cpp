@@ -1,5 +1,7 @@
 #include "core/akansuu/ParamText.h"
 
+#include "platform/TextCodec.h"
+
 #include <limits>
 
 namespace {
@@ -96,26 +98,7 @@ QStringList walkListItems(const QString &list, const QString &separator)
 
 QStringList SplitLines(const QString &text)
 {
-    QStringList lines;
-    QString current;
-    const int n = text.size();
-    for (int i = 0; i < n; ++i) {
-        const QChar ch = text.at(i);
-        if (ch == u'\r') {
-            lines << current;
-            current.clear();
-            if (i + 1 < n && text.at(i + 1) == u'\n')
-                ++i;
-        } else if (ch == u'\n') {
-            lines << current;
-            current.clear();
-        } else {
-            current += ch;
-        }
-    }
-    if (!current.isEmpty())
-        lines << current;
-    return lines;
+    return quenlar::splitTextLines(text);
 }
 
 QString JoinLinesCrLf(const QStringList &lines)
