@@ -138,7 +138,7 @@ void FormDispatcher::EtcFormOpen(const QString &kind, const QString &parameterTe
         const QString dictionary = findFileNoCase(programFolder(), QStringLiteral("youbindic/youbin.db"));
         if (!QFileInfo(dictionary).isFile()) {
             AppContext::instance().dialogs().message(
-                QStringLiteral("郵便番号辞書がありません\n郵便番号辞書更新をしてください。"), kCaption);
+                QStringLiteral("郵便番号辞書がありません\r\n郵便番号辞書更新をしてください。"), kCaption);
             return;
         }
     } else if (kind == QStringLiteral("カレンダー")) {

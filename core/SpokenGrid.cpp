@@ -247,6 +247,17 @@ void ApplyEnlargementToGrid(QTableWidget *grid)
     if (!grid)
         return;
     if (kihon.fontHeight > 0) {
+        // The title row keeps its own font, and so its height: only the
+        // record rows are enlarged.
+        QHeaderView *titles = grid->horizontalHeader();
+        if (!titles->testAttribute(Qt::WA_SetFont)) {
+            QFont titleFont = titles->font();
+            if (titleFont.pixelSize() > 0)
+                titleFont.setPixelSize(titleFont.pixelSize());
+            else
+                titleFont.setPointSizeF(titleFont.pointSizeF());
+            titles->setFont(titleFont);
+        }
         QFont font = grid->font();
         font.setPixelSize(kihon.fontHeight);
         grid->setFont(font);

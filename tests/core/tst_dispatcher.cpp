@@ -213,7 +213,7 @@ private Q_SLOTS:
         d.EtcFormOpen(QStringLiteral("郵便辞書"), QStringLiteral("1234567"));
         QCOMPARE(seen.created, 0);
         QCOMPARE(m_dialogs->shown.size(), 1);
-        QCOMPARE(m_dialogs->shown.at(0).text, QStringLiteral("郵便番号辞書がありません\n郵便番号辞書更新をしてください。"));
+        QCOMPARE(m_dialogs->shown.at(0).text, QStringLiteral("郵便番号辞書がありません\r\n郵便番号辞書更新をしてください。"));
         QCOMPARE(m_dialogs->shown.at(0).caption, QStringLiteral("確認"));
         QCOMPARE(ExchangeString, QStringLiteral("1234567"));
 

@@ -8,6 +8,7 @@
 #include "platform/speech/SpeechBackends.h"
 #include "support/FakeServices.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -311,10 +312,12 @@ private Q_SLOTS:
 
         SpokenGrid grid;
         fillGrid(grid);
+        const int titleHeight = grid.horizontalHeader()->sizeHint().height();
         ApplyEnlargementToGrid(&grid);
         QTEST(grid.font().pixelSize(), "font");
         for (int r = 0; r < grid.QTableWidget::rowCount(); ++r)
             QTEST(grid.rowHeight(r), "row");
+        QCOMPARE(grid.horizontalHeader()->sizeHint().height(), titleHeight); // the title row keeps its height
     }
 
     void colourSchemes()
