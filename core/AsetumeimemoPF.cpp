@@ -97,6 +97,7 @@ TAsetumeimemoF::TAsetumeimemoF(QWidget *parent)
 
     MainMenu1 = new QMenuBar(this);
     QMenu *fileMenu = MainMenu1->addMenu(QStringLiteral("ファイル(&F)"));
+    // "閉じる" closes: an item by that name that did nothing would only puzzle.
     m_closeItem = fileMenu->addAction(QStringLiteral("閉じる(&X)"));
     connect(m_closeItem, &QAction::triggered, this, &QWidget::close);
     QMenu *viewMenu = MainMenu1->addMenu(QStringLiteral("表示"));

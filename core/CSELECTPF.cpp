@@ -106,6 +106,7 @@ void SelectListModel::build(Mode mode, const QString &exchange, int handOverNumb
             return;
         }
         for (const QString &line : SplitLines(readSystemTextFile(path))) {
+            // A blank line would be a silent item that answers nothing.
             if (!line.isEmpty())
                 m_items << SelectItem{line, 0, QString(), false};
         }
@@ -268,7 +269,7 @@ void TCSELECTF::fillList()
     ListBox1->clear();
     for (const SelectItem &item : m_model.items()) {
         auto *row = new QListWidgetItem(item.text, ListBox1);
-        row->setSizeHint(QSize(row->sizeHint().width(), 24));
+        row->setSizeHint(QSize(0, 24)); // the list is as wide as the window
     }
     if (ListBox1->count() > 0)
         ListBox1->setCurrentRow(keep >= 0 && keep < ListBox1->count() ? keep : m_model.selected());
@@ -356,7 +357,11 @@ bool TCSELECTF::WMKEYDOWN(QWidget *receiver, QKeyEvent *event)
     if (ch.isNull())
         return false;
     const int found = m_model.nextByKey(row, QString(ch));
-    if (found >= 0 && found != row)
+    if (found < 0)
+        return true;
+    if (found == row)
+        voice(m_model.items().at(row).text); // the search came round to the item itself
+    else
         ListBox1->setCurrentRow(found); // spoken by the row change
     return true;
 }

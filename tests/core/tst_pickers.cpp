@@ -142,6 +142,8 @@ private Q_SLOTS:
         QCOMPARE(m_window->windowTitle(), QStringLiteral("単語リスト"));
         QCOMPARE(m_window->model().announcements().constFirst(), QStringLiteral("単語リスト 肩こり"));
         QCOMPARE(list()->count(), 3);
+        QCOMPARE(list()->visualItemRect(list()->item(1)).height(), 24);
+        QCOMPARE(list()->visualItemRect(list()->item(1)).width(), list()->viewport()->width());
         QVERIFY(!kihon.okFlag);
         QTest::keyClick(list(), Qt::Key_Down);
         QCOMPARE(said().constLast(), QStringLiteral("腰痛"));

@@ -158,6 +158,11 @@ private Q_SLOTS:
         QCOMPARE(list->currentRow(), 3);
         QTest::keyClick(list, Qt::Key_Z);
         QCOMPARE(list->currentRow(), 3);
+        // The only item with the key is the selected one: found again and said.
+        said();
+        QTest::keyClick(list, Qt::Key_5);
+        QCOMPARE(list->currentRow(), 3);
+        QCOMPARE(said(), QStringList{QStringLiteral("ﾁｪｯｸ ﾅｼ マッサージ")});
         QTest::keyClick(list, Qt::Key_Space);
         // The hidden entry can be unticked like any other.
         QTest::keyClick(list, Qt::Key_Up);
