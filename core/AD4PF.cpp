@@ -9,11 +9,13 @@
 #include "core/akansuu/Files.h"
 #include "core/akansuu/ParamText.h"
 #include "platform/AppContext.h"
+#include "platform/Archive.h"
 #include "platform/Paths.h"
 #include "platform/db/Schema.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlField>
 
 #include <cmath>
@@ -37,14 +39,15 @@ bool isBoolField(const QSqlField &field)
     return field.metaType().id() == QMetaType::Bool || field.value().typeId() == QMetaType::Bool;
 }
 
-// A field as text: flags read the same on both engines ("true"/"false").
+// A field as text: flags read the same on both engines, as the field text
+// of a flag everywhere else ("True"/"False", ValueToStrDef).
 QString textOf(const QSqlField &field)
 {
     const QVariant value = field.value();
     if (value.isNull())
         return QStringLiteral("");
     if (isBoolField(field))
-        return quenlar::toBoolTolerant(value) ? QStringLiteral("true") : QStringLiteral("false");
+        return quenlar::toBoolTolerant(value) ? QStringLiteral("True") : QStringLiteral("False");
     return value.toString();
 }
 
@@ -327,4 +330,122 @@ int TAD4::controlwidthsyutoku(const QString &field, const QString &widthText) co
     const QString list = GetSectionValue(widthText, QStringLiteral("入力幅"), widthKeyOfField(field));
     const int width = StrToIntSafe(GetCommaItem(list, kihon.enlargementLevel));
     return width == 0 ? 60 : width;
+}
+
+bool TAD4::idnoChk(const QString &table, const QString &field, const QVariant &value)
+{
+    const QString t = m_session->checkedTable(table);
+    const QString f = m_session->checkedColumn(t, field);
+    return !m_session->firstRow(QStringLiteral("SELECT ") + f + QStringLiteral(" FROM ") + t + QStringLiteral(" WHERE ")
+                                    + f + QStringLiteral(" = ?"),
+                                {value})
+                .has_value();
+}
+
+void TAD4::FieldAddSetCon(const QString &table, const QString &field, const QString &type)
+{
+    static const QRegularExpression typeWord(
+        QStringLiteral("^(INTEGER|SMALLINT|BIGINT|REAL|TEXT|BOOLEAN|VARCHAR\\([0-9]{1,5}\\))$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString t = m_session->checkedTable(table);
+    if (!quenlar::isPlainIdentifier(field))
+        throw DatabaseError(QStringLiteral("不正な列名です: ") + field);
+    if (!typeWord.match(type).hasMatch())
+        throw DatabaseError(QStringLiteral("不正な型です: ") + type);
+    if (m_session->hasColumn(t, field))
+        return;
+    m_session->exec(QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" ADD ") + field.toLower() + u' '
+                    + type.toUpper());
+}
+
+QString TAD4::fieldlist(const QString &table)
+{
+    return m_session->columns(table).join(u',');
+}
+
+bool TAD4::fieldchk(const QString &table, const QString &field)
+{
+    return m_session->hasColumn(table, field);
+}
+
+QString TAD4::fieldtype(const QString &table, const QString &field)
+{
+    if (!m_session->hasColumn(table, field))
+        return QString();
+    const QSqlField f = m_session->database().record(table.toLower()).field(field.toLower());
+    const quenlar::TableDef *def = quenlar::schema::findTable(table);
+    if (def && def->key == field.toLower())
+        return QStringLiteral("AutoInc");
+    switch (f.metaType().id()) {
+    case QMetaType::Bool:
+        return QStringLiteral("Boolean");
+    case QMetaType::Short:
+        return QStringLiteral("SmallInt");
+    case QMetaType::UShort:
+        return QStringLiteral("Word");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return QStringLiteral("Integer");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QStringLiteral("Float");
+    case QMetaType::QDate:
+        return QStringLiteral("Date");
+    case QMetaType::QTime:
+        return QStringLiteral("Time");
+    case QMetaType::QDateTime:
+        return QStringLiteral("DateTime");
+    case QMetaType::QByteArray:
+        return QStringLiteral("BLOB");
+    case QMetaType::QString:
+        // Memo columns are the long texts; other texts are plain strings.
+        return field.contains(QStringLiteral("memo"), Qt::CaseInsensitive) ? QStringLiteral("Memo")
+                                                                          : QStringLiteral("String");
+    default:
+        return QString();
+    }
+}
+
+bool TAD4::TableVerify(const QString &table)
+{
+    try {
+        const QString t = m_session->checkedTable(table);
+        if (m_session->isPostgres())
+            m_session->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t);
+        else
+            m_session->scalar(QStringLiteral("PRAGMA integrity_check(") + t + u')');
+        return true;
+    } catch (const DatabaseError &) {
+        return false;
+    }
+}
+
+bool TAD4::TableRepair(const QString &table)
+{
+    try {
+        const QString t = m_session->checkedTable(table);
+        // One rebuild of the indexes is the whole repair; a second run
+        // would change nothing.
+        m_session->exec((m_session->isPostgres() ? QStringLiteral("REINDEX TABLE ") : QStringLiteral("REINDEX "))
+                        + t);
+        return true;
+    } catch (const DatabaseError &) {
+        return false;
+    }
+}
+
+bool TAD4::AllsqlSave(const QStringList &statements)
+{
+    m_session->runInTransaction([&] {
+        for (const QString &statement : statements)
+            m_session->exec(statement);
+    });
+    return true;
+}
+
+bool TAD4::CAbExtra(const QString &archiveFile, const QString &targetFolder)
+{
+    return quenlar::extractArchiveSafely(archiveFile, targetFolder);
 }

@@ -112,6 +112,32 @@ public:
     // the width text has none).
     int controlwidthsyutoku(const QString &field, const QString &widthText) const;
 
+    // Table services (no caller in the program yet). Table and field names
+    // are checked against the real tables; values are bound.
+    // True when no row of the table has that value in the field.
+    bool idnoChk(const QString &table, const QString &field, const QVariant &value);
+    // Adds the field when the table lacks it. The type must be one plain SQL
+    // type word (INTEGER, SMALLINT, BIGINT, REAL, TEXT, BOOLEAN, VARCHAR(n)),
+    // as it goes into the statement's text.
+    void FieldAddSetCon(const QString &table, const QString &field, const QString &type);
+    // The table's field names in order, as a comma list (empty when no such table).
+    QString fieldlist(const QString &table);
+    bool fieldchk(const QString &table, const QString &field);
+    // The type name of a field ("Integer", "String", "Memo", "Boolean",
+    // "AutoInc" …); empty for an unknown field or any other type.
+    QString fieldtype(const QString &table, const QString &field);
+    // The engine's check of one table (SQLite integrity check, PostgreSQL a
+    // full read); true when it ran.
+    bool TableVerify(const QString &table);
+    // The engine's repair of one table (its indexes rebuilt); true when it ran.
+    bool TableRepair(const QString &table);
+    // Runs the statements in one transaction. They come as a list, not as a
+    // comma list, so a comma inside a statement never cuts it.
+    bool AllsqlSave(const QStringList &statements);
+    // Extracts an archive (CAB and the other formats libarchive reads) into
+    // the folder without writing outside it.
+    bool CAbExtra(const QString &archiveFile, const QString &targetFolder);
+
     // The key of the width lists for a field name.
     static QString widthKeyOfField(const QString &field);
     // The prefecture name of kenno (1 to 47), empty outside.

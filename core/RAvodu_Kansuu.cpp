@@ -161,10 +161,10 @@ int FindMlistbGroup(int aid)
 
 void LoadSingleEtcList(const QString &listName)
 {
+    QList<SSmmc> entries;
     try {
         QSqlQuery query = AD4->session().exec(
             QStringLiteral("SELECT id, str, key, chk, fi FROM etc_t WHERE fi=? ORDER BY id, idno"), {listName});
-        QList<SSmmc> entries;
         while (query.next()) {
             SSmmc entry = entryOf(query);
             entry.fi = textOf(query, ColGroup);
@@ -172,6 +172,11 @@ void LoadSingleEtcList(const QString &listName)
         }
         g_singleList = std::move(entries);
     } catch (const std::exception &) {
+        // The previous entries stay only when they are of the same list:
+        // another list's texts must never answer for this one's ids.
+        const bool sameList = !g_singleList.isEmpty() && g_singleList.first().fi == listName;
+        if (!sameList)
+            g_singleList = entries;
         // The connection counts as lost, as after a failed Connect.
         kihon.connected = false;
         AD4->session().setConnected(false);

@@ -8,8 +8,8 @@
 //   - the ETC_T list cache: one group per fi, every list except 'clist1';
 //   - the mlistB_t list cache: one group per aid (treatment item);
 //   - the single list cache: the entries of one ETC_T list, by id.
-// Lookups take the first matching entry in load order. A load that fails
-// leaves the cache as it was before the load.
+// Lookups take the first matching entry in load order. A grouped load that
+// fails leaves its cache as it was before the load.
 //
 // Grid cells of list-coded columns keep the id besides their text
 // (SetGridCellId), so texts can be put in again after a reload.
@@ -66,7 +66,8 @@ int FindMlistbGroup(int aid);
 
 // Fills the single list cache with one ETC_T list in id order. Never throws:
 // on a database error the connected flag of kihon goes false, "切断されました。"
-// is shown and the cache keeps its previous content.
+// is shown and the cache keeps its previous content when that was the same
+// list, else it holds the entries read before the error.
 void LoadSingleEtcList(const QString &listName);
 // The texts of the single-list entries with that id, joined by ","; empty when none.
 QString GetSingleListText(int id);

@@ -1,5 +1,7 @@
 #include "platform/db/Schema.h"
 
+#include "platform/Paths.h"
+
 #include <QDir>
 #include <QSet>
 
@@ -314,12 +316,13 @@ const QList<TableDef> &postalTables()
 
 QString postalFolder(const QString &programFolder)
 {
-    return QDir(programFolder).filePath(QStringLiteral("youbindic"));
+    // Copied from a Windows installation the folder may carry any letter case.
+    return findFileNoCase(programFolder, QStringLiteral("youbindic"));
 }
 
 QString postalDatabasePath(const QString &programFolder)
 {
-    return QDir(postalFolder(programFolder)).filePath(QStringLiteral("youbin.db"));
+    return findFileNoCase(postalFolder(programFolder), QStringLiteral("youbin.db"));
 }
 
 void createPostalTables(DbSession &session)

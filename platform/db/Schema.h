@@ -77,7 +77,7 @@ QStringList createWorkTableAsStatements(const QString &workTable, const QString 
 
 // The postal-code dictionary: a separate read-only SQLite file.
 const QList<TableDef> &postalTables();
-// Program folder + "/youbindic".
+// Program folder + "/youbindic" (an existing folder found in any letter case).
 QString postalFolder(const QString &programFolder);
 // The dictionary file inside that folder.
 QString postalDatabasePath(const QString &programFolder);

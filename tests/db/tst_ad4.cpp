@@ -6,6 +6,7 @@
 #include "core/AD4PF.h"
 #include "core/AetckansuuP.h"
 #include "core/InitialDatabase.h"
+#include "platform/Archive.h"
 #include "platform/db/Schema.h"
 
 #include <QDir>
@@ -167,15 +168,26 @@ private Q_SLOTS:
         QCOMPARE(a.SQLNumSyutoku2(QStringLiteral("SELECT * FROM sejyutu_t WHERE kkid = 9"), QStringLiteral("num1")), 0);
         QCOMPARE(a.SQLStrSyutoku2(QStringLiteral("SELECT * FROM sejyutu_t"), QStringLiteral("snum1")), QString());
         QCOMPARE(a.SQLStrSyutoku2(QStringLiteral("SELECT * FROM sejyutu_t"), QStringLiteral("seikyuchk")),
-                 QStringLiteral("false"));
+                 QStringLiteral("False"));
+        QStringList flags;
+        a.Paramdatsyutoku(QStringLiteral("SELECT chk, chk1 FROM set_t WHERE idno = 1"), QStringLiteral("chk,chk1"), flags);
+        QCOMPARE(flags, (QStringList{QStringLiteral("True"), QStringLiteral("False")}));
         QVERIFY(!a.SQLchkSyutoku(QStringLiteral("SELECT * FROM sejyutu_t WHERE kkid = 9"), QStringLiteral("seikyuchk")));
         QVERIFY(a.SQLchkSyutoku(QStringLiteral("SELECT * FROM set_t WHERE idno = 1"), QStringLiteral("chk")));
         // COUNT(*), also over a statement with its own ORDER BY.
         QCOMPARE(a.SQLCOUNT(QStringLiteral("SELECT * FROM etc_t WHERE fi = ? ORDER BY sortno"), {QStringLiteral("tanto")}),
                  5);
         QCOMPARE(a.SQLCOUNT(QStringLiteral("SELECT * FROM user_t")), 0);
+        // A join whose tables share column names (kkid, koumoku1 …) counts too.
+        a.NonComitSQLExec(QStringLiteral("INSERT INTO user_t (kkid, namae1) VALUES (1, 'a')"));
+        a.NonComitSQLExec(QStringLiteral("INSERT INTO karte_t (kkid) VALUES (1)"));
+        a.NonComitSQLExec(QStringLiteral("INSERT INTO karte_t (kkid) VALUES (1)"));
+        QCOMPARE(a.SQLCOUNT(QStringLiteral("SELECT * FROM user_t INNER JOIN karte_t ON user_t.kkid = karte_t.kkid")), 2);
+        QCOMPARE(a.SQLNumSyutoku2(QStringLiteral("SELECT * FROM user_t INNER JOIN karte_t ON user_t.kkid = karte_t.kkid"),
+                                  QStringLiteral("kkid")),
+                 1);
         QVERIFY(a.SQLDataChk(QStringLiteral("SELECT * FROM set_t WHERE key = ?"), {QStringLiteral("sever")}));
-        QVERIFY(!a.SQLDataChk(QStringLiteral("SELECT * FROM user_t")));
+        QVERIFY(!a.SQLDataChk(QStringLiteral("SELECT * FROM user_t WHERE kkid = 9")));
 
         int idno = -1;
         QString memo1 = QStringLiteral("unchanged");
@@ -187,6 +199,64 @@ private Q_SLOTS:
         a.Setjyohosyutoku(QStringLiteral("差出設定"), QStringLiteral("他院"), QString(), idno, memo1);
         QCOMPARE(idno, -1);
         QCOMPARE(memo1, QStringLiteral("unchanged"));
+    }
+
+    void tableServices_data() { addEngineRows(); }
+    void tableServices()
+    {
+        QFETCH(QString, engine);
+        OPEN_MODULE(m, engine);
+        TAD4 &a = m.ad4;
+        QVERIFY(a.idnoChk(QStringLiteral("set_t"), QStringLiteral("idno"), 99));
+        QVERIFY(!a.idnoChk(QStringLiteral("SET_T"), QStringLiteral("KEY"), QStringLiteral("sever")));
+        QVERIFY(a.idnoChk(QStringLiteral("set_t"), QStringLiteral("key"), QStringLiteral("sever' OR 'a'='a")));
+
+        QCOMPARE(a.fieldlist(QStringLiteral("hizuke_t")), QStringLiteral("hizuke,str,chk"));
+        QCOMPARE(a.fieldlist(QStringLiteral("no_such_t")), QString());
+        QVERIFY(a.fieldchk(QStringLiteral("set_t"), QStringLiteral("MEMO1")));
+        QVERIFY(!a.fieldchk(QStringLiteral("set_t"), QStringLiteral("memo9")));
+        QCOMPARE(a.fieldtype(QStringLiteral("set_t"), QStringLiteral("idno")), QStringLiteral("AutoInc"));
+        QCOMPARE(a.fieldtype(QStringLiteral("set_t"), QStringLiteral("n")), QStringLiteral("Integer"));
+        QCOMPARE(a.fieldtype(QStringLiteral("set_t"), QStringLiteral("chk")), QStringLiteral("Boolean"));
+        QCOMPARE(a.fieldtype(QStringLiteral("set_t"), QStringLiteral("s")), QStringLiteral("String"));
+        QCOMPARE(a.fieldtype(QStringLiteral("set_t"), QStringLiteral("memo2")), QStringLiteral("Memo"));
+        QCOMPARE(a.fieldtype(QStringLiteral("set_t"), QStringLiteral("nofield")), QString());
+
+        a.FieldAddSetCon(QStringLiteral("hizuke_t"), QStringLiteral("extra1"), QStringLiteral("integer"));
+        a.FieldAddSetCon(QStringLiteral("hizuke_t"), QStringLiteral("extra1"), QStringLiteral("TEXT")); // present: nothing
+        QCOMPARE(a.fieldtype(QStringLiteral("hizuke_t"), QStringLiteral("extra1")), QStringLiteral("Integer"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, a.FieldAddSetCon(QStringLiteral("hizuke_t"), QStringLiteral("extra2"),
+                                                                 QStringLiteral("TEXT; DROP TABLE set_t")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, a.FieldAddSetCon(QStringLiteral("hizuke_t"),
+                                                                 QStringLiteral("x TEXT, y"), QStringLiteral("TEXT")));
+        QVERIFY(!a.fieldchk(QStringLiteral("hizuke_t"), QStringLiteral("extra2")));
+
+        QVERIFY(a.TableVerify(QStringLiteral("set_t")));
+        QVERIFY(a.TableRepair(QStringLiteral("set_t")));
+        QVERIFY(!a.TableVerify(QStringLiteral("no_such_t")));
+        QVERIFY(!a.TableRepair(QStringLiteral("no_such_t")));
+
+        // One transaction over the list; a comma inside a statement stays.
+        QVERIFY(a.AllsqlSave({QStringLiteral("INSERT INTO hizuke_t (hizuke, str) VALUES (20240101, 'a,b')"),
+                              QStringLiteral("INSERT INTO hizuke_t (hizuke, str) VALUES (20240102, 'c')")}));
+        QCOMPARE(a.SQLCOUNT(QStringLiteral("SELECT * FROM hizuke_t WHERE str = ?"), {QStringLiteral("a,b")}), 1);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 a.AllsqlSave({QStringLiteral("DELETE FROM hizuke_t"),
+                                               QStringLiteral("INSERT INTO no_such_t VALUES (1)")}));
+        QCOMPARE(a.SQLCOUNT(QStringLiteral("SELECT * FROM hizuke_t")), 2);
+    }
+
+    void cabExtraction()
+    {
+        QTemporaryDir folder;
+        const QString archive = folder.filePath(QStringLiteral("kdb.tar.gz"));
+        QVERIFY(writeTarGz(archive, {{QStringLiteral("sub/a.txt"), QByteArray("abc")}}));
+        TAD4 ad4;
+        QVERIFY(ad4.CAbExtra(archive, folder.filePath(QStringLiteral("out"))));
+        QFile extracted(folder.filePath(QStringLiteral("out/sub/a.txt")));
+        QVERIFY(extracted.open(QIODevice::ReadOnly));
+        QCOMPARE(extracted.readAll(), QByteArray("abc"));
+        QVERIFY(!ad4.CAbExtra(folder.filePath(QStringLiteral("missing.cab")), folder.filePath(QStringLiteral("out"))));
     }
 
     void fiscalYearLock_data()
@@ -252,6 +322,8 @@ private Q_SLOTS:
         QTest::newRow("same digits without the 0") << QStringLiteral("600042") << false << QString();
         QTest::newRow("no row") << QStringLiteral("9999999") << false << QString();
         QTest::newRow("quote in the code") << QStringLiteral("1000001' OR '1'='1") << false << QString();
+        QTest::newRow("folder in other letter case") << QStringLiteral("1000001") << true
+                                                     << QStringLiteral("100-0001,東京都千代田区千代田");
     }
     void postalLookup()
     {
@@ -259,11 +331,15 @@ private Q_SLOTS:
         QFETCH(bool, found);
         QFETCH(QString, address);
         QTemporaryDir programFolder;
-        QDir().mkpath(schema::postalFolder(programFolder.path()));
+        // The other letter case as copied from a Windows installation.
+        const QString dictionaryFolder = programFolder.filePath(
+            QByteArray(QTest::currentDataTag()) == "folder in other letter case" ? QStringLiteral("YoubinDic")
+                                                                                 : QStringLiteral("youbindic"));
+        QDir().mkpath(dictionaryFolder);
         {
             DbSession dictionary;
             DbParams params;
-            params.sqlitePath = schema::postalDatabasePath(programFolder.path());
+            params.sqlitePath = dictionaryFolder + QStringLiteral("/youbin.db");
             QVERIFY(dictionary.open(params));
             schema::createPostalTables(dictionary);
             const QString sigun = QStringLiteral("INSERT INTO sigun_t (kenno, kuno, kufurigana, kumei) VALUES (?, ?, ?, ?)");

@@ -182,7 +182,7 @@ private Q_SLOTS:
                                   {QStringLiteral("c")}));
         QCOMPARE(ad4.SQLStrSyutoku2(QStringLiteral("SELECT kadouchk FROM user_t WHERE namae1 = 'e'"),
                                     QStringLiteral("kadouchk")),
-                 QStringLiteral("true"));
+                 QStringLiteral("True"));
         // A flag given as a text either lands as a real flag or is refused;
         // it never hides from chk = TRUE.
         bool refused = false;

@@ -190,6 +190,11 @@ private Q_SLOTS:
         QCOMPARE(dialogs->messages, QStringList{QStringLiteral("切断されました。")});
         QVERIFY(!kihon.connected);
         QCOMPARE(GetSingleListText(1), QStringLiteral("初診"));
+        // A failed load of another list never answers with clist2's texts.
+        LoadSingleEtcList(QStringLiteral("clist1"));
+        QCOMPARE(dialogs->messages.size(), 2);
+        QVERIFY(SingleListCache().isEmpty());
+        QCOMPARE(GetListTextsForIds(QStringLiteral("1")), QString());
     }
 
     void gridColumnsBecomeTexts_data() { addEngineRows(); }
