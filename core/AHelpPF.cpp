@@ -275,8 +275,10 @@ TAHelpF::TAHelpF(const QString &topic, QWidget *parent)
 
     connect(Grid1, &QTableWidget::currentCellChanged, this,
             [this](int row, int column, int oldRow, int oldColumn) {
-                if (oldRow >= 0 && row != oldRow && column == oldColumn)
+                if (oldRow >= 0 && row != oldRow && column == oldColumn) {
+                    m_rowLeftFromColumn1 = -1;
                     Grid1RowChanging(oldRow, row);
+                }
                 Grid1Click();
             });
     connect(Grid1->horizontalHeader(), &QHeaderView::sectionResized, this,
@@ -429,10 +431,28 @@ void TAHelpF::GridUpDown(int key)
 
 void TAHelpF::GridLeftRigth(int key)
 {
-    const QString text = HelpAnnouncements::leftRight(m_contents, Grid1->currentRow(), Grid1->currentColumn(),
-                                                      key == quenlar::VK_LEFT);
+    const int column = Grid1->currentColumn();
+    const bool left = key == quenlar::VK_LEFT;
+    int row = Grid1->currentRow();
+    if (column == 0 && !left && m_rowLeftFromColumn1 >= 0) {
+        const auto [first, last] = bigRunOf(row);
+        if (m_rowLeftFromColumn1 >= first && m_rowLeftFromColumn1 <= last)
+            row = m_rowLeftFromColumn1;
+    }
+    const QString text = HelpAnnouncements::leftRight(m_contents, row, column, left);
     if (!text.isEmpty())
         voice(text);
+
+    // The viewer makes the move itself: the grid's own move out of a merged
+    // cell may land on another row than the one just announced.
+    const int target = qBound(0, column + (left ? -1 : 1), 1);
+    if (target == column || row < 0)
+        return;
+    if (target == 0 && row < entryCount()) {
+        m_rowLeftFromColumn1 = row;
+        row = bigRunOf(row).first;
+    }
+    Grid1->setCurrentCell(row, target);
 }
 
 void TAHelpF::Grid1EndColumnSize(int column)
@@ -465,9 +485,10 @@ bool TAHelpF::WMKEYDOWN(QWidget *receiver, QKeyEvent *event)
         return true;
     case quenlar::VK_LEFT:
     case quenlar::VK_RIGHT:
-        if (inGrid)
-            GridLeftRigth(quenlar::windowsVirtualKey(*event));
-        return false;
+        if (!inGrid)
+            return false;
+        GridLeftRigth(quenlar::windowsVirtualKey(*event));
+        return true; // moved by GridLeftRigth
     case quenlar::VK_UP:
     case quenlar::VK_DOWN:
         if (inGrid)

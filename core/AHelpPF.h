@@ -125,6 +125,9 @@ private:
     QString m_widthFieldList;
     int m_startBig = 0;
     int m_sizedColumn = -1;
+    // The row Left was pressed on in column 1, so Right out of the merged
+    // big-heading cell returns to it; -1 once the cursor has moved on.
+    int m_rowLeftFromColumn1 = -1;
 };
 
 // Opens the help file in the viewer and returns when it has closed; with no

@@ -247,6 +247,36 @@ private Q_SLOTS:
         QCOMPARE(said(), QStringLiteral("ｼﾀﾊｼ ") + kBig + QStringLiteral("予定"));
     }
 
+    // A big heading is one merged cell over its rows: Left and Right through
+    // it say the small heading the cursor really lands on.
+    void leftRightThroughAMergedCell()
+    {
+        TAHelpF viewer;
+        openViewer(viewer);
+        SpokenGrid *grid = viewer.grid();
+        grid->setCurrentCell(3, 1); // データ表 / 訂正, the second row of its merged cell
+        said();
+        press(grid, Qt::Key_Left);
+        QCOMPARE(said(), QStringLiteral("大目次 データ表"));
+        QCOMPARE(grid->currentColumn(), 0);
+        press(grid, Qt::Key_Right);
+        QCOMPARE(grid->currentColumn(), 1);
+        QCOMPARE(grid->currentRow(), 3); // back where it came from
+        QCOMPARE(said(), QStringLiteral("小目次 訂正"));
+        QCOMPARE(viewer.memo()->toPlainText(), QStringLiteral("訂正の説明"));
+
+        // Arriving at the merged cell from above, Right goes to its first row.
+        press(grid, Qt::Key_Left);
+        press(grid, Qt::Key_Up);
+        press(grid, Qt::Key_Down);
+        said();
+        QCOMPARE(grid->currentColumn(), 0);
+        press(grid, Qt::Key_Right);
+        QCOMPARE(said(), QStringLiteral("小目次 ") + grid->item(grid->currentRow(), 1)->text());
+        QCOMPARE(grid->currentRow(), 2);
+        QCOMPARE(viewer.memo()->toPlainText(), QStringLiteral("追加の説明"));
+    }
+
     void enterReadsThePaneAndEscReturns()
     {
         TAHelpF viewer;
