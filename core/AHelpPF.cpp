@@ -310,15 +310,21 @@ void TAHelpF::restoreColumnWidths()
     if (!AD4 || !AD4->connected())
         return;
     QString widths;
+    QString stored;
     try {
         widths = GetColumnWidths(m_widthFieldList, QStringLiteral("AHelpF"), QStringLiteral("定義設定"),
                                  kihon.enlargementLevel);
+        stored = AD4->SQLStrSyutoku2(QStringLiteral("SELECT memo2 FROM set_t WHERE key = '定義設定' AND s = ?"),
+                                     QStringLiteral("memo2"), {DBSeti.computerSettingName});
     } catch (const quenlar::DatabaseError &) {
         return; // the viewer opens with its own widths
     }
+    // Only widths the operator has stored count: the shared default of 60
+    // would make the contents too narrow to read.
     for (int column = 0; column < 2; ++column) {
         const QString item = GetCommaItem(widths, column + 1);
-        if (item.isEmpty())
+        const QString field = GetCommaItem(m_widthFieldList, column + 1);
+        if (item.isEmpty() || GetSectionValue(stored, QStringLiteral("AHelpF"), field).isEmpty())
             continue;
         int width = StrToIntSafe(item);
         if (width <= 0)

@@ -134,12 +134,21 @@ private Q_SLOTS:
                  1);
     }
 
-    void helpViewerKeepsItsColumnWidth_data() { addEngineRows(); }
+    void helpViewerKeepsItsColumnWidth_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("level");
+        for (const QString &engine : engineNames()) {
+            QTest::newRow(qPrintable(engine + QStringLiteral(" level 1"))) << engine << 1;
+            QTest::newRow(qPrintable(engine + QStringLiteral(" level 3"))) << engine << 3;
+        }
+    }
     void helpViewerKeepsItsColumnWidth()
     {
         QFETCH(QString, engine);
+        QFETCH(int, level);
         QUENLAR_OPEN_MODULE(module, engine);
-        kihon.enlargementLevel = 3;
+        kihon.enlargementLevel = level;
         {
             TAHelpF viewer;
             QCOMPARE(viewer.grid()->columnWidth(0), 120);
@@ -147,8 +156,9 @@ private Q_SLOTS:
             viewer.Grid1EndColumnSize(0);
         }
         QCOMPARE(GetColumnWidths(QStringLiteral("daimokuji,syomokuji"), QStringLiteral("AHelpF"),
-                                 QStringLiteral("定義設定"), 3),
-                 QStringLiteral("150,"));
+                                 QStringLiteral("定義設定"), level)
+                     .section(u',', 0, 0),
+                 QStringLiteral("150"));
         TAHelpF reopened;
         QCOMPARE(reopened.grid()->columnWidth(0), 150);
         QCOMPARE(reopened.grid()->columnWidth(1), 120);
