@@ -45,14 +45,7 @@ private:
     std::unique_ptr<TCInputF> m_window;
 
     // Everything said since the last call, the pending announcement included.
-    QStringList said()
-    {
-        if (m_queue->isArmed())
-            m_queue->Timer1Timer();
-        const QStringList all = m_speech->spoken;
-        m_speech->spoken.clear();
-        return all;
-    }
+    QStringList said() { return test::takeSpoken(*m_speech, *m_queue); }
 
     bool open(const QString &parameterText)
     {

@@ -74,14 +74,7 @@ private:
     VoiceQueue *m_queue = nullptr;
     std::unique_ptr<TCSELECTF> m_window;
 
-    QStringList said()
-    {
-        if (m_queue->isArmed())
-            m_queue->Timer1Timer();
-        const QStringList all = m_speech->spoken;
-        m_speech->spoken.clear();
-        return all;
-    }
+    QStringList said() { return test::takeSpoken(*m_speech, *m_queue); }
 
     bool writeFile(const QString &name, const QString &text)
     {

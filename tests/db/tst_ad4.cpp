@@ -1,7 +1,7 @@
 // The data module's helpers on both engines, the postal lookup, the
 // fiscal-year lock, input widths and the word-list editor.
 
-#include "DbTestFixture.h"
+#include "ModuleFixture.h"
 
 #include "core/AD4PF.h"
 #include "core/AetckansuuP.h"
@@ -34,27 +34,6 @@ public:
     QStringList runs;
 };
 
-// A data module connected to a fresh initial database of the engine.
-struct Module {
-    explicit Module(const QString &engine)
-        : db(engine)
-    {
-        if (!db.ok())
-            return;
-        createInitialDatabase(db.session());
-        ad4.setConnectionParams(db.params());
-        ad4.setProgramFolder(db.folder());
-        connected = ad4.Connect();
-    }
-    TestDatabase db;
-    TAD4 ad4;
-    bool connected = false;
-};
-
-#define OPEN_MODULE(var, engine)                                                                     \
-    Module var(engine);                                                                              \
-    QVERIFY2(var.db.ok(), qPrintable(var.db.error()));                                               \
-    QVERIFY(var.connected)
 
 } // namespace
 
@@ -87,7 +66,7 @@ private Q_SLOTS:
     void sqlExecRollsBackEveryLine()
     {
         QFETCH(QString, engine);
-        OPEN_MODULE(m, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
         QVERIFY(m.ad4.SQLExec(QStringLiteral("INSERT INTO hizuke_t (hizuke, str) VALUES (20240101, 'a')\r\n"
                                              "INSERT INTO hizuke_t (hizuke, str) VALUES (20240102, 'b')")));
         QCOMPARE(m.ad4.SQLCOUNT(QStringLiteral("SELECT * FROM hizuke_t")), 2);
@@ -112,7 +91,7 @@ private Q_SLOTS:
     void valuesWithQuotesAndSemicolonsRoundTrip()
     {
         QFETCH(QString, engine);
-        OPEN_MODULE(m, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
         const QString evil = QStringLiteral("O'Neil'); DELETE FROM set_t; --");
         m.ad4.SQLExec(QList<SqlStatement>{
             {QStringLiteral("INSERT INTO tel_t (namae1, jyusyo1) VALUES (?, ?)"), {evil, QStringLiteral("a;b")}}});
@@ -131,7 +110,7 @@ private Q_SLOTS:
     void paramdatsyutokuTakesColumnsByPosition()
     {
         QFETCH(QString, engine);
-        OPEN_MODULE(m, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
         m.ad4.NonComitSQLExec(QStringLiteral("UPDATE set_t SET s1 = ?, s2 = ?, s3 = ?, n = ? WHERE idno = 7"),
                               {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"), 4});
         QStringList out;
@@ -151,7 +130,7 @@ private Q_SLOTS:
     void firstRowReaders()
     {
         QFETCH(QString, engine);
-        OPEN_MODULE(m, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
         TAD4 &a = m.ad4;
         QCOMPARE(a.SQLidSyutoku(QStringLiteral("user_t"), QStringLiteral("kkid")), 0);
         QCOMPARE(a.SQLidSyutoku(QStringLiteral("SET_T"), QStringLiteral("IDNO")), 7);
@@ -205,7 +184,7 @@ private Q_SLOTS:
     void tableServices()
     {
         QFETCH(QString, engine);
-        OPEN_MODULE(m, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
         TAD4 &a = m.ad4;
         QVERIFY(a.idnoChk(QStringLiteral("set_t"), QStringLiteral("idno"), 99));
         QVERIFY(!a.idnoChk(QStringLiteral("SET_T"), QStringLiteral("KEY"), QStringLiteral("sever")));
@@ -290,7 +269,7 @@ private Q_SLOTS:
         QFETCH(int, date);
         QFETCH(bool, skip);
         QFETCH(bool, expected);
-        OPEN_MODULE(m, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
         ScopedServices services;
         auto *dialogs = services.dialogs(std::make_unique<RecordingDialogs>());
         m.ad4.ParamdataSave(QStringLiteral("UPDATE set_t SET memo2 = :memo WHERE key = 'sever'"), QStringLiteral("memo"),

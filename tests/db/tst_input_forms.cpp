@@ -86,16 +86,8 @@ private:
     FakeDialogs *m_dialogs = nullptr;
     VoiceQueue *m_queue = nullptr;
 
-    QStringList said()
-    {
-        // The data module's queue is the current one while a module lives.
-        VoiceQueue &queue = VoiceQueue::current();
-        if (queue.isArmed())
-            queue.Timer1Timer();
-        const QStringList all = m_speech->spoken;
-        m_speech->spoken.clear();
-        return all;
-    }
+    // The data module's queue is the current one while a module lives.
+    QStringList said() { return test::takeSpoken(*m_speech, VoiceQueue::current()); }
 
     template <class T> bool activate(T *window)
     {

@@ -1,5 +1,7 @@
 #include "FakeServices.h"
 
+#include "core/VoiceQueue.h"
+
 namespace quenlar::test {
 
 FakeClock::FakeClock(const QDateTime &at) : current(at) {}
@@ -105,6 +107,15 @@ void FakeHttp::answer(const QString &url, int status, const QByteArray &body)
     response.status = status;
     response.body = body;
     responses.insert(url, response);
+}
+
+QStringList takeSpoken(FakeSpeech &speech, VoiceQueue &queue)
+{
+    if (queue.isArmed())
+        queue.Timer1Timer();
+    const QStringList all = speech.spoken;
+    speech.spoken.clear();
+    return all;
 }
 
 } // namespace quenlar::test

@@ -13,6 +13,10 @@
 #include <QList>
 #include <QQueue>
 
+namespace quenlar {
+class VoiceQueue;
+}
+
 namespace quenlar::test {
 
 // A clock that stands still until the test moves it.
@@ -105,5 +109,9 @@ public:
     void stop() override { spoken << QStringLiteral("<stop>"); }
     QStringList spoken;
 };
+
+// Everything said since the last call, a pending announcement of the voice
+// queue spoken first; the record is emptied.
+QStringList takeSpoken(FakeSpeech &speech, VoiceQueue &queue);
 
 } // namespace quenlar::test
