@@ -273,17 +273,23 @@ BackupInfo createBackup(DbSession &session, const QString &path, const QString &
     return info;
 }
 
-BackupInfo readBackupInfo(const QString &path)
+// Opens a backup file read-only; one that is no database is no backup.
+static void openBackupFile(DbSession &file, const QString &path)
 {
-    if (!QFileInfo(path).isFile())
-        throw DatabaseError(QStringLiteral("バックアップファイルがありません: ") + path);
-    DbSession file;
     DbParams params;
     params.sqlitePath = path;
     params.readOnly = true;
     QString error;
     if (!file.open(params, &error))
         throw DatabaseError(kNotABackup + u' ' + error);
+}
+
+BackupInfo readBackupInfo(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        throw DatabaseError(QStringLiteral("バックアップファイルがありません: ") + path);
+    DbSession file;
+    openBackupFile(file, path);
     std::optional<QSqlRecord> row;
     try {
         row = file.firstRow(QStringLiteral("SELECT description, created, product, tables, schema_version "
@@ -312,12 +318,7 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
         throw DatabaseError(QStringLiteral("新しい版で作られたバックアップは復元できません。"));
 
     DbSession file;
-    DbParams params;
-    params.sqlitePath = path;
-    params.readOnly = true;
-    QString error;
-    if (!file.open(params, &error))
-        throw DatabaseError(kNotABackup + u' ' + error);
+    openBackupFile(file, path);
     QString check;
     try {
         check = file.scalar(QStringLiteral("PRAGMA quick_check")).toString();
