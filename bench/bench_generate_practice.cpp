@@ -9,7 +9,7 @@
 // exist yet. PostgreSQL fills the database NAME, made first with --create;
 // the password, when one is needed, comes from the environment (PGPASSWORD).
 
-#include "core/PracticeGenerator.h"
+#include "core/data/PracticeGenerator.h"
 #include "platform/db/DbSession.h"
 
 #include <QCommandLineParser>

@@ -12,14 +12,14 @@
 // password from PGPASSWORD); a scratch database is made there and dropped
 // afterwards. Without a server the PostgreSQL run is skipped.
 
-#include "core/AD4PF.h"
-#include "core/AetckansuuP.h"
-#include "core/BMainMenuPF.h"
-#include "core/DBSeti.h"
-#include "core/EncryptionPF.h"
-#include "core/InitialDatabase.h"
-#include "core/PracticeGenerator.h"
-#include "core/ProgramStart.h"
+#include "core/data/DataModule.h"
+#include "core/data/ComputerSettings.h"
+#include "core/shell/MainMenuWindow.h"
+#include "core/data/StartupRecord.h"
+#include "core/data/DefinitionFileCipher.h"
+#include "core/data/InitialDatabase.h"
+#include "core/data/PracticeGenerator.h"
+#include "core/shell/ProgramStart.h"
 #include "platform/AppContext.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbSession.h"

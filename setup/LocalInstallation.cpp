@@ -1,13 +1,13 @@
 #include "setup/LocalInstallation.h"
 
-#include "core/AetckansuuP.h"
-#include "core/DBSeti.h"
-#include "core/EncryptionPF.h"
-#include "core/InitialDatabase.h"
-#include "core/ProgramStart.h"
-#include "core/akansuu/Dates.h"
-#include "core/akansuu/Files.h"
-#include "core/akansuu/ParamText.h"
+#include "core/data/ComputerSettings.h"
+#include "core/data/StartupRecord.h"
+#include "core/data/DefinitionFileCipher.h"
+#include "core/data/InitialDatabase.h"
+#include "core/shell/ProgramStart.h"
+#include "core/helpers/Dates.h"
+#include "core/helpers/Files.h"
+#include "core/helpers/ParamText.h"
 #include "platform/AppContext.h"
 #include "platform/Paths.h"
 #include "platform/db/DbSession.h"
@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+namespace quenlar {
 
 namespace {
 
@@ -132,3 +134,5 @@ LocalInstallResult InstallLocal(const LocalInstallOptions &options)
     result.message = caption + QStringLiteral("が完了しました。(データ新規作成しました)");
     return result;
 }
+
+} // namespace quenlar

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace quenlar {
+
 struct LocalInstallResult {
     bool ok = false;
     bool createdDatabase = false;
@@ -28,3 +30,5 @@ bool IsInstalled();
 // Runs the local installation. An existing database is never replaced: the
 // message then says no data was created.
 LocalInstallResult InstallLocal(const LocalInstallOptions &options = {});
+
+} // namespace quenlar

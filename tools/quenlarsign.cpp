@@ -2,12 +2,14 @@
 //   quenlarsign keygen SECRET_FILE      writes the secret key and prints the
 //                                       public key (the "verupkey" setting)
 //   quenlarsign sign SECRET_FILE ARCHIVE writes ARCHIVE.sig
-#include "core/ClientVersionUp.h"
+#include "core/shell/ClientVersionUp.h"
 #include "platform/Crypto.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
+
+using namespace quenlar;
 
 int main(int argc, char **argv)
 {

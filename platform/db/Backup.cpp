@@ -383,4 +383,5 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
 }
 
 } // namespace backup
+
 } // namespace quenlar

@@ -52,4 +52,5 @@ BackupInfo readBackupInfo(const QString &path);
 BackupInfo restoreBackup(DbSession &session, const QString &path, const QString &expectedProduct = {});
 
 } // namespace backup
+
 } // namespace quenlar

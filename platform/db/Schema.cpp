@@ -335,4 +335,5 @@ void createPostalTables(DbSession &session)
 }
 
 } // namespace schema
+
 } // namespace quenlar

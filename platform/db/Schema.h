@@ -85,4 +85,5 @@ QString postalDatabasePath(const QString &programFolder);
 void createPostalTables(DbSession &session);
 
 } // namespace schema
+
 } // namespace quenlar

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+using namespace quenlar;
+
 namespace {
 
 QByteArray readBytes(const QString &path)

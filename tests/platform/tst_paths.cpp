@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+using namespace quenlar;
+
 namespace {
 
 int modeOf(const QString &path)

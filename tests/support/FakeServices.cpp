@@ -1,6 +1,6 @@
 #include "FakeServices.h"
 
-#include "core/VoiceQueue.h"
+#include "core/speech/VoiceQueue.h"
 
 namespace quenlar::test {
 

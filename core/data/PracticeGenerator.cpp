@@ -1,0 +1,376 @@
+#include "core/data/PracticeGenerator.h"
+
+#include "core/data/InitialDatabase.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QList>
+#include <QMap>
+
+#include <algorithm>
+#include <random>
+
+namespace quenlar {
+
+namespace {
+
+struct Name {
+    const char *kanji;
+    const char *kana;
+};
+
+const Name kFamily[] = {
+    {"佐藤", "サトウ"}, {"鈴木", "スズキ"}, {"高橋", "タカハシ"}, {"田中", "タナカ"}, {"伊藤", "イトウ"},
+    {"渡辺", "ワタナベ"}, {"山本", "ヤマモト"}, {"中村", "ナカムラ"}, {"小林", "コバヤシ"}, {"加藤", "カトウ"},
+    {"吉田", "ヨシダ"}, {"山田", "ヤマダ"}, {"佐々木", "ササキ"}, {"山口", "ヤマグチ"}, {"松本", "マツモト"},
+    {"井上", "イノウエ"}, {"木村", "キムラ"}, {"林", "ハヤシ"}, {"斎藤", "サイトウ"}, {"清水", "シミズ"},
+    {"山崎", "ヤマザキ"}, {"森", "モリ"}, {"池田", "イケダ"}, {"橋本", "ハシモト"}, {"阿部", "アベ"},
+    {"石川", "イシカワ"}, {"山下", "ヤマシタ"}, {"中島", "ナカジマ"}, {"石井", "イシイ"}, {"小川", "オガワ"},
+    {"前田", "マエダ"}, {"岡田", "オカダ"}, {"長谷川", "ハセガワ"}, {"藤田", "フジタ"}, {"後藤", "ゴトウ"},
+    {"近藤", "コンドウ"}, {"村上", "ムラカミ"}, {"遠藤", "エンドウ"}, {"青木", "アオキ"}, {"坂本", "サカモト"},
+    {"福田", "フクダ"}, {"太田", "オオタ"}, {"西村", "ニシムラ"}, {"藤井", "フジイ"}, {"金子", "カネコ"},
+    {"岡本", "オカモト"}, {"藤原", "フジワラ"}, {"中野", "ナカノ"}, {"三浦", "ミウラ"}, {"原田", "ハラダ"},
+    {"中川", "ナカガワ"}, {"松田", "マツダ"}, {"竹内", "タケウチ"}, {"小野", "オノ"}, {"田村", "タムラ"},
+    {"中山", "ナカヤマ"}, {"和田", "ワダ"}, {"石田", "イシダ"}, {"森田", "モリタ"}, {"上田", "ウエダ"}};
+
+const Name kGiven[] = {
+    {"翔太", "ショウタ"}, {"大輔", "ダイスケ"}, {"健一", "ケンイチ"}, {"誠", "マコト"}, {"浩", "ヒロシ"},
+    {"隆", "タカシ"}, {"拓也", "タクヤ"}, {"直樹", "ナオキ"}, {"和也", "カズヤ"}, {"亮", "リョウ"},
+    {"一郎", "イチロウ"}, {"茂", "シゲル"}, {"勇", "イサム"}, {"修", "オサム"}, {"悠人", "ユウト"},
+    {"蓮", "レン"}, {"大翔", "ヒロト"}, {"陽太", "ヨウタ"}, {"健太", "ケンタ"}, {"達也", "タツヤ"},
+    {"陽子", "ヨウコ"}, {"恵子", "ケイコ"}, {"美咲", "ミサキ"}, {"由美", "ユミ"}, {"久美子", "クミコ"},
+    {"幸子", "サチコ"}, {"真由美", "マユミ"}, {"愛", "アイ"}, {"さくら", "サクラ"}, {"結衣", "ユイ"},
+    {"花子", "ハナコ"}, {"智子", "トモコ"}, {"裕子", "ユウコ"}, {"直美", "ナオミ"}, {"明美", "アケミ"},
+    {"和子", "カズコ"}, {"陽菜", "ヒナ"}, {"美穂", "ミホ"}, {"彩", "アヤ"}, {"千尋", "チヒロ"}};
+
+struct Area {
+    const char *city;
+    const char *postcode;  // first three digits
+    const char *phone;     // area code
+};
+
+const Area kAreas[] = {
+    {"東京都世田谷区", "154", "03"}, {"東京都杉並区", "166", "03"}, {"神奈川県横浜市港北区", "222", "045"},
+    {"埼玉県さいたま市浦和区", "330", "048"}, {"千葉県船橋市", "273", "047"}, {"大阪府大阪市北区", "530", "06"},
+    {"愛知県名古屋市中区", "460", "052"}, {"北海道札幌市中央区", "060", "011"}, {"福岡県福岡市博多区", "812", "092"},
+    {"京都府京都市左京区", "606", "075"}};
+
+const char *const kTowns[] = {"本町", "中央", "緑町", "桜丘", "旭町", "栄町", "東町", "南町", "若葉", "泉"};
+const char *const kComplaints[] = {"肩こり", "腰痛", "頭痛", "膝痛", "坐骨神経痛", "五十肩", "寝違え",
+                                   "捻挫", "冷え性", "不眠", "眼精疲労", "自律神経失調"};
+const char *const kNotes[] = {"", "", "", "経過良好", "痛み軽減", "次回は来週", "運動指導", "温罨法",
+                              "ストレッチ指導", "可動域改善"};
+const char *const kInsurance[] = {"自費", "社保", "国保", "後期高齢", "労災"};
+const char *const kBusinesses[] = {"医院", "薬局", "整形外科", "接骨院", "歯科", "商店", "保険事務所", "税理士事務所"};
+const char *const kBusinessKana[] = {"イイン", "ヤッキョク", "セイケイゲカ", "セッコツイン", "シカ", "ショウテン",
+                                     "ホケンジムショ", "ゼイリシジムショ"};
+
+template <class T, std::size_t N> constexpr int countOf(const T (&)[N]) { return int(N); }
+
+// Reproducible on every platform: only the raw engine output is used.
+class Dice
+{
+public:
+    explicit Dice(quint32 seed) : m_engine(seed) {}
+    int below(int n) { return n <= 1 ? 0 : int(m_engine() % quint32(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+    // "prefix-dddd-dddd", the digits drawn in a fixed order.
+    QString phone(const QString &prefix)
+    {
+        const QString middle = digits(4);
+        const QString last = digits(4);
+        return prefix + u'-' + middle + u'-' + last;
+    }
+    QString digits(int count)
+    {
+        QString text;
+        for (int i = 0; i < count; ++i)
+            text += QChar(u'0' + below(10));
+        return text;
+    }
+
+private:
+    std::mt19937 m_engine;
+};
+
+int toYmd(const QDate &d)
+{
+    return d.year() * 10000 + d.month() * 100 + d.day();
+}
+
+QString u8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+struct Detail {
+    int item;
+    int detail;
+    int amount;
+};
+
+struct Complaint {
+    int day;
+    int kkid;
+    int symptom;
+};
+
+struct Treatment {
+    int day;
+    int time;
+    int complaint;
+};
+
+int slotTime(Dice &dice)
+{
+    const int slot = dice.below(40);  // 9:00 to 18:45 in quarter hours
+    const int minutes = 9 * 60 + slot * 15;
+    return (minutes / 60) * 100 + minutes % 60;
+}
+
+int addMinutes(int hhmm, int minutes)
+{
+    const int total = (hhmm / 100) * 60 + hhmm % 100 + minutes;
+    return (total / 60) * 100 + total % 60;
+}
+
+qint64 largestKey(DbSession &s, const QString &table, const QString &key)
+{
+    return s.scalar(QStringLiteral("SELECT COALESCE(MAX(") + key + QStringLiteral("), 0) FROM ") + table).toLongLong();
+}
+
+} // namespace
+
+PracticeSize PracticeSize::scaled(double factor) const
+{
+    PracticeSize size = *this;
+    const auto scale = [factor](int n) { return qMax(1, int(n * factor)); };
+    size.patients = scale(patients);
+    size.complaints = scale(complaints);
+    size.treatments = scale(treatments);
+    size.appointments = scale(appointments);
+    size.phoneEntries = scale(phoneEntries);
+    return size;
+}
+
+PracticeGenerator::PracticeGenerator(const PracticeSize &size)
+    : m_size(size)
+{
+}
+
+PracticeStats PracticeGenerator::fill(DbSession &session)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!hasInitialDatabase(session))
+        createInitialDatabase(session);
+
+    Dice dice(m_size.seed);
+    const QDate last = QDate(m_size.lastDay / 10000, m_size.lastDay / 100 % 100, m_size.lastDay % 100);
+    const QDate first = last.addYears(-qMax(1, m_size.years)).addDays(1);
+    const int span = int(first.daysTo(last)) + 1;
+    const auto ymdOf = [&first](int day) { return toYmd(first.addDays(day)); };
+
+    // The practice's own lists: treatment details with amounts, staff.
+    QList<Detail> details;
+    {
+        QSqlQuery q = session.exec(QStringLiteral("SELECT aid, id, kingaku FROM mlistb_t ORDER BY aid, id"));
+        while (q.next())
+            details << Detail{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()};
+    }
+    if (details.isEmpty())
+        details << Detail{1, 1, 3000};
+    QList<int> staff;
+    {
+        QSqlQuery q = session.exec(QStringLiteral("SELECT id FROM etc_t WHERE fi = 'tanto' ORDER BY id"));
+        while (q.next())
+            staff << q.value(0).toInt();
+    }
+    if (staff.isEmpty())
+        staff << 1;
+
+    PracticeStats stats;
+    const qint64 kkidBase = largestKey(session, QStringLiteral("user_t"), QStringLiteral("kkid"));
+    const qint64 karteBase = largestKey(session, QStringLiteral("karte_t"), QStringLiteral("karteid"));
+    const qint64 sejyutuBase = largestKey(session, QStringLiteral("sejyutu_t"), QStringLiteral("sejyutuid"));
+    const qint64 yoteiBase = largestKey(session, QStringLiteral("yotei_t"), QStringLiteral("yoteiid"));
+    const qint64 telBase = largestKey(session, QStringLiteral("tel_t"), QStringLiteral("telid"));
+    const int ryosyuBase = int(largestKey(session, QStringLiteral("sejyutu_t"), QStringLiteral("ryosyu")));
+
+    // Patients: the first visit of most lies in the earlier years.
+    QList<int> firstVisit(m_size.patients);
+    session.runInTransaction([&] {
+        BulkInserter users(session, QStringLiteral("user_t"),
+                           {QStringLiteral("kkid"), QStringLiteral("furigana1"), QStringLiteral("namae0"),
+                            QStringLiteral("namae1"), QStringLiteral("tel1"), QStringLiteral("tel2"),
+                            QStringLiteral("postcode1"), QStringLiteral("jyusyo1"), QStringLiteral("jyusyo2"),
+                            QStringLiteral("email1"), QStringLiteral("birthday1"), QStringLiteral("hoken"),
+                            QStringLiteral("kadouchk"), QStringLiteral("slistn1"), QStringLiteral("slistn6"),
+                            QStringLiteral("clist1"), QStringLiteral("memo1"), QStringLiteral("torokubi"),
+                            QStringLiteral("kosinbi")});
+        for (int i = 0; i < m_size.patients; ++i) {
+            const Name &family = kFamily[dice.below(countOf(kFamily))];
+            const Name &given = kGiven[dice.below(countOf(kGiven))];
+            const Area &area = kAreas[dice.below(countOf(kAreas))];
+            const int day = qMin(dice.below(span), dice.below(span));
+            firstVisit[i] = day;
+            const int birthYear = 1930 + dice.below(86);
+            const int birthMonth = 1 + dice.below(12);
+            const QDate birth = QDate(birthYear, birthMonth, 1).addDays(dice.below(28));
+            const QString home = dice.chance(60) ? dice.phone(u8(area.phone)) : QString();
+            const QString mobile = dice.phone(QStringLiteral("090"));
+            const QString postcode = u8(area.postcode) + dice.digits(4);
+            const int insurance = 1 + dice.below(7);
+            QString symptoms = QString::number(1 + dice.below(12));
+            if (dice.chance(30))
+                symptoms += u',' + QString::number(1 + dice.below(12));
+            users.add({kkidBase + i + 1, u8(family.kana) + QStringLiteral("　") + u8(given.kana), u8(family.kanji),
+                       u8(family.kanji) + QStringLiteral("　") + u8(given.kanji),
+                       home, mobile, postcode, u8(area.city) + u8(kTowns[dice.below(countOf(kTowns))]),
+                       QStringLiteral("%1-%2-%3").arg(1 + dice.below(9)).arg(1 + dice.below(30)).arg(1 + dice.below(20)),
+                       dice.chance(30) ? QStringLiteral("user%1@example.jp").arg(kkidBase + i + 1) : QString(),
+                       toYmd(birth), u8(kInsurance[dice.below(countOf(kInsurance))]), dice.chance(70),
+                       dice.chance(85) ? 1 : 1 + dice.below(6), insurance,
+                       symptoms,
+                       dice.chance(20) ? QStringLiteral("既往歴：") + u8(kComplaints[dice.below(countOf(kComplaints))]) : QString(),
+                       ymdOf(day), ymdOf(day)});
+        }
+        users.flush();
+        stats.patients = users.rowsWritten();
+        session.resetKeySequence(QStringLiteral("user_t"), QStringLiteral("kkid"));
+    });
+
+    // Chief complaints: every patient has one, the rest fall on random
+    // patients; numbered in date order like a real practice's.
+    QList<Complaint> complaints;
+    complaints.reserve(m_size.complaints);
+    for (int i = 0; i < m_size.complaints; ++i) {
+        const int patient = i < m_size.patients ? i : dice.below(m_size.patients);
+        const int from = firstVisit[patient];
+        complaints << Complaint{from + dice.below(span - from), int(kkidBase) + patient + 1,
+                                dice.below(countOf(kComplaints))};
+    }
+    std::stable_sort(complaints.begin(), complaints.end(),
+                     [](const Complaint &a, const Complaint &b) { return a.day < b.day; });
+    session.runInTransaction([&] {
+        BulkInserter karte(session, QStringLiteral("karte_t"),
+                           {QStringLiteral("karteid"), QStringLiteral("kkid"), QStringLiteral("timeline"),
+                            QStringLiteral("koumoku1"), QStringLiteral("memo1"), QStringLiteral("torokubi"),
+                            QStringLiteral("kosinbi")});
+        for (int i = 0; i < complaints.size(); ++i) {
+            const Complaint &c = complaints.at(i);
+            karte.add({karteBase + i + 1, c.kkid, ymdOf(c.day), u8(kComplaints[c.symptom]),
+                       u8(kComplaints[c.symptom]) + QStringLiteral("の訴え。") + u8(kNotes[dice.below(countOf(kNotes))]),
+                       ymdOf(c.day), ymdOf(c.day)});
+        }
+        karte.flush();
+        stats.complaints = karte.rowsWritten();
+        session.resetKeySequence(QStringLiteral("karte_t"), QStringLiteral("karteid"));
+    });
+
+    // Treatments: within a year of their complaint, in date and time order.
+    QList<Treatment> treatments;
+    treatments.reserve(m_size.treatments);
+    for (int i = 0; i < m_size.treatments; ++i) {
+        const int complaint = dice.below(int(complaints.size()));
+        const int from = complaints.at(complaint).day;
+        const int reach = qMin(365, span - from);
+        treatments << Treatment{from + dice.below(reach), slotTime(dice), complaint};
+    }
+    std::stable_sort(treatments.begin(), treatments.end(), [](const Treatment &a, const Treatment &b) {
+        return a.day != b.day ? a.day < b.day : a.time < b.time;
+    });
+    session.runInTransaction([&] {
+        BulkInserter rows(session, QStringLiteral("sejyutu_t"),
+                          {QStringLiteral("sejyutuid"), QStringLiteral("kkid"), QStringLiteral("karteid"),
+                           QStringLiteral("timeline"), QStringLiteral("gikoku1"), QStringLiteral("gikoku2"),
+                           QStringLiteral("clist1"), QStringLiteral("num1"), QStringLiteral("num2"),
+                           QStringLiteral("num3"), QStringLiteral("mlista"), QStringLiteral("mlistb"),
+                           QStringLiteral("tanto"), QStringLiteral("ryosyu"), QStringLiteral("seikyuchk"),
+                           QStringLiteral("syojyo"), QStringLiteral("memo1"), QStringLiteral("torokubi"),
+                           QStringLiteral("kosinbi")});
+        int receipt = ryosyuBase;
+        for (int i = 0; i < treatments.size(); ++i) {
+            const Treatment &t = treatments.at(i);
+            const Complaint &c = complaints.at(t.complaint);
+            const Detail &d = details.at(dice.below(int(details.size())));
+            const bool claimed = dice.chance(10);
+            const int extra = dice.chance(15) ? 500 * (1 + dice.below(4)) : 0;
+            rows.add({sejyutuBase + i + 1, c.kkid, karteBase + t.complaint + 1, ymdOf(t.day), t.time,
+                      addMinutes(t.time, dice.chance(70) ? 30 : 60), QString::number(c.symptom + 1), d.amount, extra,
+                      0, d.item, d.detail, staff.at(dice.below(int(staff.size()))),
+                      dice.chance(25) ? ++receipt : 0, claimed, claimed ? u8(kComplaints[c.symptom]) : QString(),
+                      u8(kNotes[dice.below(countOf(kNotes))]), ymdOf(t.day), ymdOf(t.day)});
+        }
+        rows.flush();
+        stats.treatments = rows.rowsWritten();
+        session.resetKeySequence(QStringLiteral("sejyutu_t"), QStringLiteral("sejyutuid"));
+    });
+
+    // Appointments over the last three years and a month ahead.
+    session.runInTransaction([&] {
+        BulkInserter rows(session, QStringLiteral("yotei_t"),
+                          {QStringLiteral("yoteiid"), QStringLiteral("kkid"), QStringLiteral("timeline"),
+                           QStringLiteral("gikoku1"), QStringLiteral("gikoku2"), QStringLiteral("furigana1"),
+                           QStringLiteral("namae1"), QStringLiteral("tel1"), QStringLiteral("tanto"),
+                           QStringLiteral("clist2"), QStringLiteral("memo1"), QStringLiteral("torokubi")});
+        const int window = qMin(span, 3 * 365) + 31;
+        const QDate start = last.addDays(31 - window + 1);
+        QList<Treatment> slots;
+        for (int i = 0; i < m_size.appointments; ++i)
+            slots << Treatment{dice.below(window), slotTime(dice), 0};
+        std::stable_sort(slots.begin(), slots.end(), [](const Treatment &a, const Treatment &b) {
+            return a.day != b.day ? a.day < b.day : a.time < b.time;
+        });
+        for (int i = 0; i < slots.size(); ++i) {
+            const Treatment &slot = slots.at(i);
+            const int date = toYmd(start.addDays(slot.day));
+            if (dice.chance(90)) {
+                const int patient = dice.below(m_size.patients);
+                rows.add({yoteiBase + i + 1, kkidBase + patient + 1, date, slot.time, addMinutes(slot.time, 30),
+                          QString(), QString(), QString(), staff.at(dice.below(int(staff.size()))),
+                          QStringLiteral("2"), QString(), date});
+            } else {
+                const Name &family = kFamily[dice.below(countOf(kFamily))];
+                rows.add({yoteiBase + i + 1, 0, date, slot.time, addMinutes(slot.time, 60), u8(family.kana),
+                          u8(family.kanji) + QStringLiteral("様"), dice.phone(QStringLiteral("090")),
+                          staff.at(dice.below(int(staff.size()))), QStringLiteral("1"), QStringLiteral("電話予約"), date});
+            }
+        }
+        rows.flush();
+        stats.appointments = rows.rowsWritten();
+        session.resetKeySequence(QStringLiteral("yotei_t"), QStringLiteral("yoteiid"));
+    });
+
+    // Phone book: suppliers, colleagues and offices.
+    session.runInTransaction([&] {
+        BulkInserter rows(session, QStringLiteral("tel_t"),
+                          {QStringLiteral("telid"), QStringLiteral("furigana1"), QStringLiteral("namae1"),
+                           QStringLiteral("tel1"), QStringLiteral("tel2"), QStringLiteral("postcode1"),
+                           QStringLiteral("jyusyo1"), QStringLiteral("jyusyo2"), QStringLiteral("email1"),
+                           QStringLiteral("memo1")});
+        for (int i = 0; i < m_size.phoneEntries; ++i) {
+            const Name &family = kFamily[dice.below(countOf(kFamily))];
+            const int kind = dice.below(countOf(kBusinesses));
+            const Area &area = kAreas[dice.below(countOf(kAreas))];
+            const QString tel1 = dice.phone(u8(area.phone));
+            const QString tel2 = dice.chance(40) ? dice.phone(u8(area.phone)) : QString();
+            const QString postcode = u8(area.postcode) + dice.digits(4);
+            rows.add({telBase + i + 1, u8(family.kana) + u8(kBusinessKana[kind]), u8(family.kanji) + u8(kBusinesses[kind]),
+                      tel1, tel2, postcode, u8(area.city) + u8(kTowns[dice.below(countOf(kTowns))]),
+                      QStringLiteral("%1-%2").arg(1 + dice.below(9)).arg(1 + dice.below(30)),
+                      dice.chance(50) ? QStringLiteral("info%1@example.co.jp").arg(telBase + i + 1) : QString(),
+                      QString()});
+        }
+        rows.flush();
+        stats.phoneEntries = rows.rowsWritten();
+        session.resetKeySequence(QStringLiteral("tel_t"), QStringLiteral("telid"));
+    });
+
+    if (session.isPostgres())
+        session.exec(QStringLiteral("ANALYZE"));
+    stats.milliseconds = timer.elapsed();
+    return stats;
+}
+
+} // namespace quenlar

@@ -1,0 +1,81 @@
+#include "core/dialogs/CoreDialogs.h"
+
+#include "core/dialogs/HelpViewer.h"
+#include "core/widgets/ChildKeyHook.h"
+#include "core/dialogs/MemoViewer.h"
+#include "core/dialogs/InputDialog.h"
+#include "core/dialogs/ListPicker.h"
+#include "core/dialogs/CheckListPicker.h"
+#include "core/data/StartupRecord.h"
+#include "core/dialogs/FormDispatcher.h"
+#include "core/data/ComputerSettings.h"
+#include "core/dialogs/StartupPasswordWindow.h"
+#include "core/widgets/SpokenGrid.h"
+#include "core/dialogs/NoticeWindow.h"
+#include "platform/KeyCodes.h"
+#include "platform/Paths.h"
+
+#include <QKeyEvent>
+#include <QPalette>
+#include <QWidget>
+
+namespace quenlar {
+
+void registerCoreDialogs()
+{
+    auto &dispatcher = quenlar::FormDispatcher::instance();
+    dispatcher.registerForm(QStringLiteral("インプット"), [] { return new TCInputF; });
+    dispatcher.registerForm(QStringLiteral("選択リスト"), [] { return new TCSELECTF; });
+    dispatcher.registerForm(QStringLiteral("チェックリスト"), [] { return new TChkListSelectF; });
+    dispatcher.registerForm(QStringLiteral("メッセージ"), [] { return new Tmsgf; });
+    dispatcher.registerForm(QStringLiteral("パスワード"), [] { return new TPasswordF; });
+}
+
+void applyKihonColours(QWidget *control)
+{
+    PaintSchemeColours(control);
+}
+
+QChar searchKeyChar(const QKeyEvent &event)
+{
+    const int key = event.key();
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return {};
+    // The keypad's digits carry the same Qt keys as the main row's.
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return QChar(u'0' + (key - Qt::Key_0));
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return QChar(u'A' + (key - Qt::Key_A));
+    return {};
+}
+
+QString inputFormsProgramFolder()
+{
+    QString folder = DBSeti.programFolder.isEmpty() ? quenlar::programFolder() : DBSeti.programFolder;
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    return folder;
+}
+
+void showInputFormHelp(const QString &topic)
+{
+    ShowTopicHelp(topic);
+}
+
+void installCloseAndHelpKeys(QWidget *window, const QString &topic)
+{
+    installChildKeyHandler(window, [window, topic](QWidget *, QKeyEvent *event) {
+        const int key = windowsVirtualKey(*event);
+        if (key == VK_ESCAPE) {
+            window->close();
+            return true;
+        }
+        if (key == VK_F1) {
+            showInputFormHelp(topic);
+            return true;
+        }
+        return false;
+    });
+}
+
+} // namespace quenlar

@@ -1,0 +1,380 @@
+#include "core/dialogs/ListPicker.h"
+
+#include "core/data/DataModule.h"
+#include "core/speech/Speech.h"
+#include "core/data/ComputerSettings.h"
+#include "core/widgets/ChildKeyHook.h"
+#include "core/data/StartupRecord.h"
+#include "core/dialogs/CoreDialogs.h"
+#include "core/speech/VoiceQueue.h"
+#include "core/helpers/ParamText.h"
+#include "platform/AppContext.h"
+#include "platform/KeyCodes.h"
+#include "platform/Paths.h"
+#include "platform/TextCodec.h"
+#include "platform/db/DbSession.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+namespace quenlar {
+
+namespace {
+
+const QString kCurrentMark = QStringLiteral(" 現在の位置");
+const QString kTicked = QStringLiteral("ﾁｪｯｸ ");
+const QString kUnticked = QStringLiteral("ﾁｪｯｸ ﾅｼ ");
+
+bool isCommaItem(int id, const QString &list)
+{
+    return IndexOfCommaItem(QString::number(id), list) > 0;
+}
+
+QStringList commaItems(const QString &list)
+{
+    QStringList items;
+    const int count = CountCommaItems(list);
+    for (int i = 1; i <= count; ++i)
+        items << GetCommaItem(list, i);
+    return items;
+}
+
+} // namespace
+
+QList<EtcEntry> LoadEtcEntries(const QString &listName, const QString &orderBy)
+{
+    QList<EtcEntry> entries;
+    if (!AD4)
+        return entries;
+    QSqlQuery query = AD4->session().exec(
+        QStringLiteral("SELECT id, str, furi, key, chk FROM etc_t WHERE fi = ? ORDER BY ") + orderBy, {listName});
+    while (query.next()) {
+        EtcEntry e;
+        e.id = query.value(0).toInt();
+        e.str = query.value(1).toString();
+        e.furi = query.value(2).toString();
+        e.key = query.value(3).toString();
+        e.chk = toBoolTolerant(query.value(4));
+        entries << e;
+    }
+    return entries;
+}
+
+SelectListModel::Mode SelectListModel::modeOf(const QString &word)
+{
+    if (word == QStringLiteral("単語リスト"))
+        return Mode::Words;
+    if (word == QStringLiteral("但し書きリスト"))
+        return Mode::Provisos;
+    if (word == QStringLiteral("選択ソート"))
+        return Mode::SelectSort;
+    if (word == QStringLiteral("定義ソート"))
+        return Mode::DefinitionSort;
+    if (word == QStringLiteral("予定施術"))
+        return Mode::PlannedTreatments;
+    return Mode::None;
+}
+
+QString SelectListModel::plannedItemText(const QString &str, bool ticked)
+{
+    return (ticked ? kTicked : kUnticked) + str;
+}
+
+void SelectListModel::build(Mode mode, const QString &exchange, int handOverNumber, const QString &programFolder,
+                            const QString &productName, const QList<EtcEntry> &plannedEntries)
+{
+    m_mode = mode;
+    m_items.clear();
+    m_announcements.clear();
+    m_message.clear();
+    m_selected = 0;
+    m_current = 0;
+    m_exchangeAfter = exchange;
+
+    switch (mode) {
+    case Mode::Words:
+    case Mode::Provisos: {
+        const bool words = mode == Mode::Words;
+        const QString word = words ? QStringLiteral("単語リスト") : QStringLiteral("但し書きリスト");
+        const QString path =
+            findFileNoCase(programFolder, words ? QStringLiteral("tango.txt") : QStringLiteral("但し書き.txt"));
+        if (!QFileInfo(path).isFile()) {
+            m_message = QStringLiteral("単語ファイルがありません");
+            return;
+        }
+        for (const QString &line : SplitLines(readSystemTextFile(path))) {
+            // A blank line would be a silent item that answers nothing.
+            if (!line.isEmpty())
+                m_items << SelectItem{line, 0, QString(), false};
+        }
+        if (m_items.isEmpty()) {
+            m_message = words ? QStringLiteral("単語データがありません") : QStringLiteral("但し書きリストデータがありません");
+            return;
+        }
+        m_announcements << word + QStringLiteral(" ") + m_items.constFirst().text
+                        << word + QStringLiteral(" - ") + productName + QStringLiteral("の 選択");
+        return;
+    }
+    case Mode::SelectSort: {
+        const QStringList texts = commaItems(exchange);
+        for (const QString &text : texts)
+            m_items << SelectItem{text, 0, QString(), false};
+        for (int i = 0; i < m_items.size(); ++i) {
+            if (m_items.at(i).text.contains(QStringLiteral("現在の位置"))) {
+                m_selected = i;
+                break;
+            }
+        }
+        m_current = m_items.isEmpty() ? 0 : m_selected + 1;
+        m_exchangeAfter.clear();
+        if (!m_items.isEmpty())
+            m_announcements << QStringLiteral("並び替えの選択 ") + m_items.at(m_selected).text;
+        return;
+    }
+    case Mode::DefinitionSort: {
+        const QStringList texts = commaItems(exchange);
+        for (int i = 0; i < texts.size(); ++i) {
+            const int position = i + 1;
+            const QString suffix = position < handOverNumber   ? QStringLiteral(" の上")
+                                   : position == handOverNumber ? kCurrentMark
+                                                                : QStringLiteral(" の下");
+            m_items << SelectItem{texts.at(i) + suffix, 0, QString(), false};
+        }
+        if (handOverNumber >= 1 && handOverNumber <= m_items.size()) {
+            m_selected = handOverNumber - 1;
+            m_current = handOverNumber;
+            m_announcements << QStringLiteral("並び替えの選択 ") + m_items.at(m_selected).text;
+        }
+        return;
+    }
+    case Mode::PlannedTreatments: {
+        for (const EtcEntry &entry : plannedEntries) {
+            const bool current = isCommaItem(entry.id, exchange);
+            if (!entry.chk && !current)
+                continue;
+            m_items << SelectItem{plannedItemText(entry.str, current), entry.id, entry.key, current};
+        }
+        m_announcements << QStringLiteral("予定施術") + QStringLiteral("の選択 ")
+                + (m_items.isEmpty() ? QString() : m_items.constFirst().text);
+        return;
+    }
+    case Mode::None:
+        return;
+    }
+}
+
+QStringList SelectListModel::texts() const
+{
+    QStringList list;
+    for (const SelectItem &item : m_items)
+        list << item.text;
+    return list;
+}
+
+void SelectListModel::toggle(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return;
+    SelectItem &item = m_items[index];
+    const QString str = item.text.mid((item.ticked ? kTicked : kUnticked).size());
+    item.ticked = !item.ticked;
+    item.text = plannedItemText(str, item.ticked);
+}
+
+QString SelectListModel::tickedIds() const
+{
+    QStringList ids;
+    for (const SelectItem &item : m_items) {
+        if (item.ticked)
+            ids << QString::number(item.id);
+    }
+    return ids.join(u',');
+}
+
+int SelectListModel::nextByKey(int index, const QString &key) const
+{
+    const int count = int(m_items.size());
+    if (count == 0 || key.isEmpty())
+        return -1;
+    for (int step = 1; step <= count; ++step) {
+        const int i = ((index < 0 ? -1 : index) + step) % count;
+        if (m_items.at(i).key == key)
+            return i;
+    }
+    return -1;
+}
+
+QString SelectListModel::moveQuestion(int index) const
+{
+    const QString current = m_current >= 1 && m_current <= m_items.size() ? m_items.at(m_current - 1).text : QString();
+    const QString chosen = index >= 0 && index < m_items.size() ? m_items.at(index).text : QString();
+    return current + QStringLiteral("を") + chosen + QStringLiteral("に移動しますか");
+}
+
+using namespace quenlar;
+
+namespace {
+
+void voice(const QString &text)
+{
+    VoiceQueue::current().Voice(text);
+}
+
+} // namespace
+
+TCSELECTF::TCSELECTF(QWidget *parent)
+    : QDialog(parent)
+{
+    StopSpeech();
+    setObjectName(QStringLiteral("CSELECTF"));
+    kihon.okFlag = false;
+    // The mode is read once: the help (F1) clears the help-topic text.
+    m_modeWord = kihon.helpTopicText;
+    const SelectListModel::Mode mode = SelectListModel::modeOf(m_modeWord);
+    const QList<EtcEntry> planned = mode == SelectListModel::Mode::PlannedTreatments
+        ? LoadEtcEntries(QStringLiteral("clist2"), QStringLiteral("sortno, idno"))
+        : QList<EtcEntry>();
+    m_model.build(mode, ExchangeString, kihon.handOverNumber, inputFormsProgramFolder(), DBSeti.productName, planned);
+    ExchangeString = m_model.exchangeAfterBuild();
+
+    setWindowState(Qt::WindowMaximized);
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    QFont font = ListBox1->font();
+    font.setPixelSize(24);
+    ListBox1->setFont(font);
+    ListBox1->setAttribute(Qt::WA_InputMethodEnabled, false);
+    applyKihonColours(ListBox1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ListBox1);
+    fillList();
+    connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (m_activated && row >= 0 && row < ListBox1->count())
+            voice(ListBox1->item(row)->text());
+    });
+    installChildKeyHandler(this, [this](QWidget *receiver, QKeyEvent *event) { return WMKEYDOWN(receiver, event); });
+    ListBox1->setFocus();
+}
+
+void TCSELECTF::fillList()
+{
+    QSignalBlocker block(ListBox1);
+    const int keep = ListBox1->currentRow();
+    ListBox1->clear();
+    for (const SelectItem &item : m_model.items()) {
+        auto *row = new QListWidgetItem(item.text, ListBox1);
+        row->setSizeHint(QSize(0, 24)); // the list is as wide as the window
+    }
+    if (ListBox1->count() > 0)
+        ListBox1->setCurrentRow(keep >= 0 && keep < ListBox1->count() ? keep : m_model.selected());
+}
+
+void TCSELECTF::FormActivate()
+{
+    if (m_activated)
+        return;
+    m_activated = true;
+    m_ok = false;
+    kihon.okFlag = false;
+    if (!m_model.message().isEmpty()) {
+        StopSpeech();
+        Speak(m_model.message());
+        AppContext::instance().dialogs().message(m_model.message(), QStringLiteral("確認"));
+    }
+    for (const QString &text : m_model.announcements())
+        voice(text);
+    setWindowTitle(m_modeWord);
+}
+
+void TCSELECTF::EnterKey()
+{
+    const int index = ListBox1->currentRow();
+    if (index < 0 || index >= m_model.items().size())
+        return;
+    switch (m_model.mode()) {
+    case SelectListModel::Mode::Words:
+    case SelectListModel::Mode::Provisos:
+        ExchangeString = m_model.items().at(index).text;
+        break;
+    case SelectListModel::Mode::SelectSort:
+    case SelectListModel::Mode::DefinitionSort:
+        StopSpeech();
+        if (AppContext::instance().dialogs().question(m_model.moveQuestion(index), QStringLiteral("確認"))
+            != DialogAnswer::Yes)
+            return;
+        if (m_model.mode() == SelectListModel::Mode::SelectSort) {
+            ExchangeString = QString::number(index + 1);
+        } else {
+            kihon.handOverNumber = index + 1;
+            ExchangeString = QStringLiteral("変更");
+        }
+        break;
+    case SelectListModel::Mode::PlannedTreatments:
+        ExchangeString = m_model.tickedIds();
+        break;
+    case SelectListModel::Mode::None:
+        return;
+    }
+    m_ok = true;
+    close();
+}
+
+bool TCSELECTF::WMKEYDOWN(QWidget *receiver, QKeyEvent *event)
+{
+    Q_UNUSED(receiver);
+    const int key = windowsVirtualKey(*event);
+    switch (key) {
+    case VK_ESCAPE:
+        close();
+        return true;
+    case VK_RETURN:
+        EnterKey();
+        return true;
+    case VK_F1:
+        showInputFormHelp(m_modeWord);
+        return true;
+    default:
+        break;
+    }
+    if (m_model.mode() != SelectListModel::Mode::PlannedTreatments)
+        return false;
+    const int row = ListBox1->currentRow();
+    if (key == VK_SPACE) {
+        if (row >= 0) {
+            m_model.toggle(row);
+            ListBox1->item(row)->setText(m_model.items().at(row).text);
+            voice(m_model.items().at(row).text);
+        }
+        return true;
+    }
+    const QChar ch = searchKeyChar(*event);
+    if (ch.isNull())
+        return false;
+    const int found = m_model.nextByKey(row, QString(ch));
+    if (found < 0)
+        return true;
+    if (found == row)
+        voice(m_model.items().at(row).text); // the search came round to the item itself
+    else
+        ListBox1->setCurrentRow(found); // spoken by the row change
+    return true;
+}
+
+bool TCSELECTF::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QDialog::event(event);
+}
+
+void TCSELECTF::closeEvent(QCloseEvent *event)
+{
+    kihon.okFlag = m_ok;
+    QDialog::closeEvent(event);
+}
+
+} // namespace quenlar

@@ -1,0 +1,114 @@
+#pragma once
+// The list picker (window kind "選択リスト"): a full-screen list to pick one
+// line or to tick treatment items. The mode word comes in kihon's help-topic
+// text (read once, when the window is made), the data in the exchange string:
+//   単語リスト      the lines of "tango.txt"; answer = the chosen line
+//   但し書きリスト  the lines of "但し書き.txt"; answer = the chosen line
+//   選択ソート      the caller's comma list; answer = the chosen position
+//   定義ソート      the caller's comma list and kihon.handOverNumber (the
+//                  current position); answer "変更", handOverNumber := chosen
+//   予定施術        the entries of list 'clist2' with the current ids ticked;
+//                  answer = the ticked ids in list order
+// The OK flag of kihon is true only when Enter accepted a choice.
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QListWidget;
+
+namespace quenlar {
+
+// One entry of a selection list (ETC_T).
+struct EtcEntry {
+    int id = 0;
+    QString str;
+    QString furi;
+    QString key;
+    bool chk = false;
+};
+
+// The entries of a list by its name, ordered as the SQL of our own code
+// says (e.g. "sortno, idno"); through the data module, bound.
+QList<EtcEntry> LoadEtcEntries(const QString &listName, const QString &orderBy);
+
+struct SelectItem {
+    QString text;
+    int id = 0;
+    QString key;
+    bool ticked = false;   // 予定施術
+};
+
+class SelectListModel {
+public:
+    enum class Mode { None, Words, Provisos, SelectSort, DefinitionSort, PlannedTreatments };
+    static Mode modeOf(const QString &word);
+
+    // Fills the list for the mode; files are read from programFolder, the
+    // entries of 予定施術 come from the caller (LoadEtcEntries).
+    void build(Mode mode, const QString &exchange, int handOverNumber, const QString &programFolder,
+               const QString &productName, const QList<EtcEntry> &plannedEntries);
+
+    Mode mode() const { return m_mode; }
+    const QList<SelectItem> &items() const { return m_items; }
+    QStringList texts() const;
+    int selected() const { return m_selected; }
+    // Said when the window opens, in order (the last one is heard).
+    const QStringList &announcements() const { return m_announcements; }
+    // A message to show when the window opens (missing or empty file).
+    const QString &message() const { return m_message; }
+    // The exchange string once the list is read (選択ソート empties it).
+    const QString &exchangeAfterBuild() const { return m_exchangeAfter; }
+
+    // 予定施術: the text of an entry by its tick.
+    static QString plannedItemText(const QString &str, bool ticked);
+    // 予定施術: toggles the item's tick (and its text).
+    void toggle(int index);
+    // 予定施術: the ticked ids in list order, joined by ",".
+    QString tickedIds() const;
+    // The next item with the key after index, wrapping; -1 when none.
+    int nextByKey(int index, const QString &key) const;
+
+    // The move question for choosing index in the sort modes.
+    QString moveQuestion(int index) const;
+    int currentPosition() const { return m_current; }   // sort modes, from 1
+
+private:
+    Mode m_mode = Mode::None;
+    QList<SelectItem> m_items;
+    int m_selected = 0;
+    int m_current = 0;
+    QStringList m_announcements;
+    QString m_message;
+    QString m_exchangeAfter;
+};
+
+class TCSELECTF : public QDialog {
+    Q_OBJECT
+public:
+    explicit TCSELECTF(QWidget *parent = nullptr);
+
+    QListWidget *listBox() const { return ListBox1; }
+    const quenlar::SelectListModel &model() const { return m_model; }
+    bool accepted() const { return m_ok; }
+
+    void FormActivate();
+    void EnterKey();
+    bool WMKEYDOWN(QWidget *receiver, QKeyEvent *event);
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void fillList();
+
+    QListWidget *ListBox1 = nullptr;
+    quenlar::SelectListModel m_model;
+    QString m_modeWord;
+    bool m_ok = false;
+    bool m_activated = false;
+};
+
+} // namespace quenlar

@@ -1,0 +1,55 @@
+#include "core/dialogs/NoticeWindow.h"
+
+#include "core/speech/Speech.h"
+#include "core/dialogs/CoreDialogs.h"
+#include "core/speech/VoiceQueue.h"
+#include "core/helpers/ParamText.h"
+#include "core/data/ComputerSettings.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace quenlar {
+
+NoticeParams NoticeParams::parse(const QString &parameterText)
+{
+    NoticeParams p;
+    const QString section = QStringLiteral("設定");
+    p.title = GetSectionValue(parameterText, section, QStringLiteral("タイトル"));
+    p.interval = qMax(0, StrToIntSafe(GetSectionValue(parameterText, section, QStringLiteral("インターバル"),
+                                                      QStringLiteral("1000"))));
+    return p;
+}
+
+Tmsgf::Tmsgf(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    StopSpeech();
+    setObjectName(QStringLiteral("msgf"));
+    m_params = quenlar::NoticeParams::parse(ExchangeString);
+    setWindowTitle(m_params.title);
+    setFixedSize(197, 115);
+    quenlar::applyKihonColours(this);
+
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(60, 45, 75, 30);
+    connect(Button1, &QPushButton::clicked, this, &QWidget::close);
+
+    Timer1.setSingleShot(true);
+    Timer1.setTimerType(Qt::PreciseTimer);
+    connect(&Timer1, &QTimer::timeout, this, &QWidget::close);
+
+    quenlar::installCloseAndHelpKeys(this, QStringLiteral("メッセージ"));
+}
+
+void Tmsgf::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    Button1->setFocus();
+    quenlar::VoiceQueue::current().Voice(m_params.title);
+    if (m_params.interval > 0 && !Timer1.isActive())
+        Timer1.start(m_params.interval);
+}
+
+} // namespace quenlar

@@ -1,0 +1,278 @@
+#include "core/dialogs/StartupPasswordWindow.h"
+
+#include "core/speech/Speech.h"
+#include "core/data/ComputerSettings.h"
+#include "core/widgets/ChildKeyHook.h"
+#include "core/data/StartupRecord.h"
+#include "core/dialogs/CoreDialogs.h"
+#include "core/speech/VoiceQueue.h"
+#include "platform/AppContext.h"
+#include "platform/Crypto.h"
+#include "platform/KeyCodes.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace quenlar {
+
+const QString kLoginPasswordCharacters = QStringLiteral(
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz:*@.^\\_<>{}()[]=-+/|~0123456789");
+
+const QString kUntypablePasswordMessage = QStringLiteral(
+    "起動時に入力できない文字が含まれています。英字、数字と記号 :*@.^\\_<>{}()[]=-+/|~ で設定してください。");
+
+bool IsTypableAtLogin(const QString &password)
+{
+    for (const QChar ch : password) {
+        if (!kLoginPasswordCharacters.contains(ch))
+            return false;
+    }
+    return true;
+}
+
+QString TrimBlanks(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start) == u' ')
+        ++start;
+    while (end > start && text.at(end - 1) == u' ')
+        --end;
+    return text.mid(start, end - start);
+}
+
+StartupPasswordLogic::StartupPasswordLogic(const QString &currentStored)
+    : m_current(currentStored)
+{
+}
+
+QString StartupPasswordLogic::edit1Caption() const
+{
+    return hasCurrent() ? QStringLiteral("更新") + QStringLiteral("パスワード") : QStringLiteral("新規パスワード");
+}
+
+StartupPasswordLogic::Result StartupPasswordLogic::enterEdit1(const QString &typed)
+{
+    const QString text = TrimBlanks(typed);
+    if (text.isEmpty() || m_verified)
+        return Result::Nothing;
+    if (!hasCurrent())
+        return IsTypableAtLogin(text) ? Result::AskNew : Result::Untypable;
+    if (!verifyPasswordNoCase(text, m_current))
+        return Result::Wrong;
+    m_verified = true;
+    return Result::Verified;
+}
+
+StartupPasswordLogic::Result StartupPasswordLogic::enterEdit2(const QString &typed)
+{
+    const QString text = TrimBlanks(typed);
+    if (text.isEmpty() || !m_verified)
+        return Result::Nothing;
+    return IsTypableAtLogin(text) ? Result::AskChange : Result::Untypable;
+}
+
+void StartupPasswordLogic::store(const QString &password)
+{
+    kihon.startupPassword = password.isEmpty() ? QString() : hashPasswordNoCase(password);
+    SaveClientSettings(DBSeti.computerSettingName);
+}
+
+using namespace quenlar;
+
+namespace {
+
+QString currentStoredPassword()
+{
+    // The caller passes the stored form; nothing of it stays in the exchange string.
+    const QString passed = ExchangeString;
+    ExchangeString.clear();
+    return passed.isEmpty() ? kihon.startupPassword : passed;
+}
+
+void voice(const QString &text)
+{
+    VoiceQueue::current().Voice(text);
+}
+
+DialogAnswer ask(const QString &text, bool withCancel = false)
+{
+    StopSpeech();
+    return AppContext::instance().dialogs().question(text, QStringLiteral("確認"), withCancel);
+}
+
+void tell(const QString &text)
+{
+    StopSpeech();
+    Speak(text);
+    AppContext::instance().dialogs().message(text, QStringLiteral("確認"));
+}
+
+QLineEdit *makePasswordEdit(QWidget *parent, const QString &name, int tag, int top)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setProperty("tag", tag);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+    edit->setGeometry(150, top, 200, 30);
+    applyKihonColours(edit);
+    return edit;
+}
+
+} // namespace
+
+TPasswordF::TPasswordF(QWidget *parent)
+    : QDialog(parent), m_logic(currentStoredPassword())
+{
+    StopSpeech();
+    setObjectName(QStringLiteral("PasswordF"));
+    setWindowTitle(QStringLiteral("起動パスワード設定"));
+    applyKihonColours(this);
+
+    Panel1 = new QLabel(m_logic.edit1Caption(), this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(10, 10, 130, 30);
+    Edit1 = makePasswordEdit(this, QStringLiteral("Edit1"), 1, 10);
+    Panel2 = new QLabel(QStringLiteral("メインパスワード"), this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setGeometry(10, 50, 130, 30);
+    Edit2 = makePasswordEdit(this, QStringLiteral("Edit2"), 2, 50);
+    Button1 = new QPushButton(QStringLiteral("パスワードの解除"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setAutoDefault(false);
+    Button1->setGeometry(150, 90, 200, 40);
+    for (QWidget *w : {static_cast<QWidget *>(Panel1), static_cast<QWidget *>(Panel2)})
+        applyKihonColours(w);
+    Button1->hide();
+    Panel2->hide();
+    Edit2->hide();
+    Edit1->clear();
+    Edit2->clear();
+    resize(370, Edit1->y() + 100);
+
+    connect(Button1, &QPushButton::clicked, this, &TPasswordF::Button1Click);
+    for (QWidget *w : {static_cast<QWidget *>(Edit1), static_cast<QWidget *>(Edit2), static_cast<QWidget *>(Button1)})
+        w->installEventFilter(this);
+    installChildKeyHandler(this, [this](QWidget *receiver, QKeyEvent *event) { return WMKEYDOWN(receiver, event); });
+    Edit1->setFocus();
+}
+
+void TPasswordF::FormActivate()
+{
+    if (m_activated)
+        return;
+    m_activated = true;
+    StopSpeech();
+    // What the edit holds is a password and is never said.
+    voice(Panel1->text() + QStringLiteral("の　文字入力 "));
+    Edit1->setFocus();
+}
+
+void TPasswordF::enterKey(QWidget *receiver)
+{
+    using Result = StartupPasswordLogic::Result;
+    if (receiver == Edit1) {
+        switch (m_logic.enterEdit1(Edit1->text())) {
+        case Result::Untypable:
+            tell(kUntypablePasswordMessage);
+            return;
+        case Result::Wrong:
+            tell(QStringLiteral("パスワードが違います"));
+            Edit1->clear();
+            return;
+        case Result::Verified:
+            Panel2->setText(QStringLiteral("新規パスワード"));
+            Panel2->show();
+            Edit2->show();
+            Button1->show();
+            Edit2->setFocus();
+            Edit1->setEnabled(false);
+            resize(width(), Button1->y() + 100);
+            return;
+        case Result::AskNew:
+            if (ask(QStringLiteral("新規パスワードを設定しますか")) == DialogAnswer::Yes) {
+                StartupPasswordLogic::store(TrimBlanks(Edit1->text()));
+                close();
+            }
+            return;
+        default:
+            return;
+        }
+    }
+    if (receiver == Edit2) {
+        switch (m_logic.enterEdit2(Edit2->text())) {
+        case Result::Untypable:
+            tell(kUntypablePasswordMessage);
+            return;
+        case Result::AskChange:
+            if (ask(QStringLiteral("パスワードを変更しますか")) == DialogAnswer::Yes) {
+                StartupPasswordLogic::store(TrimBlanks(Edit2->text()));
+                close();
+            }
+            return;
+        default:
+            return;
+        }
+    }
+}
+
+void TPasswordF::Button1Click()
+{
+    switch (ask(QStringLiteral("パスワードを解除しますか"), true)) {
+    case DialogAnswer::Cancel:
+        return;
+    case DialogAnswer::Yes:
+        StartupPasswordLogic::store(QString());
+        close();
+        return;
+    case DialogAnswer::No:
+        close();
+        return;
+    }
+}
+
+bool TPasswordF::WMKEYDOWN(QWidget *receiver, QKeyEvent *event)
+{
+    switch (windowsVirtualKey(*event)) {
+    case VK_ESCAPE:
+        close();
+        return true;
+    case VK_F1:
+        showInputFormHelp(QStringLiteral("パスワード"));
+        return true;
+    case VK_RETURN:
+        if (receiver == Edit1 || receiver == Edit2) {
+            enterKey(receiver);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool TPasswordF::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QDialog::event(event);
+}
+
+bool TPasswordF::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn && m_activated) {
+        if (watched == Edit1 || watched == Edit2) {
+            StopSpeech();
+            voice((watched == Edit1 ? Panel1 : Panel2)->text() + QStringLiteral("の　文字入力"));
+        } else if (watched == Button1) {
+            StopSpeech();
+            voice(Button1->text() + QStringLiteral("の　確認"));
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace quenlar

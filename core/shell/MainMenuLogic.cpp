@@ -1,0 +1,172 @@
+#include "core/shell/MainMenuLogic.h"
+
+#include "core/data/DataModule.h"
+#include "core/data/ComputerSettings.h"
+#include "core/helpers/Files.h"
+#include "core/helpers/ParamText.h"
+#include "platform/Crypto.h"
+#include "platform/Paths.h"
+#include "platform/TextCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+namespace quenlar {
+
+QList<LoginUser> userpasswordsyutoku()
+{
+    QList<LoginUser> users;
+    QSqlQuery query = AD4->session().exec(
+        QStringLiteral("SELECT idno, pass, koumoku1 FROM hojo_t WHERE chk1 = ? ORDER BY sortno, idno"), {true});
+    while (query.next()) {
+        LoginUser user;
+        user.number = query.value(0).toInt();
+        user.password = query.value(1).toString();
+        user.name = query.value(2).toString();
+        users << user;
+    }
+    return users;
+}
+
+QString MainWindowCaption(const QString &productName, int mode)
+{
+    return productName + QStringLiteral("メイン画面 (")
+        + GetCommaItem(QStringLiteral("ローカル,サーバー,クライアント"), mode + 1) + QStringLiteral("版) ");
+}
+
+namespace {
+
+QString ownMemo(const QString &column, const QString &computerSettingName)
+{
+    return AD4->SQLStrSyutoku2(QStringLiteral("SELECT ") + column
+                                   + QStringLiteral(" FROM set_t WHERE key = '定義設定' AND s = ?"),
+                               column, {computerSettingName});
+}
+
+// Closes a block whose header stands in the text without an end line of its
+// own (the next line starting with "[" is another block's header, or the
+// text ends first): an "[END]" goes in at the first empty line after the
+// header, else just before that next header, else at the end. Without it the
+// block would be read, and replaced, up to a later block's end line, and the
+// blocks in between would be lost.
+QString closeOpenBlock(const QString &text, const QString &name)
+{
+    QStringList lines = SplitLines(text);
+    int header = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).compare(u'[' + name + u']', Qt::CaseInsensitive) == 0) {
+            header = i;
+            break;
+        }
+    }
+    if (header < 0)
+        return text;
+    int emptyLine = -1;
+    for (int i = header + 1; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (line == u"[END]")
+            return text;
+        if (line.isEmpty() && emptyLine < 0)
+            emptyLine = i;
+        if (line.startsWith(u'[')) {
+            lines.insert(emptyLine >= 0 ? emptyLine : i, QStringLiteral("[END]"));
+            return JoinLinesCrLf(lines);
+        }
+    }
+    if (emptyLine >= 0)
+        lines.insert(emptyLine, QStringLiteral("[END]"));
+    else
+        lines << QStringLiteral("[END]");
+    return JoinLinesCrLf(lines);
+}
+
+} // namespace
+
+QString teigisyusei(const QString &programFolder, const QString &computerSettingName)
+{
+    const QString path = quenlar::findFileNoCase(programFolder, QStringLiteral("定義変更.txt"));
+    if (!QFileInfo(path).isFile())
+        return QString();
+    const QString file = quenlar::readSystemTextFile(path);
+    const QString block = GetSectionValue(file, QStringLiteral("変更項目"), QStringLiteral("項目"));
+    if (block.isEmpty())
+        return QString();
+    const QString fileBlock = GetSectionBlock(file, block, QStringLiteral("[]"));
+    // A file without the block it names has nothing to apply; the stored
+    // block (the input widths, say) must not be emptied by it.
+    if (fileBlock.isEmpty())
+        return QString();
+    QString memo2 = ownMemo(QStringLiteral("memo2"), computerSettingName);
+    if (GetSectionValue(memo2, block, QStringLiteral("更新")) != u"完了") {
+        memo2 = closeOpenBlock(memo2, block);
+        SetSectionBlock(memo2, block, QStringLiteral("[]"), fileBlock);
+        SetSectionValue(memo2, block, QStringLiteral("更新"), QStringLiteral("完了"));
+        AD4->ParamdataSave(QStringLiteral("UPDATE set_t SET memo2 = :memo WHERE key = '定義設定' AND s = :s"),
+                           QStringLiteral("memo,s"), {memo2, computerSettingName});
+    }
+    if (block == u"入力用")
+        kihon.inputWidthsText = QStringLiteral("[入力幅]\r\n") + fileBlock;
+    return block;
+}
+
+QString InsatuteigiSet(const QString &programFolder, int mode)
+{
+    QDir dir(programFolder);
+    const QStringList candidates = dir.entryList(QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::Name);
+    QString name;
+    for (const QString &candidate : candidates) {
+        if (candidate.contains(QStringLiteral("印刷定義"))) {
+            name = candidate;
+            break;
+        }
+    }
+    if (name.isEmpty())
+        return QString();
+    const QString path = dir.filePath(name);
+    if (mode == 0 || mode == 1) {
+        const QString file = quenlar::readSystemTextFile(path);
+        const QString definitionName = GetSectionValue(file, QStringLiteral("設定"), QStringLiteral("定義名"));
+        const int date = StrToIntSafe(GetSectionValue(file, QStringLiteral("設定"), QStringLiteral("日付")));
+        const QString definition = GetSectionBlock(file, QStringLiteral("定義"), QStringLiteral("[]"));
+        const QVariant stored = AD4->session().scalar(
+            QStringLiteral("SELECT n FROM set_t WHERE key = '印刷設定' AND s1 = ? ORDER BY idno"), {definitionName});
+        if (!stored.isNull()) {
+            if (stored.toInt() < date) {
+                AD4->ParamdataSave(QStringLiteral("UPDATE set_t SET n = :n, memo1 = :memo WHERE key = '印刷設定' AND s1 = :name"),
+                                   QStringLiteral("n,memo,name"), {date, definition, definitionName});
+            }
+        } else {
+            AD4->ParamdataSave(QStringLiteral("INSERT INTO set_t (key, s1, n, memo1) VALUES ('印刷設定', :name, :n, :memo)"),
+                               QStringLiteral("name,n,memo"), {definitionName, date, definition});
+        }
+    }
+    QFile::remove(path);
+    return name;
+}
+
+void StoreSharedFolder(const QString &folder)
+{
+    AD4->ParamdataSave(QStringLiteral("UPDATE set_t SET s2 = :folder WHERE key = 'sever'"), QStringLiteral("folder"),
+                       {folder});
+}
+
+void HashClearStartupPassword(const QString &computerSettingName, const QString &stored)
+{
+    if (stored.isEmpty() || quenlar::isPasswordHash(stored))
+        return;
+    AD4->ParamdataSave(QStringLiteral("UPDATE set_t SET s3 = :hash WHERE key = '定義設定' AND s = :s AND s3 = :clear"),
+                       QStringLiteral("hash,s,clear"),
+                       {quenlar::storedPasswordNoCase(stored), computerSettingName, stored});
+}
+
+void HashClearServerPassword(const QString &stored)
+{
+    if (stored.isEmpty() || quenlar::isPasswordHash(stored))
+        return;
+    AD4->ParamdataSave(QStringLiteral("UPDATE set_t SET s3 = :hash WHERE key = 'sever' AND s3 = :clear"),
+                       QStringLiteral("hash,clear"), {quenlar::storedPasswordNoCase(stored), stored});
+}
+
+} // namespace quenlar

@@ -1,0 +1,1005 @@
+#include "core/shell/MainMenuWindow.h"
+
+#include "core/data/DataModule.h"
+#include "core/dialogs/HelpViewer.h"
+#include "core/speech/Speech.h"
+#include "core/data/ComputerSettings.h"
+#include "core/shell/AutoBackup.h"
+#include "core/dialogs/InputDialog.h"
+#include "core/shell/ClientVersionUp.h"
+#include "core/data/DefinitionFileCipher.h"
+#include "core/data/FieldDefinitions.h"
+#include "core/shell/GuardedApplication.h"
+#include "core/shell/MainMenuLogic.h"
+#include "core/data/SelectionLists.h"
+#include "core/widgets/RuntimeControls.h"
+#include "core/widgets/SpokenGrid.h"
+#include "platform/SystemSettings.h"
+#include "core/helpers/Dates.h"
+#include "core/helpers/Files.h"
+#include "core/helpers/ParamText.h"
+#include "platform/AppContext.h"
+#include "platform/Crypto.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/db/Schema.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace quenlar {
+
+TAMinmenuF *AMinmenuF = nullptr;
+
+namespace {
+
+const QString kCaption = QStringLiteral("確認");
+
+quenlar::Dialogs &dialogs()
+{
+    return quenlar::AppContext::instance().dialogs();
+}
+
+int tagOf(const QAction *item)
+{
+    return item ? item->data().toInt() : 0;
+}
+
+bool networked()
+{
+    return DBSeti.mode == 1 || DBSeti.mode == 2;
+}
+
+QString ownRowCondition()
+{
+    return QStringLiteral("key = '定義設定' AND s = ?");
+}
+
+} // namespace
+
+TAMinmenuF::TAMinmenuF(const StartupTexts &texts, QWidget *parent)
+    : QMainWindow(parent)
+    , m_terminate([] { QCoreApplication::exit(0); })
+{
+    setObjectName(QStringLiteral("AMinmenuF"));
+    buildButtons(texts);
+    buildMenus(texts);
+    m_timer1.setInterval(1000);
+    m_timer2.setInterval(18000);
+    m_timer3.setInterval(1000);
+    connect(&m_timer1, &QTimer::timeout, this, [this] { quenlar::runGuardedTick(&m_timer1, [this] { Timer1Timer(); }); });
+    connect(&m_timer2, &QTimer::timeout, this, [this] { quenlar::runGuardedTick(&m_timer2, [this] { Timer2Timer(); }); });
+    connect(&m_timer3, &QTimer::timeout, this, [this] { quenlar::runGuarded([this] { Timer3Timer(); }); });
+    restoreWindowGeometry();
+    if (!AMinmenuF)
+        AMinmenuF = this;
+}
+
+TAMinmenuF::~TAMinmenuF()
+{
+    if (AMinmenuF == this)
+        AMinmenuF = nullptr;
+}
+
+// ---- construction ---------------------------------------------------------
+
+void TAMinmenuF::buildButtons(const StartupTexts &texts)
+{
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    auto *grid = new QGridLayout;
+    QFont font = this->font();
+    font.setBold(true);
+    font.setPixelSize(15);
+    for (int n = 1; n <= 6; ++n) {
+        auto *button = new QPushButton(texts.buttonCaptions.value(n - 1), central);
+        button->setObjectName(QStringLiteral("Button%1").arg(n));
+        button->setFont(font);
+        button->setMinimumSize(160, 60);
+        button->installEventFilter(this);
+        connect(button, &QPushButton::clicked, this, [this, n] { Buttonclk(n); });
+        grid->addWidget(button, (n - 1) / 3, (n - 1) % 3);
+        m_buttons.insert(n, button);
+    }
+    auto *endButton = new QPushButton(QStringLiteral("終了"), central);
+    endButton->setObjectName(QStringLiteral("Button99"));
+    endButton->setFont(font);
+    endButton->installEventFilter(this);
+    connect(endButton, &QPushButton::clicked, this, [this] { Buttonclk(99); });
+    m_buttons.insert(99, endButton);
+    layout->addLayout(grid);
+    layout->addWidget(endButton);
+    m_label1 = new QLabel(texts.label1, central);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label2 = new QLabel(texts.label2, central);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    layout->addWidget(m_label1);
+    layout->addWidget(m_label2);
+    setCentralWidget(central);
+    // Tab order: Button1 … Button6, then Button99.
+    for (int n = 1; n < 6; ++n)
+        setTabOrder(m_buttons.value(n), m_buttons.value(n + 1));
+    setTabOrder(m_buttons.value(6), endButton);
+}
+
+QAction *TAMinmenuF::addItem(QMenu *menu, const QString &name, const QString &caption, int tag,
+                             void (TAMinmenuF::*handler)(QAction *))
+{
+    auto *item = menu->addAction(caption);
+    item->setObjectName(name);
+    item->setData(tag);
+    if (handler)
+        connect(item, &QAction::triggered, this, [this, item, handler] { (this->*handler)(item); });
+    if (!name.isEmpty())
+        m_actions.insert(name, item);
+    return item;
+}
+
+QMenu *TAMinmenuF::addSubmenu(QMenu *parent, const QString &name, const QString &caption)
+{
+    QMenu *submenu = parent ? parent->addMenu(caption) : menuBar()->addMenu(caption);
+    submenu->setObjectName(name);
+    m_menus.insert(name, submenu);
+    m_actions.insert(name, submenu->menuAction());
+    return submenu;
+}
+
+void TAMinmenuF::buildMenus(const StartupTexts &texts)
+{
+    using H = void (TAMinmenuF::*)(QAction *);
+    const H etc = &TAMinmenuF::etcClick;
+    const H data3Click = nullptr;
+
+    QMenu *file = addSubmenu(nullptr, QStringLiteral("file0"), QStringLiteral("ファイル(&F)"));
+    addItem(file, QStringLiteral("Exit1"), QStringLiteral("終了(&X)"), 999, etc);
+
+    QMenu *data = addSubmenu(nullptr, QStringLiteral("data0"), QStringLiteral("データ表(&E)"));
+    const QStringList dataNames{"data1", "data3", "data2", "N6", "N7", "N8"};
+    for (int n = 1; n <= 6; ++n) {
+        QAction *item = addItem(data, dataNames.at(n - 1), texts.buttonCaptions.value(n - 1), n, data3Click);
+        connect(item, &QAction::triggered, this, [this, n] { Buttonclk(n); });
+    }
+    m_actions.value(QStringLiteral("data3"))->setText(QStringLiteral("予約"));
+
+    QMenu *extract = addSubmenu(nullptr, QStringLiteral("tyusyutu0"), QStringLiteral("抽出(&S)"));
+    addItem(extract, QStringLiteral("tyusyutug"), QStringLiteral("データの詳細抽出(&E)"), 13, etc);
+
+    addSubmenu(nullptr, QStringLiteral("syubetu0"), QStringLiteral("集計(&C)"));
+
+    QMenu *settings = addSubmenu(nullptr, QStringLiteral("kankyo0"), QStringLiteral("環境設定(&M)"));
+    addSubmenu(settings, QStringLiteral("selectset0"), QStringLiteral("選択設定(&S)"));
+    addItem(settings, QStringLiteral("tangog"), QStringLiteral("単語編集(&T)"), 4, etc);
+    QMenu *print = addSubmenu(settings, QStringLiteral("insatusetg"), QStringLiteral("印刷設定(&P)"));
+    addSubmenu(print, QStringLiteral("insatuadd"), QStringLiteral("初期設定"));
+    const QStringList setCaptions{"葉書設定", "タックシール設定", "封筒設定", "領収書設定", "明細付領収書設定", "帳票1"};
+    for (int j = 1; j <= 6; ++j)
+        addSubmenu(print, QStringLiteral("set%1").arg(j), setCaptions.at(j - 1));
+    addItem(print, QStringLiteral("dataprintSetg"), QStringLiteral("データプリント印刷設定"), 120, etc);
+
+    QMenu *backup = addSubmenu(settings, QStringLiteral("menteg"), QStringLiteral("バックアップ・復元(&B)"));
+    addItem(backup, QStringLiteral("N3"), QStringLiteral("バックアップ"), 20, etc);
+    addItem(backup, QStringLiteral("fukugen1g"), QStringLiteral("自動バックアップから復元"), 21, etc);
+    addItem(backup, QStringLiteral("fukugen2g"), QStringLiteral("手動バックアップから復元"), 22, etc);
+    QAction *password = addItem(settings, QStringLiteral("passwordset0"), QStringLiteral("起動パスワード設定(&P)"), 100, etc);
+    if (!texts.passwordset0Caption.isEmpty()) {
+        password->setText(texts.passwordset0Caption);
+        password->setVisible(texts.passwordset0Visible);
+    }
+
+    const auto addChoice = [&](const QString &name, const QString &caption,
+                               const QList<QPair<QString, int>> &items) {
+        QMenu *submenu = addSubmenu(settings, name, caption);
+        for (const auto &item : items)
+            addItem(submenu, QString(), item.first, item.second, etc)->setCheckable(true);
+        return submenu;
+    };
+    QMenu *memo = addChoice(QStringLiteral("memo0g"), QStringLiteral("拡大メモ"),
+                            {{QStringLiteral("使用しない"), 117}, {QStringLiteral("使用する"), 118}});
+    addItem(memo, QStringLiteral("memo3g"), QStringLiteral("マイエディットを使用"), 119, etc)->setCheckable(true);
+    addChoice(QStringLiteral("N1"), QStringLiteral("データ表文字表示"),
+              {{QStringLiteral("普通に表示"), 1}, {QStringLiteral("隠して表示(音声のみ)"), 2}});
+    addChoice(QStringLiteral("henkomsg"), QStringLiteral("他のパソコンの変更時のメッセージ"),
+              {{QStringLiteral("知らせる"), 113}, {QStringLiteral("知らせない"), 114}});
+    addChoice(QStringLiteral("sejyutu_ryosyuNohyoji"), QStringLiteral("データ表の施術の領収NO表示"),
+              {{QStringLiteral("する"), 115}, {QStringLiteral("しない"), 116}});
+    addChoice(QStringLiteral("inputkakudaig"), QStringLiteral("抽出・データ入力拡大"),
+              {{QStringLiteral("はい"), 103}, {QStringLiteral("いいえ"), 104}});
+    addChoice(QStringLiteral("hizukeyobi0"), QStringLiteral("日付表示に曜日をつける"),
+              {{QStringLiteral("つける"), 121}, {QStringLiteral("つけない"), 122}});
+    QMenu *titles = addSubmenu(settings, QStringLiteral("formtitolg"), QStringLiteral("表の名前変更"));
+    for (int n = 1; n <= 5; ++n)
+        addItem(titles, QStringLiteral("titol%1").arg(n), QString::number(n), n, &TAMinmenuF::Formtitolhenkoclick);
+
+    QMenu *user = addSubmenu(nullptr, QStringLiteral("info0"), QStringLiteral("使用者"));
+    addItem(user, QStringLiteral("Verinfo"), texts.verinfoCaption, 0, nullptr);
+    QMenu *verup = addSubmenu(user, QStringLiteral("verup0"), QStringLiteral("バージョンアップ用設定と実行"));
+    addItem(verup, QStringLiteral("verup1"), QStringLiteral("バージョンアップ用共有フォルダ設定"), 110, etc)->setVisible(false);
+    addItem(verup, QStringLiteral("verup4"), QStringLiteral("共有フォルダを直接入力"), 112, etc)->setVisible(false);
+    addItem(verup, QStringLiteral("verup2"), QStringLiteral("共有フォルダ"), 0, nullptr);
+    QAction *verup3 = addItem(verup, QStringLiteral("verup3"), QStringLiteral("クライアントバージョンアップ実行"), 111, etc);
+    verup3->setVisible(false);
+    verup3->setEnabled(false);
+    QMenu *notice = addSubmenu(verup, QStringLiteral("cliantveruposiraseg"), QStringLiteral("クライアントバージョンアップお知らせ"));
+    addItem(notice, QString(), QStringLiteral("する"), 123, etc)->setCheckable(true);
+    addItem(notice, QString(), QStringLiteral("しない"), 124, etc)->setCheckable(true);
+    notice->menuAction()->setVisible(false);
+    addItem(user, QStringLiteral("pcnameg"), QStringLiteral("コンピュータ設定名"), 0, nullptr)->setVisible(false);
+    addItem(user, QStringLiteral("nendog"), QStringLiteral("年度設定"), 0, nullptr)->setVisible(false);
+    addItem(user, QStringLiteral("siyosyajohog"), texts.siyosyajohogCaption, 0, nullptr);
+    addItem(user, QStringLiteral("help1"), QStringLiteral("ヘルプテキストファイルを開く(&M)"), 5, etc);
+    QAction *help = addItem(user, QStringLiteral("help2"), QStringLiteral("ヘルプを開く(&H)"), 6, etc);
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    help->setShortcutContext(Qt::ApplicationShortcut);
+
+    QMenu *setup = addSubmenu(nullptr, QStringLiteral("settei0"), QStringLiteral("設定"));
+    addItem(setup, QStringLiteral("cellwsetg"), QStringLiteral("セル幅の変更"), 101, etc)->setCheckable(true);
+    QAction *printChange = addItem(setup, QStringLiteral("insatuheng"), QStringLiteral("印刷変更設定"), 102, etc);
+    printChange->setCheckable(true);
+    printChange->setVisible(false);
+    addItem(setup, QStringLiteral("insatukakidasi"), QStringLiteral("印刷設定書出し"), 0, nullptr)->setVisible(false);
+}
+
+// ---- activation -----------------------------------------------------------
+
+void TAMinmenuF::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        m_buttons.value(1)->setFocus();
+        QTimer::singleShot(0, this, [this] { quenlar::runGuarded([this] { FormActivate(); }); });
+    }
+}
+
+void TAMinmenuF::requestTermination()
+{
+    m_terminationRequested = true;
+    m_timer1.stop();
+    m_timer2.stop();
+    if (m_terminate)
+        m_terminate();
+}
+
+void TAMinmenuF::openWindow(const QString &kind, const QString &parameters)
+{
+    AD4->EtcFormOpen(kind, parameters);
+    // The main window becomes active again: the activation sequence runs.
+    FormActivate();
+}
+
+void TAMinmenuF::FormActivate()
+{
+    if (m_activating || m_terminationRequested)
+        return;
+    m_activating = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_activating};
+    runActivationSteps();
+}
+
+bool TAMinmenuF::runActivationSteps()
+{
+    kihon.quickExtractionActive = false;
+
+    if (DBSeti.mode == 0 && !QFileInfo::exists(quenlar::schema::localDatabasePath(DBSeti.dataFolder))) {
+        dialogs().message(QStringLiteral("データファイルがありません。"), kCaption);
+        requestTermination();
+        return false;
+    }
+    if (!AD4->Connect())
+        return false;
+    if (DBSeti.mode == 1 && !AD4->session().hasTable(QStringLiteral("set_t"))) {
+        dialogs().message(QStringLiteral("データファイルがありません。"), kCaption);
+        requestTermination();
+        return false;
+    }
+
+    const QString ownRow = QStringLiteral("SELECT * FROM set_t WHERE ") + ownRowCondition();
+    const QVariantList own{DBSeti.computerSettingName};
+    if (networked() && !AD4->SQLDataChk(ownRow, own)) {
+        dialogs().message(QStringLiteral("データベースに設定されていません、インストールしてください。"), kCaption);
+        requestTermination();
+        return false;
+    }
+    if (DBSeti.mode == 2 && AD4->SQLDataChk(ownRow + QStringLiteral(" AND chk = ?"), {DBSeti.computerSettingName, false})) {
+        dialogs().message(QStringLiteral("サーバー設定でこのパソコンは停止になっています。"), QString());
+        requestTermination();
+        return false;
+    }
+
+    m_actions.value(QStringLiteral("insatusetg"))->setEnabled(true);
+    TeigiDataSet(QStringLiteral("12345"), ownRowCondition(), QStringLiteral("memo1"), own);
+    ConnectRecordKindTitles();
+    buildDataMenus();
+    CommonPrintSettings = AD4->SQLStrSyutoku2(
+        QStringLiteral("SELECT memo1 FROM set_t WHERE key = '印刷設定' AND s = '共通' ORDER BY idno"), QStringLiteral("memo1"));
+    insatusetMenuAdd();
+    teigisyusei(DBSeti.programFolder, DBSeti.computerSettingName);
+    LoadClientSettings();
+    applyMenuStates();
+    SetSchemeColours();
+    SetEnlargementLevel(kihon.enlargementLevel);
+    applyFiscalLock();
+    applySiteSettings();
+
+    QStringList loginPasswords;
+    QList<LoginUser> users;
+    if (networked()) {
+        kihon.startupPassword = AD4->SQLStrSyutoku2(QStringLiteral("SELECT s3 FROM set_t WHERE ") + ownRowCondition(),
+                                                    QStringLiteral("s3"), own);
+        if (DBSeti.mode == 2 && kihon.startupPassword.isEmpty())
+            users = userpasswordsyutoku();
+    }
+    const QString widths = AD4->SQLStrSyutoku2(QStringLiteral("SELECT memo2 FROM set_t WHERE ") + ownRowCondition(),
+                                               QStringLiteral("memo2"), own);
+    kihon.inputWidthsText = QStringLiteral("[入力幅]\r\n") + GetSectionBlock(widths, QStringLiteral("入力用"), QStringLiteral("[]"));
+
+    if (!m_loginStarted) {
+        // The login belongs to the first activation that gets this far: a
+        // password set later in the run is not asked for until the next
+        // start, and a start without a connection still asks once it has one.
+        m_loginStarted = true;
+        bool anyUserPassword = false;
+        for (const LoginUser &u : users)
+            anyUserPassword = anyUserPassword || !u.password.isEmpty();
+        // The list of users asks even when only some of them have passwords.
+        if (!kihon.startupPassword.isEmpty() || (!users.isEmpty() && anyUserPassword)) {
+            const QString type = kihon.startupPassword.isEmpty() ? QStringLiteral("ユーザーパスワード")
+                                                                 : QStringLiteral("パスワード");
+            quenlar::SetNextPasswordVerifier(kihon.startupPassword.isEmpty()
+                                                 ? quenlar::VerifierForLoginUsers()
+                                                 : quenlar::VerifierForStoredPassword(kihon.startupPassword));
+            const QString caption = kihon.startupPassword.isEmpty() ? QStringLiteral("ユーザーパスワード")
+                                                                    : QStringLiteral("起動パスワード");
+            kihon.okFlag = false;
+            AD4->EtcFormOpen(QStringLiteral("インプット"),
+                             QStringLiteral("[設定]\r\nformcaption=%1\r\nlabelcaption=%1\r\ntext=\r\ntype=%2\r\n"
+                                            "ime=off\r\ndata=\r\nkeypress=ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                            ":*@.^\\_<>{}()[]=-+/|~0123456789")
+                                 .arg(caption, type));
+            if (!kihon.okFlag) {
+                requestTermination();
+                return false;
+            }
+            if (!kihon.startupPassword.isEmpty() && !quenlar::isPasswordHash(kihon.startupPassword)) {
+                // Left in the clear by an old version: a hash from now on.
+                if (networked())
+                    HashClearStartupPassword(DBSeti.computerSettingName, kihon.startupPassword);
+                else
+                    SaveClientSettings(DBSeti.computerSettingName);
+                kihon.startupPassword = quenlar::storedPasswordNoCase(kihon.startupPassword);
+            }
+            if (kihon.startupPassword.isEmpty()) {
+                const int n = StrToIntSafe(ExchangeString);
+                if (n >= 1 && n <= users.size()) {
+                    const LoginUser &u = users.at(n - 1);
+                    kihon.userNumber = u.number;
+                    kihon.userPassword.clear(); // kept nowhere: the login is done
+                    kihon.userName = u.name;
+                    m_actions.value(QStringLiteral("siyosyajohog"))
+                        ->setText(QStringLiteral("使用者 クライアントユーザー ") + u.name);
+                }
+            }
+            ExchangeString.clear();
+        }
+    }
+
+    InsatuteigiSet(DBSeti.programFolder, DBSeti.mode);
+    setWindowTitle(MainWindowCaption(DBSeti.productName, DBSeti.mode));
+    const int ownIdno = AD4->SQLNumSyutoku2(QStringLiteral("SELECT idno FROM set_t WHERE ") + ownRowCondition(),
+                                            QStringLiteral("idno"), own);
+    kihon.extractionWorkTable = quenlar::schema::extractionTableName(ownIdno);
+    if (networked()) {
+        m_timer1.start();
+        m_timer2.start();
+    } else {
+        m_timer1.stop();
+        m_timer2.stop();
+    }
+    m_actions.value(QStringLiteral("pcnameg"))->setText(QStringLiteral("コンピュータ設定名 ") + kihon.clientName);
+    versave();
+    m_timer3.start();
+    return true;
+}
+
+void TAMinmenuF::buildDataMenus()
+{
+    // The selection lists of the record kinds, by the loaded definitions.
+    QMenu *select = m_menus.value(QStringLiteral("selectset0"));
+    select->clear();
+    for (int kind = 1; kind <= 5; ++kind) {
+        const Gdat &definition = TeigiGdat[kind];
+        QMenu *kindMenu = select->addMenu(definition.windowTitle);
+        kindMenu->setObjectName(QStringLiteral("sentaku%1").arg(kind));
+        for (const selectteigitype &field : definition.listFields) {
+            const QString caption = field.displayName + u'(' + field.fieldName + u')';
+            if (field.fieldName.compare(QStringLiteral("mlistb"), Qt::CaseInsensitive) == 0) {
+                QMenu *items = kindMenu->addMenu(caption);
+                items->setObjectName(field.fieldName);
+                QSqlQuery rows = AD4->session().exec(QStringLiteral(
+                    "SELECT idno, str FROM etc_t WHERE fi = 'mlista' AND chk = ? ORDER BY sortno, idno"), {true});
+                int i = 0;
+                while (rows.next()) {
+                    QAction *item = items->addAction(rows.value(1).toString());
+                    item->setObjectName(QStringLiteral("mlistb%1").arg(++i));
+                    item->setData(rows.value(0).toInt());
+                    connect(item, &QAction::triggered, this, [this, item] { SelectClick(item); });
+                }
+                continue;
+            }
+            QAction *item = kindMenu->addAction(caption);
+            item->setObjectName(field.fieldName);
+            connect(item, &QAction::triggered, this, [this, item] { SelectClick(item); });
+        }
+    }
+    // The totals by patient, item and staff member.
+    QMenu *totals = m_menus.value(QStringLiteral("syubetu0"));
+    totals->clear();
+    const QStringList names = QStringLiteral("患者別,施術別,担当別").split(u',');
+    for (int i = 0; i < names.size(); ++i)
+        addItem(totals, QStringLiteral("S_%1").arg(i + 1), names.at(i), 30 + i, &TAMinmenuF::etcClick);
+}
+
+void TAMinmenuF::applyMenuStates()
+{
+    CheckMenuItemByTag(m_menus.value(QStringLiteral("N1")), kihon.textShown ? 1 : 2);
+    m_actions.value(QStringLiteral("menteg"))
+        ->setEnabled(QFileInfo(DBSeti.dataFolder).isDir() && (DBSeti.mode == 0 || DBSeti.mode == 1));
+    m_actions.value(QStringLiteral("henkomsg"))->setVisible(networked());
+    if (networked())
+        CheckMenuItemByTag(m_menus.value(QStringLiteral("henkomsg")), kihon.noticeSpeech ? 113 : 114);
+    CheckMenuItemByTag(m_menus.value(QStringLiteral("sejyutu_ryosyuNohyoji")), kihon.receiptNumberShown ? 115 : 116);
+    CheckMenuItemByTag(m_menus.value(QStringLiteral("inputkakudaig")), kihon.enlargedInput ? 103 : 104);
+    // The outside accessible editor is a setting of the installation.
+    m_actions.value(QStringLiteral("memo3g"))->setEnabled(!SystemSetting(QStringLiteral("editor"), QString()).isEmpty());
+    CheckMenuItemByTag(m_menus.value(QStringLiteral("memo0g")), 117 + kihon.memoDisplayMode);
+    CheckMenuItemByTag(m_menus.value(QStringLiteral("hizukeyobi0")), kihon.weekdayWithDates ? 121 : 122);
+    m_actions.value(QStringLiteral("verup1"))->setVisible(DBSeti.mode == 1);
+    m_actions.value(QStringLiteral("verup4"))->setVisible(DBSeti.mode == 1);
+    m_actions.value(QStringLiteral("cellwsetg"))->setChecked(kihon.cellWidthMenu);
+    m_actions.value(QStringLiteral("insatuheng"))->setChecked(kihon.printChangeMode);
+}
+
+void TAMinmenuF::applyFiscalLock()
+{
+    AD4->nendojikokuset();
+    QAction *item = m_actions.value(QStringLiteral("nendog"));
+    item->setVisible(kihon.fiscalLockFrom > 19000101);
+    if (kihon.fiscalLockFrom > 0) {
+        item->setText(QStringLiteral("年度設定 ")
+                      + (kihon.fiscalLockOn ? FormatYmd(kihon.fiscalLockFrom, QStringLiteral("年月日")) + QStringLiteral("～")
+                                                  + FormatYmd(kihon.fiscalLockTo, QStringLiteral("年月日"))
+                                            : QStringLiteral("しないに設定")));
+    }
+}
+
+void TAMinmenuF::applySiteSettings()
+{
+    const std::optional<QSqlRecord> sever =
+        AD4->session().firstRow(QStringLiteral("SELECT s, s2, n1, chk1 FROM set_t WHERE key = 'sever' ORDER BY idno"));
+    kihon.sharedFolder = sever ? sever->value(QStringLiteral("s2")).toString() : QString();
+    m_actions.value(QStringLiteral("verup2"))->setText(QStringLiteral("共有　") + kihon.sharedFolder);
+    if (DBSeti.mode == 0 || DBSeti.mode == 1) {
+        m_actions.value(QStringLiteral("verup1"))->setVisible(true);
+        m_actions.value(QStringLiteral("verup4"))->setVisible(true);
+        const int kept = sever ? sever->value(QStringLiteral("n1")).toInt() : 0;
+        kihon.backupsKept = kept == 0 ? 3 : kept;
+        kihon.automaticBackup = sever && quenlar::toBoolTolerant(sever->value(QStringLiteral("chk1")));
+        kihon.backupName = sever ? sever->value(QStringLiteral("s")).toString() : QString();
+    } else {
+        m_actions.value(QStringLiteral("cliantveruposiraseg"))->setVisible(true);
+        CheckMenuItemByTag(m_menus.value(QStringLiteral("cliantveruposiraseg")), kihon.versionUpNotice ? 123 : 124);
+        m_actions.value(QStringLiteral("verup3"))->setVisible(true);
+        if (kihon.versionUpNotice)
+            programverhyoji();
+    }
+}
+
+void TAMinmenuF::versave()
+{
+    const int stored = StrToIntSafe(GetSectionValue(basicDefinitionText, QStringLiteral("更新"), QStringLiteral("ver")));
+    if (stored >= kProgramVersion)
+        return;
+    QString text = basicDefinitionText;
+    SetSectionValue(text, QStringLiteral("更新"), QStringLiteral("ver"), QString::number(kProgramVersion));
+    if (!EncryptTextToFile(text, DefinitionFileKey(), DBSeti.programFolder + u'/' + kBasicDefinitionFileName))
+        return;
+    // Written once a run: the kept text now carries the version too.
+    basicDefinitionText = text;
+    AD4->SQLExec(QList<quenlar::SqlStatement>{
+        {QStringLiteral("UPDATE set_t SET n = ? WHERE key = '定義設定' AND s = ?"), {kProgramVersion, DBSeti.computerSettingName}}});
+}
+
+// ---- buttons and menus ----------------------------------------------------
+
+bool TAMinmenuF::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it) {
+            if (it.value() == watched) {
+                if (it.key() != 3)
+                    m_lastButton = it.key();
+                quenlar::VoiceQueue::current().Voice(it.value()->text());
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TAMinmenuF::Buttonclk(int n)
+{
+    if (!kihon.connected) {
+        dialogs().message(QStringLiteral("接続されていません。"), QString());
+        return;
+    }
+    HandOverText.clear();
+    ExchangeString.clear();
+    m_timer1.stop();
+    if (n == 99) {
+        close();
+        return;
+    }
+    kihon.handOverNumber = 0;
+    if (networked() && (n == 1 || n == 2 || n == 6))
+        m_timer1.start();
+    static const QHash<int, QString> kinds{{1, QStringLiteral("データ表")}, {2, QStringLiteral("予定")},
+                                           {3, QStringLiteral("データ表2")}, {4, QStringLiteral("集計")},
+                                           {5, QStringLiteral("抽出入力")}, {6, QStringLiteral("電話帳")}};
+    if (n == 4)
+        kihon.handOverNumber = 1;
+    AD4->EtcFormOpen(kinds.value(n), QString());
+    if (networked())
+        m_timer1.start();
+    FormActivate();
+}
+
+void TAMinmenuF::checkTag(QAction *item)
+{
+    if (item && item->parent())
+        CheckMenuItemByTag(qobject_cast<QMenu *>(item->parent()), tagOf(item));
+}
+
+void TAMinmenuF::saveSettings()
+{
+    SaveClientSettings(DBSeti.computerSettingName);
+}
+
+void TAMinmenuF::etcClick(QAction *item)
+{
+    const int tag = tagOf(item);
+    switch (tag) {
+    case 1:
+    case 2:
+        checkTag(item);
+        kihon.textShown = tag == 1;
+        saveSettings();
+        break;
+    case 4:
+        AD4->Tangohensyu(QStringLiteral("tango"));
+        break;
+    case 5:
+        ShellOpenWithParams(DBSeti.programFolder + u'/' + kihon.helpFileBaseName + QStringLiteral(".txt"), {});
+        break;
+    case 6:
+        ShowTopicHelp(QString());
+        break;
+    case 13:
+        openWindow(QStringLiteral("抽出入力"), QString());
+        break;
+    case 20:
+        kihon.handOverNumber = 0;
+        openWindow(QStringLiteral("バックアップ"), QString());
+        break;
+    case 21: {
+        kihon.handOverNumber = 1;
+        const QDir autoFolder(AddTrailingBackslash(kihon.sharedFolder) + QStringLiteral("AutoBackUp"));
+        if (kihon.sharedFolder.isEmpty() || autoFolder.entryList({QStringLiteral("*.bkp")}, QDir::Files).isEmpty()) {
+            dialogs().message(QStringLiteral("自動バックアップファイルはありません"), kCaption);
+            break;
+        }
+        openWindow(QStringLiteral("リストア"), QString());
+        break;
+    }
+    case 22:
+        kihon.handOverNumber = 2;
+        openWindow(QStringLiteral("リストア"), QString());
+        break;
+    case 30: case 31: case 32: case 33: case 34: case 35: case 36: case 37: case 38:
+        kihon.handOverNumber = tag - 29;
+        openWindow(QStringLiteral("集計"), QString());
+        break;
+    case 100:
+        if (DBSeti.mode == 0) {
+            openWindow(QStringLiteral("パスワード"), QString());
+        } else {
+            const QString stored = AD4->SQLStrSyutoku2(QStringLiteral("SELECT s3 FROM set_t WHERE key = 'sever' ORDER BY idno"),
+                                                       QStringLiteral("s3"));
+            kihon.okFlag = false;
+            if (!stored.isEmpty()) {
+                quenlar::SetNextPasswordVerifier(quenlar::VerifierForStoredPassword(stored));
+                AD4->EtcFormOpen(QStringLiteral("インプット"),
+                                 QStringLiteral("[設定]\r\nformcaption=サーバー設定パスワード\r\nlabelcaption=サーバー設定パスワード\r\n"
+                                                "text=\r\ntype=パスワード\r\nime=off\r\nlabelW=220\r\ncontrolW=220\r\ndata="));
+                ExchangeString.clear();
+            }
+            if (kihon.okFlag)
+                HashClearServerPassword(stored);
+            if (kihon.okFlag || stored.isEmpty())
+                openWindow(QStringLiteral("サーバー設定"), QString());
+            else
+                FormActivate();
+        }
+        break;
+    // Toggled from the setting, not from the item: a click through the menu
+    // has already flipped the mark, a call from the code has not.
+    case 101:
+        kihon.cellWidthMenu = !kihon.cellWidthMenu;
+        item->setChecked(kihon.cellWidthMenu);
+        break;
+    case 102:
+        kihon.printChangeMode = !kihon.printChangeMode;
+        item->setChecked(kihon.printChangeMode);
+        break;
+    case 103:
+    case 104:
+        checkTag(item);
+        kihon.enlargedInput = tag == 103;
+        saveSettings();
+        break;
+    case 110: {
+        QString folder = kihon.sharedFolder;
+        if (kyoyufolder(folder)
+            && dialogs().question(QStringLiteral("バージョンアップ用共有フォルダを\r\n") + folder + QStringLiteral("にしますか"),
+                                  kCaption) == quenlar::DialogAnswer::Yes) {
+            storeSharedFolder(folder);
+        }
+        break;
+    }
+    case 111:
+        cliantverup();
+        break;
+    case 112: {
+        kihon.okFlag = false;
+        AD4->EtcFormOpen(QStringLiteral("インプット"),
+                         QStringLiteral("[設定]\r\nformcaption=バージョンアップ用共有フォルダ\r\nlabelcaption=バージョンアップ用共有フォルダ\r\n"
+                                        "text=\r\ntype=フォルダ設定\r\nime=off\r\nlabelW=220\r\ncontrolW=400\r\ndata=")
+                             + StripLineBreaks(kihon.sharedFolder));
+        if (kihon.okFlag && QFileInfo(ExchangeString).isDir())
+            storeSharedFolder(ExchangeString);
+        FormActivate();
+        break;
+    }
+    case 113:
+    case 114:
+        checkTag(item);
+        kihon.noticeSpeech = tag == 113;
+        saveSettings();
+        break;
+    case 115:
+    case 116:
+        checkTag(item);
+        kihon.receiptNumberShown = tag == 115;
+        saveSettings();
+        break;
+    case 117:
+    case 118:
+    case 119:
+        checkTag(item);
+        kihon.memoDisplayMode = tag - 117;
+        saveSettings();
+        break;
+    case 120:
+        openWindow(QStringLiteral("データ印刷設定表"), QStringLiteral("3"));
+        break;
+    case 121:
+    case 122:
+        checkTag(item);
+        kihon.weekdayWithDates = tag == 121;
+        saveSettings();
+        break;
+    case 123:
+    case 124:
+        checkTag(item);
+        kihon.versionUpNotice = tag == 123;
+        saveSettings();
+        break;
+    case 999:
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+void TAMinmenuF::storeSharedFolder(const QString &folder)
+{
+    kihon.sharedFolder = folder;
+    StoreSharedFolder(folder);
+    m_actions.value(QStringLiteral("verup2"))->setText(QStringLiteral("共有　") + folder);
+    dialogs().message(QStringLiteral("バージョンアップ用共有フォルダを\r\n") + folder + QStringLiteral("にしました。"), kCaption);
+}
+
+bool TAMinmenuF::kyoyufolder(QString &folder)
+{
+    return quenlar::AppContext::instance().fileChooser().chooseFolder(QStringLiteral("フォルダの指定"), folder);
+}
+
+void TAMinmenuF::SelectClick(QAction *item)
+{
+    // The list editor of the item's selection list.
+    const bool treatmentDetails = item->objectName().contains(QStringLiteral("mlistb"), Qt::CaseInsensitive);
+    QString parameters = QStringLiteral("[設定]\r\n");
+    SetSectionValue(parameters, QStringLiteral("設定"), QStringLiteral("Tablemei"),
+                    treatmentDetails ? QStringLiteral("mlistB_t") : QStringLiteral("ETC_T"));
+    SetSectionValue(parameters, QStringLiteral("設定"), QStringLiteral("fieldmei"),
+                    treatmentDetails ? QStringLiteral("mlistaid") : item->objectName());
+    SetSectionValue(parameters, QStringLiteral("設定"), QStringLiteral("mlistaid"), QString::number(tagOf(item)));
+    SetSectionValue(parameters, QStringLiteral("設定"), QStringLiteral("caption"), item->text());
+    openWindow(QStringLiteral("分類設定"), parameters);
+    QPushButton *last = m_buttons.value(m_lastButton);
+    quenlar::VoiceQueue::current().Voice((last ? last->text() : QString()) + QStringLiteral("の　確認"));
+}
+
+void TAMinmenuF::insatusetMenuAdd()
+{
+    QMenu *initial = m_menus.value(QStringLiteral("insatuadd"));
+    FreeMenuItemRecords(m_menus.value(QStringLiteral("insatusetg")));
+    initial->clear();
+    const QString kinds = GetSectionValue(CommonPrintSettings, QStringLiteral("印刷種別"), QStringLiteral("名前"));
+    for (int i = 1; i <= 6; ++i) {
+        QAction *item = initial->addAction(GetCommaItem(kinds, i));
+        item->setObjectName(QStringLiteral("N_%1").arg(i));
+        SetMenuItemRecord(item, TPMeisyoData{0, GetCommaItem(kinds, i), QString()});
+        connect(item, &QAction::triggered, this, [this, item] { insatuClick(item); });
+    }
+    const QString letters = QStringLiteral("A,B,C,D,E");
+    for (int j = 1; j <= 6; ++j) {
+        QMenu *set = m_menus.value(QStringLiteral("set%1").arg(j));
+        set->clear();
+        const QString kind = GetCommaItem(kinds, j);
+        const QList<PrintMenuEntry> rows = kind.isEmpty() ? QList<PrintMenuEntry>() : PrintSettingRows(kind);
+        for (int k = 0; k < rows.size(); ++k) {
+            QAction *item = set->addAction(rows.at(k).title);
+            item->setObjectName(GetCommaItem(letters, j) + QStringLiteral("_%1").arg(k + 1));
+            SetMenuItemRecord(item, TPMeisyoData{rows.at(k).idno, kind, rows.at(k).title});
+            connect(item, &QAction::triggered, this, [this, item] { insatuClick(item); });
+        }
+        set->menuAction()->setEnabled(!rows.isEmpty());
+    }
+}
+
+void TAMinmenuF::insatuClick(QAction *item)
+{
+    const TPMeisyoData record = MenuItemRecord(item);
+    kihon.printParameter = record.key + u',' + QString::number(record.id) + u',' + record.name;
+    ExchangeString = record.id == 0 ? QString()
+                                    : AD4->SQLStrSyutoku2(QStringLiteral("SELECT memo1 FROM set_t WHERE idno = ?"),
+                                                          QStringLiteral("memo1"), {record.id});
+    HandOverText = GetSectionBlock(CommonPrintSettings, record.key, QStringLiteral("<>"));
+    kihon.okFlag = false;
+    AD4->EtcFormOpen(QStringLiteral("印刷設定"), ExchangeString);
+    if (kihon.okFlag)
+        insatusetMenuAdd();
+    FormActivate();
+}
+
+void TAMinmenuF::formtitolmenuset()
+{
+    for (int n = 1; n <= 5; ++n) {
+        const QString title = TeigiGdat[n].windowTitle;
+        if (QAction *item = m_actions.value(QStringLiteral("titol%1").arg(n)))
+            item->setText(title);
+    }
+    if (!TeigiGdat[4].windowTitle.isEmpty()) {
+        m_buttons.value(2)->setText(TeigiGdat[4].windowTitle);
+        m_actions.value(QStringLiteral("data3"))->setText(TeigiGdat[4].windowTitle);
+    }
+    if (!TeigiGdat[5].windowTitle.isEmpty()) {
+        m_buttons.value(6)->setText(TeigiGdat[5].windowTitle);
+        m_actions.value(QStringLiteral("N8"))->setText(TeigiGdat[5].windowTitle);
+    }
+}
+
+void TAMinmenuF::Formtitolhenkoclick(QAction *item)
+{
+    const int n = tagOf(item);
+    kihon.okFlag = false;
+    AD4->EtcFormOpen(QStringLiteral("インプット"),
+                     QStringLiteral("[設定]\r\nformcaption=表の名前変更\r\nlabelcaption=%1の変更\r\ntext=%2\r\n"
+                                    "controlW=200\r\ntype=文字\r\nime=on\r\nmax=16")
+                         .arg(n)
+                         .arg(StripLineBreaks(item->text())));
+    if (kihon.okFlag) {
+        const QString title = StripLineBreaks(ExchangeString);
+        item->setText(title);
+        QString memo1 = AD4->SQLStrSyutoku2(QStringLiteral("SELECT memo1 FROM set_t WHERE ") + ownRowCondition(),
+                                            QStringLiteral("memo1"), {DBSeti.computerSettingName});
+        SetSectionValue(memo1, QStringLiteral("formtitol"), QString::number(n), title);
+        AD4->ParamdataSave(QStringLiteral("UPDATE set_t SET memo1 = :memo WHERE key = '定義設定' AND s = :s"),
+                           QStringLiteral("memo,s"), {memo1, DBSeti.computerSettingName});
+        TeigiGdat[n].windowTitle = title;
+        if (n == 4) {
+            m_buttons.value(2)->setText(title);
+            m_actions.value(QStringLiteral("data3"))->setText(title);
+        } else if (n == 5) {
+            m_buttons.value(6)->setText(title);
+            m_actions.value(QStringLiteral("N8"))->setText(title);
+        }
+    }
+    FormActivate();
+}
+
+// ---- timers, version-up, close ---------------------------------------------
+
+void TAMinmenuF::Timer1Timer()
+{
+    if (!networked())
+        return;
+    if (!kihon.connected) {
+        AD4->Connect();
+        return;
+    }
+    const bool wasActive = m_timer1.isActive();
+    try {
+        pollMailbox();
+    } catch (const quenlar::DatabaseError &) {
+        kihon.connected = false;
+        AD4->session().setConnected(false);
+        // One box, not one a second: the timer waits while it is shown.
+        m_timer1.stop();
+        dialogs().message(QStringLiteral("切断されました。"), QString());
+        if (wasActive)
+            m_timer1.start();
+    }
+}
+
+void TAMinmenuF::pollMailbox()
+{
+    const QString s1 = AD4->SQLStrSyutoku2(QStringLiteral("SELECT s1 FROM set_t WHERE ") + ownRowCondition(),
+                                           QStringLiteral("s1"), {DBSeti.computerSettingName});
+    if (s1.isEmpty()) {
+        m_lastCommand.clear();
+        return;
+    }
+    if (s1 == m_lastCommand)
+        return; // acted on already; it waits for a data window to clear it
+    StopSpeech();
+    if (s1 == u"復元処理") {
+        const bool wasActive = m_timer1.isActive();
+        m_timer1.stop();
+        struct Restart {
+            QTimer &timer;
+            bool on;
+            ~Restart() { if (on) timer.start(); }
+        } restart{m_timer1, wasActive};
+        dialogs().message(QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"), kCaption);
+        AD4->SQLExec(QList<quenlar::SqlStatement>{
+            {QStringLiteral("UPDATE set_t SET s1 = '' WHERE key = '定義設定' AND s = ? AND s1 = ?"),
+             {DBSeti.computerSettingName, s1}}});
+        AD4->Voice(QStringLiteral("更新"));
+        return;
+    }
+    if (s1 == u"共有フォルダ設定") {
+        m_actions.value(QStringLiteral("verup2"))
+            ->setText(QStringLiteral("共有　")
+                      + AD4->SQLStrSyutoku2(QStringLiteral("SELECT s1 FROM set_t WHERE key = '補助定義' ORDER BY idno"),
+                                            QStringLiteral("s1")));
+    } else if (s1 == u"年度時刻設定" && DBSeti.mode == 2) {
+        applyFiscalLock();
+    }
+    m_lastCommand = s1;
+}
+
+void TAMinmenuF::Timer2Timer()
+{
+    // The connection is checked cheaply and reopened only when broken, so
+    // the session keeps its state.
+    const bool alive = AD4->session().ensureOpen();
+    AD4->session().setConnected(alive);
+    kihon.connected = alive;
+    const int today = DateToYmd(quenlar::AppContext::instance().clock().today());
+    if (today != kihon.today)
+        kihon.today = today;
+}
+
+void TAMinmenuF::Timer3Timer()
+{
+    m_timer3.stop();
+    formtitolmenuset();
+}
+
+void TAMinmenuF::programverhyoji()
+{
+    const quenlar::VersionUpNotice notice = quenlar::checkSharedVersion(kihon.sharedFolder, kProgramVersion);
+    m_actions.value(QStringLiteral("verup3"))->setEnabled(notice.enabled);
+    if (notice.enabled)
+        dialogs().message(notice.message, kCaption);
+}
+
+void TAMinmenuF::cliantverup()
+{
+    const QString shared = AD4->SQLStrSyutoku2(QStringLiteral("SELECT s2 FROM set_t WHERE key = 'sever' ORDER BY idno"),
+                                               QStringLiteral("s2"));
+    if (dialogs().question(QStringLiteral("クライアントのバージョンアップをしますか"), kCaption) != quenlar::DialogAnswer::Yes)
+        return;
+    quenlar::writeUpdaterIni(DBSeti.programFolder, shared);
+    // The updater is installed with the program; nothing is copied from the
+    // shared folder to be run.
+    const QString updater = QCoreApplication::applicationDirPath() + QStringLiteral("/cliantverup");
+    if (!quenlar::AppContext::instance().launcher().startDetached(updater, {QStringLiteral("--root"), quenlar::rootFolder()},
+                                                                   DBSeti.programFolder)) {
+        dialogs().message(QStringLiteral("バージョンアップを開始できませんでした。"), kCaption);
+        return;
+    }
+    close();
+}
+
+void TAMinmenuF::closeEvent(QCloseEvent *event)
+{
+    m_timer1.stop();
+    m_timer2.stop();
+    m_timer3.stop();
+    saveWindowGeometry();
+    if (kihon.connected && !m_terminationRequested) {
+        quenlar::AutoBackupRequest request;
+        request.mode = DBSeti.mode;
+        request.automaticBackup = kihon.automaticBackup;
+        request.changedInThisRun = kihon.changedInThisRun;
+        request.sharedFolder = kihon.sharedFolder;
+        request.productName = DBSeti.productName;
+        request.backupsKept = kihon.backupsKept;
+        request.now = quenlar::AppContext::instance().clock().now();
+        const quenlar::AutoBackupResult result = quenlar::runAutoBackup(AD4->session(), request);
+        if (!result.noticeParameters.isEmpty())
+            AD4->EtcFormOpen(QStringLiteral("メッセージ"), result.noticeParameters);
+        else if (!result.message.isEmpty())
+            dialogs().message(result.message, QString());
+    }
+    event->accept();
+}
+
+void TAMinmenuF::restoreWindowGeometry()
+{
+    const quenlar::IniFile ini(GetProgramFolder() + QStringLiteral("form.ini"));
+    const QString section = objectName();
+    const int width = StrToIntSafe(ini.readString(section, QStringLiteral("Width")));
+    const int height = StrToIntSafe(ini.readString(section, QStringLiteral("Height")));
+    if (width <= 0 || height <= 0) {
+        resize(560, 360);
+        return;
+    }
+    QRect rect(StrToIntSafe(ini.readString(section, QStringLiteral("Left"))),
+               StrToIntSafe(ini.readString(section, QStringLiteral("Top"))), width, height);
+    // Fitted to the work area, so a window kept on a screen that is gone comes back.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        rect.setSize(rect.size().boundedTo(area.size()));
+        if (!area.contains(rect))
+            rect.moveTopLeft(area.topLeft());
+    }
+    setGeometry(rect);
+}
+
+void TAMinmenuF::saveWindowGeometry()
+{
+    quenlar::IniFile ini(GetProgramFolder() + QStringLiteral("form.ini"));
+    const QString section = objectName();
+    const QRect rect = geometry();
+    ini.writeString(section, QStringLiteral("Left"), QString::number(rect.left()));
+    ini.writeString(section, QStringLiteral("Top"), QString::number(rect.top()));
+    ini.writeString(section, QStringLiteral("Width"), QString::number(rect.width()));
+    ini.writeString(section, QStringLiteral("Height"), QString::number(rect.height()));
+    ini.save();
+}
+
+} // namespace quenlar

@@ -1,0 +1,113 @@
+#pragma once
+// The main window: six big buttons that open the main windows, the end
+// button, and the main menu with this computer's settings, backup and
+// restore, print settings, selection lists, version-up and help.
+//
+// Its activation sequence runs at start and each time a window opened from
+// it has closed; it is guarded against re-entry. The timers keep the
+// connection and read this computer's mailbox in the networked modes.
+
+#include "core/shell/ProgramStart.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+
+namespace quenlar {
+
+class TAMinmenuF : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TAMinmenuF(const StartupTexts &texts, QWidget *parent = nullptr);
+    ~TAMinmenuF() override;
+
+    // The activation sequence. Safe to call again while it runs (ignored).
+    void FormActivate();
+    // What ends the program ("the program is asked to terminate"); tests
+    // replace it. The default quits the event loop.
+    void setTerminateHandler(std::function<void()> handler) { m_terminate = std::move(handler); }
+    bool terminationRequested() const { return m_terminationRequested; }
+    bool loginStarted() const { return m_loginStarted; }
+
+    void Buttonclk(int n);
+    void etcClick(QAction *item);
+    void SelectClick(QAction *item);
+    void insatuClick(QAction *item);
+    void Formtitolhenkoclick(QAction *item);
+    void insatusetMenuAdd();
+    void formtitolmenuset();
+    void versave();
+    bool kyoyufolder(QString &folder);
+    void cliantverup();
+    void programverhyoji();
+
+    void Timer1Timer();
+    void Timer2Timer();
+    void Timer3Timer();
+    QTimer &timer1() { return m_timer1; }
+    QTimer &timer2() { return m_timer2; }
+    QTimer &timer3() { return m_timer3; }
+
+    // The named controls, for the windows' own use and for tests.
+    QAction *action(const QString &name) const { return m_actions.value(name); }
+    QMenu *menu(const QString &name) const { return m_menus.value(name); }
+    QPushButton *button(int tag) const { return m_buttons.value(tag); }
+    int lastFocusedButton() const { return m_lastButton; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildButtons(const StartupTexts &texts);
+    void buildMenus(const StartupTexts &texts);
+    QAction *addItem(QMenu *menu, const QString &name, const QString &caption, int tag,
+                     void (TAMinmenuF::*handler)(QAction *));
+    QMenu *addSubmenu(QMenu *parent, const QString &name, const QString &caption);
+    void openWindow(const QString &kind, const QString &parameters);
+    void requestTermination();
+    bool runActivationSteps();
+    bool login();
+    void applyMenuStates();
+    void applyFiscalLock();
+    void pollMailbox();
+    void applySiteSettings();
+    void buildDataMenus();
+    void checkTag(QAction *item);
+    void saveSettings();
+    void storeSharedFolder(const QString &folder);
+    void restoreWindowGeometry();
+    void saveWindowGeometry();
+
+    QHash<QString, QAction *> m_actions;
+    QHash<QString, QMenu *> m_menus;
+    QHash<int, QPushButton *> m_buttons;
+    QLabel *m_label1 = nullptr;
+    QLabel *m_label2 = nullptr;
+    QTimer m_timer1;
+    QTimer m_timer2;
+    QTimer m_timer3;
+    std::function<void()> m_terminate;
+    bool m_activating = false;
+    bool m_loginStarted = false;
+    bool m_terminationRequested = false;
+    bool m_shownOnce = false;
+    // The mailbox command acted on last; a command left in the mailbox for
+    // the data windows is acted on once, not at every tick.
+    QString m_lastCommand;
+    int m_lastButton = 1;
+};
+
+// The main window of the run (created by the program entry).
+extern TAMinmenuF *AMinmenuF;
+
+} // namespace quenlar

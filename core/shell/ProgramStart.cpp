@@ -1,0 +1,155 @@
+#include "core/shell/ProgramStart.h"
+
+#include "core/data/ComputerSettings.h"
+#include "core/data/DefinitionFileCipher.h"
+#include "platform/SystemSettings.h"
+#include "core/helpers/Dates.h"
+#include "core/helpers/Files.h"
+#include "core/helpers/ParamText.h"
+#include "platform/AppContext.h"
+#include "platform/Paths.h"
+#include "platform/db/Schema.h"
+
+#include <QFileInfo>
+
+namespace quenlar {
+
+DBSeti_r DBSeti;
+QString basicDefinitionText;
+
+namespace {
+
+const QString kDefinitionSection = QStringLiteral("定義");
+const QString kUpdateSection = QStringLiteral("更新");
+const QString kNetworkedEdition = QStringLiteral("サーバー版");
+
+QString versionCaption()
+{
+    return QStringLiteral("ﾊﾞｰｼﾞｮﾝ ") + QString::asprintf("%0.4f", kProgramVersion / 10000.0)
+        + QStringLiteral(" ") + QStringLiteral(" 2016年11月14日");
+}
+
+} // namespace
+
+QString DefinitionFileKey()
+{
+    return SystemSetting(QStringLiteral("definitionkey"), QStringLiteral("pardomix"));
+}
+
+QString ThisComputerName()
+{
+    return SystemSetting(QStringLiteral("computername"), GetLocalComputerName());
+}
+
+QString ServerAddressDialogText()
+{
+    return QStringLiteral("[設定]\r\nformcaption=サーバーIPｱﾄﾞﾚｽ設定\r\nlabelcaption=サーバーIPｱﾄﾞﾚｽ設定\r\n"
+                          "type=数値\r\nime=off\r\nkeypress=0123456789.");
+}
+
+QString ServerAddressIniPath()
+{
+    return quenlar::programFolder() + QStringLiteral("severipset.ini");
+}
+
+QString DefinitionValue(const QString &key)
+{
+    return GetSectionValue(basicDefinitionText, kDefinitionSection, key, QString());
+}
+
+StartupResult RunProgramStart(const ServerAddressAsker &askServerAddress)
+{
+    StartupResult result;
+    StartupTexts &texts = result.texts;
+
+    kihon.programVersion = kProgramVersion;
+    texts.verinfoCaption = versionCaption();
+    DBSeti.programFolder = quenlar::programFolder();
+    kihon.helpFileBaseName = QStringLiteral("trevixhelp_l");
+    kihon.today = DateToYmd(quenlar::AppContext::instance().clock().today());
+    texts.buttonCaptions = QStringLiteral("データ表,予約,データ表2,集計,抽出,電話帳").split(u',');
+    texts.siyosyajohogCaption = QStringLiteral("使用者情報");
+
+    const QString definitionFile = quenlar::findFileNoCase(DBSeti.programFolder, kBasicDefinitionFileName);
+    if (!QFileInfo::exists(definitionFile)) {
+        result.terminate = true;
+        result.message = QStringLiteral("カルテの基本定義ファイルがありません。");
+        return result;
+    }
+    bool readable = false;
+    const QString text = DecryptFileToText(DefinitionFileKey(), definitionFile, &readable);
+    if (!readable) {
+        // A damaged file must not start an empty system that then fails in
+        // unexpected places: say which file it is and end.
+        result.terminate = true;
+        result.message = QStringLiteral("カルテの基本定義ファイル(%1)が読めません。ファイルが壊れています。")
+                             .arg(definitionFile);
+        return result;
+    }
+    basicDefinitionText = text;
+    DBSeti.productName = DefinitionValue(QStringLiteral("seihinname"));
+    DBSeti.programName = DefinitionValue(QStringLiteral("proname"));
+    DBSeti.tablePassword = DefinitionValue(QStringLiteral("tablepassword"));
+    const QString edition = DefinitionValue(QStringLiteral("タイプ"));
+    const QString dataSubFolder = DefinitionValue(QStringLiteral("dataph"));
+    DBSeti.computerSettingName = ThisComputerName();
+    texts.label2 = DBSeti.computerSettingName;
+
+    if (edition != kNetworkedEdition) {
+        DBSeti.mode = 0;
+        DBSeti.dataFolder = DBSeti.programFolder + u'/' + dataSubFolder;
+    } else {
+        DBSeti.serverComputerName = GetSectionValue(basicDefinitionText, kUpdateSection,
+                                                    QStringLiteral("サーバーコンピュータ名"), QString());
+        DBSeti.remoteUser = DefinitionValue(QStringLiteral("remoteuser"));
+        DBSeti.remotePassword = DefinitionValue(QStringLiteral("remotepassword"));
+        DBSeti.remoteDatabase = DefinitionValue(QStringLiteral("remotedatabase"));
+        DBSeti.mode = DBSeti.computerSettingName == DBSeti.serverComputerName ? 1 : 2;
+
+        DBSeti.serverAddress = HostNameToIP(DBSeti.serverComputerName);
+        if (DBSeti.serverAddress.isEmpty()) {
+            DBSeti.serverAddress = IniReadString(ServerAddressIniPath(), QStringLiteral("設定"),
+                                                 QStringLiteral("ip"), QString());
+        }
+        if (DBSeti.serverAddress.isEmpty()) {
+            QString answer;
+            if (askServerAddress && askServerAddress(ServerAddressDialogText(), answer)) {
+                DBSeti.serverAddress = answer;
+                IniWriteString(ServerAddressIniPath(), QStringLiteral("設定"), QStringLiteral("ip"), answer);
+            } else {
+                result.terminate = true;
+            }
+        }
+        DBSeti.dataFolder = quenlar::rootFolder() + QStringLiteral("/severdata/") + dataSubFolder;
+        texts.passwordset0Caption = QStringLiteral("サーバー設定");
+        texts.passwordset0Visible = DBSeti.mode == 1;
+        kihon.userNumber = DBSeti.mode == 1 ? 9999 : 0;
+        kihon.userPassword.clear();
+        kihon.userName = DBSeti.mode == 1 ? QStringLiteral("管理者") : QStringLiteral("登録なし");
+        texts.siyosyajohogCaption = QStringLiteral("使用者 サーバー ") + kihon.userName;
+    }
+    texts.label1 = DBSeti.serverComputerName + u'(' + DBSeti.serverAddress + u')';
+    return result;
+}
+
+quenlar::DbParams DatabaseParamsForRun()
+{
+    quenlar::DbParams params;
+    if (DBSeti.mode == 0) {
+        params.engine = quenlar::DbEngine::SQLite;
+        params.sqlitePath = quenlar::schema::localDatabasePath(DBSeti.dataFolder);
+        return params;
+    }
+    params.engine = quenlar::DbEngine::PostgreSQL;
+    params.host = DBSeti.mode == 1 ? QStringLiteral("localhost") : DBSeti.serverAddress;
+    params.port = SystemSetting(QStringLiteral("pgport"), QStringLiteral("5432")).toInt();
+    if (params.port <= 0)
+        params.port = 5432;
+    params.user = DBSeti.remoteUser;
+    params.password = DBSeti.remotePassword;
+    params.database = DBSeti.remoteDatabase;
+    params.sslmode = SystemSetting(QStringLiteral("sslmode"), QStringLiteral("prefer"));
+    return params;
+}
+
+} // namespace quenlar

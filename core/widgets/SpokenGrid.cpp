@@ -1,0 +1,400 @@
+#include "core/widgets/SpokenGrid.h"
+
+#include "core/data/ComputerSettings.h"
+#include "core/speech/VoiceQueue.h"
+#include "core/helpers/ParamText.h"
+#include "platform/AppContext.h"
+#include "platform/KeyCodes.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+
+namespace quenlar {
+
+namespace {
+
+const QString kBlank = QStringLiteral(" ");
+
+std::function<QString(int)> &kindTitleProvider()
+{
+    static std::function<QString(int)> provider;
+    return provider;
+}
+
+QString recordKindTitle(int windowNumber)
+{
+    const auto &provider = kindTitleProvider();
+    return provider ? provider(windowNumber) : QString();
+}
+
+int currentYear()
+{
+    return AppContext::instance().clock().today().year();
+}
+
+void voice(const QString &text)
+{
+    VoiceQueue::current().Voice(text);
+}
+
+// Paints the hidden text over the data cells while the grid hides them.
+class HiddenTextDelegate final : public QStyledItemDelegate {
+public:
+    explicit HiddenTextDelegate(SpokenGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (m_grid->textHidden())
+            option->text = m_grid->displayedText(index.column(), index.row() + 1);
+    }
+
+private:
+    SpokenGrid *m_grid;
+};
+
+} // namespace
+
+SpokenGrid::SpokenGrid(QWidget *parent)
+    : QTableWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    setItemDelegate(new HiddenTextDelegate(this));
+}
+
+QTableWidgetItem *SpokenGrid::itemAt(int column, int row) const
+{
+    if (column < 0 || column >= QTableWidget::columnCount() || row < 0)
+        return nullptr;
+    if (row == 0)
+        return horizontalHeaderItem(column);
+    if (row > QTableWidget::rowCount())
+        return nullptr;
+    return item(row - 1, column);
+}
+
+QString SpokenGrid::cell(int column, int row) const
+{
+    const QTableWidgetItem *it = itemAt(column, row);
+    return it ? it->text() : QString();
+}
+
+void SpokenGrid::setCell(int column, int row, const QString &text)
+{
+    if (column < 0 || row < 0)
+        return;
+    if (column >= QTableWidget::columnCount())
+        setGridColumnCount(column + 1);
+    if (row == 0) {
+        if (QTableWidgetItem *it = horizontalHeaderItem(column))
+            it->setText(text);
+        else
+            setHorizontalHeaderItem(column, new QTableWidgetItem(text));
+        return;
+    }
+    if (row > QTableWidget::rowCount())
+        setGridRowCount(row + 1);
+    if (QTableWidgetItem *it = item(row - 1, column))
+        it->setText(text);
+    else
+        setItem(row - 1, column, new QTableWidgetItem(text));
+}
+
+void SpokenGrid::setGridRowCount(int rows)
+{
+    setRowCount(qMax(0, rows - 1));
+}
+
+void SpokenGrid::setGridColumnCount(int columns)
+{
+    setColumnCount(qMax(0, columns));
+}
+
+void SpokenGrid::setTitles(const QStringList &titles)
+{
+    if (titles.size() > QTableWidget::columnCount())
+        setGridColumnCount(titles.size());
+    for (int c = 0; c < titles.size(); ++c)
+        setCell(c, 0, titles.at(c));
+}
+
+int SpokenGrid::gridRow() const
+{
+    return qMax(1, currentRow() + 1);
+}
+
+int SpokenGrid::gridColumn() const
+{
+    return qMax(0, currentColumn());
+}
+
+void SpokenGrid::setGridCursor(int column, int row)
+{
+    setCurrentCell(qMax(0, row - 1), qMax(0, column));
+}
+
+void SpokenGrid::setTextHidden(bool hidden)
+{
+    if (m_textHidden == hidden)
+        return;
+    m_textHidden = hidden;
+    viewport()->update();
+}
+
+QString SpokenGrid::displayedText(int column, int row) const
+{
+    if (row >= 1 && column >= 1 && m_textHidden)
+        return GridSpeech::kHiddenText;
+    return cell(column, row);
+}
+
+bool SpokenGrid::isMarked(int row) const
+{
+    return row >= 1 && GridSpeech::isMarked(cell(0, row));
+}
+
+QList<int> SpokenGrid::markedRows() const
+{
+    QList<int> rows;
+    for (int r = 1; r < gridRowCount(); ++r) {
+        if (isMarked(r))
+            rows << r;
+    }
+    return rows;
+}
+
+void SpokenGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_speaksMoves) {
+        QTableWidget::keyPressEvent(event);
+        return;
+    }
+    const int key = windowsVirtualKey(*event);
+    const int modifier = gridModifier(event->modifiers());
+    bool pageMove = false;
+    switch (key) {
+    case KeyUp:
+    case KeyDown:
+        if (modifier == ModifierNone)
+            SpeakRowAfterMove(QString(), this, key, m_columnKinds, m_recordCount);
+        break;
+    case KeyLeft:
+    case KeyRight:
+        if (modifier == ModifierNone)
+            SpeakCellAfterMove(QString(), this, key, m_columnKinds, m_recordCount);
+        break;
+    case KeyHome:
+    case KeyEnd:
+        SpeakGridCorner(modifier, key, gridColumnCount() - 1, this);
+        break;
+    case KeyPageUp:
+    case KeyPageDown:
+        pageMove = modifier == ModifierNone;
+        break;
+    default:
+        break;
+    }
+    const int rowBefore = gridRow();
+    QTableWidget::keyPressEvent(event);
+    if (pageMove) {
+        // A page move lands more than one row away: the row reached is
+        // spoken once the grid has moved.
+        QString prefix;
+        if (gridRow() == rowBefore)
+            prefix = key == KeyPageUp ? GridSpeech::kTopEdge : GridSpeech::kBottomEdge;
+        SpeakGridRow(prefix, this, gridColumn(), m_columnKinds, m_recordCount, gridRow());
+    }
+}
+
+int gridModifier(Qt::KeyboardModifiers modifiers)
+{
+    int value = ModifierNone;
+    if (modifiers & Qt::ShiftModifier)
+        value |= ModifierShift;
+    if (modifiers & Qt::ControlModifier)
+        value |= ModifierCtrl;
+    if (modifiers & Qt::AltModifier)
+        value |= ModifierAlt;
+    return value;
+}
+
+void setRecordKindTitleProvider(std::function<QString(int windowNumber)> provider)
+{
+    kindTitleProvider() = std::move(provider);
+}
+
+// ---- display settings ------------------------------------------------------
+
+void SetEnlargementLevel(int level)
+{
+    kihon.fontHeight = GridSpeech::fontHeightForLevel(kihon.fontSizeList, level);
+    kihon.rowHeight = GridSpeech::rowHeightForFont(kihon.fontHeight);
+}
+
+void ApplyEnlargementToGrid(QTableWidget *grid)
+{
+    if (!grid)
+        return;
+    if (kihon.fontHeight > 0) {
+        // The title row keeps its own font, and so its height: only the
+        // record rows are enlarged.
+        QHeaderView *titles = grid->horizontalHeader();
+        if (!titles->testAttribute(Qt::WA_SetFont)) {
+            QFont titleFont = titles->font();
+            if (titleFont.pixelSize() > 0)
+                titleFont.setPixelSize(titleFont.pixelSize());
+            else
+                titleFont.setPointSizeF(titleFont.pointSizeF());
+            titles->setFont(titleFont);
+        }
+        QFont font = grid->font();
+        font.setPixelSize(kihon.fontHeight);
+        grid->setFont(font);
+    }
+    if (kihon.rowHeight > 0) {
+        grid->verticalHeader()->setDefaultSectionSize(kihon.rowHeight);
+        for (int r = 0; r < grid->rowCount(); ++r)
+            grid->setRowHeight(r, kihon.rowHeight);
+    }
+}
+
+void SetSchemeColours()
+{
+    QRgb font = 0, background = 0;
+    if (!GridSpeech::schemeColours(kihon.colourScheme, font, background))
+        return;
+    kihon.fontColour = int(font);
+    kihon.backgroundColour = int(background);
+}
+
+void PaintSchemeColours(QWidget *control)
+{
+    if (!control || (kihon.fontColour == 0 && kihon.backgroundColour == 0))
+        return;
+    const QColor font{QRgb(kihon.fontColour)};
+    const QColor background{QRgb(kihon.backgroundColour)};
+    QPalette palette = control->palette();
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, font);
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        palette.setColor(role, background);
+    control->setPalette(palette);
+    control->setAutoFillBackground(true);
+}
+
+void ApplyColourScheme(QWidget *control)
+{
+    PaintSchemeColours(control);
+    // The repaint may have cut the last announcement short: say it again.
+    quenlar::VoiceQueue::current().rearm();
+}
+
+// ---- speech of grid moves ---------------------------------------------------
+
+void SpeakGridCell(const SpokenGrid *grid, int row, int column, const QString &columnKinds)
+{
+    if (!grid)
+        return;
+    quenlar::voice(GridSpeech::cellText(*grid, column, row, columnKinds, kihon.dateReading, quenlar::currentYear()));
+}
+
+void SpeakRowAfterMove(const QString &prefix, const SpokenGrid *grid, int key, const QString &columnKinds,
+                       int rowCount)
+{
+    if (!grid)
+        return;
+    quenlar::voice(GridSpeech::rowMoveText(prefix, *grid, grid->gridRow(), grid->gridColumn(), key, columnKinds,
+                                           rowCount, kihon.blankCellReading, kihon.dateReading,
+                                           quenlar::currentYear()));
+}
+
+void SpeakCellAfterMove(const QString &prefix, const SpokenGrid *grid, int key, const QString &columnKinds,
+                        int rowCount)
+{
+    if (!grid)
+        return;
+    quenlar::voice(GridSpeech::cellMoveText(prefix, *grid, grid->gridRow(), grid->gridColumn(), key, columnKinds,
+                                            rowCount, kihon.dateReading, quenlar::currentYear()));
+}
+
+void SpeakGridRow(const QString &prefix, const SpokenGrid *grid, int startColumn, const QString &columnKinds,
+                  int rowCount, int row)
+{
+    if (!grid)
+        return;
+    quenlar::voice(prefix + quenlar::kBlank
+                   + GridSpeech::rowText(*grid, startColumn, columnKinds, rowCount, row, kihon.blankCellReading,
+                                         kihon.dateReading, quenlar::currentYear()));
+}
+
+void SpeakGridCorner(int modifier, int key, int lastColumn, SpokenGrid *grid)
+{
+    if (!grid)
+        return;
+    const quenlar::CornerMove move = GridSpeech::cornerMove(*grid, grid->gridRow(), modifier, key, lastColumn);
+    if (move.row >= 0 || move.column >= 0)
+        grid->setGridCursor(move.column >= 0 ? move.column : grid->gridColumn(),
+                            move.row >= 0 ? move.row : grid->gridRow());
+    if (move.speaks)
+        quenlar::voice(move.text);
+}
+
+QString DateTextForSpeech(const QString &cellText, int dateReading)
+{
+    return GridSpeech::dateText(cellText, dateReading, quenlar::currentYear());
+}
+
+// ---- check marks ------------------------------------------------------------
+
+void ToggleRowCheck(SpokenGrid *grid, int &markedCount, int windowNumber, QString &statusText, int rowCount)
+{
+    if (!grid)
+        return;
+    if (rowCount >= 1) {
+        const int row = grid->gridRow();
+        const QString number = grid->cell(0, row);
+        if (GridSpeech::isMarked(number)) {
+            --markedCount;
+            quenlar::voice(QStringLiteral("ﾁｪｯｸﾅｼ"));
+            grid->setCell(0, row, GridSpeech::markedCell(number, false));
+        } else {
+            ++markedCount;
+            quenlar::voice(QStringLiteral("ﾁｪｯｸ"));
+            grid->setCell(0, row, GridSpeech::markedCell(number, true));
+        }
+    } else {
+        // The empty row of an empty list is no record: nothing to mark.
+        quenlar::voice(quenlar::kBlank + GridSpeech::kNoRecords);
+    }
+    statusText = GridSpeech::statusText(quenlar::recordKindTitle(windowNumber), rowCount, markedCount);
+}
+
+void CheckAllGridRows(SpokenGrid *grid, int &markedCount, bool select, int rowCount)
+{
+    if (!grid)
+        return;
+    if (rowCount < 1) {
+        quenlar::voice(quenlar::kBlank + GridSpeech::kNoRecords);
+        return;
+    }
+    for (int r = 1; r < grid->gridRowCount(); ++r)
+        grid->setCell(0, r, GridSpeech::markedCell(grid->cell(0, r), select));
+    markedCount = select ? grid->gridRowCount() - 1 : 0;
+    quenlar::voice(select ? QStringLiteral("全て選択") : QStringLiteral("全て選択の解除"));
+}
+
+bool GetGridCheckState(const SpokenGrid *grid, int column, int row)
+{
+    if (!grid || row < 1)
+        return false;
+    const QTableWidgetItem *it = grid->item(row - 1, column);
+    return it && it->checkState() == Qt::Checked;
+}
+
+} // namespace quenlar

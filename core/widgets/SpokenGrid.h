@@ -1,0 +1,123 @@
+#pragma once
+// The list grid of every list window, and the display and speech functions
+// the windows call on it.
+//
+// Indexing is that of the list grids: cells are addressed (column, row);
+// row 0 is the title row (shown as the header), rows 1 and on hold the
+// records; column 0 holds the row number, followed by "C" when the row is
+// marked. A grid without records keeps one empty row 1; the window keeps
+// its own count of records (recordCount).
+//
+// Moves are announced before the cursor moves: keys pass the window's
+// child-key handler first (installChildKeyHandler), then the grid speaks
+// the cell or row it is about to reach, then it moves.
+
+#include "core/speech/GridSpeech.h"
+
+#include <QList>
+#include <QTableWidget>
+
+#include <functional>
+
+namespace quenlar {
+
+class SpokenGrid : public QTableWidget, public GridCells {
+    Q_OBJECT
+public:
+    explicit SpokenGrid(QWidget *parent = nullptr);
+
+    // GridCells: (column, row) with row 0 the titles.
+    QString cell(int column, int row) const override;
+    int gridRowCount() const override { return QTableWidget::rowCount() + 1; }
+    int gridColumnCount() const override { return QTableWidget::columnCount(); }
+
+    void setCell(int column, int row, const QString &text);
+    // Rows and columns counted with the title row and number column.
+    void setGridRowCount(int rows);
+    void setGridColumnCount(int columns);
+    void setTitles(const QStringList &titles);
+
+    // The cursor in grid indexing (row 1 is the first record).
+    int gridRow() const;
+    int gridColumn() const;
+    void setGridCursor(int column, int row);
+
+    // Item c is the field name of column c; decides how cells are read.
+    QString columnKinds() const { return m_columnKinds; }
+    void setColumnKinds(const QString &kinds) { m_columnKinds = kinds; }
+    // The window's count of records.
+    int recordCount() const { return m_recordCount; }
+    void setRecordCount(int count) { m_recordCount = count; }
+
+    // Data cells from column 1 are painted as "*******"; speech is unaffected.
+    bool textHidden() const { return m_textHidden; }
+    void setTextHidden(bool hidden);
+    // What the cell shows on the screen.
+    QString displayedText(int column, int row) const;
+
+    // The grid speaks its own moves (arrows, Home, End, page keys); a window
+    // that announces moves itself turns this off.
+    bool speaksMoves() const { return m_speaksMoves; }
+    void setSpeaksMoves(bool on) { m_speaksMoves = on; }
+
+    bool isMarked(int row) const;
+    // The marked record rows in order.
+    QList<int> markedRows() const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QTableWidgetItem *itemAt(int column, int row) const;
+
+    QString m_columnKinds;
+    int m_recordCount = 0;
+    bool m_textHidden = false;
+    bool m_speaksMoves = true;
+};
+
+// The modifier value of Qt modifiers for the corner moves (Shift 1, Ctrl 2, Alt 4).
+int gridModifier(Qt::KeyboardModifiers modifiers);
+
+// The title of a record kind by window number, for the status text of the
+// check marks; connected to the field definitions at start.
+void setRecordKindTitleProvider(std::function<QString(int windowNumber)> provider);
+
+// ---- display settings of kihon -------------------------------------------
+// Font height and row height of kihon from the enlargement level.
+void SetEnlargementLevel(int level);
+// Font height of the grid, row height of every record row (the title row keeps its height).
+void ApplyEnlargementToGrid(QTableWidget *grid);
+// Font and background colour of kihon from its colour scheme; a scheme
+// outside 1 to 8 leaves both unchanged.
+void SetSchemeColours();
+// Colours of kihon on the control; then the last announcement is spoken again.
+void ApplyColourScheme(QWidget *control);
+// The colours of kihon's scheme on the control, nothing said; the control
+// keeps its own colours while no scheme has been set (both colours 0).
+void PaintSchemeColours(QWidget *control);
+
+// ---- speech of grid moves (each ends in one Voice call) --------------------
+void SpeakGridCell(const quenlar::SpokenGrid *grid, int row, int column, const QString &columnKinds);
+void SpeakRowAfterMove(const QString &prefix, const quenlar::SpokenGrid *grid, int key, const QString &columnKinds,
+                       int rowCount);
+void SpeakCellAfterMove(const QString &prefix, const quenlar::SpokenGrid *grid, int key,
+                        const QString &columnKinds, int rowCount);
+void SpeakGridRow(const QString &prefix, const quenlar::SpokenGrid *grid, int startColumn,
+                  const QString &columnKinds, int rowCount, int row);
+// Home and End with modifier 0 or 2 (Ctrl); End moves the cursor itself.
+void SpeakGridCorner(int modifier, int key, int lastColumn, quenlar::SpokenGrid *grid);
+QString DateTextForSpeech(const QString &cellText, int dateReading);
+
+// ---- check marks -----------------------------------------------------------
+// Toggles the mark of the current row. Without records nothing is marked and
+// " 登録なし" is spoken.
+void ToggleRowCheck(quenlar::SpokenGrid *grid, int &markedCount, int windowNumber, QString &statusText,
+                    int rowCount);
+// Marks or unmarks every record row. Without records nothing is marked and
+// " 登録なし" is spoken.
+void CheckAllGridRows(quenlar::SpokenGrid *grid, int &markedCount, bool select, int rowCount);
+// The grid's own check box in a cell.
+bool GetGridCheckState(const quenlar::SpokenGrid *grid, int column, int row);
+
+} // namespace quenlar

@@ -1,0 +1,326 @@
+// Opening windows by kind, the exchange string and the OK flag, and the
+// error guard at the event entry.
+
+#include "core/data/ComputerSettings.h"
+#include "core/dialogs/FormDispatcher.h"
+#include "core/shell/GuardedApplication.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/speech/SpeechBackends.h"
+#include "support/FakeServices.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace quenlar;
+
+using quenlar::FormDispatcher;
+
+namespace {
+
+// What the test windows saw and did.
+struct Seen {
+    int created = 0;
+    QString parameters;
+    QPointer<QWidget> window;
+};
+Seen seen;
+
+enum class Answer { Confirm, CloseOnly, HideOnly };
+
+// A dialog that reads its parameters, answers as told and closes itself.
+class TestDialog : public QDialog {
+public:
+    explicit TestDialog(Answer answer) : m_answer(answer)
+    {
+        ++seen.created;
+        seen.parameters = ExchangeString;
+        seen.window = this;
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QDialog::showEvent(event);
+        QTimer::singleShot(0, this, [this] {
+            if (m_answer == Answer::Confirm) {
+                ExchangeString = QStringLiteral("答え");
+                kihon.okFlag = true;
+                accept();
+            } else {
+                close();
+            }
+        });
+    }
+
+private:
+    Answer m_answer;
+};
+
+// A plain window (no dialog) that closes or only hides itself.
+class TestWindow : public QWidget {
+public:
+    explicit TestWindow(Answer answer) : m_answer(answer)
+    {
+        ++seen.created;
+        seen.parameters = ExchangeString;
+        seen.window = this;
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        QTimer::singleShot(0, this, [this] {
+            if (m_answer == Answer::HideOnly)
+                hide();
+            else
+                close();
+        });
+    }
+
+private:
+    Answer m_answer;
+};
+
+// Throws from its key handler, as a window whose query fails does.
+class FailingWidget : public QWidget {
+public:
+    bool std = false;
+
+protected:
+    void keyPressEvent(QKeyEvent *) override
+    {
+        if (std)
+            throw std::runtime_error("壊れています");
+        throw quenlar::DatabaseError(quenlar::rolledBackMessage(QStringLiteral("disk full")));
+    }
+};
+
+} // namespace
+
+class TstDispatcher : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<quenlar::ScopedServices> m_services;
+    quenlar::test::FakeDialogs *m_dialogs = nullptr;
+    quenlar::RecordingSpeech *m_speech = nullptr;
+    QTemporaryDir m_programFolder;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_services = std::make_unique<quenlar::ScopedServices>();
+        m_dialogs = m_services->dialogs(std::make_unique<quenlar::test::FakeDialogs>());
+        m_speech = m_services->speech(std::make_unique<quenlar::RecordingSpeech>());
+        seen = Seen();
+        auto &d = FormDispatcher::instance();
+        for (const auto &kind : FormDispatcher::kinds())
+            d.registerForm(kind.word, nullptr);
+        const QString folder = m_programFolder.path();
+        d.setProgramFolderProvider([folder] { return folder; });
+        d.setAlmanacTextProvider(nullptr);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        kihon.okFlag = false;
+    }
+
+    void cleanup() { m_services.reset(); }
+
+    void tableHoldsTheKindsInOrder()
+    {
+        const auto &kinds = FormDispatcher::kinds();
+        QCOMPARE(kinds.size(), 36);
+        QCOMPARE(kinds.first().word, QStringLiteral("入力フォーム"));
+        QCOMPARE(kinds.at(24).word, QStringLiteral("印刷"));
+        QCOMPARE(kinds.last().className, QStringLiteral("TCalenderF"));
+        QCOMPARE(FormDispatcher::kindNumber(QStringLiteral("データ表2")), 7);
+        QCOMPARE(FormDispatcher::kindNumber(QStringLiteral("データ表 ")), 0); // exact comparison
+        QVERIFY(!FormDispatcher::instance().registerForm(QStringLiteral("抽出"), [] { return new QWidget; }));
+    }
+
+    void windowReadsParametersAndAnswers()
+    {
+        auto &d = FormDispatcher::instance();
+        d.registerForm(QStringLiteral("インプット"), [] { return new TestDialog(Answer::Confirm); });
+        d.EtcFormOpen(QStringLiteral("インプット"), QStringLiteral("[設定]\r\nタイトル=名前"));
+        QCOMPARE(seen.created, 1);
+        QCOMPARE(seen.parameters, QStringLiteral("[設定]\r\nタイトル=名前"));
+        QCOMPARE(ExchangeString, QStringLiteral("答え"));
+        QVERIFY(kihon.okFlag);
+        QVERIFY(seen.window.isNull()); // freed when it closed
+    }
+
+    void okFlagKeepsItsValueWhenTheWindowLeavesIt_data()
+    {
+        QTest::addColumn<bool>("before");
+        QTest::newRow("true stays") << true;
+        QTest::newRow("false stays") << false;
+    }
+
+    void okFlagKeepsItsValueWhenTheWindowLeavesIt()
+    {
+        QFETCH(bool, before);
+        FormDispatcher::instance().registerForm(QStringLiteral("メッセージ"),
+                                                [] { return new TestDialog(Answer::CloseOnly); });
+        kihon.okFlag = before;
+        FormDispatcher::instance().EtcFormOpen(QStringLiteral("メッセージ"), QStringLiteral("x"));
+        QCOMPARE(seen.created, 1);
+        QCOMPARE(kihon.okFlag, before);
+        QCOMPARE(ExchangeString, QStringLiteral("x")); // not cleared after the window
+    }
+
+    void plainWindowsReturnWhenGone_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("closed") << int(Answer::CloseOnly);
+        QTest::newRow("only hidden") << int(Answer::HideOnly);
+    }
+
+    void plainWindowsReturnWhenGone()
+    {
+        QFETCH(int, answer);
+        FormDispatcher::instance().registerForm(QStringLiteral("集計"),
+                                                [answer] { return new TestWindow(Answer(answer)); });
+        FormDispatcher::instance().EtcFormOpen(QStringLiteral("集計"), QString());
+        QCOMPARE(seen.created, 1);
+        QVERIFY(seen.window.isNull());
+    }
+
+    void unknownOrUnregisteredKindOpensNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("not in the table") << QStringLiteral("抽出");
+        QTest::newRow("in the table, window not built yet") << QStringLiteral("予定");
+    }
+
+    void unknownOrUnregisteredKindOpensNothing()
+    {
+        QFETCH(QString, kind);
+        ExchangeString = QStringLiteral("前の値");
+        FormDispatcher::instance().EtcFormOpen(kind, QString());
+        QCOMPARE(ExchangeString, QString());
+        QCOMPARE(seen.created, 0);
+        QVERIFY(m_dialogs->shown.isEmpty());
+    }
+
+    void postalDictionaryMustExist()
+    {
+        auto &d = FormDispatcher::instance();
+        d.registerForm(QStringLiteral("郵便辞書"), [] { return new TestDialog(Answer::CloseOnly); });
+        d.EtcFormOpen(QStringLiteral("郵便辞書"), QStringLiteral("1234567"));
+        QCOMPARE(seen.created, 0);
+        QCOMPARE(m_dialogs->shown.size(), 1);
+        QCOMPARE(m_dialogs->shown.at(0).text, QStringLiteral("郵便番号辞書がありません\r\n郵便番号辞書更新をしてください。"));
+        QCOMPARE(m_dialogs->shown.at(0).caption, QStringLiteral("確認"));
+        QCOMPARE(ExchangeString, QStringLiteral("1234567"));
+
+        // Found whatever the letter case of its name.
+        QDir(m_programFolder.path()).mkpath(QStringLiteral("YoubinDic"));
+        QFile dictionary(m_programFolder.filePath(QStringLiteral("YoubinDic/YOUBIN.DB")));
+        QVERIFY(dictionary.open(QIODevice::WriteOnly));
+        dictionary.close();
+        d.EtcFormOpen(QStringLiteral("郵便辞書"), QStringLiteral("1234567"));
+        QCOMPARE(seen.created, 1);
+        QCOMPARE(seen.parameters, QStringLiteral("1234567"));
+    }
+
+    void almanacShowsTheStoredText()
+    {
+        auto &d = FormDispatcher::instance();
+        d.registerForm(QStringLiteral("カレンダー"), [] { return new TestDialog(Answer::CloseOnly); });
+        QString stored;
+        d.setAlmanacTextProvider([&stored] { return stored; });
+
+        d.EtcFormOpen(QStringLiteral("カレンダー"), QStringLiteral("呼び手の文"));
+        QCOMPARE(seen.created, 0);
+        QCOMPARE(m_dialogs->shown.size(), 1);
+        QCOMPARE(m_dialogs->shown.at(0).text, QStringLiteral("カレンダーデータがありません"));
+        QCOMPARE(m_dialogs->shown.at(0).caption, QStringLiteral("確認"));
+
+        stored = QStringLiteral("[暦]\r\n1月1日=元日");
+        d.EtcFormOpen(QStringLiteral("カレンダー"), QStringLiteral("呼び手の文"));
+        QCOMPARE(seen.created, 1);
+        QCOMPARE(seen.parameters, stored);
+    }
+
+    void nestedWindowsShareTheExchangeString()
+    {
+        auto &d = FormDispatcher::instance();
+        d.registerForm(QStringLiteral("インプット"), [] { return new TestDialog(Answer::Confirm); });
+        QString outerRead;
+        d.registerForm(QStringLiteral("選択リスト"), [&outerRead] {
+            outerRead = ExchangeString;
+            FormDispatcher::instance().EtcFormOpen(QStringLiteral("インプット"), QStringLiteral("内"));
+            return nullptr; // opens nothing itself
+        });
+        d.EtcFormOpen(QStringLiteral("選択リスト"), QStringLiteral("外"));
+        QCOMPARE(outerRead, QStringLiteral("外"));
+        QCOMPARE(ExchangeString, QStringLiteral("答え"));
+    }
+
+    void guardShowsAndSpeaksErrorsAndGoesOn_data()
+    {
+        QTest::addColumn<bool>("standardError");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("database error") << false << QStringLiteral("ロールバックしました:disk full");
+        QTest::newRow("other error") << true << QStringLiteral("壊れています");
+    }
+
+    void guardShowsAndSpeaksErrorsAndGoesOn()
+    {
+        QFETCH(bool, standardError);
+        QFETCH(QString, message);
+        FailingWidget widget;
+        widget.std = standardError;
+        const char *notAccepted = "Keyboard event not accepted by receiving widget";
+        QTest::ignoreMessage(QtWarningMsg, notAccepted);
+        QTest::keyClick(&widget, Qt::Key_A); // through the application's notify
+        QCOMPARE(m_dialogs->shown.size(), 1);
+        QCOMPARE(m_dialogs->shown.at(0).text, message);
+        QCOMPARE(m_dialogs->shown.at(0).caption, QStringLiteral("確認"));
+        QCOMPARE(m_speech->spokenTexts(), QStringList{message});
+        QTest::ignoreMessage(QtWarningMsg, notAccepted);
+        QTest::keyClick(&widget, Qt::Key_B);
+        QCOMPARE(m_dialogs->shown.size(), 2);
+    }
+
+    void guardedTickStopsItsTimerWhileTheMessageShows()
+    {
+        // A message box that notes whether the timer ran while it was shown.
+        class TimerWatchingDialogs final : public quenlar::Dialogs {
+        public:
+            QTimer *timer = nullptr;
+            QList<bool> activeWhileShown;
+            void message(const QString &, const QString &) override { activeWhileShown << timer->isActive(); }
+            quenlar::DialogAnswer question(const QString &, const QString &, bool) override
+            {
+                return quenlar::DialogAnswer::No;
+            }
+        };
+        auto *dialogs = m_services->dialogs(std::make_unique<TimerWatchingDialogs>());
+        QTimer timer;
+        dialogs->timer = &timer;
+        timer.start(1000);
+        QVERIFY(!quenlar::runGuardedTick(&timer, [] { throw quenlar::DatabaseError(QStringLiteral("切断")); }));
+        QCOMPARE(dialogs->activeWhileShown, QList<bool>{false});
+        QVERIFY(timer.isActive());
+        QVERIFY(quenlar::runGuardedTick(&timer, [] {}));
+        QVERIFY(quenlar::runGuarded([] {}));
+        QCOMPARE(dialogs->activeWhileShown.size(), 1);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    quenlar::GuardedApplication app(argc, argv);
+    TstDispatcher test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_dispatcher.moc"

@@ -1,0 +1,343 @@
+// The list picker's file and sort modes driven by keys, with what it says
+// and the questions it asks; the notice window's own closing; the memo
+// viewer's levels and the outside editor's work file.
+
+#include "core/data/ComputerSettings.h"
+#include "core/dialogs/MemoViewer.h"
+#include "core/dialogs/ListPicker.h"
+#include "core/data/StartupRecord.h"
+#include "core/dialogs/FormDispatcher.h"
+#include "core/dialogs/CoreDialogs.h"
+#include "core/speech/VoiceQueue.h"
+#include "core/dialogs/NoticeWindow.h"
+#include "platform/TextCodec.h"
+#include "support/FakeServices.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace quenlar;
+
+namespace {
+
+// Records the editor's run and what the work file held while it ran.
+class EditorStub final : public ProcessLauncher {
+public:
+    bool startDetached(const QString &, const QStringList &, const QString &) override { return true; }
+    ProcessRunResult runAndWait(const QString &program, const QStringList &arguments, const QString &) override
+    {
+        this->program = program;
+        this->arguments = arguments;
+        const QString file = arguments.isEmpty() ? QString() : arguments.constLast();
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly))
+            bytes = f.readAll();
+        permissions = QFileInfo(file).permissions();
+        folderPermissions = QFileInfo(QFileInfo(file).path()).permissions();
+        ProcessRunResult result;
+        result.started = !failToStart;
+        result.exitCode = 0;
+        return result;
+    }
+    bool openUrl(const QUrl &) override { return true; }
+
+    bool failToStart = false;
+    QString program;
+    QStringList arguments;
+    QByteArray bytes;
+    QFileDevice::Permissions permissions;
+    QFileDevice::Permissions folderPermissions;
+};
+
+} // namespace
+
+class TestPickers : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_folder;
+    ScopedServices *m_services = nullptr;
+    test::FakeSpeech *m_speech = nullptr;
+    test::FakeDialogs *m_dialogs = nullptr;
+    VoiceQueue *m_queue = nullptr;
+    std::unique_ptr<TCSELECTF> m_window;
+
+    QStringList said() { return test::takeSpoken(*m_speech, *m_queue); }
+
+    bool writeFile(const QString &name, const QString &text)
+    {
+        QFile file(m_folder.filePath(name));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        file.write(encodeSystemText(text)); // CP932, as the practice's files are
+        return true;
+    }
+
+    bool openPicker(const QString &mode, const QString &exchange)
+    {
+        kihon.helpTopicText = mode;
+        ExchangeString = exchange;
+        m_window = std::make_unique<TCSELECTF>();
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        return QTest::qWaitForWindowActive(m_window.get());
+    }
+
+    QListWidget *list() const { return m_window->listBox(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_folder.isValid());
+        qputenv("QUENLAR_ROOT", m_folder.path().toLocal8Bit());
+    }
+
+    void init()
+    {
+        kihon = TKihon{};
+        DBSeti = DBSeti_r{};
+        DBSeti.programFolder = m_folder.path();
+        DBSeti.productName = QStringLiteral("クエンラー");
+        QFile::remove(m_folder.filePath(QStringLiteral("tango.txt")));
+        QFile::remove(m_folder.filePath(QStringLiteral("但し書き.txt")));
+        m_services = new ScopedServices;
+        m_speech = m_services->speech(std::make_unique<test::FakeSpeech>());
+        m_dialogs = m_services->dialogs(std::make_unique<test::FakeDialogs>());
+        m_queue = new VoiceQueue;
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        delete m_queue;
+        delete m_services;
+    }
+
+    void wordListAnswersTheChosenLine()
+    {
+        QVERIFY(writeFile(QStringLiteral("tango.txt"), QStringLiteral("肩こり\r\n腰痛\r\n頭痛\r\n")));
+        QVERIFY(openPicker(QStringLiteral("単語リスト"), QString()));
+        const QStringList s = said();
+        QVERIFY(s.contains(QStringLiteral("<stop>")));
+        QCOMPARE(s.constLast(), QStringLiteral("単語リスト - クエンラーの 選択"));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("単語リスト"));
+        QCOMPARE(m_window->model().announcements().constFirst(), QStringLiteral("単語リスト 肩こり"));
+        QCOMPARE(list()->count(), 3);
+        QCOMPARE(list()->visualItemRect(list()->item(1)).height(), 24);
+        QCOMPARE(list()->visualItemRect(list()->item(1)).width(), list()->viewport()->width());
+        QVERIFY(!kihon.okFlag);
+        QTest::keyClick(list(), Qt::Key_Down);
+        QCOMPARE(said().constLast(), QStringLiteral("腰痛"));
+        QTest::keyClick(list(), Qt::Key_Return);
+        QVERIFY(!m_window->isVisible());
+        QCOMPARE(ExchangeString, QStringLiteral("腰痛"));
+        QVERIFY(kihon.okFlag);
+    }
+
+    void provisoList()
+    {
+        QVERIFY(writeFile(QStringLiteral("但し書き.txt"), QStringLiteral("施術代として\r\n回数券代として\r\n")));
+        QVERIFY(openPicker(QStringLiteral("但し書きリスト"), QString()));
+        QCOMPARE(said().constLast(), QStringLiteral("但し書きリスト - クエンラーの 選択"));
+        QTest::keyClick(list(), Qt::Key_Return);
+        QCOMPARE(ExchangeString, QStringLiteral("施術代として"));
+        QVERIFY(kihon.okFlag);
+    }
+
+    void missingOrEmptyFiles_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("words missing") << "単語リスト" << "" << "" << "単語ファイルがありません";
+        QTest::newRow("provisos missing") << "但し書きリスト" << "" << "" << "単語ファイルがありません";
+        QTest::newRow("words empty") << "単語リスト" << "tango.txt" << "\r\n" << "単語データがありません";
+        QTest::newRow("provisos empty") << "但し書きリスト" << "但し書き.txt" << "" << "但し書きリストデータがありません";
+    }
+
+    void missingOrEmptyFiles()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, file);
+        QFETCH(QString, content);
+        QFETCH(QString, message);
+        if (!file.isEmpty())
+            QVERIFY(writeFile(file, content));
+        QVERIFY(openPicker(mode, QStringLiteral("前の値")));
+        QCOMPARE(m_dialogs->shown.size(), 1);
+        QCOMPARE(m_dialogs->shown.constFirst().text, message);
+        QCOMPARE(m_dialogs->shown.constFirst().caption, QStringLiteral("確認"));
+        QCOMPARE(list()->count(), 0);
+        QTest::keyClick(list(), Qt::Key_Return);
+        QVERIFY(m_window->isVisible());
+        QTest::keyClick(list(), Qt::Key_Escape);
+        QVERIFY(!m_window->isVisible());
+        QVERIFY(!kihon.okFlag);
+    }
+
+    void selectSortAsksBeforeMoving()
+    {
+        QVERIFY(openPicker(QStringLiteral("選択ソート"), QStringLiteral("鍼 の上,灸 現在の位置,整体 の下")));
+        QVERIFY2(ExchangeString.isEmpty(), "the caller's list is taken out");
+        QCOMPARE(said().constLast(), QStringLiteral("並び替えの選択 灸 現在の位置"));
+        QCOMPARE(list()->currentRow(), 1);
+        QTest::keyClick(list(), Qt::Key_Down);
+        m_dialogs->answers << DialogAnswer::No;
+        QTest::keyClick(list(), Qt::Key_Return);
+        QCOMPARE(m_dialogs->shown.constLast().text, QStringLiteral("灸 現在の位置を整体 の下に移動しますか"));
+        QVERIFY(m_window->isVisible());
+        QTest::keyClick(list(), Qt::Key_Escape);
+        QVERIFY(!kihon.okFlag);
+
+        QVERIFY(openPicker(QStringLiteral("選択ソート"), QStringLiteral("鍼 の上,灸 現在の位置,整体 の下")));
+        QTest::keyClick(list(), Qt::Key_Up);
+        m_dialogs->answers << DialogAnswer::Yes;
+        QTest::keyClick(list(), Qt::Key_Return);
+        QCOMPARE(m_dialogs->shown.constLast().text, QStringLiteral("灸 現在の位置を鍼 の上に移動しますか"));
+        QVERIFY(!m_window->isVisible());
+        QCOMPARE(ExchangeString, QStringLiteral("1"));
+        QVERIFY(kihon.okFlag);
+    }
+
+    void definitionSortMarksThePositions()
+    {
+        kihon.handOverNumber = 2;
+        QVERIFY(openPicker(QStringLiteral("定義ソート"), QStringLiteral("氏名,住所,電話")));
+        QCOMPARE(m_window->model().texts(),
+                 (QStringList{"氏名 の上", "住所 現在の位置", "電話 の下"}));
+        QCOMPARE(said().constLast(), QStringLiteral("並び替えの選択 住所 現在の位置"));
+        QTest::keyClick(list(), Qt::Key_Down);
+        m_dialogs->answers << DialogAnswer::Yes;
+        QTest::keyClick(list(), Qt::Key_Return);
+        QCOMPARE(kihon.handOverNumber, 3);
+        QCOMPARE(ExchangeString, QStringLiteral("変更"));
+        QVERIFY(kihon.okFlag);
+    }
+
+    void noticeClosesAtItsInterval_data()
+    {
+        QTest::addColumn<QString>("parameters");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("1800") << "[設定]\r\nタイトル=バックアップしました\r\nインターバル=1800\r\n" << 1800;
+        QTest::newRow("default") << "[設定]\r\nタイトル=バックアップしました\r\n" << 1000;
+    }
+
+    void noticeClosesAtItsInterval()
+    {
+        QFETCH(QString, parameters);
+        QFETCH(int, interval);
+        registerCoreDialogs();
+        QElapsedTimer clock;
+        clock.start();
+        FormDispatcher::instance().EtcFormOpen(QStringLiteral("メッセージ"), parameters);
+        const qint64 took = clock.elapsed();
+        QVERIFY2(took >= interval - 20 && took < interval + 1500, qPrintable(QString::number(took)));
+        QVERIFY(said().contains(QStringLiteral("バックアップしました")));
+    }
+
+    void noticeWithoutIntervalStays()
+    {
+        ExchangeString = QStringLiteral("[設定]\r\nタイトル=保存しました\r\nインターバル=0\r\n");
+        Tmsgf notice;
+        QCOMPARE(notice.windowTitle(), QStringLiteral("保存しました"));
+        notice.show();
+        QTest::qWait(1200);
+        QVERIFY(notice.isVisible());
+        QVERIFY(!notice.timer()->isActive());
+        QTest::mouseClick(notice.okButton(), Qt::LeftButton);
+        QVERIFY(!notice.isVisible());
+    }
+
+    void memoViewerLevels()
+    {
+        kihon.memoDisplayMode = 1;
+        ExchangeString = QStringLiteral("長いメモの本文");
+        kihon.helpTopicText = QStringLiteral("主訴メモ");
+        TAsetumeimemoF viewer;
+        QCOMPARE(viewer.windowTitle(), QStringLiteral("主訴メモ"));
+        QCOMPARE(viewer.memo()->toPlainText(), QStringLiteral("長いメモの本文"));
+        QCOMPARE(viewer.memo()->font().pointSize(), 12);
+        QVERIFY(viewer.levelItems().at(0)->isChecked());
+        QCOMPARE(said().constLast(), QStringLiteral("長いメモの本文"));
+        QCOMPARE(viewer.levelItems().at(3)->text(), QStringLiteral("(3)拡大3"));
+        viewer.levelItems().at(3)->trigger();
+        QCOMPARE(viewer.memo()->font().pointSize(), 30);
+        QVERIFY(viewer.levelItems().at(3)->isChecked());
+        QVERIFY(!viewer.levelItems().at(0)->isChecked());
+        QCOMPARE(kihon.memoDisplayMode, 1); // the next memo opens in the viewer again
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QTest::keyClick(viewer.memo(), Qt::Key_Escape);
+        QVERIFY(!viewer.isVisible());
+
+        // Mode 1 through the service: the viewer opens with the caption and closes by Esc.
+        QString seenTitle;
+        QTimer driver;
+        connect(&driver, &QTimer::timeout, this, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *v = qobject_cast<TAsetumeimemoF *>(w); v && v->isVisible()) {
+                    seenTitle = v->windowTitle();
+                    QTest::keyClick(v->memo(), Qt::Key_Escape);
+                }
+            }
+        });
+        driver.start(10);
+        setumeimemoopen(QStringLiteral("本文"), QStringLiteral("施術メモ"));
+        driver.stop();
+        QCOMPARE(seenTitle, QStringLiteral("施術メモ"));
+
+        QCOMPARE(memoFontSizeForLevel(8), 82);
+        QCOMPARE(memoFontSizeForLevel(0), 12);
+    }
+
+    void outsideEditorGetsThePrivateWorkFile()
+    {
+        QFile ini(m_folder.filePath(QStringLiteral("quenlar.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[system]\r\neditor=/opt/myedit/myedit /endesc\r\n");
+        ini.close();
+
+        auto *editor = m_services->launcher(std::make_unique<EditorStub>());
+        kihon.memoDisplayMode = 2;
+        setumeimemoopen(QStringLiteral("一行目\n二行目"), QStringLiteral("メモ"));
+        QCOMPARE(editor->program, QStringLiteral("/opt/myedit/myedit"));
+        QCOMPARE(editor->arguments.size(), 2);
+        QCOMPARE(editor->arguments.at(0), QStringLiteral("/endesc"));
+        const QString file = editor->arguments.at(1);
+        QCOMPARE(QFileInfo(file).fileName(), kMemoWorkFileName);
+        QCOMPARE(editor->bytes, encodeSystemText(QStringLiteral("一行目\r\n二行目\r\n")));
+        QCOMPARE(editor->permissions & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        QCOMPARE(editor->folderPermissions & (QFileDevice::ReadOther | QFileDevice::ExeOther),
+                 QFileDevice::Permissions());
+        QVERIFY2(!QFileInfo::exists(file), "the work file is gone afterwards");
+
+        // A failed start: told, and the file is gone all the same.
+        editor->failToStart = true;
+        setumeimemoopen(QStringLiteral("x"), QStringLiteral("メモ"));
+        QVERIFY(!QFileInfo::exists(editor->arguments.constLast()));
+        QVERIFY(m_dialogs->shown.constLast().text.startsWith(QStringLiteral("外部エディタを起動できませんでした。")));
+
+        // Mode 0 shows nothing at all.
+        editor->program.clear();
+        kihon.memoDisplayMode = 0;
+        setumeimemoopen(QStringLiteral("x"), QStringLiteral("メモ"));
+        QVERIFY(editor->program.isEmpty());
+        QFile::remove(m_folder.filePath(QStringLiteral("quenlar.ini")));
+    }
+};
+
+QTEST_MAIN(TestPickers)
+#include "tst_pickers.moc"

@@ -1,0 +1,206 @@
+// Program start: the definition file, the mode and the server address chain.
+#include "core/data/ComputerSettings.h"
+#include "core/data/DefinitionFileCipher.h"
+#include "core/shell/ProgramStart.h"
+#include "core/helpers/Files.h"
+#include "platform/IniFile.h"
+#include "support/FakeServices.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quenlar;
+
+class TestProgramStart : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void missingDefinitionFileEnds();
+    void damagedDefinitionFileEnds();
+    void localMode();
+    void modeTable_data();
+    void modeTable();
+    void resolvedNameSkipsIniAndDialog();
+    void iniValueIsUsedWithoutAsking();
+    void dialogAnswerIsStored();
+    void cancelledDialogEnds();
+
+private:
+    void writeDefinition(const QString &edition, const QString &serverName = QString());
+    void setComputerName(const QString &name);
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<ScopedServices> m_services;
+    test::FakeResolver *m_resolver = nullptr;
+};
+
+void TestProgramStart::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    qputenv("QUENLAR_ROOT", m_root->path().toUtf8());
+    QDir().mkpath(m_root->path() + QStringLiteral("/quenlardesk"));
+    m_services = std::make_unique<ScopedServices>();
+    m_resolver = m_services->resolver(std::make_unique<test::FakeResolver>());
+    m_services->clock(std::make_unique<test::FakeClock>(QDate(2026, 12, 14)));
+    DBSeti = DBSeti_r{};
+    kihon = TKihon{};
+    basicDefinitionText.clear();
+    setComputerName(QStringLiteral("UKETSUKE"));
+}
+
+void TestProgramStart::cleanup()
+{
+    m_services.reset();
+    qunsetenv("QUENLAR_ROOT");
+    m_root.reset();
+}
+
+void TestProgramStart::writeDefinition(const QString &edition, const QString &serverName)
+{
+    QString text = QStringLiteral("[定義]\r\nタイプ=%1\r\nseihinname=カルテ\r\nproname=quenlardesk\r\n"
+                                  "dataph=data\r\nremoteuser=karte\r\nremotepassword=pw\r\nremotedatabase=karte\r\n"
+                                  "tablepassword=tp\r\n[END]\r\n")
+                       .arg(edition);
+    if (!serverName.isNull())
+        text += QStringLiteral("\r\n\r\n[更新]\r\nサーバーコンピュータ名=%1\r\n").arg(serverName);
+    QVERIFY(EncryptTextToFile(text, QStringLiteral("pardomix"),
+                              m_root->path() + QStringLiteral("/quenlardesk/trevixkihon.dat")));
+}
+
+void TestProgramStart::setComputerName(const QString &name)
+{
+    IniFile ini(m_root->path() + QStringLiteral("/quenlar.ini"));
+    ini.writeString(QStringLiteral("system"), QStringLiteral("computername"), name);
+    QVERIFY(ini.save());
+}
+
+void TestProgramStart::missingDefinitionFileEnds()
+{
+    const StartupResult result = RunProgramStart({});
+    QVERIFY(result.terminate);
+    QCOMPARE(result.message, QStringLiteral("カルテの基本定義ファイルがありません。"));
+    QCOMPARE(kihon.programVersion, 30189);
+    QCOMPARE(result.texts.verinfoCaption, QStringLiteral("ﾊﾞｰｼﾞｮﾝ 3.0189  2016年11月14日"));
+}
+
+void TestProgramStart::damagedDefinitionFileEnds()
+{
+    QFile file(m_root->path() + QStringLiteral("/quenlardesk/TREVIXKIHON.DAT"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("garbage that is no definition file");
+    file.close();
+    const StartupResult result = RunProgramStart({});
+    QVERIFY(result.terminate);
+    QVERIFY(result.message.contains(QStringLiteral("TREVIXKIHON.DAT")));
+    QCOMPARE(DBSeti.productName, QString());
+}
+
+void TestProgramStart::localMode()
+{
+    writeDefinition(QStringLiteral("ローカル版"));
+    const StartupResult result = RunProgramStart({});
+    QVERIFY(!result.terminate);
+    QCOMPARE(DBSeti.mode, 0);
+    QCOMPARE(DBSeti.productName, QStringLiteral("カルテ"));
+    QCOMPARE(DBSeti.dataFolder, m_root->path() + QStringLiteral("/quenlardesk/data"));
+    QCOMPARE(DBSeti.computerSettingName, QStringLiteral("UKETSUKE"));
+    QCOMPARE(result.texts.label1, QStringLiteral("()"));
+    QCOMPARE(result.texts.label2, QStringLiteral("UKETSUKE"));
+    QCOMPARE(result.texts.buttonCaptions.value(5), QStringLiteral("電話帳"));
+    QCOMPARE(result.texts.siyosyajohogCaption, QStringLiteral("使用者情報"));
+    QVERIFY(!result.texts.passwordset0Visible);
+    QCOMPARE(kihon.today, 20261214);
+    QVERIFY(m_resolver->lookedUp.isEmpty());
+}
+
+void TestProgramStart::modeTable_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("computer");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("user");
+    QTest::addColumn<QString>("userName");
+    QTest::newRow("server computer") << "サーバー版" << "SERVER1" << "SERVER1" << 1 << 9999 << "管理者";
+    QTest::newRow("client") << "サーバー版" << "UKETSUKE" << "SERVER1" << 2 << 0 << "登録なし";
+    QTest::newRow("other letter case is a client") << "サーバー版" << "server1" << "SERVER1" << 2 << 0 << "登録なし";
+    QTest::newRow("local edition") << "ローカル版" << "SERVER1" << "SERVER1" << 0 << 0 << "";
+}
+
+void TestProgramStart::modeTable()
+{
+    QFETCH(QString, edition);
+    QFETCH(QString, computer);
+    QFETCH(QString, server);
+    QFETCH(int, mode);
+    QFETCH(int, user);
+    QFETCH(QString, userName);
+    setComputerName(computer);
+    writeDefinition(edition, server);
+    m_resolver->forward.insert(QStringLiteral("SERVER1"), {QStringLiteral("192.0.2.10")});
+    const StartupResult result = RunProgramStart({});
+    QVERIFY(!result.terminate);
+    QCOMPARE(DBSeti.mode, mode);
+    QCOMPARE(kihon.userNumber, user);
+    QCOMPARE(kihon.userName, userName);
+    QCOMPARE(result.texts.passwordset0Visible, mode == 1);
+    if (mode != 0) {
+        QCOMPARE(DBSeti.remoteUser, QStringLiteral("karte"));
+        QCOMPARE(DBSeti.dataFolder, m_root->path() + QStringLiteral("/severdata/data"));
+        QCOMPARE(result.texts.label1, QStringLiteral("SERVER1(192.0.2.10)"));
+        QCOMPARE(result.texts.siyosyajohogCaption, QStringLiteral("使用者 サーバー ") + userName);
+    }
+}
+
+void TestProgramStart::resolvedNameSkipsIniAndDialog()
+{
+    writeDefinition(QStringLiteral("サーバー版"), QStringLiteral("SERVER1"));
+    m_resolver->forward.insert(QStringLiteral("SERVER1"), {QStringLiteral("192.0.2.10")});
+    IniWriteString(ServerAddressIniPath(), QStringLiteral("設定"), QStringLiteral("ip"), QStringLiteral("10.9.9.9"));
+    bool asked = false;
+    RunProgramStart([&](const QString &, QString &) { return asked = true; });
+    QCOMPARE(DBSeti.serverAddress, QStringLiteral("192.0.2.10"));
+    QVERIFY(!asked);
+}
+
+void TestProgramStart::iniValueIsUsedWithoutAsking()
+{
+    writeDefinition(QStringLiteral("サーバー版"), QStringLiteral("SERVER1"));
+    // The INI file sits beside the program folder: its text + "severipset.ini".
+    QCOMPARE(ServerAddressIniPath(), m_root->path() + QStringLiteral("/quenlardeskseveripset.ini"));
+    IniWriteString(m_root->path() + QStringLiteral("/quenlardeskseveripset.ini"), QStringLiteral("設定"),
+                   QStringLiteral("ip"), QStringLiteral("192.0.2.20"));
+    bool asked = false;
+    RunProgramStart([&](const QString &, QString &) { return asked = true; });
+    QCOMPARE(DBSeti.serverAddress, QStringLiteral("192.0.2.20"));
+    QVERIFY(!asked);
+}
+
+void TestProgramStart::dialogAnswerIsStored()
+{
+    writeDefinition(QStringLiteral("サーバー版"), QStringLiteral("SERVER1"));
+    QString shownText;
+    const StartupResult result = RunProgramStart([&](const QString &text, QString &answer) {
+        shownText = text;
+        answer = QStringLiteral("192.0.2.30");
+        return true;
+    });
+    QVERIFY(!result.terminate);
+    QVERIFY(shownText.contains(QStringLiteral("type=数値")));
+    QCOMPARE(DBSeti.serverAddress, QStringLiteral("192.0.2.30"));
+    QCOMPARE(IniReadString(ServerAddressIniPath(), QStringLiteral("設定"), QStringLiteral("ip"), QString()),
+             QStringLiteral("192.0.2.30"));
+}
+
+void TestProgramStart::cancelledDialogEnds()
+{
+    writeDefinition(QStringLiteral("サーバー版"), QStringLiteral("SERVER1"));
+    const StartupResult result = RunProgramStart([](const QString &, QString &) { return false; });
+    QVERIFY(result.terminate);
+    QCOMPARE(DBSeti.serverAddress, QString());
+}
+
+QTEST_MAIN(TestProgramStart)
+#include "tst_program_start.moc"

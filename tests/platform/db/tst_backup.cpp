@@ -1,0 +1,256 @@
+// Backups between every pair of engines: identical rows after a round trip,
+// key numbering past the largest key, the file's information and mode, and
+// bad files that must leave the data as it was.
+
+#include "support/DbTestFixture.h"
+
+#include "core/data/InitialDatabase.h"
+#include "core/data/PracticeGenerator.h"
+#include "platform/db/Backup.h"
+#include "platform/db/Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace quenlar;
+using namespace quenlar::test;
+
+namespace {
+
+const QString kProduct = QStringLiteral("quenlar カルテ");
+
+// Every lasting table's rows, values normalised by kind, in a fixed order.
+QStringList dumpAll(DbSession &s)
+{
+    QStringList out;
+    for (const TableDef &table : schema::lastingTables()) {
+        QStringList columns;
+        for (const ColumnDef &c : table.columns)
+            columns << c.name;
+        QSqlQuery q = s.exec(QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + table.name
+                             + QStringLiteral(" ORDER BY ") + (table.key.isEmpty() ? columns.join(u',') : table.key));
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < table.columns.size(); ++i) {
+                const QVariant v = q.value(i);
+                if (v.isNull())
+                    cells << QStringLiteral("<null>");
+                else if (table.columns.at(i).kind == ColumnKind::Flag)
+                    cells << (toBoolTolerant(v) ? QStringLiteral("T") : QStringLiteral("F"));
+                else if (table.columns.at(i).kind == ColumnKind::Text)
+                    cells << u'"' + v.toString() + u'"';
+                else
+                    cells << QString::number(v.toLongLong());
+            }
+            out << table.name + u':' + cells.join(u'|');
+        }
+    }
+    return out;
+}
+
+// A small practice with the values that go wrong most easily.
+void fillPractice(DbSession &s)
+{
+    createInitialDatabase(s);
+    s.runInTransaction([&] {
+        for (int i = 1; i <= 6; ++i)
+            s.exec(QStringLiteral("INSERT INTO user_t (furigana1, namae1, birthday1, kadouchk, memo1, snum1) "
+                                  "VALUES (?, ?, ?, ?, ?, ?)"),
+                   {QStringLiteral("ヤマダ"), QStringLiteral("山田'%1; --").arg(i), 19800101 + i, i % 2 == 0,
+                    QStringLiteral("一行目\r\n二行目 \"引用\" \\ ;"), i == 3 ? QVariant() : QVariant(i * 10)});
+        s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, gikoku1, num1, seikyuchk) VALUES (2, 20240105, 930, 3000, TRUE)"));
+        s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, num1) VALUES (2, 20240106, 500)"));
+        s.exec(QStringLiteral("INSERT INTO hizuke_t (hizuke, str, chk) VALUES (20240101, '元日', TRUE)"));
+        s.exec(QStringLiteral("INSERT INTO log_t (id, namae, hizuke, gikoku, s3) VALUES (9999, '管理者', 20240102, 93015, 'x')"));
+        // Gaps, and the largest patient key gone: the next key must still
+        // come after every key the practice has used in the restored data.
+        s.exec(QStringLiteral("DELETE FROM user_t WHERE kkid IN (2, 6)"));
+    });
+    // A work table of an extraction is no lasting data.
+    for (const QString &sql : schema::createWorkTableAsStatements(schema::extractionTableName(3),
+                                                                 QStringLiteral("SELECT kkid FROM user_t")))
+        s.exec(sql);
+}
+
+int fileMode(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0777);
+}
+
+} // namespace
+
+class TestBackup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        for (const QString &from : engineNames())
+            for (const QString &to : engineNames())
+                QTest::addRow("%s to %s", qPrintable(from), qPrintable(to)) << from << to;
+    }
+    void roundTrip()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QUENLAR_OPEN_TEST_DB(source, from);
+        QUENLAR_OPEN_TEST_DB(target, to);
+        fillPractice(source.session());
+        const QStringList before = dumpAll(source.session());
+
+        const QString path = source.filePath(QStringLiteral("practice2401011230.bkp"));
+        const QDateTime made(QDate(2024, 1, 1), QTime(12, 30, 0));
+        backup::createBackup(source.session(), path, kProduct, QStringLiteral("一行目\r\n二行目"), made);
+        QCOMPARE(fileMode(path), 0600);
+        QCOMPARE(QDir(source.folder()).entryList({QStringLiteral("*.tmp*")}, QDir::Files), QStringList());
+
+        const BackupInfo info = backup::readBackupInfo(path);
+        QCOMPARE(info.product, kProduct);
+        QCOMPARE(info.softwareName(), kProduct);
+        QCOMPARE(info.comment(), QStringLiteral("一行目\r\n二行目"));
+        QCOMPARE(info.createdAt, made);
+        QCOMPARE(info.schemaVersion, schema::kSchemaVersion);
+        QCOMPARE(info.tables.size(), schema::lastingTables().size());
+        QVERIFY(!info.tables.contains(schema::extractionTableName(3)));
+
+        // The target holds another practice that the restore replaces.
+        createInitialDatabase(target.session());
+        target.session().exec(QStringLiteral("INSERT INTO user_t (namae1) VALUES ('消える')"));
+        target.session().exec(QStringLiteral("INSERT INTO tel_t (namae1) VALUES ('消える')"));
+        try {
+            backup::restoreBackup(target.session(), path, kProduct);
+        } catch (const DatabaseError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        const QStringList after = dumpAll(target.session());
+        QCOMPARE(after.size(), before.size());
+        for (int i = 0; i < before.size(); ++i) {
+            const QStringList a = after.at(i).split(u'|'), b = before.at(i).split(u'|');
+            for (int j = 0; j < qMin(a.size(), b.size()); ++j)
+                QCOMPARE(a.at(j), b.at(j));
+            QCOMPARE(after.at(i), before.at(i));
+        }
+
+        QVERIFY(!target.session().hasTable(schema::extractionTableName(3)));
+        // Keys continue after the largest restored key.
+        DbSession &t = target.session();
+        QCOMPARE(t.insertRow(QStringLiteral("user_t"), {QStringLiteral("namae1")}, {QStringLiteral("新")},
+                             QStringLiteral("kkid")),
+                 qint64(6));
+        QCOMPARE(t.insertRow(QStringLiteral("set_t"), {QStringLiteral("key")}, {QStringLiteral("新")},
+                             QStringLiteral("idno")),
+                 qint64(8));
+        QCOMPARE(t.insertRow(QStringLiteral("tel_t"), {QStringLiteral("namae1")}, {QStringLiteral("新")},
+                             QStringLiteral("telid")),
+                 qint64(1));
+    }
+
+    void generatedPracticeCrossesEngines()
+    {
+        QUENLAR_OPEN_TEST_DB(lite, QStringLiteral("sqlite"));
+        QUENLAR_OPEN_TEST_DB(pg, QStringLiteral("postgres"));
+        QUENLAR_OPEN_TEST_DB(back, QStringLiteral("sqlite"));
+        PracticeGenerator(PracticeSize().scaled(0.003)).fill(lite.session());
+        const QStringList before = dumpAll(lite.session());
+        const QString first = lite.filePath(QStringLiteral("local.bkp"));
+        const QString second = lite.filePath(QStringLiteral("server.bkp"));
+        try {
+            backup::createBackup(lite.session(), first, kProduct, QString());
+            backup::restoreBackup(pg.session(), first, kProduct);
+            QCOMPARE(dumpAll(pg.session()), before);
+            backup::createBackup(pg.session(), second, kProduct, QString());
+            backup::restoreBackup(back.session(), second, kProduct);
+        } catch (const DatabaseError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QCOMPARE(dumpAll(back.session()), before);
+    }
+
+    void badFilesLeaveTheDataUnchanged_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("kind");
+        for (const QString &engine : engineNames())
+            for (const char *kind : {"missing", "garbage", "foreign sqlite", "truncated", "other product", "empty"})
+                QTest::addRow("%s: %s", qPrintable(engine), kind) << engine << QString::fromLatin1(kind);
+    }
+    void badFilesLeaveTheDataUnchanged()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, kind);
+        QUENLAR_OPEN_TEST_DB(db, engine);
+        fillPractice(db.session());
+        const QStringList before = dumpAll(db.session());
+        const QString path = db.filePath(QStringLiteral("bad.bkp"));
+
+        if (kind == u"garbage" || kind == u"empty") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (kind == u"garbage")
+                f.write(QByteArray("SQLite format 3") + QByteArray(5000, '\x5a'));
+            f.close();
+        } else if (kind == u"foreign sqlite") {
+            DbSession other;
+            DbParams p;
+            p.sqlitePath = path;
+            QVERIFY(other.open(p));
+            other.exec(QStringLiteral("CREATE TABLE user_t (kkid INTEGER, namae1 TEXT)"));
+            other.exec(QStringLiteral("INSERT INTO user_t VALUES (1, 'x')"));
+        } else if (kind == u"truncated" || kind == u"other product") {
+            TestDatabase helper(QStringLiteral("sqlite"));
+            QVERIFY(helper.ok());
+            fillPractice(helper.session());
+            helper.session().exec(QStringLiteral("DELETE FROM user_t"));
+            backup::createBackup(helper.session(), path,
+                                 kind == u"truncated" ? kProduct : QStringLiteral("他社ソフト"), QString());
+            if (kind == u"truncated") {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QVERIFY(f.resize(f.size() / 2));
+            }
+        }
+
+        QString message;
+        try {
+            backup::restoreBackup(db.session(), path, kProduct);
+        } catch (const DatabaseError &e) {
+            message = e.message();
+        }
+        QVERIFY2(!message.isEmpty(), "the restore must say that it failed");
+        if (kind == u"other product") {
+            QCOMPARE(message, QStringLiteral("バックファイルが違います。(他社ソフト)"));
+            // Its information can still be read.
+            QCOMPARE(backup::readBackupInfo(path).softwareName(), QStringLiteral("他社ソフト"));
+        }
+        QCOMPARE(dumpAll(db.session()), before);
+        QCOMPARE(db.session().transactionDepth(), 0);
+    }
+
+    void backupReplacesAnOlderFileOfTheSameName()
+    {
+        QUENLAR_OPEN_TEST_DB(db, QStringLiteral("sqlite"));
+        fillPractice(db.session());
+        const QString path = db.filePath(QStringLiteral("same.bkp"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        backup::createBackup(db.session(), path, kProduct, QString());
+        QCOMPARE(backup::readBackupInfo(path).description, kProduct);
+        QCOMPARE(fileMode(path), 0600);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, backup::createBackup(db.session(), db.filePath(QStringLiteral("no/such/x.bkp")),
+                                                                     kProduct, QString()));
+    }
+};
+
+QTEST_MAIN(TestBackup)
+#include "tst_backup.moc"

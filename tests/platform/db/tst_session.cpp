@@ -1,0 +1,291 @@
+// The session layer on both engines: bound values, errors, transactions,
+// keys, locks, Booleans and reconnection.
+
+#include "support/DbTestFixture.h"
+
+#include "platform/db/Schema.h"
+
+#include <QtTest>
+
+using namespace quenlar;
+using namespace quenlar::test;
+
+class TestSession : public QObject
+{
+    Q_OBJECT
+
+private:
+    static qint64 count(DbSession &s, const QString &table)
+    {
+        return s.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+    }
+
+private Q_SLOTS:
+    void toBoolTolerant_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("bool true") << QVariant(true) << true;
+        QTest::newRow("bool false") << QVariant(false) << false;
+        QTest::newRow("1") << QVariant(1) << true;
+        QTest::newRow("0") << QVariant(0LL) << false;
+        QTest::newRow("text true") << QVariant(QStringLiteral("TRUE")) << true;
+        QTest::newRow("text t") << QVariant(QStringLiteral("t")) << true;
+        QTest::newRow("text f") << QVariant(QStringLiteral("f")) << false;
+        QTest::newRow("text false") << QVariant(QStringLiteral("false")) << false;
+        QTest::newRow("text 1") << QVariant(QStringLiteral("1")) << true;
+        QTest::newRow("text 0") << QVariant(QStringLiteral("0")) << false;
+        QTest::newRow("empty") << QVariant(QString()) << false;
+        QTest::newRow("null") << QVariant() << false;
+    }
+    void toBoolTolerant()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(bool, expected);
+        QCOMPARE(quenlar::toBoolTolerant(value), expected);
+    }
+
+    void postgresDatabaseIsUtf8WithCodePointOrder()
+    {
+        QUENLAR_OPEN_TEST_DB(db, QStringLiteral("postgres"));
+        const auto row = db.session().firstRow(
+            QStringLiteral("SELECT pg_encoding_to_char(encoding), datcollate FROM pg_database "
+                           "WHERE datname = current_database()"));
+        QVERIFY(row);
+        QCOMPARE(row->value(0).toString(), QStringLiteral("UTF8"));
+        QCOMPARE(row->value(1).toString(), QStringLiteral("C"));
+    }
+
+    void badValuesRoundTrip_data() { addEngineRows(); }
+    void badValuesRoundTrip()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_TEST_DB(db, engine);
+        DbSession &s = db.session();
+        schema::createLastingTables(s);
+        const QStringList values = {QStringLiteral("O'Brien"), QStringLiteral("a'; DROP TABLE set_t; --"),
+                                    QStringLiteral("x;y"), QStringLiteral("? :memo $1 \\ %"),
+                                    QStringLiteral("東京都　千代田区"), QString()};
+        for (const QString &value : values) {
+            const qint64 key = s.insertReturning(
+                QStringLiteral("INSERT INTO set_t (key, s, memo1) VALUES (?, ?, ?)"),
+                {QStringLiteral("k"), value, value}, QStringLiteral("idno"));
+            const auto row = s.firstRow(QStringLiteral("SELECT s, memo1 FROM set_t WHERE idno = ?"), {key});
+            QVERIFY(row);
+            QCOMPARE(row->value(0).toString(), value.isNull() ? QStringLiteral("") : value);
+            QCOMPARE(row->value(1).toString(), value.isNull() ? QStringLiteral("") : value);
+            QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM set_t WHERE s = ?"), {value}).toInt(), 1);
+        }
+        QVERIFY(s.hasTable(QStringLiteral("set_t")));
+    }
+
+    void missingTableOrColumnIsDatabaseError_data() { addEngineRows(); }
+    void missingTableOrColumnIsDatabaseError()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_TEST_DB(db, engine);
+        DbSession &s = db.session();
+        schema::createLastingTables(s);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, s.exec(QStringLiteral("SELECT * FROM no_such_t")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, s.exec(QStringLiteral("SELECT no_such_col FROM set_t")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, s.checkedColumn(QStringLiteral("set_t"), QStringLiteral("memo9")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 s.checkedColumn(QStringLiteral("set_t"), QStringLiteral("memo1; DROP TABLE set_t")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, s.checkedTable(QStringLiteral("set_t x")));
+        QCOMPARE(s.checkedColumn(QStringLiteral("SET_T"), QStringLiteral("MEMO1")), QStringLiteral("memo1"));
+        // The session goes on working after the errors.
+        QCOMPARE(s.scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+        QCOMPARE(s.transactionDepth(), 0);
+    }
+
+    void failedWriteRollsBackWithPrefix_data() { addEngineRows(); }
+    void failedWriteRollsBackWithPrefix()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_TEST_DB(db, engine);
+        DbSession &s = db.session();
+        schema::createLastingTables(s);
+        QString message;
+        try {
+            s.runInTransaction([&] {
+                s.exec(QStringLiteral("INSERT INTO hizuke_t (hizuke, str) VALUES (?, ?)"), {20240101, QStringLiteral("a")});
+                s.exec(QStringLiteral("INSERT INTO hizuke_t (no_such_col) VALUES (1)"));
+            });
+        } catch (const DatabaseError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.startsWith(QStringLiteral("ロールバックしました:")), qPrintable(message));
+        QVERIFY(message.size() > QStringLiteral("ロールバックしました:").size());
+        QCOMPARE(count(s, QStringLiteral("hizuke_t")), 0);
+        QCOMPARE(s.transactionDepth(), 0);
+    }
+
+    void nestedScopesJoinTheOuterTransaction_data() { addEngineRows(); }
+    void nestedScopesJoinTheOuterTransaction()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_TEST_DB(db, engine);
+        DbSession &s = db.session();
+        schema::createLastingTables(s);
+        const QString insert = QStringLiteral("INSERT INTO hizuke_t (hizuke) VALUES (?)");
+
+        s.runInTransaction([&] {
+            s.exec(insert, {1});
+            s.runInTransaction([&] {
+                QCOMPARE(s.transactionDepth(), 2);
+                s.exec(insert, {2});
+            });
+            QCOMPARE(s.transactionDepth(), 1);
+        });
+        QCOMPARE(count(s, QStringLiteral("hizuke_t")), 2);
+
+        // An inner failure that the outer work swallows still undoes everything.
+        QString message;
+        try {
+            s.runInTransaction([&] {
+                s.exec(insert, {3});
+                try {
+                    s.runInTransaction([&] { throw DatabaseError(QStringLiteral("inner")); });
+                } catch (const DatabaseError &e) {
+                    QCOMPARE(e.message(), QStringLiteral("inner"));  // no prefix inside
+                }
+            });
+        } catch (const DatabaseError &e) {
+            message = e.message();
+        }
+        QVERIFY(message.startsWith(QStringLiteral("ロールバックしました:")));
+        QCOMPARE(count(s, QStringLiteral("hizuke_t")), 2);
+
+        // A scope left without commit rolls back.
+        {
+            DbTransaction scope(s);
+            s.exec(insert, {4});
+        }
+        QCOMPARE(count(s, QStringLiteral("hizuke_t")), 2);
+        QCOMPARE(s.transactionDepth(), 0);
+    }
+
+    void returningGivesOwnKeyWhileAnotherConnectionInserts_data() { addEngineRows(); }
+    void returningGivesOwnKeyWhileAnotherConnectionInserts()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_TEST_DB(db, engine);
+        DbSession &a = db.session();
+        schema::createLastingTables(a);
+        DbSession b;
+        QVERIFY(b.open(db.params()));
+        const QString insert = QStringLiteral("INSERT INTO tel_t (namae1) VALUES (?)");
+        qint64 keyA = 0;
+        qint64 keyB = 0;
+        if (a.isPostgres()) {
+            // A's transaction is still open when B's row lands with a larger key.
+            DbTransaction scope(a);
+            keyA = a.insertReturning(insert, {QStringLiteral("A")}, QStringLiteral("telid"));
+            keyB = b.insertReturning(insert, {QStringLiteral("B")}, QStringLiteral("telid"));
+            scope.commit();
+        } else {
+            keyA = a.insertReturning(insert, {QStringLiteral("A")}, QStringLiteral("telid"));
+            keyB = b.insertReturning(insert, {QStringLiteral("B")}, QStringLiteral("telid"));
+        }
+        QVERIFY(keyB > keyA);
+        QCOMPARE(a.scalar(QStringLiteral("SELECT namae1 FROM tel_t WHERE telid = ?"), {keyA}).toString(),
+                 QStringLiteral("A"));
+        QCOMPARE(a.scalar(QStringLiteral("SELECT namae1 FROM tel_t WHERE telid = ?"), {keyB}).toString(),
+                 QStringLiteral("B"));
+        // insertRow checks its names and gives the key as well.
+        const qint64 keyC = a.insertRow(QStringLiteral("TEL_T"), {QStringLiteral("NAMAE1")}, {QStringLiteral("C")},
+                                        QStringLiteral("telid"));
+        QCOMPARE(keyC, keyB + 1);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, a.insertRow(QStringLiteral("tel_t"), {QStringLiteral("x;")},
+                                                            {1}, QStringLiteral("telid")));
+    }
+
+    void nextNumberUnderWriteLock_data() { addEngineRows(); }
+    void nextNumberUnderWriteLock()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_TEST_DB(db, engine);
+        DbSession &s = db.session();
+        schema::createLastingTables(s);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, s.nextNumber(QStringLiteral("etc_t"), QStringLiteral("id")));
+        const QString where = QStringLiteral("fi = ?");
+        for (int expected = 1; expected <= 3; ++expected) {
+            s.runInTransaction([&] {
+                const qint64 next = s.nextNumber(QStringLiteral("etc_t"), QStringLiteral("id"), where,
+                                                 {QStringLiteral("tanto")});
+                QCOMPARE(next, qint64(expected));
+                s.exec(QStringLiteral("INSERT INTO etc_t (fi, id) VALUES (?, ?)"), {QStringLiteral("tanto"), next});
+            });
+        }
+        // Another list keeps its own numbering.
+        s.runInTransaction([&] {
+            QCOMPARE(s.nextNumber(QStringLiteral("etc_t"), QStringLiteral("id"), where, {QStringLiteral("mlista")}),
+                     qint64(1));
+        });
+        if (s.isPostgres()) {
+            // The lock really is held until the transaction ends.
+            DbSession other;
+            QVERIFY(other.open(db.params()));
+            DbTransaction scope(s);
+            s.nextNumber(QStringLiteral("etc_t"), QStringLiteral("id"));
+            other.exec(QStringLiteral("SET lock_timeout = '200ms'"));
+            QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                     other.exec(QStringLiteral("INSERT INTO etc_t (fi, id) VALUES ('x', 1)")));
+            scope.commit();
+            other.exec(QStringLiteral("INSERT INTO etc_t (fi, id) VALUES ('x', 1)"));
+        }
+    }
+
+    void booleansBoundAndReadOnBothEngines_data() { addEngineRows(); }
+    void booleansBoundAndReadOnBothEngines()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_TEST_DB(db, engine);
+        DbSession &s = db.session();
+        schema::createLastingTables(s);
+        s.exec(QStringLiteral("INSERT INTO hizuke_t (hizuke, chk) VALUES (?, ?)"), {1, true});
+        s.exec(QStringLiteral("INSERT INTO hizuke_t (hizuke, chk) VALUES (?, ?)"), {2, false});
+        s.exec(QStringLiteral("INSERT INTO hizuke_t (hizuke, chk) VALUES (3, TRUE)"));
+        s.exec(QStringLiteral("INSERT INTO hizuke_t (hizuke) VALUES (4)"));
+        QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM hizuke_t WHERE chk = TRUE")).toInt(), 2);
+        QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM hizuke_t WHERE chk = ?"), {true}).toInt(), 2);
+        QCOMPARE(quenlar::toBoolTolerant(s.scalar(QStringLiteral("SELECT chk FROM hizuke_t WHERE hizuke = 1"))), true);
+        QCOMPARE(quenlar::toBoolTolerant(s.scalar(QStringLiteral("SELECT chk FROM hizuke_t WHERE hizuke = 4"))), false);
+    }
+
+    void brokenConnectionIsReopened_data() { addEngineRows(); }
+    void brokenConnectionIsReopened()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_TEST_DB(db, engine);
+        DbSession &s = db.session();
+        if (s.isPostgres()) {
+            const int pid = s.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+            DbSession killer;
+            QVERIFY(killer.open(db.params()));
+            killer.exec(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
+            QTest::qWait(100);
+        } else {
+            s.close();
+        }
+        QVERIFY(s.ensureOpen());
+        QCOMPARE(s.scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+    }
+
+    void connectFailureIsReportedNotThrown()
+    {
+        DbSession s;
+        DbParams params = postgresServerParams();
+        params.port = 1;  // nothing listens there
+        params.database = QStringLiteral("none");
+        params.connectTimeoutSeconds = 2;
+        QString error;
+        QVERIFY(!s.open(params, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!s.ensureOpen());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, s.exec(QStringLiteral("SELECT 1")));
+    }
+};
+
+QTEST_MAIN(TestSession)
+#include "tst_session.moc"
