@@ -1,6 +1,8 @@
 // Entry of the main program: the data module first, then the start-up steps
 // and the main window, then the event loop.
 #include "core/data/DataModule.h"
+
+#include "core/data/SettingsRows.h"
 #include "core/data/ComputerSettings.h"
 #include "core/shell/MainMenuWindow.h"
 #include "core/dialogs/FormDispatcher.h"
@@ -25,8 +27,7 @@ int main(int argc, char **argv)
     quenlar::FormDispatcher &dispatcher = quenlar::FormDispatcher::instance();
     dispatcher.setProgramFolderProvider([] { return DBSeti.programFolder; });
     dispatcher.setAlmanacTextProvider([] {
-        return AD4->SQLStrSyutoku2(QStringLiteral("SELECT memo3 FROM set_t WHERE key = 'sever' ORDER BY idno"),
-                                   QStringLiteral("memo3"));
+        return SettingsRows::current().firstText(settingkey::Server, QStringLiteral("memo3"));
     });
     registerCoreDialogs();
 

@@ -1,5 +1,7 @@
 #include "setup/LocalInstallation.h"
 
+#include "core/data/SettingsRows.h"
+
 #include "core/data/ComputerSettings.h"
 #include "core/data/StartupRecord.h"
 #include "core/data/DefinitionFileCipher.h"
@@ -118,11 +120,7 @@ LocalInstallResult InstallLocal(const LocalInstallOptions &options)
         const quenlar::SeedTexts texts = quenlar::defaultSeedTexts();
         quenlar::createInitialDatabase(session, texts);
         // This computer claims the template row of the initial database.
-        session.runInTransaction([&] {
-            session.exec(QStringLiteral("UPDATE set_t SET s = ?, memo1 = ?, memo2 = ? "
-                                        "WHERE key = '定義設定' AND s = ''"),
-                         {computerName, texts.definitionText, texts.widthText});
-        });
+        quenlar::SettingsRows(session, computerName).claimDefinitionTemplate(texts.definitionText, texts.widthText);
     } catch (const quenlar::DatabaseError &e) {
         session.close();
         QFile::remove(databaseFile);

@@ -1,12 +1,10 @@
 #include "core/data/ChangeNotices.h"
 
+#include "core/data/SettingsRows.h"
+
 #include "core/helpers/ParamText.h"
 
 namespace quenlar {
-
-namespace {
-const QString kDefinitionKey = QStringLiteral("定義設定");
-}
 
 ChangeNotice parseChangeNotice(const QString &text)
 {
@@ -66,8 +64,7 @@ ChangeNoticeService::ChangeNoticeService(DbSession &session, const QString &comp
 
 bool ChangeNoticeService::autoUpdateOff()
 {
-    const QVariant s = m_session.scalar(QStringLiteral("SELECT s FROM set_t WHERE key = '自動更新' ORDER BY idno"));
-    return s.toString() == u"しない";
+    return SettingsRows(m_session).firstText(settingkey::AutoUpdate, QStringLiteral("s")) == u"しない";
 }
 
 void ChangeNoticeService::notifyOthers(const QString &notice, bool additionOrCorrection)
@@ -76,8 +73,7 @@ void ChangeNoticeService::notifyOthers(const QString &notice, bool additionOrCor
         return;
     if (additionOrCorrection && autoUpdateOff())
         return;
-    m_session.exec(QStringLiteral("UPDATE set_t SET s1 = ? WHERE key = ? AND s <> ?"),
-                   {StripLineBreaks(notice), kDefinitionKey, m_name});
+    SettingsRows(m_session, m_name).postToOthers(StripLineBreaks(notice));
 }
 
 void ChangeNoticeService::notifyAdded(int gindex, int kkid, int karteid, int id)
@@ -94,25 +90,21 @@ void ChangeNoticeService::notifyOwnAppointmentsUnlinked()
 {
     if (!active())
         return;
-    m_session.exec(QStringLiteral("UPDATE set_t SET s1 = '削除予定' WHERE key = ? AND s = ?"), {kDefinitionKey, m_name});
+    SettingsRows(m_session, m_name).setOwnValue(QStringLiteral("s1"), QStringLiteral("削除予定"));
 }
 
 QString ChangeNoticeService::readOwn()
 {
     if (!active())
         return QString();
-    return m_session.scalar(QStringLiteral("SELECT s1 FROM set_t WHERE key = ? AND s = ? ORDER BY idno"),
-                            {kDefinitionKey, m_name})
-        .toString();
+    return SettingsRows(m_session, m_name).ownText(QStringLiteral("s1"));
 }
 
 bool ChangeNoticeService::clearOwnIf(const QString &readText)
 {
-    if (!active() || readText.isEmpty())
+    if (!active())
         return false;
-    QSqlQuery query = m_session.exec(QStringLiteral("UPDATE set_t SET s1 = '' WHERE key = ? AND s = ? AND s1 = ?"),
-                                     {kDefinitionKey, m_name, readText});
-    return query.numRowsAffected() > 0;
+    return SettingsRows(m_session, m_name).clearOwnMailboxIf(readText);
 }
 
 } // namespace quenlar

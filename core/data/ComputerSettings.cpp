@@ -1,5 +1,7 @@
 #include "core/data/ComputerSettings.h"
 
+#include "core/data/SettingsRows.h"
+
 #include "core/data/DataModule.h"
 #include "core/data/StartupRecord.h"
 #include "core/helpers/ParamText.h"
@@ -223,31 +225,7 @@ void SetTWrite(const QString &columns, const QString &key, const QString &s, con
     }
     if (names.isEmpty())
         return;
-    quenlar::DbSession &session = AD4->session();
-    session.runInTransaction([&] {
-        QStringList assignments;
-        for (const QString &name : names)
-            assignments << name + QStringLiteral(" = ?");
-        QSqlQuery update = session.exec(QStringLiteral("UPDATE set_t SET ") + assignments.join(QStringLiteral(", "))
-                                            + QStringLiteral(" WHERE key = ? AND s = ?"),
-                                        values + QVariantList{key, s});
-        if (update.numRowsAffected() > 0)
-            return;
-        QStringList insertColumns{QStringLiteral("key"), QStringLiteral("s")};
-        QVariantList insertValues{key, s};
-        for (int i = 0; i < names.size(); ++i) {
-            if (names.at(i) == u"s")
-                continue;
-            insertColumns << names.at(i);
-            insertValues << values.at(i);
-        }
-        QStringList marks;
-        for (int i = 0; i < insertColumns.size(); ++i)
-            marks << QStringLiteral("?");
-        session.exec(QStringLiteral("INSERT INTO set_t (") + insertColumns.join(u',') + QStringLiteral(") VALUES (")
-                         + marks.join(u',') + u')',
-                     insertValues);
-    });
+    SettingsRows::current().upsert(key, s, names, values);
 }
 
 void LoadClientSettings()
@@ -255,8 +233,7 @@ void LoadClientSettings()
     SetClientSettingDefaults(kihon);
     QString text;
     try {
-        text = AD4->SQLStrSyutoku2(QStringLiteral("SELECT memo3 FROM set_t WHERE key = '定義設定' AND s = ?"),
-                                   QStringLiteral("memo3"), {DBSeti.computerSettingName});
+        text = SettingsRows::current().ownText(QStringLiteral("memo3"));
     } catch (const quenlar::DatabaseError &) {
         return;
     }

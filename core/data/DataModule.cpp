@@ -1,5 +1,7 @@
 #include "core/data/DataModule.h"
 
+#include "core/data/SettingsRows.h"
+
 #include "core/dialogs/MemoViewer.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/dialogs/FormDispatcher.h"
@@ -228,13 +230,11 @@ bool TAD4::ParamdataSave(const QString &statement, const QString &paramNames, co
 
 void TAD4::Setjyohosyutoku(const QString &key, const QString &s, const QString &s1, int &idno, QString &memo1)
 {
-    const auto row = m_session->firstRow(
-        QStringLiteral("SELECT idno, key, s, s1, memo1 FROM set_t WHERE key = ? AND s = ? AND s1 = ? ORDER BY idno"),
-        {key, s, s1});
+    const auto row = SettingsRows(*m_session).idnoAndMemo(key, s, s1);
     if (!row)
         return;
-    idno = intOf(row->field(0));
-    memo1 = textOf(row->field(4));
+    idno = row->first;
+    memo1 = row->second;
 }
 
 QString TAD4::prefectureName(int kenno)
@@ -286,9 +286,7 @@ bool TAD4::Tangohensyu(const QString &listName)
 
 void TAD4::nendojikokuset()
 {
-    const QString memo2 =
-        SQLStrSyutoku2(QStringLiteral("SELECT * FROM set_t WHERE key = ? ORDER BY idno"), QStringLiteral("memo2"),
-                       {QStringLiteral("sever")});
+    const QString memo2 = SettingsRows(*m_session).firstText(settingkey::Server, QStringLiteral("memo2"));
     kihon.timeSettingsText = GetSectionBlock(memo2, QStringLiteral("時間設定"), QStringLiteral("[]"));
     kihon.fiscalLockOn = GetSectionValue(memo2, QStringLiteral("年度設定"), QStringLiteral("ロック")) == u"する";
     const int from = StrToIntSafe(GetSectionValue(memo2, QStringLiteral("年度設定"), QStringLiteral("年月日")));

@@ -1,5 +1,7 @@
 #include "core/data/FieldDefinitions.h"
 
+#include "core/data/SettingsRows.h"
+
 #include "core/data/DataModule.h"
 #include "core/data/StartupRecord.h"
 #include "core/widgets/SpokenGrid.h"
@@ -211,10 +213,7 @@ bool TeigiDataSet(const QString &blocks, const QString &condition, const QString
                   const QVariantList &values)
 {
     quenlar::DbSession &session = AD4->session();
-    const QString checkedColumn = session.checkedColumn(QStringLiteral("set_t"), column);
-    QString text = AD4->SQLStrSyutoku2(QStringLiteral("SELECT * FROM set_t WHERE ") + condition
-                                           + QStringLiteral(" ORDER BY idno"),
-                                       checkedColumn, values);
+    QString text = SettingsRows(session).firstTextWhere(condition, values, column);
     if (blocks == u"12345")
         TeigiDatasyusei(text);
 
@@ -276,8 +275,7 @@ void TeigiDatasyusei(QString &text)
     if (text.isEmpty() || DefinitionTextMigrated(text))
         return;
     const QString migrated = MigrateDefinitionText(text);
-    AD4->ParamdataSave(QStringLiteral("UPDATE set_t SET memo1=:memo WHERE key='定義設定' AND s=:s"),
-                       QStringLiteral("memo,s"), {migrated, DBSeti.computerSettingName});
+    SettingsRows::current().setOwnValue(QStringLiteral("memo1"), migrated);
     text = migrated;
 }
 

@@ -1,5 +1,7 @@
 #include "core/dialogs/HelpViewer.h"
 
+#include "core/data/SettingsRows.h"
+
 #include "core/data/DataModule.h"
 #include "core/speech/Speech.h"
 #include "core/data/ComputerSettings.h"
@@ -309,8 +311,7 @@ void TAHelpF::restoreColumnWidths()
     try {
         widths = GetColumnWidths(m_widthFieldList, QStringLiteral("AHelpF"), QStringLiteral("定義設定"),
                                  kihon.enlargementLevel);
-        stored = AD4->SQLStrSyutoku2(QStringLiteral("SELECT memo2 FROM set_t WHERE key = '定義設定' AND s = ?"),
-                                     QStringLiteral("memo2"), {DBSeti.computerSettingName});
+        stored = SettingsRows::current().ownText(QStringLiteral("memo2"));
     } catch (const quenlar::DatabaseError &) {
         return; // the viewer opens with its own widths
     }

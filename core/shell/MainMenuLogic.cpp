@@ -1,5 +1,7 @@
 #include "core/shell/MainMenuLogic.h"
 
+#include "core/data/SettingsRows.h"
+
 #include "core/data/DataModule.h"
 #include "core/data/ComputerSettings.h"
 #include "core/helpers/Files.h"
@@ -37,13 +39,6 @@ QString MainWindowCaption(const QString &productName, int mode)
 }
 
 namespace {
-
-QString ownMemo(const QString &column, const QString &computerSettingName)
-{
-    return AD4->SQLStrSyutoku2(QStringLiteral("SELECT ") + column
-                                   + QStringLiteral(" FROM set_t WHERE key = '定義設定' AND s = ?"),
-                               column, {computerSettingName});
-}
 
 // Closes a block whose header stands in the text without an end line of its
 // own (the next line starting with "[" is another block's header, or the
@@ -98,13 +93,13 @@ QString teigisyusei(const QString &programFolder, const QString &computerSetting
     // block (the input widths, say) must not be emptied by it.
     if (fileBlock.isEmpty())
         return QString();
-    QString memo2 = ownMemo(QStringLiteral("memo2"), computerSettingName);
+    SettingsRows rows(AD4->session(), computerSettingName);
+    QString memo2 = rows.ownText(QStringLiteral("memo2"));
     if (GetSectionValue(memo2, block, QStringLiteral("更新")) != u"完了") {
         memo2 = closeOpenBlock(memo2, block);
         SetSectionBlock(memo2, block, QStringLiteral("[]"), fileBlock);
         SetSectionValue(memo2, block, QStringLiteral("更新"), QStringLiteral("完了"));
-        AD4->ParamdataSave(QStringLiteral("UPDATE set_t SET memo2 = :memo WHERE key = '定義設定' AND s = :s"),
-                           QStringLiteral("memo,s"), {memo2, computerSettingName});
+        rows.setOwnValue(QStringLiteral("memo2"), memo2);
     }
     if (block == u"入力用")
         kihon.inputWidthsText = QStringLiteral("[入力幅]\r\n") + fileBlock;
@@ -130,17 +125,7 @@ QString InsatuteigiSet(const QString &programFolder, int mode)
         const QString definitionName = GetSectionValue(file, QStringLiteral("設定"), QStringLiteral("定義名"));
         const int date = StrToIntSafe(GetSectionValue(file, QStringLiteral("設定"), QStringLiteral("日付")));
         const QString definition = GetSectionBlock(file, QStringLiteral("定義"), QStringLiteral("[]"));
-        const QVariant stored = AD4->session().scalar(
-            QStringLiteral("SELECT n FROM set_t WHERE key = '印刷設定' AND s1 = ? ORDER BY idno"), {definitionName});
-        if (!stored.isNull()) {
-            if (stored.toInt() < date) {
-                AD4->ParamdataSave(QStringLiteral("UPDATE set_t SET n = :n, memo1 = :memo WHERE key = '印刷設定' AND s1 = :name"),
-                                   QStringLiteral("n,memo,name"), {date, definition, definitionName});
-            }
-        } else {
-            AD4->ParamdataSave(QStringLiteral("INSERT INTO set_t (key, s1, n, memo1) VALUES ('印刷設定', :name, :n, :memo)"),
-                               QStringLiteral("name,n,memo"), {definitionName, date, definition});
-        }
+        SettingsRows::current().storePrintDefinition(definitionName, date, definition);
     }
     QFile::remove(path);
     return name;
@@ -148,25 +133,23 @@ QString InsatuteigiSet(const QString &programFolder, int mode)
 
 void StoreSharedFolder(const QString &folder)
 {
-    AD4->ParamdataSave(QStringLiteral("UPDATE set_t SET s2 = :folder WHERE key = 'sever'"), QStringLiteral("folder"),
-                       {folder});
+    SettingsRows::current().setValue(settingkey::Server, QStringLiteral("s2"), folder);
 }
 
 void HashClearStartupPassword(const QString &computerSettingName, const QString &stored)
 {
     if (stored.isEmpty() || quenlar::isPasswordHash(stored))
         return;
-    AD4->ParamdataSave(QStringLiteral("UPDATE set_t SET s3 = :hash WHERE key = '定義設定' AND s = :s AND s3 = :clear"),
-                       QStringLiteral("hash,s,clear"),
-                       {quenlar::storedPasswordNoCase(stored), computerSettingName, stored});
+    SettingsRows(AD4->session(), computerSettingName)
+        .replaceOwnValue(QStringLiteral("s3"), stored, quenlar::storedPasswordNoCase(stored));
 }
 
 void HashClearServerPassword(const QString &stored)
 {
     if (stored.isEmpty() || quenlar::isPasswordHash(stored))
         return;
-    AD4->ParamdataSave(QStringLiteral("UPDATE set_t SET s3 = :hash WHERE key = 'sever' AND s3 = :clear"),
-                       QStringLiteral("hash,clear"), {quenlar::storedPasswordNoCase(stored), stored});
+    SettingsRows::current().replaceValue(settingkey::Server, QStringLiteral("s3"), stored,
+                                         quenlar::storedPasswordNoCase(stored));
 }
 
 } // namespace quenlar

@@ -4,6 +4,7 @@
 #include "core/dialogs/HelpViewer.h"
 #include "core/speech/Speech.h"
 #include "core/data/ComputerSettings.h"
+#include "core/data/SettingsRows.h"
 #include "core/shell/AutoBackup.h"
 #include "core/dialogs/InputDialog.h"
 #include "core/shell/ClientVersionUp.h"
@@ -56,11 +57,6 @@ int tagOf(const QAction *item)
 bool networked()
 {
     return DBSeti.mode == 1 || DBSeti.mode == 2;
-}
-
-QString ownRowCondition()
-{
-    return QStringLiteral("key = '定義設定' AND s = ?");
 }
 
 } // namespace
@@ -298,31 +294,30 @@ bool TAMinmenuF::runActivationSteps()
     }
     if (!AD4->Connect())
         return false;
-    if (DBSeti.mode == 1 && !AD4->session().hasTable(QStringLiteral("set_t"))) {
+    if (DBSeti.mode == 1 && !SettingsRows::tableExists(AD4->session())) {
         dialogs().message(QStringLiteral("データファイルがありません。"), kCaption);
         requestTermination();
         return false;
     }
 
-    const QString ownRow = QStringLiteral("SELECT * FROM set_t WHERE ") + ownRowCondition();
-    const QVariantList own{DBSeti.computerSettingName};
-    if (networked() && !AD4->SQLDataChk(ownRow, own)) {
+    SettingsRows rows = SettingsRows::current();
+    if (networked() && !rows.hasOwnRow()) {
         dialogs().message(QStringLiteral("データベースに設定されていません、インストールしてください。"), kCaption);
         requestTermination();
         return false;
     }
-    if (DBSeti.mode == 2 && AD4->SQLDataChk(ownRow + QStringLiteral(" AND chk = ?"), {DBSeti.computerSettingName, false})) {
+    if (DBSeti.mode == 2 && rows.ownRowStopped()) {
         dialogs().message(QStringLiteral("サーバー設定でこのパソコンは停止になっています。"), QString());
         requestTermination();
         return false;
     }
 
     m_actions.value(QStringLiteral("insatusetg"))->setEnabled(true);
-    TeigiDataSet(QStringLiteral("12345"), ownRowCondition(), QStringLiteral("memo1"), own);
+    TeigiDataSet(QStringLiteral("12345"), SettingsRows::ownRowCondition(), QStringLiteral("memo1"),
+                 {settingkey::Definition, DBSeti.computerSettingName});
     ConnectRecordKindTitles();
     buildDataMenus();
-    CommonPrintSettings = AD4->SQLStrSyutoku2(
-        QStringLiteral("SELECT memo1 FROM set_t WHERE key = '印刷設定' AND s = '共通' ORDER BY idno"), QStringLiteral("memo1"));
+    CommonPrintSettings = rows.commonPrintSettings();
     insatusetMenuAdd();
     teigisyusei(DBSeti.programFolder, DBSeti.computerSettingName);
     LoadClientSettings();
@@ -335,13 +330,11 @@ bool TAMinmenuF::runActivationSteps()
     QStringList loginPasswords;
     QList<LoginUser> users;
     if (networked()) {
-        kihon.startupPassword = AD4->SQLStrSyutoku2(QStringLiteral("SELECT s3 FROM set_t WHERE ") + ownRowCondition(),
-                                                    QStringLiteral("s3"), own);
+        kihon.startupPassword = rows.ownText(QStringLiteral("s3"));
         if (DBSeti.mode == 2 && kihon.startupPassword.isEmpty())
             users = userpasswordsyutoku();
     }
-    const QString widths = AD4->SQLStrSyutoku2(QStringLiteral("SELECT memo2 FROM set_t WHERE ") + ownRowCondition(),
-                                               QStringLiteral("memo2"), own);
+    const QString widths = rows.ownText(QStringLiteral("memo2"));
     kihon.inputWidthsText = QStringLiteral("[入力幅]\r\n") + GetSectionBlock(widths, QStringLiteral("入力用"), QStringLiteral("[]"));
 
     if (!m_loginStarted) {
@@ -396,8 +389,7 @@ bool TAMinmenuF::runActivationSteps()
 
     InsatuteigiSet(DBSeti.programFolder, DBSeti.mode);
     setWindowTitle(MainWindowCaption(DBSeti.productName, DBSeti.mode));
-    const int ownIdno = AD4->SQLNumSyutoku2(QStringLiteral("SELECT idno FROM set_t WHERE ") + ownRowCondition(),
-                                            QStringLiteral("idno"), own);
+    const int ownIdno = rows.ownIdno();
     kihon.extractionWorkTable = quenlar::schema::extractionTableName(ownIdno);
     if (networked()) {
         m_timer1.start();
@@ -485,8 +477,8 @@ void TAMinmenuF::applyFiscalLock()
 
 void TAMinmenuF::applySiteSettings()
 {
-    const std::optional<QSqlRecord> sever =
-        AD4->session().firstRow(QStringLiteral("SELECT s, s2, n1, chk1 FROM set_t WHERE key = 'sever' ORDER BY idno"));
+    const std::optional<QSqlRecord> sever = SettingsRows::current().firstRow(
+        settingkey::Server, {QStringLiteral("s"), QStringLiteral("s2"), QStringLiteral("n1"), QStringLiteral("chk1")});
     kihon.sharedFolder = sever ? sever->value(QStringLiteral("s2")).toString() : QString();
     m_actions.value(QStringLiteral("verup2"))->setText(QStringLiteral("共有　") + kihon.sharedFolder);
     if (DBSeti.mode == 0 || DBSeti.mode == 1) {
@@ -516,8 +508,7 @@ void TAMinmenuF::versave()
         return;
     // Written once a run: the kept text now carries the version too.
     basicDefinitionText = text;
-    AD4->SQLExec(QList<quenlar::SqlStatement>{
-        {QStringLiteral("UPDATE set_t SET n = ? WHERE key = '定義設定' AND s = ?"), {kProgramVersion, DBSeti.computerSettingName}}});
+    SettingsRows::current().setOwnValue(QStringLiteral("n"), kProgramVersion);
 }
 
 // ---- buttons and menus ----------------------------------------------------
@@ -622,8 +613,7 @@ void TAMinmenuF::etcClick(QAction *item)
         if (DBSeti.mode == 0) {
             openWindow(QStringLiteral("パスワード"), QString());
         } else {
-            const QString stored = AD4->SQLStrSyutoku2(QStringLiteral("SELECT s3 FROM set_t WHERE key = 'sever' ORDER BY idno"),
-                                                       QStringLiteral("s3"));
+            const QString stored = SettingsRows::current().firstText(settingkey::Server, QStringLiteral("s3"));
             kihon.okFlag = false;
             if (!stored.isEmpty()) {
                 quenlar::SetNextPasswordVerifier(quenlar::VerifierForStoredPassword(stored));
@@ -782,9 +772,7 @@ void TAMinmenuF::insatuClick(QAction *item)
 {
     const TPMeisyoData record = MenuItemRecord(item);
     kihon.printParameter = record.key + u',' + QString::number(record.id) + u',' + record.name;
-    ExchangeString = record.id == 0 ? QString()
-                                    : AD4->SQLStrSyutoku2(QStringLiteral("SELECT memo1 FROM set_t WHERE idno = ?"),
-                                                          QStringLiteral("memo1"), {record.id});
+    ExchangeString = record.id == 0 ? QString() : SettingsRows::current().printSettingText(record.id);
     HandOverText = GetSectionBlock(CommonPrintSettings, record.key, QStringLiteral("<>"));
     kihon.okFlag = false;
     AD4->EtcFormOpen(QStringLiteral("印刷設定"), ExchangeString);
@@ -822,11 +810,10 @@ void TAMinmenuF::Formtitolhenkoclick(QAction *item)
     if (kihon.okFlag) {
         const QString title = StripLineBreaks(ExchangeString);
         item->setText(title);
-        QString memo1 = AD4->SQLStrSyutoku2(QStringLiteral("SELECT memo1 FROM set_t WHERE ") + ownRowCondition(),
-                                            QStringLiteral("memo1"), {DBSeti.computerSettingName});
+        SettingsRows rows = SettingsRows::current();
+        QString memo1 = rows.ownText(QStringLiteral("memo1"));
         SetSectionValue(memo1, QStringLiteral("formtitol"), QString::number(n), title);
-        AD4->ParamdataSave(QStringLiteral("UPDATE set_t SET memo1 = :memo WHERE key = '定義設定' AND s = :s"),
-                           QStringLiteral("memo,s"), {memo1, DBSeti.computerSettingName});
+        rows.setOwnValue(QStringLiteral("memo1"), memo1);
         TeigiGdat[n].windowTitle = title;
         if (n == 4) {
             m_buttons.value(2)->setText(title);
@@ -865,8 +852,7 @@ void TAMinmenuF::Timer1Timer()
 
 void TAMinmenuF::pollMailbox()
 {
-    const QString s1 = AD4->SQLStrSyutoku2(QStringLiteral("SELECT s1 FROM set_t WHERE ") + ownRowCondition(),
-                                           QStringLiteral("s1"), {DBSeti.computerSettingName});
+    const QString s1 = SettingsRows::current().ownText(QStringLiteral("s1"));
     if (s1.isEmpty()) {
         m_lastCommand.clear();
         return;
@@ -883,17 +869,14 @@ void TAMinmenuF::pollMailbox()
             ~Restart() { if (on) timer.start(); }
         } restart{m_timer1, wasActive};
         dialogs().message(QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"), kCaption);
-        AD4->SQLExec(QList<quenlar::SqlStatement>{
-            {QStringLiteral("UPDATE set_t SET s1 = '' WHERE key = '定義設定' AND s = ? AND s1 = ?"),
-             {DBSeti.computerSettingName, s1}}});
+        SettingsRows::current().clearOwnMailboxIf(s1);
         AD4->Voice(QStringLiteral("更新"));
         return;
     }
     if (s1 == u"共有フォルダ設定") {
         m_actions.value(QStringLiteral("verup2"))
             ->setText(QStringLiteral("共有　")
-                      + AD4->SQLStrSyutoku2(QStringLiteral("SELECT s1 FROM set_t WHERE key = '補助定義' ORDER BY idno"),
-                                            QStringLiteral("s1")));
+                      + SettingsRows::current().firstText(settingkey::AuxDefinition, QStringLiteral("s1")));
     } else if (s1 == u"年度時刻設定" && DBSeti.mode == 2) {
         applyFiscalLock();
     }
@@ -928,8 +911,7 @@ void TAMinmenuF::programverhyoji()
 
 void TAMinmenuF::cliantverup()
 {
-    const QString shared = AD4->SQLStrSyutoku2(QStringLiteral("SELECT s2 FROM set_t WHERE key = 'sever' ORDER BY idno"),
-                                               QStringLiteral("s2"));
+    const QString shared = SettingsRows::current().firstText(settingkey::Server, QStringLiteral("s2"));
     if (dialogs().question(QStringLiteral("クライアントのバージョンアップをしますか"), kCaption) != quenlar::DialogAnswer::Yes)
         return;
     quenlar::writeUpdaterIni(DBSeti.programFolder, shared);

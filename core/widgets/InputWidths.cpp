@@ -1,5 +1,7 @@
 #include "core/widgets/InputWidths.h"
 
+#include "core/data/SettingsRows.h"
+
 #include "core/data/DataModule.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/StartupRecord.h"
@@ -89,9 +91,7 @@ bool Cinputwidthhenko1(QWidget *control, int currentWidth, const QString &field,
 
     if (!AD4)
         return true;
-    const QString memo2 = AD4->SQLStrSyutoku2(QStringLiteral("SELECT * FROM set_t WHERE key = ? AND s = ?"),
-                                              QStringLiteral("memo2"),
-                                              {QStringLiteral("定義設定"), DBSeti.computerSettingName});
+    const QString memo2 = SettingsRows::current().ownText(QStringLiteral("memo2"));
     const QString changed = quenlar::SetInputWidthInText(memo2, field, width, kihon.enlargementLevel);
     SetTWrite(QStringLiteral("MEMO2"), QStringLiteral("定義設定"), DBSeti.computerSettingName, QString(), QString(),
               QString(), changed, QString(), 0);

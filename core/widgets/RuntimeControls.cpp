@@ -1,5 +1,7 @@
 #include "core/widgets/RuntimeControls.h"
 
+#include "core/data/SettingsRows.h"
+
 #include "core/data/DataModule.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/StartupRecord.h"
@@ -518,13 +520,11 @@ QList<PrintMenuEntry> PrintSettingRows(const QString &kind)
     QList<PrintMenuEntry> rows;
     if (!AD4)
         return rows;
-    QSqlQuery query = AD4->session().exec(
-        QStringLiteral("SELECT idno, s1 FROM set_t WHERE key = '印刷設定' AND s = ? ORDER BY idno"), {kind});
-    while (query.next()) {
+    for (const PrintSettingRow &row : SettingsRows::current().printSettings(kind)) {
         PrintMenuEntry entry;
         entry.kind = kind;
-        entry.idno = query.value(0).toInt();
-        entry.title = query.value(1).isNull() ? QString() : query.value(1).toString();
+        entry.idno = row.idno;
+        entry.title = row.name;
         rows << entry;
     }
     return rows;
@@ -743,8 +743,7 @@ QString GetColumnWidths(const QString &fieldList, const QString &section, const 
 {
     QString text;
     if (AD4)
-        text = AD4->SQLStrSyutoku2(QStringLiteral("SELECT memo2 FROM set_t WHERE key = ? AND s = ?"),
-                                   QStringLiteral("memo2"), {key, DBSeti.computerSettingName});
+        text = SettingsRows::current().textOf(key, DBSeti.computerSettingName, QStringLiteral("memo2"));
     return ColumnWidthsFromText(text, fieldList, section, level);
 }
 
@@ -753,9 +752,8 @@ void SaveColumnWidth(const QString &section, const QString &fieldList, const QSt
 {
     if (!AD4 || GetCommaItem(fieldList, column).isEmpty())
         return;
-    const QString key = QStringLiteral("定義設定");
-    QString text = AD4->SQLStrSyutoku2(QStringLiteral("SELECT memo2 FROM set_t WHERE key = ? AND s = ?"),
-                                       QStringLiteral("memo2"), {key, DBSeti.computerSettingName});
+    const QString key = settingkey::Definition;
+    QString text = SettingsRows::current().ownText(QStringLiteral("memo2"));
     if (!SetColumnWidthInText(text, section, fieldList, width, level, column))
         return;
     SetTWrite(QStringLiteral("MEMO2"), key, DBSeti.computerSettingName, QString(), QString(), QString(), text,

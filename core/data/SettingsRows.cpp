@@ -1,0 +1,253 @@
+#include "core/data/SettingsRows.h"
+
+#include "core/data/DataModule.h"
+#include "core/data/StartupRecord.h"
+#include "platform/db/DbSession.h"
+
+namespace quenlar {
+
+namespace {
+
+const QString kTable = QStringLiteral("set_t");
+
+QString ownCondition()
+{
+    return QStringLiteral(" WHERE key = ? AND s = ?");
+}
+
+} // namespace
+
+SettingsRows::SettingsRows(DbSession &session, const QString &computerName)
+    : m_session(session)
+    , m_computer(computerName)
+{
+}
+
+SettingsRows SettingsRows::current()
+{
+    return SettingsRows(AD4->session(), DBSeti.computerSettingName);
+}
+
+bool SettingsRows::tableExists(DbSession &session)
+{
+    return session.hasTable(kTable);
+}
+
+QString SettingsRows::ownRowCondition()
+{
+    return QStringLiteral("key = ? AND s = ?");
+}
+
+QString SettingsRows::column(const QString &name)
+{
+    // Throws a database error naming the column when the table lacks it.
+    return m_session.checkedColumn(kTable, name);
+}
+
+QVariant SettingsRows::ownValue(const QString &name)
+{
+    return m_session.scalar(QStringLiteral("SELECT ") + column(name) + QStringLiteral(" FROM set_t") + ownCondition()
+                                + QStringLiteral(" ORDER BY idno"),
+                            {settingkey::Definition, m_computer});
+}
+
+bool SettingsRows::hasOwnRow()
+{
+    return m_session.firstRow(QStringLiteral("SELECT idno FROM set_t") + ownCondition(),
+                              {settingkey::Definition, m_computer})
+        .has_value();
+}
+
+bool SettingsRows::ownRowStopped()
+{
+    const auto row = m_session.firstRow(QStringLiteral("SELECT chk FROM set_t") + ownCondition()
+                                            + QStringLiteral(" ORDER BY idno"),
+                                        {settingkey::Definition, m_computer});
+    return row && !toBoolTolerant(row->value(0));
+}
+
+int SettingsRows::ownIdno()
+{
+    return ownValue(QStringLiteral("idno")).toInt();
+}
+
+QString SettingsRows::ownText(const QString &name)
+{
+    return ownValue(name).toString();
+}
+
+int SettingsRows::ownNumber(const QString &name)
+{
+    return ownValue(name).toInt();
+}
+
+void SettingsRows::setOwnValue(const QString &name, const QVariant &value)
+{
+    const QString sql = QStringLiteral("UPDATE set_t SET ") + column(name) + QStringLiteral(" = ?") + ownCondition();
+    m_session.runInTransaction([&] { m_session.exec(sql, {value, settingkey::Definition, m_computer}); });
+}
+
+bool SettingsRows::replaceOwnValue(const QString &name, const QVariant &expected, const QVariant &value)
+{
+    const QString col = column(name);
+    const QString sql = QStringLiteral("UPDATE set_t SET ") + col + QStringLiteral(" = ?") + ownCondition()
+        + QStringLiteral(" AND ") + col + QStringLiteral(" = ?");
+    int changed = 0;
+    m_session.runInTransaction([&] {
+        changed = m_session.exec(sql, {value, settingkey::Definition, m_computer, expected}).numRowsAffected();
+    });
+    return changed > 0;
+}
+
+void SettingsRows::postToOthers(const QString &notice)
+{
+    m_session.exec(QStringLiteral("UPDATE set_t SET s1 = ? WHERE key = ? AND s <> ?"),
+                   {notice, settingkey::Definition, m_computer});
+}
+
+bool SettingsRows::clearOwnMailboxIf(const QString &readText)
+{
+    if (readText.isEmpty())
+        return false;
+    return m_session
+               .exec(QStringLiteral("UPDATE set_t SET s1 = '' WHERE key = ? AND s = ? AND s1 = ?"),
+                     {settingkey::Definition, m_computer, readText})
+               .numRowsAffected()
+        > 0;
+}
+
+QString SettingsRows::firstText(const QString &key, const QString &name)
+{
+    return m_session
+        .scalar(QStringLiteral("SELECT ") + column(name) + QStringLiteral(" FROM set_t WHERE key = ? ORDER BY idno"),
+                {key})
+        .toString();
+}
+
+std::optional<QSqlRecord> SettingsRows::firstRow(const QString &key, const QStringList &columns)
+{
+    QStringList checked;
+    for (const QString &name : columns)
+        checked << column(name);
+    return m_session.firstRow(QStringLiteral("SELECT ") + checked.join(QStringLiteral(", "))
+                                  + QStringLiteral(" FROM set_t WHERE key = ? ORDER BY idno"),
+                              {key});
+}
+
+QString SettingsRows::firstTextWhere(const QString &condition, const QVariantList &values, const QString &name)
+{
+    return m_session
+        .scalar(QStringLiteral("SELECT ") + column(name) + QStringLiteral(" FROM set_t WHERE ") + condition
+                    + QStringLiteral(" ORDER BY idno"),
+                values)
+        .toString();
+}
+
+void SettingsRows::upsert(const QString &key, const QString &s, const QStringList &columns, const QVariantList &values)
+{
+    QStringList names;
+    for (const QString &name : columns)
+        names << column(name);
+    if (names.isEmpty())
+        return;
+    m_session.runInTransaction([&] {
+        QStringList assignments;
+        for (const QString &name : names)
+            assignments << name + QStringLiteral(" = ?");
+        QSqlQuery update = m_session.exec(QStringLiteral("UPDATE set_t SET ") + assignments.join(QStringLiteral(", "))
+                                              + QStringLiteral(" WHERE key = ? AND s = ?"),
+                                          values + QVariantList{key, s});
+        if (update.numRowsAffected() > 0)
+            return;
+        QStringList insertColumns{QStringLiteral("key"), QStringLiteral("s")};
+        QVariantList insertValues{key, s};
+        for (int i = 0; i < names.size(); ++i) {
+            if (names.at(i) == u"s")
+                continue;
+            insertColumns << names.at(i);
+            insertValues << values.at(i);
+        }
+        const QStringList marks(insertColumns.size(), QStringLiteral("?"));
+        m_session.exec(QStringLiteral("INSERT INTO set_t (") + insertColumns.join(u',') + QStringLiteral(") VALUES (")
+                           + marks.join(u',') + u')',
+                       insertValues);
+    });
+}
+
+QString SettingsRows::textOf(const QString &key, const QString &s, const QString &name)
+{
+    return m_session
+        .scalar(QStringLiteral("SELECT ") + column(name) + QStringLiteral(" FROM set_t WHERE key = ? AND s = ? ORDER BY idno"),
+                {key, s})
+        .toString();
+}
+
+void SettingsRows::setValue(const QString &key, const QString &name, const QVariant &value)
+{
+    const QString sql = QStringLiteral("UPDATE set_t SET ") + column(name) + QStringLiteral(" = ? WHERE key = ?");
+    m_session.runInTransaction([&] { m_session.exec(sql, {value, key}); });
+}
+
+bool SettingsRows::replaceValue(const QString &key, const QString &name, const QVariant &expected, const QVariant &value)
+{
+    const QString col = column(name);
+    const QString sql = QStringLiteral("UPDATE set_t SET ") + col + QStringLiteral(" = ? WHERE key = ? AND ") + col
+        + QStringLiteral(" = ?");
+    int changed = 0;
+    m_session.runInTransaction([&] { changed = m_session.exec(sql, {value, key, expected}).numRowsAffected(); });
+    return changed > 0;
+}
+
+std::optional<std::pair<int, QString>> SettingsRows::idnoAndMemo(const QString &key, const QString &s, const QString &s1)
+{
+    const auto row = m_session.firstRow(
+        QStringLiteral("SELECT idno, memo1 FROM set_t WHERE key = ? AND s = ? AND s1 = ? ORDER BY idno"), {key, s, s1});
+    if (!row)
+        return std::nullopt;
+    return std::make_pair(row->value(0).toInt(), row->value(1).toString());
+}
+
+void SettingsRows::claimDefinitionTemplate(const QString &definitions, const QString &widths)
+{
+    m_session.runInTransaction([&] {
+        m_session.exec(QStringLiteral("UPDATE set_t SET s = ?, memo1 = ?, memo2 = ? WHERE key = ? AND s = ''"),
+                       {m_computer, definitions, widths, settingkey::Definition});
+    });
+}
+
+QString SettingsRows::commonPrintSettings()
+{
+    return textOf(settingkey::PrintSettings, QStringLiteral("共通"), QStringLiteral("memo1"));
+}
+
+QList<PrintSettingRow> SettingsRows::printSettings(const QString &kind)
+{
+    QList<PrintSettingRow> rows;
+    QSqlQuery query = m_session.exec(
+        QStringLiteral("SELECT idno, s1 FROM set_t WHERE key = ? AND s = ? ORDER BY idno"), {settingkey::PrintSettings, kind});
+    while (query.next())
+        rows.append({query.value(0).toInt(), query.value(1).toString()});
+    return rows;
+}
+
+QString SettingsRows::printSettingText(int idno)
+{
+    return m_session.scalar(QStringLiteral("SELECT memo1 FROM set_t WHERE idno = ?"), {idno}).toString();
+}
+
+void SettingsRows::storePrintDefinition(const QString &name, int date, const QString &definition)
+{
+    m_session.runInTransaction([&] {
+        const QVariant stored = m_session.scalar(
+            QStringLiteral("SELECT n FROM set_t WHERE key = ? AND s1 = ? ORDER BY idno"), {settingkey::PrintSettings, name});
+        if (stored.isNull()) {
+            m_session.exec(QStringLiteral("INSERT INTO set_t (key, s1, n, memo1) VALUES (?, ?, ?, ?)"),
+                           {settingkey::PrintSettings, name, date, definition});
+        } else if (stored.toInt() < date) {
+            m_session.exec(QStringLiteral("UPDATE set_t SET n = ?, memo1 = ? WHERE key = ? AND s1 = ?"),
+                           {date, definition, settingkey::PrintSettings, name});
+        }
+    });
+}
+
+} // namespace quenlar

@@ -1,0 +1,114 @@
+#pragma once
+// The settings rows: every read and write of the settings table set_t goes
+// through this class.
+//
+// A row is found by its key word (column key): "定義設定" rows, one per
+// computer (s = the computer's name), hold that computer's definitions
+// (memo1), input widths (memo2), start-up password (s3), mailbox (s1) and
+// version (n); the one "sever" row holds the practice's shared settings;
+// "印刷設定" rows hold print definitions; "自動更新" and "補助定義" one
+// setting each. Column names are our own constants or checked against the
+// table's real columns; every value is bound.
+
+#include <QList>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+namespace quenlar {
+
+class DbSession;
+
+namespace settingkey {
+inline const QString Definition = QStringLiteral("定義設定");
+inline const QString Server = QStringLiteral("sever");
+inline const QString PrintSettings = QStringLiteral("印刷設定");
+inline const QString AutoUpdate = QStringLiteral("自動更新");
+inline const QString AuxDefinition = QStringLiteral("補助定義");
+} // namespace settingkey
+
+// One print definition row: its key, its name (s1) and its kind word (s).
+struct PrintSettingRow {
+    int idno = 0;
+    QString name;
+};
+
+class SettingsRows
+{
+public:
+    // computerName: this computer's "定義設定" row (s); may be empty where
+    // only shared rows are used.
+    explicit SettingsRows(DbSession &session, const QString &computerName = QString());
+    // The run's data module and this computer's name from the start-up record.
+    static SettingsRows current();
+    // True when the database holds the settings table at all.
+    static bool tableExists(DbSession &session);
+    // The condition of a computer's own row, for the readers that take one:
+    // bind the key word "定義設定" and the computer's name.
+    static QString ownRowCondition();
+
+    // ---- this computer's own row ------------------------------------------
+    bool hasOwnRow();
+    // True when the row exists and its "active" flag (chk) is off.
+    bool ownRowStopped();
+    int ownIdno();
+    // A column of the own row as text (empty without the row or when null).
+    QString ownText(const QString &column);
+    int ownNumber(const QString &column);
+    // Writes one column of the own row in a transaction of its own.
+    void setOwnValue(const QString &column, const QVariant &value);
+    // Sets the column only while it still holds `expected`; true when it did.
+    bool replaceOwnValue(const QString &column, const QVariant &expected, const QVariant &value);
+
+    // ---- the mailbox (s1 of a computer's own row) --------------------------
+    // Puts the notice into the mailbox of every other computer.
+    void postToOthers(const QString &notice);
+    // Empties this computer's mailbox only while it still holds readText.
+    bool clearOwnMailboxIf(const QString &readText);
+
+    // ---- rows by key word -------------------------------------------------
+    // A column of the first row (by idno) of the key word; empty when none.
+    QString firstText(const QString &key, const QString &column);
+    // The first row of the key word with the columns given.
+    std::optional<QSqlRecord> firstRow(const QString &key, const QStringList &columns);
+    // A column of the first row meeting the condition (our own SQL with
+    // placeholders, never a value); empty when none.
+    QString firstTextWhere(const QString &condition, const QVariantList &values, const QString &column);
+    // Sets the columns of the rows with that key word and s; a new row when none has them.
+    void upsert(const QString &key, const QString &s, const QStringList &columns, const QVariantList &values);
+    // A column of the first row with that key word and s.
+    QString textOf(const QString &key, const QString &s, const QString &column);
+    // Sets the column of every row of the key word.
+    void setValue(const QString &key, const QString &column, const QVariant &value);
+    // Sets the column of the rows of the key word that still hold `expected`.
+    bool replaceValue(const QString &key, const QString &column, const QVariant &expected, const QVariant &value);
+    // idno and memo1 of the row with that key word, s and s1.
+    std::optional<std::pair<int, QString>> idnoAndMemo(const QString &key, const QString &s, const QString &s1);
+
+    // This computer takes the template row of a new database ("定義設定"
+    // with an empty s) with its definitions and input widths.
+    void claimDefinitionTemplate(const QString &definitions, const QString &widths);
+
+    // ---- print settings ---------------------------------------------------
+    // The common templates (the "共通" print settings row).
+    QString commonPrintSettings();
+    // The print definitions of a kind word, in idno order.
+    QList<PrintSettingRow> printSettings(const QString &kind);
+    // The definition text (memo1) of a print settings row by its key.
+    QString printSettingText(int idno);
+    // Stores a print definition handed over in a file: a newer date replaces
+    // the stored one, a definition not yet stored is added.
+    void storePrintDefinition(const QString &name, int date, const QString &definition);
+
+private:
+    QString column(const QString &name);
+    QVariant ownValue(const QString &column);
+
+    DbSession &m_session;
+    QString m_computer;
+};
+
+} // namespace quenlar
