@@ -2,6 +2,8 @@
 // and the main window, then the event loop.
 #include "core/data/DataModule.h"
 
+#include "core/speech/SpokenWords.h"
+
 #include "core/data/SettingsRows.h"
 #include "core/data/ComputerSettings.h"
 #include "core/shell/MainMenuWindow.h"
@@ -39,7 +41,7 @@ int main(int argc, char **argv)
     });
     if (start.terminate) {
         if (!start.message.isEmpty())
-            quenlar::AppContext::instance().dialogs().message(start.message, QStringLiteral("確認"));
+            quenlar::AppContext::instance().dialogs().message(start.message, words::Confirm);
         return 0;
     }
     AD4->setMode(DBSeti.mode);

@@ -1,5 +1,7 @@
 #include "core/data/DataModule.h"
 
+#include "core/speech/SpokenWords.h"
+
 #include "core/data/SettingsRows.h"
 
 #include "core/dialogs/MemoViewer.h"
@@ -305,7 +307,7 @@ bool TAD4::nendojikokuchk(int date, bool skip)
             QStringLiteral("年度設定の") + FormatYmd(kihon.fiscalLockFrom, QStringLiteral("年月日")) + u'～'
                 + FormatYmd(kihon.fiscalLockTo, QStringLiteral("年月日"))
                 + QStringLiteral("過ぎていますので編集できません"),
-            QStringLiteral("確認"));
+            words::Confirm);
     return inside;
 }
 

@@ -1,5 +1,7 @@
 #include "core/data/SelectionLists.h"
 
+#include "core/speech/SpokenWords.h"
+
 #include "core/data/DataModule.h"
 #include "core/data/ComputerSettings.h"
 #include "core/widgets/SpokenGrid.h"
@@ -183,7 +185,7 @@ void LoadSingleEtcList(const QString &listName)
         kihon.connected = false;
         AD4->session().setConnected(false);
         quenlar::AppContext::instance().dialogs().message(QStringLiteral("切断されました。"),
-                                                          QStringLiteral("確認"));
+                                                          words::Confirm);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "core/dialogs/CheckListPicker.h"
 
+#include "core/speech/SpokenWords.h"
+
 #include "core/speech/Speech.h"
 #include "core/data/ComputerSettings.h"
 #include "core/widgets/ChildKeyHook.h"
@@ -23,10 +25,10 @@ namespace quenlar {
 
 namespace {
 
-const QString kTopEdge = QStringLiteral("ｳｴﾊｼ ");
-const QString kBottomEdge = QStringLiteral("ｼﾀﾊｼ ");
-const QString kLeftEdge = QStringLiteral("ﾋﾀﾞﾘﾊｼ ");
-const QString kRightEdge = QStringLiteral("ﾐｷﾞﾊｼ ");
+const QString &kTopEdge = words::TopEdge;
+const QString &kBottomEdge = words::BottomEdge;
+const QString &kLeftEdge = words::LeftEdge;
+const QString &kRightEdge = words::RightEdge;
 const QString kTickMark = QStringLiteral("●");
 constexpr int kLastVisibleColumn = 2;
 
@@ -147,10 +149,8 @@ QString CheckListModel::cellText(int row, int column) const
 using namespace quenlar;
 
 TChkListSelectF::TChkListSelectF(QWidget *parent)
-    : QDialog(parent)
+    : SpokenDialog(QStringLiteral("ChkListSelectF"), QStringLiteral("チェックリスト"), OkFlag::Keep, parent)
 {
-    StopSpeech();
-    setObjectName(QStringLiteral("ChkListSelectF"));
     m_caption = kihon.helpTopicText;
     setWindowTitle(m_caption);
     setWindowState(Qt::WindowMaximized);
@@ -168,7 +168,7 @@ TChkListSelectF::TChkListSelectF(QWidget *parent)
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setFont(font);
-    applyKihonColours(ListBox1);
+    paintColours(ListBox1);
     Grid1 = new SpokenGrid(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
     Grid1->setSpeaksMoves(false); // this window says its own words
@@ -176,7 +176,7 @@ TChkListSelectF::TChkListSelectF(QWidget *parent)
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid1->setSelectionMode(QAbstractItemView::SingleSelection);
     Grid1->setColumnKinds(QStringLiteral("f,chk,namae,furigana,id,key"));
-    applyKihonColours(Grid1);
+    paintColours(Grid1);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -184,14 +184,13 @@ TChkListSelectF::TChkListSelectF(QWidget *parent)
     layout->addWidget(ListBox1, 1);
     layout->addWidget(Grid1, 3);
 
-    m_model.build(LoadEtcEntries(QStringLiteral("clist1"), QStringLiteral("furi, idno")), ExchangeString);
+    m_model.build(LoadEtcEntries(QStringLiteral("clist1"), QStringLiteral("furi, idno")), parameterText());
     fillGrid();
     rebuildList();
 
     connect(Grid1, &QTableWidget::currentCellChanged, this, [this] { Grid1->setAttribute(Qt::WA_InputMethodEnabled, false); });
     Grid1->installEventFilter(this);
     ListBox1->installEventFilter(this);
-    installChildKeyHandler(this, [this](QWidget *receiver, QKeyEvent *event) { return WMKEYDOWN(receiver, event); });
     Grid1->setFocus();
 }
 
@@ -347,22 +346,21 @@ bool TChkListSelectF::listKey(QKeyEvent *event)
     return true;
 }
 
+bool TChkListSelectF::keyDown(QWidget *receiver, QKeyEvent *event)
+{
+    return WMKEYDOWN(receiver, event);
+}
+
 bool TChkListSelectF::WMKEYDOWN(QWidget *receiver, QKeyEvent *event)
 {
-    const int key = windowsVirtualKey(*event);
-    if (key == VK_ESCAPE) {
-        close();
+    if (closeAndHelpKeys(event))
         return true;
-    }
+    const int key = windowsVirtualKey(*event);
     if (key == VK_RETURN) {
         // An empty answer is an answer: every tick was removed on purpose.
         ExchangeString = m_model.answer();
         kihon.okFlag = true;
         close();
-        return true;
-    }
-    if (key == VK_F1) {
-        showInputFormHelp(QStringLiteral("チェックリスト"));
         return true;
     }
     if (receiver == Grid1 || Grid1->isAncestorOf(receiver))

@@ -6,9 +6,10 @@
 // when every tick was removed, so the field can be emptied); Enter sets the
 // OK flag, any other way out leaves the exchange string and the flag alone.
 
+#include "core/widgets/SpokenWindow.h"
+
 #include "core/dialogs/ListPicker.h"
 
-#include <QDialog>
 #include <QList>
 #include <QString>
 
@@ -68,7 +69,7 @@ private:
     QList<CheckRow> m_rows;
 };
 
-class TChkListSelectF : public QDialog {
+class TChkListSelectF : public SpokenDialog {
     Q_OBJECT
 public:
     explicit TChkListSelectF(QWidget *parent = nullptr);
@@ -83,6 +84,7 @@ public:
     bool WMKEYDOWN(QWidget *receiver, QKeyEvent *event);
 
 protected:
+    bool keyDown(QWidget *receiver, QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -31,11 +31,6 @@ void registerCoreDialogs()
     dispatcher.registerForm(QStringLiteral("パスワード"), [] { return new TPasswordF; });
 }
 
-void applyKihonColours(QWidget *control)
-{
-    PaintSchemeColours(control);
-}
-
 QChar searchKeyChar(const QKeyEvent &event)
 {
     const int key = event.key();
@@ -55,27 +50,6 @@ QString inputFormsProgramFolder()
     while (folder.size() > 1 && folder.endsWith(u'/'))
         folder.chop(1);
     return folder;
-}
-
-void showInputFormHelp(const QString &topic)
-{
-    ShowTopicHelp(topic);
-}
-
-void installCloseAndHelpKeys(QWidget *window, const QString &topic)
-{
-    installChildKeyHandler(window, [window, topic](QWidget *, QKeyEvent *event) {
-        const int key = windowsVirtualKey(*event);
-        if (key == VK_ESCAPE) {
-            window->close();
-            return true;
-        }
-        if (key == VK_F1) {
-            showInputFormHelp(topic);
-            return true;
-        }
-        return false;
-    });
 }
 
 } // namespace quenlar

@@ -1,5 +1,7 @@
 #include "core/dialogs/FormDispatcher.h"
 
+#include "core/speech/SpokenWords.h"
+
 #include "core/data/ComputerSettings.h"
 #include "core/helpers/Files.h"
 #include "platform/AppContext.h"
@@ -16,7 +18,7 @@ namespace quenlar {
 
 namespace {
 
-const QString kCaption = QStringLiteral("確認");
+const QString &kCaption = words::Confirm;
 
 // Ends a local event loop when the watched window is hidden or destroyed.
 class HideWatcher final : public QObject {

@@ -1,5 +1,7 @@
 #include "core/dialogs/HelpViewer.h"
 
+#include "core/speech/SpokenWords.h"
+
 #include "core/data/SettingsRows.h"
 
 #include "core/data/DataModule.h"
@@ -34,10 +36,10 @@ const QChar kBigMark(0x25A0);    // ■
 const QChar kSmallMark(0x25C6);  // ◆
 const QChar kRemarkMark(0x25CF); // ●
 
-const QString kTopEdge = QStringLiteral("ｳｴﾊｼ ");
-const QString kBottomEdge = QStringLiteral("ｼﾀﾊｼ ");
-const QString kLeftEdge = QStringLiteral("ﾋﾀﾞﾘﾊｼ ");
-const QString kRightEdge = QStringLiteral("ﾐｷﾞﾊｼ ");
+const QString &kTopEdge = words::TopEdge;
+const QString &kBottomEdge = words::BottomEdge;
+const QString &kLeftEdge = words::LeftEdge;
+const QString &kRightEdge = words::RightEdge;
 
 // Blanks and control characters (below 33) at both ends go; a full-width blank stays.
 QString trimControls(const QString &text)
@@ -208,10 +210,8 @@ void voice(const QString &text)
 } // namespace
 
 TAHelpF::TAHelpF(const QString &topic, QWidget *parent)
-    : QDialog(parent)
+    : SpokenDialog(QStringLiteral("AHelpF"), QString(), OkFlag::Keep, parent)
 {
-    StopSpeech();
-    setObjectName(QStringLiteral("AHelpF"));
     setWindowTitle(QStringLiteral("ヘルプ"));
     setWindowState(Qt::WindowMaximized);
     m_widthFieldList = QStringLiteral("daimokuji,syomokuji");
@@ -244,8 +244,8 @@ TAHelpF::TAHelpF(const QString &topic, QWidget *parent)
     Memo1->setFont(memoFont);
     Memo1->setAttribute(Qt::WA_InputMethodEnabled, false);
 
-    applyColours(Grid1);
-    applyColours(Memo1);
+    paintColours(Grid1);
+    paintColours(Memo1);
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->addWidget(Grid1);
@@ -283,23 +283,7 @@ TAHelpF::TAHelpF(const QString &topic, QWidget *parent)
     Grid1->horizontalHeader()->viewport()->installEventFilter(this);
     Grid1->installEventFilter(this);
     Memo1->installEventFilter(this);
-    quenlar::installChildKeyHandler(this, [this](QWidget *receiver, QKeyEvent *event) {
-        return WMKEYDOWN(receiver, event);
-    });
     Grid1->setFocus();
-}
-
-void TAHelpF::applyColours(QWidget *control) const
-{
-    // Nothing before a colour scheme was set.
-    if (kihon.fontColour == 0 && kihon.backgroundColour == 0)
-        return;
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::Text, QColor(QRgb(kihon.fontColour)));
-    palette.setColor(QPalette::WindowText, QColor(QRgb(kihon.fontColour)));
-    palette.setColor(QPalette::Base, QColor(QRgb(kihon.backgroundColour)));
-    palette.setColor(QPalette::Window, QColor(QRgb(kihon.backgroundColour)));
-    control->setPalette(palette);
 }
 
 void TAHelpF::restoreColumnWidths()
@@ -501,11 +485,9 @@ bool TAHelpF::WMKEYDOWN(QWidget *receiver, QKeyEvent *event)
     }
 }
 
-bool TAHelpF::event(QEvent *event)
+bool TAHelpF::keyDown(QWidget *receiver, QKeyEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate)
-        FormActivate();
-    return QDialog::event(event);
+    return WMKEYDOWN(receiver, event);
 }
 
 bool TAHelpF::eventFilter(QObject *watched, QEvent *event)
@@ -551,7 +533,7 @@ void ShowTopicHelp(const QString &topic)
         normalizeTopmostWindows();
         quenlar::AppContext::instance().dialogs().message(
             QStringLiteral("ヘルプファイル(") + kihon.helpFileBaseName + QStringLiteral(")がありません"),
-            QStringLiteral("確認"));
+            words::Confirm);
         return;
     }
     // The pickers keep their mode word here; it must not outlive the help.

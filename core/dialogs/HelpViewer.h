@@ -12,7 +12,8 @@
 // the heading under the cursor in a read-only pane. Every move is spoken;
 // entering the pane reads its whole text.
 
-#include <QDialog>
+#include "core/widgets/SpokenWindow.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -75,7 +76,7 @@ public:
 // found without regard to letter case.
 QString HelpFilePath();
 
-class TAHelpF : public QDialog {
+class TAHelpF : public SpokenDialog {
     Q_OBJECT
 public:
     // topic: the big heading to open at (empty: the first). ShowTopicHelp
@@ -90,7 +91,7 @@ public:
     // Steps of the window, public for the window's own handlers and tests.
     void HelpDataSet();
     void HelpHyoji();
-    void FormActivate();
+    void FormActivate() override;
     void Grid1Enter();
     void Grid1Click();
     void Grid1RowChanging(int oldRow, int newRow);
@@ -102,11 +103,10 @@ public:
     bool WMKEYDOWN(QWidget *receiver, QKeyEvent *event);
 
 protected:
-    bool event(QEvent *event) override;
+    bool keyDown(QWidget *receiver, QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void applyColours(QWidget *control) const;
     void restoreColumnWidths();
     // The run of rows of column 0 that holds the row (merged cell).
     std::pair<int, int> bigRunOf(int row) const;
@@ -117,7 +117,6 @@ private:
     QSplitter *Splitter1 = nullptr;
 
     quenlar::HelpContents m_contents;
-    bool m_activated = false;
     QString m_widthFieldList;
     int m_startBig = 0;
     int m_sizedColumn = -1;

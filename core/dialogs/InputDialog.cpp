@@ -1,5 +1,7 @@
 #include "core/dialogs/InputDialog.h"
 
+#include "core/speech/SpokenWords.h"
+
 #include "core/data/DataModule.h"
 #include "core/speech/Speech.h"
 #include "core/data/ComputerSettings.h"
@@ -29,7 +31,7 @@ const QString kPasswordAcceptedAnswer = QStringLiteral("照合済み");
 namespace {
 
 const QString kSection = QStringLiteral("設定");
-const QString kCaption = QStringLiteral("確認");
+const QString &kCaption = words::Confirm;
 
 PasswordVerifier &pendingVerifier()
 {
@@ -358,26 +360,22 @@ void tell(const QString &text, const QString &caption)
 } // namespace
 
 TCInputF::TCInputF(QWidget *parent)
-    : QDialog(parent)
+    : SpokenDialog(QStringLiteral("CInputF"), QStringLiteral("インプット"), OkFlag::Clear, parent)
 {
-    StopSpeech();
-    setObjectName(QStringLiteral("CInputF"));
-    kihon.okFlag = false;
-    m_params = InputParams::parse(ExchangeString);
+    m_params = InputParams::parse(parameterText());
     m_rule = std::make_unique<InputEnterRule>(m_params, TakeNextPasswordVerifier());
     m_params.data.clear(); // the stored forms live on in the rule's verifier only
     if (m_params.isPassword()) {
         // The exchange string must not keep what the caller put into data.
-        ExchangeString.clear();
+        clearExchangeString();
     }
     buildControls();
-    installChildKeyHandler(this, [this](QWidget *receiver, QKeyEvent *event) { return WMKEYDOWN(receiver, event); });
 }
 
 void TCInputF::buildControls()
 {
     setWindowTitle(m_params.formCaption);
-    applyKihonColours(this);
+    paintColours(this);
 
     m_label = new QLabel(m_params.labelCaption, this);
     m_label->setObjectName(QStringLiteral("Label1"));
@@ -397,7 +395,7 @@ void TCInputF::buildControls()
         m_memo->setAttribute(Qt::WA_InputMethodEnabled, m_params.ime);
         m_memo->setPlainText(m_params.text);
         m_memo->setGeometry(10, 10 + 20, m_params.controlW, 250);
-        applyKihonColours(m_memo);
+        paintColours(m_memo);
         m_button = new QPushButton(QStringLiteral("決定"), this);
         m_button->setObjectName(QStringLiteral("Button1"));
         m_button->setAutoDefault(false);
@@ -422,7 +420,7 @@ void TCInputF::buildControls()
     m_edit->setText(FilterInputText(m_params.text, m_params.keypress));
     m_initialText = m_edit->text();
     m_edit->setGeometry(labelWidth + 30, 10, m_params.controlW, m_edit->sizeHint().height());
-    applyKihonColours(m_edit);
+    paintColours(m_edit);
     m_edit->installEventFilter(this);
     resize(labelWidth + m_params.controlW + 110, m_edit->height() + 60);
     m_edit->setFocus();
@@ -489,7 +487,7 @@ void TCInputF::ButtonClick()
     if (!m_memo)
         return;
     StopSpeech();
-    if (AppContext::instance().dialogs().question(QStringLiteral("決定しますか"), QStringLiteral("確認"))
+    if (AppContext::instance().dialogs().question(QStringLiteral("決定しますか"), words::Confirm)
         == DialogAnswer::Yes)
         answer(m_memo->toPlainText(), true);
 }
@@ -500,14 +498,8 @@ bool TCInputF::WMKEYDOWN(QWidget *receiver, QKeyEvent *event)
     StopSpeech();
     const int key = windowsVirtualKey(*event);
     const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
-    if (key == VK_ESCAPE) {
-        close();
+    if (closeAndHelpKeys(event))
         return true;
-    }
-    if (key == VK_F1) {
-        showInputFormHelp(QStringLiteral("インプット"));
-        return true;
-    }
     if (ctrl && event->key() == Qt::Key_A) {
         voice(QStringLiteral("全て選択"));
         if (m_edit)
@@ -529,11 +521,9 @@ bool TCInputF::WMKEYDOWN(QWidget *receiver, QKeyEvent *event)
     return false;
 }
 
-bool TCInputF::event(QEvent *event)
+bool TCInputF::keyDown(QWidget *receiver, QKeyEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate)
-        FormActivate();
-    return QDialog::event(event);
+    return WMKEYDOWN(receiver, event);
 }
 
 bool TCInputF::eventFilter(QObject *watched, QEvent *event)

@@ -14,7 +14,8 @@
 // "ユーザーパスワード" it is the user's position from 1. The parameter text is
 // removed from the exchange string as soon as the dialog has read it.
 
-#include <QDialog>
+#include "core/widgets/SpokenWindow.h"
+
 #include <QString>
 #include <QStringList>
 #include <QValidator>
@@ -126,7 +127,7 @@ private:
     PasswordVerifier m_verifier;
 };
 
-class TCInputF : public QDialog {
+class TCInputF : public SpokenDialog {
     Q_OBJECT
 public:
     explicit TCInputF(QWidget *parent = nullptr);
@@ -138,13 +139,13 @@ public:
     const quenlar::InputParams &params() const { return m_params; }
 
     // The steps of the window, public for its handlers and tests.
-    void FormActivate();
+    void FormActivate() override;
     void EditEnter();
     void ButtonClick();
     bool WMKEYDOWN(QWidget *receiver, QKeyEvent *event);
 
 protected:
-    bool event(QEvent *event) override;
+    bool keyDown(QWidget *receiver, QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -160,7 +161,6 @@ private:
     QLineEdit *m_edit = nullptr;
     QPlainTextEdit *m_memo = nullptr;
     QPushButton *m_button = nullptr;
-    bool m_activated = false;
     bool m_answered = false;
 };
 

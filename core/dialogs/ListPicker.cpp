@@ -1,5 +1,7 @@
 #include "core/dialogs/ListPicker.h"
 
+#include "core/speech/SpokenWords.h"
+
 #include "core/data/DataModule.h"
 #include "core/speech/Speech.h"
 #include "core/data/ComputerSettings.h"
@@ -226,18 +228,15 @@ void voice(const QString &text)
 } // namespace
 
 TCSELECTF::TCSELECTF(QWidget *parent)
-    : QDialog(parent)
+    : SpokenDialog(QStringLiteral("CSELECTF"), kihon.helpTopicText, OkFlag::Clear, parent)
 {
-    StopSpeech();
-    setObjectName(QStringLiteral("CSELECTF"));
-    kihon.okFlag = false;
     // The mode is read once: the help (F1) clears the help-topic text.
-    m_modeWord = kihon.helpTopicText;
+    m_modeWord = helpTopic();
     const SelectListModel::Mode mode = SelectListModel::modeOf(m_modeWord);
     const QList<EtcEntry> planned = mode == SelectListModel::Mode::PlannedTreatments
         ? LoadEtcEntries(QStringLiteral("clist2"), QStringLiteral("sortno, idno"))
         : QList<EtcEntry>();
-    m_model.build(mode, ExchangeString, kihon.handOverNumber, inputFormsProgramFolder(), DBSeti.productName, planned);
+    m_model.build(mode, parameterText(), kihon.handOverNumber, inputFormsProgramFolder(), DBSeti.productName, planned);
     ExchangeString = m_model.exchangeAfterBuild();
 
     setWindowState(Qt::WindowMaximized);
@@ -247,7 +246,7 @@ TCSELECTF::TCSELECTF(QWidget *parent)
     font.setPixelSize(24);
     ListBox1->setFont(font);
     ListBox1->setAttribute(Qt::WA_InputMethodEnabled, false);
-    applyKihonColours(ListBox1);
+    paintColours(ListBox1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ListBox1);
@@ -256,7 +255,6 @@ TCSELECTF::TCSELECTF(QWidget *parent)
         if (m_activated && row >= 0 && row < ListBox1->count())
             voice(ListBox1->item(row)->text());
     });
-    installChildKeyHandler(this, [this](QWidget *receiver, QKeyEvent *event) { return WMKEYDOWN(receiver, event); });
     ListBox1->setFocus();
 }
 
@@ -283,7 +281,7 @@ void TCSELECTF::FormActivate()
     if (!m_model.message().isEmpty()) {
         StopSpeech();
         Speak(m_model.message());
-        AppContext::instance().dialogs().message(m_model.message(), QStringLiteral("確認"));
+        AppContext::instance().dialogs().message(m_model.message(), words::Confirm);
     }
     for (const QString &text : m_model.announcements())
         voice(text);
@@ -303,7 +301,7 @@ void TCSELECTF::EnterKey()
     case SelectListModel::Mode::SelectSort:
     case SelectListModel::Mode::DefinitionSort:
         StopSpeech();
-        if (AppContext::instance().dialogs().question(m_model.moveQuestion(index), QStringLiteral("確認"))
+        if (AppContext::instance().dialogs().question(m_model.moveQuestion(index), words::Confirm)
             != DialogAnswer::Yes)
             return;
         if (m_model.mode() == SelectListModel::Mode::SelectSort) {
@@ -326,16 +324,12 @@ void TCSELECTF::EnterKey()
 bool TCSELECTF::WMKEYDOWN(QWidget *receiver, QKeyEvent *event)
 {
     Q_UNUSED(receiver);
+    if (closeAndHelpKeys(event))
+        return true;
     const int key = windowsVirtualKey(*event);
     switch (key) {
-    case VK_ESCAPE:
-        close();
-        return true;
     case VK_RETURN:
         EnterKey();
-        return true;
-    case VK_F1:
-        showInputFormHelp(m_modeWord);
         return true;
     default:
         break;
@@ -364,11 +358,9 @@ bool TCSELECTF::WMKEYDOWN(QWidget *receiver, QKeyEvent *event)
     return true;
 }
 
-bool TCSELECTF::event(QEvent *event)
+bool TCSELECTF::keyDown(QWidget *receiver, QKeyEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate)
-        FormActivate();
-    return QDialog::event(event);
+    return WMKEYDOWN(receiver, event);
 }
 
 void TCSELECTF::closeEvent(QCloseEvent *event)

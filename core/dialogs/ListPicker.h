@@ -11,7 +11,8 @@
 //                  answer = the ticked ids in list order
 // The OK flag of kihon is true only when Enter accepted a choice.
 
-#include <QDialog>
+#include "core/widgets/SpokenWindow.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -84,7 +85,7 @@ private:
     QString m_exchangeAfter;
 };
 
-class TCSELECTF : public QDialog {
+class TCSELECTF : public SpokenDialog {
     Q_OBJECT
 public:
     explicit TCSELECTF(QWidget *parent = nullptr);
@@ -93,12 +94,12 @@ public:
     const quenlar::SelectListModel &model() const { return m_model; }
     bool accepted() const { return m_ok; }
 
-    void FormActivate();
+    void FormActivate() override;
     void EnterKey();
     bool WMKEYDOWN(QWidget *receiver, QKeyEvent *event);
 
 protected:
-    bool event(QEvent *event) override;
+    bool keyDown(QWidget *receiver, QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -108,7 +109,6 @@ private:
     quenlar::SelectListModel m_model;
     QString m_modeWord;
     bool m_ok = false;
-    bool m_activated = false;
 };
 
 } // namespace quenlar

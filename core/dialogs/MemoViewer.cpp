@@ -1,5 +1,7 @@
 #include "core/dialogs/MemoViewer.h"
 
+#include "core/speech/SpokenWords.h"
+
 #include "core/speech/Speech.h"
 #include "core/data/ComputerSettings.h"
 #include "core/dialogs/FormDispatcher.h"
@@ -76,7 +78,7 @@ void setumeimemoopen(const QString &text, const QString &caption)
         if (!quenlar::openMemoInOutsideEditor(text, &error)) {
             StopSpeech();
             Speak(error);
-            quenlar::AppContext::instance().dialogs().message(error, QStringLiteral("確認"));
+            quenlar::AppContext::instance().dialogs().message(error, words::Confirm);
         }
         break;
     }
@@ -86,10 +88,8 @@ void setumeimemoopen(const QString &text, const QString &caption)
 }
 
 TAsetumeimemoF::TAsetumeimemoF(QWidget *parent)
-    : QDialog(parent)
+    : SpokenDialog(QStringLiteral("AsetumeimemoF"), QStringLiteral("説明メモ"), OkFlag::Keep, parent)
 {
-    StopSpeech();
-    setObjectName(QStringLiteral("AsetumeimemoF"));
     setWindowTitle(kihon.helpTopicText);
     setWindowState(Qt::WindowMaximized);
 
@@ -116,8 +116,8 @@ TAsetumeimemoF::TAsetumeimemoF(QWidget *parent)
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-    Memo1->setPlainText(ExchangeString);
-    quenlar::applyKihonColours(Memo1);
+    Memo1->setPlainText(parameterText());
+    paintColours(Memo1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -125,7 +125,6 @@ TAsetumeimemoF::TAsetumeimemoF(QWidget *parent)
     layout->addWidget(Memo1);
 
     setLevel(qBound(1, kihon.memoDisplayMode, 8));
-    quenlar::installCloseAndHelpKeys(this, QStringLiteral("説明メモ"));
     Memo1->setFocus();
     quenlar::VoiceQueue::current().Voice(Memo1->toPlainText());
 }

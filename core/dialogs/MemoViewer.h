@@ -8,7 +8,8 @@
 // file's path is added as the last argument. The file lies in a private
 // work folder and is removed after the editor has ended, whatever happened.
 
-#include <QDialog>
+#include "core/widgets/SpokenWindow.h"
+
 #include <QList>
 #include <QString>
 
@@ -33,7 +34,7 @@ bool openMemoInOutsideEditor(const QString &text, QString *error = nullptr);
 // arguments: memo text, caption.
 void setumeimemoopen(const QString &text, const QString &caption);
 
-class TAsetumeimemoF : public QDialog {
+class TAsetumeimemoF : public SpokenDialog {
     Q_OBJECT
 public:
     explicit TAsetumeimemoF(QWidget *parent = nullptr);

@@ -22,14 +22,13 @@ NoticeParams NoticeParams::parse(const QString &parameterText)
 }
 
 Tmsgf::Tmsgf(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : SpokenDialog(QStringLiteral("msgf"), QStringLiteral("メッセージ"), OkFlag::Keep, parent,
+                   Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
-    StopSpeech();
-    setObjectName(QStringLiteral("msgf"));
-    m_params = quenlar::NoticeParams::parse(ExchangeString);
+    m_params = NoticeParams::parse(parameterText());
     setWindowTitle(m_params.title);
     setFixedSize(197, 115);
-    quenlar::applyKihonColours(this);
+    paintColours(this);
 
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -39,13 +38,11 @@ Tmsgf::Tmsgf(QWidget *parent)
     Timer1.setSingleShot(true);
     Timer1.setTimerType(Qt::PreciseTimer);
     connect(&Timer1, &QTimer::timeout, this, &QWidget::close);
-
-    quenlar::installCloseAndHelpKeys(this, QStringLiteral("メッセージ"));
 }
 
 void Tmsgf::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    SpokenDialog::showEvent(event);
     Button1->setFocus();
     quenlar::VoiceQueue::current().Voice(m_params.title);
     if (m_params.interval > 0 && !Timer1.isActive())

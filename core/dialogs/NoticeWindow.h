@@ -4,7 +4,8 @@
 // "インターバル" (milliseconds until it closes by itself, "1000" when
 // missing; 0 or no number: it stays until OK or Esc).
 
-#include <QDialog>
+#include "core/widgets/SpokenWindow.h"
+
 #include <QTimer>
 
 class QPushButton;
@@ -17,7 +18,7 @@ struct NoticeParams {
     static NoticeParams parse(const QString &parameterText);
 };
 
-class Tmsgf : public QDialog {
+class Tmsgf : public SpokenDialog {
     Q_OBJECT
 public:
     explicit Tmsgf(QWidget *parent = nullptr);

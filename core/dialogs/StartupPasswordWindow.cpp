@@ -1,8 +1,10 @@
 #include "core/dialogs/StartupPasswordWindow.h"
 
+#include "core/speech/SpokenWords.h"
+
 #include "core/speech/Speech.h"
 #include "core/data/ComputerSettings.h"
-#include "core/widgets/ChildKeyHook.h"
+#include "core/widgets/SpokenGrid.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/CoreDialogs.h"
 #include "core/speech/VoiceQueue.h"
@@ -84,11 +86,9 @@ using namespace quenlar;
 
 namespace {
 
-QString currentStoredPassword()
+// The caller passes the stored form, else this computer's setting counts.
+QString storedPasswordFrom(const QString &passed)
 {
-    // The caller passes the stored form; nothing of it stays in the exchange string.
-    const QString passed = ExchangeString;
-    ExchangeString.clear();
     return passed.isEmpty() ? kihon.startupPassword : passed;
 }
 
@@ -100,14 +100,14 @@ void voice(const QString &text)
 DialogAnswer ask(const QString &text, bool withCancel = false)
 {
     StopSpeech();
-    return AppContext::instance().dialogs().question(text, QStringLiteral("確認"), withCancel);
+    return AppContext::instance().dialogs().question(text, words::Confirm, withCancel);
 }
 
 void tell(const QString &text)
 {
     StopSpeech();
     Speak(text);
-    AppContext::instance().dialogs().message(text, QStringLiteral("確認"));
+    AppContext::instance().dialogs().message(text, words::Confirm);
 }
 
 QLineEdit *makePasswordEdit(QWidget *parent, const QString &name, int tag, int top)
@@ -118,19 +118,20 @@ QLineEdit *makePasswordEdit(QWidget *parent, const QString &name, int tag, int t
     edit->setEchoMode(QLineEdit::Password);
     edit->setAttribute(Qt::WA_InputMethodEnabled, false);
     edit->setGeometry(150, top, 200, 30);
-    applyKihonColours(edit);
+    PaintSchemeColours(edit);
     return edit;
 }
 
 } // namespace
 
 TPasswordF::TPasswordF(QWidget *parent)
-    : QDialog(parent), m_logic(currentStoredPassword())
+    : SpokenDialog(QStringLiteral("PasswordF"), QStringLiteral("パスワード"), OkFlag::Keep, parent)
+    , m_logic(storedPasswordFrom(parameterText()))
 {
-    StopSpeech();
-    setObjectName(QStringLiteral("PasswordF"));
+    // Nothing of the stored form stays in the exchange string.
+    clearExchangeString();
     setWindowTitle(QStringLiteral("起動パスワード設定"));
-    applyKihonColours(this);
+    paintColours(this);
 
     Panel1 = new QLabel(m_logic.edit1Caption(), this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -145,7 +146,7 @@ TPasswordF::TPasswordF(QWidget *parent)
     Button1->setAutoDefault(false);
     Button1->setGeometry(150, 90, 200, 40);
     for (QWidget *w : {static_cast<QWidget *>(Panel1), static_cast<QWidget *>(Panel2)})
-        applyKihonColours(w);
+        paintColours(w);
     Button1->hide();
     Panel2->hide();
     Edit2->hide();
@@ -156,7 +157,6 @@ TPasswordF::TPasswordF(QWidget *parent)
     connect(Button1, &QPushButton::clicked, this, &TPasswordF::Button1Click);
     for (QWidget *w : {static_cast<QWidget *>(Edit1), static_cast<QWidget *>(Edit2), static_cast<QWidget *>(Button1)})
         w->installEventFilter(this);
-    installChildKeyHandler(this, [this](QWidget *receiver, QKeyEvent *event) { return WMKEYDOWN(receiver, event); });
     Edit1->setFocus();
 }
 
@@ -236,13 +236,9 @@ void TPasswordF::Button1Click()
 
 bool TPasswordF::WMKEYDOWN(QWidget *receiver, QKeyEvent *event)
 {
+    if (closeAndHelpKeys(event))
+        return true;
     switch (windowsVirtualKey(*event)) {
-    case VK_ESCAPE:
-        close();
-        return true;
-    case VK_F1:
-        showInputFormHelp(QStringLiteral("パスワード"));
-        return true;
     case VK_RETURN:
         if (receiver == Edit1 || receiver == Edit2) {
             enterKey(receiver);
@@ -254,11 +250,9 @@ bool TPasswordF::WMKEYDOWN(QWidget *receiver, QKeyEvent *event)
     }
 }
 
-bool TPasswordF::event(QEvent *event)
+bool TPasswordF::keyDown(QWidget *receiver, QKeyEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate)
-        FormActivate();
-    return QDialog::event(event);
+    return WMKEYDOWN(receiver, event);
 }
 
 bool TPasswordF::eventFilter(QObject *watched, QEvent *event)

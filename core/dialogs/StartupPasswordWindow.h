@@ -10,7 +10,8 @@
 // characters the login dialog lets through (kLoginPasswordCharacters), else
 // the operator could never type it at the start.
 
-#include <QDialog>
+#include "core/widgets/SpokenWindow.h"
+
 #include <QString>
 
 class QLabel;
@@ -59,7 +60,7 @@ private:
     bool m_verified = false;
 };
 
-class TPasswordF : public QDialog {
+class TPasswordF : public SpokenDialog {
     Q_OBJECT
 public:
     explicit TPasswordF(QWidget *parent = nullptr);
@@ -70,12 +71,12 @@ public:
     QLabel *panel2() const { return Panel2; }
     QPushButton *button1() const { return Button1; }
 
-    void FormActivate();
+    void FormActivate() override;
     void Button1Click();
     bool WMKEYDOWN(QWidget *receiver, QKeyEvent *event);
 
 protected:
-    bool event(QEvent *event) override;
+    bool keyDown(QWidget *receiver, QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -87,7 +88,6 @@ private:
     QLineEdit *Edit1 = nullptr;
     QLineEdit *Edit2 = nullptr;
     QPushButton *Button1 = nullptr;
-    bool m_activated = false;
 };
 
 } // namespace quenlar

@@ -1,5 +1,7 @@
 #include "core/helpers/Files.h"
 
+#include "core/speech/SpokenWords.h"
+
 #include "platform/AppContext.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -100,7 +102,7 @@ public:
                 return FileOpFailed;
             const DialogAnswer answer = AppContext::instance().dialogs().question(
                 QStringLiteral("「%1」は既にあります。\r\n上書きしますか？").arg(targetInfo.fileName()),
-                QStringLiteral("確認"), true);
+                words::Confirm, true);
             if (answer == DialogAnswer::Cancel)
                 return FileOpCancelled;
             if (answer == DialogAnswer::No)

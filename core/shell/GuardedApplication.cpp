@@ -1,5 +1,7 @@
 #include "core/shell/GuardedApplication.h"
 
+#include "core/speech/SpokenWords.h"
+
 #include "core/speech/Speech.h"
 #include "platform/AppContext.h"
 #include "platform/db/DatabaseError.h"
@@ -64,7 +66,7 @@ void reportGuardedError(const QString &message)
     } whileShown;
     StopSpeech();
     Speak(message);
-    AppContext::instance().dialogs().message(message, QStringLiteral("確認"));
+    AppContext::instance().dialogs().message(message, words::Confirm);
 }
 
 bool runGuarded(const std::function<void()> &work)

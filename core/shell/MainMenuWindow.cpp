@@ -1,5 +1,7 @@
 #include "core/shell/MainMenuWindow.h"
 
+#include "core/speech/SpokenWords.h"
+
 #include "core/data/DataModule.h"
 #include "core/dialogs/HelpViewer.h"
 #include "core/speech/Speech.h"
@@ -42,7 +44,7 @@ TAMinmenuF *AMinmenuF = nullptr;
 
 namespace {
 
-const QString kCaption = QStringLiteral("確認");
+const QString &kCaption = words::Confirm;
 
 quenlar::Dialogs &dialogs()
 {
@@ -62,10 +64,9 @@ bool networked()
 } // namespace
 
 TAMinmenuF::TAMinmenuF(const StartupTexts &texts, QWidget *parent)
-    : QMainWindow(parent)
+    : SpokenMainWindow(QStringLiteral("AMinmenuF"), QStringLiteral("メイン画面"), OkFlag::Keep, parent)
     , m_terminate([] { QCoreApplication::exit(0); })
 {
-    setObjectName(QStringLiteral("AMinmenuF"));
     buildButtons(texts);
     buildMenus(texts);
     m_timer1.setInterval(1000);
@@ -247,7 +248,7 @@ void TAMinmenuF::buildMenus(const StartupTexts &texts)
 
 void TAMinmenuF::showEvent(QShowEvent *event)
 {
-    QMainWindow::showEvent(event);
+    SpokenMainWindow::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
         m_buttons.value(1)->setFocus();
@@ -524,7 +525,7 @@ bool TAMinmenuF::eventFilter(QObject *watched, QEvent *event)
             }
         }
     }
-    return QMainWindow::eventFilter(watched, event);
+    return SpokenMainWindow::eventFilter(watched, event);
 }
 
 void TAMinmenuF::Buttonclk(int n)

@@ -8,9 +8,9 @@
 // connection and read this computer's mailbox in the networked modes.
 
 #include "core/shell/ProgramStart.h"
+#include "core/widgets/SpokenWindow.h"
 
 #include <QHash>
-#include <QMainWindow>
 #include <QTimer>
 
 #include <functional>
@@ -22,7 +22,7 @@ class QPushButton;
 
 namespace quenlar {
 
-class TAMinmenuF : public QMainWindow
+class TAMinmenuF : public SpokenMainWindow
 {
     Q_OBJECT
 public:
@@ -30,7 +30,7 @@ public:
     ~TAMinmenuF() override;
 
     // The activation sequence. Safe to call again while it runs (ignored).
-    void FormActivate();
+    void FormActivate() override;
     // What ends the program ("the program is asked to terminate"); tests
     // replace it. The default quits the event loop.
     void setTerminateHandler(std::function<void()> handler) { m_terminate = std::move(handler); }
@@ -63,6 +63,11 @@ public:
     int lastFocusedButton() const { return m_lastButton; }
 
 protected:
+    // The activation runs at start and after each window opened from here,
+    // not when the operator comes back from another program.
+    void windowActivated() override {}
+    // The buttons and menus take their own keys (F1 is the help item's shortcut).
+    bool keyDown(QWidget *, QKeyEvent *) override { return false; }
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -6,11 +6,6 @@
 
 namespace quenlar {
 
-const QString GridSpeech::kTopEdge = QStringLiteral("ｳｴ ﾊｼ ");
-const QString GridSpeech::kBottomEdge = QStringLiteral("ｼﾀﾊｼ ");
-const QString GridSpeech::kLeftEdge = QStringLiteral("ﾋﾀﾞﾘﾊｼ ");
-const QString GridSpeech::kRightEdge = QStringLiteral("ﾐｷﾞﾊｼ ");
-const QString GridSpeech::kNoRecords = QStringLiteral("登録なし");
 const QString GridSpeech::kHiddenText = QStringLiteral("*******");
 
 namespace {

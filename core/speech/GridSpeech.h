@@ -8,6 +8,8 @@
 // and on the records; column 0 holds the row number, followed by "C" when
 // the row is marked. Cells are addressed (column, row).
 
+#include "core/speech/SpokenWords.h"
+
 #include <QRgb>
 #include <QString>
 
@@ -43,11 +45,11 @@ struct CornerMove {
 class GridSpeech {
 public:
     // Edge and empty words.
-    static const QString kTopEdge;        // "ｳｴ ﾊｼ "
-    static const QString kBottomEdge;     // "ｼﾀﾊｼ "
-    static const QString kLeftEdge;       // "ﾋﾀﾞﾘﾊｼ "
-    static const QString kRightEdge;      // "ﾐｷﾞﾊｼ "
-    static const QString kNoRecords;      // "登録なし"
+    static inline const QString &kTopEdge = words::TopEdgeSpaced;
+    static inline const QString &kBottomEdge = words::BottomEdge;
+    static inline const QString &kLeftEdge = words::LeftEdge;
+    static inline const QString &kRightEdge = words::RightEdge;
+    static inline const QString &kNoRecords = words::NoRecords;
     static const QString kHiddenText;     // "*******"
 
     // Kind of a field name: time, date, check, memo, text, tested in that order.

@@ -1,0 +1,61 @@
+#include "core/widgets/SpokenWindow.h"
+
+#include "core/data/ComputerSettings.h"
+#include "core/dialogs/HelpViewer.h"
+#include "core/speech/Speech.h"
+#include "core/widgets/ChildKeyHook.h"
+#include "core/widgets/SpokenGrid.h"
+#include "platform/KeyCodes.h"
+
+#include <QKeyEvent>
+
+namespace quenlar::spokenwindow {
+
+void start(QWidget *window, const QString &objectName, OkFlag okFlag)
+{
+    StopSpeech();
+    window->setObjectName(objectName);
+    if (okFlag == OkFlag::Clear)
+        kihon.okFlag = false;
+}
+
+QString exchangeText()
+{
+    return ExchangeString;
+}
+
+void clearExchangeText()
+{
+    ExchangeString.clear();
+}
+
+void hookKeys(QWidget *window, std::function<bool(QWidget *, QKeyEvent *)> handler)
+{
+    installChildKeyHandler(window, std::move(handler));
+}
+
+bool closeAndHelpKeys(QWidget *window, const QString &helpTopic, QKeyEvent *event)
+{
+    const int key = windowsVirtualKey(*event);
+    if (key == VK_ESCAPE) {
+        window->close();
+        return true;
+    }
+    if (key == VK_F1) {
+        ShowTopicHelp(helpTopic);
+        return true;
+    }
+    return false;
+}
+
+void paintColours(QWidget *control)
+{
+    PaintSchemeColours(control);
+}
+
+void enlargeGrid(QTableWidget *grid)
+{
+    ApplyEnlargementToGrid(grid);
+}
+
+} // namespace quenlar::spokenwindow

@@ -1,0 +1,104 @@
+#pragma once
+// The spoken window base: every window of the system starts the same way.
+//
+// Made, a window stops the speech of the window before it, takes the
+// parameter text its caller put into the exchange string, clears the OK flag
+// when it is one that answers, and hooks its key handler onto itself and
+// every child (run-time controls too, as they arrive), so a key reaches
+// keyDown before a grid or list has moved. Unless the window handles them
+// itself, Esc closes it and F1 shows its help topic. FormActivate runs each
+// time the window becomes the active window (the main window runs it after
+// each window it opened instead); m_activated is the window's own record of
+// its first activation. The colour scheme and enlargement level of
+// kihon are put on controls through paintColours and enlargeGrid.
+//
+// SpokenDialog serves the dialogs and list windows, SpokenMainWindow the
+// windows with a menu bar and status line of their own.
+
+#include <QDialog>
+#include <QEvent>
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+
+class QKeyEvent;
+class QTableWidget;
+
+namespace quenlar {
+
+// Whether the window clears the OK flag when it is made: windows that answer
+// their caller do; a notice, a memo or the help viewer leave it as it is.
+enum class OkFlag { Clear, Keep };
+
+namespace spokenwindow {
+// The shared steps, kept out of the template.
+void start(QWidget *window, const QString &objectName, OkFlag okFlag);
+QString exchangeText();
+void clearExchangeText();
+void hookKeys(QWidget *window, std::function<bool(QWidget *, QKeyEvent *)> handler);
+// Esc closes the window, F1 shows the help topic; true when the key was one of them.
+bool closeAndHelpKeys(QWidget *window, const QString &helpTopic, QKeyEvent *event);
+void paintColours(QWidget *control);
+void enlargeGrid(QTableWidget *grid);
+} // namespace spokenwindow
+
+template <class Base>
+class SpokenWindow : public Base
+{
+public:
+    SpokenWindow(const QString &objectName, const QString &helpTopic, OkFlag okFlag, QWidget *parent = nullptr,
+                 Qt::WindowFlags flags = {})
+        : Base(parent, flags)
+        , m_helpTopic(helpTopic)
+    {
+        spokenwindow::start(this, objectName, okFlag);
+        m_parameterText = spokenwindow::exchangeText();
+        spokenwindow::hookKeys(this, [this](QWidget *receiver, QKeyEvent *event) { return keyDown(receiver, event); });
+    }
+
+protected:
+    // The parameter text the caller handed over when the window was made.
+    const QString &parameterText() const { return m_parameterText; }
+    // Takes the handed-over text out of the exchange string (it may hold a
+    // password or a stored form the window must not leave behind).
+    void clearExchangeString() { spokenwindow::clearExchangeText(); }
+    const QString &helpTopic() const { return m_helpTopic; }
+    void setHelpTopic(const QString &topic) { m_helpTopic = topic; }
+
+    // Every key press of the window or a child, before the child acts on it;
+    // true swallows the key. The default: Esc closes, F1 shows the help.
+    virtual bool keyDown(QWidget *receiver, QKeyEvent *event)
+    {
+        Q_UNUSED(receiver);
+        return closeAndHelpKeys(event);
+    }
+    bool closeAndHelpKeys(QKeyEvent *event) { return spokenwindow::closeAndHelpKeys(this, m_helpTopic, event); }
+
+    // The window's activation step.
+    virtual void FormActivate() {}
+    // Runs each time the window becomes the active window: FormActivate,
+    // unless the window runs its activation at moments of its own.
+    virtual void windowActivated() { FormActivate(); }
+
+    void paintColours(QWidget *control) { spokenwindow::paintColours(control); }
+    void enlargeGrid(QTableWidget *grid) { spokenwindow::enlargeGrid(grid); }
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            windowActivated();
+        return Base::event(event);
+    }
+
+    bool m_activated = false;
+
+private:
+    QString m_parameterText;
+    QString m_helpTopic;
+};
+
+using SpokenDialog = SpokenWindow<QDialog>;
+using SpokenMainWindow = SpokenWindow<QMainWindow>;
+
+} // namespace quenlar
