@@ -113,10 +113,22 @@ QString TAD4::programFolder() const
 
 bool TAD4::Connect()
 {
+    // A working connection to the same database is kept: each activation
+    // of the main window costs one SELECT 1, not a new connection. After a
+    // lost connection the session is opened anew.
+    const bool keep = m_session->connected();
     m_session->setConnected(false);
     kihon.connected = false;
-    if (!m_session->open(m_params))
+    if (!(keep ? m_session->openOrKeep(m_params) : m_session->open(m_params)))
         return false;
+    if (!m_indexesChecked) {
+        // A database made by an older version gets the indexes it lacks.
+        m_indexesChecked = true;
+        try {
+            quenlar::schema::ensureIndexes(*m_session);
+        } catch (const DatabaseError &) {
+        }
+    }
     m_session->setConnected(true);
     kihon.connected = true;
     return true;

@@ -53,7 +53,8 @@ public:
     void setProgramFolder(const QString &folder) { m_programFolder = folder; }
     QString programFolder() const;
 
-    // Opens the session; never throws. The connected flag is false while
+    // Opens the session, or keeps it when it is open to the same database
+    // and answers SELECT 1; never throws. The connected flag is false while
     // connecting and after a failure; no message is shown.
     bool Connect();
     bool connected() const { return m_session->connected(); }
@@ -153,6 +154,7 @@ private:
     quenlar::DbParams m_params;
     int m_mode = 0;
     QString m_programFolder;
+    bool m_indexesChecked = false;
 };
 
 // The data module of the run (created at start).

@@ -124,6 +124,32 @@ bool isKeyedFieldLine(const QString &line)
     return eq >= 0 && GetCommaItem(line.mid(eq + 1), 1).contains(u'=');
 }
 
+// The table as the last load left it. A list copied here shares its data
+// with the table until either side changes it, so "unchanged" is cheap.
+struct LoadedDefinitions {
+    QString key;
+    Gdat entries[kDefinitionWindowCount + 1];
+
+    void remember(const QString &loadKey)
+    {
+        key = loadKey;
+        for (int n = 1; n <= kDefinitionWindowCount; ++n)
+            entries[n] = TeigiGdat[n];
+    }
+    bool unchanged() const
+    {
+        for (int n = 1; n <= kDefinitionWindowCount; ++n) {
+            const Gdat &now = TeigiGdat[n];
+            const Gdat &then = entries[n];
+            if (!now.fields.isSharedWith(then.fields) || !now.listFields.isSharedWith(then.listFields)
+                || now.windowTitle != then.windowTitle || now.tableName != then.tableName
+                || now.keyField != then.keyField)
+                return false;
+        }
+        return true;
+    }
+};
+
 } // namespace
 
 QString FieldTitle(const mmc &field)
@@ -219,16 +245,24 @@ bool TeigiDataSet(const QString &blocks, const QString &condition, const QString
 
     // The columns of the database's own tables decide which fields count.
     QHash<int, QSet<QString>> columnsOfWindow;
+    QString key = blocks + u'\x1f' + text;
     for (int window = 1; window <= kDefinitionWindowCount; ++window) {
         const QString table = DefinitionTableOfWindow(window);
         if (blocks.contains(QString::number(window)) && !table.isEmpty() && session.hasTable(table)) {
             const QStringList columns = session.columns(table);
             columnsOfWindow.insert(window, QSet<QString>(columns.begin(), columns.end()));
+            key += u'\x1f' + columns.join(u',');
         }
     }
+    // The same text over the same columns, with the table as that load left
+    // it, gives the same table: the text is parsed only when it changed.
+    static LoadedDefinitions lastLoad;
+    if (lastLoad.key == key && lastLoad.unchanged())
+        return true;
     LoadDefinitionsFromText(blocks, text, [&](int window, const QString &fieldName) {
         return columnsOfWindow.value(window).contains(fieldName.toLower());
     });
+    lastLoad.remember(key);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "core/data/PracticeGenerator.h"
 
 #include "core/data/InitialDatabase.h"
+#include "platform/db/Schema.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -64,6 +65,9 @@ const char *const kInsurance[] = {"自費", "社保", "国保", "後期高齢", 
 const char *const kBusinesses[] = {"医院", "薬局", "整形外科", "接骨院", "歯科", "商店", "保険事務所", "税理士事務所"};
 const char *const kBusinessKana[] = {"イイン", "ヤッキョク", "セイケイゲカ", "セッコツイン", "シカ", "ショウテン",
                                      "ホケンジムショ", "ゼイリシジムショ"};
+
+const char *const kWords[] = {"良好", "要経過観察", "改善", "変化なし", "軽度", "中等度", "右側", "左側",
+                              "両側", "午前希望", "午後希望", "紹介", "再来", "定期", "家族来院"};
 
 template <class T, std::size_t N> constexpr int countOf(const T (&)[N]) { return int(N); }
 
@@ -134,6 +138,54 @@ int addMinutes(int hhmm, int minutes)
     return (total / 60) * 100 + total % 60;
 }
 
+// The table's columns that the generator does not set itself (the free
+// field families every record table carries), key left out.
+QStringList otherColumns(DbSession &s, const QString &table, const QStringList &own, const QString &key)
+{
+    QStringList others;
+    for (const QString &column : s.columns(table))
+        if (column != key && !own.contains(column))
+            others << column;
+    return others;
+}
+
+// A plausible value for a free field, by the kind its name gives it.
+QVariant freeFieldValue(Dice &dice, const QString &column, int ymd)
+{
+    const QString n = column;
+    if (n == u"tyusyutuchk")
+        return false;
+    if (n.startsWith(QLatin1String("memo")))
+        return u8(kNotes[3 + dice.below(countOf(kNotes) - 3)]);  // the notes that say something
+    if (n.startsWith(QLatin1String("clist")))
+        return QString::number(1 + dice.below(6));
+    switch (schema::kindForFieldName(n)) {
+    case ColumnKind::Flag:
+        return dice.chance(30);
+    case ColumnKind::Date:
+        return ymd;
+    case ColumnKind::Time:
+        return slotTime(dice);
+    case ColumnKind::NullableNumber:
+        return dice.below(100);
+    case ColumnKind::Number:
+        return n.startsWith(QLatin1String("num")) ? 100 * dice.below(50) : 1 + dice.below(5);
+    case ColumnKind::Key:
+    case ColumnKind::Text:
+        break;
+    }
+    return u8(kWords[dice.below(countOf(kWords))]);
+}
+
+QVariantList freeFieldValues(Dice &dice, const QStringList &columns, int ymd)
+{
+    QVariantList values;
+    values.reserve(columns.size());
+    for (const QString &column : columns)
+        values << freeFieldValue(dice, column, ymd);
+    return values;
+}
+
 qint64 largestKey(DbSession &s, const QString &table, const QString &key)
 {
     return s.scalar(QStringLiteral("SELECT COALESCE(MAX(") + key + QStringLiteral("), 0) FROM ") + table).toLongLong();
@@ -197,23 +249,31 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
     const qint64 telBase = largestKey(session, QStringLiteral("tel_t"), QStringLiteral("telid"));
     const int ryosyuBase = int(largestKey(session, QStringLiteral("sejyutu_t"), QStringLiteral("ryosyu")));
 
-    // Patients: the first visit of most lies in the earlier years.
+    // Patients: registered evenly over the years, in key order.
     QList<int> firstVisit(m_size.patients);
+    for (int &day : firstVisit)
+        day = dice.below(span);
+    std::sort(firstVisit.begin(), firstVisit.end());
+    // The patients registered by a day: those before the first later visit.
+    const auto registeredBy = [&firstVisit](int day) {
+        return qMax(1, int(std::upper_bound(firstVisit.begin(), firstVisit.end(), day) - firstVisit.begin()));
+    };
+    QStringList patientKana(m_size.patients), patientName(m_size.patients), patientMobile(m_size.patients);
     session.runInTransaction([&] {
-        BulkInserter users(session, QStringLiteral("user_t"),
-                           {QStringLiteral("kkid"), QStringLiteral("furigana1"), QStringLiteral("namae0"),
-                            QStringLiteral("namae1"), QStringLiteral("tel1"), QStringLiteral("tel2"),
-                            QStringLiteral("postcode1"), QStringLiteral("jyusyo1"), QStringLiteral("jyusyo2"),
-                            QStringLiteral("email1"), QStringLiteral("birthday1"), QStringLiteral("hoken"),
-                            QStringLiteral("kadouchk"), QStringLiteral("slistn1"), QStringLiteral("slistn6"),
-                            QStringLiteral("clist1"), QStringLiteral("memo1"), QStringLiteral("torokubi"),
-                            QStringLiteral("kosinbi")});
+        const QStringList own = {QStringLiteral("kkid"), QStringLiteral("furigana1"), QStringLiteral("namae0"),
+                                 QStringLiteral("namae1"), QStringLiteral("tel1"), QStringLiteral("tel2"),
+                                 QStringLiteral("postcode1"), QStringLiteral("jyusyo1"), QStringLiteral("jyusyo2"),
+                                 QStringLiteral("email1"), QStringLiteral("birthday1"), QStringLiteral("hoken"),
+                                 QStringLiteral("kadouchk"), QStringLiteral("slistn1"), QStringLiteral("slistn6"),
+                                 QStringLiteral("clist1"), QStringLiteral("memo1"), QStringLiteral("torokubi"),
+                                 QStringLiteral("kosinbi")};
+        const QStringList others = otherColumns(session, QStringLiteral("user_t"), own, QStringLiteral("kkid"));
+        BulkInserter users(session, QStringLiteral("user_t"), own + others);
         for (int i = 0; i < m_size.patients; ++i) {
             const Name &family = kFamily[dice.below(countOf(kFamily))];
             const Name &given = kGiven[dice.below(countOf(kGiven))];
             const Area &area = kAreas[dice.below(countOf(kAreas))];
-            const int day = qMin(dice.below(span), dice.below(span));
-            firstVisit[i] = day;
+            const int day = firstVisit[i];
             const int birthYear = 1930 + dice.below(86);
             const int birthMonth = 1 + dice.below(12);
             const QDate birth = QDate(birthYear, birthMonth, 1).addDays(dice.below(28));
@@ -224,8 +284,10 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
             QString symptoms = QString::number(1 + dice.below(12));
             if (dice.chance(30))
                 symptoms += u',' + QString::number(1 + dice.below(12));
-            users.add({kkidBase + i + 1, u8(family.kana) + QStringLiteral("　") + u8(given.kana), u8(family.kanji),
-                       u8(family.kanji) + QStringLiteral("　") + u8(given.kanji),
+            patientKana[i] = u8(family.kana) + QStringLiteral("　") + u8(given.kana);
+            patientName[i] = u8(family.kanji) + QStringLiteral("　") + u8(given.kanji);
+            patientMobile[i] = mobile;
+            users.add(QVariantList{kkidBase + i + 1, patientKana[i], u8(family.kanji), patientName[i],
                        home, mobile, postcode, u8(area.city) + u8(kTowns[dice.below(countOf(kTowns))]),
                        QStringLiteral("%1-%2-%3").arg(1 + dice.below(9)).arg(1 + dice.below(30)).arg(1 + dice.below(20)),
                        dice.chance(30) ? QStringLiteral("user%1@example.jp").arg(kkidBase + i + 1) : QString(),
@@ -233,7 +295,8 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
                        dice.chance(85) ? 1 : 1 + dice.below(6), insurance,
                        symptoms,
                        dice.chance(20) ? QStringLiteral("既往歴：") + u8(kComplaints[dice.below(countOf(kComplaints))]) : QString(),
-                       ymdOf(day), ymdOf(day)});
+                       ymdOf(day), ymdOf(day)}
+                      + freeFieldValues(dice, others, ymdOf(day)));
         }
         users.flush();
         stats.patients = users.rowsWritten();
@@ -244,51 +307,66 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
     // patients; numbered in date order like a real practice's.
     QList<Complaint> complaints;
     complaints.reserve(m_size.complaints);
+    // The first complaint of each patient comes with the first visit; the
+    // others fall evenly over the years on patients registered by then.
     for (int i = 0; i < m_size.complaints; ++i) {
-        const int patient = i < m_size.patients ? i : dice.below(m_size.patients);
-        const int from = firstVisit[patient];
-        complaints << Complaint{from + dice.below(span - from), int(kkidBase) + patient + 1,
+        if (i < m_size.patients) {
+            complaints << Complaint{firstVisit[i], int(kkidBase) + i + 1, dice.below(countOf(kComplaints))};
+            continue;
+        }
+        const int day = dice.below(span);
+        const int patient = dice.below(registeredBy(day));
+        complaints << Complaint{qMax(day, firstVisit[patient]), int(kkidBase) + patient + 1,
                                 dice.below(countOf(kComplaints))};
     }
     std::stable_sort(complaints.begin(), complaints.end(),
                      [](const Complaint &a, const Complaint &b) { return a.day < b.day; });
     session.runInTransaction([&] {
-        BulkInserter karte(session, QStringLiteral("karte_t"),
-                           {QStringLiteral("karteid"), QStringLiteral("kkid"), QStringLiteral("timeline"),
-                            QStringLiteral("koumoku1"), QStringLiteral("memo1"), QStringLiteral("torokubi"),
-                            QStringLiteral("kosinbi")});
+        const QStringList own = {QStringLiteral("karteid"), QStringLiteral("kkid"), QStringLiteral("timeline"),
+                                 QStringLiteral("koumoku1"), QStringLiteral("memo1"), QStringLiteral("torokubi"),
+                                 QStringLiteral("kosinbi")};
+        const QStringList others = otherColumns(session, QStringLiteral("karte_t"), own, QStringLiteral("karteid"));
+        BulkInserter karte(session, QStringLiteral("karte_t"), own + others);
         for (int i = 0; i < complaints.size(); ++i) {
             const Complaint &c = complaints.at(i);
-            karte.add({karteBase + i + 1, c.kkid, ymdOf(c.day), u8(kComplaints[c.symptom]),
+            karte.add(QVariantList{karteBase + i + 1, c.kkid, ymdOf(c.day), u8(kComplaints[c.symptom]),
                        u8(kComplaints[c.symptom]) + QStringLiteral("の訴え。") + u8(kNotes[dice.below(countOf(kNotes))]),
-                       ymdOf(c.day), ymdOf(c.day)});
+                       ymdOf(c.day), ymdOf(c.day)}
+                      + freeFieldValues(dice, others, ymdOf(c.day)));
         }
         karte.flush();
         stats.complaints = karte.rowsWritten();
         session.resetKeySequence(QStringLiteral("karte_t"), QStringLiteral("karteid"));
     });
 
-    // Treatments: within a year of their complaint, in date and time order.
+    // Treatments: evenly over the years, each for one of the complaints
+    // brought shortly before; in date and time order.
+    QList<int> complaintDays;
+    complaintDays.reserve(complaints.size());
+    for (const Complaint &c : complaints)
+        complaintDays << c.day;
     QList<Treatment> treatments;
     treatments.reserve(m_size.treatments);
     for (int i = 0; i < m_size.treatments; ++i) {
-        const int complaint = dice.below(int(complaints.size()));
-        const int from = complaints.at(complaint).day;
-        const int reach = qMin(365, span - from);
-        treatments << Treatment{from + dice.below(reach), slotTime(dice), complaint};
+        int day = dice.below(span);
+        const int known = int(std::upper_bound(complaintDays.begin(), complaintDays.end(), day) - complaintDays.begin());
+        const int complaint = known == 0 ? 0 : known - 1 - dice.below(qMin(known, 40));
+        day = qMax(day, complaints.at(complaint).day);
+        treatments << Treatment{day, slotTime(dice), complaint};
     }
     std::stable_sort(treatments.begin(), treatments.end(), [](const Treatment &a, const Treatment &b) {
         return a.day != b.day ? a.day < b.day : a.time < b.time;
     });
     session.runInTransaction([&] {
-        BulkInserter rows(session, QStringLiteral("sejyutu_t"),
-                          {QStringLiteral("sejyutuid"), QStringLiteral("kkid"), QStringLiteral("karteid"),
-                           QStringLiteral("timeline"), QStringLiteral("gikoku1"), QStringLiteral("gikoku2"),
-                           QStringLiteral("clist1"), QStringLiteral("num1"), QStringLiteral("num2"),
-                           QStringLiteral("num3"), QStringLiteral("mlista"), QStringLiteral("mlistb"),
-                           QStringLiteral("tanto"), QStringLiteral("ryosyu"), QStringLiteral("seikyuchk"),
-                           QStringLiteral("syojyo"), QStringLiteral("memo1"), QStringLiteral("torokubi"),
-                           QStringLiteral("kosinbi")});
+        const QStringList own = {QStringLiteral("sejyutuid"), QStringLiteral("kkid"), QStringLiteral("karteid"),
+                                 QStringLiteral("timeline"), QStringLiteral("gikoku1"), QStringLiteral("gikoku2"),
+                                 QStringLiteral("clist1"), QStringLiteral("num1"), QStringLiteral("num2"),
+                                 QStringLiteral("num3"), QStringLiteral("mlista"), QStringLiteral("mlistb"),
+                                 QStringLiteral("tanto"), QStringLiteral("ryosyu"), QStringLiteral("seikyuchk"),
+                                 QStringLiteral("syojyo"), QStringLiteral("memo1"), QStringLiteral("torokubi"),
+                                 QStringLiteral("kosinbi")};
+        const QStringList others = otherColumns(session, QStringLiteral("sejyutu_t"), own, QStringLiteral("sejyutuid"));
+        BulkInserter rows(session, QStringLiteral("sejyutu_t"), own + others);
         int receipt = ryosyuBase;
         for (int i = 0; i < treatments.size(); ++i) {
             const Treatment &t = treatments.at(i);
@@ -296,26 +374,28 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
             const Detail &d = details.at(dice.below(int(details.size())));
             const bool claimed = dice.chance(10);
             const int extra = dice.chance(15) ? 500 * (1 + dice.below(4)) : 0;
-            rows.add({sejyutuBase + i + 1, c.kkid, karteBase + t.complaint + 1, ymdOf(t.day), t.time,
+            rows.add(QVariantList{sejyutuBase + i + 1, c.kkid, karteBase + t.complaint + 1, ymdOf(t.day), t.time,
                       addMinutes(t.time, dice.chance(70) ? 30 : 60), QString::number(c.symptom + 1), d.amount, extra,
                       0, d.item, d.detail, staff.at(dice.below(int(staff.size()))),
                       dice.chance(25) ? ++receipt : 0, claimed, claimed ? u8(kComplaints[c.symptom]) : QString(),
-                      u8(kNotes[dice.below(countOf(kNotes))]), ymdOf(t.day), ymdOf(t.day)});
+                      u8(kNotes[dice.below(countOf(kNotes))]), ymdOf(t.day), ymdOf(t.day)}
+                     + freeFieldValues(dice, others, ymdOf(t.day)));
         }
         rows.flush();
         stats.treatments = rows.rowsWritten();
         session.resetKeySequence(QStringLiteral("sejyutu_t"), QStringLiteral("sejyutuid"));
     });
 
-    // Appointments over the last three years and a month ahead.
+    // Appointments evenly over the years and a month ahead.
     session.runInTransaction([&] {
-        BulkInserter rows(session, QStringLiteral("yotei_t"),
-                          {QStringLiteral("yoteiid"), QStringLiteral("kkid"), QStringLiteral("timeline"),
-                           QStringLiteral("gikoku1"), QStringLiteral("gikoku2"), QStringLiteral("furigana1"),
-                           QStringLiteral("namae1"), QStringLiteral("tel1"), QStringLiteral("tanto"),
-                           QStringLiteral("clist2"), QStringLiteral("memo1"), QStringLiteral("torokubi")});
-        const int window = qMin(span, 3 * 365) + 31;
-        const QDate start = last.addDays(31 - window + 1);
+        const QStringList own = {QStringLiteral("yoteiid"), QStringLiteral("kkid"), QStringLiteral("timeline"),
+                                 QStringLiteral("gikoku1"), QStringLiteral("gikoku2"), QStringLiteral("furigana1"),
+                                 QStringLiteral("namae1"), QStringLiteral("tel1"), QStringLiteral("tanto"),
+                                 QStringLiteral("clist2"), QStringLiteral("memo1"), QStringLiteral("torokubi")};
+        const QStringList others = otherColumns(session, QStringLiteral("yotei_t"), own, QStringLiteral("yoteiid"));
+        BulkInserter rows(session, QStringLiteral("yotei_t"), own + others);
+        const int window = span + 31;
+        const QDate start = first;
         QList<Treatment> slots;
         for (int i = 0; i < m_size.appointments; ++i)
             slots << Treatment{dice.below(window), slotTime(dice), 0};
@@ -326,15 +406,18 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
             const Treatment &slot = slots.at(i);
             const int date = toYmd(start.addDays(slot.day));
             if (dice.chance(90)) {
-                const int patient = dice.below(m_size.patients);
-                rows.add({yoteiBase + i + 1, kkidBase + patient + 1, date, slot.time, addMinutes(slot.time, 30),
-                          QString(), QString(), QString(), staff.at(dice.below(int(staff.size()))),
-                          QStringLiteral("2"), QString(), date});
+                const int patient = dice.below(registeredBy(slot.day));
+                rows.add(QVariantList{yoteiBase + i + 1, kkidBase + patient + 1, date, slot.time,
+                                      addMinutes(slot.time, 30), patientKana.at(patient), patientName.at(patient),
+                                      patientMobile.at(patient), staff.at(dice.below(int(staff.size()))),
+                                      QStringLiteral("2"), u8(kNotes[dice.below(countOf(kNotes))]), date}
+                         + freeFieldValues(dice, others, date));
             } else {
                 const Name &family = kFamily[dice.below(countOf(kFamily))];
-                rows.add({yoteiBase + i + 1, 0, date, slot.time, addMinutes(slot.time, 60), u8(family.kana),
+                rows.add(QVariantList{yoteiBase + i + 1, 0, date, slot.time, addMinutes(slot.time, 60), u8(family.kana),
                           u8(family.kanji) + QStringLiteral("様"), dice.phone(QStringLiteral("090")),
-                          staff.at(dice.below(int(staff.size()))), QStringLiteral("1"), QStringLiteral("電話予約"), date});
+                          staff.at(dice.below(int(staff.size()))), QStringLiteral("1"), QStringLiteral("電話予約"), date}
+                         + freeFieldValues(dice, others, date));
             }
         }
         rows.flush();
@@ -344,11 +427,13 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
 
     // Phone book: suppliers, colleagues and offices.
     session.runInTransaction([&] {
-        BulkInserter rows(session, QStringLiteral("tel_t"),
-                          {QStringLiteral("telid"), QStringLiteral("furigana1"), QStringLiteral("namae1"),
-                           QStringLiteral("tel1"), QStringLiteral("tel2"), QStringLiteral("postcode1"),
-                           QStringLiteral("jyusyo1"), QStringLiteral("jyusyo2"), QStringLiteral("email1"),
-                           QStringLiteral("memo1")});
+        const QStringList own = {QStringLiteral("telid"), QStringLiteral("furigana1"), QStringLiteral("namae1"),
+                                 QStringLiteral("tel1"), QStringLiteral("tel2"), QStringLiteral("postcode1"),
+                                 QStringLiteral("jyusyo1"), QStringLiteral("jyusyo2"), QStringLiteral("email1"),
+                                 QStringLiteral("memo1")};
+        const QStringList others = otherColumns(session, QStringLiteral("tel_t"), own, QStringLiteral("telid"));
+        BulkInserter rows(session, QStringLiteral("tel_t"), own + others);
+        const int today = m_size.lastDay;
         for (int i = 0; i < m_size.phoneEntries; ++i) {
             const Name &family = kFamily[dice.below(countOf(kFamily))];
             const int kind = dice.below(countOf(kBusinesses));
@@ -356,19 +441,20 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
             const QString tel1 = dice.phone(u8(area.phone));
             const QString tel2 = dice.chance(40) ? dice.phone(u8(area.phone)) : QString();
             const QString postcode = u8(area.postcode) + dice.digits(4);
-            rows.add({telBase + i + 1, u8(family.kana) + u8(kBusinessKana[kind]), u8(family.kanji) + u8(kBusinesses[kind]),
+            rows.add(QVariantList{telBase + i + 1, u8(family.kana) + u8(kBusinessKana[kind]), u8(family.kanji) + u8(kBusinesses[kind]),
                       tel1, tel2, postcode, u8(area.city) + u8(kTowns[dice.below(countOf(kTowns))]),
                       QStringLiteral("%1-%2").arg(1 + dice.below(9)).arg(1 + dice.below(30)),
                       dice.chance(50) ? QStringLiteral("info%1@example.co.jp").arg(telBase + i + 1) : QString(),
-                      QString()});
+                      u8(kWords[dice.below(countOf(kWords))])}
+                     + freeFieldValues(dice, others, today));
         }
         rows.flush();
         stats.phoneEntries = rows.rowsWritten();
         session.resetKeySequence(QStringLiteral("tel_t"), QStringLiteral("telid"));
     });
 
-    if (session.isPostgres())
-        session.exec(QStringLiteral("ANALYZE"));
+    // Fresh statistics, so the planners see the practice as it is now.
+    session.analyze();
     stats.milliseconds = timer.elapsed();
     return stats;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Fills a database with a realistic practice for benchmarks: patients with
-// Japanese names and kana readings, chief complaints, treatments over ten
-// years with items, staff and amounts, appointments and a phone book.
+// Japanese names and kana readings, chief complaints, treatments over twenty
+// years with items, staff and amounts, appointments and a phone book, spread
+// evenly over the years, with every column of the record tables filled.
 // The same seed gives the same rows on either engine.
 
 #include "platform/db/DbSession.h"
@@ -11,12 +12,12 @@
 namespace quenlar {
 
 struct PracticeSize {
-    int patients = 10000;
-    int complaints = 40000;
-    int treatments = 300000;
-    int appointments = 30000;
+    int patients = 5000;
+    int complaints = 15000;
+    int treatments = 200000;
+    int appointments = 100000;
     int phoneEntries = 2000;
-    int years = 10;
+    int years = 20;
     int lastDay = 20241231;   // the practice's data end here (appointments run a month beyond)
     quint32 seed = 20240401;
 

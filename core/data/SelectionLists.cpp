@@ -215,7 +215,7 @@ int GridCellId(const quenlar::SpokenGrid *grid, int column, int row)
 {
     if (!grid || row < 1)
         return 0;
-    const QTableWidgetItem *item = grid->item(row - 1, column);
+    const auto item = grid->item(row - 1, column);
     return item ? item->data(kCellIdRole).toInt() : 0;
 }
 
@@ -225,7 +225,7 @@ void SetGridCellId(quenlar::SpokenGrid *grid, int column, int row, int id)
         return;
     if (!grid->item(row - 1, column))
         grid->setCell(column, row, grid->cell(column, row));
-    if (QTableWidgetItem *item = grid->item(row - 1, column))
+    if (auto item = grid->item(row - 1, column))
         item->setData(kCellIdRole, id);
 }
 

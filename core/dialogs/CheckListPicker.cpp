@@ -256,7 +256,7 @@ void TChkListSelectF::listhazusugClick()
     for (int r = 0; r < m_model.rowCount(); ++r) {
         if (m_model.rows().at(r).id == id && m_model.rows().at(r).ticked) {
             m_model.untick(id);
-            if (QTableWidgetItem *item = Grid1->item(r, 1))
+            if (auto item = Grid1->item(r, 1))
                 item->setText(QString());
             break;
         }

@@ -762,7 +762,10 @@ void SaveColumnWidth(const QString &section, const QString &fieldList, const QSt
 
 // ---- backups --------------------------------------------------------------
 
-int ListBackupFiles(QTableWidget *grid, const QString &folder)
+namespace {
+
+template <typename Grid>
+int listBackupFiles(Grid *grid, const QString &folder)
 {
     struct Backup {
         QString time;
@@ -796,6 +799,18 @@ int ListBackupFiles(QTableWidget *grid, const QString &folder)
     }
     grid->setCurrentCell(grid->rowCount() - 1, std::max(0, grid->currentColumn()));
     return int(backups.size());
+}
+
+} // namespace
+
+int ListBackupFiles(QTableWidget *grid, const QString &folder)
+{
+    return listBackupFiles(grid, folder);
+}
+
+int ListBackupFiles(quenlar::SpokenGrid *grid, const QString &folder)
+{
+    return listBackupFiles(grid, folder);
 }
 
 } // namespace quenlar

@@ -206,5 +206,6 @@ void SaveColumnWidth(const QString &section, const QString &fieldList, const QSt
 // as yymmddhhnn, column 1 the name), sorted by time with the cursor on the
 // last row; gives their number.
 int ListBackupFiles(QTableWidget *grid, const QString &folder);
+int ListBackupFiles(quenlar::SpokenGrid *grid, const QString &folder);
 
 } // namespace quenlar

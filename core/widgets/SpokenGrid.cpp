@@ -57,9 +57,85 @@ private:
 
 } // namespace
 
+// ---- items ----------------------------------------------------------------
+
+QString SpokenGridItem::text() const
+{
+    if (!m_model)
+        return QString();
+    return m_title ? m_model->title(m_column) : m_model->text(m_row, m_column);
+}
+
+void SpokenGridItem::setText(const QString &text)
+{
+    if (!m_model)
+        return;
+    if (m_title)
+        m_model->setTitle(m_column, text);
+    else
+        m_model->setText(m_row, m_column, text);
+}
+
+QVariant SpokenGridItem::data(int role) const
+{
+    if (!m_model)
+        return QVariant();
+    if (m_title)
+        return role == Qt::DisplayRole || role == Qt::EditRole ? QVariant(text()) : QVariant();
+    return m_model->value(m_row, m_column, role);
+}
+
+void SpokenGridItem::setData(int role, const QVariant &value)
+{
+    if (!m_model)
+        return;
+    if (m_title) {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            setText(value.toString());
+        return;
+    }
+    m_model->setValue(m_row, m_column, role, value);
+}
+
+Qt::CheckState SpokenGridItem::checkState() const
+{
+    return Qt::CheckState(data(Qt::CheckStateRole).toInt());
+}
+
+void SpokenGridItem::setCheckState(Qt::CheckState state)
+{
+    setData(Qt::CheckStateRole, int(state));
+}
+
+// ---- the grid ---------------------------------------------------------------
+
 SpokenGrid::SpokenGrid(QWidget *parent)
     : QTableWidget(parent)
+    , m_model(new SpokenGridModel(this))
 {
+    // The table widget's own storage is replaced by the model; its links
+    // from the view's signals to that storage go with it.
+    QObject::disconnect(this, nullptr, this, nullptr);
+    QAbstractItemModel *widgetStorage = model();
+    QTableView::setModel(m_model);
+    delete widgetStorage;
+    connect(this, &QAbstractItemView::pressed, this,
+            [this](const QModelIndex &i) { Q_EMIT cellPressed(i.row(), i.column()); });
+    connect(this, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex &i) { Q_EMIT cellClicked(i.row(), i.column()); });
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &i) { Q_EMIT cellDoubleClicked(i.row(), i.column()); });
+    connect(this, &QAbstractItemView::activated, this,
+            [this](const QModelIndex &i) { Q_EMIT cellActivated(i.row(), i.column()); });
+    connect(this, &QAbstractItemView::entered, this,
+            [this](const QModelIndex &i) { Q_EMIT cellEntered(i.row(), i.column()); });
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                if (topLeft == bottomRight)
+                    Q_EMIT cellChanged(topLeft.row(), topLeft.column());
+            });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &QTableWidget::itemSelectionChanged);
+
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -68,21 +144,75 @@ SpokenGrid::SpokenGrid(QWidget *parent)
     setItemDelegate(new HiddenTextDelegate(this));
 }
 
-QTableWidgetItem *SpokenGrid::itemAt(int column, int row) const
+void SpokenGrid::setRowSource(std::shared_ptr<GridRowSource> source)
 {
-    if (column < 0 || column >= QTableWidget::columnCount() || row < 0)
-        return nullptr;
-    if (row == 0)
-        return horizontalHeaderItem(column);
-    if (row > QTableWidget::rowCount())
-        return nullptr;
-    return item(row - 1, column);
+    m_model->setRowSource(std::move(source));
+}
+
+SpokenGridItem SpokenGrid::item(int row, int column) const
+{
+    if (!m_model->hasCell(row, column))
+        return {};
+    return SpokenGridItem(m_model, row, column);
+}
+
+void SpokenGrid::setItem(int row, int column, QTableWidgetItem *item)
+{
+    if (!item) {
+        m_model->removeCell(row, column);
+        return;
+    }
+    m_model->setText(row, column, item->text());
+    static const int kept[] = {Qt::CheckStateRole, Qt::TextAlignmentRole, Qt::ToolTipRole, Qt::UserRole,
+                               Qt::UserRole + 1,   Qt::UserRole + 2,      Qt::UserRole + 3};
+    for (int role : kept) {
+        const QVariant value = item->data(role);
+        if (value.isValid())
+            m_model->setValue(row, column, role, value);
+    }
+    delete item;
+}
+
+SpokenGridItem SpokenGrid::horizontalHeaderItem(int column) const
+{
+    if (!m_model->hasTitle(column))
+        return {};
+    return SpokenGridItem(m_model, 0, column, true);
+}
+
+void SpokenGrid::setHorizontalHeaderItem(int column, QTableWidgetItem *item)
+{
+    m_model->setTitle(column, item ? item->text() : QString());
+    delete item;
+}
+
+void SpokenGrid::setHorizontalHeaderLabels(const QStringList &labels)
+{
+    for (int c = 0; c < QTableWidget::columnCount() && c < labels.size(); ++c)
+        m_model->setTitle(c, labels.at(c));
+}
+
+void SpokenGrid::clear()
+{
+    const int columns = QTableWidget::columnCount();
+    m_model->clearCells();
+    for (int c = 0; c < columns; ++c)
+        m_model->setTitle(c, QString());
+}
+
+void SpokenGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableWidget::currentChanged(current, previous);
+    Q_EMIT currentCellChanged(current.row(), current.column(), previous.row(), previous.column());
 }
 
 QString SpokenGrid::cell(int column, int row) const
 {
-    const QTableWidgetItem *it = itemAt(column, row);
-    return it ? it->text() : QString();
+    if (column < 0 || column >= QTableWidget::columnCount() || row < 0)
+        return QString();
+    if (row == 0)
+        return m_model->title(column);
+    return m_model->text(row - 1, column);
 }
 
 void SpokenGrid::setCell(int column, int row, const QString &text)
@@ -92,18 +222,12 @@ void SpokenGrid::setCell(int column, int row, const QString &text)
     if (column >= QTableWidget::columnCount())
         setGridColumnCount(column + 1);
     if (row == 0) {
-        if (QTableWidgetItem *it = horizontalHeaderItem(column))
-            it->setText(text);
-        else
-            setHorizontalHeaderItem(column, new QTableWidgetItem(text));
+        m_model->setTitle(column, text);
         return;
     }
     if (row > QTableWidget::rowCount())
         setGridRowCount(row + 1);
-    if (QTableWidgetItem *it = item(row - 1, column))
-        it->setText(text);
-    else
-        setItem(row - 1, column, new QTableWidgetItem(text));
+    m_model->setText(row - 1, column, text);
 }
 
 void SpokenGrid::setGridRowCount(int rows)
@@ -163,7 +287,8 @@ QList<int> SpokenGrid::markedRows() const
 {
     QList<int> rows;
     for (int r = 1; r < gridRowCount(); ++r) {
-        if (isMarked(r))
+        // A row still at its source was never marked: it is not fetched for this.
+        if (m_model->isLoaded(r - 1) && isMarked(r))
             rows << r;
     }
     return rows;
@@ -237,7 +362,7 @@ void SetEnlargementLevel(int level)
     kihon.rowHeight = GridSpeech::rowHeightForFont(kihon.fontHeight);
 }
 
-void ApplyEnlargementToGrid(QTableWidget *grid)
+void ApplyEnlargementToGrid(QTableView *grid)
 {
     if (!grid)
         return;
@@ -258,9 +383,13 @@ void ApplyEnlargementToGrid(QTableWidget *grid)
         grid->setFont(font);
     }
     if (kihon.rowHeight > 0) {
-        grid->verticalHeader()->setDefaultSectionSize(kihon.rowHeight);
-        for (int r = 0; r < grid->rowCount(); ++r)
-            grid->setRowHeight(r, kihon.rowHeight);
+        QHeaderView *rows = grid->verticalHeader();
+        rows->setDefaultSectionSize(kihon.rowHeight);
+        // Only rows sized on their own are left to set (a long list has none).
+        const int count = grid->model() ? grid->model()->rowCount() : 0;
+        for (int r = 0; r < count; ++r)
+            if (rows->sectionSize(r) != kihon.rowHeight)
+                rows->resizeSection(r, kihon.rowHeight);
     }
 }
 
@@ -393,8 +522,8 @@ bool GetGridCheckState(const SpokenGrid *grid, int column, int row)
 {
     if (!grid || row < 1)
         return false;
-    const QTableWidgetItem *it = grid->item(row - 1, column);
-    return it && it->checkState() == Qt::Checked;
+    const SpokenGridItem it = grid->item(row - 1, column);
+    return it && it.checkState() == Qt::Checked;
 }
 
 } // namespace quenlar

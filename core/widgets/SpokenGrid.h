@@ -11,20 +11,81 @@
 // Moves are announced before the cursor moves: keys pass the window's
 // child-key handler first (installChildKeyHandler), then the grid speaks
 // the cell or row it is about to reach, then it moves.
+//
+// The cells live in a SpokenGridModel, one text each, so a list of many
+// thousand rows costs little; a row source (setRowSource) gives the rows
+// block by block as they are shown or read. The grid keeps the calls of a
+// table widget (item, setItem, setRowCount, currentCellChanged …) working
+// on that model; call them on the SpokenGrid itself, never through a
+// QTableWidget pointer, which would reach the table widget's own storage.
 
 #include "core/speech/GridSpeech.h"
+#include "core/widgets/SpokenGridModel.h"
 
 #include <QList>
 #include <QTableWidget>
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 
 namespace quenlar {
+
+// One cell (or one title) of a spoken grid, used as a table widget item is:
+// grid->item(r, c)->text(). Empty (false) where the table widget would give
+// no item.
+class SpokenGridItem {
+public:
+    SpokenGridItem() = default;
+    SpokenGridItem(SpokenGridModel *model, int row, int column, bool title = false)
+        : m_model(model), m_row(row), m_column(column), m_title(title) {}
+
+    QString text() const;
+    void setText(const QString &text);
+    QVariant data(int role) const;
+    void setData(int role, const QVariant &value);
+    Qt::CheckState checkState() const;
+    void setCheckState(Qt::CheckState state);
+    int row() const { return m_row; }
+    int column() const { return m_column; }
+
+    SpokenGridItem *operator->() { return this; }
+    const SpokenGridItem *operator->() const { return this; }
+    explicit operator bool() const { return m_model != nullptr; }
+    bool operator==(std::nullptr_t) const { return m_model == nullptr; }
+
+private:
+    SpokenGridModel *m_model = nullptr;
+    int m_row = -1;
+    int m_column = -1;
+    bool m_title = false;
+};
 
 class SpokenGrid : public QTableWidget, public GridCells {
     Q_OBJECT
 public:
     explicit SpokenGrid(QWidget *parent = nullptr);
+
+    SpokenGridModel *gridModel() const { return m_model; }
+    // The rows of a source, fetched as they are shown; row numbers and
+    // cells come from the source (column 0 included). Titles and columns stay.
+    void setRowSource(std::shared_ptr<GridRowSource> source);
+
+    // The table widget's calls, on the model (rows and columns without the
+    // title row: row 0 is the first record).
+    void setRowCount(int rows) { m_model->setRows(rows); }
+    void setColumnCount(int columns) { m_model->setColumns(columns); }
+    SpokenGridItem item(int row, int column) const;
+    // Takes the item's text, check state, alignment and user values; the item is deleted.
+    void setItem(int row, int column, QTableWidgetItem *item);
+    SpokenGridItem horizontalHeaderItem(int column) const;
+    void setHorizontalHeaderItem(int column, QTableWidgetItem *item);
+    void setHorizontalHeaderLabels(const QStringList &labels);
+    SpokenGridItem currentItem() const { return item(currentRow(), currentColumn()); }
+    // Every cell emptied; titles, rows and columns stay.
+    void clearContents() { m_model->clearCells(); }
+    // Cells and titles emptied; rows and columns stay.
+    void clear();
 
     // GridCells: (column, row) with row 0 the titles.
     QString cell(int column, int row) const override;
@@ -66,10 +127,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
-    QTableWidgetItem *itemAt(int column, int row) const;
-
+    SpokenGridModel *m_model = nullptr;
     QString m_columnKinds;
     int m_recordCount = 0;
     bool m_textHidden = false;
@@ -87,7 +148,7 @@ void setRecordKindTitleProvider(std::function<QString(int windowNumber)> provide
 // Font height and row height of kihon from the enlargement level.
 void SetEnlargementLevel(int level);
 // Font height of the grid, row height of every record row (the title row keeps its height).
-void ApplyEnlargementToGrid(QTableWidget *grid);
+void ApplyEnlargementToGrid(QTableView *grid);
 // Font and background colour of kihon from its colour scheme; a scheme
 // outside 1 to 8 leaves both unchanged.
 void SetSchemeColours();

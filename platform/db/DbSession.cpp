@@ -1,11 +1,14 @@
 #include "platform/db/DbSession.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 
 #include <atomic>
+
+#include <sys/stat.h>
 
 namespace quenlar {
 
@@ -81,6 +84,17 @@ bool withMaintenanceConnection(const DbParams &server, QString *error,
     return ok;
 }
 
+// ALTER, CREATE or DROP: a statement that may change a table's columns.
+bool changesColumns(const QString &sql)
+{
+    int i = 0;
+    while (i < sql.size() && sql.at(i).isSpace())
+        ++i;
+    const QStringView head = QStringView(sql).mid(i, 6);
+    return head.startsWith(u"ALTER", Qt::CaseInsensitive) || head.startsWith(u"CREATE", Qt::CaseInsensitive)
+           || head.startsWith(u"DROP", Qt::CaseInsensitive);
+}
+
 bool isDatabaseName(const QString &name)
 {
     static const QRegularExpression re(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
@@ -113,6 +127,16 @@ bool toBoolTolerant(const QVariant &value)
     return isNumber && number != 0.0;
 }
 
+bool sameDatabase(const DbParams &a, const DbParams &b)
+{
+    if (a.engine != b.engine || a.readOnly != b.readOnly)
+        return false;
+    if (a.engine == DbEngine::SQLite)
+        return a.sqlitePath == b.sqlitePath;
+    return a.host == b.host && a.port == b.port && a.user == b.user && a.password == b.password
+           && a.database == b.database && a.sslmode == b.sslmode;
+}
+
 bool isPlainIdentifier(const QString &name)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -143,8 +167,27 @@ bool DbSession::open(const DbParams &params, QString *error)
     return openConnection(error);
 }
 
+bool DbSession::openOrKeep(const DbParams &params, QString *error)
+{
+    if (isOpen() && sameDatabase(m_params, params) && (isPostgres() || fileIdentity() == m_fileIdentity)
+        && ensureOpen())
+        return true;
+    return open(params, error);
+}
+
+QByteArray DbSession::fileIdentity() const
+{
+    // The file the name stands for now: a file put in its place (a copy
+    // brought back by hand) is another database.
+    struct stat info {};
+    if (m_params.sqlitePath.isEmpty() || ::stat(QFile::encodeName(m_params.sqlitePath).constData(), &info) != 0)
+        return QByteArray();
+    return QByteArray::number(quint64(info.st_dev)) + ':' + QByteArray::number(quint64(info.st_ino));
+}
+
 bool DbSession::openConnection(QString *error)
 {
+    m_columnCache.clear();
     m_depth = 0;
     m_rollbackOnly = false;
     if (QSqlDatabase::contains(m_connectionName)) {
@@ -166,7 +209,30 @@ bool DbSession::openConnection(QString *error)
             *error = engineMessage(db.lastError());
         return false;
     }
+    applyEngineSettings();
+    m_fileIdentity = isPostgres() ? QByteArray() : fileIdentity();
     return true;
+}
+
+void DbSession::applyEngineSettings()
+{
+    if (isPostgres())
+        return;
+    // A desktop database: WAL lets readers go on while one computer writes,
+    // NORMAL sync is safe with WAL (a power cut loses at most the last
+    // commits, never the file), and the cache holds the working set.
+    QSqlQuery q(database());
+    if (!m_params.readOnly) {
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    }
+    q.exec(QStringLiteral("PRAGMA cache_size=-65536"));
+    q.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+}
+
+void DbSession::analyze()
+{
+    exec(QStringLiteral("ANALYZE"));
 }
 
 void DbSession::close()
@@ -178,6 +244,12 @@ void DbSession::close()
         QSqlQuery q(db);
         q.exec(QStringLiteral("ROLLBACK"));
     }
+    if (db.isOpen() && !isPostgres() && !m_params.readOnly) {
+        // Statistics for the queries this run made, refreshed where stale.
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA optimize"));
+    }
+    m_columnCache.clear();
     m_depth = 0;
     m_rollbackOnly = false;
     db.close();
@@ -241,6 +313,8 @@ QSqlQuery DbSession::exec(const QString &sql, const QVariantList &values)
         throw DatabaseError(QStringLiteral("接続されていません。"));
     QSqlQuery query(database());
     query.setForwardOnly(true);
+    if (changesColumns(sql))
+        m_columnCache.clear();
     if (values.isEmpty()) {
         if (!query.exec(sql))
             fail(query, sql);
@@ -353,12 +427,20 @@ QStringList DbSession::columns(const QString &table)
 {
     if (!isPlainIdentifier(table))
         return {};
+    const QString name = table.toLower();
+    const auto cached = m_columnCache.constFind(name);
+    if (cached != m_columnCache.constEnd())
+        return *cached;
     if (!isOpen() && !ensureOpen())
         throw DatabaseError(QStringLiteral("接続されていません。"));
-    const QSqlRecord record = database().record(table.toLower());
+    const QSqlRecord record = database().record(name);
     QStringList result;
     for (int i = 0; i < record.count(); ++i)
         result << record.fieldName(i).toLower();
+    // A missing table is asked again next time: it may be created by
+    // another computer.
+    if (!result.isEmpty())
+        m_columnCache.insert(name, result);
     return result;
 }
 
@@ -400,12 +482,14 @@ void DbSession::commit()
         return;
     QSqlQuery query(database());
     if (m_rollbackOnly) {
+        m_columnCache.clear();
         m_rollbackOnly = false;
         query.exec(QStringLiteral("ROLLBACK"));
         throw DatabaseError(QStringLiteral("内側の処理が失敗したため取り消しました。"));
     }
     if (!query.exec(QStringLiteral("COMMIT"))) {
         const QString message = engineMessage(query.lastError());
+        m_columnCache.clear();
         QSqlQuery undo(database());
         undo.exec(QStringLiteral("ROLLBACK"));
         throw DatabaseError(message);
@@ -414,6 +498,8 @@ void DbSession::commit()
 
 void DbSession::rollback()
 {
+    // A rolled-back ALTER leaves the table as it was.
+    m_columnCache.clear();
     if (m_depth <= 0)
         return;
     --m_depth;

@@ -14,6 +14,7 @@
 
 #include "platform/db/DatabaseError.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -42,6 +43,9 @@ struct DbParams {
     bool readOnly = false;       // SQLite only (the postal dictionary)
 };
 
+// True when both name the same database with the same login and options.
+bool sameDatabase(const DbParams &a, const DbParams &b);
+
 // One statement with its bound values ("?" placeholders, or ":name").
 struct SqlStatement {
     QString sql;
@@ -65,7 +69,12 @@ public:
 
     // Opens (or reopens) the connection. Never throws; false with the
     // engine's message in *error when the connection cannot be made.
+    // SQLite runs in WAL mode with synchronous=NORMAL and a 64 MB cache.
     bool open(const DbParams &params, QString *error = nullptr);
+    // Keeps an open, working connection to the same database; opens it
+    // otherwise. What every activation of the main window calls.
+    bool openOrKeep(const DbParams &params, QString *error = nullptr);
+    // Closes the connection; SQLite runs PRAGMA optimize first.
     void close();
     bool isOpen() const;
     // Checks the connection with SELECT 1 and reopens it when broken.
@@ -97,7 +106,9 @@ public:
     qint64 insertRow(const QString &table, const QStringList &columns, const QVariantList &values,
                      const QString &keyColumn);
 
-    // Names. Tables and columns come back in lower case.
+    // Names. Tables and columns come back in lower case. The columns of a
+    // table are asked once per connection; any ALTER, CREATE or DROP run
+    // through the session, and a rollback, forget them.
     QStringList tables();
     bool hasTable(const QString &table);
     QStringList columns(const QString &table);
@@ -105,6 +116,10 @@ public:
     // The lower-case name when it is a real table / column, else DatabaseError.
     QString checkedTable(const QString &table);
     QString checkedColumn(const QString &table, const QString &column);
+    void forgetColumns() { m_columnCache.clear(); }
+
+    // Refreshes the engine's statistics (after a bulk load).
+    void analyze();
 
     // Transactions. begin/commit/rollback keep a depth: only the outermost
     // scope talks to the engine. SQLite starts with BEGIN IMMEDIATE, so the
@@ -146,6 +161,12 @@ private:
     void bindAll(QSqlQuery &query, const QVariantList &values) const;
     [[noreturn]] void fail(const QSqlQuery &query, const QString &sql);
     bool aliveCheck();
+    void applyEngineSettings();
+    QByteArray fileIdentity() const;
+
+    QByteArray m_fileIdentity;
+
+    QHash<QString, QStringList> m_columnCache;
 
     QString m_connectionName;
     DbParams m_params;

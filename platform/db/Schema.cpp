@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QSet>
+#include <QSqlQuery>
 
 namespace quenlar {
 
@@ -78,6 +79,31 @@ TableDef recordTableDef(const QString &name, const QString &key, const QStringLi
                         const QList<IndexDef> &indexes)
 {
     return makeTable(name, key, own + commonRecordColumns(), indexes);
+}
+
+// Indexes for the lists and searches of a grown practice: receipt numbers,
+// visits by date, and the phone numbers the contact lookup searches. They
+// come with new tables and are added to existing databases by ensureIndexes.
+QList<std::pair<QString, IndexDef>> addedIndexes()
+{
+    auto index = [](const char *table, const char *column) {
+        const QString t = QString::fromLatin1(table);
+        const QString c = QString::fromLatin1(column);
+        return std::pair<QString, IndexDef>{t, IndexDef{t + u'_' + c, {c}}};
+    };
+    return {index("sejyutu_t", "ryosyu"), index("karte_t", "timeline"), index("user_t", "tel1"),
+            index("user_t", "tel2"),      index("yotei_t", "tel1"),     index("yotei_t", "tel2"),
+            index("tel_t", "tel1"),       index("tel_t", "tel2")};
+}
+
+QList<TableDef> withAddedIndexes(QList<TableDef> tables)
+{
+    for (const auto &[tableName, index] : addedIndexes()) {
+        for (TableDef &table : tables)
+            if (table.name == tableName)
+                table.indexes << index;
+    }
+    return tables;
 }
 
 QList<TableDef> buildLastingTables()
@@ -230,7 +256,7 @@ ColumnKind kindForFieldName(const QString &name)
 
 const QList<TableDef> &lastingTables()
 {
-    static const QList<TableDef> tables = buildLastingTables();
+    static const QList<TableDef> tables = withAddedIndexes(buildLastingTables());
     return tables;
 }
 
@@ -287,6 +313,33 @@ void createLastingTables(DbSession &session)
         for (const QString &sql : createAllStatements(session.engine()))
             session.exec(sql);
     });
+}
+
+int ensureIndexes(DbSession &session)
+{
+    const QString existingSql =
+        session.isPostgres()
+            ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
+            : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'");
+    QSet<QString> existing;
+    QSqlQuery query = session.exec(existingSql);
+    while (query.next())
+        existing.insert(query.value(0).toString().toLower());
+    int created = 0;
+    for (const TableDef &table : lastingTables()) {
+        for (const IndexDef &index : table.indexes) {
+            if (existing.contains(index.name) || !session.hasTable(table.name))
+                continue;
+            try {
+                session.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + index.name + QStringLiteral(" ON ")
+                             + table.name + QStringLiteral(" (") + index.columns.join(QStringLiteral(", ")) + u')');
+                ++created;
+            } catch (const DatabaseError &) {
+                // A login without the right to create indexes works on without them.
+            }
+        }
+    }
+    return created;
 }
 
 QString localDatabasePath(const QString &dataFolder)

@@ -63,6 +63,9 @@ QStringList createStatements(const TableDef &table, DbEngine engine);
 QStringList createAllStatements(DbEngine engine);
 // Creates every lasting table that is missing (inside one transaction).
 void createLastingTables(DbSession &session);
+// Creates the indexes of the lasting tables that an existing database
+// lacks (one made by an older version); the number created.
+int ensureIndexes(DbSession &session);
 
 // The local mode's database file inside the data folder; its presence is
 // what the start and the setup test before they connect or install.

@@ -155,6 +155,33 @@ private Q_SLOTS:
         QCOMPARE(TeigiGdat[1].windowTitle, QString());
         QCOMPARE(TeigiGdat[1].fields.size(), patientFields);
     }
+
+    void reloadFollowsTheTextAndTheTable_data() { addEngineRows(); }
+    void reloadFollowsTheTextAndTheTable()
+    {
+        QFETCH(QString, engine);
+        OPEN_MODULE(m, engine);
+        QVERIFY(LoadOwnDefinitions());
+        const int patientFields = int(TeigiGdat[1].fields.size());
+        QVERIFY(patientFields > 1);
+
+        // The same text again, but a window changed the table meanwhile:
+        // the load puts the definitions back.
+        TeigiGdat[1].fields.removeLast();
+        TeigiGdat[2].windowTitle = QStringLiteral("changed");
+        QVERIFY(LoadOwnDefinitions());
+        QCOMPARE(TeigiGdat[1].fields.size(), patientFields);
+        QVERIFY(TeigiGdat[2].windowTitle != u"changed");
+
+        // A changed text is read anew.
+        QString text = m.memo1();
+        text.replace(QStringLiteral("[1]\r\n"), QStringLiteral("[1]\r\ntel4=規定=携帯\r\n"));
+        QVERIFY(text != m.memo1());
+        m.db.session().exec(QStringLiteral("UPDATE set_t SET memo1=? WHERE key='定義設定' AND s=?"), {text, kComputer});
+        QVERIFY(LoadOwnDefinitions());
+        QCOMPARE(TeigiGdat[1].fields.size(), patientFields + 1);
+        QCOMPARE(TeigiGdat[1].fields.first().standardName, QStringLiteral("携帯"));
+    }
 };
 
 QTEST_MAIN(TestFieldDefinitionsDb)

@@ -68,9 +68,26 @@ private Q_SLOTS:
                                          "OR mlistb_t.kingaku <> sejyutu_t.num1"))
                      .toInt(),
                  0);
-        QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM sejyutu_t WHERE timeline < 20150101 OR timeline > 20241231"))
+        QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM sejyutu_t WHERE timeline < 20050101 OR timeline > 20241231"))
                      .toInt(),
                  0);
+        // Twenty years, evenly: no year far from the mean.
+        QSqlQuery years = s.exec(QStringLiteral("SELECT timeline / 10000, COUNT(*) FROM sejyutu_t GROUP BY timeline / 10000"));
+        int yearCount = 0;
+        const double mean = double(size.treatments) / 20;
+        while (years.next()) {
+            ++yearCount;
+            QVERIFY2(years.value(1).toDouble() > mean * 0.5 && years.value(1).toDouble() < mean * 1.5,
+                     qPrintable(years.value(0).toString()));
+        }
+        QCOMPARE(yearCount, 20);
+        // The free fields the windows may show are filled.
+        for (const QString &table : {QStringLiteral("user_t"), QStringLiteral("sejyutu_t"), QStringLiteral("yotei_t")})
+            QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table
+                              + QStringLiteral(" WHERE koumoku20 = '' OR memo5 = '' OR hizuke5 = 0 OR snum5 IS NULL "
+                                               "OR clist3 = ''"))
+                         .toInt(),
+                     0);
         // Keys go on after the generated rows.
         QCOMPARE(s.insertRow(QStringLiteral("user_t"), {}, {}, QStringLiteral("kkid")), qint64(size.patients + 1));
         QCOMPARE(pg.session().insertRow(QStringLiteral("user_t"), {}, {}, QStringLiteral("kkid")),

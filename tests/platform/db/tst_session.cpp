@@ -272,6 +272,80 @@ private Q_SLOTS:
         QCOMPARE(s.scalar(QStringLiteral("SELECT 1")).toInt(), 1);
     }
 
+    void sqliteRunsAsADesktopDatabase()
+    {
+        QUENLAR_OPEN_TEST_DB(db, QStringLiteral("sqlite"));
+        QCOMPARE(db.session().scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        QCOMPARE(db.session().scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 1); // NORMAL
+        QVERIFY(db.session().scalar(QStringLiteral("PRAGMA cache_size")).toInt() <= -65536);
+    }
+
+    void connectionKeptForTheSameDatabaseOnly_data() { addEngineRows(); }
+    void connectionKeptForTheSameDatabaseOnly()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_TEST_DB(db, engine);
+        DbSession &s = db.session();
+        // A TEMP table lives as long as its connection.
+        s.exec(QStringLiteral("CREATE TEMP TABLE marker (n INTEGER)"));
+        const auto markerLives = [&s] {
+            try {
+                s.scalar(QStringLiteral("SELECT COUNT(*) FROM marker"));
+                return true;
+            } catch (const DatabaseError &) {
+                return false;
+            }
+        };
+        QVERIFY(s.openOrKeep(db.params()));
+        QVERIFY(markerLives());
+        DbParams other = db.params();
+        other.connectTimeoutSeconds = 3; // the same database: still kept
+        QVERIFY(s.openOrKeep(other));
+        QVERIFY(markerLives());
+        QVERIFY(s.open(db.params()));
+        QVERIFY(!markerLives());
+    }
+
+    void columnsForgottenWhenTheTableChanges_data() { addEngineRows(); }
+    void columnsForgottenWhenTheTableChanges()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_TEST_DB(db, engine);
+        DbSession &s = db.session();
+        s.exec(QStringLiteral("CREATE TABLE grows (a INTEGER)"));
+        QCOMPARE(s.columns(QStringLiteral("grows")), QStringList{QStringLiteral("a")});
+        s.exec(QStringLiteral("ALTER TABLE grows ADD b INTEGER"));
+        QVERIFY(s.hasColumn(QStringLiteral("grows"), QStringLiteral("b")));
+        // A rolled-back ALTER leaves no column behind in the answer either.
+        s.begin();
+        s.exec(QStringLiteral("ALTER TABLE grows ADD c INTEGER"));
+        QVERIFY(s.hasColumn(QStringLiteral("grows"), QStringLiteral("c")));
+        s.rollback();
+        QVERIFY(!s.hasColumn(QStringLiteral("grows"), QStringLiteral("c")));
+        s.exec(QStringLiteral("DROP TABLE grows"));
+        QVERIFY(!s.hasTable(QStringLiteral("grows")));
+    }
+
+    void missingIndexesAreAdded_data() { addEngineRows(); }
+    void missingIndexesAreAdded()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_TEST_DB(db, engine);
+        DbSession &s = db.session();
+        schema::createLastingTables(s);
+        // A database of an older version: made without the newer indexes.
+        s.exec(QStringLiteral("DROP INDEX sejyutu_t_ryosyu"));
+        s.exec(QStringLiteral("DROP INDEX user_t_tel1"));
+        QCOMPARE(schema::ensureIndexes(s), 2);
+        QCOMPARE(schema::ensureIndexes(s), 0);
+        const QString sql = s.isPostgres()
+            ? QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname IN ('sejyutu_t_ryosyu', 'user_t_tel1', "
+                             "'karte_t_timeline', 'tel_t_tel2')")
+            : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                             "('sejyutu_t_ryosyu', 'user_t_tel1', 'karte_t_timeline', 'tel_t_tel2')");
+        QCOMPARE(s.scalar(sql).toInt(), 4);
+    }
+
     void connectFailureIsReportedNotThrown()
     {
         DbSession s;

@@ -1,0 +1,22 @@
+#pragma once
+// Where a list grid takes its rows from when they are too many to load at
+// once: the grid asks for the number of rows, then for blocks of rows as
+// they come into view or are spoken.
+
+#include <QList>
+#include <QStringList>
+
+namespace quenlar {
+
+class GridRowSource
+{
+public:
+    virtual ~GridRowSource() = default;
+    // The number of record rows.
+    virtual int rowCount() = 0;
+    // The cells of count rows from first (0 is the first record), each
+    // from column 0 (the row number) on. Fewer rows when the list ends.
+    virtual QList<QStringList> rows(int first, int count) = 0;
+};
+
+} // namespace quenlar

@@ -1,0 +1,263 @@
+#include "core/widgets/SpokenGridModel.h"
+
+#include <QDebug>
+
+#include <exception>
+
+namespace quenlar {
+
+SpokenGridModel::SpokenGridModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+int SpokenGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_cells.size());
+}
+
+int SpokenGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_columns;
+}
+
+void SpokenGridModel::ensureLoaded(int row) const
+{
+    if (!m_source || row < 0 || row >= int(m_loaded.size()) || m_loaded[row])
+        return;
+    const int first = row - row % kBlockRows;
+    const int count = qMin(kBlockRows, int(m_loaded.size()) - first);
+    for (int r = first; r < first + count; ++r)
+        m_loaded[r] = true;
+    QList<QStringList> rows;
+    try {
+        rows = m_source->rows(first, count);
+    } catch (const std::exception &e) {
+        // Painting and speech go on with empty rows; the window may ask.
+        m_fetchError = QString::fromUtf8(e.what());
+        qWarning("list grid: rows could not be fetched");
+        return;
+    }
+    for (int i = 0; i < rows.size() && i < count; ++i) {
+        QStringList &cells = m_cells[first + i];
+        // A cell set before its row arrived wins over the fetched one.
+        QStringList fetched = rows.at(i);
+        for (int c = 0; c < cells.size() && c < fetched.size(); ++c)
+            if (!cells.at(c).isNull())
+                fetched[c] = cells.at(c);
+        cells = fetched;
+    }
+}
+
+bool SpokenGridModel::isLoaded(int row) const
+{
+    if (row < 0 || row >= int(m_cells.size()))
+        return false;
+    return !m_source || m_loaded[row];
+}
+
+QString SpokenGridModel::text(int row, int column) const
+{
+    if (row < 0 || row >= int(m_cells.size()) || column < 0 || column >= m_columns)
+        return QString();
+    ensureLoaded(row);
+    return m_cells[row].value(column);
+}
+
+bool SpokenGridModel::hasCell(int row, int column) const
+{
+    if (row < 0 || row >= int(m_cells.size()) || column < 0 || column >= m_columns)
+        return false;
+    ensureLoaded(row);
+    const QStringList &cells = m_cells[row];
+    return (column < cells.size() && !cells.at(column).isNull()) || m_extras.contains(cellKey(row, column));
+}
+
+void SpokenGridModel::setText(int row, int column, const QString &text)
+{
+    if (row < 0 || row >= int(m_cells.size()) || column < 0 || column >= m_columns)
+        return;
+    ensureLoaded(row);
+    QStringList &cells = m_cells[row];
+    while (cells.size() <= column)
+        cells.append(QString());
+    // An empty text is still a cell that was given.
+    cells[column] = text.isNull() ? QStringLiteral("") : text;
+    const QModelIndex at = index(row, column);
+    Q_EMIT dataChanged(at, at, {Qt::DisplayRole, Qt::EditRole});
+}
+
+QVariant SpokenGridModel::value(int row, int column, int role) const
+{
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        const QString t = text(row, column);
+        return t.isNull() ? QVariant() : QVariant(t);
+    }
+    return m_extras.value(cellKey(row, column)).value(role);
+}
+
+void SpokenGridModel::setValue(int row, int column, int role, const QVariant &value)
+{
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        setText(row, column, value.toString());
+        return;
+    }
+    if (row < 0 || row >= int(m_cells.size()) || column < 0 || column >= m_columns)
+        return;
+    ensureLoaded(row);
+    const quint64 key = cellKey(row, column);
+    if (value.isValid()) {
+        m_extras[key].insert(role, value);
+    } else if (m_extras.contains(key)) {
+        m_extras[key].remove(role);
+        if (m_extras[key].isEmpty())
+            m_extras.remove(key);
+    }
+    const QModelIndex at = index(row, column);
+    Q_EMIT dataChanged(at, at, {role});
+}
+
+void SpokenGridModel::removeCell(int row, int column)
+{
+    if (row < 0 || row >= int(m_cells.size()) || column < 0 || column >= m_columns)
+        return;
+    ensureLoaded(row);
+    QStringList &cells = m_cells[row];
+    if (column < cells.size())
+        cells[column] = QString();
+    m_extras.remove(cellKey(row, column));
+    const QModelIndex at = index(row, column);
+    Q_EMIT dataChanged(at, at);
+}
+
+QVariant SpokenGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    return value(index.row(), index.column(), role);
+}
+
+bool SpokenGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid())
+        return false;
+    setValue(index.row(), index.column(), role, value);
+    return true;
+}
+
+QVariant SpokenGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Horizontal)
+        return hasTitle(section) ? QVariant(m_titles.at(section)) : QVariant(QString::number(section + 1));
+    return QString::number(section + 1);
+}
+
+Qt::ItemFlags SpokenGridModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_extras.value(cellKey(index.row(), index.column())).contains(Qt::CheckStateRole))
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+void SpokenGridModel::setRows(int rows)
+{
+    rows = qMax(0, rows);
+    const int now = int(m_cells.size());
+    if (rows == now)
+        return;
+    if (rows > now) {
+        beginInsertRows(QModelIndex(), now, rows - 1);
+        m_cells.resize(rows);
+        if (m_source)
+            m_loaded.resize(rows, true);
+        endInsertRows();
+        return;
+    }
+    beginRemoveRows(QModelIndex(), rows, now - 1);
+    m_cells.resize(rows);
+    if (m_source)
+        m_loaded.resize(rows);
+    for (auto it = m_extras.begin(); it != m_extras.end();) {
+        if (int(it.key() >> 32) >= rows)
+            it = m_extras.erase(it);
+        else
+            ++it;
+    }
+    endRemoveRows();
+}
+
+void SpokenGridModel::setColumns(int columns)
+{
+    columns = qMax(0, columns);
+    if (columns == m_columns)
+        return;
+    if (columns > m_columns) {
+        beginInsertColumns(QModelIndex(), m_columns, columns - 1);
+        m_columns = columns;
+        endInsertColumns();
+        return;
+    }
+    beginRemoveColumns(QModelIndex(), columns, m_columns - 1);
+    m_columns = columns;
+    for (QStringList &cells : m_cells)
+        if (cells.size() > columns)
+            cells.resize(columns);
+    if (m_titles.size() > columns)
+        m_titles.resize(columns);
+    for (auto it = m_extras.begin(); it != m_extras.end();) {
+        if (int(it.key() & 0xffffffffu) >= columns)
+            it = m_extras.erase(it);
+        else
+            ++it;
+    }
+    endRemoveColumns();
+}
+
+void SpokenGridModel::setTitle(int column, const QString &title)
+{
+    if (column < 0)
+        return;
+    if (column >= m_columns)
+        setColumns(column + 1);
+    while (m_titles.size() <= column)
+        m_titles.append(QString());
+    m_titles[column] = title.isNull() ? QStringLiteral("") : title;
+    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void SpokenGridModel::clearCells()
+{
+    beginResetModel();
+    m_source.reset();
+    m_loaded.clear();
+    for (QStringList &cells : m_cells)
+        cells = QStringList();
+    m_extras.clear();
+    endResetModel();
+}
+
+void SpokenGridModel::setRowSource(std::shared_ptr<GridRowSource> source)
+{
+    beginResetModel();
+    m_extras.clear();
+    m_fetchError.clear();
+    m_source = std::move(source);
+    int rows = 0;
+    if (m_source) {
+        try {
+            rows = qMax(0, m_source->rowCount());
+        } catch (const std::exception &e) {
+            m_fetchError = QString::fromUtf8(e.what());
+        }
+    }
+    m_cells.assign(size_t(rows), QStringList());
+    m_loaded.assign(m_source ? size_t(rows) : 0, false);
+    endResetModel();
+}
+
+} // namespace quenlar

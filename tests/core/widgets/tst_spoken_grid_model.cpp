@@ -1,0 +1,109 @@
+// The spoken grid over a row source: rows fetched in blocks only as they are
+// shown or read, marks kept on fetched rows, and the table-widget calls on
+// the model.
+
+#include "core/widgets/SpokenGrid.h"
+
+#include <QtTest>
+
+using namespace quenlar;
+
+namespace {
+
+// Rows "n, name n, memo n" and a record of which blocks were asked for.
+class CountingSource : public GridRowSource {
+public:
+    explicit CountingSource(int rows) : m_rows(rows) {}
+    int rowCount() override { return m_rows; }
+    QList<QStringList> rows(int first, int count) override
+    {
+        asked << first;
+        QList<QStringList> result;
+        for (int r = first; r < first + count && r < m_rows; ++r)
+            result << QStringList{QString::number(r + 1), QStringLiteral("名前%1").arg(r + 1),
+                                  QStringLiteral("メモ%1\r\n二行目").arg(r + 1)};
+        return result;
+    }
+    QList<int> asked;
+
+private:
+    int m_rows;
+};
+
+} // namespace
+
+class TestSpokenGridModel : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rowsComeBlockByBlock()
+    {
+        auto source = std::make_shared<CountingSource>(100000);
+        SpokenGrid grid;
+        grid.setTitles({QStringLiteral("No"), QStringLiteral("名前"), QStringLiteral("メモ")});
+        grid.setColumnKinds(QStringLiteral("namae1,memo1"));
+        grid.setRowSource(source);
+        grid.setRecordCount(grid.gridRowCount() - 1);
+        QCOMPARE(grid.gridRowCount(), 100001);
+        QCOMPARE(grid.cell(1, 0), QStringLiteral("名前")); // titles stay
+        grid.resize(400, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QCOMPARE(source->asked, QList<int>{0}); // one block for the first screen
+
+        // Reading the last row fetches its block alone.
+        const QString last = GridSpeech::rowText(grid, 0, grid.columnKinds(), grid.recordCount(), 100000, false, 3, 2024);
+        QCOMPARE(last, QStringLiteral("  100000 名前 名前100000 メモ メモ100000"));
+        QCOMPARE(source->asked.size(), 2);
+        QCOMPARE(source->asked.last(), 100000 - 100000 % SpokenGridModel::kBlockRows);
+    }
+
+    void marksAndItemsLiveOnTheModel()
+    {
+        auto source = std::make_shared<CountingSource>(1000);
+        SpokenGrid grid;
+        grid.setTitles({QStringLiteral("No"), QStringLiteral("名前"), QStringLiteral("メモ")});
+        grid.setRowSource(source);
+        grid.setGridCursor(1, 700);
+        int marked = 0;
+        QString status;
+        ToggleRowCheck(&grid, marked, 1, status, 1000);
+        QCOMPARE(grid.cell(0, 700), QStringLiteral("700C"));
+        QCOMPARE(grid.markedRows(), QList<int>{700});
+        QCOMPARE(source->asked.size(), 1); // finding the marks fetched nothing more
+
+        // The table-widget calls: items, check boxes and user values.
+        QCOMPARE(grid.item(699, 1)->text(), QStringLiteral("名前700"));
+        grid.setItem(0, 1, new QTableWidgetItem(QStringLiteral("書換")));
+        QCOMPARE(grid.cell(1, 1), QStringLiteral("書換"));
+        grid.item(1, 2)->setCheckState(Qt::Checked);
+        QVERIFY(GetGridCheckState(&grid, 2, 2));
+        QVERIFY(!GetGridCheckState(&grid, 2, 3));
+        grid.clearContents();
+        QVERIFY(!grid.item(0, 1));
+        QCOMPARE(grid.gridRowCount(), 1001); // rows and titles stay
+        QCOMPARE(grid.horizontalHeaderItem(1)->text(), QStringLiteral("名前"));
+
+        // The current-cell signal of the table widget still comes.
+        QSignalSpy moved(&grid, &QTableWidget::currentCellChanged);
+        grid.setCurrentCell(5, 1);
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(moved.first().at(0).toInt(), 5);
+    }
+
+    void aFailedFetchLeavesEmptyRows()
+    {
+        struct Failing : GridRowSource {
+            int rowCount() override { return 10; }
+            QList<QStringList> rows(int, int) override { throw std::runtime_error("gone"); }
+        };
+        SpokenGrid grid;
+        grid.setGridColumnCount(2);
+        grid.setRowSource(std::make_shared<Failing>());
+        QCOMPARE(grid.cell(1, 3), QString());
+        QCOMPARE(grid.gridModel()->fetchError(), QStringLiteral("gone"));
+    }
+};
+
+QTEST_MAIN(TestSpokenGridModel)
+#include "tst_spoken_grid_model.moc"
