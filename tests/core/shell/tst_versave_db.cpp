@@ -35,10 +35,8 @@ void TestVersave::writesVersionOnce()
 {
     QFETCH(QString, update);
     QFETCH(bool, written);
-    QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"));
-    m.db.session().exec(QStringLiteral("UPDATE set_t SET s = 'PC1' WHERE key = '定義設定'"));
     DBSeti = DBSeti_r{};
-    DBSeti.computerSettingName = QStringLiteral("PC1");
+    QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), ModuleOptions().claimedBy(QStringLiteral("PC1")));
     DBSeti.programFolder = m.db.folder();
     basicDefinitionText = QStringLiteral("[定義]\r\nタイプ=ローカル版\r\n[END]") + update;
     const QString file = m.db.filePath(kBasicDefinitionFileName);
@@ -48,8 +46,7 @@ void TestVersave::writesVersionOnce()
     TAMinmenuF window(texts);
     window.versave();
     QCOMPARE(QFileInfo::exists(file), written);
-    const int n = m.db.session().scalar(QStringLiteral("SELECT n FROM set_t WHERE key = '定義設定' AND s = 'PC1'")).toInt();
-    QCOMPARE(n, written ? 30189 : 0);
+    QCOMPARE(m.rows().ownNumber(QStringLiteral("n")), written ? 30189 : 0);
     if (!written)
         return;
     bool ok = false;
