@@ -32,7 +32,9 @@ inline DbParams postgresServerParams()
 class TestDatabase
 {
 public:
-    explicit TestDatabase(const QString &engine)
+    // sqlitePath: where the SQLite file goes when the test needs it in a
+    // place of its own; empty: in the database's temporary folder.
+    explicit TestDatabase(const QString &engine, const QString &sqlitePath = QString())
     {
         if (!m_dir.isValid()) {
             m_error = QStringLiteral("no temporary folder");
@@ -40,7 +42,7 @@ public:
         }
         if (engine == u"sqlite") {
             m_params.engine = DbEngine::SQLite;
-            m_params.sqlitePath = m_dir.filePath(QStringLiteral("data.db"));
+            m_params.sqlitePath = sqlitePath.isEmpty() ? m_dir.filePath(QStringLiteral("data.db")) : sqlitePath;
         } else {
             if (!postgresServer().available) {
                 m_error = QStringLiteral("PostgreSQL test cluster is not running (run the tests through ctest)");

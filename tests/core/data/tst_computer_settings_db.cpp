@@ -5,6 +5,7 @@
 
 #include "core/data/DataModule.h"
 #include "core/data/ComputerSettings.h"
+#include "core/data/SettingsRows.h"
 #include "core/data/StartupRecord.h"
 #include "platform/db/Schema.h"
 #include "core/data/DefinitionFileCipher.h"
@@ -23,11 +24,10 @@ using namespace quenlar::test;
 namespace {
 
 
+// A column of a computer's "定義設定" row.
 QString column(DbSession &session, const QString &name, const QString &s)
 {
-    return session.scalar(QStringLiteral("SELECT ") + name + QStringLiteral(" FROM set_t WHERE key = ? AND s = ?"),
-                          {QStringLiteral("定義設定"), s})
-        .toString();
+    return SettingsRows(session).textOf(settingkey::Definition, s, name);
 }
 
 } // namespace

@@ -2,14 +2,13 @@
 // database's default definitions, the one-time conversion stored back, and
 // the column and field checks against the real tables.
 
-#include "support/DbTestFixture.h"
+#include "support/ModuleFixture.h"
 
 #include "core/data/DataModule.h"
 #include "core/data/ComputerSettings.h"
-#include "core/data/StartupRecord.h"
 #include "core/data/DefaultDefinitions.h"
 #include "core/data/FieldDefinitions.h"
-#include "core/data/InitialDatabase.h"
+#include "core/data/SettingsRows.h"
 #include "core/helpers/ParamText.h"
 
 #include <QtTest>
@@ -19,43 +18,18 @@ using namespace quenlar::test;
 
 namespace {
 
-const QString kComputer = QStringLiteral("受付PC");
-
 // A data module on a fresh initial database whose template row belongs to
 // this computer and holds the default definitions.
-struct Module {
-    explicit Module(const QString &engine)
-        : db(engine)
-    {
-        if (!db.ok())
-            return;
-        SeedTexts texts = defaultSeedTexts();
-        texts.definitionText = defaultDefinitionText();
-        texts.widthText = defaultWidthText();
-        createInitialDatabase(db.session(), texts);
-        db.session().exec(QStringLiteral("UPDATE set_t SET s=? WHERE key='定義設定'"), {kComputer});
-        ad4.setConnectionParams(db.params());
-        connected = ad4.Connect();
-        AD4 = &ad4;
-        DBSeti.computerSettingName = kComputer;
-        for (Gdat &entry : TeigiGdat)
-            entry = Gdat{};
-    }
-    QString memo1()
-    {
-        return db.session()
-            .scalar(QStringLiteral("SELECT memo1 FROM set_t WHERE key='定義設定' AND s=?"), {kComputer})
-            .toString();
-    }
-    TestDatabase db;
-    TAD4 ad4;
-    bool connected = false;
-};
+ModuleOptions ownDefinitions()
+{
+    return ModuleOptions().claimedBy(QStringLiteral("受付PC")).withFreshCaches();
+}
 
-#define OPEN_MODULE(var, engine)                                                                     \
-    Module var(engine);                                                                              \
-    QVERIFY2(var.db.ok(), qPrintable(var.db.error()));                                               \
-    QVERIFY(var.connected)
+// The definitions this computer's row holds.
+QString memo1(ConnectedModule &m)
+{
+    return m.rows().ownText(QStringLiteral("memo1"));
+}
 
 } // namespace
 
@@ -68,7 +42,7 @@ private Q_SLOTS:
     void defaultsLoadFromTheInitialDatabase()
     {
         QFETCH(QString, engine);
-        OPEN_MODULE(m, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ownDefinitions());
         QVERIFY(LoadOwnDefinitions());
         const QString defaults = defaultDefinitionText();
         for (int window = 1; window <= 5; ++window) {
@@ -79,12 +53,10 @@ private Q_SLOTS:
                 QVERIFY(m.db.session().hasColumn(TeigiGdat[window].tableName, field.fieldName));
         }
         QCOMPARE(TeigiGdat[3].windowTitle, QStringLiteral("施術"));
-        QCOMPARE(m.memo1(), defaults); // nothing to convert, nothing written
+        QCOMPARE(memo1(m), defaults); // nothing to convert, nothing written
 
         // The input widths reach the data module's width lookup.
-        const QString memo2 = m.db.session()
-                                  .scalar(QStringLiteral("SELECT memo2 FROM set_t WHERE key='定義設定'"))
-                                  .toString();
+        const QString memo2 = m.rows().ownText(QStringLiteral("memo2"));
         kihon.enlargementLevel = 1;
         const QString widths = QStringLiteral("[入力幅]\r\n")
             + GetSectionBlock(memo2, QStringLiteral("入力用"), QStringLiteral("[]"));
@@ -95,13 +67,13 @@ private Q_SLOTS:
     void olderTextIsConvertedOnceAndStored()
     {
         QFETCH(QString, engine);
-        OPEN_MODULE(m, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ownDefinitions());
         const QString older = QStringLiteral("[1]\r\n5=furigana1,フリガナ,,1,0,1,1,L,E\r\n\r\n"
                                              "[formtitol]\r\n1=患者\r\n[END]\r\n");
-        m.db.session().exec(QStringLiteral("UPDATE set_t SET memo1=? WHERE key='定義設定'"), {older});
+        m.rows().setOwnValue(QStringLiteral("memo1"), older);
 
         QVERIFY(LoadOwnDefinitions());
-        const QString stored = m.memo1();
+        const QString stored = memo1(m);
         QVERIFY(stored.contains(
             QStringLiteral("furigana1=規定=フリガナ,名称=,表示=1,IME=0,入力=1,抽出=1,並び=左,co=E\r\n[END]")));
         QVERIFY(stored.endsWith(QStringLiteral("[定義修正]\r\n済=完了")));
@@ -110,27 +82,27 @@ private Q_SLOTS:
         QCOMPARE(TeigiGdat[1].windowTitle, QStringLiteral("患者"));
 
         QVERIFY(LoadOwnDefinitions());
-        QCOMPARE(m.memo1(), stored);
+        QCOMPARE(memo1(m), stored);
 
         // Only the full load converts; a partial load leaves the text alone.
-        m.db.session().exec(QStringLiteral("UPDATE set_t SET memo1=? WHERE key='定義設定'"), {older});
+        m.rows().setOwnValue(QStringLiteral("memo1"), older);
         QVERIFY(LoadOwnDefinitions(QStringLiteral("1")));
-        QCOMPARE(m.memo1(), older);
+        QCOMPARE(memo1(m), older);
     }
 
     void otherRowsAndColumnsAreChecked_data() { addEngineRows(); }
     void otherRowsAndColumnsAreChecked()
     {
         QFETCH(QString, engine);
-        OPEN_MODULE(m, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ownDefinitions());
         QVERIFY(LoadOwnDefinitions());
         const int patientFields = int(TeigiGdat[1].fields.size());
         const QStringList before = {TeigiGdat[2].fields.first().fieldName, TeigiGdat[4].fields.first().fieldName};
 
         // Data table 2's definitions replace windows 1 and 3 only.
-        m.db.session().exec(QStringLiteral("INSERT INTO set_t (key, s, memo2) VALUES ('データ表2', '定義', ?)"),
-                            {QStringLiteral("[1]\r\nhoken=規定=保険\r\nbogus=規定=x\r\n[END]\r\n"
-                                            "[3]\r\nseikyuchk=規定=請求\r\n[END]\r\n")});
+        m.rows().upsert(QStringLiteral("データ表2"), QStringLiteral("定義"), {QStringLiteral("memo2")},
+                        {QStringLiteral("[1]\r\nhoken=規定=保険\r\nbogus=規定=x\r\n[END]\r\n"
+                                        "[3]\r\nseikyuchk=規定=請求\r\n[END]\r\n")});
         QVERIFY(TeigiDataSet(QStringLiteral("13"), QStringLiteral("key=? AND s=?"), QStringLiteral("MEMO2"),
                              {QStringLiteral("データ表2"), QStringLiteral("定義")}));
         QCOMPARE(TeigiGdat[1].fields.size(), 1);

@@ -1,7 +1,7 @@
 // The schema and the initial database on both engines: seed rows, empty
 // values per field family, flags, keys and the extraction work tables.
 
-#include "support/DbTestFixture.h"
+#include "support/ModuleFixture.h"
 
 #include "core/data/DataModule.h"
 #include "core/data/InitialDatabase.h"
@@ -148,12 +148,9 @@ private Q_SLOTS:
     void chkTrueFindsFlagsFromEveryPath()
     {
         QFETCH(QString, engine);
-        QUENLAR_OPEN_TEST_DB(db, engine);
-        TAD4 ad4;
-        ad4.setConnectionParams(db.params());
-        QVERIFY(ad4.Connect());
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly());
+        TAD4 &ad4 = m.ad4;
         DbSession &s = ad4.session();
-        schema::createLastingTables(s);
         const QString countTrue = QStringLiteral("SELECT COUNT(*) FROM user_t WHERE kadouchk = TRUE");
         // bound Boolean
         s.exec(QStringLiteral("INSERT INTO user_t (namae1, kadouchk) VALUES (?, ?)"), {QStringLiteral("a"), true});

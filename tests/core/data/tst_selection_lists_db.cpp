@@ -2,13 +2,12 @@
 // order of the loads, the lookups and their answers for unknown ids, the
 // id-list texts, the grid conversion, and failed reloads.
 
-#include "support/DbTestFixture.h"
+#include "support/ModuleFixture.h"
 
 #include "core/data/DataModule.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/SelectionLists.h"
 #include "core/widgets/SpokenGrid.h"
-#include "platform/db/Schema.h"
 
 #include <QtTest>
 
@@ -17,37 +16,23 @@ using namespace quenlar::test;
 
 namespace {
 
-struct Module {
-    explicit Module(const QString &engine)
-        : db(engine)
-    {
-        if (!db.ok())
-            return;
-        schema::createLastingTables(db.session());
-        ad4.setConnectionParams(db.params());
-        connected = ad4.Connect();
-        AD4 = &ad4;
-        ClearSelectionListCaches();
-    }
-    void etc(const QString &fi, int id, const QString &str, int sortno, bool chk = true)
-    {
-        db.session().exec(QStringLiteral("INSERT INTO etc_t (fi, id, str, furi, key, chk, sortno) VALUES (?, ?, ?, '', ?, ?, ?)"),
-                          {fi, id, str, QString::number(id), chk, sortno});
-    }
-    void detail(int aid, int id, const QString &str, int amount, int sortno)
-    {
-        db.session().exec(QStringLiteral("INSERT INTO mlistb_t (aid, id, str, kingaku, key, chk, sortno) VALUES (?, ?, ?, ?, '', ?, ?)"),
-                          {aid, id, str, amount, true, sortno});
-    }
-    TestDatabase db;
-    TAD4 ad4;
-    bool connected = false;
-};
+// Empty lasting tables and empty caches: each case puts in its own lists.
+ModuleOptions emptyLists()
+{
+    return ModuleOptions().lastingTablesOnly().withFreshCaches();
+}
 
-#define OPEN_MODULE(var, engine)                                                                     \
-    Module var(engine);                                                                              \
-    QVERIFY2(var.db.ok(), qPrintable(var.db.error()));                                               \
-    QVERIFY(var.connected)
+void addEtc(ConnectedModule &m, const QString &fi, int id, const QString &str, int sortno, bool chk = true)
+{
+    m.db.session().exec(QStringLiteral("INSERT INTO etc_t (fi, id, str, furi, key, chk, sortno) VALUES (?, ?, ?, '', ?, ?, ?)"),
+                        {fi, id, str, QString::number(id), chk, sortno});
+}
+
+void addDetail(ConnectedModule &m, int aid, int id, const QString &str, int amount, int sortno)
+{
+    m.db.session().exec(QStringLiteral("INSERT INTO mlistb_t (aid, id, str, kingaku, key, chk, sortno) VALUES (?, ?, ?, ?, '', ?, ?)"),
+                        {aid, id, str, amount, true, sortno});
+}
 
 QStringList texts(const QList<SSmmc> &entries)
 {
@@ -68,20 +53,20 @@ private Q_SLOTS:
     void etcListsGroupByListName()
     {
         QFETCH(QString, engine);
-        OPEN_MODULE(m, engine);
+        QUENLAR_OPEN_MODULE(m, engine, emptyLists());
         // Only clist1 rows: an empty cache.
-        m.etc(QStringLiteral("clist1"), 1, QStringLiteral("肩こり"), 1);
+        addEtc(m, QStringLiteral("clist1"), 1, QStringLiteral("肩こり"), 1);
         LoadEtcLists();
         QVERIFY(EtcListCache().isEmpty());
         QCOMPARE(GetEtcListText(QStringLiteral("clist1"), 1), QStringLiteral("登録なし"));
 
         // Interleaved by IDNO, ordered by sortno within a list.
-        m.etc(QStringLiteral("slistn2"), 1, QStringLiteral("B1"), 2);
-        m.etc(QStringLiteral("slistn1"), 1, QStringLiteral("A1"), 1);
-        m.etc(QStringLiteral("slistn2"), 2, QStringLiteral("B2"), 1);
-        m.etc(QStringLiteral("slistn1"), 2, QStringLiteral("A2"), 2, false);
-        m.etc(QStringLiteral("slistn1"), 1, QStringLiteral("A1 again"), 3); // a second entry with id 1
-        m.etc(QStringLiteral("tanto"), 1, QStringLiteral("院長"), 1);
+        addEtc(m, QStringLiteral("slistn2"), 1, QStringLiteral("B1"), 2);
+        addEtc(m, QStringLiteral("slistn1"), 1, QStringLiteral("A1"), 1);
+        addEtc(m, QStringLiteral("slistn2"), 2, QStringLiteral("B2"), 1);
+        addEtc(m, QStringLiteral("slistn1"), 2, QStringLiteral("A2"), 2, false);
+        addEtc(m, QStringLiteral("slistn1"), 1, QStringLiteral("A1 again"), 3); // a second entry with id 1
+        addEtc(m, QStringLiteral("tanto"), 1, QStringLiteral("院長"), 1);
         LoadEtcLists();
         QCOMPARE(EtcListCache().size(), 3);
         QCOMPARE(FindEtcList(QStringLiteral("slistn1")), 1);
@@ -107,10 +92,10 @@ private Q_SLOTS:
     void detailListsAndTheirOrder()
     {
         QFETCH(QString, engine);
-        OPEN_MODULE(m, engine);
-        m.detail(2, 1, QStringLiteral("全身"), 6000, 2);
-        m.detail(1, 1, QStringLiteral("初診"), 1500, 1);
-        m.detail(2, 2, QStringLiteral("部分"), 3000, 1);
+        QUENLAR_OPEN_MODULE(m, engine, emptyLists());
+        addDetail(m, 2, 1, QStringLiteral("全身"), 6000, 2);
+        addDetail(m, 1, 1, QStringLiteral("初診"), 1500, 1);
+        addDetail(m, 2, 2, QStringLiteral("部分"), 3000, 1);
         LoadMlistbLists(false);
         QCOMPARE(MlistbListCache().size(), 2);
         QCOMPARE(FindMlistbGroup(2), 2);
@@ -151,11 +136,11 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         QFETCH(QString, ids);
         QFETCH(QString, expected);
-        OPEN_MODULE(m, engine);
-        m.etc(QStringLiteral("clist1"), 3, QStringLiteral("頭痛"), 1);
-        m.etc(QStringLiteral("clist1"), 1, QStringLiteral("肩こり"), 2);
-        m.etc(QStringLiteral("clist1"), 2, QStringLiteral("腰痛"), 3, false);
-        m.etc(QStringLiteral("clist2"), 1, QStringLiteral("初診"), 1);
+        QUENLAR_OPEN_MODULE(m, engine, emptyLists());
+        addEtc(m, QStringLiteral("clist1"), 3, QStringLiteral("頭痛"), 1);
+        addEtc(m, QStringLiteral("clist1"), 1, QStringLiteral("肩こり"), 2);
+        addEtc(m, QStringLiteral("clist1"), 2, QStringLiteral("腰痛"), 3, false);
+        addEtc(m, QStringLiteral("clist2"), 1, QStringLiteral("初診"), 1);
         LoadSingleEtcList(QStringLiteral("clist1"));
         QCOMPARE(texts(SingleListCache()),
                  (QStringList{QStringLiteral("肩こり"), QStringLiteral("腰痛"), QStringLiteral("頭痛")}));
@@ -166,10 +151,10 @@ private Q_SLOTS:
     void failedReloadsKeepTheCaches()
     {
         QFETCH(QString, engine);
-        OPEN_MODULE(m, engine);
-        m.etc(QStringLiteral("tanto"), 1, QStringLiteral("院長"), 1);
-        m.etc(QStringLiteral("clist2"), 1, QStringLiteral("初診"), 1);
-        m.detail(1, 1, QStringLiteral("初診"), 1500, 1);
+        QUENLAR_OPEN_MODULE(m, engine, emptyLists());
+        addEtc(m, QStringLiteral("tanto"), 1, QStringLiteral("院長"), 1);
+        addEtc(m, QStringLiteral("clist2"), 1, QStringLiteral("初診"), 1);
+        addDetail(m, 1, 1, QStringLiteral("初診"), 1500, 1);
         LoadEtcLists();
         LoadMlistbLists(false);
         LoadSingleEtcList(QStringLiteral("clist2"));
@@ -201,13 +186,13 @@ private Q_SLOTS:
     void gridColumnsBecomeTexts()
     {
         QFETCH(QString, engine);
-        OPEN_MODULE(m, engine);
-        m.etc(QStringLiteral("mlista"), 1, QStringLiteral("鍼灸"), 1);
-        m.etc(QStringLiteral("mlista"), 2, QStringLiteral("整体"), 2);
-        m.etc(QStringLiteral("tanto"), 1, QStringLiteral("院長"), 1);
-        m.etc(QStringLiteral("slistn1"), 1, QStringLiteral("様"), 1);
-        m.detail(1, 1, QStringLiteral("鍼（全身）"), 5000, 1);
-        m.detail(2, 1, QStringLiteral("整体６０分"), 6500, 1);
+        QUENLAR_OPEN_MODULE(m, engine, emptyLists());
+        addEtc(m, QStringLiteral("mlista"), 1, QStringLiteral("鍼灸"), 1);
+        addEtc(m, QStringLiteral("mlista"), 2, QStringLiteral("整体"), 2);
+        addEtc(m, QStringLiteral("tanto"), 1, QStringLiteral("院長"), 1);
+        addEtc(m, QStringLiteral("slistn1"), 1, QStringLiteral("様"), 1);
+        addDetail(m, 1, 1, QStringLiteral("鍼（全身）"), 5000, 1);
+        addDetail(m, 2, 1, QStringLiteral("整体６０分"), 6500, 1);
         LoadEtcLists();
         LoadMlistbLists(false);
 

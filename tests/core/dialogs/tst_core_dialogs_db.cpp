@@ -9,6 +9,7 @@
 #include "core/dialogs/InputDialog.h"
 #include "core/dialogs/ListPicker.h"
 #include "core/dialogs/CheckListPicker.h"
+#include "core/data/SettingsRows.h"
 #include "core/data/StartupRecord.h"
 #include "core/data/InitialDatabase.h"
 #include "core/dialogs/CoreDialogs.h"
@@ -19,6 +20,7 @@
 #include "core/speech/VoiceQueue.h"
 #include "platform/Crypto.h"
 #include "support/FakeServices.h"
+#include "support/WindowTestHelpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,33 +47,10 @@ void addEntry(DbSession &s, const QString &fi, int id, const QString &str, const
            {fi, id, str, furi, key, chk, sortno});
 }
 
+// The settings text of this computer's row.
 QString settingsText(DbSession &s)
 {
-    return s.scalar(QStringLiteral("SELECT memo3 FROM set_t WHERE key = ? AND s = ?"),
-                    {QStringLiteral("定義設定"), QStringLiteral("PC1")})
-        .toString();
-}
-
-// Waits until a visible top-level window of type T is up, then runs the steps on it.
-template <class T> void whenShown(QObject *context, std::function<void(T *)> steps)
-{
-    auto *driver = new QTimer(context);
-    auto ticks = std::make_shared<int>(0);
-    QObject::connect(driver, &QTimer::timeout, context, [driver, ticks, steps] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *window = qobject_cast<T *>(w); window && window->isVisible()) {
-                driver->stop();
-                driver->deleteLater();
-                steps(window);
-                return;
-            }
-        }
-        if (++*ticks > 300) {
-            driver->stop();
-            driver->deleteLater();
-        }
-    });
-    driver->start(10);
+    return SettingsRows(s, QStringLiteral("PC1")).ownText(QStringLiteral("memo3"));
 }
 
 } // namespace
@@ -88,13 +67,6 @@ private:
 
     // The data module's queue is the current one while a module lives.
     QStringList said() { return test::takeSpoken(*m_speech, VoiceQueue::current()); }
-
-    template <class T> bool activate(T *window)
-    {
-        window->show();
-        QApplication::setActiveWindow(window);
-        return QTest::qWaitForWindowActive(window);
-    }
 
 private Q_SLOTS:
     void init()
@@ -133,7 +105,7 @@ private Q_SLOTS:
         kihon.helpTopicText = QStringLiteral("予定施術");
         ExchangeString = QStringLiteral("12");
         TCSELECTF picker;
-        QVERIFY(activate(&picker));
+        QVERIFY(showActive(&picker));
         QCOMPARE(picker.model().texts(),
                  (QStringList{"ﾁｪｯｸ ﾅｼ 鍼", "ﾁｪｯｸ ﾅｼ 灸", "ﾁｪｯｸ 旧メニュー", "ﾁｪｯｸ ﾅｼ マッサージ"}));
         QCOMPARE(said().constLast(), QStringLiteral("予定施術の選択 ﾁｪｯｸ ﾅｼ 鍼"));
@@ -182,7 +154,7 @@ private Q_SLOTS:
         kihon.helpTopicText = QStringLiteral("病名");
         ExchangeString = QStringLiteral("5,8");
         TChkListSelectF window;
-        QVERIFY(activate(&window));
+        QVERIFY(showActive(&window));
         QCOMPARE(window.windowTitle(), QStringLiteral("病名"));
         const auto &rows = window.model().rows();
         QStringList readings, initials;
@@ -248,7 +220,7 @@ private Q_SLOTS:
         kihon.helpTopicText = QStringLiteral("病名");
         ExchangeString = QStringLiteral("6");
         TChkListSelectF window;
-        QVERIFY(activate(&window));
+        QVERIFY(showActive(&window));
         window.listBox()->setFocus();
         window.removeItem()->trigger();
         QCOMPARE(window.listBox()->count(), 0);
@@ -262,7 +234,7 @@ private Q_SLOTS:
         kihon.okFlag = false;
         ExchangeString = QStringLiteral("5");
         TChkListSelectF again;
-        QVERIFY(activate(&again));
+        QVERIFY(showActive(&again));
         QTest::keyClick(again.grid(), Qt::Key_Space);
         QTest::keyClick(again.grid(), Qt::Key_Escape);
         QVERIFY(!again.isVisible());
@@ -278,9 +250,8 @@ private Q_SLOTS:
         DbSession &s = m.db.session();
 
         // Set: blanks alone do nothing; characters the login cannot take are refused.
-        ExchangeString.clear();
-        auto set = std::make_unique<TPasswordF>();
-        QVERIFY(activate(set.get()));
+        auto set = openWindow<TPasswordF>(QString());
+        QVERIFY(set);
         QCOMPARE(set->panel1()->text(), QStringLiteral("新規パスワード"));
         QVERIFY(said().constLast().startsWith(QStringLiteral("新規パスワードの　文字入力")));
         QTest::keyClicks(set->edit1(), QStringLiteral("   "));
@@ -314,11 +285,11 @@ private Q_SLOTS:
         // The login checks the stored hash through a verifier.
         LoadClientSettings();
         SetNextPasswordVerifier(VerifierForStoredPassword(kihon.startupPassword));
-        ExchangeString = QStringLiteral("[設定]\r\nformcaption=起動パスワード\r\nlabelcaption=起動パスワード\r\ntext=\r\n"
-                                        "type=パスワード\r\nime=off\r\nkeypress=")
-            + kLoginPasswordCharacters + QStringLiteral("\r\n");
-        auto login = std::make_unique<TCInputF>();
-        QVERIFY(activate(login.get()));
+        auto login = openWindow<TCInputF>(
+            QStringLiteral("[設定]\r\nformcaption=起動パスワード\r\nlabelcaption=起動パスワード\r\ntext=\r\n"
+                           "type=パスワード\r\nime=off\r\nkeypress=")
+            + kLoginPasswordCharacters + QStringLiteral("\r\n"));
+        QVERIFY(login);
         QTest::keyClicks(login->edit(), QStringLiteral("open-1"));
         QTest::keyClick(login->edit(), Qt::Key_Return);
         QVERIFY(kihon.okFlag);
@@ -326,9 +297,8 @@ private Q_SLOTS:
 
         // Change: a wrong current password first.
         m_dialogs->shown.clear();
-        ExchangeString = kihon.startupPassword;
-        auto change = std::make_unique<TPasswordF>();
-        QVERIFY(activate(change.get()));
+        auto change = openWindow<TPasswordF>(kihon.startupPassword);
+        QVERIFY(change);
         QVERIFY2(ExchangeString.isEmpty(), "the stored form leaves the exchange string");
         QCOMPARE(change->panel1()->text(), QStringLiteral("更新パスワード"));
         QTest::keyClicks(change->edit1(), QStringLiteral("open-2"));
@@ -357,9 +327,8 @@ private Q_SLOTS:
         QVERIFY(!stored.contains(QStringLiteral("next"), Qt::CaseInsensitive));
 
         // Release: Cancel keeps the window, Yes removes the password.
-        ExchangeString = kihon.startupPassword;
-        auto release = std::make_unique<TPasswordF>();
-        QVERIFY(activate(release.get()));
+        auto release = openWindow<TPasswordF>(kihon.startupPassword);
+        QVERIFY(release);
         QTest::keyClicks(release->edit1(), QStringLiteral("next"));
         QTest::keyClick(release->edit1(), Qt::Key_Return);
         m_dialogs->answers << DialogAnswer::Cancel << DialogAnswer::Yes;
@@ -391,7 +360,7 @@ private Q_SLOTS:
         SetNextPasswordVerifier(VerifierForLoginUsers());
         ExchangeString = QStringLiteral("[設定]\r\nformcaption=ユーザーパスワード\r\ntype=ユーザーパスワード\r\n");
         TCInputF login;
-        QVERIFY(activate(&login));
+        QVERIFY(showActive(&login));
         QTest::keyClicks(login.edit(), QStringLiteral("nobody"));
         QTest::keyClick(login.edit(), Qt::Key_Return);
         QCOMPARE(m_dialogs->shown.constLast().text, QStringLiteral("このﾊﾟｽﾜｰﾄﾞは登録がありません。"));
@@ -426,10 +395,7 @@ private Q_SLOTS:
         QVERIFY(Cinputwidthhenko1(&control, 60, QStringLiteral("tel1"), QStringLiteral("電話"), true, width));
         QCOMPARE(width, 120);
         QCOMPARE(control.width(), 120);
-        const QString memo2 = m.db.session()
-                                  .scalar(QStringLiteral("SELECT memo2 FROM set_t WHERE key = ? AND s = ?"),
-                                          {QStringLiteral("定義設定"), QStringLiteral("PC1")})
-                                  .toString();
+        const QString memo2 = SettingsRows(m.db.session(), QStringLiteral("PC1")).ownText(QStringLiteral("memo2"));
         QCOMPARE(GetSectionValue(memo2, QStringLiteral("入力用"), QStringLiteral("tel")),
                  QStringLiteral("60,60,120,60,60,60,60,60"));
         QCOMPARE(m.ad4.controlwidthsyutoku(QStringLiteral("tel2"), kihon.inputWidthsText), 120);

@@ -9,6 +9,7 @@
 #include "core/speech/VoiceQueue.h"
 #include "platform/TextCodec.h"
 #include "support/FakeServices.h"
+#include "support/WindowTestHelpers.h"
 
 #include <QApplication>
 #include <QFile>
@@ -85,9 +86,7 @@ private:
 
     void openViewer(TAHelpF &viewer)
     {
-        viewer.show();
-        QApplication::setActiveWindow(&viewer);
-        QVERIFY(QTest::qWaitForWindowActive(&viewer));
+        QVERIFY(test::showActive(&viewer));
         viewer.grid()->setFocus();
         QTRY_VERIFY(viewer.grid()->hasFocus());
         said();

@@ -9,6 +9,7 @@
 #include "core/speech/VoiceQueue.h"
 #include "platform/Crypto.h"
 #include "support/FakeServices.h"
+#include "support/WindowTestHelpers.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -49,11 +50,8 @@ private:
 
     bool open(const QString &parameterText)
     {
-        ExchangeString = parameterText;
-        m_window = std::make_unique<TCInputF>();
-        m_window->show();
-        QApplication::setActiveWindow(m_window.get());
-        return QTest::qWaitForWindowActive(m_window.get());
+        m_window = test::openWindow<TCInputF>(parameterText);
+        return m_window != nullptr;
     }
 
     QLineEdit *edit() const { return m_window->edit(); }

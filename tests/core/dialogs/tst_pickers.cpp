@@ -12,6 +12,7 @@
 #include "core/dialogs/NoticeWindow.h"
 #include "platform/TextCodec.h"
 #include "support/FakeServices.h"
+#include "support/WindowTestHelpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -88,11 +89,8 @@ private:
     bool openPicker(const QString &mode, const QString &exchange)
     {
         kihon.helpTopicText = mode;
-        ExchangeString = exchange;
-        m_window = std::make_unique<TCSELECTF>();
-        m_window->show();
-        QApplication::setActiveWindow(m_window.get());
-        return QTest::qWaitForWindowActive(m_window.get());
+        m_window = test::openWindow<TCSELECTF>(exchange);
+        return m_window != nullptr;
     }
 
     QListWidget *list() const { return m_window->listBox(); }

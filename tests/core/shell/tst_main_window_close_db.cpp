@@ -1,0 +1,109 @@
+// Closing the main window with its automatic backup, and the version
+// written back into the basic definition file and this computer's row once
+// a run.
+#include "support/MainWindowFixture.h"
+
+#include "core/data/DefinitionFileCipher.h"
+#include "core/helpers/ParamText.h"
+#include "core/shell/ProgramStart.h"
+#include "platform/db/Backup.h"
+
+#include <QFileInfo>
+
+using namespace quenlar;
+using namespace quenlar::test;
+
+class TestMainWindowClose : public MainWindowTest
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // ---- close ---------------------------------------------------------------------
+
+    void backupAtClose_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("local after a change") << 0 << true;
+        QTest::newRow("local without a change") << 0 << false;
+        QTest::newRow("client never backs up") << 2 << true;
+    }
+
+    void backupAtClose()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, changed);
+        QUENLAR_OPEN_PRACTICE(p, QStringLiteral("sqlite"), mode);
+        p.addOwnRow();
+        const QString shared = p.root.path() + QStringLiteral("/共有");
+        QVERIFY(QDir().mkpath(shared));
+        p.db().exec(QStringLiteral("UPDATE set_t SET chk1 = ?, s2 = ?, n1 = 5 WHERE key = 'sever'"), {true, shared});
+        p.db().exec(QStringLiteral("INSERT INTO user_t (namae1, furigana1) VALUES (?, ?)"),
+                    {QStringLiteral("山田 太郎"), QStringLiteral("ﾔﾏﾀﾞ ﾀﾛｳ")});
+        auto w = makeWindow();
+        w->FormActivate();
+        kihon.changedInThisRun = changed;
+        QVERIFY(w->close());
+
+        const QString backup = shared + QStringLiteral("/AutoBackUp/2612141805.bkp");
+        QCOMPARE(QFile::exists(backup), mode == 0 && changed);
+        if (mode == 2) {
+            QVERIFY(m_notices.isEmpty());
+            QVERIFY(!QDir(shared + QStringLiteral("/AutoBackUp")).exists());
+            return;
+        }
+        QCOMPARE(m_notices.size(), 1);
+        QCOMPARE(GetSectionValue(m_notices.constFirst(), QStringLiteral("設定"), QStringLiteral("タイトル")),
+                 changed ? QStringLiteral("オートバックアップ完了") : QStringLiteral("変更がないのでバックアップなし。"));
+        if (!changed)
+            return;
+        p.db().exec(QStringLiteral("DELETE FROM user_t"));
+        backup::restoreBackup(p.db(), backup, kProduct);
+        QCOMPARE(p.db().scalar(QStringLiteral("SELECT namae1 FROM user_t")).toString(), QStringLiteral("山田 太郎"));
+        QCOMPARE(p.db().scalar(QStringLiteral("SELECT COUNT(*) FROM set_t WHERE key = ? AND s = ?"),
+                               {QStringLiteral("定義設定"), kPc}).toInt(), 1);
+    }
+
+    // ---- version save ----------------------------------------------------------
+
+    void writesVersionOnce_data()
+    {
+        QTest::addColumn<QString>("update");     // section 更新 as the setup left it
+        QTest::addColumn<bool>("written");
+        QTest::newRow("no ver") << "\r\n\r\n[更新]\r\nインストール日付=20261201" << true;
+        QTest::newRow("older ver") << "\r\n\r\n[更新]\r\nver=30100" << true;
+        QTest::newRow("same ver") << "\r\n\r\n[更新]\r\nver=30189" << false;
+        QTest::newRow("newer ver") << "\r\n\r\n[更新]\r\nver=40000" << false;
+    }
+
+    void writesVersionOnce()
+    {
+        QFETCH(QString, update);
+        QFETCH(bool, written);
+        DBSeti = DBSeti_r{};
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), ModuleOptions().claimedBy(kPc));
+        DBSeti.programFolder = m.db.folder();
+        basicDefinitionText = QStringLiteral("[定義]\r\nタイプ=ローカル版\r\n[END]") + update;
+        const QString file = m.db.filePath(kBasicDefinitionFileName);
+
+        TAMinmenuF window(startupTexts());
+        window.versave();
+        QCOMPARE(QFileInfo::exists(file), written);
+        QCOMPARE(m.rows().ownNumber(QStringLiteral("n")), written ? 30189 : 0);
+        if (!written)
+            return;
+        bool ok = false;
+        const QString text = DecryptFileToText(DefinitionFileKey(), file, &ok);
+        QVERIFY(ok);
+        QCOMPARE(GetSectionValue(text, QStringLiteral("更新"), QStringLiteral("ver")), QStringLiteral("30189"));
+        QCOMPARE(GetSectionValue(text, QStringLiteral("定義"), QStringLiteral("タイプ")), QStringLiteral("ローカル版"));
+
+        // Once a run: a second activation does not write again.
+        QFile::remove(file);
+        window.versave();
+        QVERIFY(!QFileInfo::exists(file));
+    }
+};
+
+QTEST_MAIN(TestMainWindowClose)
+#include "tst_main_window_close_db.moc"

@@ -1,0 +1,67 @@
+#pragma once
+// Opening windows in tests as the program opens them: shown, made the
+// active window and waited for, so their activation step has run and keys
+// reach them.
+//
+//   auto window = openWindow<TCInputF>(parameterText);   // via ExchangeString
+//   QVERIFY(window);
+
+#include "core/data/ComputerSettings.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quenlar::test {
+
+// Shows the window, makes it the active one and waits until it is; false
+// when it never became active.
+inline bool showActive(QWidget *window)
+{
+    window->show();
+    QApplication::setActiveWindow(window);
+    return QTest::qWaitForWindowActive(window);
+}
+
+// Makes a window of type T, the parameter text put into ExchangeString first
+// when one is given, and shows it active. Null when it never became active.
+template <class T> std::unique_ptr<T> openWindow(const std::optional<QString> &parameterText = std::nullopt)
+{
+    if (parameterText)
+        ExchangeString = *parameterText;
+    auto window = std::make_unique<T>();
+    if (!showActive(window.get()))
+        return nullptr;
+    return window;
+}
+
+// Waits (without blocking the caller's modal loop) until a visible top-level
+// window of type T is up, then runs the steps on it. Gives up after about
+// five seconds.
+template <class T> void whenShown(QObject *context, std::function<void(T *)> steps)
+{
+    auto *driver = new QTimer(context);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(driver, &QTimer::timeout, context, [driver, ticks, steps] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *window = qobject_cast<T *>(w); window && window->isVisible()) {
+                driver->stop();
+                driver->deleteLater();
+                steps(window);
+                return;
+            }
+        }
+        if (++*ticks > 500) {
+            driver->stop();
+            driver->deleteLater();
+        }
+    });
+    driver->start(10);
+}
+
+} // namespace quenlar::test
