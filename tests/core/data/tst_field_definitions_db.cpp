@@ -132,7 +132,7 @@ private Q_SLOTS:
     void reloadFollowsTheTextAndTheTable()
     {
         QFETCH(QString, engine);
-        OPEN_MODULE(m, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ownDefinitions());
         QVERIFY(LoadOwnDefinitions());
         const int patientFields = int(TeigiGdat[1].fields.size());
         QVERIFY(patientFields > 1);
@@ -146,10 +146,10 @@ private Q_SLOTS:
         QVERIFY(TeigiGdat[2].windowTitle != u"changed");
 
         // A changed text is read anew.
-        QString text = m.memo1();
+        QString text = memo1(m);
         text.replace(QStringLiteral("[1]\r\n"), QStringLiteral("[1]\r\ntel4=規定=携帯\r\n"));
-        QVERIFY(text != m.memo1());
-        m.db.session().exec(QStringLiteral("UPDATE set_t SET memo1=? WHERE key='定義設定' AND s=?"), {text, kComputer});
+        QVERIFY(text != memo1(m));
+        m.rows().setOwnValue(QStringLiteral("memo1"), text);
         QVERIFY(LoadOwnDefinitions());
         QCOMPARE(TeigiGdat[1].fields.size(), patientFields + 1);
         QCOMPARE(TeigiGdat[1].fields.first().standardName, QStringLiteral("携帯"));
