@@ -12,6 +12,7 @@
 // QUENLAR_BENCH_PG_PORT, QUENLAR_BENCH_PG_USER; the password from
 // PGPASSWORD), in a scratch database dropped afterwards.
 
+#include "bench/BenchInstallation.h"
 #include "core/data/DataModule.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/DefinitionFileCipher.h"
@@ -43,90 +44,9 @@
 #include <unistd.h>
 
 using namespace quenlar;
+using namespace quenlar::bench;
 
 namespace {
-
-const QString kComputer = QStringLiteral("BENCHPC");
-
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-// Message boxes would stop the clock; they are printed instead.
-class PrintingDialogs final : public Dialogs {
-public:
-    void message(const QString &text, const QString &) override { out() << "  message: " << text << Qt::endl; }
-    DialogAnswer question(const QString &text, const QString &, bool) override
-    {
-        out() << "  question: " << text << Qt::endl;
-        return DialogAnswer::No;
-    }
-};
-
-struct Installation {
-    QString engine;          // "sqlite" or "postgres"
-    DbParams server;         // PostgreSQL: where the scratch database is made
-    QString database;        // PostgreSQL: its name
-};
-
-bool prepare(const Installation &inst, const QString &root, const PracticeSize &size)
-{
-    const QString programFolder = root + QStringLiteral("/quenlardesk");
-    QDir().mkpath(programFolder + QStringLiteral("/data"));
-    IniFile ini(root + QStringLiteral("/quenlar.ini"));
-    ini.writeString(QStringLiteral("system"), QStringLiteral("computername"), kComputer);
-    QString definition;
-    DbParams params;
-    if (inst.engine == u"sqlite") {
-        definition = QStringLiteral("[定義]\r\nタイプ=ローカル版\r\nseihinname=カルテ\r\nproname=quenlardesk\r\n"
-                                    "dataph=data\r\n[END]\r\n\r\n[更新]\r\nver=30189\r\n");
-        params.engine = DbEngine::SQLite;
-        params.sqlitePath = schema::localDatabasePath(programFolder + QStringLiteral("/data"));
-    } else {
-        ini.writeString(QStringLiteral("system"), QStringLiteral("pgport"), QString::number(inst.server.port));
-        ini.writeString(QStringLiteral("system"), QStringLiteral("sslmode"), inst.server.sslmode);
-        // The server's address given as the server computer's name: no lookup waits.
-        definition = QStringLiteral("[定義]\r\nタイプ=サーバー版\r\nseihinname=カルテ\r\nproname=quenlardesk\r\n"
-                                    "dataph=data\r\nremoteuser=%1\r\nremotepassword=%2\r\nremotedatabase=%3\r\n[END]\r\n"
-                                    "\r\n[更新]\r\nサーバーコンピュータ名=%4\r\nver=30189\r\n")
-                         .arg(inst.server.user, inst.server.password, inst.database, inst.server.host);
-        QString error;
-        if (!DbSession::createPostgresDatabase(inst.server, inst.database, &error)) {
-            out() << "  cannot create the database: " << error << Qt::endl;
-            return false;
-        }
-        params = inst.server;
-        params.database = inst.database;
-    }
-    if (!ini.save() || !EncryptTextToFile(definition, DefinitionFileKey(),
-                                          programFolder + u'/' + kBasicDefinitionFileName)) {
-        out() << "  cannot write the installation files" << Qt::endl;
-        return false;
-    }
-
-    DbSession session;
-    QString error;
-    if (!session.open(params, &error)) {
-        out() << "  cannot connect: " << error << Qt::endl;
-        return false;
-    }
-    try {
-        const PracticeStats stats = PracticeGenerator(size).fill(session);
-        const auto tpl = session.firstRow(QStringLiteral("SELECT memo1, memo2 FROM set_t WHERE idno = ?"),
-                                          {seedrow::kDefinitionTemplate});
-        session.exec(QStringLiteral("INSERT INTO set_t (key, s, chk, memo1, memo2) VALUES (?, ?, ?, ?, ?)"),
-                     {QStringLiteral("定義設定"), kComputer, true, tpl->value(0).toString(), tpl->value(1).toString()});
-        out() << "  practice: " << stats.patients << " patients, " << stats.treatments << " treatments, "
-              << stats.appointments << " appointments (" << stats.milliseconds << " ms to generate)" << Qt::endl;
-    } catch (const DatabaseError &e) {
-        out() << "  cannot fill the practice: " << e.message() << Qt::endl;
-        return false;
-    }
-    return true;
-}
-
 
 double median(QList<double> values)
 {
@@ -203,22 +123,12 @@ void listGrid(const QString &what, const QString &sql, const QString &orderBy, i
 // The figures of one engine; the main window is up and activated once.
 void measure(int runs)
 {
-    DBSeti = DBSeti_r{};
-    kihon = TKihon{};
-    basicDefinitionText.clear();
     TAD4 dataModule;
-    AD4 = &dataModule;
-    const StartupResult start = RunProgramStart([](const QString &, QString &) { return false; });
-    if (start.terminate) {
-        out() << "  start-up ended: " << start.message << Qt::endl;
-        AD4 = nullptr;
+    const std::optional<StartupTexts> texts = startProgram(dataModule);
+    if (!texts)
         return;
-    }
-    AD4->setMode(DBSeti.mode);
-    AD4->setProgramFolder(DBSeti.programFolder);
-    AD4->setConnectionParams(DatabaseParamsForRun());
     {
-        TAMinmenuF window(start.texts);
+        TAMinmenuF window(*texts);
         window.setTerminateHandler([] {});
         window.FormActivate();
         if (!kihon.connected) {
@@ -284,23 +194,6 @@ void measure(int runs)
     AD4 = nullptr;
 }
 
-void run(const Installation &inst, const PracticeSize &size, int runs)
-{
-    out() << inst.engine << Qt::endl;
-    QTemporaryDir root;
-    qputenv("QUENLAR_ROOT", root.path().toUtf8());
-    if (prepare(inst, root.path(), size))
-        measure(runs);
-    if (inst.engine == u"postgres")
-        DbSession::dropPostgresDatabase(inst.server, inst.database);
-    qunsetenv("QUENLAR_ROOT");
-}
-
-QString optionOrEnv(const QCommandLineParser &parser, const QString &option, const char *env)
-{
-    return parser.isSet(option) ? parser.value(option) : qEnvironmentVariable(env);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -310,40 +203,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The foundation's costs beside the engine's floor."));
-    parser.addHelpOption();
-    parser.addOptions({
-        {QStringLiteral("scale"), QStringLiteral("factor on the practice's size"), QStringLiteral("f"), QStringLiteral("1")},
-        {QStringLiteral("runs"), QStringLiteral("repetitions of each figure"), QStringLiteral("n"), QStringLiteral("21")},
-        {QStringLiteral("pg-host"), QStringLiteral("PostgreSQL server"), QStringLiteral("host")},
-        {QStringLiteral("pg-port"), QStringLiteral("PostgreSQL port"), QStringLiteral("port")},
-        {QStringLiteral("pg-user"), QStringLiteral("PostgreSQL user"), QStringLiteral("user")},
-    });
+    addBenchOptions(parser, QStringLiteral("repetitions of each figure"), QStringLiteral("21"));
     parser.process(app);
 
     ScopedServices services;
     services.dialogs(std::make_unique<PrintingDialogs>());
 
-    PracticeSize size;
-    size = size.scaled(parser.value(QStringLiteral("scale")).toDouble());
-    const int runs = qMax(1, parser.value(QStringLiteral("runs")).toInt());
-
-    run(Installation{QStringLiteral("sqlite"), {}, {}}, size, runs);
-
-    Installation pg;
-    pg.engine = QStringLiteral("postgres");
-    pg.server.engine = DbEngine::PostgreSQL;
-    pg.server.host = optionOrEnv(parser, QStringLiteral("pg-host"), "QUENLAR_BENCH_PG_HOST");
-    const QString port = optionOrEnv(parser, QStringLiteral("pg-port"), "QUENLAR_BENCH_PG_PORT");
-    pg.server.port = port.isEmpty() ? 5432 : port.toInt();
-    pg.server.user = optionOrEnv(parser, QStringLiteral("pg-user"), "QUENLAR_BENCH_PG_USER");
-    if (pg.server.user.isEmpty())
-        pg.server.user = QStringLiteral("postgres");
-    pg.server.password = qEnvironmentVariable("PGPASSWORD");
-    pg.database = QStringLiteral("quenlar_bench_foundation_%1").arg(QCoreApplication::applicationPid());
-    if (pg.server.host.isEmpty())
-        out() << "postgres" << Qt::endl
-              << "  skipped: no server given (--pg-host or QUENLAR_BENCH_PG_HOST)" << Qt::endl;
-    else
-        run(pg, size, runs);
+    const int runs = runCount(parser);
+    runOnEngines(parser, QStringLiteral("bench_foundation"), [runs] { measure(runs); });
     return 0;
 }

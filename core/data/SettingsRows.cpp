@@ -215,6 +215,16 @@ void SettingsRows::claimDefinitionTemplate(const QString &definitions, const QSt
     });
 }
 
+void SettingsRows::addOwnRowFromTemplate(int templateIdno)
+{
+    m_session.runInTransaction([&] {
+        const auto row = m_session.firstRow(QStringLiteral("SELECT memo1, memo2 FROM set_t WHERE idno = ?"), {templateIdno});
+        m_session.exec(QStringLiteral("INSERT INTO set_t (key, s, chk, memo1, memo2) VALUES (?, ?, ?, ?, ?)"),
+                       {settingkey::Definition, m_computer, true, row ? row->value(0).toString() : QString(),
+                        row ? row->value(1).toString() : QString()});
+    });
+}
+
 QString SettingsRows::commonPrintSettings()
 {
     return textOf(settingkey::PrintSettings, QStringLiteral("共通"), QStringLiteral("memo1"));

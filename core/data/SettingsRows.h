@@ -91,6 +91,8 @@ public:
     // This computer takes the template row of a new database ("定義設定"
     // with an empty s) with its definitions and input widths.
     void claimDefinitionTemplate(const QString &definitions, const QString &widths);
+    // A new own row with the definitions and input widths of the template row.
+    void addOwnRowFromTemplate(int templateIdno);
 
     // ---- print settings ---------------------------------------------------
     // The common templates (the "共通" print settings row).
