@@ -6,6 +6,7 @@
 #include "platform/print/VerticalText.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QImageReader>
@@ -102,12 +103,30 @@ void PrintDocument::text(QPoint origin, const QString &text, const QString &face
     current().ops << op;
 }
 
+namespace {
+
+// Metrics per face, height and weight: a layout asks for the same few fonts
+// thousands of times. Printing runs on the GUI thread only.
+const QFontMetricsF &metricsOf(const QString &face, int height, bool bold)
+{
+    static QHash<QString, QFontMetricsF> cache;
+    const QString key = face + u'\x1f' + QString::number(height) + (bold ? u'b' : u'n');
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        if (cache.size() > 256)
+            cache.clear();
+        it = cache.insert(key, QFontMetricsF(PrintFont(face, height, bold)));
+    }
+    return it.value();
+}
+
+} // namespace
+
 int PrintDocument::TextWidth(const QString &text, const QString &face, int height, bool bold)
 {
     if (text.isEmpty())
         return 0;
-    const QFontMetricsF metrics(PrintFont(face, height, bold));
-    return qRound(metrics.horizontalAdvance(text));
+    return qRound(metricsOf(face, height, bold).horizontalAdvance(text));
 }
 
 void PrintDocument::DrawTextInBox(int x, int y, bool bold, const QString &text, const QString &face, int vAlign,
@@ -135,7 +154,7 @@ void PrintDocument::DrawVerticalText(int x, int y, const QString &text, const QS
 {
     if (text.isEmpty() || charHeight <= 0)
         return;
-    const QFontMetricsF metrics(PrintFont(face, charHeight, false));
+    const QFontMetricsF &metrics = metricsOf(face, charHeight, false);
     const QList<VerticalGlyph> glyphs = LayoutVertical(
         x, y, text, charHeight, [&metrics](const QString &c) { return qRound(metrics.horizontalAdvance(c)); });
     for (const VerticalGlyph &g : glyphs)

@@ -2,6 +2,8 @@
 
 #include "core/helpers/ParamText.h"
 
+#include <QHash>
+
 namespace quenlar {
 
 namespace {
@@ -61,13 +63,27 @@ PrintRecord ParsePrintRecord(const QString &blockText)
 PrintRecordData ParsePrintRecordData(const QString &handOver)
 {
     PrintRecordData data;
-    for (int n = 1;; ++n) {
-        const QString block = RecordBlockText(handOver, n);
-        if (block.isEmpty())
-            break;
-        data.records << ParsePrintRecord(block);
-    }
+    // One pass over the lines (a job may hold thousands of blocks): where
+    // each block's "{n}" line first stands.
     const QStringList lines = SplitLines(handOver);
+    QHash<int, int> headers;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (line.size() > 2 && line.startsWith(u'{') && line.endsWith(u'}')) {
+            bool ok = false;
+            const int n = line.mid(1, line.size() - 2).toInt(&ok);
+            if (ok && n > 0 && !headers.contains(n))
+                headers.insert(n, i);
+        }
+    }
+    for (int n = 1; headers.contains(n); ++n) {
+        QStringList block;
+        for (int i = headers.value(n) + 1; i < lines.size() && lines.at(i) != QStringLiteral("{END}"); ++i)
+            block << lines.at(i);
+        if (block.join(QString()).isEmpty())
+            break;
+        data.records << ParsePrintRecord(block.join(kCrLf));
+    }
     data.items.present = lines.contains(QStringLiteral("[項目]"));
     data.items.columnNames = GetSectionValue(handOver, QStringLiteral("項目"), QStringLiteral("項目名"));
     data.items.detailRows = GetSectionValue(handOver, QStringLiteral("項目"), QStringLiteral("明細行"),
