@@ -1,5 +1,6 @@
 // Entry of the main program: the data module first, then the start-up steps
 // and the main window, then the event loop.
+#include "printing/compose/PrintWindow.h"
 #include "core/data/DataModule.h"
 
 #include "core/speech/SpokenWords.h"
@@ -32,6 +33,7 @@ int main(int argc, char **argv)
         return SettingsRows::current().firstText(settingkey::Server, QStringLiteral("memo3"));
     });
     registerCoreDialogs();
+    registerPrintWindow();
 
     const StartupResult start = RunProgramStart([](const QString &parameters, QString &answer) {
         kihon.okFlag = false;

@@ -1,6 +1,7 @@
 #include "core/data/InitialDatabase.h"
 
 #include "core/data/DefaultDefinitions.h"
+#include "printing/definitions/PrintTemplates.h"
 
 #include "platform/db/Schema.h"
 
@@ -95,6 +96,7 @@ SeedTexts defaultSeedTexts()
     SeedTexts texts;
     texts.definitionText = defaultDefinitionText();
     texts.widthText = defaultWidthText();
+    texts.commonPrintSettings = DefaultCommonPrintSettings();
     return texts;
 }
 

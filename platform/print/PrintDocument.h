@@ -1,0 +1,130 @@
+#pragma once
+// Pages composed as lists of drawing operations in hundredths of a
+// millimetre (origin: the paper's top-left corner), replayed on the preview,
+// a printer or a PDF alike, so every device gets the same page.
+//
+// PrintDocument is the print-preview component: paper and orientation,
+// begin / new page / end, and the drawing routines the page builders use.
+
+#include "platform/print/PaperSizes.h"
+
+#include <QColor>
+#include <QList>
+#include <QPageLayout>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+class QPainter;
+class QPagedPaintDevice;
+class QPrinter;
+
+namespace quenlar {
+
+struct DrawOp {
+    enum class Kind { Text, Line, Rect, FillRect, Image };
+    Kind kind = Kind::Line;
+    QPoint p1, p2;           // Line: its ends; Text: the origin (top-left of the text)
+    QRect rect;              // Rect, FillRect, Image: the box; Text: the clip box (empty: none)
+    int rotation = 0;        // Text: 0, or 90 turned clockwise about p1
+    QString text;
+    QString face;            // Text: the face as the definition names it
+    int fontHeight = 0;
+    bool bold = false;
+    int penWidth = 0;        // 0: a hairline
+    QColor colour = Qt::black;
+    Qt::PenStyle penStyle = Qt::SolidLine;
+    QString imagePath;
+};
+
+struct PrintPage {
+    QList<DrawOp> ops;
+};
+
+// Alignment codes of the routines: 0 left/top, 1 centre, 2 right/bottom.
+enum class PostcodeKind { Addressee, Sender };
+
+class PrintDocument
+{
+public:
+    PrintDocument();
+
+    // Paper and orientation (landscape swaps width and height).
+    void setPaper(const PaperSize &paper) { m_paper = paper; }
+    const PaperSize &paper() const { return m_paper; }
+    void setLandscape(bool on) { m_landscape = on; }
+    bool landscape() const { return m_landscape; }
+    int paperWidth() const { return m_landscape ? m_paper.height : m_paper.width; }
+    int paperHeight() const { return m_landscape ? m_paper.width : m_paper.height; }
+    QPageLayout pageLayout() const;
+
+    // The folder of pictures ("image" in the program folder).
+    void setImageFolder(const QString &folder) { m_imageFolder = folder; }
+
+    // Begins the document with its first page; newPage adds one; end closes.
+    void beginDoc();
+    void newPage();
+    void endDoc() { m_building = false; }
+    void clear();
+    int pageCount() const { return int(m_pages.size()); }
+    const PrintPage &page(int index) const { return m_pages.at(index); }
+    const QList<PrintPage> &pages() const { return m_pages; }
+    PrintPage &current();
+
+    // ---- primitives (pen width 0 is a hairline) ----------------------------
+    void line(QPoint from, QPoint to, int penWidth, const QColor &colour = Qt::black,
+              Qt::PenStyle style = Qt::SolidLine);
+    void rect(const QRect &box, int penWidth, const QColor &colour = Qt::black, Qt::PenStyle style = Qt::SolidLine);
+    void fillRect(const QRect &box, const QColor &colour = Qt::black);
+    void text(QPoint origin, const QString &text, const QString &face, int height, bool bold,
+              const QRect &clip = QRect(), int rotation = 0);
+
+    // ---- the routines of the page builders ---------------------------------
+    // Text in a box: aligned horizontally when the box is wider than the
+    // text, vertically by (box height - character height); clipped to the box.
+    void DrawTextInBox(int x, int y, bool bold, const QString &text, const QString &face, int vAlign, int hAlign,
+                       int charHeight, int boxHeight, int boxWidth);
+    // A vertical column hanging from (x, y), extending left of x.
+    void DrawVerticalText(int x, int y, const QString &text, const QString &face, int charHeight);
+    // A picture of the image folder, fitted into the box with its proportions
+    // and centred. Only a bare file name is taken. A missing file draws
+    // nothing (true); an unreadable one gives false with *error.
+    bool DrawImageFile(int x, int y, const QString &fileName, int width, int height, QString *error = nullptr);
+    void DrawHorizontalLines(int x, int y, int penWidth, int interval, int count, int length);
+    void DrawVerticalLines(int x, int y, int penWidth, int interval, int count, int length);
+    void DrawBox(int x, int y, int penWidth, int height, int width);
+    // EAN-13 / EAN-8: bars filled at module width, the full code (check
+    // digit included) under them when digitHeight > 0. Digits that are no
+    // code: false with *error, nothing drawn.
+    bool DrawEanBarcode(int x, int y, const QString &digits, int digitHeight, int width, int height,
+                        QString *error = nullptr);
+    // One character per box (5 mm wide): 7 mm apart for the addressee, 4 mm
+    // for the sender with 1 mm more after the third.
+    void DrawPostcodeBoxes(int x, int y, PostcodeKind kind, const QString &digits, int charHeight, int boxHeight);
+
+    // Width of a text in a face and height (0.01 mm).
+    static int TextWidth(const QString &text, const QString &face, int height, bool bold);
+
+    // The path of a picture: a bare file name inside the image folder (found
+    // without regard to letter case); empty for any other name.
+    QString imagePath(const QString &fileName) const;
+
+private:
+    PaperSize m_paper;
+    bool m_landscape = false;
+    bool m_building = false;
+    QString m_imageFolder;
+    QList<PrintPage> m_pages;
+};
+
+// ---- replay ------------------------------------------------------------------
+// Draws a page on a painter whose coordinates are already hundredths of a
+// millimetre.
+void RenderPage(QPainter &painter, const PrintPage &page);
+// Pages from..to (1-based, to = -1: the last) on a paged device (printer or
+// PDF writer) set to the document's page layout, margins 0.
+bool RenderDocument(QPagedPaintDevice &device, const PrintDocument &document, int from = 1, int to = -1);
+bool WritePdf(const PrintDocument &document, const QString &path, int from = 1, int to = -1);
+bool PrintToPrinter(QPrinter &printer, const PrintDocument &document, int from = 1, int to = -1);
+
+} // namespace quenlar

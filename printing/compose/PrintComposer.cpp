@@ -1,0 +1,534 @@
+#include "printing/compose/PrintComposer.h"
+
+#include "core/helpers/ParamText.h"
+
+namespace quenlar {
+
+namespace {
+
+const QString kGothic = QStringLiteral("ＭＳ ゴシック");
+const QString kPostcard = QStringLiteral("官製葉書");
+
+QString sizeText(int height, int width)
+{
+    return QStringLiteral("H:%1/W:%2").arg(HundredthsToMm(height), HundredthsToMm(width));
+}
+
+} // namespace
+
+PrintComposer::PrintComposer(PrintDocument &document, PrintComposerServices services)
+    : m_doc(document)
+    , m_services(std::move(services))
+{
+    m_doc.setImageFolder(m_services.imageFolder);
+}
+
+bool PrintComposer::isOneRecordKind(const QString &kind)
+{
+    return kind == QStringLiteral("明細付領収設定") || kind == QStringLiteral("帳票1");
+}
+
+bool PrintComposer::isCellKind(const QString &kind)
+{
+    // A part of the list counts too ("葉書").
+    return !kind.isEmpty() && QStringLiteral("葉書設定,タックシール,封筒設定,領収設定").contains(kind);
+}
+
+void PrintComposer::fail(const QString &text)
+{
+    throw DrawError{text};
+}
+
+void PrintComposer::read(const QString &parameterText, const QString &handOverText)
+{
+    m_parameter = ReadPrintParameter(parameterText);
+    m_checkMode = m_parameter.shape == PrintParameter::Shape::Preview;
+    m_records = ParsePrintRecordData(handOverText);
+    if (isListing())
+        return;
+    // Every line of the whole parameter text is read.
+    m_definition = ReadPrintDefinition(parameterText, &m_error);
+    m_readFailed = !m_error.isEmpty();
+    if (m_definition.sender.present && m_definition.sender.on && m_services.senderText)
+        m_senderMemo = m_services.senderText(m_definition.sender.senderName);
+    computeGeometry();
+}
+
+void PrintComposer::computeGeometry()
+{
+    const PageSettings &p = m_definition.page;
+    const PaperSize paper = PaperForName(p.paper);
+    if (paper.known())
+        m_doc.setPaper(paper);
+    // The printer gets the same orientation as the preview.
+    m_doc.setLandscape(p.orientation != QStringLiteral("縦"));
+    PrintGeometry &g = m_geometry;
+    const DetailBlock &d = m_definition.detail;
+    g.paperWidth = m_doc.paperWidth();
+    g.paperHeight = m_doc.paperHeight();
+    g.printableWidth = g.paperWidth - (p.left + p.right);
+    g.printableHeight = g.paperHeight - (p.top + p.bottom);
+    g.detailWidth = g.printableWidth - (d.marginLeft + d.marginRight);
+    g.detailHeight = g.printableHeight - (d.marginTop + d.marginBottom + p.header + p.footer);
+    const bool oneRecord = isOneRecordKind(kind());
+    const int availableHeight = oneRecord ? g.detailHeight : g.printableHeight;
+    const int availableWidth = oneRecord ? g.detailWidth : g.printableWidth;
+    g.cellHeight = p.rows == 1 ? availableHeight : (availableHeight - (p.rows - 1) * p.verticalGap) / p.rows;
+    g.cellWidth = p.columns == 1 ? availableWidth : (availableWidth - (p.columns - 1) * p.horizontalGap) / p.columns;
+    g.detailRowsPerCell = 0;
+    g.tableHeight = 0;
+    if (oneRecord && d.rowHeight > 0) {
+        g.detailRowsPerCell = qMax(0, g.cellHeight / d.rowHeight);
+        g.tableHeight = g.detailRowsPerCell * d.rowHeight;
+    }
+    g.tableWidth = d.groups.isEmpty() ? 0 : d.groups.first().totalWidth();
+}
+
+QStringList PrintComposer::statusTexts() const
+{
+    const PrintGeometry &g = m_geometry;
+    return {QStringLiteral("用紙") + sizeText(g.paperHeight, g.paperWidth),
+            QStringLiteral("Heder") + QStringLiteral("H:") + HundredthsToMm(m_definition.page.header),
+            QStringLiteral("Footer") + QStringLiteral("H:") + HundredthsToMm(m_definition.page.footer),
+            QStringLiteral("分割枠") + sizeText(g.cellHeight, g.cellWidth),
+            QStringLiteral("明細") + sizeText(g.tableHeight, g.tableWidth)};
+}
+
+QPoint PrintComposer::cellOrigin(int cell) const
+{
+    const PageSettings &p = m_definition.page;
+    const int c = cell - 1;
+    return QPoint(p.left + (c % p.columns) * (m_geometry.cellWidth + p.horizontalGap),
+                  p.top + (c / p.columns) * (m_geometry.cellHeight + p.verticalGap));
+}
+
+void PrintComposer::compose()
+{
+    if (isListing()) {
+        BuildListing();
+        return;
+    }
+    if (m_readFailed) {
+        // The definition could not be read: an empty preview and the message.
+        m_doc.beginDoc();
+        m_doc.endDoc();
+        if (m_services.message)
+            m_services.message(m_error);
+        return;
+    }
+    BuildPrintPages();
+}
+
+void PrintComposer::BuildPrintPages()
+{
+    m_doc.beginDoc();
+    try {
+        if (isCellKind(kind()))
+            buildCells();
+        else if (kind() == QStringLiteral("明細付領収設定"))
+            buildItemisedReceipts();
+        else if (kind() == QStringLiteral("帳票1"))
+            buildClaimForms();
+    } catch (const DrawError &e) {
+        // The pages built so far stay.
+        m_error = e.text;
+        if (m_services.message)
+            m_services.message(e.text);
+    }
+    m_doc.endDoc();
+}
+
+// ---- controls, backgrounds, sender, guides -----------------------------------
+
+void PrintComposer::drawControls(int x0, int y0, const PrintRecord &record)
+{
+    const PageSettings &p = m_definition.page;
+    const int detailLeft = m_definition.detail.present ? m_definition.detail.marginLeft : 0;
+    const bool postcard = p.paper == kPostcard;
+    for (const ControlRecord &c : m_definition.controls) {
+        const int x = x0 + detailLeft + c.left;
+        const int y = c.position == QStringLiteral("フッター") ? m_geometry.paperHeight - (p.footer + p.bottom) + c.top
+                                                              : y0 + c.top;
+        const QString text = c.data.isEmpty() ? c.text : record.variable(c.data);
+        QString error;
+        if (c.type == QStringLiteral("横文字")) {
+            if (postcard && c.data == QStringLiteral("postcode1")) {
+                m_doc.DrawPostcodeBoxes(c.left, c.top, PostcodeKind::Addressee, text, c.fontHeight, c.height);
+            } else if (c.letterSpacing < 100) {
+                m_doc.DrawTextInBox(x, y, c.bold, text, c.fontName, c.vAlign, c.hAlign, c.fontHeight, c.height,
+                                    c.width);
+            } else {
+                for (int i = 0; i < text.size(); ++i)
+                    m_doc.DrawTextInBox(x + (i + 1) * c.letterSpacing, y, c.bold, text.mid(i, 1), c.fontName,
+                                        c.vAlign, c.hAlign, c.fontHeight, c.height, c.width);
+            }
+        } else if (c.type == QStringLiteral("縦文字")) {
+            m_doc.DrawVerticalText(x, y, text, c.fontName, c.fontHeight);
+        } else if (c.type == QStringLiteral("四角")) {
+            m_doc.DrawBox(x, y, c.pen, c.height, c.width);
+        } else if (c.type == QStringLiteral("y_line")) {
+            m_doc.DrawVerticalLines(x, y, c.pen, c.fontHeight, c.lineCount, c.height);
+        } else if (c.type == QStringLiteral("x_line")) {
+            m_doc.DrawHorizontalLines(x, y, c.pen, c.fontHeight, c.lineCount, c.width);
+        } else if (c.type == QStringLiteral("画像")) {
+            if (!m_doc.DrawImageFile(x, y, c.data, c.width, c.height, &error))
+                fail(error);
+        } else if (c.type == QStringLiteral("バーコード")) {
+            if (!m_doc.DrawEanBarcode(x, y, text, c.fontHeight, c.width, c.height, &error))
+                fail(error);
+        }
+    }
+}
+
+void PrintComposer::drawBackgrounds()
+{
+    for (const ControlRecord &c : m_definition.controls) {
+        QString error;
+        if (c.type == QStringLiteral("背景画像") && !m_doc.DrawImageFile(c.left, c.top, c.data, c.width, c.height, &error))
+            fail(error);
+    }
+}
+
+QString PrintComposer::senderPartText(const SenderPart &part) const
+{
+    if (m_senderMemo.isEmpty())
+        return part.data;
+    const QString key = part.name == QStringLiteral("郵便") ? QStringLiteral("郵便番号") : part.name;
+    return GetSectionValue(m_senderMemo, QStringLiteral("差出"), key);
+}
+
+void PrintComposer::drawSender(int x0, int y0)
+{
+    const SenderBlock &s = m_definition.sender;
+    if (!s.present || !s.on)
+        return;
+    const int bx = x0 + s.baseLeft;
+    const int by = y0 + s.baseTop;
+    for (const SenderPart &part : s.parts) {
+        if (part.charHeight <= 0)
+            continue;
+        const QString text = senderPartText(part);
+        if (part.name == QStringLiteral("郵便")) {
+            if (m_definition.page.paper == kPostcard)
+                m_doc.DrawPostcodeBoxes(part.left, part.top, PostcodeKind::Sender, text, part.charHeight, part.height);
+            else
+                m_doc.DrawTextInBox(bx - part.left, by + part.top, false, text, kGothic, 1, 0, part.charHeight,
+                                    part.height, part.width);
+        } else if (s.vertical) {
+            m_doc.DrawVerticalText(bx - part.left, by + part.top, text, s.fontName, part.charHeight);
+        } else {
+            m_doc.DrawTextInBox(bx + part.left, by + part.top, false, text, s.fontName, 1, 0, part.charHeight,
+                                part.height, part.width);
+        }
+    }
+}
+
+// Cut lines are part of the print; the other guides show the layout in the
+// designer's preview only, never on paper.
+void PrintComposer::drawCellGuides()
+{
+    const PageSettings &p = m_definition.page;
+    const PrintGeometry &g = m_geometry;
+    if (p.cutLines && p.rows * p.columns > 1) {
+        for (int k = 1; k < p.columns; ++k) {
+            const int x = p.left + k * g.cellWidth + (k - 1) * p.horizontalGap + p.horizontalGap / 2;
+            m_doc.line(QPoint(x, 0), QPoint(x, g.paperHeight), 1, Qt::red, Qt::DashDotLine);
+        }
+        for (int k = 1; k < p.rows; ++k) {
+            const int y = p.top + k * g.cellHeight + (k - 1) * p.verticalGap + p.verticalGap / 2;
+            m_doc.line(QPoint(0, y), QPoint(g.paperWidth, y), 1, Qt::red, Qt::DashDotLine);
+        }
+    }
+    if (!m_checkMode)
+        return;
+    m_doc.rect(QRect(p.left, p.top, g.printableWidth, g.printableHeight), 1, Qt::green, Qt::DotLine);
+    for (int c = 1; c <= p.rows * p.columns; ++c)
+        m_doc.rect(QRect(cellOrigin(c), QSize(g.cellWidth, g.cellHeight)), 1, Qt::green, Qt::DotLine);
+}
+
+void PrintComposer::drawOneRecordGuides()
+{
+    if (!m_checkMode)
+        return;
+    const PageSettings &p = m_definition.page;
+    const PrintGeometry &g = m_geometry;
+    const DetailBlock &d = m_definition.detail;
+    m_doc.rect(QRect(p.left, p.top, g.printableWidth, g.printableHeight), 1, Qt::green, Qt::DotLine);
+    if (p.header > 0)
+        m_doc.line(QPoint(p.left, p.top + p.header), QPoint(p.left + g.paperWidth - 2 * p.left, p.top + p.header), 1,
+                   Qt::green, Qt::DotLine);
+    if (p.footer > 0) {
+        const int y = g.paperHeight - (p.footer + p.bottom);
+        m_doc.line(QPoint(p.left, y), QPoint(p.left + g.paperWidth - 2 * p.left, y), 1, Qt::green, Qt::DotLine);
+    }
+    for (int k = 0; k < p.columns; ++k)
+        m_doc.rect(QRect(p.left + d.marginLeft + k * (g.cellWidth + p.horizontalGap), p.top + p.header + d.marginTop,
+                         g.cellWidth, g.cellHeight),
+                   1, Qt::blue, Qt::DotLine);
+}
+
+// ---- cells -------------------------------------------------------------------
+
+void PrintComposer::buildCells()
+{
+    const PageSettings &p = m_definition.page;
+    const int cellsPerPage = p.rows * p.columns;
+    int start = 1;
+    if (!m_checkMode && p.askStartCell && m_services.askStartCell) {
+        if (const std::optional<int> answer = m_services.askStartCell(cellsPerPage))
+            start = qBound(1, *answer, cellsPerPage);
+    }
+    const QList<PrintRecord> &records = m_records.records;
+    int r = 0;
+    int cell = start;
+    bool firstPage = true;
+    while (r < records.size()) {
+        if (!firstPage)
+            m_doc.newPage();
+        firstPage = false;
+        drawBackgrounds();
+        drawCellGuides();
+        for (; cell <= cellsPerPage && r < records.size(); ++cell, ++r) {
+            const QPoint origin = cellOrigin(cell);
+            drawSender(origin.x(), origin.y());
+            drawControls(origin.x(), origin.y(), records.at(r));
+        }
+        cell = 1;
+    }
+}
+
+// ---- receipts with details -------------------------------------------------------
+
+QString PrintComposer::headingName(int column) const
+{
+    const QString group = GetCommaItem(m_records.items.columnNames, 1);
+    const QString name = GetListItem(group, QStringLiteral(";"), column + 1);
+    if (!name.isEmpty())
+        return name;
+    return m_definition.detail.groups.isEmpty() ? QString() : m_definition.detail.groups.first().names.value(column);
+}
+
+bool PrintComposer::drawDetailTable(int x0, int y0, const PrintRecord &record, int &nextLine)
+{
+    const DetailBlock &d = m_definition.detail;
+    const PageSettings &p = m_definition.page;
+    const PrintGeometry &g = m_geometry;
+    if (d.marginBottom == 0 || d.groups.isEmpty())
+        return true;
+    const ColumnGroup &columns = d.groups.first();
+    const int rowHeight = d.rowHeight;
+    for (int k = 0; k < p.columns; ++k) {
+        const int tx = x0 + k * (g.cellWidth + p.horizontalGap);
+        m_doc.DrawBox(tx, y0, d.framePen, g.tableHeight, g.tableWidth);
+        int cx = tx;
+        for (int i = 0; i < columns.widths.size(); ++i) {
+            cx += columns.widths.at(i);
+            m_doc.line(QPoint(cx, y0), QPoint(cx, y0 + g.tableHeight), d.columnPen);
+            m_doc.DrawTextInBox(cx - columns.widths.at(i), y0, false, headingName(i), kGothic, 1, 1, d.fontHeight,
+                                rowHeight, columns.widths.at(i));
+        }
+        for (int row = 0; row < g.detailRowsPerCell; ++row)
+            m_doc.line(QPoint(tx, y0 + row * rowHeight), QPoint(tx + g.tableWidth, y0 + row * rowHeight), d.rowPen);
+    }
+    const int dataRows = g.detailRowsPerCell - 1;
+    if (dataRows <= 0) {
+        // A table with no room below its heading can never take a line:
+        // the record ends here instead of asking for page after page.
+        if (nextLine < record.detailLines.size() && m_services.message)
+            m_services.message(QStringLiteral("明細の行を印刷する場所がありません。明細設定のセル高さと余白を確かめてください。"));
+        nextLine = int(record.detailLines.size());
+        return true;
+    }
+    int table = 0;
+    int row = 1;
+    while (nextLine < record.detailLines.size()) {
+        if (row > dataRows) {
+            ++table;
+            row = 1;
+            if (table >= p.columns)
+                return false;
+        }
+        int cx = x0 + table * (g.cellWidth + p.horizontalGap);
+        const QStringList items = record.detailLines.at(nextLine).split(u';');
+        for (int i = 0; i < items.size() && i < columns.widths.size(); ++i) {
+            m_doc.DrawTextInBox(cx, y0 + row * rowHeight, false, items.at(i), kGothic, 1, columns.aligns.value(i),
+                                d.fontHeight, rowHeight, columns.widths.at(i));
+            cx += columns.widths.at(i);
+        }
+        ++row;
+        ++nextLine;
+    }
+    return true;
+}
+
+void PrintComposer::buildItemisedReceipts()
+{
+    if (m_definition.detail.groups.isEmpty())
+        return;
+    const PageSettings &p = m_definition.page;
+    const DetailBlock &d = m_definition.detail;
+    const QList<PrintRecord> &records = m_records.records;
+    int r = 0;
+    int nextLine = 0;
+    bool firstPage = true;
+    while (r < records.size()) {
+        if (firstPage)
+            drawOneRecordGuides();
+        else
+            m_doc.newPage();
+        firstPage = false;
+        drawSender(p.left, p.top);
+        drawControls(p.left, p.top, records.at(r));
+        if (drawDetailTable(p.left + d.marginLeft, p.top + p.header + d.marginTop, records.at(r), nextLine)) {
+            ++r;
+            nextLine = 0;
+        }
+    }
+}
+
+// ---- the claim form ------------------------------------------------------------
+
+void PrintComposer::buildClaimForms()
+{
+    const PageSettings &p = m_definition.page;
+    const DetailBlock &d = m_definition.detail;
+    const PrintGeometry &g = m_geometry;
+    const QList<PrintRecord> &records = m_records.records;
+    const int groupCount = qMin(m_records.items.groupCount(), int(d.groups.size()));
+    const int firstRecordLines = records.isEmpty() ? 0 : int(records.first().detailLines.size());
+    for (int r = 0; r < records.size(); ++r) {
+        if (r > 0)
+            m_doc.newPage();
+        drawBackgrounds();
+        drawOneRecordGuides();
+        const int tableTop = p.top + p.header + d.marginTop;
+        const int tableLeft = p.left + d.marginLeft;
+        int y = tableTop;
+        for (int gi = 0; gi < groupCount; ++gi) {
+            const ColumnGroup &group = d.groups.at(gi);
+            int x = tableLeft;
+            for (int i = 0; i < group.widths.size(); ++i) {
+                const int w = group.widths.at(i);
+                if (d.columnPen >= 1 && i != group.widths.size() - 1)
+                    m_doc.line(QPoint(x + w, y), QPoint(x + w, y + group.headingHeight), d.columnPen);
+                if (d.headingFontHeight > 0)
+                    m_doc.DrawTextInBox(x, y, false, group.names.value(i), d.fontName, 1, 1, d.headingFontHeight,
+                                        group.headingHeight, w);
+                x += w;
+            }
+            y += group.headingHeight;
+            if (d.rowPen > 0)
+                m_doc.line(QPoint(tableLeft, y), QPoint(tableLeft + group.totalWidth(), y), d.rowPen);
+        }
+        if (groupCount > 0) {
+            const ColumnGroup &last = d.groups.at(groupCount - 1);
+            if (d.rowPen > 0) {
+                for (int k = 0; k < firstRecordLines; ++k)
+                    m_doc.line(QPoint(tableLeft, y + k * d.rowHeight),
+                               QPoint(tableLeft + last.totalWidth(), y + k * d.rowHeight), d.rowPen);
+            }
+            int x = tableLeft;
+            for (int i = 0; i + 1 < last.widths.size(); ++i) {
+                x += last.widths.at(i);
+                if (d.columnPen >= 1)
+                    m_doc.line(QPoint(x, y), QPoint(x, y + g.cellHeight - last.headingHeight), d.columnPen);
+            }
+            if (d.framePen > 0) {
+                m_doc.line(QPoint(tableLeft, tableTop), QPoint(tableLeft + last.totalWidth(), tableTop), d.framePen);
+                m_doc.line(QPoint(tableLeft, tableTop + g.cellHeight),
+                           QPoint(tableLeft + last.totalWidth(), tableTop + g.cellHeight), d.framePen);
+                m_doc.line(QPoint(tableLeft, tableTop), QPoint(tableLeft, tableTop + g.cellHeight), d.framePen);
+                m_doc.line(QPoint(tableLeft + last.totalWidth(), tableTop),
+                           QPoint(tableLeft + last.totalWidth(), tableTop + g.cellHeight), d.framePen);
+            }
+        }
+        drawSender(p.left, p.top);
+        drawControls(p.left, p.top, records.at(r));
+        if (d.groups.isEmpty())
+            continue;
+        const ColumnGroup &columns = d.groups.first();
+        int rowY = y;
+        for (const QString &line : records.at(r).detailLines) {
+            int x = tableLeft;
+            const QStringList items = line.split(u';');
+            for (int i = 0; i < items.size() && i < columns.widths.size(); ++i) {
+                const int align = columns.aligns.value(i);
+                const QString text = align == 0 ? u' ' + items.at(i) : align == 2 ? items.at(i) + u' ' : items.at(i);
+                m_doc.DrawTextInBox(x, rowY, false, text, d.fontName, 1, align, d.fontHeight, d.rowHeight,
+                                    columns.widths.at(i));
+                x += columns.widths.at(i);
+            }
+            rowY += d.rowHeight;
+        }
+    }
+}
+
+// ---- the plain listing -----------------------------------------------------------
+
+void PrintComposer::BuildListing()
+{
+    const ListingSettings &l = m_parameter.listing;
+    m_doc.setPaper(PaperForName(l.paperSize == QStringLiteral("A4") ? QStringLiteral("A4") : QStringLiteral("B5")));
+    m_doc.setLandscape(false);
+    const int paperWidth = m_doc.paperWidth();
+    const int paperHeight = m_doc.paperHeight();
+    const int w = paperWidth - (l.left + l.right);
+    const int tw = w - 2 * l.innerMargin;
+    const int contentTop = l.title.isEmpty() ? l.top : l.top + l.titleHeight + 10;
+    const int contentHeight = paperHeight - (contentTop + l.bottom);
+    m_doc.beginDoc();
+    // Settings that cannot lay out a page would add pages without end or
+    // print every line on one spot: refused before anything is built.
+    if (l.lineHeight <= 0 || l.charHeight <= 0 || contentHeight <= l.charHeight || tw <= 0) {
+        m_error = QStringLiteral("印刷設定の文字高さ・高さ・余白では頁を組めません。データ印刷設定を確かめてください。");
+        if (m_services.message)
+            m_services.message(m_error);
+        m_doc.endDoc();
+        return;
+    }
+    int pageNumber = 0;
+    int y = 0;
+    int used = 0;
+    auto startPage = [&](bool first) {
+        if (!first)
+            m_doc.newPage();
+        ++pageNumber;
+        if (!l.title.isEmpty())
+            m_doc.DrawTextInBox(0, l.top, false, l.title, QString(), 0, 1, l.titleHeight, l.titleHeight + 5,
+                                paperWidth);
+        m_doc.DrawTextInBox(paperWidth - 1500, 100, false, QStringLiteral("page %1").arg(pageNumber), QString(), 1, 0,
+                            300, 400, 800);
+        m_doc.DrawBox(l.left, contentTop, 1, contentHeight, w);
+        y = contentTop;
+        used = 0;
+    };
+    auto drawRow = [&](const QString &row) {
+        m_doc.DrawTextInBox(l.left + l.innerMargin, y, false, row, QString(), 1, 0, l.charHeight, l.lineHeight, tw);
+        y += l.lineHeight;
+        used += l.lineHeight;
+    };
+    startPage(true);
+    for (const QString &line : m_parameter.listingLines) {
+        if (line.isEmpty()) {
+            y += l.lineHeight;
+            used += l.lineHeight;
+            if (used + l.charHeight >= contentHeight)
+                startPage(false);
+            continue;
+        }
+        QString row;
+        for (int i = 0; i < line.size(); ++i) {
+            row += line.at(i);
+            if (PrintDocument::TextWidth(row, QString(), l.charHeight, false) > tw) {
+                drawRow(row.left(row.size() - 1));
+                row = line.at(i);
+            }
+            if (i < line.size() - 1 && used + l.charHeight >= contentHeight)
+                startPage(false);
+        }
+        drawRow(row);
+    }
+    m_doc.endDoc();
+}
+
+} // namespace quenlar

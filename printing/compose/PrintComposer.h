@@ -1,0 +1,103 @@
+#pragma once
+// Page composition of the print window (TinsatuF), without widgets: reads
+// the parameter text, the print record data and the definition, computes
+// the page geometry and builds every page of the job into a PrintDocument
+// with one of four builders: cells (postcards, labels, envelopes,
+// receipts), the receipt with details, the claim form "帳票1" and the plain
+// listing of the data table.
+
+#include "platform/print/PrintDocument.h"
+#include "printing/definitions/PrintDefinition.h"
+#include "printing/definitions/PrintParameter.h"
+#include "printing/definitions/PrintRecordData.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace quenlar {
+
+struct PrintGeometry {
+    int paperWidth = 0, paperHeight = 0;
+    int printableWidth = 0, printableHeight = 0;
+    int detailWidth = 0, detailHeight = 0;
+    int cellWidth = 0, cellHeight = 0;
+    int detailRowsPerCell = 0;
+    int tableHeight = 0, tableWidth = 0;
+};
+
+// What the composer asks of the world outside.
+struct PrintComposerServices {
+    // MEMO1 of the "差出設定" row of that name (empty when none).
+    std::function<QString(const QString &senderName)> senderText;
+    // The start cell (1 .. maxCell); nothing when the question was cancelled.
+    std::function<std::optional<int>(int maxCell)> askStartCell;
+    // Shows a message to the operator.
+    std::function<void(const QString &text)> message;
+    // The folder of pictures.
+    QString imageFolder;
+};
+
+class PrintComposer
+{
+public:
+    PrintComposer(PrintDocument &document, PrintComposerServices services);
+
+    // Creation steps: check mode, kind, records, definition, geometry.
+    void read(const QString &parameterText, const QString &handOverText);
+    // Builds the job's pages (the plain listing too); the document always
+    // ends with at least one page.
+    void compose();
+    // Builds the pages of a definition's print kind.
+    void BuildPrintPages();
+    void BuildListing();
+
+    bool checkMode() const { return m_checkMode; }
+    bool isListing() const { return m_parameter.shape == PrintParameter::Shape::Listing; }
+    const QString &kind() const { return m_parameter.kind; }
+    const PrintDefinition &definition() const { return m_definition; }
+    const PrintGeometry &geometry() const { return m_geometry; }
+    const PrintRecordData &records() const { return m_records; }
+    // The conversion error of the definition, or the first drawing error.
+    const QString &error() const { return m_error; }
+    // The status-bar texts of check mode.
+    QStringList statusTexts() const;
+
+    // Cell c (from 1) of a page: its origin.
+    QPoint cellOrigin(int cell) const;
+    static bool isOneRecordKind(const QString &kind);
+    static bool isCellKind(const QString &kind);
+
+private:
+    struct DrawError {
+        QString text;
+    };
+
+    void computeGeometry();
+    void buildCells();
+    void buildItemisedReceipts();
+    void buildClaimForms();
+    void drawControls(int x0, int y0, const PrintRecord &record);
+    void drawBackgrounds();
+    void drawSender(int x0, int y0);
+    void drawCellGuides();
+    void drawOneRecordGuides();
+    bool drawDetailTable(int x0, int y0, const PrintRecord &record, int &nextLine);
+    QString senderPartText(const SenderPart &part) const;
+    QString headingName(int column) const;
+    void fail(const QString &text);
+
+    PrintDocument &m_doc;
+    PrintComposerServices m_services;
+    PrintParameter m_parameter;
+    PrintDefinition m_definition;
+    PrintRecordData m_records;
+    PrintGeometry m_geometry;
+    QString m_senderMemo;
+    QString m_error;
+    bool m_checkMode = false;
+    bool m_readFailed = false;
+};
+
+} // namespace quenlar

@@ -1,0 +1,332 @@
+#include "printing/compose/PrintWindow.h"
+
+#include "core/data/ComputerSettings.h"
+#include "core/data/DataModule.h"
+#include "core/data/SettingsRows.h"
+#include "core/data/StartupRecord.h"
+#include "core/dialogs/FormDispatcher.h"
+#include "core/helpers/ParamText.h"
+#include "core/speech/VoiceQueue.h"
+#include "platform/AppContext.h"
+#include "platform/Paths.h"
+#include "platform/db/DatabaseError.h"
+#include "printing/compose/ReceiptNumbering.h"
+
+#include <QAbstractPrintDialog>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quenlar {
+
+namespace {
+
+TinsatuF::PrintSink &directPrintSink()
+{
+    static TinsatuF::PrintSink sink;
+    return sink;
+}
+
+QString programFolderOfRun()
+{
+    return DBSeti.programFolder.isEmpty() ? quenlar::programFolder() : DBSeti.programFolder;
+}
+
+PrintComposerServices composerServices()
+{
+    PrintComposerServices s;
+    s.imageFolder = findFileNoCase(programFolderOfRun(), QStringLiteral("image"));
+    s.senderText = [](const QString &name) -> QString {
+        if (!AD4 || !AD4->connected())
+            return QString();
+        return SettingsRows(AD4->session()).textOf(QStringLiteral("差出設定"), name, QStringLiteral("memo1"));
+    };
+    s.askStartCell = [](int maxCell) -> std::optional<int> {
+        kihon.okFlag = false;
+        const QString text = QStringLiteral("[設定]\r\nformcaption=印刷初期値\r\nlabelcaption=印刷初期値\r\ntext=1\r\n"
+                                            "type=数値\r\nime=off\r\ndata=\r\nmax=%1\r\nmin=1\r\nkeypress=0123456789")
+                                 .arg(maxCell);
+        FormDispatcher::instance().EtcFormOpen(QStringLiteral("インプット"), text);
+        if (!kihon.okFlag)
+            return std::nullopt;
+        return qMax(1, StrToIntSafe(ExchangeString));
+    };
+    s.message = [](const QString &text) {
+        VoiceQueue::current().Voice(text);
+        AppContext::instance().dialogs().message(text, QStringLiteral("確認"));
+    };
+    return s;
+}
+
+} // namespace
+
+// ---- the page view -----------------------------------------------------------
+
+PrintPageView::PrintPageView(const PrintDocument &document, QWidget *parent)
+    : QWidget(parent)
+    , m_document(document)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAccessibleName(QStringLiteral("印刷プレビュー"));
+}
+
+double PrintPageView::scale() const
+{
+    return m_zoom / 100.0 * logicalDpiX() / 2540.0;
+}
+
+void PrintPageView::setPage(int index)
+{
+    m_page = qBound(0, index, qMax(0, m_document.pageCount() - 1));
+    update();
+}
+
+void PrintPageView::setZoom(int percent)
+{
+    m_zoom = qBound(10, percent, 400);
+    resize(sizeHint());
+    updateGeometry();
+    update();
+}
+
+QSize PrintPageView::sizeHint() const
+{
+    return QSize(int(m_document.paperWidth() * scale()) + 1, int(m_document.paperHeight() * scale()) + 1);
+}
+
+void PrintPageView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    if (m_page >= m_document.pageCount())
+        return;
+    painter.scale(scale(), scale());
+    RenderPage(painter, m_document.page(m_page));
+}
+
+// ---- the window ------------------------------------------------------------------
+
+TinsatuF::TinsatuF(QWidget *parent)
+    : SpokenMainWindow(QStringLiteral("insatuF"), QStringLiteral("印刷"), OkFlag::Keep, parent)
+{
+    setWindowTitle(QStringLiteral(" 印刷プレビュー"));
+    m_composer = std::make_unique<PrintComposer>(m_document, composerServices());
+    buildControls();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { speakFocus(now); });
+
+    m_composer->read(parameterText(), HandOverText);
+    m_buttons[5]->setVisible(!m_composer->checkMode());
+    statusBar()->setVisible(m_composer->checkMode());
+    if (m_composer->checkMode())
+        statusBar()->showMessage(m_composer->statusTexts().join(QStringLiteral("  ")));
+
+    // Check mode is the designer's live preview: it never prints by itself.
+    const bool direct = kihon.directPrint && !m_composer->checkMode();
+    m_composer->compose();
+    setZoom(kihon.printZoom == 0 ? 100 : kihon.printZoom);
+    showPage(0);
+    if (direct) {
+        directPrint();
+        QTimer::singleShot(0, this, &QWidget::close);
+    } else if (kihon.printDialog && !m_composer->checkMode()) {
+        QTimer::singleShot(0, this, [this] { printerDialog(); });
+    }
+}
+
+TinsatuF::~TinsatuF() = default;
+
+void TinsatuF::buildControls()
+{
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    auto *top = new QHBoxLayout;
+    const QList<QPair<QString, int>> buttons = {{QStringLiteral("印刷"), 1},   {QStringLiteral("前ページ"), 2},
+                                                {QStringLiteral("次ページ"), 3}, {QStringLiteral("縮小"), 4},
+                                                {QStringLiteral("拡大"), 5},   {QStringLiteral("終了"), 9}};
+    for (int i = 0; i < buttons.size(); ++i) {
+        auto *button = new QPushButton(buttons.at(i).first, central);
+        button->setObjectName(QStringLiteral("Button%1").arg(i + 1));
+        button->setAccessibleName(buttons.at(i).first);
+        button->setProperty("tag", buttons.at(i).second);
+        const int tag = buttons.at(i).second;
+        connect(button, &QPushButton::clicked, this, [this, tag] { command(tag); });
+        top->addWidget(button);
+        m_buttons[i] = button;
+    }
+    top->addStretch();
+    layout->addLayout(top);
+    m_scroll = new QScrollArea(central);
+    m_view = new PrintPageView(m_document, m_scroll);
+    m_scroll->setWidget(m_view);
+    m_scroll->setAlignment(Qt::AlignCenter);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(m_scroll, 1);
+    setCentralWidget(central);
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    QAction *print = file->addAction(QStringLiteral("印刷(&P)"));
+    print->setData(1);
+    connect(print, &QAction::triggered, this, [this] { printerDialog(); });
+    QAction *quit = file->addAction(QStringLiteral("終了(&X)"));
+    quit->setData(30);
+    connect(quit, &QAction::triggered, this, [this] { command(30); });
+    QMenu *view = menuBar()->addMenu(QStringLiteral("表示"));
+    QMenu *colours = view->addMenu(QStringLiteral("表示色設定"));
+    colours->menuAction()->setVisible(false);
+    colours->addAction(QStringLiteral("白黒表示(通常)"))->setData(3);
+    colours->addAction(QStringLiteral("白黒反転"))->setData(4);
+    QMenu *zoom = view->addMenu(QStringLiteral("ズーム"));
+    for (int percent : {200, 150, 120, 100, 80, 60, 40}) {
+        QAction *item = zoom->addAction(QStringLiteral("%1%").arg(percent));
+        item->setData(percent);
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, percent] { command(percent); });
+        m_zoomItems << item;
+    }
+    resize(900, 760);
+}
+
+void TinsatuF::command(int tag)
+{
+    switch (tag) {
+    case 1:
+        printerDialog();
+        return;
+    case 2:
+        showPage(m_view->pageIndex() - 1);
+        return;
+    case 3:
+        showPage(m_view->pageIndex() + 1);
+        return;
+    case 4:
+        setZoom(zoom() - kZoomStep);
+        return;
+    case 5:
+        setZoom(zoom() + kZoomStep);
+        return;
+    case 9:
+    case 30:
+        close();
+        return;
+    default:
+        break;
+    }
+    if (tag >= 40 && tag <= 200) {
+        for (QAction *item : m_zoomItems)
+            item->setChecked(item->data().toInt() == tag);
+        kihon.printZoom = tag;
+        setZoom(tag);
+    }
+}
+
+void TinsatuF::showPage(int index)
+{
+    m_view->setPage(index);
+    updateButtons();
+}
+
+void TinsatuF::setZoom(int percent)
+{
+    m_view->setZoom(percent);
+}
+
+void TinsatuF::updateButtons()
+{
+    const int page = currentPage();
+    m_buttons[1]->setEnabled(page >= 2);
+    m_buttons[2]->setEnabled(page < m_document.pageCount());
+}
+
+void TinsatuF::printerDialog()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(m_document.pageLayout());
+    QPrintDialog dialog(&printer, this);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setMinMax(1, m_document.pageCount());
+    dialog.setFromTo(1, m_document.pageCount());
+    if (dialog.exec() == QDialog::Accepted) {
+        const bool range = printer.printRange() == QPrinter::PageRange;
+        PrintToPrinter(printer, m_document, range ? printer.fromPage() : 1, range ? printer.toPage() : -1);
+    }
+    if (!kihon.receiptRecordText.isEmpty())
+        m_askAtClose = true;
+}
+
+void TinsatuF::setDirectPrintSink(PrintSink sink)
+{
+    directPrintSink() = std::move(sink);
+}
+
+void TinsatuF::directPrint()
+{
+    if (directPrintSink()) {
+        directPrintSink()(m_document);
+    } else {
+        QPrinter printer(QPrinter::HighResolution);
+        PrintToPrinter(printer, m_document);
+    }
+    if (!kihon.receiptRecordText.isEmpty())
+        m_askAtClose = true;
+}
+
+void TinsatuF::speakFocus(QWidget *now)
+{
+    if (!now || now->window() != this)
+        return;
+    QString text = now->accessibleName();
+    if (now == m_buttons[1] || now == m_buttons[2] || text.isEmpty())
+        text += QStringLiteral(" %1ページ中%2ページ").arg(m_document.pageCount()).arg(currentPage());
+    VoiceQueue::current().Voice(text);
+}
+
+bool TinsatuF::keyDown(QWidget *receiver, QKeyEvent *event)
+{
+    Q_UNUSED(receiver);
+    return closeAndHelpKeys(event);
+}
+
+void TinsatuF::closingStep()
+{
+    bool numbered = false;
+    const QList<qint64> ids = ReceiptIds(kihon.receiptRecordText);
+    // Numbers only for receipts actually printed, never from the designer's preview.
+    if (m_askAtClose && !m_composer->checkMode() && IsReceiptKind(m_composer->kind()) && !ids.isEmpty()
+        && AppContext::instance().dialogs().question(kReceiptQuestion, QStringLiteral("確認")) == DialogAnswer::Yes && AD4) {
+        try {
+            GiveReceiptNumber(AD4->session(), ids);
+            numbered = true;
+        } catch (const DatabaseError &error) {
+            AppContext::instance().dialogs().message(error.message(), QStringLiteral("確認"));
+        }
+    }
+    // The pending ids never outlive the window that printed them.
+    kihon.receiptRecordText = numbered ? kReceiptRecorded : QString();
+    m_askAtClose = false;
+}
+
+void TinsatuF::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed) {
+        m_closed = true;
+        closingStep();
+    }
+    SpokenMainWindow::closeEvent(event);
+}
+
+void registerPrintWindow()
+{
+    FormDispatcher::instance().registerForm(QStringLiteral("印刷"), [] { return new TinsatuF; });
+}
+
+} // namespace quenlar

@@ -1,0 +1,94 @@
+#pragma once
+// TinsatuF, the print window (kind "印刷", caption " 印刷プレビュー"): the
+// one window through which everything is printed. It composes the job's
+// pages with PrintComposer, shows them zoomed page by page, prints them
+// directly or through the printer dialog, and at close records the receipt
+// number of printed receipts.
+
+#include "core/widgets/SpokenWindow.h"
+#include "platform/print/PrintDocument.h"
+#include "printing/compose/PrintComposer.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+
+namespace quenlar {
+
+// Draws one page of a document at a zoom (percent of the real size).
+class PrintPageView : public QWidget
+{
+public:
+    explicit PrintPageView(const PrintDocument &document, QWidget *parent = nullptr);
+    void setPage(int index);
+    int pageIndex() const { return m_page; }
+    void setZoom(int percent);
+    int zoom() const { return m_zoom; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    double scale() const;
+    const PrintDocument &m_document;
+    int m_page = 0;
+    int m_zoom = 100;
+};
+
+class TinsatuF : public SpokenMainWindow
+{
+public:
+    explicit TinsatuF(QWidget *parent = nullptr);
+    ~TinsatuF() override;
+
+    // Button and menu Tags: 1 printer dialog, 2 previous page, 3 next page,
+    // 4 zoom out, 5 zoom in, 9 and 30 close, 60..200 zoom items.
+    void command(int tag);
+    const PrintDocument &document() const { return m_document; }
+    const PrintComposer &composer() const { return *m_composer; }
+    int currentPage() const { return m_view->pageIndex() + 1; }
+    int zoom() const { return m_view->zoom(); }
+    bool askAtClose() const { return m_askAtClose; }
+
+    static constexpr int kZoomStep = 10;
+
+    // Where direct printing sends the pages; the default printer when not
+    // set (tests and the PDF export set their own).
+    using PrintSink = std::function<bool(const PrintDocument &document)>;
+    static void setDirectPrintSink(PrintSink sink);
+
+protected:
+    bool keyDown(QWidget *receiver, QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void showPage(int index);
+    void setZoom(int percent);
+    void printerDialog();
+    void directPrint();
+    void updateButtons();
+    void speakFocus(QWidget *now);
+    void closingStep();
+
+    PrintDocument m_document;
+    std::unique_ptr<PrintComposer> m_composer;
+    PrintPageView *m_view = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QPushButton *m_buttons[6] = {};
+    QList<QAction *> m_zoomItems;
+    bool m_askAtClose = false;
+    bool m_closed = false;
+};
+
+// Puts the kind "印刷" into the window dispatcher.
+void registerPrintWindow();
+
+} // namespace quenlar

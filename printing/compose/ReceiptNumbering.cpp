@@ -1,0 +1,38 @@
+#include "printing/compose/ReceiptNumbering.h"
+
+#include "platform/db/DbSession.h"
+
+namespace quenlar {
+
+bool IsReceiptKind(const QString &kind)
+{
+    return kind == QStringLiteral("領収設定") || kind == QStringLiteral("明細付領収設定");
+}
+
+QList<qint64> ReceiptIds(const QString &commaList)
+{
+    QList<qint64> ids;
+    for (const QString &item : commaList.split(u',')) {
+        bool ok = false;
+        const qint64 id = item.toLongLong(&ok);
+        if (ok && id > 0 && !ids.contains(id))
+            ids << id;
+    }
+    return ids;
+}
+
+qint64 GiveReceiptNumber(DbSession &session, const QList<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return 0;
+    qint64 number = 0;
+    session.runInTransaction([&] {
+        session.lockTableForWrite(QStringLiteral("sejyutu_t"));
+        number = session.nextNumber(QStringLiteral("sejyutu_t"), QStringLiteral("ryosyu"));
+        for (qint64 id : ids)
+            session.exec(QStringLiteral("UPDATE sejyutu_t SET ryosyu = ? WHERE sejyutuid = ?"), {number, id});
+    });
+    return number;
+}
+
+} // namespace quenlar

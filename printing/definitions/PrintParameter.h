@@ -1,0 +1,72 @@
+#pragma once
+// The print window's parameter text (the exchange string) in its three
+// shapes, and the steps by which every print feeder starts a print job.
+//
+//   document:         [印刷定義] / 基本定義名=kind / the definition text
+//   designer preview: [印刷定義] / 基本定義名=kind / 印刷チェック=する / the definition
+//   plain listing:    [印刷定義] / 基本定義名=データ表印刷 / コントロール定義=なし /
+//                     [印刷基本] listing keys [END] / [データ] lines [END]
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace quenlar {
+
+class SettingsRows;
+
+// Keys of "[印刷基本]"; lengths in hundredths of a millimetre.
+struct ListingSettings {
+    QString paperSize = QStringLiteral("A4");   // 用紙サイズ: "A4", anything else B5
+    int top = 0, left = 0, right = 0, bottom = 0;
+    int charHeight = 0;      // 文字高さ
+    int lineHeight = 0;      // 高さ
+    int innerMargin = 0;     // 左右余白
+    QString title;           // タイトル
+    int titleHeight = 0;     // タイトル文字高さ
+};
+
+struct PrintParameter {
+    enum class Shape { Document, Preview, Listing };
+    Shape shape = Shape::Document;
+    QString kind;            // 基本定義名
+    QString definition;      // document and preview: the definition text
+    ListingSettings listing;
+    QStringList listingLines;
+};
+
+inline const QString kListingKind = QStringLiteral("データ表印刷");
+
+QString WritePrintParameter(const PrintParameter &parameter);
+PrintParameter ReadPrintParameter(const QString &text);
+
+// ---- starting a print job ----------------------------------------------------
+
+// The print window settings: the common print settings copied by every
+// caller before it opens the print window or the designer.
+extern QString PrintWindowSettings;
+
+// What a caller hands over for one job.
+struct PrintJobHandOver {
+    QString windowKind;      // "印刷", or "印刷設定" in print-change mode
+    QString exchange;        // the parameter text
+    QString handOver;        // the print record data
+    bool ok = false;         // false when the print parameter names no layout
+};
+
+// Steps 1 to 5 of a print job, without touching any window: the print
+// parameter (kind,IDNO,title), the record data, the definition from the
+// layout's row, the common settings.
+PrintJobHandOver PreparePrintJob(const QString &printParameter, const QString &recordData,
+                                 const std::function<QString(int idno)> &definitionOfRow,
+                                 bool printChangeMode);
+
+// The six steps: sets the hand-over text, the exchange string and the print
+// window settings from the settings record's print parameter and the common
+// settings, then opens the print window (or the designer in print-change
+// mode) through the dispatcher. False (nothing opened) when the print
+// parameter names no layout.
+bool StartPrintJob(const QString &recordData);
+
+} // namespace quenlar

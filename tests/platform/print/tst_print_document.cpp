@@ -1,0 +1,297 @@
+#include "platform/print/Barcode.h"
+#include "platform/print/FontMap.h"
+#include "platform/print/PaperSizes.h"
+#include "platform/print/PrintDocument.h"
+#include "platform/print/VerticalText.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quenlar;
+
+namespace {
+
+QList<DrawOp> opsOf(const PrintDocument &doc, DrawOp::Kind kind)
+{
+    QList<DrawOp> out;
+    for (const DrawOp &op : doc.page(doc.pageCount() - 1).ops) {
+        if (op.kind == kind)
+            out << op;
+    }
+    return out;
+}
+
+} // namespace
+
+class TestPrintDocument : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void eanModules_data()
+    {
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("modules");
+        // Halves written out from the EAN code tables.
+        QTest::newRow("EAN-13 4006381333931")
+            << "400638133393" << "4006381333931"
+            << "101" "0001101" "0100111" "0101111" "0111101" "0001001" "0110011" "01010"
+               "1000010" "1000010" "1000010" "1110100" "1000010" "1100110" "1010";
+        QTest::newRow("EAN-8 96385074") << "9638507" << "96385074"
+                                        << "101" "0001011" "0101111" "0111101" "0110111" "01010"
+                                           "1001110" "1110010" "1000100" "1011100" "1010";
+        // A given check digit is ignored and computed again.
+        QTest::newRow("13 digits, wrong check") << "4006381333930" << "4006381333931"
+                                                << QString();
+        QTest::newRow("EAN-13 4901234567894") << "490123456789" << "4901234567894" << QString();
+        QTest::newRow("EAN-8 55123457") << "5512345" << "55123457" << QString();
+        QTest::newRow("leading zero kept") << "0123456789012" << "0123456789012" << QString();
+    }
+    void eanModules()
+    {
+        QFETCH(QString, digits);
+        QFETCH(QString, code);
+        QFETCH(QString, modules);
+        QCOMPARE(EanDigitsWithCheck(digits), code);
+        const QString m = EncodeEanModules(digits);
+        QCOMPARE(m.size(), code.size() == 13 ? 96 : 68);
+        if (!modules.isEmpty())
+            QCOMPARE(m, modules);
+    }
+
+    void eanRefusesWhatIsNoCode_data()
+    {
+        QTest::addColumn<QString>("digits");
+        QTest::newRow("6 digits") << "123456";
+        QTest::newRow("11 digits") << "12345678901";
+        QTest::newRow("letter") << "49012345678X9";
+        QTest::newRow("full-width") << "４９０１２３４";
+    }
+    void eanRefusesWhatIsNoCode()
+    {
+        QFETCH(QString, digits);
+        QString error;
+        QVERIFY(EncodeEanModules(digits, &error).isEmpty());
+        QVERIFY(!error.isEmpty());
+        PrintDocument doc;
+        doc.beginDoc();
+        QVERIFY(!doc.DrawEanBarcode(0, 0, digits, 300, 4000, 2000, &error));
+    }
+
+    void barcodeBarsAndDigits()
+    {
+        PrintDocument doc;
+        doc.beginDoc();
+        QVERIFY(doc.DrawEanBarcode(1000, 2000, QStringLiteral("490123456789"), 300, 4800, 2000));
+        const QList<DrawOp> bars = opsOf(doc, DrawOp::Kind::FillRect);
+        QVERIFY(!bars.isEmpty());
+        // 4800 / 96 modules = 50 per module; bars end digit height + 5 above the box's bottom.
+        QCOMPARE(bars.first().rect, QRect(1000, 2000, 50, 2000 - 305));
+        int dark = 0;
+        for (const DrawOp &bar : bars) {
+            QCOMPARE(bar.rect.width() % 50, 0);
+            dark += bar.rect.width() / 50;
+        }
+        QCOMPARE(dark, int(EncodeEanModules(QStringLiteral("490123456789")).count(u'1')));
+        const QList<DrawOp> texts = opsOf(doc, DrawOp::Kind::Text);
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(texts.first().text, QStringLiteral("4901234567894"));
+        QCOMPARE(texts.first().p1.y(), 2000 + 2000 - 305);
+        // Empty digits draw nothing and are no error.
+        const int before = int(doc.page(0).ops.size());
+        QVERIFY(doc.DrawEanBarcode(0, 0, QString(), 300, 4800, 2000));
+        QCOMPARE(int(doc.page(0).ops.size()), before);
+    }
+
+    void verticalForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("forms");
+        QTest::newRow("digits") << "0123456789" << "０一二三四五六七八九";
+        QTest::newRow("letters") << "aBz" << "ＡＢＺ";
+        QTest::newRow("address") << "1-2-3 ビル" << "一-二-三 ビル";
+        QTest::newRow("kana and full-width stay") << "様１Ａ" << "様１Ａ";
+    }
+    void verticalForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, forms);
+        QCOMPARE(ToVerticalForms(text), forms);
+    }
+
+    void verticalLayoutHangsLeftOfX()
+    {
+        const auto advance = [](const QString &c) { return c.at(0).unicode() < 0x2E80 ? 300 : 600; };
+        const QList<VerticalGlyph> glyphs = LayoutVertical(5000, 1000, QStringLiteral("東京1-2、ー"), 600, advance);
+        QCOMPARE(glyphs.size(), 7);
+        // Upright kanji in a cell x - h .. x, one character height apart.
+        QCOMPARE(glyphs.at(0).origin, QPoint(4400, 1000));
+        QCOMPARE(glyphs.at(1).origin, QPoint(4400, 1600));
+        QCOMPARE(glyphs.at(2).text, QStringLiteral("一"));
+        // A half-width hyphen is turned about (x, cursor) and takes its own width.
+        QCOMPARE(glyphs.at(3).rotation, 90);
+        QCOMPARE(glyphs.at(3).origin, QPoint(5000, 2800));
+        QCOMPARE(glyphs.at(4).origin.y(), 3100);
+        // The comma moves to the upper right of its cell; the long mark turns.
+        QVERIFY(glyphs.at(5).origin.x() > 4400);
+        QVERIFY(glyphs.at(5).origin.y() < 3700);
+        QCOMPARE(glyphs.at(6).rotation, 90);
+    }
+
+    void papers_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("葉書") << "葉書" << 10000 << 14800;
+        QTest::newRow("官製葉書") << "官製葉書" << 10000 << 14800;
+        QTest::newRow("A4") << "A4" << 21000 << 29700;
+        QTest::newRow("JIS B5") << "B5" << 18200 << 25700;
+        QTest::newRow("A5") << "A5" << 14800 << 21000;
+        QTest::newRow("JIS B4") << "B4" << 25700 << 36400;
+        QTest::newRow("unknown") << "Letter" << 0 << 0;
+    }
+    void papers()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        const PaperSize paper = PaperForName(name);
+        QCOMPARE(paper.width, width);
+        QCOMPARE(paper.height, height);
+        if (paper.known()) {
+            const QSizeF mm = PageSizeOf(paper).size(QPageSize::Millimeter);
+            QVERIFY(qAbs(mm.width() - width / 100.0) < 0.6);
+            QVERIFY(qAbs(mm.height() - height / 100.0) < 0.6);
+        }
+    }
+
+    void textInBoxAlignment_data()
+    {
+        QTest::addColumn<int>("hAlign");
+        QTest::addColumn<int>("vAlign");
+        QTest::addColumn<int>("expectDx");  // -1: half the spare width, -2: all of it
+        QTest::addColumn<int>("dy");
+        QTest::newRow("left top") << 0 << 0 << 0 << 0;
+        QTest::newRow("centre centre") << 1 << 1 << -1 << 200;
+        QTest::newRow("right bottom") << 2 << 2 << -2 << 400;
+        QTest::newRow("other") << -1 << -1 << 0 << 0;
+    }
+    void textInBoxAlignment()
+    {
+        QFETCH(int, hAlign);
+        QFETCH(int, vAlign);
+        QFETCH(int, expectDx);
+        QFETCH(int, dy);
+        PrintDocument doc;
+        doc.beginDoc();
+        const QString face = QStringLiteral("ＭＳ ゴシック");
+        doc.DrawTextInBox(1000, 2000, false, QStringLiteral("山田"), face, vAlign, hAlign, 500, 900, 4000);
+        const int width = PrintDocument::TextWidth(QStringLiteral("山田"), face, 500, false);
+        QVERIFY(width > 800 && width < 1100);
+        const DrawOp op = opsOf(doc, DrawOp::Kind::Text).first();
+        const int dx = expectDx == -1 ? (4000 - width) / 2 : expectDx == -2 ? 4000 - width : expectDx;
+        QCOMPARE(op.p1, QPoint(1000 + dx, 2000 + dy));
+        QCOMPARE(op.rect, QRect(1000, 2000, 4000, 900));
+    }
+
+    void postcodeBoxes()
+    {
+        PrintDocument doc;
+        doc.beginDoc();
+        doc.DrawPostcodeBoxes(4500, 1200, PostcodeKind::Addressee, QStringLiteral("1234567"), 600, 800);
+        doc.DrawPostcodeBoxes(600, 12300, PostcodeKind::Sender, QStringLiteral("1234567"), 400, 500);
+        const QList<DrawOp> texts = opsOf(doc, DrawOp::Kind::Text);
+        QCOMPARE(texts.size(), 14);
+        QList<int> addressee, sender;
+        for (int i = 0; i < 7; ++i) {
+            addressee << texts.at(i).rect.left();
+            sender << texts.at(7 + i).rect.left();
+        }
+        QCOMPARE(addressee, QList<int>({4500, 5200, 5900, 6600, 7300, 8000, 8700}));
+        QCOMPARE(sender, QList<int>({600, 1000, 1400, 1900, 2300, 2700, 3100}));
+        QCOMPARE(texts.at(0).rect.size(), QSize(500, 800));
+        QCOMPARE(texts.at(0).p1.y(), 1200 + 100); // vertically centred
+    }
+
+    void linesAndBoxes()
+    {
+        PrintDocument doc;
+        doc.beginDoc();
+        doc.DrawHorizontalLines(100, 200, 20, 500, 0, 3000); // count 0 counts as 1
+        doc.DrawVerticalLines(100, 200, 20, 500, 3, 1000);
+        doc.DrawBox(10, 20, 30, 400, 500);
+        const QList<DrawOp> lines = opsOf(doc, DrawOp::Kind::Line);
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(0).p2, QPoint(3100, 200));
+        QCOMPARE(lines.at(3).p1, QPoint(1100, 200));
+        QCOMPARE(lines.at(3).p2, QPoint(1100, 1200));
+        QCOMPARE(opsOf(doc, DrawOp::Kind::Rect).last().rect, QRect(10, 20, 500, 400));
+        // Each page starts with a hairline along the paper's edges.
+        QCOMPARE(doc.page(0).ops.first().rect, QRect(0, 0, 10000, 14800));
+        QCOMPARE(doc.page(0).ops.first().penWidth, 0);
+    }
+
+    void picturesOnlyFromTheImageFolder()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("image")));
+        QImage picture(200, 100, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(dir.filePath(QStringLiteral("image/Logo.png"))));
+        QVERIFY(picture.save(dir.filePath(QStringLiteral("outside.png"))));
+        QFile bad(dir.filePath(QStringLiteral("image/bad.png")));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not a picture");
+        bad.close();
+
+        PrintDocument doc;
+        doc.setImageFolder(dir.filePath(QStringLiteral("image")));
+        doc.beginDoc();
+        QVERIFY(doc.DrawImageFile(0, 0, QStringLiteral("logo.PNG"), 4000, 4000)); // any letter case
+        QCOMPARE(opsOf(doc, DrawOp::Kind::Image).size(), 1);
+        // Fitted with its proportions and centred in the box.
+        QCOMPARE(opsOf(doc, DrawOp::Kind::Image).first().rect, QRect(0, 1000, 4000, 2000));
+        QVERIFY(doc.DrawImageFile(0, 0, QStringLiteral("../outside.png"), 4000, 4000));
+        QVERIFY(doc.DrawImageFile(0, 0, dir.filePath(QStringLiteral("outside.png")), 4000, 4000));
+        QVERIFY(doc.DrawImageFile(0, 0, QStringLiteral("missing.png"), 4000, 4000));
+        QCOMPARE(opsOf(doc, DrawOp::Kind::Image).size(), 1);
+        QString error;
+        QVERIFY(!doc.DrawImageFile(0, 0, QStringLiteral("bad.png"), 4000, 4000, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void fontsMapToInstalledJapaneseFaces()
+    {
+        QCOMPARE(FontFamilyFor(QStringLiteral("ＭＳ 明朝")), FontFamilyFor(QStringLiteral("@ＭＳ 明朝")));
+        QVERIFY(FontFamilyFor(QStringLiteral("ＭＳ 明朝")) != FontFamilyFor(QStringLiteral("ＭＳ ゴシック")));
+        QCOMPARE(FontFamilyFor(QString()), FontFamilyFor(QStringLiteral("ＭＳ Ｐゴシック")));
+        QVERIFY(QFontInfo(PrintFont(QStringLiteral("ＭＳ 明朝"), 500, false)).family().contains(QStringLiteral("Mincho"), Qt::CaseInsensitive));
+    }
+
+    void pdfHasTheDocumentsPages()
+    {
+        QTemporaryDir dir;
+        PrintDocument doc;
+        doc.setPaper(PaperForName(QStringLiteral("B5")));
+        doc.setLandscape(true);
+        doc.beginDoc();
+        doc.DrawTextInBox(1000, 1000, true, QStringLiteral("領収書"), QString(), 0, 0, 800, 1000, 8000);
+        doc.newPage();
+        doc.DrawVerticalText(9000, 1000, QStringLiteral("東京都1-2"), QStringLiteral("@ＭＳ 明朝"), 600);
+        doc.endDoc();
+        QCOMPARE(doc.paperWidth(), 25700);
+        const QString path = dir.filePath(QStringLiteral("out.pdf"));
+        QVERIFY(WritePdf(doc, path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray pdf = file.readAll();
+        QVERIFY(pdf.startsWith("%PDF"));
+        QCOMPARE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 2);
+    }
+};
+
+QTEST_MAIN(TestPrintDocument)
+#include "tst_print_document.moc"

@@ -1,0 +1,409 @@
+#include "printing/compose/PrintComposer.h"
+#include "printing/definitions/PrintTemplates.h"
+#include "core/helpers/ParamText.h"
+
+#include <QtTest>
+
+using namespace quenlar;
+
+namespace {
+
+
+QString parameter(const QString &kind, const QStringList &lines, bool check = false)
+{
+    PrintParameter p;
+    p.kind = kind;
+    p.shape = check ? PrintParameter::Shape::Preview : PrintParameter::Shape::Document;
+    QStringList numbered;
+    for (int i = 0; i < lines.size(); ++i)
+        numbered << QStringLiteral("%1=0,").arg(i + 1) + lines.at(i);
+    p.definition = numbered.join(QStringLiteral("\r\n"));
+    return WritePrintParameter(p);
+}
+
+QString records(const QList<QStringList> &blocks)
+{
+    PrintRecordData data;
+    for (const QStringList &vars : blocks) {
+        PrintRecord r;
+        for (const QString &v : vars)
+            r.variables << qMakePair(v.section(u'=', 0, 0), v.section(u'=', 1));
+        data.records << r;
+    }
+    return WritePrintRecordData(data);
+}
+
+struct Job {
+    PrintDocument doc;
+    QStringList messages;
+    QString senderMemo;
+    std::optional<int> startCell;
+    int askedMax = 0;
+    PrintComposer composer{doc, services()};
+
+    PrintComposerServices services()
+    {
+        PrintComposerServices s;
+        s.senderText = [this](const QString &) { return senderMemo; };
+        s.askStartCell = [this](int max) {
+            askedMax = max;
+            return startCell;
+        };
+        s.message = [this](const QString &text) { messages << text; };
+        return s;
+    }
+    void run(const QString &param, const QString &handOver)
+    {
+        composer.read(param, handOver);
+        composer.compose();
+    }
+    QList<DrawOp> texts(int page = 0) const
+    {
+        QList<DrawOp> out;
+        for (const DrawOp &op : doc.page(page).ops) {
+            if (op.kind == DrawOp::Kind::Text)
+                out << op;
+        }
+        return out;
+    }
+    QStringList words(int page = 0) const
+    {
+        QStringList out;
+        for (const DrawOp &op : texts(page))
+            out << op.text;
+        return out;
+    }
+    const DrawOp *textOp(const QString &text, int page = 0) const
+    {
+        for (const DrawOp &op : doc.page(page).ops) {
+            if (op.kind == DrawOp::Kind::Text && op.text == text)
+                return &op;
+        }
+        return nullptr;
+    }
+};
+
+const QString kCells = QStringLiteral("タックシール");
+
+} // namespace
+
+class TestPrintComposer : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void letterSpacingPlacesEachCharacter()
+    {
+        Job job;
+        job.run(parameter(kCells, {"基本,用紙=A4", "基本,用紙方向=縦", "横文字,t;左=10.00,上=5.00,幅=5.00,高=5.00,"
+                                   "フォント高さ=4.00,文字間隔=1.00,文字=ABC"}),
+                records({{"a=1"}}));
+        QCOMPARE(job.words(), QStringList({"A", "B", "C"}));
+        QCOMPARE(job.texts().at(0).rect.left(), 1000 + 100);
+        QCOMPARE(job.texts().at(1).rect.left(), 1000 + 200);
+        QCOMPARE(job.texts().at(2).rect.left(), 1000 + 300);
+    }
+
+    void footerControlsCountFromTheFooterBand()
+    {
+        Job job;
+        job.run(parameter(kCells, {"基本,用紙=A4", "基本,用紙方向=縦", "基本,下余白=10.00", "基本,フッター高さ=25.00",
+                                   "横文字,f;位置=フッター,左=0.00,上=2.00,幅=50.00,高=5.00,フォント高さ=5.00,文字=足",
+                                   "横文字,h;位置=明細部,左=0.00,上=2.00,幅=50.00,高=5.00,フォント高さ=5.00,文字=頭"}),
+                records({{"a=1"}}));
+        QCOMPARE(job.textOp("足")->rect.top(), 29700 - (2500 + 1000) + 200);
+        QCOMPARE(job.textOp("頭")->rect.top(), 200);
+    }
+
+    void postcodeBoxesOnlyOnTheOfficialPostcard_data()
+    {
+        QTest::addColumn<QString>("paper");
+        QTest::addColumn<int>("textOps");
+        QTest::newRow("官製葉書") << "官製葉書" << 7;
+        QTest::newRow("葉書") << "葉書" << 1;
+    }
+    void postcodeBoxesOnlyOnTheOfficialPostcard()
+    {
+        QFETCH(QString, paper);
+        QFETCH(int, textOps);
+        Job job;
+        job.run(parameter(QStringLiteral("葉書設定"),
+                          {"基本,用紙=" + paper, "基本,用紙方向=縦", "基本,左余白=3.00",
+                           "横文字,郵便;左=45.00,上=12.00,幅=40.00,高=8.00,フォント高さ=6.00,データ=postcode1"}),
+                records({{"postcode1=1500001"}}));
+        QCOMPARE(job.texts().size(), textOps);
+        if (textOps == 7) // from the paper's corner, 7 mm apart
+            QCOMPARE(job.texts().at(1).rect.left(), 4500 + 700);
+        else
+            QCOMPARE(job.texts().first().rect.left(), 300 + 4500);
+    }
+
+    void verticalSenderBlockHangsLeftOfItsBase()
+    {
+        Job job;
+        job.senderMemo = QStringLiteral("[差出]\r\n郵便番号=1000001\r\n住所1=東京都千代田区\r\n名前1=さくら治療院\r\n[END]");
+        job.run(parameter(QStringLiteral("葉書設定"),
+                          {"基本,用紙=官製葉書", "基本,用紙方向=縦",
+                           "差出住所,差出住所;印刷=当院,文字方向=縦,フォント名=@ＭＳ 明朝,基本左=30.00,基本上=60.00,"
+                           "郵便左=6.00,郵便上=123.00,郵便幅=5.00,郵便高=5.00,郵便文字高=4.00,郵便データ=9999999,"
+                           "住所1左=0.00,住所1上=0.00,住所1文字高=4.00,住所1データ=古い住所,"
+                           "名前1左=12.00,名前1上=8.00,名前1文字高=6.00"}),
+                records({{"a=1"}}));
+        // The sender row's texts win over the block's stored ones.
+        QVERIFY(job.textOp("東"));
+        QVERIFY(!job.textOp("古"));
+        // 住所1: a column hanging from (30, 60) mm, left of x.
+        QCOMPARE(job.textOp("東")->p1.y(), 6000);
+        QVERIFY(job.textOp("東")->p1.x() < 3000 && job.textOp("東")->p1.x() >= 3000 - 400);
+        // 名前1: base x - 12 mm, base y + 8 mm.
+        QCOMPARE(job.textOp("さ")->p1.y(), 6800);
+        QVERIFY(job.textOp("さ")->p1.x() < 1800 && job.textOp("さ")->p1.x() >= 1800 - 600);
+        // Sender postcode boxes from the paper's corner: 4 mm apart, 1 mm more after the third.
+        const QStringList words = job.words();
+        QCOMPARE(words.mid(0, 7), QStringList({"1", "0", "0", "0", "0", "0", "1"}));
+        QCOMPARE(job.texts().at(3).rect.left(), 600 + 3 * 400 + 100);
+    }
+
+    void cellsFromTheStartCell()
+    {
+        Job job;
+        job.startCell = 5;
+        const QStringList def = {"基本,用紙=A4", "基本,用紙方向=縦", "基本,上余白=10.00", "基本,左余白=10.00",
+                                 "基本,右余白=10.00", "基本,下余白=10.00", "基本,縦分割数=3", "基本,横分割数=2",
+                                 "基本,初期値入力=する",
+                                 "横文字,名;左=1.00,上=1.00,幅=50.00,高=5.00,フォント高さ=4.00,データ=namae1"};
+        job.run(parameter(kCells, def), records({{"namae1=一"}, {"namae1=二"}, {"namae1=三"}}));
+        QCOMPARE(job.askedMax, 6);
+        QCOMPARE(job.doc.pageCount(), 2);
+        const PrintGeometry &g = job.composer.geometry();
+        QCOMPARE(g.cellWidth, 9500);
+        QCOMPARE(g.cellHeight, 9233);
+        // Cell 5: left cell of the third row; cell 6 its right cell; then cell 1 of page 2.
+        QCOMPARE(job.textOp("一")->rect.topLeft(), QPoint(1000 + 100, 1000 + 2 * 9233 + 100));
+        QCOMPARE(job.textOp("二")->rect.topLeft(), QPoint(1000 + 9500 + 100, 1000 + 2 * 9233 + 100));
+        QCOMPARE(job.textOp("三", 1)->rect.topLeft(), QPoint(1000 + 100, 1000 + 100));
+
+        // Cancelled, or out of range: cell 1 / the last cell.
+        Job cancelled;
+        cancelled.run(parameter(kCells, def), records({{"namae1=一"}}));
+        QCOMPARE(cancelled.textOp("一")->rect.topLeft(), QPoint(1100, 1100));
+        Job far;
+        far.startCell = 99;
+        far.run(parameter(kCells, def), records({{"namae1=一"}}));
+        QCOMPARE(far.doc.pageCount(), 1);
+        // Check mode never asks.
+        Job check;
+        check.startCell = 5;
+        check.run(parameter(kCells, def, true), records({{"namae1=一"}}));
+        QCOMPARE(check.askedMax, 0);
+    }
+
+    void threeColumnsGetThreeRecords()
+    {
+        Job job;
+        job.run(parameter(kCells, {"基本,用紙=A4", "基本,用紙方向=縦", "基本,横分割数=3",
+                                   "横文字,名;左=0.00,上=0.00,幅=50.00,高=5.00,フォント高さ=4.00,データ=namae1"}),
+                records({{"namae1=一"}, {"namae1=二"}, {"namae1=三"}}));
+        QCOMPARE(job.doc.pageCount(), 1);
+        QCOMPARE(job.textOp("一")->rect.left(), 0);
+        QCOMPARE(job.textOp("二")->rect.left(), 7000);
+        QCOMPARE(job.textOp("三")->rect.left(), 14000);
+    }
+
+    void itemisedReceiptContinuesOnTheNextPage()
+    {
+        // A 50 mm table of 10 mm rows: the heading and 4 data rows per table, two tables side by side.
+        QStringList lines;
+        for (int i = 1; i <= 11; ++i)
+            lines << QStringLiteral("L%1;%2").arg(i).arg(i * 100);
+        PrintRecordData data;
+        PrintRecord r;
+        r.variables = {{"氏名", "山田"}};
+        r.detailLines = lines;
+        data.records << r;
+        data.items.present = true;
+        data.items.columnNames = QStringLiteral(";金額");
+        Job job;
+        job.run(parameter(QStringLiteral("明細付領収設定"),
+                          {"基本,用紙=A4", "基本,用紙方向=縦", "基本,上余白=10.00", "基本,下余白=10.00",
+                           "基本,左余白=10.00", "基本,右余白=10.00", "基本,ヘッダー高さ=20.00",
+                           "基本,フッター高さ=206.99", "基本,横分割数=2", "基本,横分割余白=10.00",
+                           "横文字,名;位置=ヘッダー,左=0.00,上=0.00,幅=50.00,高=8.00,フォント高さ=5.00,データ=氏名",
+                           "明細設定,明細設定;余白上=0.00,余白下=0.01,セル高さ=10.00,セル外枠=0.30,セル縦線=0.10,"
+                           "セル横線=0.10,フォント高さ=4.00,設定=内容|40.00|左;金額|30.00|右H=10.00"}),
+                WritePrintRecordData(data));
+        const PrintGeometry &g = job.composer.geometry();
+        QCOMPARE(g.detailRowsPerCell, 5);
+        QCOMPARE(job.doc.pageCount(), 2);
+        // Headings: the hand-over's name, or the definition's when empty.
+        QVERIFY(job.textOp("内容"));
+        QVERIFY(job.textOp("金額"));
+        // Page 1: lines 1–4 in the first table, 5–8 in the second.
+        QCOMPARE(job.textOp("L1")->rect.topLeft(), QPoint(1000, 1000 + 2000 + 1000));
+        QCOMPARE(job.textOp("L5")->rect.topLeft(), QPoint(1000 + g.cellWidth + 1000, 1000 + 2000 + 1000));
+        QVERIFY(!job.textOp("L9"));
+        // Page 2: the same record from line 9, controls drawn again.
+        QCOMPARE(job.textOp("L9", 1)->rect.topLeft(), QPoint(1000, 4000));
+        QVERIFY(job.textOp("山田", 1));
+        QVERIFY(job.textOp("L11", 1));
+        // A right-aligned amount ends at its column's right edge.
+        const DrawOp *amount = job.textOp("100");
+        QCOMPARE(amount->rect.left(), 1000 + 4000);
+        QVERIFY(amount->p1.x() > amount->rect.left());
+    }
+
+    void detailTableWithoutDataRowsEndsTheRecord()
+    {
+        // Rows of 30 mm in a 40 mm area: only the heading row fits.
+        PrintRecordData data;
+        PrintRecord r;
+        r.detailLines = {QStringLiteral("a;1"), QStringLiteral("b;2")};
+        data.records << r << r;
+        Job job;
+        job.run(parameter(QStringLiteral("明細付領収設定"),
+                          {"基本,用紙=A4", "基本,用紙方向=縦", "基本,ヘッダー高さ=100.00", "基本,フッター高さ=157.00",
+                           "明細設定,明細設定;余白下=0.01,セル高さ=30.00,セル外枠=0.30,セル縦線=0.10,セル横線=0.10,"
+                           "設定=内容|40.00|左;金額|30.00|右H=10.00"}),
+                WritePrintRecordData(data));
+        QCOMPARE(job.composer.geometry().detailRowsPerCell, 1);
+        QCOMPARE(job.doc.pageCount(), 2);
+        QVERIFY(!job.messages.isEmpty());
+
+        // 余白下 0: controls only, a page per record.
+        Job noTable;
+        noTable.run(parameter(QStringLiteral("明細付領収設定"),
+                              {"基本,用紙=A4", "基本,用紙方向=縦",
+                               "明細設定,明細設定;余白下=0.00,セル高さ=5.00,セル外枠=0.30,セル縦線=0.10,セル横線=0.10,"
+                               "設定=内容|40.00|左H=5.00"}),
+                    WritePrintRecordData(data));
+        QCOMPARE(noTable.doc.pageCount(), 2);
+        QVERIFY(!noTable.textOp("a"));
+    }
+
+    void claimFormRulesFollowTheFirstRecord()
+    {
+        PrintRecordData data;
+        PrintRecord a;
+        a.detailLines = {QStringLiteral("R7.6.2;鍼;5,000"), QStringLiteral("R7.6.9;灸;3,000")};
+        PrintRecord b;
+        b.detailLines = {QStringLiteral("R7.7.1;鍼;5,000")};
+        data.records << a << b;
+        data.items.present = true;
+        data.items.columnNames = QStringLiteral("年月日;施術内容;金額");
+        Job job;
+        job.run(parameter(QStringLiteral("帳票1"), QStringList{"基本,用紙=A4", "基本,用紙方向=縦"}
+                                                      + QStringList{SplitLines(DefaultPrintDefinition(QStringLiteral("帳票1"))).last().section(u',', 1)}),
+                WritePrintRecordData(data));
+        QCOMPARE(job.doc.pageCount(), 2);
+        QVERIFY(job.textOp(" R7.6.2") == nullptr); // 年月日 is centred: no blank added
+        QVERIFY(job.textOp("R7.6.2"));
+        QVERIFY(job.textOp(" 鍼"));       // left-aligned: one leading blank
+        QVERIFY(job.textOp("5,000 "));    // right-aligned: one trailing blank
+        QVERIFY(job.textOp("年月日", 1)); // headings on every page
+    }
+
+    void listingPagesAndNumbers()
+    {
+        PrintParameter p;
+        p.shape = PrintParameter::Shape::Listing;
+        p.kind = kListingKind;
+        p.listing.paperSize = QStringLiteral("A4");
+        p.listing.top = 1000;
+        p.listing.bottom = 1000;
+        p.listing.left = 1000;
+        p.listing.right = 1000;
+        p.listing.charHeight = 400;
+        p.listing.lineHeight = 1000;
+        p.listing.title = QStringLiteral("患者一覧");
+        p.listing.titleHeight = 600;
+        for (int i = 0; i < 60; ++i)
+            p.listingLines << QStringLiteral("行%1").arg(i);
+        Job job;
+        job.run(WritePrintParameter(p), QString());
+        // Content 297 - 10 - 6.1 - 10 = 270.9 mm: 27 rows a page.
+        QCOMPARE(job.doc.pageCount(), 3);
+        for (int page = 0; page < 3; ++page)
+            QVERIFY(job.textOp(QStringLiteral("page %1").arg(page + 1), page));
+        QVERIFY(job.textOp("行0"));
+        QVERIFY(job.textOp("行27", 1));
+
+        // A line wider than the text width goes on at the character that did not fit.
+        p.listingLines = {QString(400, QChar(u'あ'))};
+        Job wrap;
+        wrap.run(WritePrintParameter(p), QString());
+        const QList<DrawOp> rows = wrap.texts();
+        QVERIFY(rows.size() > 3);
+        QString joined;
+        for (const DrawOp &op : rows) {
+            if (op.text.startsWith(u'あ'))
+                joined += op.text;
+        }
+        QCOMPARE(joined.size(), 400);
+
+        // Settings that cannot lay out a page are refused before building.
+        p.listing.lineHeight = 0;
+        Job refused;
+        refused.run(WritePrintParameter(p), QString());
+        QCOMPARE(refused.doc.pageCount(), 1);
+        QCOMPARE(refused.messages.size(), 1);
+        p.listing.lineHeight = 500;
+        p.listing.charHeight = 30000;
+        Job tooTall;
+        tooTall.run(WritePrintParameter(p), QString());
+        QCOMPARE(tooTall.doc.pageCount(), 1);
+        QCOMPARE(tooTall.messages.size(), 1);
+    }
+
+    void papersOrientationAndEmptyJobs()
+    {
+        Job a5;
+        a5.run(parameter(kCells, {"基本,用紙=A5", "基本,用紙方向="}), QString());
+        // A5 gets its size; an empty orientation is landscape for preview and printer alike.
+        QCOMPARE(a5.composer.geometry().paperWidth, 21000);
+        QCOMPARE(a5.doc.pageLayout().orientation(), QPageLayout::Landscape);
+        QCOMPARE(a5.doc.pageCount(), 1);
+
+        Job empty;
+        empty.run(QStringLiteral("[印刷定義]\r\n基本定義名=葉書設定\r\n"), QStringLiteral("{2}\r\n[変数]\r\na=1\r\n{END}"));
+        QCOMPARE(empty.doc.pageCount(), 1);
+        QCOMPARE(empty.composer.geometry().paperHeight, 10000); // postcard, landscape by default
+
+        Job broken;
+        broken.run(parameter(kCells, {"基本,用紙=A4", "基本,上余白=abc",
+                                      "横文字,名;左=0.00,上=0.00,幅=50.00,高=5.00,フォント高さ=4.00,文字=x"}),
+                   records({{"a=1"}}));
+        QCOMPARE(broken.doc.pageCount(), 1);
+        QVERIFY(broken.texts().isEmpty());
+        QCOMPARE(broken.messages.size(), 1);
+
+        Job badBarcode;
+        badBarcode.run(parameter(kCells, {"基本,用紙=A4", "基本,用紙方向=縦",
+                                          "バーコード,b;左=0.00,上=0.00,高=10.00,幅=40.00,フォント高さ=3.00,文字=12ab"}),
+                       records({{"a=1"}, {"a=2"}}));
+        QCOMPARE(badBarcode.messages.size(), 1);
+        QCOMPARE(badBarcode.doc.pageCount(), 1);
+    }
+
+    void guidesOnlyInCheckModeButCutLinesAlways()
+    {
+        const QStringList def = {"基本,用紙=A4", "基本,用紙方向=縦", "基本,縦分割数=3", "基本,切り取り線の有無=する"};
+        auto count = [](const Job &job, const QColor &colour) {
+            int n = 0;
+            for (const DrawOp &op : job.doc.page(0).ops)
+                n += op.colour == colour && op.kind != DrawOp::Kind::Text ? 1 : 0;
+            return n;
+        };
+        Job print;
+        print.run(parameter(kCells, def), records({{"a=1"}}));
+        QCOMPARE(count(print, Qt::red), 2);
+        QCOMPARE(count(print, Qt::green), 0);
+        Job check;
+        check.run(parameter(kCells, def, true), records({{"a=1"}}));
+        QCOMPARE(count(check, Qt::red), 2);
+        QCOMPARE(count(check, Qt::green), 4);
+        QVERIFY(check.composer.checkMode());
+        QCOMPARE(check.composer.statusTexts().first(), QStringLiteral("用紙H:297.00/W:210.00"));
+    }
+};
+
+QTEST_MAIN(TestPrintComposer)
+#include "tst_print_composer.moc"

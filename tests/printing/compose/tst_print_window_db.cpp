@@ -1,0 +1,147 @@
+#include "printing/compose/PrintWindow.h"
+
+#include "core/data/ComputerSettings.h"
+#include "printing/compose/ReceiptNumbering.h"
+#include "printing/definitions/PrintTemplates.h"
+#include "support/ModuleFixture.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+using namespace quenlar;
+
+namespace {
+
+QString receiptParameter(const QString &kind, bool check = false)
+{
+    PrintParameter p;
+    p.kind = kind;
+    p.shape = check ? PrintParameter::Shape::Preview : PrintParameter::Shape::Document;
+    p.definition = DefaultPrintDefinition(kind);
+    return WritePrintParameter(p);
+}
+
+QString threeRecords()
+{
+    PrintRecordData data;
+    for (int i = 0; i < 3; ++i) {
+        PrintRecord r;
+        r.variables = {{QStringLiteral("氏名"), QStringLiteral("患者%1").arg(i)}, {QStringLiteral("金額"), QStringLiteral("1,000")}};
+        data.records << r;
+    }
+    // Two sheets of three receipts would need four records; these need one page.
+    return WritePrintRecordData(data);
+}
+
+qint64 addTreatment(DbSession &s)
+{
+    return s.insertReturning(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline) VALUES (1, 20250615)"), {},
+                             QStringLiteral("sejyutuid"));
+}
+
+} // namespace
+
+class TestPrintWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        SetClientSettingDefaults(kihon);
+        kihon.directPrint = false;
+        kihon.printDialog = false;
+        kihon.printZoom = 0;
+        kihon.receiptRecordText.clear();
+        TinsatuF::setDirectPrintSink({});
+    }
+
+    void previewPagesZoomAndButtons()
+    {
+        ScopedServices services;
+        services.dialogs(std::make_unique<test::RecordingDialogs>());
+        ExchangeString = receiptParameter(QStringLiteral("タックシール"));
+        QString handOver;
+        PrintRecordData data;
+        for (int i = 0; i < 13; ++i) {
+            PrintRecord r;
+            r.variables = {{QStringLiteral("namae1"), QStringLiteral("名%1").arg(i)}};
+            data.records << r;
+        }
+        HandOverText = WritePrintRecordData(data);
+        kihon.printZoom = 60;
+        TinsatuF window;
+        QCOMPARE(window.windowTitle(), QStringLiteral(" 印刷プレビュー"));
+        QCOMPARE(window.document().pageCount(), 2); // 12 labels a sheet
+        QCOMPARE(window.zoom(), 60);
+        auto *previous = window.findChild<QPushButton *>(QStringLiteral("Button2"));
+        auto *next = window.findChild<QPushButton *>(QStringLiteral("Button3"));
+        QVERIFY(!previous->isEnabled());
+        QVERIFY(next->isEnabled());
+        window.command(3);
+        QCOMPARE(window.currentPage(), 2);
+        QVERIFY(previous->isEnabled());
+        QVERIFY(!next->isEnabled());
+        window.command(5);
+        QCOMPARE(window.zoom(), 60 + TinsatuF::kZoomStep);
+        window.command(150);
+        QCOMPARE(window.zoom(), 150);
+        QCOMPARE(kihon.printZoom, 150);
+        window.close();
+    }
+
+    void receiptNumbersAtClose_data() { test::addEngineRows(); }
+    void receiptNumbersAtClose()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(module, engine);
+        ScopedServices services;
+        auto *dialogs = services.dialogs(std::make_unique<test::RecordingDialogs>());
+        DbSession &s = module.ad4.session();
+        const qint64 a = addTreatment(s), b = addTreatment(s), c = addTreatment(s);
+        int printed = 0;
+        TinsatuF::setDirectPrintSink([&printed](const PrintDocument &) {
+            ++printed;
+            return true;
+        });
+
+        // Direct print of receipts: asked at close, one number for all ids.
+        kihon.directPrint = true;
+        kihon.receiptRecordText = QStringLiteral("%1,%2,abc").arg(a).arg(b);
+        ExchangeString = receiptParameter(QStringLiteral("領収設定"));
+        HandOverText = threeRecords();
+        {
+            TinsatuF window;
+            QVERIFY(window.askAtClose());
+            window.close();
+        }
+        QCOMPARE(printed, 1);
+        QCOMPARE(s.scalar(QStringLiteral("SELECT ryosyu FROM sejyutu_t WHERE sejyutuid = ?"), {a}).toInt(), 1);
+        QCOMPARE(s.scalar(QStringLiteral("SELECT ryosyu FROM sejyutu_t WHERE sejyutuid = ?"), {b}).toInt(), 1);
+        QCOMPARE(kihon.receiptRecordText, kReceiptRecorded);
+
+        // Labels are no receipts: nothing is numbered, the pending ids are cleared.
+        kihon.receiptRecordText = QString::number(c);
+        ExchangeString = receiptParameter(QStringLiteral("タックシール"));
+        {
+            TinsatuF window;
+            window.close();
+        }
+        QCOMPARE(s.scalar(QStringLiteral("SELECT ryosyu FROM sejyutu_t WHERE sejyutuid = ?"), {c}).toInt(), 0);
+        QVERIFY(kihon.receiptRecordText.isEmpty());
+
+        // Check mode never prints by itself and never numbers.
+        kihon.receiptRecordText = QString::number(c);
+        ExchangeString = receiptParameter(QStringLiteral("領収設定"), true);
+        {
+            TinsatuF window;
+            QVERIFY(!window.askAtClose());
+            window.close();
+        }
+        QCOMPARE(printed, 2); // the labels printed, the preview did not
+        QCOMPARE(s.scalar(QStringLiteral("SELECT ryosyu FROM sejyutu_t WHERE sejyutuid = ?"), {c}).toInt(), 0);
+        QVERIFY(dialogs->messages.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPrintWindow)
+#include "tst_print_window_db.moc"
