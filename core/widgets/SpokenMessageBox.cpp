@@ -75,24 +75,28 @@ void SpokenMessageBox::addButton(const QString &caption, DialogAnswer answer)
     button->setMinimumWidth(90);
     button->installEventFilter(this);
     connect(button, &QPushButton::clicked, this, [this, answer] {
+        m_closing = true;
         m_answer = answer;
         done(QDialog::Accepted);
     });
     m_buttons.append(button);
 }
 
+QPushButton *SpokenMessageBox::focusedButton() const
+{
+    auto *button = qobject_cast<QPushButton *>(focusWidget());
+    return button && m_buttons.contains(button) ? button : m_buttons.constFirst();
+}
+
 QString SpokenMessageBox::openingWords() const
 {
-    const QWidget *focused = focusWidget();
-    const auto *button = qobject_cast<const QPushButton *>(focused);
-    if (!button || !m_buttons.contains(button))
-        button = m_buttons.constFirst();
-    return m_text + QStringLiteral("　") + button->text() + boxwords::Button;
+    return m_text + QStringLiteral("　") + focusedButton()->text() + boxwords::Button;
 }
 
 void SpokenMessageBox::reject()
 {
     // Esc never answers yes.
+    m_closing = true;
     m_answer = m_kind == Kind::QuestionWithCancel ? DialogAnswer::Cancel : DialogAnswer::No;
     QDialog::reject();
 }
@@ -108,6 +112,7 @@ void SpokenMessageBox::showEvent(QShowEvent *event)
     // What a window beneath was about to say is not said over the box.
     VoiceQueue::current().cancel();
     StopSpeech();
+    m_lastSaid = focusedButton();
     Speak(openingWords());
 }
 
@@ -124,7 +129,9 @@ bool SpokenMessageBox::eventFilter(QObject *watched, QEvent *event)
     if (button && m_buttons.contains(button)) {
         if (event->type() == QEvent::FocusIn) {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (m_spoken && speaking() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            // The button the opening words named is not said twice.
+            if (m_spoken && !m_closing && speaking() && button != m_lastSaid && reason != Qt::PopupFocusReason) {
+                m_lastSaid = button;
                 StopSpeech();
                 Speak(button->text() + boxwords::Button);
             }

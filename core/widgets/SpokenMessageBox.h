@@ -50,12 +50,15 @@ protected:
 private:
     void addButton(const QString &caption, DialogAnswer answer);
     void moveFocus(int step);
+    QPushButton *focusedButton() const;
 
     QString m_text;
     Kind m_kind;
     QList<QPushButton *> m_buttons;
     DialogAnswer m_answer;
     bool m_spoken = false;
+    bool m_closing = false;
+    QPushButton *m_lastSaid = nullptr;
 };
 
 // The spoken boxes as the application context's Dialogs service.

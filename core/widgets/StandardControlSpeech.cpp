@@ -198,7 +198,9 @@ void StandardControlSpeech::hookMenu(QMenu *menu)
 
 void StandardControlSpeech::menuBarHovered(QAction *item)
 {
-    if (!item || !speaking())
+    // A bar also passes on the hovering of items in its menus.
+    auto *bar = qobject_cast<QMenuBar *>(sender());
+    if (!item || !speaking() || (bar && !bar->actions().contains(item)))
         return;
     StopSpeech();
     m_barPending = true;
@@ -207,7 +209,9 @@ void StandardControlSpeech::menuBarHovered(QAction *item)
 
 void StandardControlSpeech::menuHovered(QAction *item)
 {
-    if (!item || item->isSeparator() || !speaking())
+    // A menu also passes on the hovering of items in its sub-menus.
+    auto *menu = qobject_cast<QMenu *>(sender());
+    if (!item || item->isSeparator() || !speaking() || (menu && !menu->actions().contains(item)))
         return;
     VoiceQueue &queue = VoiceQueue::current();
     // The first item of a menu just opened from the bar is said after its title.
