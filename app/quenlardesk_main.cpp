@@ -12,6 +12,7 @@
 #include "core/shell/GuardedApplication.h"
 #include "core/dialogs/CoreDialogs.h"
 #include "core/shell/ProgramStart.h"
+#include "core/widgets/StandardControlSpeech.h"
 #include "platform/AppContext.h"
 #include "platform/Paths.h"
 #include "platform/speech/SpeechBackends.h"
@@ -24,6 +25,9 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("quenlardesk"));
     quenlar::initRootFolder(QApplication::arguments());
     quenlar::installDefaultSpeech();
+    // Message boxes, menus, buttons and typing speak from here on, the
+    // start-up messages included.
+    quenlar::installStandardControlSpeech();
 
     TAD4 dataModule;
     AD4 = &dataModule;

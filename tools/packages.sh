@@ -3,12 +3,16 @@
 
 QUENLAR_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql libqt6serialport6-dev
+  qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql qt6-serialport-dev
   libicu-dev libgcrypt20-dev libarchive-dev libspeechd-dev
   fonts-ipaexfont-gothic fonts-ipaexfont-mincho
 )
-QUENLAR_TEST_PACKAGES=(postgresql-15 xauth)
-QUENLAR_RUN_PACKAGES=(speech-dispatcher)
+# The walk-through test drives the real program under Xvfb with a window manager.
+QUENLAR_TEST_PACKAGES=(postgresql-15 xauth xvfb openbox xdotool)
+# A speech engine with the daemon: packages go in without recommended ones,
+# and speech-dispatcher alone speaks nothing (kana through espeak-ng until an
+# HTS voice is placed for Open JTalk).
+QUENLAR_RUN_PACKAGES=(speech-dispatcher speech-dispatcher-espeak-ng)
 # Japanese speech where no installed voice speaks it (tools/setup-speech.sh).
 QUENLAR_SPEECH_JA_PACKAGES=(open-jtalk open-jtalk-mecab-naist-jdic alsa-utils)
 

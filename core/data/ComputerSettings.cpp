@@ -76,6 +76,7 @@ const SettingEntry kEntries[] = {
     {u"患者簡易抽出時一覧時の種類", true, Conversion::Flag, &TKihon::quickExtractionListKind},
     {u"日付曜日表示", true, Conversion::Flag, &TKihon::weekdayWithDates},
     {u"クライアントバージョンアップお知らせ", false, Conversion::Flag, &TKihon::versionUpNotice},
+    {u"入力文字読み上げ", false, Conversion::Flag, &TKihon::typingEcho},
 };
 
 // The order in which the settings text is written.
@@ -87,7 +88,7 @@ const char16_t *const kSaveOrder[] = {
     u"明細領収書・西暦日付チェック", u"明細領収書・明細チェック", u"集計表示No", u"最近の患者選択",
     u"最近の患者選択No", u"印刷時ダイレクト印刷", u"電話ポート", u"電話タイプ", u"領収No表示", u"説明メモ拡大",
     u"抽出・データ入力拡大", u"抽出一覧時の表示", u"患者簡易抽出時一覧時の種類", u"日付曜日表示",
-    u"クライアントバージョンアップお知らせ",
+    u"クライアントバージョンアップお知らせ", u"入力文字読み上げ",
 };
 
 // Numbers stored through ZeroToDefault(…, 1).
@@ -182,6 +183,7 @@ void SetClientSettingDefaults(TKihon &record)
     record.memoDisplayMode = 0;
     record.noticeSpeech = true;
     record.receiptNumberShown = true;
+    record.typingEcho = true;
 }
 
 void ApplyClientSettingsText(TKihon &record, const QString &text)

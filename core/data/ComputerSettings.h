@@ -87,6 +87,7 @@ struct TKihon {
     bool quickExtractionListKind = false; // 患者簡易抽出時一覧時の種類
     bool weekdayWithDates = false;  // 日付曜日表示
     bool versionUpNotice = false;   // クライアントバージョンアップお知らせ
+    bool typingEcho = true;         // 入力文字読み上げ: typed and deleted characters are said
 };
 
 // The record of the run.

@@ -26,7 +26,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSplitter>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
 
 namespace quenlar {
 
@@ -201,7 +205,15 @@ QString HelpFilePath()
 
 namespace {
 
+// What the text pane says besides its lines.
+const QString kEmptyLine = QStringLiteral("空白行");
+const QString kLineStart = QStringLiteral("行頭");
+const QString kLineEnd = QStringLiteral("行末");
+const QString kDocumentStart = QStringLiteral("先頭 ");
+const QString kDocumentEnd = QStringLiteral("最後 ");
+
 // Announcements go through the delayed speech: a burst says only the last.
+
 void voice(const QString &text)
 {
     quenlar::VoiceQueue::current().Voice(text);
@@ -401,6 +413,43 @@ void TAHelpF::Memo1Enter()
     voice(Memo1->toPlainText());
 }
 
+QString TAHelpF::memoLineAtCursor() const
+{
+    // The line as shown: a long paragraph wraps into several.
+    const QTextCursor cursor = Memo1->textCursor();
+    const QTextBlock block = cursor.block();
+    QString text = block.text();
+    if (const QTextLayout *layout = block.layout(); layout && layout->lineCount() > 1) {
+        const QTextLine line = layout->lineForTextPosition(cursor.position() - block.position());
+        if (line.isValid())
+            text = text.mid(line.textStart(), line.textLength());
+    }
+    return text.isEmpty() ? kEmptyLine : text;
+}
+
+void TAHelpF::Memo1CursorMoved(int key, bool ctrl, int positionBefore)
+{
+    const bool moved = Memo1->textCursor().position() != positionBefore;
+    QString text;
+    switch (key) {
+    case quenlar::VK_HOME:
+        text = ctrl ? kDocumentStart + memoLineAtCursor() : kLineStart;
+        break;
+    case quenlar::VK_END:
+        text = ctrl ? kDocumentEnd + memoLineAtCursor() : kLineEnd;
+        break;
+    case quenlar::VK_UP:
+    case quenlar::VK_PRIOR:
+        text = (moved ? QString() : words::TopEdge) + memoLineAtCursor();
+        break;
+    default:
+        text = (moved ? QString() : words::BottomEdge) + memoLineAtCursor();
+        break;
+    }
+    StopSpeech();
+    voice(text);
+}
+
 void TAHelpF::GridUpDown(int key)
 {
     const int row = Grid1->currentRow();
@@ -479,6 +528,22 @@ bool TAHelpF::WMKEYDOWN(QWidget *receiver, QKeyEvent *event)
     case quenlar::VK_DOWN:
         if (inGrid)
             GridUpDown(quenlar::windowsVirtualKey(*event));
+        [[fallthrough]];
+    case quenlar::VK_PRIOR:
+    case quenlar::VK_NEXT:
+    case quenlar::VK_HOME:
+    case quenlar::VK_END:
+        if (inMemo) {
+            // Read once the pane has moved its cursor.
+            const int key = quenlar::windowsVirtualKey(*event);
+            const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+            const int before = Memo1->textCursor().position();
+            QPointer<TAHelpF> self(this);
+            QTimer::singleShot(0, this, [self, key, ctrl, before] {
+                if (self)
+                    self->Memo1CursorMoved(key, ctrl, before);
+            });
+        }
         return false;
     default:
         return false;

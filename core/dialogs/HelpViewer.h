@@ -96,6 +96,11 @@ public:
     void Grid1Click();
     void Grid1RowChanging(int oldRow, int newRow);
     void Memo1Enter();
+    // The text pane says the line its cursor reached (Up, Down, Page Up and
+    // Down, Ctrl+Home, Ctrl+End) with the edge word when it could not move;
+    // Home and End say where the cursor went.
+    void Memo1CursorMoved(int key, bool ctrl, int positionBefore);
+    QString memoLineAtCursor() const;
     void GridUpDown(int key);
     void GridLeftRigth(int key);
     void Grid1EndColumnSize(int column);

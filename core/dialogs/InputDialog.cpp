@@ -349,11 +349,10 @@ using namespace quenlar;
 
 namespace {
 
-// A message is shown and also said, since the operator works by ear.
+// A message is shown; the box says it, since the operator works by ear.
 void tell(const QString &text, const QString &caption)
 {
     StopSpeech();
-    Speak(text);
     AppContext::instance().dialogs().message(text, caption);
 }
 

@@ -279,8 +279,7 @@ void TCSELECTF::FormActivate()
     m_ok = false;
     kihon.okFlag = false;
     if (!m_model.message().isEmpty()) {
-        StopSpeech();
-        Speak(m_model.message());
+        StopSpeech(); // the box says the message
         AppContext::instance().dialogs().message(m_model.message(), words::Confirm);
     }
     for (const QString &text : m_model.announcements())

@@ -76,8 +76,7 @@ void setumeimemoopen(const QString &text, const QString &caption)
     case 2: {
         QString error;
         if (!quenlar::openMemoInOutsideEditor(text, &error)) {
-            StopSpeech();
-            Speak(error);
+            StopSpeech(); // the box says the message
             quenlar::AppContext::instance().dialogs().message(error, words::Confirm);
         }
         break;

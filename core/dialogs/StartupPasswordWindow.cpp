@@ -103,10 +103,10 @@ DialogAnswer ask(const QString &text, bool withCancel = false)
     return AppContext::instance().dialogs().question(text, words::Confirm, withCancel);
 }
 
+// The box says the message.
 void tell(const QString &text)
 {
     StopSpeech();
-    Speak(text);
     AppContext::instance().dialogs().message(text, words::Confirm);
 }
 

@@ -22,7 +22,9 @@ QString currentErrorText()
     try {
         throw;
     } catch (const DatabaseError &e) {
-        return e.message();
+        // The engine's text is for the log; the operator hears what it means.
+        qWarning("quenlar: database error: %s", qPrintable(e.message()));
+        return operatorDatabaseMessage(e.message());
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
@@ -64,8 +66,9 @@ void reportGuardedError(const QString &message)
         Showing() { ++showing; }
         ~Showing() { --showing; }
     } whileShown;
+    // The box says the message itself (and the program's own words when a
+    // screen reader reads the box are not needed).
     StopSpeech();
-    Speak(message);
     AppContext::instance().dialogs().message(message, words::Confirm);
 }
 

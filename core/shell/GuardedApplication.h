@@ -1,7 +1,9 @@
 #pragma once
 // The error guard at the event entry. Database errors (and any other
 // exception that reaches an event handler) are shown in a message box
-// captioned "確認" and spoken; the program goes on with the next event.
+// captioned "確認" and spoken; the program goes on with the next event. A
+// database error is said in the operator's words; the engine's text goes to
+// the log (stderr).
 
 #include <QApplication>
 #include <QString>

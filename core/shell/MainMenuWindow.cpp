@@ -211,6 +211,7 @@ void TAMinmenuF::buildMenus(const StartupTexts &texts)
               {{QStringLiteral("はい"), 103}, {QStringLiteral("いいえ"), 104}});
     addChoice(QStringLiteral("hizukeyobi0"), QStringLiteral("日付表示に曜日をつける"),
               {{QStringLiteral("つける"), 121}, {QStringLiteral("つけない"), 122}});
+    addItem(settings, QStringLiteral("nyuryokuyomig"), QStringLiteral("入力文字読み上げ"), 125, etc)->setCheckable(true);
     QMenu *titles = addSubmenu(settings, QStringLiteral("formtitolg"), QStringLiteral("表の名前変更"));
     for (int n = 1; n <= 5; ++n)
         addItem(titles, QStringLiteral("titol%1").arg(n), QString::number(n), n, &TAMinmenuF::Formtitolhenkoclick);
@@ -322,6 +323,7 @@ bool TAMinmenuF::runActivationSteps()
     insatusetMenuAdd();
     teigisyusei(DBSeti.programFolder, DBSeti.computerSettingName);
     LoadClientSettings();
+    m_savedSettings = ClientSettingsText(kihon);
     applyMenuStates();
     SetSchemeColours();
     SetEnlargementLevel(kihon.enlargementLevel);
@@ -461,6 +463,7 @@ void TAMinmenuF::applyMenuStates()
     m_actions.value(QStringLiteral("verup4"))->setVisible(DBSeti.mode == 1);
     m_actions.value(QStringLiteral("cellwsetg"))->setChecked(kihon.cellWidthMenu);
     m_actions.value(QStringLiteral("insatuheng"))->setChecked(kihon.printChangeMode);
+    m_actions.value(QStringLiteral("nyuryokuyomig"))->setChecked(kihon.typingEcho);
 }
 
 void TAMinmenuF::applyFiscalLock()
@@ -521,7 +524,14 @@ bool TAMinmenuF::eventFilter(QObject *watched, QEvent *event)
             if (it.value() == watched) {
                 if (it.key() != 3)
                     m_lastButton = it.key();
-                quenlar::VoiceQueue::current().Voice(it.value()->text());
+                // The first focus says which window this is, once.
+                QString words = it.value()->text();
+                if (!m_captionSpoken) {
+                    // The caption is known before the activation sets it.
+                    m_captionSpoken = true;
+                    words = MainWindowCaption(DBSeti.productName, DBSeti.mode).trimmed() + QStringLiteral("　") + words;
+                }
+                quenlar::VoiceQueue::current().Voice(words);
             }
         }
     }
@@ -563,7 +573,17 @@ void TAMinmenuF::checkTag(QAction *item)
 
 void TAMinmenuF::saveSettings()
 {
-    SaveClientSettings(DBSeti.computerSettingName);
+    try {
+        SaveClientSettings(DBSeti.computerSettingName);
+        m_savedSettings = ClientSettingsText(kihon);
+    } catch (...) {
+        // Not saved: the record and the menu show what is really stored.
+        ApplyClientSettingsText(kihon, m_savedSettings);
+        applyMenuStates();
+        if (QMenu *notice = m_menus.value(QStringLiteral("cliantveruposiraseg")))
+            CheckMenuItemByTag(notice, kihon.versionUpNotice ? 123 : 124);
+        throw;
+    }
 }
 
 void TAMinmenuF::etcClick(QAction *item)
@@ -702,6 +722,11 @@ void TAMinmenuF::etcClick(QAction *item)
     case 124:
         checkTag(item);
         kihon.versionUpNotice = tag == 123;
+        saveSettings();
+        break;
+    case 125:
+        kihon.typingEcho = !kihon.typingEcho;
+        item->setChecked(kihon.typingEcho);
         saveSettings();
         break;
     case 999:

@@ -106,6 +106,9 @@ private:
     bool m_loginStarted = false;
     bool m_terminationRequested = false;
     bool m_shownOnce = false;
+    bool m_captionSpoken = false;
+    // The settings as last stored, put back when a save fails.
+    QString m_savedSettings;
     // The mailbox command acted on last; a command left in the mailbox for
     // the data windows is acted on once, not at every tick.
     QString m_lastCommand;

@@ -45,6 +45,12 @@ void VoiceQueue::rearm()
         m_timer.start();
 }
 
+void VoiceQueue::cancel()
+{
+    m_timer.stop();
+    m_pending.clear();
+}
+
 void VoiceQueue::Timer1Timer()
 {
     m_timer.stop();

@@ -26,6 +26,8 @@ public:
     void Voice(const QString &text);
     // Starts the timer again for the pending text (nothing when it runs).
     void rearm();
+    // Drops the pending text unspoken (a message box takes over the voice).
+    void cancel();
     // The tick: stops the timer, then speaks the pending text.
     void Timer1Timer();
 

@@ -1,5 +1,7 @@
 #include "core/widgets/ChildKeyHook.h"
 
+#include "core/widgets/StandardControlSpeech.h"
+
 #include <QChildEvent>
 #include <QKeyEvent>
 #include <QWidget>
@@ -7,14 +9,21 @@
 namespace quenlar {
 
 ChildKeyHook::ChildKeyHook(QWidget *window, Handler handler)
-    : QObject(window), m_handler(std::move(handler))
+    : QObject(window), m_window(window), m_handler(std::move(handler))
 {
+    // Marks the window as one that handles its own keys: the application's
+    // key rules for standard controls come after its handler (see
+    // StandardControlSpeech).
+    window->setProperty(kKeyHookProperty, true);
     hook(window);
 }
 
 void ChildKeyHook::hook(QObject *object)
 {
     if (!object || object == this)
+        return;
+    // Another window made a child of this one (a message box) keeps its own keys.
+    if (object != m_window && object->isWidgetType() && static_cast<QWidget *>(object)->isWindow())
         return;
     object->removeEventFilter(this); // never twice
     object->installEventFilter(this);
@@ -35,6 +44,10 @@ bool ChildKeyHook::eventFilter(QObject *watched, QEvent *event)
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget || !m_handler)
             break;
+        // A message box or another window opened over this one takes its
+        // keys alone, even while it is a child of this window.
+        if (widget->window() != m_window)
+            break;
         // Passed on from a child that already had it: not a second key.
         if (event == m_lastPress && m_lastReceiver && m_lastReceiver != watched
             && widget->isAncestorOf(qobject_cast<QWidget *>(m_lastReceiver.data())))
@@ -42,6 +55,9 @@ bool ChildKeyHook::eventFilter(QObject *watched, QEvent *event)
         m_lastPress = event;
         m_lastReceiver = watched;
         if (m_handler(widget, static_cast<QKeyEvent *>(event)))
+            return true;
+        // Not the window's own key: Enter presses a focused button.
+        if (widget == m_lastReceiver && pressFocusedButton(widget, static_cast<QKeyEvent *>(event)))
             return true;
         break;
     }

@@ -14,6 +14,9 @@ class QWidget;
 
 namespace quenlar {
 
+// The property a window with a key hook carries.
+inline constexpr char kKeyHookProperty[] = "quenlarKeyHook";
+
 class ChildKeyHook : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +31,7 @@ protected:
 private:
     void hook(QObject *object);
 
+    QPointer<QWidget> m_window;
     Handler m_handler;
     // A key the focused child ignores travels on to its parents; it is
     // handed to the handler once only.

@@ -21,6 +21,10 @@ private:
     QString m_message;
 };
 
+// A database error in the operator's words; the engine's own text (English,
+// table and column names) goes to the log, never into a box or the speech.
+QString operatorDatabaseMessage(const QString &engineMessage);
+
 // The prefix a failed write carries after its transaction was rolled back.
 inline QString rolledBackMessage(const QString &engineMessage)
 {

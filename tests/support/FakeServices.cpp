@@ -10,11 +10,15 @@ FakeClock::FakeClock(const QDate &day) : current(day, QTime(10, 0)) {}
 void FakeDialogs::message(const QString &text, const QString &caption)
 {
     shown << Shown{text, caption, false};
+    if (speaksText) // as the real box does
+        AppContext::instance().speech().speak(text);
 }
 
 DialogAnswer FakeDialogs::question(const QString &text, const QString &caption, bool withCancel)
 {
     shown << Shown{text, caption, true};
+    if (speaksText)
+        AppContext::instance().speech().speak(text);
     DialogAnswer answer = answers.isEmpty() ? defaultAnswer : answers.dequeue();
     if (answer == DialogAnswer::Cancel && !withCancel)
         answer = DialogAnswer::No;

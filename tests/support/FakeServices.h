@@ -30,8 +30,9 @@ public:
     QDateTime current;
 };
 
-// Message boxes and questions: each shown text is recorded; questions take
-// their answers from the queue, and when it is empty get defaultAnswer.
+// Message boxes and questions: each shown text is recorded (and spoken, as
+// the real box speaks it, unless speaksText is false); questions take their
+// answers from the queue, and when it is empty get defaultAnswer.
 class FakeDialogs final : public Dialogs {
 public:
     struct Shown {
@@ -44,6 +45,7 @@ public:
 
     QQueue<DialogAnswer> answers;
     DialogAnswer defaultAnswer = DialogAnswer::No;
+    bool speaksText = true;
     QList<Shown> shown;
 };
 

@@ -117,12 +117,21 @@ void TestSettingsRecord::savedTextHasFixedShape()
     SetClientSettingDefaults(record);
     const QString text = ClientSettingsText(record);
     const QStringList lines = text.split(QStringLiteral("\r\n"));
-    QCOMPARE(lines.size(), 43);
+    QCOMPARE(lines.size(), 44);
     QCOMPARE(lines.first(), QStringLiteral("[設定]"));
     QCOMPARE(lines.last(), QStringLiteral("[END]"));
     QCOMPARE(lines.at(1), QStringLiteral("日付読み=1"));
     QCOMPARE(lines.at(5), QStringLiteral("拡大設定=1"));
     QCOMPARE(lines.at(41), QStringLiteral("クライアントバージョンアップお知らせ=0"));
+    // Typing echo is on unless the operator turned it off; an older text
+    // without the line keeps it on.
+    QCOMPARE(lines.at(42), QStringLiteral("入力文字読み上げ=1"));
+    TKihon old;
+    SetClientSettingDefaults(old);
+    ApplyClientSettingsText(old, QStringLiteral("[設定]\r\n日付読み=2\r\n[END]"));
+    QVERIFY(old.typingEcho);
+    ApplyClientSettingsText(old, QStringLiteral("[設定]\r\n入力文字読み上げ=0\r\n[END]"));
+    QVERIFY(!old.typingEcho);
 }
 
 void TestSettingsRecord::passwordIsStoredAsHash()

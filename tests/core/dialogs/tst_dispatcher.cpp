@@ -267,24 +267,33 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("standardError");
         QTest::addColumn<QString>("message");
-        QTest::newRow("database error") << false << QStringLiteral("ロールバックしました:disk full");
-        QTest::newRow("other error") << true << QStringLiteral("壊れています");
+        QTest::addColumn<QString>("shownText");
+        // A database error is shown in the operator's words, not the engine's.
+        QTest::newRow("database error") << false << QStringLiteral("ロールバックしました:disk full")
+                                        << QStringLiteral("データベースに書き込めません。");
+        QTest::newRow("other error") << true << QStringLiteral("壊れています") << QStringLiteral("壊れています");
     }
 
     void guardShowsAndSpeaksErrorsAndGoesOn()
     {
         QFETCH(bool, standardError);
         QFETCH(QString, message);
+        QFETCH(QString, shownText);
         FailingWidget widget;
         widget.std = standardError;
         const char *notAccepted = "Keyboard event not accepted by receiving widget";
         QTest::ignoreMessage(QtWarningMsg, notAccepted);
+        if (!standardError) // the engine's text is kept in the log
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("quenlar: database error: ") + message));
         QTest::keyClick(&widget, Qt::Key_A); // through the application's notify
         QCOMPARE(m_dialogs->shown.size(), 1);
-        QCOMPARE(m_dialogs->shown.at(0).text, message);
+        QCOMPARE(m_dialogs->shown.at(0).text, shownText);
         QCOMPARE(m_dialogs->shown.at(0).caption, QStringLiteral("確認"));
-        QCOMPARE(m_speech->spokenTexts(), QStringList{message});
+        // Speech before the box is stopped; the box says the message itself.
+        QCOMPARE(m_speech->events(), (QStringList{QStringLiteral("<stop>"), shownText}));
         QTest::ignoreMessage(QtWarningMsg, notAccepted);
+        if (!standardError)
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("quenlar: database error: ") + message));
         QTest::keyClick(&widget, Qt::Key_B);
         QCOMPARE(m_dialogs->shown.size(), 2);
     }

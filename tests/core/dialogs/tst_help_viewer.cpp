@@ -307,6 +307,31 @@ private Q_SLOTS:
         QTRY_VERIFY(!viewer.isVisible());
     }
 
+    void thePaneReadsTheLineTheCursorReaches()
+    {
+        TAHelpF viewer;
+        openViewer(viewer);
+        press(viewer.grid(), Qt::Key_Right); // column 1, row 0: 起動
+        press(viewer.grid(), Qt::Key_Return);
+        QTRY_VERIFY(viewer.memo()->hasFocus());
+        said();
+        // The move is read once the pane has made it (a posted step).
+        const auto move = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+            QTest::keyClick(viewer.memo(), key, mods);
+            QCoreApplication::processEvents();
+            return said();
+        };
+        QCOMPARE(move(Qt::Key_Down), QStringLiteral("起動の説明2"));
+        QCOMPARE(move(Qt::Key_Down), QStringLiteral("ｼﾀﾊｼ 起動の説明2"));
+        QCOMPARE(move(Qt::Key_Up), QStringLiteral("起動の説明"));
+        QCOMPARE(move(Qt::Key_Up), QStringLiteral("ｳｴﾊｼ 起動の説明"));
+        QCOMPARE(move(Qt::Key_End), QStringLiteral("行末"));
+        QCOMPARE(move(Qt::Key_Home), QStringLiteral("行頭"));
+        QCOMPARE(move(Qt::Key_End, Qt::ControlModifier), QStringLiteral("最後 起動の説明2"));
+        QCOMPARE(move(Qt::Key_Home, Qt::ControlModifier), QStringLiteral("先頭 起動の説明"));
+        QVERIFY(viewer.isVisible());
+    }
+
     void withoutSmallHeadingsNothingIsRead()
     {
         QVERIFY(writeText(helpPath(), QStringLiteral("題\n■概要\n本文だけ\n")));

@@ -1,0 +1,393 @@
+#include "core/widgets/StandardControlSpeech.h"
+
+#include "core/data/ComputerSettings.h"
+#include "core/speech/Speech.h"
+#include "core/speech/VoiceQueue.h"
+#include "core/widgets/ChildKeyHook.h"
+#include "core/widgets/SpokenMessageBox.h"
+#include "platform/AppContext.h"
+#include "platform/ScreenReader.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextEdit>
+
+namespace quenlar {
+
+namespace {
+
+constexpr char kHooked[] = "quenlarSpokenControl";
+constexpr char kEchoText[] = "quenlarEchoText";
+
+bool speaking()
+{
+    return !screenReaderRunning();
+}
+
+bool echoing()
+{
+    return speaking() && kihon.typingEcho;
+}
+
+// A blank is said, not left silent.
+QString echoWords(const QString &text)
+{
+    if (text == QStringLiteral(" "))
+        return menuwords::Space;
+    if (text == QStringLiteral("　"))
+        return QStringLiteral("全角") + menuwords::Space;
+    return text;
+}
+
+void echo(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    StopSpeech();
+    Speak(echoWords(text));
+}
+
+bool printable(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar ch : text) {
+        if (!ch.isPrint())
+            return false;
+    }
+    return true;
+}
+
+bool hasOwnKeyHook(const QWidget *widget)
+{
+    const QWidget *window = widget ? widget->window() : nullptr;
+    return window && window->property(kKeyHookProperty).toBool();
+}
+
+bool plainEditorWritable(QWidget *widget)
+{
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    if (auto *rich = qobject_cast<QTextEdit *>(widget))
+        return !rich->isReadOnly();
+    return false;
+}
+
+// The character BackSpace removes from a multi-line editor (its selection when one is made).
+QString removedByBackspace(QWidget *widget)
+{
+    QTextCursor cursor;
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(widget))
+        cursor = plain->textCursor();
+    else if (auto *rich = qobject_cast<QTextEdit *>(widget))
+        cursor = rich->textCursor();
+    else
+        return QString();
+    if (cursor.hasSelection())
+        return cursor.selectedText();
+    if (cursor.atStart())
+        return QString();
+    cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+    return cursor.selectedText();
+}
+
+QString controlName(const QWidget *widget)
+{
+    if (!widget->accessibleName().isEmpty())
+        return widget->accessibleName();
+    if (auto *button = qobject_cast<const QAbstractButton *>(widget))
+        return spokenCaption(button->text());
+    return QString();
+}
+
+QString stateWords(const QWidget *widget)
+{
+    if (auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+        if (button->isCheckable())
+            return button->isChecked() ? menuwords::Checked : menuwords::Unchecked;
+        return QStringLiteral(" ボタン");
+    }
+    if (auto *combo = qobject_cast<const QComboBox *>(widget))
+        return QStringLiteral(" ") + combo->currentText();
+    if (auto *edit = qobject_cast<const QLineEdit *>(widget)) {
+        if (edit->echoMode() != QLineEdit::Normal)
+            return QStringLiteral(" パスワード入力");
+        return QStringLiteral(" 文字入力 ") + edit->text();
+    }
+    return QString();
+}
+
+} // namespace
+
+bool isEnterKey(const QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    return mods == Qt::NoModifier;
+}
+
+bool pressFocusedButton(QWidget *receiver, QKeyEvent *event)
+{
+    if (!isEnterKey(event) || event->isAutoRepeat())
+        return false;
+    auto *button = qobject_cast<QPushButton *>(receiver);
+    if (!button || !button->isEnabled() || !button->isVisible())
+        return false;
+    button->click();
+    return true;
+}
+
+QString spokenCaption(const QString &text)
+{
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)"));
+    QString plain = text;
+    plain.remove(mnemonic);
+    plain.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    plain.remove(u'&');
+    plain.replace(QChar(1), u'&');
+    return plain;
+}
+
+QString spokenMenuItem(const QAction *item)
+{
+    QString words = spokenCaption(item->text());
+    if (item->menu())
+        words += menuwords::Submenu;
+    if (item->isCheckable())
+        words += item->isChecked() ? menuwords::Checked : menuwords::Unchecked;
+    if (!item->isEnabled())
+        words += menuwords::Disabled;
+    return words;
+}
+
+StandardControlSpeech::StandardControlSpeech(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void StandardControlSpeech::hookMenuBar(QMenuBar *bar)
+{
+    if (bar->property(kHooked).toBool())
+        return;
+    bar->setProperty(kHooked, true);
+    connect(bar, &QMenuBar::hovered, this, &StandardControlSpeech::menuBarHovered);
+}
+
+void StandardControlSpeech::hookMenu(QMenu *menu)
+{
+    if (menu->property(kHooked).toBool())
+        return;
+    menu->setProperty(kHooked, true);
+    connect(menu, &QMenu::hovered, this, &StandardControlSpeech::menuHovered);
+}
+
+void StandardControlSpeech::menuBarHovered(QAction *item)
+{
+    // A bar also passes on the hovering of items in its menus.
+    auto *bar = qobject_cast<QMenuBar *>(sender());
+    if (!item || !speaking() || (bar && !bar->actions().contains(item)))
+        return;
+    StopSpeech();
+    m_barPending = true;
+    VoiceQueue::current().Voice(spokenCaption(item->text()) + menuwords::Menu);
+}
+
+void StandardControlSpeech::menuHovered(QAction *item)
+{
+    // A menu also passes on the hovering of items in its sub-menus.
+    auto *menu = qobject_cast<QMenu *>(sender());
+    if (!item || item->isSeparator() || !speaking() || (menu && !menu->actions().contains(item)))
+        return;
+    VoiceQueue &queue = VoiceQueue::current();
+    // The first item of a menu just opened from the bar is said after its title.
+    if (m_barPending && queue.isArmed()) {
+        m_barPending = false;
+        queue.Voice(queue.pendingText() + QStringLiteral("　") + spokenMenuItem(item));
+        return;
+    }
+    m_barPending = false;
+    StopSpeech();
+    queue.Voice(spokenMenuItem(item));
+}
+
+void StandardControlSpeech::hookLineEdit(QLineEdit *edit)
+{
+    if (edit->property(kHooked).toBool())
+        return;
+    edit->setProperty(kHooked, true);
+    edit->setProperty(kEchoText, edit->text());
+    // textEdited comes before textChanged: the text before the edit is still kept.
+    connect(edit, &QLineEdit::textEdited, this, [edit](const QString &now) {
+        if (!echoing() || edit->echoMode() != QLineEdit::Normal)
+            return;
+        const QString before = edit->property(kEchoText).toString();
+        qsizetype head = 0;
+        while (head < now.size() && head < before.size() && now.at(head) == before.at(head))
+            ++head;
+        qsizetype tail = 0;
+        while (tail < now.size() - head && tail < before.size() - head
+               && now.at(now.size() - 1 - tail) == before.at(before.size() - 1 - tail))
+            ++tail;
+        const QString added = now.mid(head, now.size() - head - tail);
+        const QString removed = before.mid(head, before.size() - head - tail);
+        echo(added.isEmpty() ? removed : added);
+    });
+    connect(edit, &QLineEdit::textChanged, this, [edit](const QString &now) { edit->setProperty(kEchoText, now); });
+}
+
+void StandardControlSpeech::focusIn(QWidget *widget, int reason)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        hookLineEdit(edit);
+    if (!speaking() || hasOwnKeyHook(widget))
+        return;
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason)
+        return;
+    if (qobject_cast<SpokenMessageBox *>(widget->window()))
+        return; // the box says its own buttons
+    const QString name = controlName(widget);
+    const QString state = stateWords(widget);
+    if (!name.isEmpty() || !state.isEmpty())
+        VoiceQueue::current().Voice(name + state);
+}
+
+bool StandardControlSpeech::keyPress(QWidget *receiver, QKeyEvent *event)
+{
+    if (auto *menu = qobject_cast<QMenu *>(receiver)) {
+        QAction *chosen = nullptr;
+        if (isEnterKey(event) || event->key() == Qt::Key_Space)
+            chosen = menu->activeAction();
+        if (chosen && !chosen->menu() && chosen->isEnabled() && speaking()) {
+            StopSpeech();
+            Speak(spokenCaption(chosen->text()));
+        }
+        return false;
+    }
+    // A window with its own key handler gets Enter first (ChildKeyHook).
+    if (!hasOwnKeyHook(receiver) && pressFocusedButton(receiver, event))
+        return true;
+    if (!echoing() || !plainEditorWritable(receiver))
+        return false;
+    if (event->key() == Qt::Key_Backspace)
+        echo(removedByBackspace(receiver));
+    else if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && printable(event->text()))
+        echo(event->text());
+    return false;
+}
+
+bool StandardControlSpeech::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (auto *widget = qobject_cast<QWidget *>(watched)) {
+            if (widget == QApplication::focusWidget() || qobject_cast<QMenu *>(widget)) {
+                if (keyPress(widget, static_cast<QKeyEvent *>(event)))
+                    return true;
+            }
+        }
+        break;
+    case QEvent::InputMethod:
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && echoing() && plainEditorWritable(widget))
+            echo(static_cast<QInputMethodEvent *>(event)->commitString());
+        break;
+    case QEvent::FocusIn:
+        if (auto *widget = qobject_cast<QWidget *>(watched))
+            focusIn(widget, static_cast<QFocusEvent *>(event)->reason());
+        break;
+    case QEvent::Show:
+        if (auto *menu = qobject_cast<QMenu *>(watched))
+            hookMenu(menu);
+        else if (auto *bar = qobject_cast<QMenuBar *>(watched))
+            hookMenuBar(bar);
+        else if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow())
+            nameControls(widget);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (auto *menu = qobject_cast<QMenu *>(watched); menu && speaking()) {
+            QAction *chosen = menu->actionAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            if (chosen && !chosen->menu() && chosen->isEnabled() && !chosen->isSeparator()) {
+                StopSpeech();
+                Speak(spokenCaption(chosen->text()));
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void nameControls(QWidget *window)
+{
+    const QList<QWidget *> children = window->findChildren<QWidget *>();
+    for (QWidget *w : children) {
+        if (w->focusPolicy() == Qt::NoFocus || !w->accessibleName().isEmpty() || w->isWindow())
+            continue;
+        if (w->focusProxy())
+            continue;
+        QString name = controlName(w);
+        if (name.isEmpty()) {
+            // The label that names it, else the nearest label on its left or above.
+            const QWidget *parent = w->parentWidget();
+            const QLabel *best = nullptr;
+            int bestDistance = INT_MAX;
+            for (QLabel *label : parent->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+                if (label->buddy() == w) {
+                    best = label;
+                    break;
+                }
+                if (label->text().isEmpty() || label->isHidden())
+                    continue;
+                const QRect l = label->geometry();
+                const QRect g = w->geometry();
+                const bool leftOf = l.right() <= g.left() + 4 && l.bottom() >= g.top() && l.top() <= g.bottom();
+                const bool above = l.bottom() <= g.top() + 4 && l.left() < g.right() && l.right() > g.left();
+                if (!leftOf && !above)
+                    continue;
+                const int distance = (g.topLeft() - l.topLeft()).manhattanLength();
+                if (distance < bestDistance) {
+                    bestDistance = distance;
+                    best = label;
+                }
+            }
+            if (best)
+                name = spokenCaption(best->text());
+        }
+        if (name.isEmpty()) {
+            // Inside a grid or list (a cell editor) the grid's own name serves.
+            for (QWidget *p = w->parentWidget(); p && p != window && name.isEmpty(); p = p->parentWidget())
+                name = p->accessibleName();
+        }
+        if (name.isEmpty())
+            name = window->windowTitle();
+        if (!name.isEmpty())
+            w->setAccessibleName(name);
+    }
+}
+
+void installStandardControlSpeech()
+{
+    static QPointer<StandardControlSpeech> installed;
+    if (!installed && QCoreApplication::instance()) {
+        installed = new StandardControlSpeech(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(installed);
+    }
+    AppContext::instance().setDialogs(makeSpokenDialogs());
+}
+
+} // namespace quenlar

@@ -1,0 +1,76 @@
+#pragma once
+// What a screen reader would do for the standard controls, done once for
+// the whole application (an event filter on the application object):
+// - Enter and keypad Enter press a focused push button, as Space does;
+// - the menu bar, each menu item the focus reaches (sub-menu, check state,
+//   disabled) and the chosen item are spoken;
+// - a typed character and the character BackSpace or Delete removes are
+//   echoed when kihon's typing echo is on, never in a password field;
+// - in windows without speech of their own (not made on the spoken window
+//   base), the control Tab reaches is spoken;
+// - every control gets an accessible name when its window is shown.
+// Windows made on the spoken window base see their keys first: for them the
+// Enter rule runs after their own key handler (ChildKeyHook).
+// While a screen reader runs, only the Enter rule and the names remain.
+
+#include <QObject>
+#include <QString>
+
+class QAction;
+class QKeyEvent;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace quenlar {
+
+// Enter or keypad Enter without Ctrl, Alt or Shift.
+bool isEnterKey(const QKeyEvent *event);
+// Clicks the push button the key went to when the key is Enter; true when it did.
+bool pressFocusedButton(QWidget *receiver, QKeyEvent *event);
+
+// A caption as it is said: the mnemonic ("(&F)", "&") taken out.
+QString spokenCaption(const QString &text);
+// A menu item as it is said when the focus reaches it.
+QString spokenMenuItem(const QAction *item);
+
+// Words said after a menu title, an item with a sub-menu and check marks.
+namespace menuwords {
+inline const QString Menu = QStringLiteral(" メニュー");
+inline const QString Submenu = QStringLiteral(" サブメニュー");
+inline const QString Checked = QStringLiteral(" チェックあり");
+inline const QString Unchecked = QStringLiteral(" チェックなし");
+inline const QString Disabled = QStringLiteral(" 使用できません");
+inline const QString Space = QStringLiteral("スペース");
+} // namespace menuwords
+
+class StandardControlSpeech : public QObject {
+    Q_OBJECT
+public:
+    explicit StandardControlSpeech(QObject *parent = nullptr);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool keyPress(QWidget *receiver, QKeyEvent *event);
+    void hookMenuBar(QMenuBar *bar);
+    void hookMenu(QMenu *menu);
+    void hookLineEdit(QLineEdit *edit);
+    void menuBarHovered(QAction *item);
+    void menuHovered(QAction *item);
+    void focusIn(QWidget *widget, int reason);
+
+    bool m_barPending = false;
+};
+
+// Installs the filter on the application (once) and the spoken message boxes
+// as the Dialogs service. Called by the program entry; tests call it too.
+void installStandardControlSpeech();
+
+// Gives every focusable control of the window that has no accessible name
+// one: its caption, the label beside it, else the window's title.
+void nameControls(QWidget *window);
+
+} // namespace quenlar

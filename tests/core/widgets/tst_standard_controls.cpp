@@ -1,0 +1,440 @@
+// The spoken message box and the standard controls, driven by keys with the
+// recording speech back end: a box keeps its keys from the window beneath,
+// Esc never answers yes, Enter presses a focused button, menus and typing
+// are spoken, and a running screen reader is left the standard controls.
+#include "core/data/ComputerSettings.h"
+#include "core/dialogs/InputDialog.h"
+#include "core/dialogs/StartupPasswordWindow.h"
+#include "core/speech/VoiceQueue.h"
+#include "core/widgets/SpokenMessageBox.h"
+#include "core/widgets/SpokenWindow.h"
+#include "core/widgets/StandardControlSpeech.h"
+#include "platform/AppContext.h"
+#include "platform/ScreenReader.h"
+#include "platform/speech/SpeechBackends.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+using namespace quenlar;
+
+namespace {
+
+// Acts on the next message box as soon as it is up; the test owns the poll.
+QTimer *onNextBox(std::function<void(SpokenMessageBox *)> act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        auto *box = qobject_cast<SpokenMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(box);
+    });
+    poll->start();
+    return poll;
+}
+
+// Types text as a keyboard or input method hands it over, one character a key.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, ch == u' ' ? Qt::Key_Space : 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, ch == u' ' ? Qt::Key_Space : 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+QWidget *keyTarget(SpokenMessageBox *box)
+{
+    QWidget *focused = box->focusWidget();
+    return focused ? focused : box->buttons().constFirst();
+}
+
+// A spoken dialog whose Enter asks a question, counting how often it asks.
+class AskingDialog : public SpokenDialog {
+public:
+    AskingDialog() : SpokenDialog(QStringLiteral("AskingDialog"), QString(), OkFlag::Keep)
+    {
+        setWindowTitle(QStringLiteral("登録の確認"));
+        edit = new QLineEdit(this);
+        button = new QPushButton(QStringLiteral("登録"), this);
+        button->move(0, 40);
+        connect(button, &QPushButton::clicked, this, [this] { ++clicks; });
+    }
+    QLineEdit *edit = nullptr;
+    QPushButton *button = nullptr;
+    int asked = 0;
+    int clicks = 0;
+    bool swallowEnterOnButton = false;
+    DialogAnswer answer = DialogAnswer::Yes;
+
+protected:
+    bool keyDown(QWidget *receiver, QKeyEvent *event) override
+    {
+        if (closeAndHelpKeys(event))
+            return true;
+        if (isEnterKey(event) && receiver == edit) {
+            ++asked;
+            answer = AppContext::instance().dialogs().question(QStringLiteral("決定しますか"), QStringLiteral("確認"));
+            return true;
+        }
+        return swallowEnterOnButton && receiver == button && isEnterKey(event);
+    }
+};
+
+} // namespace
+
+class TestStandardControls : public QObject {
+    Q_OBJECT
+
+    ScopedServices *m_services = nullptr;
+    RecordingSpeech *m_speech = nullptr;
+
+    // Everything said since the last call, the pending announcement first.
+    QStringList said()
+    {
+        VoiceQueue &queue = VoiceQueue::current();
+        if (queue.isArmed())
+            queue.Timer1Timer();
+        const QStringList all = m_speech->events();
+        m_speech->clear();
+        return all;
+    }
+    QStringList spoken()
+    {
+        QStringList texts = said();
+        texts.removeAll(QStringLiteral("<stop>"));
+        return texts;
+    }
+
+    void show(QWidget &window)
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        setScreenReaderRunning(false);
+        installStandardControlSpeech();
+    }
+
+    void init()
+    {
+        m_services = new ScopedServices;
+        m_speech = m_services->speech(std::make_unique<RecordingSpeech>());
+        m_services->dialogs(makeSpokenDialogs());
+        SetClientSettingDefaults(kihon);
+        setScreenReaderRunning(false);
+    }
+
+    void cleanup()
+    {
+        VoiceQueue::current().cancel();
+        delete m_services;
+        m_services = nullptr;
+        setScreenReaderRunning(false);
+    }
+
+    // The box says its text and focused button; Tab and arrows say the
+    // button reached; Enter presses it; Esc answers no or cancel.
+    void boxAnswersByKeys_data()
+    {
+        QTest::addColumn<bool>("withCancel");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("words");
+        const QString open = QStringLiteral("パスワードを解除しますか　はい ボタン");
+        using L = QList<int>;
+        QTest::newRow("enter on yes") << false << L{Qt::Key_Return} << int(DialogAnswer::Yes) << QStringList{open};
+        QTest::newRow("keypad enter on yes") << false << L{Qt::Key_Enter} << int(DialogAnswer::Yes) << QStringList{open};
+        QTest::newRow("tab to no, enter") << false << L{Qt::Key_Tab, Qt::Key_Return} << int(DialogAnswer::No)
+                                          << QStringList{open, QStringLiteral("いいえ ボタン")};
+        QTest::newRow("right to no, space") << false << L{Qt::Key_Right, Qt::Key_Space} << int(DialogAnswer::No)
+                                            << QStringList{open, QStringLiteral("いいえ ボタン")};
+        QTest::newRow("esc is no") << false << L{Qt::Key_Escape} << int(DialogAnswer::No) << QStringList{open};
+        QTest::newRow("esc is cancel") << true << L{Qt::Key_Escape} << int(DialogAnswer::Cancel) << QStringList{open};
+        QTest::newRow("tab twice to cancel") << true << L{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}
+                                             << int(DialogAnswer::Cancel)
+                                             << QStringList{open, QStringLiteral("いいえ ボタン"),
+                                                            QStringLiteral("キャンセル ボタン")};
+    }
+
+    void boxAnswersByKeys()
+    {
+        QFETCH(bool, withCancel);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, answer);
+        QFETCH(QStringList, words);
+        VoiceQueue::current().Voice(QStringLiteral("前の画面の案内"));
+        QStringList captions;
+        onNextBox([&](SpokenMessageBox *box) {
+            for (QPushButton *b : box->buttons())
+                captions << b->text();
+            for (int key : keys)
+                QTest::keyClick(keyTarget(box), Qt::Key(key));
+        });
+        const DialogAnswer got = AppContext::instance().dialogs().question(QStringLiteral("パスワードを解除しますか"),
+                                                                            QStringLiteral("確認"), withCancel);
+        QCOMPARE(int(got), answer);
+        QCOMPARE(captions, withCancel ? (QStringList{"はい", "いいえ", "キャンセル"}) : (QStringList{"はい", "いいえ"}));
+        // What the window beneath was about to say is not said over the box.
+        QCOMPARE(spoken(), words);
+    }
+
+    void messageBoxSaysTextAndOk_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("enter") << int(Qt::Key_Return);
+        QTest::newRow("esc") << int(Qt::Key_Escape);
+    }
+
+    void messageBoxSaysTextAndOk()
+    {
+        QFETCH(int, key);
+        QString caption;
+        onNextBox([&](SpokenMessageBox *box) {
+            caption = box->buttons().constFirst()->text();
+            QTest::keyClick(keyTarget(box), Qt::Key(key));
+        });
+        AppContext::instance().dialogs().message(QStringLiteral("バージョンアップ用共有フォルダを\r\n/srv/共有にしました。"),
+                                                 QStringLiteral("確認"));
+        QCOMPARE(caption, QStringLiteral("OK"));
+        QCOMPARE(said(), (QStringList{QStringLiteral("<stop>"),
+                                      QStringLiteral("バージョンアップ用共有フォルダを\r\n/srv/共有にしました。　OK ボタン")}));
+    }
+
+    // Enter on the box goes to the box alone: the window beneath neither asks
+    // again nor closes on Esc.
+    void boxKeepsItsKeysFromTheWindowBeneath_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("enter") << int(Qt::Key_Return) << int(DialogAnswer::Yes);
+        QTest::newRow("esc") << int(Qt::Key_Escape) << int(DialogAnswer::No);
+    }
+
+    void boxKeepsItsKeysFromTheWindowBeneath()
+    {
+        QFETCH(int, key);
+        QFETCH(int, answer);
+        AskingDialog dialog;
+        show(dialog);
+        dialog.edit->setFocus();
+        onNextBox([&](SpokenMessageBox *box) { QTest::keyClick(keyTarget(box), Qt::Key(key)); });
+        QTest::keyClick(dialog.edit, Qt::Key_Return);
+        QCOMPARE(dialog.asked, 1);
+        QCOMPARE(int(dialog.answer), answer);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == &dialog);
+    }
+
+    // The fault as met: a bad folder in the input dialog shows one box; Enter
+    // on it closes it and no second box follows.
+    void badFolderShowsOneBox()
+    {
+        ExchangeString = QStringLiteral("[設定]\r\nformcaption=共有フォルダ\r\nlabelcaption=共有フォルダ\r\n"
+                                        "text=\r\ntype=フォルダ設定\r\nime=off\r\ndata=");
+        QPointer<TCInputF> dialog = new TCInputF;
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        show(*dialog);
+        QLineEdit *edit = dialog->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        edit->setFocus();
+        edit->setText(QStringLiteral("/no/such/folder"));
+        int boxes = 0;
+        QPointer<QTimer> second;
+        onNextBox([&](SpokenMessageBox *box) {
+            ++boxes;
+            QTest::keyClick(keyTarget(box), Qt::Key_Return);
+            second = onNextBox([&](SpokenMessageBox *again) { // never expected
+                ++boxes;
+                again->reject();
+            });
+        });
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_VERIFY(!dialog);
+        QTest::qWait(30);
+        delete second.data();
+        QCOMPARE(boxes, 1);
+        QVERIFY(spoken().contains(QStringLiteral("フォルダがありません。　OK ボタン")));
+        ExchangeString.clear();
+    }
+
+    // In the start-up password window, Esc on "新規パスワードを設定しますか"
+    // answers no: the box is gone, the window stays and nothing is set.
+    void passwordQuestionEscSetsNothing()
+    {
+        kihon.startupPassword.clear();
+        ExchangeString.clear();
+        TPasswordF window;
+        show(window);
+        QLineEdit *edit = window.findChild<QLineEdit *>(QStringLiteral("Edit1"));
+        QVERIFY(edit);
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("abc"));
+        // A password is never echoed.
+        QVERIFY(!spoken().join(u' ').contains(u'a'));
+        bool asked = false;
+        onNextBox([&](SpokenMessageBox *box) {
+            asked = box->openingWords().startsWith(QStringLiteral("新規パスワードを設定しますか"));
+            QTest::keyClick(keyTarget(box), Qt::Key_Escape);
+        });
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(asked);
+        QVERIFY(window.isVisible());
+        QVERIFY(kihon.startupPassword.isEmpty());
+        QVERIFY(!qobject_cast<SpokenMessageBox *>(QApplication::activeModalWidget()));
+    }
+
+    // Enter and keypad Enter press a focused button in a plain window and in a
+    // spoken window; a window's own use of Enter comes first.
+    void enterPressesTheFocusedButton()
+    {
+        QMainWindow plain;
+        auto *button = new QPushButton(QStringLiteral("データ表"), &plain);
+        plain.setCentralWidget(button);
+        int plainClicks = 0;
+        connect(button, &QPushButton::clicked, this, [&] { ++plainClicks; });
+        show(plain);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Return);
+        QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(plainClicks, 2);
+
+        AskingDialog dialog;
+        show(dialog);
+        dialog.button->setFocus();
+        QTest::keyClick(dialog.button, Qt::Key_Return);
+        QTest::keyClick(dialog.button, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(dialog.clicks, 2);
+        dialog.swallowEnterOnButton = true;
+        QTest::keyClick(dialog.button, Qt::Key_Return);
+        QCOMPARE(dialog.clicks, 2);
+    }
+
+    void menusAreSpoken()
+    {
+        QMainWindow window;
+        window.setCentralWidget(new QPushButton(QStringLiteral("終了"), &window));
+        QMenu *file = window.menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+        QAction *exit = file->addAction(QStringLiteral("終了(&X)"));
+        QAction *echo = file->addAction(QStringLiteral("入力文字読み上げ"));
+        echo->setCheckable(true);
+        echo->setChecked(true);
+        QMenu *sub = file->addMenu(QStringLiteral("印刷設定(&P)"));
+        sub->addAction(QStringLiteral("葉書設定"));
+        QAction *off = file->addAction(QStringLiteral("共有フォルダ"));
+        off->setEnabled(false);
+        int chosen = 0;
+        connect(exit, &QAction::triggered, this, [&] { ++chosen; });
+        show(window);
+        said();
+
+        QTest::keyClick(&window, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(file->isVisible());
+        QCOMPARE(spoken(), QStringList{QStringLiteral("ファイル メニュー　終了")});
+        QTest::keyClick(file, Qt::Key_Down);
+        QCOMPARE(spoken(), QStringList{QStringLiteral("入力文字読み上げ チェックあり")});
+        QTest::keyClick(file, Qt::Key_Down);
+        QCOMPARE(spoken(), QStringList{QStringLiteral("印刷設定 サブメニュー")});
+        QTest::keyClick(file, Qt::Key_Right);
+        QTRY_VERIFY(sub->isVisible());
+        QCOMPARE(spoken(), QStringList{QStringLiteral("葉書設定")});
+        QTest::keyClick(sub, Qt::Key_Escape);
+        QTRY_VERIFY(!sub->isVisible());
+        QTest::keyClick(file, Qt::Key_Up);
+        QTest::keyClick(file, Qt::Key_Up);
+        said();
+        QTest::keyClick(file, Qt::Key_Return);
+        QTRY_COMPARE(chosen, 1);
+        QCOMPARE(spoken(), QStringList{QStringLiteral("終了")});
+        QCOMPARE(spokenMenuItem(off), QStringLiteral("共有フォルダ 使用できません"));
+    }
+
+    void typingIsEchoed_data()
+    {
+        QTest::addColumn<bool>("echoOn");
+        QTest::addColumn<bool>("password");
+        QTest::addColumn<bool>("screenReader");
+        QTest::addColumn<QStringList>("words");
+        const QStringList all{"a", "ｶ", "スペース", "スペース", "ｶ"};
+        QTest::newRow("echo") << true << false << false << all;
+        QTest::newRow("echo off") << false << false << false << QStringList{};
+        QTest::newRow("password") << true << true << false << QStringList{};
+        QTest::newRow("screen reader") << true << false << true << QStringList{};
+    }
+
+    void typingIsEchoed()
+    {
+        QFETCH(bool, echoOn);
+        QFETCH(bool, password);
+        QFETCH(bool, screenReader);
+        QFETCH(QStringList, words);
+        kihon.typingEcho = echoOn;
+        setScreenReaderRunning(screenReader);
+        QWidget window;
+        auto *edit = new QLineEdit(&window);
+        if (password)
+            edit->setEchoMode(QLineEdit::Password);
+        show(window);
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        said();
+        typeText(edit, QStringLiteral("aｶ "));
+        QTest::keyClick(edit, Qt::Key_Backspace); // the blank
+        QTest::keyClick(edit, Qt::Key_Backspace); // ｶ
+        QCOMPARE(edit->text(), QStringLiteral("a"));
+        QCOMPARE(spoken(), words);
+    }
+
+    void screenReaderGetsTheBox()
+    {
+        setScreenReaderRunning(true);
+        onNextBox([&](SpokenMessageBox *box) { QTest::keyClick(keyTarget(box), Qt::Key_Tab); box->reject(); });
+        QCOMPARE(AppContext::instance().dialogs().question(QStringLiteral("決定しますか"), QStringLiteral("確認")),
+                 DialogAnswer::No);
+        QVERIFY(spoken().isEmpty());
+    }
+
+    // Every control a key can reach has a name a screen reader can read.
+    void everyControlHasAnAccessibleName()
+    {
+        ExchangeString = QStringLiteral("[設定]\r\nformcaption=表の名前変更\r\nlabelcaption=1の変更\r\ntext=\r\ntype=文字");
+        TCInputF input;
+        TPasswordF password;
+        AskingDialog asking;
+        for (QWidget *window : {static_cast<QWidget *>(&input), static_cast<QWidget *>(&password),
+                                static_cast<QWidget *>(&asking)}) {
+            show(*window);
+            for (QWidget *w : window->findChildren<QWidget *>()) {
+                if (w->focusPolicy() == Qt::NoFocus || w->focusProxy())
+                    continue;
+                QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w);
+                QVERIFY(face);
+                QVERIFY2(!face->text(QAccessible::Name).isEmpty(), qPrintable(w->objectName() + u' ' + w->metaObject()->className()));
+            }
+        }
+        ExchangeString.clear();
+    }
+};
+
+QTEST_MAIN(TestStandardControls)
+#include "tst_standard_controls.moc"
