@@ -7,6 +7,7 @@
 #include "core/shell/GuardedApplication.h"
 #include "core/dialogs/CoreDialogs.h"
 #include "core/shell/ProgramStart.h"
+#include "core/speech/Speech.h"
 #include "platform/AppContext.h"
 #include "platform/Paths.h"
 #include "platform/speech/SpeechBackends.h"
@@ -37,9 +38,12 @@ int main(int argc, char **argv)
         return kihon.okFlag && !answer.isEmpty();
     });
     if (start.terminate) {
-        if (!start.message.isEmpty())
+        if (!start.message.isEmpty()) {
+            // Said as well as shown: the operator may not see the box.
+            quenlar::Speak(start.message);
             quenlar::AppContext::instance().dialogs().message(start.message, QStringLiteral("確認"));
-        return 0;
+        }
+        return start.exitCode;
     }
     AD4->setMode(DBSeti.mode);
     AD4->setProgramFolder(DBSeti.programFolder);

@@ -8,6 +8,7 @@
 #include "core/shell/ProgramStart.h"
 #include "core/helpers/ParamText.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QtTest>
 
@@ -19,6 +20,7 @@ class TestVersave : public QObject {
 private Q_SLOTS:
     void writesVersionOnce_data();
     void writesVersionOnce();
+    void writesBackTheFileThatWasRead();
 };
 
 void TestVersave::writesVersionOnce_data()
@@ -62,6 +64,32 @@ void TestVersave::writesVersionOnce()
     QFile::remove(file);
     window.versave();
     QVERIFY(!QFileInfo::exists(file));
+}
+
+void TestVersave::writesBackTheFileThatWasRead()
+{
+    QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"));
+    qputenv("QUENLAR_ROOT", m.db.folder().toUtf8());
+    const QString program = m.db.filePath(QStringLiteral("quenlardesk"));
+    QDir().mkpath(program);
+    const QString upper = program + QStringLiteral("/TREVIXKIHON.DAT");
+    QVERIFY(EncryptTextToFile(QStringLiteral("[定義]\r\nタイプ=ローカル版\r\ndataph=data\r\n[END]"), DefinitionFileKey(), upper));
+    DBSeti = DBSeti_r{};
+    basicDefinitionText.clear();
+    basicDefinitionFile.clear();
+    const StartupResult start = RunProgramStart({});
+    QVERIFY(!start.terminate);
+
+    StartupTexts texts;
+    texts.buttonCaptions = QStringLiteral("データ表,予約,データ表2,集計,抽出,電話帳").split(u',');
+    TAMinmenuF window(texts);
+    window.versave();
+    qunsetenv("QUENLAR_ROOT");
+    QCOMPARE(QDir(program).entryList(QDir::Files), QStringList{QStringLiteral("TREVIXKIHON.DAT")});
+    bool ok = false;
+    QCOMPARE(GetSectionValue(DecryptFileToText(DefinitionFileKey(), upper, &ok), QStringLiteral("更新"), QStringLiteral("ver")),
+             QStringLiteral("30189"));
+    QVERIFY(ok);
 }
 
 QTEST_MAIN(TestVersave)
