@@ -1,11 +1,14 @@
 // The client updater: replaces the files of the program folder from the
 // signed release archive in the shared folder, as "ver.ini" of the program
-// folder names it, then starts the main program again.
+// folder names it, then starts the main program of the program folder again
+// (the one the version-up has just replaced).
+#include "core/data/StartupRecord.h"
 #include "core/shell/ClientVersionUp.h"
 #include "core/helpers/Files.h"
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTextStream>
 
@@ -25,9 +28,11 @@ int main(int argc, char **argv)
         return 1;
     }
     const quenlar::VersionUpResult result = quenlar::applySignedRelease(
-        AddTrailingBackslash(shared) + archiveName, quenlar::trustedReleaseKey(), programFolder);
+        AddTrailingBackslash(shared) + archiveName, quenlar::trustedReleaseKey(), programFolder,
+        quenlar::kProgramVersion);
     err << result.message << '\n';
-    const QString desk = QCoreApplication::applicationDirPath() + QStringLiteral("/quenlardesk");
-    QProcess::startDetached(desk, QCoreApplication::arguments().mid(1));
+    const QFileInfo desk(programFolder + QStringLiteral("/quenlardesk"));
+    if (desk.isFile() && desk.isExecutable())
+        QProcess::startDetached(desk.filePath(), QCoreApplication::arguments().mid(1));
     return result.ok ? 0 : 1;
 }

@@ -46,9 +46,10 @@ int main(int argc, char **argv)
         return kihon.okFlag && !answer.isEmpty();
     });
     if (start.terminate) {
+        // The spoken box says the message as well as showing it.
         if (!start.message.isEmpty())
             quenlar::AppContext::instance().dialogs().message(start.message, words::Confirm);
-        return 0;
+        return start.exitCode;
     }
     AD4->setMode(DBSeti.mode);
     AD4->setProgramFolder(DBSeti.programFolder);

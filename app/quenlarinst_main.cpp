@@ -2,7 +2,11 @@
 //
 //   quenlarinst --local [--root FOLDER]   makes a local installation without
 //                                          asking anything (used by ./run)
-//   quenlarinst --check [--root FOLDER]   exit 0 when an installation exists
+//   quenlarinst --check [--root FOLDER]   exit 0 when the installation can
+//                                          start; 3 nothing installed, 4 the
+//                                          basic definition file is damaged,
+//                                          5 the local database is missing
+//                                          (the reason on standard error)
 #include "platform/Paths.h"
 #include "setup/LocalInstallation.h"
 
@@ -21,8 +25,12 @@ int main(int argc, char **argv)
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (arguments.contains(QStringLiteral("--check")))
-        return IsInstalled() ? 0 : 1;
+    if (arguments.contains(QStringLiteral("--check"))) {
+        const InstallationCheck check = CheckInstallation();
+        if (check.status != 0)
+            err << check.message << '\n';
+        return check.status;
+    }
     if (arguments.contains(QStringLiteral("--local"))) {
         const LocalInstallResult result = InstallLocal();
         (result.ok ? out : err) << result.message << '\n';

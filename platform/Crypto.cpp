@@ -134,6 +134,28 @@ QString storedPasswordNoCase(const QString &storedOrClear)
     return hashPasswordNoCase(storedOrClear);
 }
 
+QByteArray hmacSha256(const QByteArray &data, const QByteArray &key)
+{
+    ensureCryptoReady();
+    gcry_md_hd_t handle = nullptr;
+    if (gcry_md_open(&handle, GCRY_MD_SHA256, GCRY_MD_FLAG_HMAC))
+        return QByteArray();
+    QByteArray tag;
+    if (!gcry_md_setkey(handle, key.constData(), size_t(key.size()))) {
+        gcry_md_write(handle, data.constData(), size_t(data.size()));
+        const unsigned char *digest = gcry_md_read(handle, GCRY_MD_SHA256);
+        if (digest)
+            tag = QByteArray(reinterpret_cast<const char *>(digest), 32);
+    }
+    gcry_md_close(handle);
+    return tag;
+}
+
+bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
+{
+    return constantTimeEqual(a, b);
+}
+
 QByteArray blowfishEncrypt(const QByteArray &plain, const QString &keyText)
 {
     return blowfishCfb(plain, keyText, true);

@@ -32,6 +32,11 @@ QString storedPasswordNoCase(const QString &storedOrClear);
 QByteArray blowfishEncrypt(const QByteArray &plain, const QString &keyText);
 QByteArray blowfishDecrypt(const QByteArray &cipher, const QString &keyText);
 
+// HMAC-SHA256 (32 bytes; empty when libgcrypt refuses).
+QByteArray hmacSha256(const QByteArray &data, const QByteArray &key);
+// Compares without leaking where two byte strings differ.
+bool equalInConstantTime(const QByteArray &a, const QByteArray &b);
+
 // Ed25519 signatures of release archives: 32-byte keys, 64-byte signatures.
 struct Ed25519KeyPair {
     QByteArray publicKey;

@@ -67,6 +67,36 @@ bool isCleanUtf8(const QByteArray &bytes)
     return !decoder.hasError();
 }
 
+// True when every byte sequence is a CP932 character.
+bool isCleanCp932(const QByteArray &bytes)
+{
+    Converter converter = openCp932(true);
+    if (!converter)
+        return false;
+    QString out(bytes.size() + 1, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUChars(converter.get(), reinterpret_cast<UChar *>(out.data()), int32_t(out.size()), bytes.constData(),
+                  int32_t(bytes.size()), &status);
+    return !U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING;
+}
+
+// Half-width katakana in CP932 (A1–DF) pair up into valid two-byte UTF-8
+// ("ﾃｽ" is C3 BD, which UTF-8 reads as "ý"). Japanese text in UTF-8 always
+// has three-byte characters (kana, kanji, full-width forms), so a text whose
+// non-ASCII characters all lie in U+0080–U+07FF and which also decodes as
+// CP932 is taken for CP932.
+bool looksLikeCp932Kana(const QString &utf8Decoded, const QByteArray &bytes)
+{
+    bool twoByteOnly = false;
+    for (const QChar ch : utf8Decoded) {
+        if (ch.unicode() >= 0x800)
+            return false;
+        if (ch.unicode() >= 0x80)
+            twoByteOnly = true;
+    }
+    return twoByteOnly && isCleanCp932(bytes);
+}
+
 } // namespace
 
 int cp932CharBytes(char32_t ch)
@@ -121,8 +151,11 @@ QString decodeSystemText(const QByteArray &bytes)
     static const QByteArray bom("\xEF\xBB\xBF");
     if (bytes.startsWith(bom))
         return QString::fromUtf8(bytes.mid(bom.size()));
-    if (isCleanUtf8(bytes))
-        return QString::fromUtf8(bytes);
+    if (isCleanUtf8(bytes)) {
+        const QString utf8 = QString::fromUtf8(bytes);
+        if (!looksLikeCp932Kana(utf8, bytes))
+            return utf8;
+    }
     return fromCp932(bytes);
 }
 

@@ -18,7 +18,9 @@ int cp932CharBytes(char32_t ch);
 // Bytes of a whole text under the same rule.
 int cp932Length(const QString &text);
 
-// Decodes the bytes of a system text file (BOM UTF-8, clean UTF-8, else CP932).
+// Decodes the bytes of a system text file: UTF-8 with a BOM; UTF-8 that
+// decodes cleanly unless it is also plausible CP932 (short half-width kana
+// form valid two-byte UTF-8); else CP932.
 QString decodeSystemText(const QByteArray &bytes);
 // Encodes as CP932; when a character has no CP932 form the whole text is
 // UTF-8 with a BOM instead.

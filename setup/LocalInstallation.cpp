@@ -79,9 +79,48 @@ bool IsInstalled()
     return QFileInfo::exists(quenlar::findFileNoCase(quenlar::programFolder(), kBasicDefinitionFileName));
 }
 
+InstallationCheck CheckInstallation()
+{
+    InstallationCheck check;
+    const QString file = quenlar::findFileNoCase(quenlar::programFolder(), kBasicDefinitionFileName);
+    if (!QFileInfo::exists(file)) {
+        check.status = kExitNoDefinitionFile;
+        check.message = QStringLiteral("カルテの基本定義ファイルがありません。");
+        return check;
+    }
+    bool readable = false;
+    const QString text = DecryptFileToText(DefinitionFileKey(), file, &readable);
+    if (!readable) {
+        check.status = kExitDamagedDefinitionFile;
+        check.message = DamagedDefinitionFileMessage(file);
+        return check;
+    }
+    // A local installation keeps its database in the data folder; the
+    // networked editions' database lives on the server.
+    if (GetSectionValue(text, QStringLiteral("定義"), QStringLiteral("タイプ"), QString()) != u"サーバー版") {
+        const QString dataFolder = quenlar::programFolder() + u'/'
+            + GetSectionValue(text, QStringLiteral("定義"), QStringLiteral("dataph"), QString());
+        const QString database = quenlar::schema::localDatabasePath(dataFolder);
+        if (!QFileInfo(database).isFile()) {
+            check.status = kExitNoDatabase;
+            check.message = QStringLiteral("データベースのファイル(%1)がありません。").arg(database);
+        }
+    }
+    return check;
+}
+
 LocalInstallResult InstallLocal(const LocalInstallOptions &options)
 {
     LocalInstallResult result;
+    const QString existing = quenlar::findFileNoCase(quenlar::programFolder(), kBasicDefinitionFileName);
+    if (QFileInfo::exists(existing)) {
+        bool readable = false;
+        DecryptFileToText(DefinitionFileKey(), existing, &readable);
+        if (!readable) {
+            result.message = DamagedDefinitionFileMessage(existing);
+            return result;
+        }
+    }
     const QString caption = options.productName + QStringLiteral("のインストール");
     const QString programFolder = quenlar::programFolder();
     const QString dataFolder = programFolder + u'/' + kDataSubFolder;
@@ -96,7 +135,8 @@ LocalInstallResult InstallLocal(const LocalInstallOptions &options)
     const int today = DateToYmd(quenlar::AppContext::instance().clock().today());
     const QString definition = LocalEditionDefinitionText(options.productName, programFolder)
         + QStringLiteral("\r\n\r\n[更新]\r\nインストール日付=") + QString::number(today);
-    if (!EncryptTextToFile(definition, DefinitionFileKey(), programFolder + u'/' + kBasicDefinitionFileName)) {
+    const QString definitionFile = QFileInfo::exists(existing) ? existing : programFolder + u'/' + kBasicDefinitionFileName;
+    if (!EncryptTextToFile(definition, DefinitionFileKey(), definitionFile)) {
         result.message = QStringLiteral("基本定義ファイルを書き込めませんでした。");
         return result;
     }

@@ -27,7 +27,18 @@ QString LocalEditionDefinitionText(const QString &productName, const QString &pr
 // definition file exists).
 bool IsInstalled();
 
-// Runs the local installation. An existing database is never replaced: the
+// What "quenlarinst --check" answers: 0 when the installation can start,
+// else kExitNoDefinitionFile (nothing installed yet), kExitDamagedDefinitionFile
+// or kExitNoDatabase (a local installation whose database file is gone),
+// with the message that says so.
+struct InstallationCheck {
+    int status = 0;
+    QString message;
+};
+InstallationCheck CheckInstallation();
+
+// Runs the local installation. A basic definition file that exists but does
+// not read is never replaced (the result says it is damaged). An existing database is never replaced: the
 // message then says no data was created.
 LocalInstallResult InstallLocal(const LocalInstallOptions &options = {});
 

@@ -38,7 +38,15 @@ const QString kPrefectures = QStringLiteral(
 
 bool isBoolField(const QSqlField &field)
 {
-    return field.metaType().id() == QMetaType::Bool || field.value().typeId() == QMetaType::Bool;
+    if (field.metaType().id() == QMetaType::Bool || field.value().typeId() == QMetaType::Bool)
+        return true;
+    // SQLite's STRICT tables keep flags as integers: the schema knows them.
+    if (field.value().typeId() != QMetaType::LongLong && field.value().typeId() != QMetaType::Int)
+        return false;
+    const quenlar::TableDef *table = quenlar::schema::findTable(field.tableName());
+    if (table)
+        return table->hasColumn(field.name()) && table->kindOf(field.name()) == quenlar::ColumnKind::Flag;
+    return field.tableName().isEmpty() && quenlar::schema::kindForFieldName(field.name()) == quenlar::ColumnKind::Flag;
 }
 
 // A field as text: flags read the same on both engines, as the field text
@@ -122,8 +130,11 @@ bool TAD4::Connect()
     if (!(keep ? m_session->openOrKeep(m_params) : m_session->open(m_params)))
         return false;
     if (!m_indexesChecked) {
-        // A database made by an older version gets the indexes it lacks.
+        // Once a run: a local database of an older version becomes STRICT,
+        // and any database gets the indexes it lacks.
         m_indexesChecked = true;
+        if (!m_session->isPostgres())
+            migrateLocalDatabase();
         try {
             quenlar::schema::ensureIndexes(*m_session);
         } catch (const DatabaseError &) {
@@ -132,6 +143,18 @@ bool TAD4::Connect()
     m_session->setConnected(true);
     kihon.connected = true;
     return true;
+}
+
+void TAD4::migrateLocalDatabase()
+{
+    // A database of an older version keeps texts in integer columns; its
+    // tables become STRICT once, and the operator hears what was emptied.
+    const quenlar::schema::StrictMigration migration = quenlar::schema::migrateToStrict(*m_session);
+    if (migration.valuesEmptied > 0)
+        quenlar::AppContext::instance().dialogs().message(
+            QStringLiteral("データベースを新しい形式に移しました。数値の欄に合わない値%1個を空にしました。")
+                .arg(migration.valuesEmptied),
+            words::Confirm);
 }
 
 int TAD4::SQLidSyutoku(const QString &table, const QString &field)
@@ -234,10 +257,11 @@ bool TAD4::ParamdataSave(const QString &statement, const QString &paramNames, co
     for (int n = 1; n <= count; ++n)
         names << GetCommaItem(paramNames, n);
     m_session->runInTransaction([&] {
-        QVariantList used = values.mid(0, names.size());
-        while (used.size() < names.size())
-            used << QStringLiteral("");
-        m_session->execNamed(statement, names, used);
+        // A missing value is an error of the caller: '' would land in an
+        // integer column as a text (or fail later on another engine).
+        if (values.size() < names.size())
+            throw DatabaseError(QStringLiteral("値がありません: ") + names.at(values.size()));
+        m_session->execNamed(statement, names, values.mid(0, names.size()));
     });
     return true;
 }
@@ -364,8 +388,15 @@ void TAD4::FieldAddSetCon(const QString &table, const QString &field, const QStr
         throw DatabaseError(QStringLiteral("不正な型です: ") + type);
     if (m_session->hasColumn(t, field))
         return;
-    m_session->exec(QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" ADD ") + field.toLower() + u' '
-                    + type.toUpper());
+    // A STRICT SQLite table takes only its own type names.
+    QString sqlType = type.toUpper();
+    if (!m_session->isPostgres()) {
+        if (sqlType.startsWith(QLatin1String("VARCHAR")))
+            sqlType = QStringLiteral("TEXT");
+        else if (sqlType != u"REAL" && sqlType != u"TEXT")
+            sqlType = QStringLiteral("INTEGER");
+    }
+    m_session->exec(QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" ADD ") + field.toLower() + u' ' + sqlType);
 }
 
 QString TAD4::fieldlist(const QString &table)
@@ -386,6 +417,8 @@ QString TAD4::fieldtype(const QString &table, const QString &field)
     const quenlar::TableDef *def = quenlar::schema::findTable(table);
     if (def && def->key == field.toLower())
         return QStringLiteral("AutoInc");
+    if (def && def->hasColumn(field) && def->kindOf(field) == quenlar::ColumnKind::Flag)
+        return QStringLiteral("Boolean");  // SQLite keeps flags as integers
     switch (f.metaType().id()) {
     case QMetaType::Bool:
         return QStringLiteral("Boolean");

@@ -147,6 +147,7 @@ public:
     static QString prefectureName(int kenno);
 
 private:
+    void migrateLocalDatabase();
     static QVariant fieldValue(const QSqlRecord &record, const QString &field);
 
     std::unique_ptr<quenlar::DbSession> m_session;

@@ -11,6 +11,14 @@ namespace quenlar {
 namespace {
 
 const QByteArray kUtf16LeBom("\xFF\xFE", 2);
+const int kTagBytes = 32;
+
+// The integrity tag: HMAC-SHA256 under the definition key over the
+// enciphered bytes, so a cut or altered file never deciphers "cleanly".
+QByteArray integrityTag(const QByteArray &cipher, const QString &key)
+{
+    return quenlar::hmacSha256(QByteArrayLiteral("trevixkihon.dat\n") + cipher, key.toUtf8());
+}
 
 QByteArray plainForm(const QString &text)
 {
@@ -58,7 +66,11 @@ bool readPlainForm(const QByteArray &bytes, QString &text)
 
 bool EncryptTextToFile(const QString &text, const QString &key, const QString &fileName)
 {
-    const QByteArray stored = quenlar::blowfishEncrypt(plainForm(text), key);
+    const QByteArray cipher = quenlar::blowfishEncrypt(plainForm(text), key);
+    const QByteArray tag = integrityTag(cipher, key);
+    if (tag.size() != kTagBytes)
+        return false;
+    const QByteArray stored = cipher + tag;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -75,7 +87,13 @@ QString DecryptFileToText(const QString &key, const QString &fileName, bool *ok)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    const QByteArray plain = quenlar::blowfishDecrypt(file.readAll(), key);
+    const QByteArray stored = file.readAll();
+    if (stored.size() < kTagBytes)
+        return QString();
+    const QByteArray cipher = stored.left(stored.size() - kTagBytes);
+    if (!quenlar::equalInConstantTime(integrityTag(cipher, key), stored.right(kTagBytes)))
+        return QString();
+    const QByteArray plain = quenlar::blowfishDecrypt(cipher, key);
     QString text;
     if (!readPlainForm(plain, text))
         return QString();

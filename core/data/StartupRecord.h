@@ -27,6 +27,9 @@ extern DBSeti_r DBSeti;
 // The deciphered text of the basic definition file, kept for the version
 // write-back and the definition key lookups.
 extern QString basicDefinitionText;
+// The basic definition file that was read (its letter case as on disk); the
+// version write-back writes this very file.
+extern QString basicDefinitionFile;
 
 // The program's version number and its texts.
 constexpr int kProgramVersion = 30189;

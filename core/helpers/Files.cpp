@@ -253,6 +253,39 @@ bool SaveTextToFile(const QString &fileName, const QString &text)
     return writeSystemTextFile(resolvePathNoCase(fileName), text);
 }
 
+namespace {
+
+// The real place a path names, also when its last parts do not exist yet.
+QString realPathOfMaybeMissing(const QString &path)
+{
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString rest;
+    while (!QFileInfo::exists(existing) && existing != QLatin1String("/")) {
+        rest = QFileInfo(existing).fileName() + (rest.isEmpty() ? QString() : QLatin1Char('/') + rest);
+        existing = QFileInfo(existing).path();
+    }
+    const QString real = QFileInfo(existing).canonicalFilePath();
+    return rest.isEmpty() ? real : QDir::cleanPath(real + QLatin1Char('/') + rest);
+}
+
+// A copy of a folder into itself or below itself would never end.
+bool copiesIntoItself(const QString &sourcePath, const QString &targetPath)
+{
+    if (!QFileInfo(sourcePath).isDir())
+        return false;
+    const QString from = QFileInfo(sourcePath).canonicalFilePath();
+    const QString to = realPathOfMaybeMissing(targetPath);
+    return !from.isEmpty() && (to == from || to.startsWith(from == QLatin1String("/") ? from : from + QLatin1Char('/')));
+}
+
+// Depth of a real path: "/" 0, "/home" 1, "/home/user" 2.
+int folderDepth(const QString &realPath)
+{
+    return int(realPath.split(QLatin1Char('/'), Qt::SkipEmptyParts).size());
+}
+
+} // namespace
+
 int CopyFiles(const QString &source, const QString &destination)
 {
     if (source.isEmpty() || destination.isEmpty())
@@ -267,6 +300,11 @@ int CopyFiles(const QString &source, const QString &destination)
     if (intoFolder && !QDir().mkpath(target))
         return FileOpFailed;
 
+    for (const QString &path : sources) {
+        const QString to = intoFolder ? QDir(target).filePath(QFileInfo(path).fileName()) : target;
+        if (copiesIntoItself(path, to))
+            return FileOpRefused;
+    }
     Copier copier;
     for (const QString &path : sources) {
         const QString to = intoFolder ? QDir(target).filePath(QFileInfo(path).fileName()) : target;
@@ -282,7 +320,9 @@ int DeleteFiles(const QString &path, const QString &baseFolder)
     if (path.isEmpty() || baseFolder.isEmpty() || QFileInfo(path).isRelative())
         return FileOpRefused;
     const QString realBase = QFileInfo(baseFolder).canonicalFilePath();
-    if (realBase.isEmpty())
+    // "/" or "/home" as the base would let anything outside the home and
+    // root folders go.
+    if (realBase.isEmpty() || folderDepth(realBase) < 2)
         return FileOpRefused;
     const QString cleaned = QDir::cleanPath(path);
     if (cleaned == QLatin1String("/"))

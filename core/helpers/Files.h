@@ -32,13 +32,15 @@ QStringList ListFolderNames(const QString &folder, bool includeHidden = false);
 bool SaveTextToFile(const QString &fileName, const QString &text);
 // Copies a file, a folder, or the files a wildcard ("*", "?") in the last
 // part of source names, into the destination folder or onto the destination
-// file. Asks before overwriting (No skips the file, Cancel stops).
+// file. Asks before overwriting (No skips the file, Cancel stops). A folder
+// copied into itself or below itself is refused.
 // 0 on success, else one of quenlar::FileOperationResult.
 int CopyFiles(const QString &source, const QString &destination);
 // Deletes a file, a link (never what it points to) or a folder with
 // everything below it, for good; a wildcard may stand in the last part.
 // Refuses an empty or relative path, "/", the home folder, the root folder,
-// any folder above those, and anything not strictly inside baseFolder.
+// any folder above those, anything not strictly inside baseFolder, and a
+// baseFolder less than two levels deep ("/", "/home").
 // 0 on success, else one of quenlar::FileOperationResult.
 int DeleteFiles(const QString &path, const QString &baseFolder);
 // Special folders by their old numbers: 5 documents (XDG, else home),

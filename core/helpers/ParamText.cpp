@@ -360,8 +360,17 @@ QString GetListValue(const QString &list, const QString &name, const QString &de
     return defaultValue;
 }
 
-QString SetCommaValue(const QString &list, const QString &name, const QString &value)
+QString SetCommaValue(const QString &list, const QString &name, const QString &value, bool *ok)
 {
+    // Comma lists know no quoting: a "," in the value would make two items
+    // of one, and a "," or "=" in the name another name. Such a pair is
+    // refused and the list stays as it was.
+    if (ok)
+        *ok = false;
+    if (value.contains(u',') || name.isEmpty() || name.contains(u',') || name.contains(u'='))
+        return list;
+    if (ok)
+        *ok = true;
     // Items are matched by their whole name, so "id" never changes "kkid".
     // An item that carries a leading word ("kkid=規定=0") is matched by the
     // name after that word, and keeps the word.

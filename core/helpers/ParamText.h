@@ -51,7 +51,10 @@ QString GetPairValue(const QString &item);
 QString StripLeadingName(const QString &item);
 QString GetListValue(const QString &list, const QString &name, const QString &defaultValue,
                      const QString &separator = QStringLiteral(","));
-QString SetCommaValue(const QString &list, const QString &name, const QString &value);
+// Sets name=value in a comma list of name=value items. A value holding ","
+// (or a name holding "," or "=") is refused: the list comes back unchanged
+// and *ok is false.
+QString SetCommaValue(const QString &list, const QString &name, const QString &value, bool *ok = nullptr);
 
 // Values with a default. The number conversions never throw: text that is no
 // 32-bit integer gives 0 (or the caller's default).

@@ -20,22 +20,44 @@ QString noticeText(int interval, const QString &title)
 
 } // namespace
 
-QStringList pruneAutoBackups(const QString &folder, int kept)
+int clampBackupsKept(int kept)
 {
-    static const QRegularExpression backupName(QStringLiteral("^[0-9]{10}\\.bkp$"),
+    return qBound(kMinBackupsKept, kept, kMaxBackupsKept);
+}
+
+QStringList pruneAutoBackups(const QString &folder, int kept, const QString &justWritten)
+{
+    static const QRegularExpression backupName(QStringLiteral("^([0-9]{10})\\.bkp$"),
                                                QRegularExpression::CaseInsensitiveOption);
+    struct Candidate {
+        QString name;
+        QString stamp;       // yymmddhhnn read from the name
+        QDateTime modified;
+    };
     const QDir dir(folder);
-    QStringList names;
+    const QString keep = justWritten.isEmpty() ? QString() : QFileInfo(justWritten).fileName();
+    QList<Candidate> backups;
     for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::NoSymLinks)) {
-        if (backupName.match(info.fileName()).hasMatch())
-            names << info.fileName();
+        const QRegularExpressionMatch match = backupName.match(info.fileName());
+        if (match.hasMatch())
+            backups << Candidate{info.fileName(), match.captured(1), info.lastModified()};
     }
-    std::sort(names.begin(), names.end());
+    // Oldest first by the stamp, files of the same stamp by their time.
+    std::sort(backups.begin(), backups.end(), [](const Candidate &a, const Candidate &b) {
+        return a.stamp != b.stamp ? a.stamp < b.stamp : a.modified < b.modified;
+    });
     QStringList deleted;
-    const int surplus = int(names.size()) - qMax(kept, 0);
-    for (int i = 0; i < surplus; ++i) {
-        if (QFile::remove(dir.filePath(names.at(i))))
-            deleted << names.at(i);
+    int surplus = int(backups.size()) - clampBackupsKept(kept);
+    for (const Candidate &backup : backups) {
+        if (surplus <= 0)
+            break;
+        // The backup just written stays, even when a clock that ran ahead
+        // gave the others later names.
+        if (backup.name.compare(keep, Qt::CaseInsensitive) == 0)
+            continue;
+        if (QFile::remove(dir.filePath(backup.name)))
+            deleted << backup.name;
+        --surplus;
     }
     return deleted;
 }
@@ -75,7 +97,7 @@ AutoBackupResult runAutoBackup(DbSession &session, const AutoBackupRequest &requ
     result.outcome = AutoBackupResult::Done;
     result.file = file;
     result.noticeParameters = noticeText(1800, QStringLiteral("オートバックアップ完了"));
-    result.deleted = pruneAutoBackups(folder, request.backupsKept);
+    result.deleted = pruneAutoBackups(folder, request.backupsKept, file);
     return result;
 }
 

@@ -33,10 +33,16 @@ struct AutoBackupResult {
 
 AutoBackupResult runAutoBackup(DbSession &session, const AutoBackupRequest &request);
 
-// Keeps the newest `kept` backups of the folder. Only files named like
-// "yymmddhhnn.bkp" count; they are sorted by name (oldest first) and the
-// surplus is deleted. Other files and folders are never touched. Gives the
-// names deleted.
-QStringList pruneAutoBackups(const QString &folder, int kept);
+// The number of backups kept lies between 3 and 10 whatever the setting says.
+constexpr int kMinBackupsKept = 3;
+constexpr int kMaxBackupsKept = 10;
+int clampBackupsKept(int kept);
+
+// Keeps the newest `kept` (clamped to 3–10) backups of the folder. Only
+// files named like "yymmddhhnn.bkp" count; they are ordered by the stamp
+// their name carries and then by modification time (oldest first), and the
+// surplus is deleted, never the file just written. Other files and folders
+// are never touched. Gives the names deleted.
+QStringList pruneAutoBackups(const QString &folder, int kept, const QString &justWritten = {});
 
 } // namespace quenlar

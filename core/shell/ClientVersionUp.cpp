@@ -12,6 +12,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QDir>
+#include <QDirIterator>
 
 namespace quenlar {
 
@@ -84,14 +85,32 @@ QByteArray trustedReleaseKey()
     return QByteArray::fromBase64(SystemSetting(QStringLiteral("verupkey"), QString()).toLatin1());
 }
 
+int releaseVersionOf(const QByteArray &archiveBytes)
+{
+    const std::optional<QByteArray> entry = readArchiveEntry(archiveBytes, kReleaseVersionEntry);
+    return entry ? StrToIntSafe(QString::fromLatin1(entry->trimmed())) : 0;
+}
+
+int installedVersion(const QString &programFolder, int programVersion)
+{
+    QFile file(QDir(programFolder).filePath(kReleaseVersionEntry));
+    int installed = 0;
+    if (file.open(QIODevice::ReadOnly))
+        installed = StrToIntSafe(QString::fromLatin1(file.read(64).trimmed()));
+    return qMax(installed, programVersion);
+}
+
 VersionUpResult applySignedRelease(const QString &archivePath, const QByteArray &publicKey,
-                                   const QString &targetFolder)
+                                   const QString &targetFolder, int programVersion)
 {
     VersionUpResult result;
     if (publicKey.size() != 32) {
         result.message = QStringLiteral("バージョンアップの公開鍵が設定されていないため、実行できません。");
         return result;
     }
+    // The archive is read once; the signature is checked on these bytes
+    // and only these bytes are unpacked, whatever the shared folder holds
+    // by then.
     bool ok = false;
     const QByteArray archive = readAll(archivePath, &ok);
     if (!ok) {
@@ -103,11 +122,19 @@ VersionUpResult applySignedRelease(const QString &archivePath, const QByteArray 
         result.message = QStringLiteral("バージョンアップファイルの署名が確認できません。実行しませんでした。");
         return result;
     }
+    const int release = releaseVersionOf(archive);
+    const int installed = installedVersion(targetFolder, programVersion);
+    if (release <= installed) {
+        result.message = QStringLiteral("バージョンアップファイルが") + versionText(release)
+            + QStringLiteral("で、今の") + versionText(installed)
+            + QStringLiteral("より新しくありません。実行しませんでした。");
+        return result;
+    }
     // Unpack into a private folder first, so a damaged archive leaves the
     // installed files as they were.
     QTemporaryDir staging(targetFolder + QStringLiteral("/.verup-XXXXXX"));
     QString error;
-    if (!staging.isValid() || !extractArchiveSafely(archivePath, staging.path(), &error)
+    if (!staging.isValid() || !extractArchiveSafely(archive, staging.path(), &error)
         || !moveInto(staging.path(), targetFolder, &error)) {
         result.message = QStringLiteral("バージョンアップに失敗しました。") + error;
         return result;
@@ -126,6 +153,11 @@ bool signRelease(const QString &archivePath, const QByteArray &secretKey, QStrin
             *error = QStringLiteral("cannot read ") + archivePath;
         return false;
     }
+    if (releaseVersionOf(archive) <= 0) {
+        if (error)
+            *error = archivePath + QStringLiteral(" carries no ") + kReleaseVersionEntry;
+        return false;
+    }
     const QByteArray signature = ed25519Sign(archive, secretKey);
     if (signature.isEmpty()) {
         if (error)
@@ -140,6 +172,31 @@ bool signRelease(const QString &archivePath, const QByteArray &secretKey, QStrin
     }
     file.write(signature.toBase64() + '\n');
     return file.commit();
+}
+
+bool packRelease(const QString &archivePath, const QString &folder, int version, QString *error)
+{
+    QList<ArchiveFile> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        if (info.isSymLink())
+            continue;  // links are refused on unpacking
+        const QString name = QDir(folder).relativeFilePath(path);
+        if (name == kReleaseVersionEntry)
+            continue;
+        bool ok = false;
+        const QByteArray data = readAll(path, &ok);
+        if (!ok) {
+            if (error)
+                *error = QStringLiteral("cannot read ") + path;
+            return false;
+        }
+        files << ArchiveFile{name, data, info.isExecutable()};
+    }
+    files << ArchiveFile{kReleaseVersionEntry, QByteArray::number(version) + '\n', false};
+    return writeTarGzFiles(archivePath, files, error);
 }
 
 } // namespace quenlar

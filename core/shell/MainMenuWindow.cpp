@@ -508,7 +508,12 @@ void TAMinmenuF::versave()
         return;
     QString text = basicDefinitionText;
     SetSectionValue(text, QStringLiteral("更新"), QStringLiteral("ver"), QString::number(kProgramVersion));
-    if (!EncryptTextToFile(text, DefinitionFileKey(), DBSeti.programFolder + u'/' + kBasicDefinitionFileName))
+    // The file that was read, in its own letter case, so no second file
+    // appears beside it.
+    const QString file = !basicDefinitionFile.isEmpty()
+                             ? basicDefinitionFile
+                             : quenlar::findFileNoCase(DBSeti.programFolder, kBasicDefinitionFileName);
+    if (!EncryptTextToFile(text, DefinitionFileKey(), file))
         return;
     // Written once a run: the kept text now carries the version too.
     basicDefinitionText = text;

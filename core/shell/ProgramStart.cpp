@@ -16,6 +16,7 @@ namespace quenlar {
 
 DBSeti_r DBSeti;
 QString basicDefinitionText;
+QString basicDefinitionFile;
 
 namespace {
 
@@ -39,6 +40,11 @@ QString DefinitionFileKey()
 QString ThisComputerName()
 {
     return SystemSetting(QStringLiteral("computername"), GetLocalComputerName());
+}
+
+QString DamagedDefinitionFileMessage(const QString &file)
+{
+    return QStringLiteral("カルテの基本定義ファイル(%1)が読めません。ファイルが壊れています。").arg(file);
 }
 
 QString ServerAddressDialogText()
@@ -73,6 +79,7 @@ StartupResult RunProgramStart(const ServerAddressAsker &askServerAddress)
     const QString definitionFile = quenlar::findFileNoCase(DBSeti.programFolder, kBasicDefinitionFileName);
     if (!QFileInfo::exists(definitionFile)) {
         result.terminate = true;
+        result.exitCode = kExitNoDefinitionFile;
         result.message = QStringLiteral("カルテの基本定義ファイルがありません。");
         return result;
     }
@@ -82,11 +89,12 @@ StartupResult RunProgramStart(const ServerAddressAsker &askServerAddress)
         // A damaged file must not start an empty system that then fails in
         // unexpected places: say which file it is and end.
         result.terminate = true;
-        result.message = QStringLiteral("カルテの基本定義ファイル(%1)が読めません。ファイルが壊れています。")
-                             .arg(definitionFile);
+        result.exitCode = kExitDamagedDefinitionFile;
+        result.message = DamagedDefinitionFileMessage(definitionFile);
         return result;
     }
     basicDefinitionText = text;
+    basicDefinitionFile = definitionFile;
     DBSeti.productName = DefinitionValue(QStringLiteral("seihinname"));
     DBSeti.programName = DefinitionValue(QStringLiteral("proname"));
     DBSeti.tablePassword = DefinitionValue(QStringLiteral("tablepassword"));

@@ -39,8 +39,18 @@ struct StartupTexts {
     QString siyosyajohogCaption;
 };
 
+// Exit statuses of a start that ends before the main window (also those of
+// "quenlarinst --check").
+constexpr int kExitNoDefinitionFile = 3;
+constexpr int kExitDamagedDefinitionFile = 4;
+constexpr int kExitNoDatabase = 5;
+
+// The message for a basic definition file that does not read.
+QString DamagedDefinitionFileMessage(const QString &file);
+
 struct StartupResult {
     bool terminate = false;
+    int exitCode = 0;            // the program's exit status when it ends here
     QString message;             // shown (caption "確認") before the program ends
     StartupTexts texts;
 };

@@ -6,12 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
+#include <QSysInfo>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,11 +27,25 @@ namespace {
 const QString kNotABackup = QStringLiteral("バックアップファイルではないか、壊れています。");
 std::atomic<int> g_tempCounter{0};
 
-// An empty file with mode 0600, made exclusively, next to the final path.
+// This computer's name as it goes into temporary names: a shared folder
+// may hold temporary files of several computers, and only this computer can
+// tell whether one of its own processes is gone.
+QString tempHostTag()
+{
+    QString host = QSysInfo::machineHostName();
+    for (QChar &ch : host)
+        if (!(ch.isLetterOrNumber() && ch.unicode() < 128) && ch != u'.' && ch != u'_')
+            ch = u'_';
+    return host.isEmpty() ? QStringLiteral("localhost") : host;
+}
+
+// An empty file with mode 0600, made exclusively, next to the final path:
+// final path + ".tmp-" + host + "-" + process id + "-" + counter.
 QString makePrivateTempFile(const QString &finalPath)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = finalPath + QStringLiteral(".tmp-%1-%2")
+        const QString candidate = finalPath + QStringLiteral(".tmp-%1-%2-%3")
+                                                  .arg(tempHostTag())
                                                   .arg(QCoreApplication::applicationPid())
                                                   .arg(++g_tempCounter);
         const QByteArray native = QFile::encodeName(candidate);
@@ -42,11 +60,57 @@ QString makePrivateTempFile(const QString &finalPath)
     throw DatabaseError(QStringLiteral("一時ファイルを作れません: ") + finalPath);
 }
 
+// Forces a file's or a folder's contents to disk.
+void flushToDisk(const QString &path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0)
+        throw DatabaseError(QStringLiteral("バックアップファイルを書けません: ") + path);
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    // Some network file systems refuse fsync on a folder; the file itself
+    // was flushed before the rename.
+    if (!ok && !folder)
+        throw DatabaseError(QStringLiteral("バックアップファイルを書けません: ") + path);
+}
+
+// The finished file goes to disk before it takes the final name, and the
+// folder after, so a crash leaves either the old file or the whole new one.
 void renameOver(const QString &from, const QString &to)
 {
     ::chmod(QFile::encodeName(from).constData(), 0600);
+    flushToDisk(from, false);
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         throw DatabaseError(QStringLiteral("バックアップファイルを書けません: ") + to);
+    flushToDisk(QFileInfo(to).absolutePath(), true);
+}
+
+bool processIsGone(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes the temporary files that backups of this computer left in the
+// folder when their process was killed (temporary names of processes still
+// running, and of other computers, are left alone).
+void removeStaleTempFiles(const QString &folder)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^.+\\.bkp\\.tmp-(?:(.+)-)?([0-9]+)-[0-9]+(?:-journal|-wal|-shm)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString host = tempHostTag();
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (!match.hasMatch())
+            continue;
+        const QString owner = match.captured(1);
+        if (!owner.isEmpty() && owner != host)
+            continue;
+        if (processIsGone(match.captured(2).toLongLong()))
+            QFile::remove(QDir(folder).filePath(name));
+    }
 }
 
 // Removes the temporary file unless the work reached the rename.
@@ -66,16 +130,89 @@ QString backupInfoDdl()
 {
     return QStringLiteral("CREATE TABLE backup_info (description TEXT NOT NULL DEFAULT '', "
                           "created TEXT NOT NULL DEFAULT '', product TEXT NOT NULL DEFAULT '', "
-                          "tables TEXT NOT NULL DEFAULT '', schema_version INTEGER NOT NULL DEFAULT 0)");
+                          "tables TEXT NOT NULL DEFAULT '', schema_version INTEGER NOT NULL DEFAULT 0, "
+                          "digest TEXT NOT NULL DEFAULT '') STRICT");
 }
 
+// The row order a digest reads a table in: by its key, else by every column.
+QString digestOrder(const QString &table, const QStringList &columns)
+{
+    const TableDef *def = schema::findTable(table);
+    if (def && !def->key.isEmpty() && columns.contains(def->key))
+        return def->key;
+    return columns.join(u',');
+}
+
+void addDigestText(QCryptographicHash &hash, char tag, const QByteArray &bytes)
+{
+    hash.addData(QByteArrayView(&tag, 1));
+    hash.addData(QByteArray::number(bytes.size()) + ':');
+    hash.addData(bytes);
+}
+
+// SHA-256 (hex) of the information and of every row of the listed tables
+// of a backup file, each value with its kind, so a changed byte anywhere in
+// the copied data gives another digest.
+QString computeRowsDigest(DbSession &file, const BackupInfo &info)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    addDigestText(hash, 'D', info.description.toUtf8());
+    addDigestText(hash, 'C', info.createdAt.toString(Qt::ISODate).toUtf8());
+    addDigestText(hash, 'P', info.product.toUtf8());
+    addDigestText(hash, 'L', info.tables.join(u',').toUtf8());
+    addDigestText(hash, 'V', QByteArray::number(info.schemaVersion));
+    for (const QString &table : info.tables) {
+        if (!isPlainIdentifier(table) || !file.hasTable(table))
+            throw DatabaseError(kNotABackup + QStringLiteral(" (") + table + u')');
+        QStringList columns = file.columns(table);
+        columns.sort();
+        addDigestText(hash, 'T', table.toUtf8());
+        addDigestText(hash, 'H', columns.join(u',').toUtf8());
+        QSqlQuery query = file.exec(QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + table
+                                    + QStringLiteral(" ORDER BY ") + digestOrder(table, columns));
+        query.setForwardOnly(true);
+        while (query.next()) {
+            hash.addData(QByteArrayView("\nR", 2));
+            for (int i = 0; i < columns.size(); ++i) {
+                const QVariant value = query.value(i);
+                if (value.isNull()) {
+                    hash.addData(QByteArrayView("N", 1));
+                    continue;
+                }
+                switch (value.typeId()) {
+                case QMetaType::Bool:
+                case QMetaType::Int:
+                case QMetaType::UInt:
+                case QMetaType::LongLong:
+                case QMetaType::ULongLong:
+                    addDigestText(hash, 'I', QByteArray::number(value.toLongLong()));
+                    break;
+                case QMetaType::Double:
+                    addDigestText(hash, 'F', QByteArray::number(value.toDouble(), 'g', 17));
+                    break;
+                case QMetaType::QByteArray:
+                    addDigestText(hash, 'B', value.toByteArray());
+                    break;
+                default:
+                    addDigestText(hash, 'S', value.toString().toUtf8());
+                }
+            }
+        }
+        if (query.lastError().isValid())
+            throw DatabaseError(kNotABackup + u' ' + query.lastError().text());
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// Writes backup_info with the digest of what the file holds by now.
 void writeBackupInfo(DbSession &file, const BackupInfo &info)
 {
+    const QString digest = computeRowsDigest(file, info);
     file.exec(backupInfoDdl());
-    file.exec(QStringLiteral("INSERT INTO backup_info (description, created, product, tables, schema_version) "
-                             "VALUES (?, ?, ?, ?, ?)"),
+    file.exec(QStringLiteral("INSERT INTO backup_info (description, created, product, tables, schema_version, digest) "
+                             "VALUES (?, ?, ?, ?, ?, ?)"),
               {info.description, info.createdAt.toString(Qt::ISODate), info.product, info.tables.join(u','),
-               info.schemaVersion});
+               info.schemaVersion, digest});
 }
 
 // The lasting tables that the session's database holds, in schema order.
@@ -144,10 +281,15 @@ void copyTable(DbSession &from, DbSession &to, const TableDef &table, const QStr
 {
     // A table without a key of its own keeps every column, so a row of
     // nothing but defaults still makes a row.
-    const QStringList columns = table.key.isEmpty() ? allColumns : columnsInUse(from, table, allColumns);
+    QStringList known;
+    QStringList extra;
+    for (const QString &column : allColumns)
+        (table.hasColumn(column) ? known : extra) << column;
+    // Columns the schema does not name are always copied as they are.
+    const QStringList columns = (table.key.isEmpty() ? known : columnsInUse(from, table, known)) + extra;
     QList<bool> isFlag;
     for (const QString &column : columns)
-        isFlag << (table.kindOf(column) == ColumnKind::Flag);
+        isFlag << (table.hasColumn(column) && table.kindOf(column) == ColumnKind::Flag);
     BulkInserter inserter(to, table.name, columns);
     QSqlQuery query = from.exec(QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ")
                                 + table.name + orderByFor(table, columns));
@@ -171,12 +313,27 @@ void detachQuietly(DbSession &session)
     query.exec(QStringLiteral("DETACH DATABASE restore_source"));
 }
 
-QStringList commonColumns(const TableDef &table, const QStringList &a, const QStringList &b)
+// Every column the source table really has: the target gains, with a
+// matching type, each column it lacks (a column a practice added), so no
+// column is lost on the way. The schema's columns come first.
+QStringList copyEveryColumn(DbSession &from, DbSession &to, const TableDef &table)
 {
+    const QStringList present = from.columns(table.name);
     QStringList result;
     for (const ColumnDef &column : table.columns)
-        if (a.contains(column.name) && b.contains(column.name))
+        if (present.contains(column.name))
             result << column.name;
+    const QSqlRecord record = from.database().record(table.name);
+    const QStringList there = to.columns(table.name);
+    for (const QString &column : present) {
+        if (result.contains(column) || !isPlainIdentifier(column))
+            continue;
+        if (!there.contains(column)) {
+            const QString type = schema::columnTypeForMetaType(record.field(column).metaType().id(), to.engine());
+            to.exec(QStringLiteral("ALTER TABLE ") + table.name + QStringLiteral(" ADD COLUMN ") + column + u' ' + type);
+        }
+        result << column;
+    }
     return result;
 }
 
@@ -217,7 +374,7 @@ void backupFromPostgres(DbSession &session, const QString &tempPath, const Backu
             const TableDef *table = schema::findTable(name);
             for (const QString &sql : schema::createStatements(*table, DbEngine::SQLite))
                 file.exec(sql);
-            const QStringList columns = commonColumns(*table, session.columns(name), file.columns(name));
+            const QStringList columns = copyEveryColumn(session, file, *table);
             copyTable(session, file, *table, columns);
         }
         writeBackupInfo(file, info);
@@ -263,6 +420,7 @@ BackupInfo createBackup(DbSession &session, const QString &path, const QString &
     info.tables = presentLastingTables(session);
     info.schemaVersion = schema::kSchemaVersion;
 
+    removeStaleTempFiles(QFileInfo(path).absolutePath());
     TempFileGuard temp{makePrivateTempFile(path)};
     if (session.isPostgres())
         backupFromPostgres(session, temp.path, info);
@@ -292,7 +450,7 @@ BackupInfo readBackupInfo(const QString &path)
     openBackupFile(file, path);
     std::optional<QSqlRecord> row;
     try {
-        row = file.firstRow(QStringLiteral("SELECT description, created, product, tables, schema_version "
+        row = file.firstRow(QStringLiteral("SELECT description, created, product, tables, schema_version, digest "
                                            "FROM backup_info"));
     } catch (const DatabaseError &e) {
         throw DatabaseError(kNotABackup + u' ' + e.message());
@@ -306,7 +464,22 @@ BackupInfo readBackupInfo(const QString &path)
     const QString tables = row->value(3).toString();
     info.tables = tables.isEmpty() ? QStringList() : tables.split(u',');
     info.schemaVersion = row->value(4).toInt();
+    info.digest = row->value(5).toString();
     return info;
+}
+
+// Compares the file's rows with the digest its backup_info recorded; any
+// difference refuses the restore before anything is written.
+static void verifyRowsDigest(DbSession &file, const BackupInfo &info)
+{
+    QString actual;
+    try {
+        actual = computeRowsDigest(file, info);
+    } catch (const DatabaseError &e) {
+        throw DatabaseError(QStringLiteral("復元が失敗しました。") + e.message());
+    }
+    if (info.digest.isEmpty() || actual != info.digest)
+        throw DatabaseError(QStringLiteral("復元が失敗しました。バックアップファイルの内容が作成時と違います。"));
 }
 
 BackupInfo restoreBackup(DbSession &session, const QString &path, const QString &expectedProduct)
@@ -327,6 +500,7 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
     }
     if (check != u"ok")
         throw DatabaseError(kNotABackup + u' ' + check);
+    verifyRowsDigest(file, info);
 
     QList<const TableDef *> tables;
     const QStringList inFile = file.tables();
@@ -360,8 +534,7 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
             for (const TableDef *table : tables) {
                 session.exec(QStringLiteral("DELETE FROM ") + (attach ? QStringLiteral("main.") : QString())
                              + table->name);
-                const QStringList columns =
-                    commonColumns(*table, file.columns(table->name), session.columns(table->name));
+                const QStringList columns = copyEveryColumn(file, session, *table);
                 if (attach)
                     session.exec(QStringLiteral("INSERT INTO main.") + table->name + QStringLiteral(" (")
                                  + columns.join(u',') + QStringLiteral(") SELECT ") + columns.join(u',')

@@ -3,9 +3,13 @@
 //
 // A ".bkp" file is an SQLite database holding a copy of every lasting table
 // and a table backup_info (description, date and time, product name, table
-// list, schema version). From SQLite it is made with VACUUM INTO, from
+// list, schema version, and a SHA-256 digest of the information and of every
+// copied row, which a restore checks before it writes anything). Every
+// column a table really has is copied. From SQLite it is made with VACUUM INTO, from
 // PostgreSQL by copying inside one REPEATABLE READ READ ONLY transaction.
-// It is written under a temporary name, mode 0600, and renamed when complete.
+// It is written under a temporary name, mode 0600, flushed to disk and
+// renamed when complete; temporary files of backups whose process was
+// killed are removed by the next backup into the same folder.
 // A restore copies the listed tables back in one transaction of the target
 // (all or nothing) and moves the key sequences just past the largest key, so
 // a local practice's backup restores onto a server and back.
@@ -24,6 +28,7 @@ struct BackupInfo {
     QString product;
     QStringList tables;
     int schemaVersion = 0;
+    QString digest;        // SHA-256 (hex) of the information and every copied row
 
     // The description's first line (the software name the restore checks).
     QString softwareName() const;

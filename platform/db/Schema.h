@@ -67,6 +67,21 @@ void createLastingTables(DbSession &session);
 // lacks (one made by an older version); the number created.
 int ensureIndexes(DbSession &session);
 
+// The column type that keeps values of a Qt meta type in an engine (columns
+// the schema does not name, such as those a practice added).
+QString columnTypeForMetaType(int metaTypeId, DbEngine engine);
+
+// Rebuilds every lasting SQLite table that is not yet STRICT as a STRICT
+// table with every column it has (one transaction). A value that does not
+// fit its column ('' or 'abc' in an integer column) becomes the column's
+// empty value (0, or null where the column takes null); valuesEmptied
+// counts them. Nothing happens on PostgreSQL or when every table is STRICT.
+struct StrictMigration {
+    int tablesRebuilt = 0;
+    int valuesEmptied = 0;
+};
+StrictMigration migrateToStrict(DbSession &session);
+
 // The local mode's database file inside the data folder; its presence is
 // what the start and the setup test before they connect or install.
 QString localDatabasePath(const QString &dataFolder);

@@ -14,6 +14,8 @@ private Q_SLOTS:
     void byteCounts();
     void decodesEveryStoredForm_data();
     void decodesEveryStoredForm();
+    void shortTextsReadAsTheyWereWritten_data();
+    void shortTextsReadAsTheyWereWritten();
     void writesCp932WithCrLf();
     void keepsCharactersCp932Lacks();
 };
@@ -51,6 +53,32 @@ void TestTextCodec::decodesEveryStoredForm()
 {
     QFETCH(QByteArray, bytes);
     QCOMPARE(decodeSystemText(bytes), QStringLiteral("山田 太郎\r\nﾔﾏﾀﾞ"));
+}
+
+void TestTextCodec::shortTextsReadAsTheyWereWritten_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    const auto cp932 = [](const char *utf8) { return toCp932(QString::fromUtf8(utf8)); };
+    // Short half-width kana in CP932 are valid UTF-8 bytes as well.
+    QTest::newRow("cp932 ﾃｽ") << cp932("ﾃｽ") << QStringLiteral("ﾃｽ");
+    QTest::newRow("cp932 1,ﾅｶ ﾄｳ") << cp932("1,ﾅｶ ﾄｳ") << QStringLiteral("1,ﾅｶ ﾄｳ");
+    QTest::newRow("cp932 ﾔﾏﾀﾞ ﾀﾛｳ") << cp932("ﾔﾏﾀﾞ ﾀﾛｳ") << QStringLiteral("ﾔﾏﾀﾞ ﾀﾛｳ");
+    QTest::newRow("cp932 kanji with kana") << cp932("山田ﾃｽﾄ,東京都") << QStringLiteral("山田ﾃｽﾄ,東京都");
+    QTest::newRow("pure ascii") << QByteArray("1,abc,2") << QStringLiteral("1,abc,2");
+    QTest::newRow("utf-8 kanji") << QStringLiteral("山田テスト").toUtf8() << QStringLiteral("山田テスト");
+    QTest::newRow("utf-8 half-width kana") << QStringLiteral("ﾃｽ").toUtf8() << QStringLiteral("ﾃｽ");
+    QTest::newRow("utf-8 kanji and ×") << QStringLiteral("東京×大阪").toUtf8() << QStringLiteral("東京×大阪");
+    QTest::newRow("utf-8 with bom, latin") << QByteArray("\xEF\xBB\xBF") + QStringLiteral("ý").toUtf8()
+                                           << QStringLiteral("ý");
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void TestTextCodec::shortTextsReadAsTheyWereWritten()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(decodeSystemText(bytes), text);
 }
 
 void TestTextCodec::writesCp932WithCrLf()

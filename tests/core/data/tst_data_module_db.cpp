@@ -106,6 +106,19 @@ private Q_SLOTS:
         QCOMPARE(m.ad4.SQLCOUNT(QStringLiteral("SELECT * FROM set_t")), 7);
     }
 
+    void paramdataSaveRefusesAMissingValue_data() { addEngineRows(); }
+    void paramdataSaveRefusesAMissingValue()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
+        // n is an integer column: a missing value must not become ''.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 m.ad4.ParamdataSave(QStringLiteral("UPDATE set_t SET n = :n, memo1 = :memo WHERE key = 'sever'"),
+                                                     QStringLiteral("memo,n"), {QStringLiteral("x")}));
+        QCOMPARE(m.ad4.SQLNumSyutoku2(QStringLiteral("SELECT n FROM set_t WHERE key = 'sever'"), QStringLiteral("n")), 0);
+        QVERIFY(m.ad4.SQLStrSyutoku2(QStringLiteral("SELECT memo1 FROM set_t WHERE key = 'sever'"), QStringLiteral("memo1")) != u"x");
+    }
+
     void paramdatsyutokuTakesColumnsByPosition_data() { addEngineRows(); }
     void paramdatsyutokuTakesColumnsByPosition()
     {

@@ -15,6 +15,8 @@ private Q_SLOTS:
     void roundTrip();
     void wrongKeyOrDamageIsAnError();
     void fileIsPrivateAndEnciphered();
+    void cutOrAlteredFileIsRefused_data();
+    void cutOrAlteredFileIsRefused();
 };
 
 void TestEncryption::roundTrip_data()
@@ -69,7 +71,48 @@ void TestEncryption::fileIsPrivateAndEnciphered()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     QVERIFY(!bytes.contains("t\0o\0p\0s\0e\0c"));
-    QCOMPARE(bytes.size(), 2 + 2 * int(QStringLiteral("remotepassword=topsecret\r\n").size()));
+    // The plain form enciphered, then the 32-byte tag.
+    QCOMPARE(bytes.size(), 2 + 2 * int(QStringLiteral("remotepassword=topsecret\r\n").size()) + 32);
+}
+
+void TestEncryption::cutOrAlteredFileIsRefused_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("6 bytes cut") << "cut 6";
+    QTest::newRow("40 bytes cut") << "cut 40";
+    QTest::newRow("tag alone left") << "keep 32";
+    QTest::newRow("one bit flipped in the text") << "flip 10";
+    QTest::newRow("one bit flipped in the tag") << "flip -1";
+    QTest::newRow("written without a tag") << "untagged";
+}
+
+void TestEncryption::cutOrAlteredFileIsRefused()
+{
+    QFETCH(QString, damage);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trevixkihon.dat"));
+    const QString text = QStringLiteral("[定義]\r\nタイプ=サーバー版\r\nseihinname=カルテ\r\n[END]\r\n\r\n[更新]\r\n"
+                                        "サーバーコンピュータ名=SERVER\r\n");
+    QVERIFY(EncryptTextToFile(text, QStringLiteral("pardomix"), path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    const QStringList parts = damage.split(u' ');
+    if (parts.at(0) == u"cut")
+        bytes.chop(parts.at(1).toInt());
+    else if (parts.at(0) == u"keep")
+        bytes = bytes.right(parts.at(1).toInt());
+    else if (parts.at(0) == u"flip")
+        bytes[parts.at(1).toInt() < 0 ? bytes.size() - 1 : parts.at(1).toInt()] ^= 0x04;
+    else
+        bytes = bytes.left(bytes.size() - 32); // the cipher text as it stood before tags
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    bool ok = true;
+    QCOMPARE(DecryptFileToText(QStringLiteral("pardomix"), path, &ok), QString());
+    QVERIFY(!ok);
 }
 
 QTEST_MAIN(TestEncryption)

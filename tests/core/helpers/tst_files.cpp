@@ -206,6 +206,14 @@ private Q_SLOTS:
         QCOMPARE(CopyFiles(src + "/none.txt", dst), int(quenlar::FileOpNotFound));
         QCOMPARE(CopyFiles(src + "/*.none", dst), int(quenlar::FileOpNotFound));
         QCOMPARE(CopyFiles(src + "/note.txt", src + "/note.txt"), int(quenlar::FileOpFailed));
+
+        // A folder into itself or below itself would recurse without end.
+        QCOMPARE(CopyFiles(src, src + "/inner"), int(quenlar::FileOpRefused));
+        QVERIFY(!QFileInfo::exists(src + "/inner"));
+        QCOMPARE(CopyFiles(src + "/sub", src + "/sub/a/b"), int(quenlar::FileOpRefused));
+        QVERIFY(!QFileInfo::exists(src + "/sub/a"));
+        QCOMPARE(CopyFiles(src + "/sub", src + "/sub"), int(quenlar::FileOpRefused));
+        QCOMPARE(CopyFiles(src + "/*", src + "/sub/"), int(quenlar::FileOpRefused));
     }
 
     void deleteFilesRefuses_data()
@@ -223,6 +231,8 @@ private Q_SLOTS:
         QTest::newRow("root folder") << "base/r/quenlar" << "base";
         QTest::newRow("above the root folder") << "base/r" << "base";
         QTest::newRow("no base") << "base/x.txt" << "";
+        QTest::newRow("slash as the base") << "outside/keep.txt" << "/";
+        QTest::newRow("one level deep base") << "outside/keep.txt" << "@TOP@";
     }
     void deleteFilesRefuses()
     {
@@ -242,7 +252,11 @@ private Q_SLOTS:
         QString path = target;
         if (!target.isEmpty() && target != "/" && target != "rel")
             path = t + "/" + target;
-        const QString baseFolder = base.isEmpty() ? QString() : t + "/" + base;
+        QString baseFolder = base.isEmpty() ? QString() : t + "/" + base;
+        if (base == "/")
+            baseFolder = base;
+        else if (base == "@TOP@")
+            baseFolder = "/" + QFileInfo(t).canonicalFilePath().split('/', Qt::SkipEmptyParts).first();
         QCOMPARE(DeleteFiles(path, baseFolder), int(quenlar::FileOpRefused));
         QCOMPARE(readBytes(t + "/outside/keep.txt"), QByteArray("keep"));
         QCOMPARE(readBytes(t + "/base/home/data.txt"), QByteArray("h"));

@@ -238,6 +238,11 @@ void TestParams::setCommaValue_data()
     QTest::newRow("leading word kept") << "kkid=規定=0,名称=番号" << "規定" << "5" << "kkid=規定=5,名称=番号";
     QTest::newRow("appended") << "a=1" << "c" << "3" << "a=1,c=3";
     QTest::newRow("line break dropped") << "a=1" << "a" << "x\ny" << "a=x y";
+    // Refused: the list stays as it was and still has two items.
+    QTest::newRow("comma in the value") << "a=1,b=2" << "a" << "東京都,港区" << "a=1,b=2";
+    QTest::newRow("comma in a new value") << "a=1" << "c" << "x,y" << "a=1";
+    QTest::newRow("comma in the name") << "a=1" << "a,b" << "1" << "a=1";
+    QTest::newRow("equals in the name") << "a=1" << "a=b" << "1" << "a=1";
 }
 
 void TestParams::setCommaValue()
@@ -246,7 +251,11 @@ void TestParams::setCommaValue()
     QFETCH(QString, name);
     QFETCH(QString, value);
     QFETCH(QString, expected);
-    QCOMPARE(SetCommaValue(list, name, value), expected);
+    bool ok = false;
+    const QString result = SetCommaValue(list, name, value, &ok);
+    QCOMPARE(result, expected);
+    QCOMPARE(ok, !value.contains(u',') && !name.contains(u',') && !name.contains(u'='));
+    QCOMPARE(CountCommaItems(result), CountCommaItems(expected));
 }
 
 void TestParams::strToIntSafe_data()

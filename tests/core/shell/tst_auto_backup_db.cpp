@@ -23,6 +23,8 @@ private Q_SLOTS:
     void backupRestoresToTheSameRows_data() { addEngineRows(); }
     void backupRestoresToTheSameRows();
     void pruningKeepsTheNewestAndTouchesNothingElse();
+    void pruningNeverDeletesTheNewBackup_data();
+    void pruningNeverDeletesTheNewBackup();
 };
 
 void TestAutoBackup::outcomes_data()
@@ -123,6 +125,40 @@ void TestAutoBackup::pruningKeepsTheNewestAndTouchesNothingElse()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 6);
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("2611300900.bkp"))).isDir());
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("メモ.txt"))));
+}
+
+void TestAutoBackup::pruningNeverDeletesTheNewBackup_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<QStringList>("deleted");
+    const QStringList ahead{"9912310900.bkp", "9912311000.bkp", "9912311100.bkp"};
+    QTest::newRow("three from a clock ahead") << ahead << 3 << QStringList{"9912310900.bkp"};
+    const QStringList seven{"2612010900.bkp", "2612020900.bkp", "2612030900.bkp", "2612040900.bkp",
+                            "2612050900.bkp", "2612060900.bkp", "2612070900.bkp"};
+    QTest::newRow("negative kept reads as 3") << seven << -1 << seven.mid(0, 5);
+    QTest::newRow("zero kept reads as 3") << seven << 0 << seven.mid(0, 5);
+    QTest::newRow("more than 10 reads as 10") << seven + QStringList{"2612080900.bkp", "2612090900.bkp", "2612100900.bkp",
+                                                                     "2612110900.bkp"}
+                                              << 50 << QStringList{"2612010900.bkp", "2612020900.bkp"};
+}
+
+void TestAutoBackup::pruningNeverDeletesTheNewBackup()
+{
+    QFETCH(QStringList, present);
+    QFETCH(int, kept);
+    QFETCH(QStringList, deleted);
+    QTemporaryDir dir;
+    for (const QString &name : present) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString fresh = dir.filePath(QStringLiteral("2601151200.bkp")); // written just now
+    QFile file(fresh);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QCOMPARE(pruneAutoBackups(dir.path(), kept, fresh), deleted);
+    QVERIFY(QFile::exists(fresh));
 }
 
 QTEST_MAIN(TestAutoBackup)

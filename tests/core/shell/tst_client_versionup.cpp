@@ -4,10 +4,25 @@
 #include "platform/Archive.h"
 #include "platform/Crypto.h"
 
+#include "platform/IniFile.h"
+
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
 
 using namespace quenlar;
 
@@ -19,17 +34,79 @@ private Q_SLOTS:
     void updaterIni();
     void signedReleaseIsApplied();
     void unsignedOrAlteredReleaseIsRefused();
+    void archiveEscapingTheFolderIsRefused_data();
     void archiveEscapingTheFolderIsRefused();
+    void archiveSwappedAfterVerifyingIsNotUnpacked();
+    void olderOrEqualReleaseIsRefused();
+    void updaterProgramInstallsSignedRelease();
 
 private:
-    QString makeArchive(const QTemporaryDir &dir, const QList<QPair<QString, QByteArray>> &files)
+    // A release archive of the files plus its version entry.
+    QString makeArchive(const QTemporaryDir &dir, QList<QPair<QString, QByteArray>> files, int version = 30190)
     {
         const QString path = dir.filePath(kClientArchiveName);
+        if (version > 0)
+            files << qMakePair(kReleaseVersionEntry, QByteArray::number(version));
         QString error;
         [&] { QVERIFY2(writeTarGz(path, files, &error), qPrintable(error)); }();
         return path;
     }
 };
+
+namespace {
+
+struct RawEntry {
+    QByteArray name;
+    mode_t type = AE_IFREG;
+    QByteArray data;
+    QByteArray hardlink;
+    QByteArray symlink;
+};
+
+// A pax archive with entries of any kind, as an attacker would make it.
+void writeRawArchive(const QString &path, const QList<RawEntry> &entries)
+{
+    archive *writer = archive_write_new();
+    archive_write_add_filter_gzip(writer);
+    archive_write_set_format_pax(writer);
+    archive_write_open_filename(writer, QFile::encodeName(path).constData());
+    for (const RawEntry &raw : entries) {
+        archive_entry *entry = archive_entry_new();
+        archive_entry_set_pathname(entry, raw.name.constData());
+        archive_entry_set_filetype(entry, raw.type);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, raw.data.size());
+        if (!raw.hardlink.isEmpty())
+            archive_entry_set_hardlink(entry, raw.hardlink.constData());
+        if (!raw.symlink.isEmpty())
+            archive_entry_set_symlink(entry, raw.symlink.constData());
+        if (raw.type == AE_IFCHR)
+            archive_entry_set_rdev(entry, makedev(1, 3));
+        archive_write_header(writer, entry);
+        if (!raw.data.isEmpty())
+            archive_write_data(writer, raw.data.constData(), size_t(raw.data.size()));
+        archive_entry_free(entry);
+    }
+    archive_write_close(writer);
+    archive_write_free(writer);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(RawEntry)
 
 void TestClientVersionUp::sharedVersion_data()
 {
@@ -78,7 +155,7 @@ void TestClientVersionUp::signedReleaseIsApplied()
     old.write("old help");
     old.close();
 
-    const VersionUpResult result = applySignedRelease(archive, keys.publicKey, program.path());
+    const VersionUpResult result = applySignedRelease(archive, keys.publicKey, program.path(), 30189);
     QVERIFY2(result.ok, qPrintable(result.message));
     QFile help(program.filePath(QStringLiteral("trevixhelp_l.txt")));
     QVERIFY(help.open(QIODevice::ReadOnly));
@@ -93,35 +170,186 @@ void TestClientVersionUp::unsignedOrAlteredReleaseIsRefused()
     const Ed25519KeyPair keys = generateEd25519KeyPair();
     const QString archive = makeArchive(shared, {{QStringLiteral("evil.sh"), QByteArray("rm -rf /")}});
 
-    VersionUpResult result = applySignedRelease(archive, keys.publicKey, program.path());
+    VersionUpResult result = applySignedRelease(archive, keys.publicKey, program.path(), 30189);
     QVERIFY(!result.ok); // no signature at all
     QVERIFY(result.message.contains(QStringLiteral("署名")));
 
     QVERIFY(signRelease(archive, generateEd25519KeyPair().secretKey)); // someone else's key
-    QVERIFY(!applySignedRelease(archive, keys.publicKey, program.path()).ok);
+    QVERIFY(!applySignedRelease(archive, keys.publicKey, program.path(), 30189).ok);
 
     QVERIFY(signRelease(archive, keys.secretKey));
     QFile file(archive);
     QVERIFY(file.open(QIODevice::Append));
     file.write("tampered");
     file.close();
-    QVERIFY(!applySignedRelease(archive, keys.publicKey, program.path()).ok);
+    QVERIFY(!applySignedRelease(archive, keys.publicKey, program.path(), 30189).ok);
 
-    QVERIFY(!applySignedRelease(archive, QByteArray(), program.path()).ok); // no trusted key
+    QVERIFY(!applySignedRelease(archive, QByteArray(), program.path(), 30189).ok); // no trusted key
     QCOMPARE(QDir(program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestClientVersionUp::archiveEscapingTheFolderIsRefused_data()
+{
+    // The victim is a file beside the program folder: outer/victim.txt.
+    QTest::addColumn<QList<RawEntry>>("entries");
+    const QByteArray version = "30190";
+    const RawEntry stamp{kReleaseVersionEntry.toUtf8(), AE_IFREG, version, {}, {}};
+    QTest::newRow("dot-dot") << QList<RawEntry>{stamp, {"../victim.txt", AE_IFREG, "owned", {}, {}}};
+    QTest::newRow("absolute path") << QList<RawEntry>{stamp, {"@VICTIM@", AE_IFREG, "owned", {}, {}}};
+    QTest::newRow("hard link with data") << QList<RawEntry>{stamp, {"help.txt", AE_IFREG, "owned", "@VICTIM@", {}}};
+    QTest::newRow("hard link up") << QList<RawEntry>{stamp, {"help.txt", AE_IFREG, {}, "../victim.txt", {}}};
+    QTest::newRow("symbolic link") << QList<RawEntry>{stamp, {"image", AE_IFLNK, {}, {}, ".."},
+                                                      {"image/victim.txt", AE_IFREG, "owned", {}, {}}};
+    QTest::newRow("lone symbolic link") << QList<RawEntry>{stamp, {"etc", AE_IFLNK, {}, {}, "/etc"}};
+    QTest::newRow("device") << QList<RawEntry>{stamp, {"null", AE_IFCHR, {}, {}, {}}};
 }
 
 void TestClientVersionUp::archiveEscapingTheFolderIsRefused()
 {
+    QFETCH(QList<RawEntry>, entries);
     QTemporaryDir shared;
     QTemporaryDir outer;
     const QString program = outer.filePath(QStringLiteral("quenlardesk"));
     QDir().mkpath(program);
+    const QString victim = outer.filePath(QStringLiteral("victim.txt"));
+    writeBytes(victim, "precious");
+    for (RawEntry &entry : entries) {
+        entry.name.replace("@VICTIM@", QFile::encodeName(victim));
+        entry.hardlink.replace("@VICTIM@", QFile::encodeName(victim));
+    }
+    const QString archive = shared.filePath(kClientArchiveName);
+    writeRawArchive(archive, entries);
     const Ed25519KeyPair keys = generateEd25519KeyPair();
-    const QString archive = makeArchive(shared, {{QStringLiteral("../escaped.txt"), QByteArray("x")}});
     QVERIFY(signRelease(archive, keys.secretKey));
-    QVERIFY(!applySignedRelease(archive, keys.publicKey, program).ok);
-    QVERIFY(!QFile::exists(outer.filePath(QStringLiteral("escaped.txt"))));
+
+    const VersionUpResult result = applySignedRelease(archive, keys.publicKey, program, 30189);
+    QVERIFY2(!result.ok, qPrintable(result.message));
+    QCOMPARE(fileBytes(victim), QByteArray("precious"));
+    QCOMPARE(QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList());
+}
+
+void TestClientVersionUp::archiveSwappedAfterVerifyingIsNotUnpacked()
+{
+    // A named pipe gives the signed archive to the first reader and an
+    // unsigned one to any later reader.
+    QTemporaryDir shared;
+    QTemporaryDir build;
+    QTemporaryDir program;
+    const Ed25519KeyPair keys = generateEd25519KeyPair();
+    const QString good = makeArchive(build, {{QStringLiteral("help.txt"), QByteArray("signed")}});
+    QVERIFY(signRelease(good, keys.secretKey));
+    const QByteArray signedBytes = fileBytes(good);
+    const QString sig = fileBytes(good + QStringLiteral(".sig"));
+    QFile::remove(good);
+    const QByteArray evilBytes = fileBytes(makeArchive(build, {{QStringLiteral("help.txt"), QByteArray("evil")}}));
+
+    // The signature is a pipe too: the updater opens it only after it has
+    // closed the archive, so the second offer of the archive can reach
+    // nothing but a second opening.
+    const QByteArray archiveName = QFile::encodeName(shared.filePath(kClientArchiveName));
+    const QByteArray sigName = archiveName + ".sig";
+    QCOMPARE(::mkfifo(archiveName.constData(), 0600), 0);
+    QCOMPARE(::mkfifo(sigName.constData(), 0600), 0);
+    ::signal(SIGPIPE, SIG_IGN);
+    std::atomic<bool> feederDone{false};
+    auto offer = [](const QByteArray &name, const QByteArray &bytes) {
+        const int fd = ::open(name.constData(), O_WRONLY);
+        qsizetype done = 0;
+        while (fd >= 0 && done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    };
+    std::thread feeder([&] {
+        offer(archiveName, signedBytes);
+        offer(sigName, sig.toLatin1());
+        offer(archiveName, evilBytes);
+        feederDone = true;
+    });
+    const VersionUpResult result =
+        applySignedRelease(QString::fromLocal8Bit(archiveName), keys.publicKey, program.path(), 30189);
+    // Take the second offer when nobody did, so the feeder ends.
+    while (!feederDone) {
+        const int fd = ::open(archiveName.constData(), O_RDWR | O_NONBLOCK);
+        char sink[4096];
+        while (fd >= 0 && ::read(fd, sink, sizeof sink) > 0) {
+        }
+        if (fd >= 0)
+            ::close(fd);
+        ::usleep(1000);
+    }
+    feeder.join();
+    QVERIFY2(result.ok, qPrintable(result.message));
+    QCOMPARE(fileBytes(program.filePath(QStringLiteral("help.txt"))), QByteArray("signed"));
+}
+
+void TestClientVersionUp::olderOrEqualReleaseIsRefused()
+{
+    QTemporaryDir shared;
+    QTemporaryDir program;
+    const Ed25519KeyPair keys = generateEd25519KeyPair();
+    struct Case {
+        int release;
+        bool applies;
+    };
+    // 30189 is the running program; 30195 once installed raises the floor.
+    for (const Case &c : {Case{30100, false}, Case{30189, false}, Case{0, false}, Case{30195, true},
+                          Case{30190, false}, Case{30195, false}, Case{30196, true}}) {
+        const QString archive = makeArchive(shared, {{QStringLiteral("help.txt"), QByteArray::number(c.release)}},
+                                            c.release);
+        if (c.release == 0) {
+            QVERIFY(!signRelease(archive, keys.secretKey)); // nothing says which version it is
+            const QByteArray signature = ed25519Sign(fileBytes(archive), keys.secretKey);
+            writeBytes(archive + QStringLiteral(".sig"), signature.toBase64());
+        } else {
+            QVERIFY(signRelease(archive, keys.secretKey));
+        }
+        const VersionUpResult result = applySignedRelease(archive, keys.publicKey, program.path(), 30189);
+        QVERIFY2(result.ok == c.applies, qPrintable(QString::number(c.release) + u' ' + result.message));
+        if (!c.applies && c.release > 0)
+            QVERIFY(result.message.contains(QStringLiteral("新しくありません")));
+    }
+    QCOMPARE(fileBytes(program.filePath(QStringLiteral("help.txt"))), QByteArray("30196"));
+    QCOMPARE(installedVersion(program.path(), 30189), 30196);
+}
+
+void TestClientVersionUp::updaterProgramInstallsSignedRelease()
+{
+    QTemporaryDir root;
+    QTemporaryDir shared;
+    const QString program = root.filePath(QStringLiteral("quenlardesk"));
+    QDir().mkpath(program);
+    const Ed25519KeyPair keys = generateEd25519KeyPair();
+    IniFile settings(root.filePath(QStringLiteral("quenlar.ini")));
+    settings.writeString(QStringLiteral("system"), QStringLiteral("verupkey"), QString::fromLatin1(keys.publicKey.toBase64()));
+    QVERIFY(settings.save());
+    QVERIFY(writeUpdaterIni(program, shared.path()));
+    QTemporaryDir release;
+    writeBytes(release.filePath(QStringLiteral("trevixhelp_l.txt")), "new help");
+    QVERIFY(packRelease(shared.filePath(kClientArchiveName), release.path(), 30190));
+    QVERIFY(signRelease(shared.filePath(kClientArchiveName), keys.secretKey));
+
+    QProcess updater;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUENLAR_ROOT"), root.path());
+    updater.setProcessEnvironment(env);
+    updater.start(QStringLiteral(QUENLAR_CLIANTVERUP), {});
+    QVERIFY(updater.waitForFinished(60000));
+    const QString said = QString::fromUtf8(updater.readAllStandardError());
+    QVERIFY2(updater.exitCode() == 0, qPrintable(said));
+    QVERIFY(said.contains(QStringLiteral("バージョンアップが完了しました。")));
+    QCOMPARE(fileBytes(program + QStringLiteral("/trevixhelp_l.txt")), QByteArray("new help"));
+    QCOMPARE(installedVersion(program, 30189), 30190);
+
+    // The same release a second time is refused.
+    updater.start(QStringLiteral(QUENLAR_CLIANTVERUP), {});
+    QVERIFY(updater.waitForFinished(60000));
+    QCOMPARE(updater.exitCode(), 1);
 }
 
 QTEST_MAIN(TestClientVersionUp)

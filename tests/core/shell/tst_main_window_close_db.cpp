@@ -8,6 +8,7 @@
 #include "core/shell/ProgramStart.h"
 #include "platform/db/Backup.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 using namespace quenlar;
@@ -102,6 +103,33 @@ private Q_SLOTS:
         QFile::remove(file);
         window.versave();
         QVERIFY(!QFileInfo::exists(file));
+    }
+
+    // Start-up finds the definition file in any letter case; the version
+    // goes back into that file, never into a second one.
+    void writesBackTheFileThatWasRead()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"));
+        qputenv("QUENLAR_ROOT", m.db.folder().toUtf8());
+        const QString program = m.db.filePath(QStringLiteral("quenlardesk"));
+        QDir().mkpath(program);
+        const QString upper = program + QStringLiteral("/TREVIXKIHON.DAT");
+        QVERIFY(EncryptTextToFile(QStringLiteral("[定義]\r\nタイプ=ローカル版\r\ndataph=data\r\n[END]"),
+                                  DefinitionFileKey(), upper));
+        DBSeti = DBSeti_r{};
+        basicDefinitionText.clear();
+        basicDefinitionFile.clear();
+        const StartupResult start = RunProgramStart({});
+        QVERIFY(!start.terminate);
+
+        TAMinmenuF window(startupTexts());
+        window.versave();
+        qunsetenv("QUENLAR_ROOT");
+        QCOMPARE(QDir(program).entryList(QDir::Files), QStringList{QStringLiteral("TREVIXKIHON.DAT")});
+        bool ok = false;
+        const QString text = DecryptFileToText(DefinitionFileKey(), upper, &ok);
+        QVERIFY(ok);
+        QCOMPARE(GetSectionValue(text, QStringLiteral("更新"), QStringLiteral("ver")), QStringLiteral("30189"));
     }
 };
 

@@ -19,6 +19,7 @@ private Q_SLOTS:
     void cleanup();
     void missingDefinitionFileEnds();
     void damagedDefinitionFileEnds();
+    void cutDefinitionFileEndsWithoutStoringAnything();
     void localMode();
     void modeTable_data();
     void modeTable();
@@ -95,6 +96,36 @@ void TestProgramStart::damagedDefinitionFileEnds()
     QVERIFY(result.terminate);
     QVERIFY(result.message.contains(QStringLiteral("TREVIXKIHON.DAT")));
     QCOMPARE(DBSeti.productName, QString());
+}
+
+void TestProgramStart::cutDefinitionFileEndsWithoutStoringAnything()
+{
+    // Cut by 6 bytes, a server edition's file once started as a client and
+    // stored an address.
+    writeDefinition(QStringLiteral("サーバー版"), QStringLiteral("SERVER"));
+    const QString path = m_root->path() + QStringLiteral("/quenlardesk/trevixkihon.dat");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.resize(file.size() - 6));
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray cut = file.readAll();
+    file.close();
+    bool asked = false;
+    const StartupResult result = RunProgramStart([&](const QString &, QString &answer) {
+        asked = true;
+        answer = QStringLiteral("10.0.0.9");
+        return true;
+    });
+    QVERIFY(result.terminate);
+    QCOMPARE(result.exitCode, kExitDamagedDefinitionFile);
+    QVERIFY(result.message.contains(QStringLiteral("壊れています")));
+    QVERIFY(!asked);
+    QCOMPARE(DBSeti.mode, 0);
+    QVERIFY(basicDefinitionText.isEmpty());
+    QVERIFY(!QFileInfo::exists(ServerAddressIniPath()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), cut);
 }
 
 void TestProgramStart::localMode()

@@ -13,7 +13,11 @@
 #include <QFile>
 #include <QtTest>
 
+#include <QSysInfo>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace quenlar;
 using namespace quenlar::test;
@@ -73,6 +77,26 @@ void fillPractice(DbSession &s)
     for (const QString &sql : schema::createWorkTableAsStatements(schema::extractionTableName(3),
                                                                  QStringLiteral("SELECT kkid FROM user_t")))
         s.exec(sql);
+}
+
+// The id of a process that has ended.
+qint64 goneProcessId()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+QString restoreFailure(DbSession &session, const QString &path)
+{
+    try {
+        backup::restoreBackup(session, path, kProduct);
+    } catch (const DatabaseError &e) {
+        return e.message();
+    }
+    return QString();
 }
 
 int fileMode(const QString &path)
@@ -233,6 +257,184 @@ private Q_SLOTS:
         }
         QCOMPARE(dumpAll(db.session()), before);
         QCOMPARE(db.session().transactionDepth(), 0);
+    }
+
+    void alteredByteInARowIsRefused_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        for (const QString &from : engineNames())
+            for (const QString &to : engineNames())
+                QTest::addRow("%s to %s", qPrintable(from), qPrintable(to)) << from << to;
+    }
+    void alteredByteInARowIsRefused()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QUENLAR_OPEN_TEST_DB(source, from);
+        QUENLAR_OPEN_TEST_DB(target, to);
+        fillPractice(source.session());
+        fillPractice(target.session());
+        target.session().exec(QStringLiteral("UPDATE user_t SET namae1 = '今のデータ'"));
+        const QStringList before = dumpAll(target.session());
+        const QString path = source.filePath(QStringLiteral("altered.bkp"));
+        backup::createBackup(source.session(), path, kProduct, QString());
+        QVERIFY(backup::readBackupInfo(path).digest.size() == 64);
+        QCOMPARE(restoreFailure(target.session(), path), QString()); // the untouched file restores
+
+        target.session().exec(QStringLiteral("UPDATE user_t SET namae1 = '今のデータ'"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const QByteArray name = QStringLiteral("山田'3; --").toUtf8();
+        const qsizetype at = bytes.indexOf(name);
+        QVERIFY(at >= 0);
+        bytes[at + name.indexOf('3')] = '7'; // still a valid page, another text
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+
+        const QString message = restoreFailure(target.session(), path);
+        QVERIFY2(message.startsWith(QStringLiteral("復元が失敗しました")), qPrintable(message));
+        QCOMPARE(dumpAll(target.session()), before);
+    }
+
+    void columnAddedByThePracticeIsKept_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        for (const QString &from : engineNames())
+            for (const QString &to : engineNames())
+                QTest::addRow("%s to %s", qPrintable(from), qPrintable(to)) << from << to;
+    }
+    void columnAddedByThePracticeIsKept()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QUENLAR_OPEN_TEST_DB(source, from);
+        QUENLAR_OPEN_TEST_DB(target, to);
+        fillPractice(source.session());
+        source.session().exec(QStringLiteral("ALTER TABLE user_t ADD COLUMN syokugyo TEXT"));
+        source.session().exec(QStringLiteral("ALTER TABLE user_t ADD COLUMN kaisu INTEGER"));
+        source.session().exec(QStringLiteral("UPDATE user_t SET syokugyo = ?, kaisu = 12 WHERE kkid = 3"),
+                              {QStringLiteral("大工")});
+        createInitialDatabase(target.session());
+        const QString path = source.filePath(QStringLiteral("added.bkp"));
+        try {
+            backup::createBackup(source.session(), path, kProduct, QString());
+            backup::restoreBackup(target.session(), path, kProduct);
+        } catch (const DatabaseError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        const auto row = target.session().firstRow(QStringLiteral("SELECT syokugyo, kaisu FROM user_t WHERE kkid = 3"));
+        QVERIFY(row);
+        QCOMPARE(row->value(0).toString(), QStringLiteral("大工"));
+        QCOMPARE(row->value(1).toLongLong(), 12);
+        QCOMPARE(target.session().scalar(QStringLiteral("SELECT COUNT(*) FROM user_t WHERE kaisu IS NULL")).toInt(), 3);
+    }
+
+    void temporaryFilesOfKilledBackupsAreRemoved()
+    {
+        QUENLAR_OPEN_TEST_DB(db, QStringLiteral("sqlite"));
+        fillPractice(db.session());
+        QString host = QSysInfo::machineHostName();
+        for (QChar &ch : host)
+            if (!(ch.isLetterOrNumber() && ch.unicode() < 128) && ch != u'.' && ch != u'_')
+                ch = u'_';
+        const qint64 gone = goneProcessId();
+        const qint64 alive = QCoreApplication::applicationPid();
+        const QStringList stale = {QStringLiteral("2401011230.bkp.tmp-%1-1").arg(gone),
+                                   QStringLiteral("2401011230.bkp.tmp-%1-%2-2").arg(host).arg(gone),
+                                   QStringLiteral("2401011230.bkp.tmp-%1-%2-2-journal").arg(host).arg(gone)};
+        const QStringList kept = {QStringLiteral("2401011230.bkp.tmp-%1-%2-3").arg(host).arg(alive),
+                                  QStringLiteral("2401011230.bkp.tmp-otherpc-%1-4").arg(gone),
+                                  QStringLiteral("notes.tmp-%1-1").arg(gone)};
+        for (const QString &name : stale + kept) {
+            QFile file(db.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("patient data");
+        }
+        backup::createBackup(db.session(), db.filePath(QStringLiteral("2401011300.bkp")), kProduct, QString());
+        for (const QString &name : stale)
+            QVERIFY2(!QFile::exists(db.filePath(name)), qPrintable(name));
+        for (const QString &name : kept)
+            QVERIFY2(QFile::exists(db.filePath(name)), qPrintable(name));
+    }
+
+    void oldLocalDatabaseBecomesStrictAndRestoresOnAServer_data()
+    {
+        QTest::addColumn<QString>("to");
+        for (const QString &to : engineNames())
+            QTest::newRow(qPrintable(to)) << to;
+    }
+    void oldLocalDatabaseBecomesStrictAndRestoresOnAServer()
+    {
+        QFETCH(QString, to);
+        QUENLAR_OPEN_TEST_DB(old, QStringLiteral("sqlite"));
+        QUENLAR_OPEN_TEST_DB(target, to);
+        DbSession &s = old.session();
+        // Tables as an older version made them: no STRICT, flags BOOLEAN.
+        for (const TableDef &table : schema::lastingTables())
+            for (QString sql : schema::createStatements(table, DbEngine::SQLite)) {
+                sql.remove(QStringLiteral(" STRICT"));
+                sql.replace(QStringLiteral(" INTEGER NOT NULL DEFAULT 0 CHECK"), QStringLiteral(" BOOLEAN NOT NULL DEFAULT FALSE CHECK"));
+                s.exec(sql);
+            }
+        s.exec(QStringLiteral("ALTER TABLE user_t ADD COLUMN kaisu INTEGER"));
+        s.exec(QStringLiteral("INSERT INTO user_t (kkid, namae1, birthday1, slistn1, snum1, kadouchk, kaisu) "
+                              "VALUES (1, '山田', '', 'abc', '', 1, 'x')"));
+        s.exec(QStringLiteral("INSERT INTO user_t (kkid, namae1, birthday1, snum1, kaisu) VALUES (9, '佐藤', 19800101, 5, 7)"));
+        s.exec(QStringLiteral("DELETE FROM user_t WHERE kkid = 9"));
+        s.exec(QStringLiteral("INSERT INTO user_t (kkid, namae1, birthday1) VALUES (4, '鈴木', 19900101)"));
+        // An old table takes a wrong value without a word; STRICT refuses it.
+        s.exec(QStringLiteral("UPDATE user_t SET num1 = '' WHERE kkid = 4"));
+
+        const schema::StrictMigration migration = schema::migrateToStrict(s);
+        QCOMPARE(migration.tablesRebuilt, int(schema::lastingTables().size()));
+        QCOMPARE(migration.valuesEmptied, 5); // birthday1 '', slistn1 'abc', snum1 '', kaisu 'x', num1 ''
+        QCOMPARE(schema::migrateToStrict(s).tablesRebuilt, 0);
+        const auto row = s.firstRow(QStringLiteral("SELECT birthday1, slistn1, snum1, kadouchk, kaisu, namae1 FROM user_t WHERE kkid = 1"));
+        QVERIFY(row);
+        QCOMPARE(row->value(0).toLongLong(), 0);
+        QCOMPARE(row->value(1).toLongLong(), 0);
+        QVERIFY(row->value(2).isNull());
+        QCOMPARE(row->value(3).toLongLong(), 1);
+        QVERIFY(row->value(4).isNull());
+        QCOMPARE(row->value(5).toString(), QStringLiteral("山田"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, s.exec(QStringLiteral("UPDATE user_t SET num1 = '' WHERE kkid = 1")));
+        QVERIFY(s.hasTable(QStringLiteral("user_t")));
+        QVERIFY(s.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'user_t_furigana1'")).toInt() == 1);
+        // The deleted largest key is not given again.
+        QCOMPARE(s.insertRow(QStringLiteral("user_t"), {QStringLiteral("namae1")}, {QStringLiteral("新")}, QStringLiteral("kkid")),
+                 qint64(10));
+
+        const QString path = old.filePath(QStringLiteral("old.bkp"));
+        try {
+            backup::createBackup(s, path, kProduct, QString());
+            backup::restoreBackup(target.session(), path, kProduct);
+        } catch (const DatabaseError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QCOMPARE(target.session().scalar(QStringLiteral("SELECT COUNT(*) FROM user_t")).toInt(), 3);
+        QVERIFY(target.session().scalar(QStringLiteral("SELECT kaisu FROM user_t WHERE kkid = 1")).isNull());
+    }
+
+    void wrongKindOfValueIsRefusedOnBothEngines_data()
+    {
+        QTest::addColumn<QString>("engine");
+        for (const QString &engine : engineNames())
+            QTest::newRow(qPrintable(engine)) << engine;
+    }
+    void wrongKindOfValueIsRefusedOnBothEngines()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_TEST_DB(db, engine);
+        createInitialDatabase(db.session());
+        for (const char *column : {"num1", "birthday1", "snum1", "kadouchk"})
+            for (const QVariant &value : {QVariant(QStringLiteral("")), QVariant(QStringLiteral("abc"))})
+                QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                         db.session().exec(QStringLiteral("INSERT INTO user_t (%1) VALUES (?)").arg(QLatin1String(column)),
+                                                           {value}));
     }
 
     void backupReplacesAnOlderFileOfTheSameName()
