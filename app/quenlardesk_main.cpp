@@ -37,12 +37,12 @@ int main(int argc, char **argv)
         kihon.okFlag = false;
         AD4->EtcFormOpen(QStringLiteral("インプット"), parameters);
         answer = ExchangeString;
-        return kihon.okFlag && !answer.isEmpty();
+        return kihon.okFlag;
     });
     if (start.terminate) {
         if (!start.message.isEmpty())
             quenlar::AppContext::instance().dialogs().message(start.message, words::Confirm);
-        return 0;
+        return start.exitCode;
     }
     AD4->setMode(DBSeti.mode);
     AD4->setProgramFolder(DBSeti.programFolder);

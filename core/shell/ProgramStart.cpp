@@ -73,6 +73,7 @@ StartupResult RunProgramStart(const ServerAddressAsker &askServerAddress)
     const QString definitionFile = quenlar::findFileNoCase(DBSeti.programFolder, kBasicDefinitionFileName);
     if (!QFileInfo::exists(definitionFile)) {
         result.terminate = true;
+        result.exitCode = kExitStartFailed;
         result.message = QStringLiteral("カルテの基本定義ファイルがありません。");
         return result;
     }
@@ -82,6 +83,7 @@ StartupResult RunProgramStart(const ServerAddressAsker &askServerAddress)
         // A damaged file must not start an empty system that then fails in
         // unexpected places: say which file it is and end.
         result.terminate = true;
+        result.exitCode = kExitStartFailed;
         result.message = QStringLiteral("カルテの基本定義ファイル(%1)が読めません。ファイルが壊れています。")
                              .arg(definitionFile);
         return result;
@@ -112,12 +114,21 @@ StartupResult RunProgramStart(const ServerAddressAsker &askServerAddress)
                                                  QStringLiteral("ip"), QString());
         }
         if (DBSeti.serverAddress.isEmpty()) {
+            // Asked until an address is given or the dialog is cancelled: an
+            // empty address would only fail later, unexplained.
             QString answer;
-            if (askServerAddress && askServerAddress(ServerAddressDialogText(), answer)) {
+            bool answered = false;
+            while (askServerAddress && (answered = askServerAddress(ServerAddressDialogText(), answer))) {
+                if (!QString(answer).remove(u' ').isEmpty())
+                    break;
+                answer.clear();
+            }
+            if (answered) {
                 DBSeti.serverAddress = answer;
                 IniWriteString(ServerAddressIniPath(), QStringLiteral("設定"), QStringLiteral("ip"), answer);
             } else {
                 result.terminate = true;
+                result.exitCode = kExitStartFailed;
             }
         }
         DBSeti.dataFolder = quenlar::rootFolder() + QStringLiteral("/severdata/") + dataSubFolder;

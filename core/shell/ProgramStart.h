@@ -26,7 +26,8 @@ QString DefinitionFileKey();
 QString ThisComputerName();
 
 // Asks the operator for the server address with the parameter text of the
-// input dialog; gives true and the answer on OK, false on cancel.
+// input dialog; gives true and the answer on OK, false on cancel. An empty
+// answer is asked for again.
 using ServerAddressAsker = std::function<bool(const QString &parameterText, QString &answer)>;
 
 struct StartupTexts {
@@ -39,8 +40,13 @@ struct StartupTexts {
     QString siyosyajohogCaption;
 };
 
+// The exit status of a run that ended before it could work: a missing or
+// damaged file, a cancelled dialog, a computer not set up.
+inline constexpr int kExitStartFailed = 1;
+
 struct StartupResult {
     bool terminate = false;
+    int exitCode = 0;            // kExitStartFailed when terminate
     QString message;             // shown (caption "確認") before the program ends
     StartupTexts texts;
 };
