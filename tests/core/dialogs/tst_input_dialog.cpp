@@ -208,7 +208,7 @@ private Q_SLOTS:
     {
         QStringList seen;
         PasswordVerifier verifier;
-        verifier.userPosition = [&seen](const QString &typed) {
+        verifier.userKey = [&seen](const QString &typed) {
             seen << typed;
             return typed == QStringLiteral("ZULU") ? 3 : 0;
         };
@@ -225,7 +225,7 @@ private Q_SLOTS:
         QCOMPARE(ExchangeString, QStringLiteral("3"));
         QVERIFY(kihon.okFlag);
         // The verifier served that one dialog.
-        QVERIFY(!TakeNextPasswordVerifier().userPosition);
+        QVERIFY(!TakeNextPasswordVerifier().userKey);
     }
 
     void commaNeverReachesTheField()
