@@ -146,8 +146,14 @@ QString FilterInputText(const QString &text, const QString &keypress)
     for (const QChar ch : text) {
         if (ch == u',' || ch == u'\r' || ch == u'\n' || ch == QChar(0x1b))
             continue;
-        if (!keypress.isEmpty() && !keypress.contains(ch))
+        if (!keypress.isEmpty() && !keypress.contains(ch)) {
+            // A full-width digit or sign from the input method counts as
+            // the ASCII one the list allows.
+            const QChar ascii = ToAsciiForms(QString(ch)).at(0);
+            if (ascii != ch && keypress.contains(ascii))
+                kept.append(ascii);
             continue;
+        }
         kept.append(ch);
     }
     return kept;
@@ -172,7 +178,7 @@ QValidator::State InputTextValidator::validate(QString &input, int &pos) const
 std::optional<qint64> InputNumberOf(const QString &text)
 {
     QString kept;
-    for (const QChar ch : text) {
+    for (const QChar ch : ToAsciiForms(text)) {
         if ((ch >= u'0' && ch <= u'9') || ch == u'-')
             kept.append(ch);
     }
@@ -305,7 +311,7 @@ InputEnterOutcome InputEnterRule::enter(const QString &text, const QString &init
             return out;
         }
         out.kind = InputEnterOutcome::Answer;
-        out.answer = text;
+        out.answer = ToAsciiForms(text); // read as a number wherever it goes
         out.ok = true;
         return out;
     }

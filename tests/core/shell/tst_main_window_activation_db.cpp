@@ -282,7 +282,7 @@ private Q_SLOTS:
         QCOMPARE(InputParams::parse(m_input.parameterTexts.constFirst()).formCaption, QStringLiteral("起動パスワード"));
         QCOMPARE(m_terminations, 0);
         QVERIFY(m_opened.isEmpty());
-        QVERIFY(w->action(QStringLiteral("menteg"))->isEnabled() == false); // a client never backs up
+        QVERIFY(!w->action(QStringLiteral("menteg"))->isEnabled()); // a client never backs up
         w->timer1().stop();
         w->timer2().stop();
         FormDispatcher::instance().registerForm(QStringLiteral("サーバー設定"), {});

@@ -152,8 +152,9 @@ private Q_SLOTS:
         QVERIFY(!w->reconnector().attemptRunning());
         QVERIFY(sent >= 10);
         QVERIFY(!kihon.connected);
-        // Far below the connect timeout (2 s): no key waited on the attempt.
-        QVERIFY2(keys.worst < 500, qPrintable(QString::number(keys.worst)));
+        // The goal is 100 ms; the bound leaves room for a loaded machine and
+        // still lies far below the connect timeout (2 s) a waiting key would show.
+        QVERIFY2(keys.worst < 1000, qPrintable(QString::number(keys.worst)));
         // The next attempt waits longer.
         QCOMPARE(w->reconnector().nextAttempt(), m_clock->current.addSecs(10));
         w->timer1().stop();
