@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QThread>
 
 namespace quenlar {
@@ -26,7 +27,12 @@ bool serverAnswers(const DbParams &params)
         db.setPassword(params.password);
         db.setDatabaseName(params.database);
         const int timeout = params.connectTimeoutSeconds > 0 ? params.connectTimeoutSeconds : 2;
-        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(timeout));
+        // Only known words reach the connection options, as for the session.
+        static const QStringList sslModes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                          QStringLiteral("require"), QStringLiteral("verify-ca"),
+                                          QStringLiteral("verify-full")};
+        const QString sslmode = sslModes.contains(params.sslmode) ? params.sslmode : QStringLiteral("prefer");
+        db.setConnectOptions(QStringLiteral("sslmode=%1;connect_timeout=%2").arg(sslmode).arg(timeout));
         if (db.open()) {
             QSqlQuery q(db);
             ok = q.exec(QStringLiteral("SELECT 1")) && q.next();
