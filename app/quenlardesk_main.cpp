@@ -43,7 +43,7 @@ int main(int argc, char **argv)
         kihon.okFlag = false;
         AD4->EtcFormOpen(QStringLiteral("インプット"), parameters);
         answer = ExchangeString;
-        return kihon.okFlag && !answer.isEmpty();
+        return kihon.okFlag;
     });
     if (start.terminate) {
         // The spoken box says the message as well as showing it.

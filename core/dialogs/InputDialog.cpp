@@ -70,7 +70,7 @@ PasswordVerifier VerifierForStoredPassword(const QString &stored)
 PasswordVerifier VerifierForStoredPasswords(const QStringList &stored)
 {
     PasswordVerifier verifier;
-    verifier.userPosition = [stored](const QString &typed) {
+    verifier.userKey = [stored](const QString &typed) {
         for (int i = 0; i < stored.size(); ++i) {
             if (!stored.at(i).isEmpty() && verifyPasswordNoCase(typed, stored.at(i)))
                 return i + 1;
@@ -83,27 +83,25 @@ PasswordVerifier VerifierForStoredPasswords(const QStringList &stored)
 PasswordVerifier VerifierForLoginUsers()
 {
     PasswordVerifier verifier;
-    verifier.userPosition = [](const QString &typed) {
+    verifier.userKey = [](const QString &typed) {
         if (!AD4)
             return 0;
         DbSession &session = AD4->session();
         QSqlQuery query = session.exec(
             QStringLiteral("SELECT idno, pass FROM hojo_t WHERE chk1 = ? ORDER BY sortno, idno"), {true});
-        int position = 0;
         while (query.next()) {
-            ++position;
             const QString stored = query.value(1).toString();
             if (stored.isEmpty() || !verifyPasswordNoCase(typed, stored))
                 continue;
+            const int idno = query.value(0).toInt();
             if (!isPasswordHash(stored)) {
-                const qint64 idno = query.value(0).toLongLong();
                 query.finish();
                 session.runInTransaction([&] {
                     session.exec(QStringLiteral("UPDATE hojo_t SET pass = ? WHERE idno = ?"),
                                  {hashPasswordNoCase(typed), idno});
                 });
             }
-            return position;
+            return idno;
         }
         return 0;
     };
@@ -148,8 +146,14 @@ QString FilterInputText(const QString &text, const QString &keypress)
     for (const QChar ch : text) {
         if (ch == u',' || ch == u'\r' || ch == u'\n' || ch == QChar(0x1b))
             continue;
-        if (!keypress.isEmpty() && !keypress.contains(ch))
+        if (!keypress.isEmpty() && !keypress.contains(ch)) {
+            // A full-width digit or sign from the input method counts as
+            // the ASCII one the list allows.
+            const QChar ascii = ToAsciiForms(QString(ch)).at(0);
+            if (ascii != ch && keypress.contains(ascii))
+                kept.append(ascii);
             continue;
+        }
         kept.append(ch);
     }
     return kept;
@@ -174,7 +178,7 @@ QValidator::State InputTextValidator::validate(QString &input, int &pos) const
 std::optional<qint64> InputNumberOf(const QString &text)
 {
     QString kept;
-    for (const QChar ch : text) {
+    for (const QChar ch : ToAsciiForms(text)) {
         if ((ch >= u'0' && ch <= u'9') || ch == u'-')
             kept.append(ch);
     }
@@ -235,8 +239,8 @@ InputEnterRule::InputEnterRule(const InputParams &params, PasswordVerifier verif
 {
     if (!m_verifier.matches && m_params.type == QStringLiteral("パスワード"))
         m_verifier.matches = VerifierForStoredPassword(m_params.data).matches;
-    if (!m_verifier.userPosition && m_params.type == QStringLiteral("ユーザーパスワード"))
-        m_verifier.userPosition = VerifierForStoredPasswords(m_params.data.split(u',')).userPosition;
+    if (!m_verifier.userKey && m_params.type == QStringLiteral("ユーザーパスワード"))
+        m_verifier.userKey = VerifierForStoredPasswords(m_params.data.split(u',')).userKey;
     // The stored forms live on in the verifier only.
     m_params.data.clear();
 }
@@ -272,10 +276,10 @@ InputEnterOutcome InputEnterRule::enter(const QString &text, const QString &init
     if (type == QStringLiteral("ユーザーパスワード")) {
         if (text.isEmpty())
             return out;
-        const int position = m_verifier.userPosition ? m_verifier.userPosition(text.toUpper()) : 0;
-        if (position > 0) {
+        const int key = m_verifier.userKey ? m_verifier.userKey(text.toUpper()) : 0;
+        if (key > 0) {
             out.kind = InputEnterOutcome::Answer;
-            out.answer = QString::number(position);
+            out.answer = QString::number(key);
             out.ok = true;
             return out;
         }
@@ -307,7 +311,7 @@ InputEnterOutcome InputEnterRule::enter(const QString &text, const QString &init
             return out;
         }
         out.kind = InputEnterOutcome::Answer;
-        out.answer = text;
+        out.answer = ToAsciiForms(text); // read as a number wherever it goes
         out.ok = true;
         return out;
     }

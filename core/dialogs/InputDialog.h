@@ -11,7 +11,7 @@
 // it a PasswordVerifier (SetNextPasswordVerifier) that checks the typed text
 // against stored hashes. For the type "パスワード" the answer is the marker
 // kPasswordAcceptedAnswer (callers only need to know that it matched); for
-// "ユーザーパスワード" it is the user's position from 1. The parameter text is
+// "ユーザーパスワード" it is the user's key (see PasswordVerifier). The parameter text is
 // removed from the exchange string as soon as the dialog has read it.
 
 #include "core/widgets/SpokenWindow.h"
@@ -38,9 +38,11 @@ extern const QString kPasswordAcceptedAnswer;
 struct PasswordVerifier {
     // "パスワード": true when the typed text is the password.
     std::function<bool(const QString &typed)> matches;
-    // "ユーザーパスワード": the position (from 1) of the user whose password
-    // it is, 0 when it is nobody's.
-    std::function<int(const QString &typed)> userPosition;
+    // "ユーザーパスワード": the key of the user whose password it is (the
+    // IDNO of hojo_t; the position from 1 in a list given as data), 0 when
+    // it is nobody's. A key, not a position, so a user added meanwhile
+    // shifts no one.
+    std::function<int(const QString &typed)> userKey;
 };
 
 // The verifier the next input dialog takes when it is created (it serves
@@ -54,9 +56,10 @@ PasswordVerifier TakeNextPasswordVerifier();
 // version); letter case does not count, as the dialog upper-cases.
 PasswordVerifier VerifierForStoredPassword(const QString &stored);
 PasswordVerifier VerifierForStoredPasswords(const QStringList &stored);
-// The active login users of hojo_t (chk1 true, by sortno, idno), through
-// the data module: positions as the login's lists number them. A password
-// still stored in the clear that matches is replaced by its hash.
+// The active login users of hojo_t (chk1 true, by sortno, idno), read
+// through the data module when the password is typed; the answer is the
+// user's IDNO. A password still stored in the clear that matches is
+// replaced by its hash.
 PasswordVerifier VerifierForLoginUsers();
 
 // The parameters of one use of the dialog.

@@ -276,7 +276,7 @@ QString YmdWeekdayName(int ymd)
 
 int DateStrToYmd(const QString &text)
 {
-    QString t = text;
+    QString t = ToAsciiForms(text);
     if (t.contains(QChar(0x5E74))) { // 年
         t.replace(QChar(0x5E74), QLatin1Char('/'));
         t.replace(QChar(0x6708), QLatin1Char('/')); // 月
@@ -287,7 +287,7 @@ int DateStrToYmd(const QString &text)
 
 int ParseDateToYmd(const QString &text)
 {
-    return readDate(text, true, Separators::Any);
+    return readDate(ToAsciiForms(text), true, Separators::Any);
 }
 
 int ParseDateBeforeParen(const QString &text)
@@ -485,8 +485,9 @@ bool IsValidHhmm(const QString &text)
 
 // ---- reading typed dates --------------------------------------------------
 
-int TypedDateToYmd(const QString &text)
+int TypedDateToYmd(const QString &typed)
 {
+    const QString text = ToAsciiForms(typed);
     // A run is the number of digits (and blanks) between separators.
     auto runNumber = [](const QString &run, bool *ok) -> int {
         qsizetype i = 0;
@@ -542,8 +543,9 @@ int TypedDateToYmd(const QString &text)
     return ymdOf(year, month, day);
 }
 
-int DateInputToYmd(const QString &text)
+int DateInputToYmd(const QString &typed)
 {
+    const QString text = ToAsciiForms(typed);
     if (allAsciiDigits(text)) {
         if (text.size() >= 5)
             return TypedDateToYmd(text);
@@ -560,8 +562,9 @@ int DateInputToYmd(const QString &text)
     return TypedDateToYmd(text);
 }
 
-int EraDateToYmd(const QString &text)
+int EraDateToYmd(const QString &typed)
 {
+    const QString text = ToAsciiForms(typed);
     if (text.size() == 8 && allAsciiDigits(text)) {
         const int ymd = text.toInt();
         return YmdToDate(ymd).isValid() ? ymd : 0;

@@ -390,10 +390,21 @@ QString SetCommaValue(const QString &list, const QString &name, const QString &v
     return list + u',' + pair;
 }
 
+QString ToAsciiForms(const QString &text)
+{
+    QString out = text;
+    for (QChar &ch : out) {
+        const char16_t c = ch.unicode();
+        if (c >= 0xFF01 && c <= 0xFF5E)
+            ch = QChar(char16_t(c - 0xFEE0));
+    }
+    return out;
+}
+
 int StrToIntSafe(const QString &text)
 {
     QString kept;
-    for (QChar ch : text) {
+    for (QChar ch : ToAsciiForms(text)) {
         const char16_t c = ch.unicode();
         if ((c >= u'0' && c <= u'9') || c == u'-')
             kept += ch;

@@ -59,6 +59,10 @@ QString SetCommaValue(const QString &list, const QString &name, const QString &v
 // Values with a default. The number conversions never throw: text that is no
 // 32-bit integer gives 0 (or the caller's default).
 int StrToIntSafe(const QString &text);
+// The text with the full-width digits, letters and signs an input method
+// types (U+FF01 to U+FF5E: "４０１", "０９：３０") in their ASCII forms; what
+// every reader of a date, time or number applies first.
+QString ToAsciiForms(const QString &text);
 QString EmptyToDefault(const QString &text, const QString &defaultValue);
 int ZeroToDefault(int number, int defaultValue);
 QString ValueToStrDef(const QVariant &value, const QString &defaultValue);

@@ -137,7 +137,7 @@ QString FirstLine(const QString &text)
 
 bool IsAllDigits(const QString &text)
 {
-    for (QChar ch : text) {
+    for (QChar ch : ToAsciiForms(text)) {
         if (ch < u'0' || ch > u'9')
             return false;
     }
@@ -147,7 +147,7 @@ bool IsAllDigits(const QString &text)
 QString DigitsOnly(const QString &text)
 {
     QString digits;
-    for (QChar ch : text) {
+    for (QChar ch : ToAsciiForms(text)) {
         if (ch >= u'0' && ch <= u'9')
             digits += ch;
     }
@@ -185,7 +185,7 @@ QString FormatThousands(qint64 number, bool showZero)
 int StrToScaledInt(const QString &text, int factor)
 {
     bool ok = false;
-    const double value = text.toDouble(&ok);
+    const double value = ToAsciiForms(text).toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return 0;
     // Rounded, not cut: "1.15" millimetres are 115 hundredths, not 114.

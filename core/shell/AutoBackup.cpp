@@ -87,6 +87,8 @@ AutoBackupResult runAutoBackup(DbSession &session, const AutoBackupRequest &requ
     const QDateTime when = request.now.isValid() ? request.now : QDateTime::currentDateTime();
     const QString file = QDir(folder).filePath(when.toString(QStringLiteral("yyMMddHHmm")) + QStringLiteral(".bkp"));
     try {
+        if (!request.connected)
+            throw DatabaseError(QStringLiteral("接続されていません。"));
         backup::createBackup(session, file, request.productName, QStringLiteral("オートバックアップ"), when);
     } catch (const DatabaseError &e) {
         result.outcome = AutoBackupResult::Failed;

@@ -14,6 +14,7 @@ struct AutoBackupRequest {
     int mode = 0;                // only modes 0 and 1 back up
     bool automaticBackup = false;
     bool changedInThisRun = false;
+    bool connected = true;       // the database can be reached
     QString sharedFolder;
     QString productName;
     int backupsKept = 5;

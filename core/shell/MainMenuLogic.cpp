@@ -32,6 +32,33 @@ QList<LoginUser> userpasswordsyutoku()
     return users;
 }
 
+std::optional<LoginUser> loginUserByKey(int key)
+{
+    if (key <= 0)
+        return std::nullopt;
+    const std::optional<QSqlRecord> row = AD4->session().firstRow(
+        QStringLiteral("SELECT idno, pass, koumoku1 FROM hojo_t WHERE idno = ? AND chk1 = ?"), {key, true});
+    if (!row)
+        return std::nullopt;
+    LoginUser user;
+    user.number = row->value(0).toInt();
+    user.password = row->value(1).toString();
+    user.name = row->value(2).toString();
+    return user;
+}
+
+void helpnamechk(const QString &folder)
+{
+    const QString plain = quenlar::findFileNoCase(folder, QStringLiteral("trevixhelp.txt"));
+    if (!QFileInfo(plain).isFile())
+        return;
+    const QString local = quenlar::findFileNoCase(folder, QStringLiteral("trevixhelp_l.txt"));
+    if (QFileInfo(local).isFile())
+        QFile::remove(plain);
+    else
+        QFile::rename(plain, QDir(folder).filePath(QStringLiteral("trevixhelp_l.txt")));
+}
+
 QString MainWindowCaption(const QString &productName, int mode)
 {
     return productName + QStringLiteral("メイン画面 (")

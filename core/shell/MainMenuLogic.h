@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace quenlar {
 
 // One login user of hojo_t (active users only, in the order the login
@@ -16,6 +18,9 @@ struct LoginUser {
     QString name;
 };
 QList<LoginUser> userpasswordsyutoku();
+// The active login user of that key (the answer of the login's verifier);
+// none when there is no such active user.
+std::optional<LoginUser> loginUserByKey(int key);
 
 // The caption of the main window: product name + "メイン画面 (" + edition + "版) ".
 QString MainWindowCaption(const QString &productName, int mode);
@@ -31,6 +36,11 @@ QString teigisyusei(const QString &programFolder, const QString &computerSetting
 // is newer than the stored row, and deletes that file (only that file).
 // Gives the file name handled, empty when there was none.
 QString InsatuteigiSet(const QString &programFolder, int mode);
+
+// The help text's name in the folder (the working folder at activation):
+// with both "trevixhelp.txt" and "trevixhelp_l.txt" the first is deleted;
+// with only the first it is renamed to the second.
+void helpnamechk(const QString &folder);
 
 // Stores the shared folder in the 'sever' row (S2), bound as typed.
 void StoreSharedFolder(const QString &folder);

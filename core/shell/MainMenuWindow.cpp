@@ -65,7 +65,7 @@ bool networked()
 
 TAMinmenuF::TAMinmenuF(const StartupTexts &texts, QWidget *parent)
     : SpokenMainWindow(QStringLiteral("AMinmenuF"), QStringLiteral("メイン画面"), OkFlag::Keep, parent)
-    , m_terminate([] { QCoreApplication::exit(0); })
+    , m_terminate([] { QCoreApplication::exit(kExitStartFailed); })
 {
     buildButtons(texts);
     buildMenus(texts);
@@ -75,6 +75,11 @@ TAMinmenuF::TAMinmenuF(const StartupTexts &texts, QWidget *parent)
     connect(&m_timer1, &QTimer::timeout, this, [this] { quenlar::runGuardedTick(&m_timer1, [this] { Timer1Timer(); }); });
     connect(&m_timer2, &QTimer::timeout, this, [this] { quenlar::runGuardedTick(&m_timer2, [this] { Timer2Timer(); }); });
     connect(&m_timer3, &QTimer::timeout, this, [this] { quenlar::runGuarded([this] { Timer3Timer(); }); });
+    // Back after a failed start: the activation goes on to the login.
+    connect(&m_reconnector, &Reconnector::reconnected, this, [this] {
+        if (!m_loginPassed)
+            quenlar::runGuarded([this] { FormActivate(); });
+    });
     restoreWindowGeometry();
     if (!AMinmenuF)
         AMinmenuF = this;
@@ -182,6 +187,7 @@ void TAMinmenuF::buildMenus(const StartupTexts &texts)
     addItem(print, QStringLiteral("dataprintSetg"), QStringLiteral("データプリント印刷設定"), 120, etc);
 
     QMenu *backup = addSubmenu(settings, QStringLiteral("menteg"), QStringLiteral("バックアップ・復元(&B)"));
+    backup->menuAction()->setEnabled(false); // until the activation has seen the data folder and the mode
     addItem(backup, QStringLiteral("N3"), QStringLiteral("バックアップ"), 20, etc);
     addItem(backup, QStringLiteral("fukugen1g"), QStringLiteral("自動バックアップから復元"), 21, etc);
     addItem(backup, QStringLiteral("fukugen2g"), QStringLiteral("手動バックアップから復元"), 22, etc);
@@ -294,8 +300,13 @@ bool TAMinmenuF::runActivationSteps()
         requestTermination();
         return false;
     }
-    if (!AD4->Connect())
+    if (!AD4->Connect()) {
+        // The timers retry the connection; the rest waits for it.
+        m_reconnector.failed(quenlar::AppContext::instance().clock().now());
+        startPollingTimers();
         return false;
+    }
+    m_reconnector.reset();
     if (DBSeti.mode == 1 && !SettingsRows::tableExists(AD4->session())) {
         dialogs().message(QStringLiteral("データファイルがありません。"), kCaption);
         requestTermination();
@@ -376,24 +387,35 @@ bool TAMinmenuF::runActivationSteps()
                 kihon.startupPassword = quenlar::storedPasswordNoCase(kihon.startupPassword);
             }
             if (kihon.startupPassword.isEmpty()) {
-                const int n = StrToIntSafe(ExchangeString);
-                if (n >= 1 && n <= users.size()) {
-                    const LoginUser &u = users.at(n - 1);
-                    kihon.userNumber = u.number;
+                // The answer is the user's key: a user added while the
+                // dialog waited shifts no one.
+                if (const std::optional<LoginUser> u = loginUserByKey(StrToIntSafe(ExchangeString))) {
+                    kihon.userNumber = u->number;
                     kihon.userPassword.clear(); // kept nowhere: the login is done
-                    kihon.userName = u.name;
+                    kihon.userName = u->name;
                     m_actions.value(QStringLiteral("siyosyajohog"))
-                        ->setText(QStringLiteral("使用者 クライアントユーザー ") + u.name);
+                        ->setText(QStringLiteral("使用者 クライアントユーザー ") + u->name);
                 }
             }
             ExchangeString.clear();
         }
     }
+    m_loginPassed = true;
 
     InsatuteigiSet(DBSeti.programFolder, DBSeti.mode);
     setWindowTitle(MainWindowCaption(DBSeti.productName, DBSeti.mode));
     const int ownIdno = rows.ownIdno();
     kihon.extractionWorkTable = quenlar::schema::extractionTableName(ownIdno);
+    startPollingTimers();
+    m_actions.value(QStringLiteral("pcnameg"))->setText(QStringLiteral("コンピュータ設定名 ") + kihon.clientName);
+    versave();
+    helpnamechk(QDir::currentPath());
+    m_timer3.start();
+    return true;
+}
+
+void TAMinmenuF::startPollingTimers()
+{
     if (networked()) {
         m_timer1.start();
         m_timer2.start();
@@ -401,17 +423,29 @@ bool TAMinmenuF::runActivationSteps()
         m_timer1.stop();
         m_timer2.stop();
     }
-    m_actions.value(QStringLiteral("pcnameg"))->setText(QStringLiteral("コンピュータ設定名 ") + kihon.clientName);
-    versave();
-    m_timer3.start();
+}
+
+bool TAMinmenuF::refusedBeforeLogin()
+{
+    if (m_loginPassed)
+        return false;
+    dialogs().message(QStringLiteral("接続されていません。"), QString());
     return true;
 }
 
 void TAMinmenuF::buildDataMenus()
 {
     // The selection lists of the record kinds, by the loaded definitions.
+    // clear() leaves the sub-menus alive: they are deleted here, or every
+    // activation would add another set. Later, not at once: the activation
+    // may run from one of their own items.
     QMenu *select = m_menus.value(QStringLiteral("selectset0"));
+    const QList<QMenu *> oldMenus = select->findChildren<QMenu *>(Qt::FindDirectChildrenOnly);
     select->clear();
+    for (QMenu *old : oldMenus) {
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
     for (int kind = 1; kind <= 5; ++kind) {
         const Gdat &definition = TeigiGdat[kind];
         QMenu *kindMenu = select->addMenu(definition.windowTitle);
@@ -545,6 +579,8 @@ bool TAMinmenuF::eventFilter(QObject *watched, QEvent *event)
 
 void TAMinmenuF::Buttonclk(int n)
 {
+    if (n != 99 && refusedBeforeLogin())
+        return;
     if (!kihon.connected) {
         dialogs().message(QStringLiteral("接続されていません。"), QString());
         return;
@@ -594,6 +630,10 @@ void TAMinmenuF::saveSettings()
 void TAMinmenuF::etcClick(QAction *item)
 {
     const int tag = tagOf(item);
+    // The help, the check marks kept in memory and the end need no database.
+    static const QList<int> withoutDatabase{5, 6, 101, 102, 999};
+    if (!withoutDatabase.contains(tag) && refusedBeforeLogin())
+        return;
     switch (tag) {
     case 1:
     case 2:
@@ -603,12 +643,15 @@ void TAMinmenuF::etcClick(QAction *item)
         break;
     case 4:
         AD4->Tangohensyu(QStringLiteral("tango"));
+        FormActivate();
         break;
     case 5:
         ShellOpenWithParams(DBSeti.programFolder + u'/' + kihon.helpFileBaseName + QStringLiteral(".txt"), {});
         break;
     case 6:
         ShowTopicHelp(QString());
+        // Settings changed while the help was open are read again.
+        FormActivate();
         break;
     case 13:
         openWindow(QStringLiteral("抽出入力"), QString());
@@ -679,6 +722,7 @@ void TAMinmenuF::etcClick(QAction *item)
                                   kCaption) == quenlar::DialogAnswer::Yes) {
             storeSharedFolder(folder);
         }
+        FormActivate();
         break;
     }
     case 111:
@@ -757,6 +801,8 @@ bool TAMinmenuF::kyoyufolder(QString &folder)
 
 void TAMinmenuF::SelectClick(QAction *item)
 {
+    if (refusedBeforeLogin())
+        return;
     // The list editor of the item's selection list.
     const bool treatmentDetails = item->objectName().contains(QStringLiteral("mlistb"), Qt::CaseInsensitive);
     QString parameters = QStringLiteral("[設定]\r\n");
@@ -801,6 +847,8 @@ void TAMinmenuF::insatusetMenuAdd()
 
 void TAMinmenuF::insatuClick(QAction *item)
 {
+    if (refusedBeforeLogin())
+        return;
     const TPMeisyoData record = MenuItemRecord(item);
     kihon.printParameter = record.key + u',' + QString::number(record.id) + u',' + record.name;
     ExchangeString = record.id == 0 ? QString() : SettingsRows::current().printSettingText(record.id);
@@ -831,6 +879,8 @@ void TAMinmenuF::formtitolmenuset()
 
 void TAMinmenuF::Formtitolhenkoclick(QAction *item)
 {
+    if (refusedBeforeLogin())
+        return;
     const int n = tagOf(item);
     kihon.okFlag = false;
     AD4->EtcFormOpen(QStringLiteral("インプット"),
@@ -864,7 +914,7 @@ void TAMinmenuF::Timer1Timer()
     if (!networked())
         return;
     if (!kihon.connected) {
-        AD4->Connect();
+        m_reconnector.tick(quenlar::AppContext::instance().clock().now());
         return;
     }
     const bool wasActive = m_timer1.isActive();
@@ -883,13 +933,20 @@ void TAMinmenuF::Timer1Timer()
 
 void TAMinmenuF::pollMailbox()
 {
-    const QString s1 = SettingsRows::current().ownText(QStringLiteral("s1"));
+    SettingsRows rows = SettingsRows::current();
+    const QString s1 = rows.ownText(QStringLiteral("s1"));
     if (s1.isEmpty()) {
-        m_lastCommand.clear();
+        m_lastNotice.clear();
         return;
     }
-    if (s1 == m_lastCommand)
-        return; // acted on already; it waits for a data window to clear it
+    const bool command = s1 == u"復元処理" || s1 == u"共有フォルダ設定" || (s1 == u"年度時刻設定" && DBSeti.mode == 2);
+    if (!command) {
+        // Left for the data windows, which read and clear it.
+        if (s1 != m_lastNotice)
+            StopSpeech();
+        m_lastNotice = s1;
+        return;
+    }
     StopSpeech();
     if (s1 == u"復元処理") {
         const bool wasActive = m_timer1.isActive();
@@ -900,27 +957,35 @@ void TAMinmenuF::pollMailbox()
             ~Restart() { if (on) timer.start(); }
         } restart{m_timer1, wasActive};
         dialogs().message(QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"), kCaption);
-        SettingsRows::current().clearOwnMailboxIf(s1);
+        rows.clearOwnMailboxIf(s1);
         AD4->Voice(QStringLiteral("更新"));
         return;
     }
     if (s1 == u"共有フォルダ設定") {
         m_actions.value(QStringLiteral("verup2"))
-            ->setText(QStringLiteral("共有　")
-                      + SettingsRows::current().firstText(settingkey::AuxDefinition, QStringLiteral("s1")));
-    } else if (s1 == u"年度時刻設定" && DBSeti.mode == 2) {
+            ->setText(QStringLiteral("共有　") + rows.firstText(settingkey::AuxDefinition, QStringLiteral("s1")));
+    } else {
         applyFiscalLock();
     }
-    m_lastCommand = s1;
+    // Each command is acted on as it is read, then taken out of the
+    // mailbox (only when it is still the text read), so the same command
+    // sent again is a new one.
+    rows.clearOwnMailboxIf(s1);
 }
 
 void TAMinmenuF::Timer2Timer()
 {
-    // The connection is checked cheaply and reopened only when broken, so
-    // the session keeps its state.
-    const bool alive = AD4->session().ensureOpen();
-    AD4->session().setConnected(alive);
-    kihon.connected = alive;
+    if (kihon.connected) {
+        // Checked cheaply and reopened only when broken, so the session
+        // keeps its state; a server that does not answer is left to the
+        // reconnection, which never blocks the window.
+        DbSession &session = AD4->session();
+        const bool alive = session.isPostgres() ? session.alive() : session.ensureOpen();
+        session.setConnected(alive);
+        kihon.connected = alive;
+    } else {
+        m_reconnector.tick(quenlar::AppContext::instance().clock().now());
+    }
     const int today = DateToYmd(quenlar::AppContext::instance().clock().today());
     if (today != kihon.today)
         kihon.today = today;
@@ -963,8 +1028,10 @@ void TAMinmenuF::closeEvent(QCloseEvent *event)
     m_timer2.stop();
     m_timer3.stop();
     saveWindowGeometry();
-    if (kihon.connected && !m_terminationRequested) {
+    if (!m_terminationRequested) {
         quenlar::AutoBackupRequest request;
+        // A lost connection fails the backup aloud, never silently.
+        request.connected = kihon.connected;
         request.mode = DBSeti.mode;
         request.automaticBackup = kihon.automaticBackup;
         request.changedInThisRun = kihon.changedInThisRun;

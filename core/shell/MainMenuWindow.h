@@ -7,6 +7,7 @@
 // it has closed; it is guarded against re-entry. The timers keep the
 // connection and read this computer's mailbox in the networked modes.
 
+#include "core/data/Reconnector.h"
 #include "core/shell/ProgramStart.h"
 #include "core/widgets/SpokenWindow.h"
 
@@ -36,6 +37,9 @@ public:
     void setTerminateHandler(std::function<void()> handler) { m_terminate = std::move(handler); }
     bool terminationRequested() const { return m_terminationRequested; }
     bool loginStarted() const { return m_loginStarted; }
+    // True once an activation has reached and passed the login; until then
+    // what needs the database or a logged-in user is refused.
+    bool loginPassed() const { return m_loginPassed; }
 
     void Buttonclk(int n);
     void etcClick(QAction *item);
@@ -55,6 +59,7 @@ public:
     QTimer &timer1() { return m_timer1; }
     QTimer &timer2() { return m_timer2; }
     QTimer &timer3() { return m_timer3; }
+    Reconnector &reconnector() { return m_reconnector; }
 
     // The named controls, for the windows' own use and for tests.
     QAction *action(const QString &name) const { return m_actions.value(name); }
@@ -85,6 +90,9 @@ private:
     void applyMenuStates();
     void applyFiscalLock();
     void pollMailbox();
+    void startPollingTimers();
+    // Refuses (with the message) what needs the database before the login.
+    bool refusedBeforeLogin();
     void applySiteSettings();
     void buildDataMenus();
     void checkTag(QAction *item);
@@ -101,17 +109,19 @@ private:
     QTimer m_timer1;
     QTimer m_timer2;
     QTimer m_timer3;
+    Reconnector m_reconnector;
     std::function<void()> m_terminate;
     bool m_activating = false;
     bool m_loginStarted = false;
+    bool m_loginPassed = false;
     bool m_terminationRequested = false;
     bool m_shownOnce = false;
     bool m_captionSpoken = false;
     // The settings as last stored, put back when a save fails.
     QString m_savedSettings;
-    // The mailbox command acted on last; a command left in the mailbox for
-    // the data windows is acted on once, not at every tick.
-    QString m_lastCommand;
+    // The notice left last in the mailbox for the data windows: speech is
+    // stopped once for it, not at every tick.
+    QString m_lastNotice;
     int m_lastButton = 1;
 };
 

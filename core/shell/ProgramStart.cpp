@@ -120,12 +120,21 @@ StartupResult RunProgramStart(const ServerAddressAsker &askServerAddress)
                                                  QStringLiteral("ip"), QString());
         }
         if (DBSeti.serverAddress.isEmpty()) {
+            // Asked until an address is given or the dialog is cancelled: an
+            // empty address would only fail later, unexplained.
             QString answer;
-            if (askServerAddress && askServerAddress(ServerAddressDialogText(), answer)) {
+            bool answered = false;
+            while (askServerAddress && (answered = askServerAddress(ServerAddressDialogText(), answer))) {
+                if (!QString(answer).remove(u' ').isEmpty())
+                    break;
+                answer.clear();
+            }
+            if (answered) {
                 DBSeti.serverAddress = answer;
                 IniWriteString(ServerAddressIniPath(), QStringLiteral("設定"), QStringLiteral("ip"), answer);
             } else {
                 result.terminate = true;
+                result.exitCode = kExitStartFailed;
             }
         }
         DBSeti.dataFolder = quenlar::rootFolder() + QStringLiteral("/severdata/") + dataSubFolder;

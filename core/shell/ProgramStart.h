@@ -26,7 +26,8 @@ QString DefinitionFileKey();
 QString ThisComputerName();
 
 // Asks the operator for the server address with the parameter text of the
-// input dialog; gives true and the answer on OK, false on cancel.
+// input dialog; gives true and the answer on OK, false on cancel. An empty
+// answer is asked for again.
 using ServerAddressAsker = std::function<bool(const QString &parameterText, QString &answer)>;
 
 struct StartupTexts {
@@ -39,8 +40,11 @@ struct StartupTexts {
     QString siyosyajohogCaption;
 };
 
-// Exit statuses of a start that ends before the main window (also those of
-// "quenlarinst --check").
+// Exit statuses of a start that ends before the main window (the file ones
+// are also those of "quenlarinst --check"): a missing or damaged basic
+// definition file, a missing database; any other stop (a cancelled dialog,
+// a computer not set up) ends with kExitStartFailed.
+inline constexpr int kExitStartFailed = 1;
 constexpr int kExitNoDefinitionFile = 3;
 constexpr int kExitDamagedDefinitionFile = 4;
 constexpr int kExitNoDatabase = 5;

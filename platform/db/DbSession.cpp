@@ -56,7 +56,7 @@ void configure(QSqlDatabase &db, const DbParams &params)
     db.setDatabaseName(params.database);
     // Only known words reach the connection options.
     const QString sslmode = isKnownSslMode(params.sslmode) ? params.sslmode : QStringLiteral("prefer");
-    const int timeout = params.connectTimeoutSeconds > 0 ? params.connectTimeoutSeconds : 10;
+    const int timeout = params.connectTimeoutSeconds > 0 ? params.connectTimeoutSeconds : 2;
     db.setConnectOptions(QStringLiteral("sslmode=%1;connect_timeout=%2").arg(sslmode).arg(timeout));
 }
 

@@ -39,7 +39,7 @@ struct DbParams {
     QString password;
     QString database;
     QString sslmode = QStringLiteral("prefer");
-    int connectTimeoutSeconds = 10;
+    int connectTimeoutSeconds = 2; // short: a lost server is retried, not waited for
     bool readOnly = false;       // SQLite only (the postal dictionary)
 };
 
@@ -80,6 +80,8 @@ public:
     // Checks the connection with SELECT 1 and reopens it when broken.
     // Never throws. Does nothing inside a transaction.
     bool ensureOpen();
+    // SELECT 1 on the open connection, nothing reopened. Never throws.
+    bool alive() { return aliveCheck(); }
 
     const DbParams &params() const { return m_params; }
     DbEngine engine() const { return m_params.engine; }

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace quenlar::test {
@@ -58,14 +59,17 @@ public:
 struct InputStandIn {
     QStringList parameterTexts;
     QQueue<QString> typed;   // tried in turn; nothing left is Esc
+    std::function<void()> whileOpen;  // what others do while the dialog waits
 
     void open()
     {
         const QString parameters = ExchangeString;
+        if (whileOpen)
+            whileOpen();
         parameterTexts << parameters;
         const InputParams p = InputParams::parse(parameters);
         PasswordVerifier verifier = TakeNextPasswordVerifier();
-        if (!verifier.matches && !verifier.userPosition)
+        if (!verifier.matches && !verifier.userKey)
             verifier = VerifierForStoredPassword(p.data);
         kihon.okFlag = false;
         ExchangeString.clear();
@@ -78,7 +82,7 @@ struct InputStandIn {
                     return;
                 }
             } else if (p.type == u"ユーザーパスワード") {
-                const int n = verifier.userPosition ? verifier.userPosition(text) : 0;
+                const int n = verifier.userKey ? verifier.userKey(text) : 0;
                 if (n > 0) {
                     ExchangeString = QString::number(n);
                     kihon.okFlag = true;

@@ -354,8 +354,8 @@ private Q_SLOTS:
         s.exec(insert, {QStringLiteral("鈴木"), QStringLiteral("alpha"), true, 1}); // left in the clear by an old version
 
         const PasswordVerifier verifier = VerifierForLoginUsers();
-        QCOMPARE(verifier.userPosition(QStringLiteral("ZULU")), 0);
-        QCOMPARE(verifier.userPosition(QStringLiteral("nobody")), 0);
+        QCOMPARE(verifier.userKey(QStringLiteral("ZULU")), 0);
+        QCOMPARE(verifier.userKey(QStringLiteral("nobody")), 0);
 
         SetNextPasswordVerifier(VerifierForLoginUsers());
         ExchangeString = QStringLiteral("[設定]\r\nformcaption=ユーザーパスワード\r\ntype=ユーザーパスワード\r\n");
@@ -370,12 +370,12 @@ private Q_SLOTS:
         QVERIFY(kihon.okFlag);
 
         // The clear value matches once and is replaced by its hash.
-        QCOMPARE(verifier.userPosition(QStringLiteral("ALPHA")), 1);
+        QCOMPARE(verifier.userKey(QStringLiteral("ALPHA")), 3); // its key, IDNO 3
         const QString pass = s.scalar(QStringLiteral("SELECT pass FROM hojo_t WHERE koumoku1 = ?"),
                                       {QStringLiteral("鈴木")})
                                  .toString();
         QVERIFY(isPasswordHash(pass));
-        QCOMPARE(verifier.userPosition(QStringLiteral("alpha")), 1);
+        QCOMPARE(verifier.userKey(QStringLiteral("alpha")), 3);
     }
 
     void inputWidthIsStoredPerLevel_data() { addEngineRows(); }

@@ -118,6 +118,13 @@ private Q_SLOTS:
         QTest::newRow("数値 beyond 64 bits")
             << QStringList{"type=数値", "min=1", "max=100"} << "99999999999999999999" << false << "" << false
             << range << "確認";
+        QTest::newRow("数値 full-width") << QStringList{"type=数値", "min=1", "max=1000"} << "４０１" << true << "401"
+                                         << true << none << none;
+        QTest::newRow("数値 full-width above")
+            << QStringList{"type=数値", "min=1", "max=100"} << "４０１" << false << "" << false << range << "確認";
+        QTest::newRow("時間 full-width") << QStringList{"type=時間"} << "０９３０" << true << "930" << true << none << none;
+        QTest::newRow("日付 full-width") << QStringList{"type=日付"} << "令和７年６月１５日" << true << "20250615" << true << none
+                                       << none;
         QTest::newRow("数値 negative in range")
             << QStringList{"type=数値", "min=-10000", "max=10000"} << "-5" << true << "-5" << true << none << none;
         QTest::newRow("日付") << QStringList{"type=日付"} << "2023/4/1" << true << "20230401" << true << none << none;
@@ -166,7 +173,13 @@ private Q_SLOTS:
 
         QVERIFY(open(params(lines)));
         kihon.handOverNumber = 7;
-        QTest::keyClicks(edit(), typed);
+        bool ascii = true;
+        for (QChar ch : typed)
+            ascii = ascii && ch.unicode() < 0x80;
+        if (ascii)
+            QTest::keyClicks(edit(), typed);
+        else
+            edit()->insert(typed); // what the input method commits
         said();
         QTest::keyClick(edit(), Qt::Key_Return);
 
@@ -208,7 +221,7 @@ private Q_SLOTS:
     {
         QStringList seen;
         PasswordVerifier verifier;
-        verifier.userPosition = [&seen](const QString &typed) {
+        verifier.userKey = [&seen](const QString &typed) {
             seen << typed;
             return typed == QStringLiteral("ZULU") ? 3 : 0;
         };
@@ -225,7 +238,7 @@ private Q_SLOTS:
         QCOMPARE(ExchangeString, QStringLiteral("3"));
         QVERIFY(kihon.okFlag);
         // The verifier served that one dialog.
-        QVERIFY(!TakeNextPasswordVerifier().userPosition);
+        QVERIFY(!TakeNextPasswordVerifier().userKey);
     }
 
     void commaNeverReachesTheField()
@@ -259,6 +272,10 @@ private Q_SLOTS:
         // Backspace always works.
         QTest::keyClick(edit(), Qt::Key_Backspace);
         QCOMPARE(edit()->text(), QStringLiteral("17-4"));
+        // Full-width digits from the input method come in as ASCII.
+        QGuiApplication::clipboard()->setText(QStringLiteral("０９－"));
+        QTest::keyClick(edit(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit()->text(), QStringLiteral("17-409-"));
     }
 
     void windowKeysAndWhatIsSaid()

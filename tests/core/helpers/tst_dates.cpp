@@ -176,6 +176,9 @@ private Q_SLOTS:
         QTest::newRow("six digits") << "102359" << "" << false;
         QTest::newRow("123456") << "123456" << "" << false;
         QTest::newRow("empty") << "" << "" << true;
+        // Typed through the input method: full-width digits read as ASCII.
+        QTest::newRow("full-width ０９３０") << "０９３０" << "9時30分" << true;
+        QTest::newRow("full-width ２４００") << "２４００" << "" << false;
     }
     void times()
     {
@@ -272,6 +275,15 @@ private Q_SLOTS:
         QTest::newRow("paren first") << "paren" << "(2023/4/1)" << 0;
         QTest::newRow("paren none") << "paren" << "2023/4/1" << 20230401;
         QTest::newRow("paren empty") << "paren" << "" << 0;
+        // Typed through the input method: full-width digits and signs read as ASCII.
+        QTest::newRow("full-width input 令和") << "input" << "令和７年６月１５日" << 20250615;
+        QTest::newRow("full-width input ４０１") << "input" << "４０１" << 20230401;
+        QTest::newRow("full-width input ２０２３／４／１") << "input" << "２０２３／４／１" << 20230401;
+        QTest::newRow("full-width typed") << "typed" << "２０２３年４月１日" << 20230401;
+        QTest::newRow("full-width era letter") << "era" << "Ｈ５／４／１" << 19930401;
+        QTest::newRow("full-width era digits") << "era" << "平成０５０４０１" << 19930401;
+        QTest::newRow("full-width str") << "str" << "２０２３年４月１日" << 20230401;
+        QTest::newRow("full-width parse") << "parse" << "令和５年４月１日" << 20230401;
     }
     void readers()
     {

@@ -265,7 +265,8 @@ void TestParams::strToIntSafe_data()
     QTest::newRow("prefix") << "No.12" << 12;
     QTest::newRow("empty") << "" << 0;
     QTest::newRow("yen") << "-5円" << -5;
-    QTest::newRow("full-width digits") << "１２" << 0;
+    QTest::newRow("full-width digits") << "１２" << 12;
+    QTest::newRow("full-width minus and digits") << "－４０１" << -401;
     QTest::newRow("lone minus") << "-" << 0;
     QTest::newRow("a date") << "2023-01-02" << 0;
     QTest::newRow("overflow") << "99999999999" << 0;

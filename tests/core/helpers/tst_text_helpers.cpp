@@ -70,7 +70,8 @@ void TestText::digitsAndReplace()
 {
     QVERIFY(IsAllDigits(""));
     QVERIFY(IsAllDigits("0123"));
-    QVERIFY(!IsAllDigits("１２")); // full-width digits are not digits here
+    QVERIFY(IsAllDigits("１２")); // typed through the input method
+    QCOMPARE(DigitsOnly("０９０－１２３４"), QStringLiteral("0901234"));
     QVERIFY(!IsAllDigits("1 2"));
     QCOMPARE(DigitsOnly("T0-12a3"), QStringLiteral("0123"));
     QCOMPARE(DigitsOnlyOrZero("abc"), QStringLiteral("0"));

@@ -8,6 +8,7 @@
 #include "core/helpers/ParamText.h"
 
 #include <QLineEdit>
+#include <QTcpServer>
 
 
 using namespace quenlar;
@@ -217,7 +218,8 @@ private Q_SLOTS:
             QCOMPARE(m_dialogs->captions.constFirst(), caption);
         QCOMPARE(m_terminations, terminated ? 1 : 0);
         QCOMPARE(w->windowTitle().isEmpty(), !completed);
-        QCOMPARE(w->timer1().isActive(), completed && mode != 0);
+        // A failed connection leaves the timers on to retry it.
+        QCOMPARE(w->timer1().isActive(), (completed || setup == u"bad connection") && mode != 0);
         if (!completed)
             QVERIFY2(m_input.parameterTexts.isEmpty(), "nobody is asked to log in after a stop");
         if (setup == u"bad connection") {
@@ -226,6 +228,129 @@ private Q_SLOTS:
             QCOMPARE(m_dialogs->texts, QStringList{QStringLiteral("接続されていません。")});
             QCOMPARE(m_dialogs->captions.constLast(), QString());
             QVERIFY(m_opened.isEmpty());
+        }
+    }
+
+    // ---- a start with the server down ---------------------------------------
+
+    // The timers retry; until the login nothing that needs the database opens
+    // a window; the first retry after the server is back asks the login.
+    void startWithTheServerDown_data() { addEngineRows(); }
+    void startWithTheServerDown()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_PRACTICE(p, engine, 2);
+        p.addOwnRow(true, QStringLiteral("open"));
+        DbParams down = p.params;
+        if (engine == u"sqlite") {
+            down.sqlitePath = p.root.path() + QStringLiteral("/nowhere/x.db");
+        } else {
+            QTcpServer unused; // a port where nothing listens any more
+            QVERIFY(unused.listen(QHostAddress::LocalHost));
+            down.host = QStringLiteral("127.0.0.1");
+            down.port = unused.serverPort();
+            unused.close();
+        }
+        p.ad4.setConnectionParams(down);
+        recordOpening(QStringLiteral("サーバー設定"));
+        recordOpening(QStringLiteral("データ印刷設定表"));
+        m_input.typed << QStringLiteral("open");
+        auto w = makeWindow();
+        w->FormActivate();
+        QVERIFY(!kihon.connected);
+        QVERIFY(!w->loginPassed());
+        QVERIFY(w->timer1().isActive());
+        QVERIFY(w->timer2().isActive());
+
+        QVERIFY(!w->action(QStringLiteral("menteg"))->isEnabled());
+        for (const char *name : {"passwordset0", "tyusyutug", "dataprintSetg", "tangog"})
+            w->action(QString::fromLatin1(name))->trigger();
+        w->Buttonclk(5);
+        QCOMPARE(m_dialogs->texts, QStringList(5, QStringLiteral("接続されていません。")));
+        QVERIFY(m_opened.isEmpty());
+        QVERIFY(m_input.parameterTexts.isEmpty());
+
+        // The server is back; the retry waits its turn, then connects.
+        p.ad4.setConnectionParams(p.params);
+        w->Timer1Timer();
+        QVERIFY(!kihon.connected);
+        m_clock->current = m_clock->current.addSecs(5);
+        w->Timer1Timer();
+        QTRY_VERIFY(w->loginPassed());
+        QVERIFY(kihon.connected);
+        QCOMPARE(m_input.parameterTexts.size(), 1);
+        QCOMPARE(InputParams::parse(m_input.parameterTexts.constFirst()).formCaption, QStringLiteral("起動パスワード"));
+        QCOMPARE(m_terminations, 0);
+        QVERIFY(m_opened.isEmpty());
+        QVERIFY(!w->action(QStringLiteral("menteg"))->isEnabled()); // a client never backs up
+        w->timer1().stop();
+        w->timer2().stop();
+        FormDispatcher::instance().registerForm(QStringLiteral("サーバー設定"), {});
+        FormDispatcher::instance().registerForm(QStringLiteral("データ印刷設定表"), {});
+    }
+
+    // The login's answer is the user's key: 鈴木, added ahead of the others
+    // while the dialog waited, logs in as 鈴木.
+    void loginByKeyWhileUsersChange_data() { addEngineRows(); }
+    void loginByKeyWhileUsersChange()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_PRACTICE(p, engine, 2);
+        p.addOwnRow();
+        p.addUser(QStringLiteral("田中"), QStringLiteral("tanaka"), true, 1);
+        p.addUser(QStringLiteral("佐藤"), QStringLiteral("sato"), true, 2);
+        m_input.whileOpen = [&p] { p.addUser(QStringLiteral("鈴木"), QStringLiteral("suzuki"), true, 0); };
+        m_input.typed << QStringLiteral("suzuki");
+        auto w = makeWindow();
+        w->FormActivate();
+        QCOMPARE(m_input.parameterTexts.size(), 1);
+        const int suzuki = p.db()
+                               .scalar(QStringLiteral("SELECT idno FROM hojo_t WHERE koumoku1 = ?"), {QStringLiteral("鈴木")})
+                               .toInt();
+        QCOMPARE(kihon.userName, QStringLiteral("鈴木"));
+        QCOMPARE(kihon.userNumber, suzuki);
+        QCOMPARE(w->action(QStringLiteral("siyosyajohog"))->text(), QStringLiteral("使用者 クライアントユーザー 鈴木"));
+        w->timer1().stop();
+        w->timer2().stop();
+    }
+
+    // ---- the help text's name in the working folder ---------------------------
+
+    void helpTextName_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("keptText");
+        QTest::newRow("both: the old name goes")
+            << QStringList{"trevixhelp.txt", "trevixhelp_l.txt"} << QStringList{"trevixhelp_l.txt"} << "trevixhelp_l.txt";
+        QTest::newRow("only the old name: renamed")
+            << QStringList{"trevixhelp.txt"} << QStringList{"trevixhelp_l.txt"} << "trevixhelp.txt";
+        QTest::newRow("any letter case") << QStringList{"TrevixHelp.TXT"} << QStringList{"trevixhelp_l.txt"}
+                                         << "TrevixHelp.TXT";
+        QTest::newRow("only the new name")
+            << QStringList{"trevixhelp_l.txt"} << QStringList{"trevixhelp_l.txt"} << "trevixhelp_l.txt";
+        QTest::newRow("neither") << QStringList{"other.txt"} << QStringList{"other.txt"} << "";
+    }
+    void helpTextName()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QString, keptText);
+        QUENLAR_OPEN_PRACTICE(p, QStringLiteral("sqlite"), 0);
+        p.addOwnRow();
+        QTemporaryDir work;
+        for (const QString &name : before)
+            writeProgramFile(work.filePath(name), name);
+        const QString saved = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        auto w = makeWindow();
+        w->FormActivate();
+        QDir::setCurrent(saved);
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files, QDir::Name), after);
+        if (!keptText.isEmpty()) {
+            QFile kept(work.filePath(QStringLiteral("trevixhelp_l.txt")));
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(kept.readAll()), keptText);
         }
     }
 

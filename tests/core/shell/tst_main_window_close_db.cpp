@@ -65,6 +65,31 @@ private Q_SLOTS:
                                {QStringLiteral("定義設定"), kPc}).toInt(), 1);
     }
 
+    // A connection lost before the close: the backup fails aloud.
+    void backupWithALostConnection_data() { addEngineRows(); }
+    void backupWithALostConnection()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_PRACTICE(p, engine, 1);
+        p.addOwnRow();
+        const QString shared = p.root.path() + QStringLiteral("/共有");
+        QVERIFY(QDir().mkpath(shared));
+        p.db().exec(QStringLiteral("UPDATE set_t SET chk1 = ?, s2 = ? WHERE key = 'sever'"), {true, shared});
+        auto w = makeWindow();
+        w->FormActivate();
+        w->timer1().stop();
+        w->timer2().stop();
+        kihon.changedInThisRun = true;
+        // What a failed poll leaves behind.
+        kihon.connected = false;
+        p.ad4.session().setConnected(false);
+        QVERIFY(w->close());
+        QCOMPARE(m_notices.size(), 1);
+        QCOMPARE(GetSectionValue(m_notices.constFirst(), QStringLiteral("設定"), QStringLiteral("タイトル")),
+                 QStringLiteral("オートバックアップが失敗しました。"));
+        QVERIFY(QDir(shared + QStringLiteral("/AutoBackUp")).entryList(QDir::Files).isEmpty());
+    }
+
     // ---- version save ----------------------------------------------------------
 
     void writesVersionOnce_data()

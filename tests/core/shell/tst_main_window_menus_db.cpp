@@ -152,6 +152,39 @@ private Q_SLOTS:
         }
     }
 
+    // The help viewer and the folder chooser are windows opened from here
+    // too: a setting changed meanwhile is read again when they close.
+    void activationAfterHelpAndChooser_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("help viewer") << "help2";
+        QTest::newRow("folder chooser, cancelled") << "verup1";
+    }
+    void activationAfterHelpAndChooser()
+    {
+        QFETCH(QString, item);
+        QUENLAR_OPEN_PRACTICE(p, QStringLiteral("sqlite"), 0);
+        p.addOwnRow();
+        auto w = makeWindow();
+        w->FormActivate();
+        const QString changed = p.root.path() + QStringLiteral("/elsewhere");
+        p.rows().setValue(settingkey::Server, QStringLiteral("s2"), changed);
+        w->action(item)->trigger();
+        QCOMPARE(kihon.sharedFolder, changed);
+        QCOMPARE(w->action(QStringLiteral("verup2"))->text(), QStringLiteral("共有　") + changed);
+    }
+
+    // Rebuilding the selection menus at every activation leaves one set.
+    void selectionMenusDoNotPileUp()
+    {
+        QUENLAR_OPEN_PRACTICE(p, QStringLiteral("sqlite"), 0);
+        p.addOwnRow();
+        auto w = makeWindow();
+        for (int i = 0; i < 21; ++i)
+            w->FormActivate();
+        QCOMPARE(int(w->menu(QStringLiteral("selectset0"))->findChildren<QMenu *>().size()), 6);
+    }
+
     // ---- settings menu ---------------------------------------------------------
 
     void settingsMenu_data()

@@ -7,6 +7,10 @@
 #include "core/speech/VoiceQueue.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTcpServer>
 
 #include <functional>
 
@@ -85,8 +89,8 @@ private Q_SLOTS:
         m_dialogs->texts.clear();
 
         mend();
-        w->Timer1Timer(); // reconnects
-        QVERIFY(kihon.connected);
+        w->Timer1Timer(); // reconnects (a server is reached off the GUI thread)
+        QTRY_VERIFY(kihon.connected);
         w->Timer1Timer(); // polls again
         QVERIFY(kihon.connected);
         QVERIFY2(m_dialogs->texts.isEmpty(), qPrintable(m_dialogs->texts.join(u'|')));
@@ -94,17 +98,83 @@ private Q_SLOTS:
         w->timer2().stop();
     }
 
+    // A server that accepts the connection and never answers: the attempts
+    // run off the GUI thread, so keys are handled while one waits.
+    void silentServerKeepsKeysAnswered_data() { addEngineRows(); }
+    void silentServerKeepsKeysAnswered()
+    {
+        QFETCH(QString, engine);
+        if (engine == u"sqlite")
+            QSKIP("a database file has no server to wait for");
+        QUENLAR_OPEN_PRACTICE(p, engine, 2);
+        p.addOwnRow();
+        QTcpServer silent; // the kernel accepts; nobody ever answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        DbParams params = p.params;
+        params.host = QStringLiteral("127.0.0.1");
+        params.port = silent.serverPort();
+        p.ad4.setConnectionParams(params);
+        auto w = makeWindow();
+        w->FormActivate(); // the first connection gives up after its timeout
+        QVERIFY(!kihon.connected);
+        QVERIFY(w->timer1().isActive());
+
+        struct KeyClock : QObject {
+            QElapsedTimer sent;
+            qint64 worst = 0;
+            int handled = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::KeyPress) {
+                    worst = qMax(worst, sent.elapsed());
+                    ++handled;
+                }
+                return false;
+            }
+        } keys;
+        QPushButton *target = w->button(1);
+        target->installEventFilter(&keys);
+        m_clock->current = m_clock->current.addSecs(5);
+        w->Timer1Timer(); // an attempt starts and waits on the server
+        QVERIFY(w->reconnector().attemptRunning());
+        int sent = 0;
+        QElapsedTimer span;
+        span.start();
+        // Keys while the attempt waits and the timers tick on.
+        while (w->reconnector().attemptRunning() && span.elapsed() < 10000) {
+            if (keys.handled == sent) {
+                keys.sent.start();
+                QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier));
+                ++sent;
+            }
+            QTest::qWait(20);
+        }
+        QVERIFY(!w->reconnector().attemptRunning());
+        QVERIFY(sent >= 10);
+        QVERIFY(!kihon.connected);
+        // The goal is 100 ms; the bound leaves room for a loaded machine and
+        // still lies far below the connect timeout (2 s) a waiting key would show.
+        QVERIFY2(keys.worst < 1000, qPrintable(QString::number(keys.worst)));
+        // The next attempt waits longer.
+        QCOMPARE(w->reconnector().nextAttempt(), m_clock->current.addSecs(10));
+        w->timer1().stop();
+        w->timer2().stop();
+    }
+
     void mailboxCommands_data()
     {
+        QTest::addColumn<QString>("engine");
         QTest::addColumn<int>("mode");
-        QTest::newRow("client") << 2;
-        QTest::newRow("server computer ignores it") << 1;
+        QTest::newRow("client sqlite") << "sqlite" << 2;
+        QTest::newRow("client postgres") << "postgres" << 2;
+        QTest::newRow("server computer ignores it") << "sqlite" << 1;
     }
 
     void mailboxCommands()
     {
+        QFETCH(QString, engine);
         QFETCH(int, mode);
-        QUENLAR_OPEN_PRACTICE(p, QStringLiteral("sqlite"), mode);
+        QUENLAR_OPEN_PRACTICE(p, engine, mode);
         p.addOwnRow();
         auto w = makeWindow();
         w->FormActivate();
@@ -122,15 +192,30 @@ private Q_SLOTS:
         if (mode == 2)
             QCOMPARE(fiscal->text(), QStringLiteral("年度設定 ") + FormatYmd(20260401, QStringLiteral("年月日")) + u'～'
                                          + FormatYmd(20270331, QStringLiteral("年月日")));
-        // The command stays for the data windows; it is acted on once.
-        p.rows().setValue(settingkey::Server, QStringLiteral("memo2"),
-                          QStringLiteral("[年度設定]\r\nロック=しない\r\n年月日=20250401\r\n[END]\r\n"));
-        const QString caption = fiscal->text();
+        const QString lockedCaption = fiscal->text();
+        // Each notice is acted on as read and taken out of the mailbox; on
+        // the server computer it is left alone (and speech stopped once).
         w->Timer1Timer();
-        w->Timer1Timer();
-        QCOMPARE(fiscal->text(), caption);
-        QCOMPARE(p.own(QStringLiteral("s1")), QStringLiteral("年度時刻設定"));
+        QCOMPARE(p.own(QStringLiteral("s1")), mode == 2 ? QString() : QStringLiteral("年度時刻設定"));
         QCOMPARE(int(m_speech->spoken.count(QStringLiteral("<stop>"))), 1);
+        // Off, then on again: every change is followed.
+        p.rows().setValue(settingkey::Server, QStringLiteral("memo2"),
+                          QStringLiteral("[年度設定]\r\nロック=しない\r\n年月日=20260401\r\n[END]\r\n"));
+        p.setOwn(QStringLiteral("s1"), QStringLiteral("年度時刻設定"));
+        w->Timer1Timer();
+        if (mode == 2)
+            QCOMPARE(fiscal->text(), QStringLiteral("年度設定 しないに設定"));
+        p.rows().setValue(settingkey::Server, QStringLiteral("memo2"), lockMemo);
+        p.setOwn(QStringLiteral("s1"), QStringLiteral("年度時刻設定"));
+        w->Timer1Timer();
+        QCOMPARE(fiscal->isVisible(), mode == 2);
+        if (mode == 2) {
+            QCOMPARE(fiscal->text(), lockedCaption);
+            QCOMPARE(p.own(QStringLiteral("s1")), QString());
+            QCOMPARE(int(m_speech->spoken.count(QStringLiteral("<stop>"))), 3);
+        } else {
+            QCOMPARE(int(m_speech->spoken.count(QStringLiteral("<stop>"))), 1);
+        }
         QVERIFY(m_dialogs->texts.isEmpty());
 
         // A restore elsewhere: the message, the mailbox cleared, "更新" spoken.

@@ -81,6 +81,7 @@ void TestProgramStart::missingDefinitionFileEnds()
 {
     const StartupResult result = RunProgramStart({});
     QVERIFY(result.terminate);
+    QCOMPARE(result.exitCode, kExitNoDefinitionFile);
     QCOMPARE(result.message, QStringLiteral("カルテの基本定義ファイルがありません。"));
     QCOMPARE(kihon.programVersion, 30189);
     QCOMPARE(result.texts.verinfoCaption, QStringLiteral("ﾊﾞｰｼﾞｮﾝ 3.0189  2016年11月14日"));
@@ -94,6 +95,7 @@ void TestProgramStart::damagedDefinitionFileEnds()
     file.close();
     const StartupResult result = RunProgramStart({});
     QVERIFY(result.terminate);
+    QCOMPARE(result.exitCode, kExitDamagedDefinitionFile);
     QVERIFY(result.message.contains(QStringLiteral("TREVIXKIHON.DAT")));
     QCOMPARE(DBSeti.productName, QString());
 }
@@ -213,12 +215,17 @@ void TestProgramStart::dialogAnswerIsStored()
 {
     writeDefinition(QStringLiteral("サーバー版"), QStringLiteral("SERVER1"));
     QString shownText;
+    // An empty answer (OK with nothing typed) is asked for again.
+    const QStringList answers{QString(), QStringLiteral("  "), QStringLiteral("192.0.2.30")};
+    int asked = 0;
     const StartupResult result = RunProgramStart([&](const QString &text, QString &answer) {
         shownText = text;
-        answer = QStringLiteral("192.0.2.30");
+        answer = answers.value(asked++);
         return true;
     });
+    QCOMPARE(asked, 3);
     QVERIFY(!result.terminate);
+    QCOMPARE(result.exitCode, 0);
     QVERIFY(shownText.contains(QStringLiteral("type=数値")));
     QCOMPARE(DBSeti.serverAddress, QStringLiteral("192.0.2.30"));
     QCOMPARE(IniReadString(ServerAddressIniPath(), QStringLiteral("設定"), QStringLiteral("ip"), QString()),
@@ -230,6 +237,7 @@ void TestProgramStart::cancelledDialogEnds()
     writeDefinition(QStringLiteral("サーバー版"), QStringLiteral("SERVER1"));
     const StartupResult result = RunProgramStart([](const QString &, QString &) { return false; });
     QVERIFY(result.terminate);
+    QCOMPARE(result.exitCode, kExitStartFailed);
     QCOMPARE(DBSeti.serverAddress, QString());
 }
 
