@@ -77,6 +77,8 @@ TMainF::TMainF(QWidget *parent)
         g->setSelectionBehavior(QAbstractItemView::SelectRows);
         g->setSelectionMode(QAbstractItemView::SingleSelection);
         g->setTabKeyNavigation(false);
+        // Typed keys arrive as keys, never through the input method.
+        g->setAttribute(Qt::WA_InputMethodEnabled, false);
         g->verticalHeader()->hide();
         g->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
         g->setItemDelegate(new DataTableDelegate(g, &m_columns[n - 1]));
@@ -109,6 +111,7 @@ TMainF::TMainF(QWidget *parent)
         selectId = handOver.value(0).toInt();
     HandOverText.clear();
     DataHyoji(selectId, 0, 0, 1);
+    m_captionPrefix = kihon.quickExtractionActive ? QStringLiteral("簡易抽出 ") : QString();
     GamenBukatu();
     m_grids[0]->setFocus();
     setWindowTitle(captionOf(1));

@@ -14,6 +14,7 @@
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
 #include "records/datatable/DataTableWindow.h"
+#include "records/extraction/ExtractionRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,6 +133,27 @@ private Q_SLOTS:
         QCOMPARE(w->rowCount(2), 1);
         QCOMPARE(w->cursorKey(2).complaintId, 3);
         QCOMPARE(kihon.recentMonthsChoice, 0);
+    }
+
+    void extractionResultIgnoresTheActiveFilter_data() { addEngineRows(); }
+    void extractionResultIgnoresTheActiveFilter()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        kihon.extractionWorkTable = QStringLiteral("tyusyutu_1");
+        ExtractionRun(m.db.session(), kihon.extractionWorkTable)
+            .run(QStringLiteral("kkid"), {}, {QStringLiteral("namae1")}, QStringLiteral("user_t"),
+                 {QStringLiteral("*郎")}, true);
+        kihon.quickExtractionActive = true;
+        kihon.activeFilter = 2;
+        auto w = openWindow<TMainF>();
+        QVERIFY(w);
+        QCOMPARE(w->rowCount(1), 2);
+        QCOMPARE(w->windowTitle(), QStringLiteral(" 簡易抽出 患者 2件"));
+        // Closing lets the window underneath list every patient again.
+        w->close();
+        QVERIFY(!kihon.quickExtractionActive);
     }
 
     void emptyPracticeClearsAndDisablesTheLowerGrids_data() { addEngineRows(); }
@@ -301,6 +323,22 @@ private Q_SLOTS:
         QCOMPARE(w->cursorKey(2).complaintId, 1);
         QCOMPARE(w->rowCount(3), 1);
         QCOMPARE(w->cursorKey(3).date, 20240102);
+
+        // The patient at the cursor is deleted elsewhere: no stale row is
+        // selected again, the cursor rests on the first patient and the lower
+        // grids follow it.
+        kihon.lastAddedId = 1;
+        m.db.session().exec(QStringLiteral("DELETE FROM sejyutu_t WHERE kkid = 1"));
+        m.db.session().exec(QStringLiteral("DELETE FROM karte_t WHERE kkid = 1"));
+        m.db.session().exec(QStringLiteral("DELETE FROM user_t WHERE kkid = 1"));
+        post(m, QStringLiteral("削除患者,1,0,1"));
+        w->Timer2Timer();
+        QCOMPARE(w->rowCount(1), 3);
+        QCOMPARE(w->grid(1)->gridRow(), 1);
+        QCOMPARE(w->cursorKey(1).patientId, 3);
+        QCOMPARE(w->cursorKey(2).complaintId, 3);
+        QCOMPARE(w->rowCount(3), 1);
+        QVERIFY(spokenText(*m_speech).contains(QStringLiteral("削除患者データ削除")));
 
         // The practice was restored elsewhere.
         post(m, QStringLiteral("復元処理"));
