@@ -27,12 +27,47 @@ namespace {
 
 const QString kDefinitionKey = QStringLiteral("定義設定");
 
+// Sets the refresh flag for a scope and puts it back, also when a database
+// error leaves the scope.
+class RefreshScope
+{
+public:
+    explicit RefreshScope(bool &flag)
+        : m_flag(flag)
+        , m_saved(flag)
+    {
+        m_flag = true;
+    }
+    ~RefreshScope() { m_flag = m_saved; }
+
+private:
+    bool &m_flag;
+    bool m_saved;
+};
+
+// Screen updates off for a scope.
+class UpdatesOff
+{
+public:
+    explicit UpdatesOff(QWidget *widget)
+        : m_widget(widget)
+    {
+        m_widget->setUpdatesEnabled(false);
+    }
+    ~UpdatesOff() { m_widget->setUpdatesEnabled(true); }
+
+private:
+    QWidget *m_widget;
+};
+
 // Hidden text and the alignment of each field column by its 並び.
 class DataTableDelegate final : public QStyledItemDelegate
 {
 public:
     DataTableDelegate(SpokenGrid *grid, const GridColumns *columns)
-        : QStyledItemDelegate(grid), m_grid(grid), m_columns(columns)
+        : QStyledItemDelegate(grid)
+        , m_grid(grid)
+        , m_columns(columns)
     {
     }
 
@@ -50,7 +85,9 @@ protected:
         if (column >= 1 && column <= m_columns->columns.size())
             alignment = m_columns->columns.at(column - 1).alignment;
         option->displayAlignment = Qt::AlignVCenter
-            | (alignment == 1 ? Qt::AlignLeft : alignment == 2 ? Qt::AlignHCenter : Qt::AlignRight);
+            | (alignment == 1       ? Qt::AlignLeft
+                   : alignment == 2 ? Qt::AlignHCenter
+                                    : Qt::AlignRight);
     }
 
 private:
@@ -196,39 +233,39 @@ void TMainF::fillGrid(int n, int selectId, int patientId, int complaintId)
         kihon.recentMonthsChoice = 0;
     SpokenGrid *g = m_grids[n - 1];
     const GridColumns &c = m_columns[n - 1];
-    const bool refreshing = m_refreshing;
-    m_refreshing = true;
-    g->setUpdatesEnabled(false);
-    clearGrid(n);
-    if (n == 1) {
-        PatientFilter filter;
-        filter.activeFilter = kihon.activeFilter;
-        if (kihon.recentMonthsChoice > 0)
-            filter.recentSince = YmdAddMonths(kihon.today, -kihon.recentMonthsChoice);
-        filter.quickExtraction = kihon.quickExtractionActive;
-        filter.workTable = kihon.extractionWorkTable;
-        const GridQuery query = m_queries.patients(c, filter);
-        m_keys[0] = m_queries.keys(c, query);
-        // The patients come block by block as they are shown or read.
-        if (!m_keys[0].isEmpty())
-            g->setRowSource(m_queries.rowSource(c, query, kihon.weekdayWithDates));
-    } else {
-        const GridQuery query = n == 2 ? m_queries.complaints(c, patientId) : m_queries.treatments(c, complaintId);
-        const QList<DataTableRow> rows = m_queries.rows(c, query, kihon.weekdayWithDates);
-        if (!rows.isEmpty())
-            g->setGridRowCount(int(rows.size()) + 1);
-        for (int r = 0; r < rows.size(); ++r) {
-            m_keys[n - 1] << rows.at(r).key;
-            const QStringList &cells = rows.at(r).cells;
-            for (int col = 0; col < cells.size(); ++col)
-                g->setCell(col, r + 1, cells.at(col));
+    RefreshScope refresh(m_refreshing);
+    {
+        UpdatesOff updatesOff(g);
+        clearGrid(n);
+        if (n == 1) {
+            PatientFilter filter;
+            filter.activeFilter = kihon.activeFilter;
+            if (kihon.recentMonthsChoice > 0)
+                filter.recentSince = YmdAddMonths(kihon.today, -kihon.recentMonthsChoice);
+            filter.quickExtraction = kihon.quickExtractionActive;
+            filter.workTable = kihon.extractionWorkTable;
+            const GridQuery query = m_queries.patients(c, filter);
+            m_keys[0] = m_queries.keys(c, query);
+            // The patients come block by block as they are shown or read.
+            if (!m_keys[0].isEmpty())
+                g->setRowSource(m_queries.rowSource(c, query, kihon.weekdayWithDates));
+        } else {
+            const GridQuery query = n == 2 ? m_queries.complaints(c, patientId) : m_queries.treatments(c, complaintId);
+            const QList<DataTableRow> rows = m_queries.rows(c, query, kihon.weekdayWithDates);
+            if (!rows.isEmpty())
+                g->setGridRowCount(int(rows.size()) + 1);
+            for (int r = 0; r < rows.size(); ++r) {
+                m_keys[n - 1] << rows.at(r).key;
+                const QStringList &cells = rows.at(r).cells;
+                for (int col = 0; col < cells.size(); ++col)
+                    g->setCell(col, r + 1, cells.at(col));
+            }
         }
+        g->setRecordCount(int(m_keys[n - 1].size()));
+        g->setTextHidden(!kihon.textShown && !m_keys[n - 1].isEmpty());
+        ApplyEnlargementToGrid(g);
     }
     const int count = int(m_keys[n - 1].size());
-    g->setRecordCount(count);
-    g->setTextHidden(!kihon.textShown && count > 0);
-    ApplyEnlargementToGrid(g);
-    g->setUpdatesEnabled(true);
 
     int selected = 0;
     if (selectId > 0) {
@@ -247,16 +284,13 @@ void TMainF::fillGrid(int n, int selectId, int patientId, int complaintId)
         clearGrid(2);
         clearGrid(3);
     }
-    m_refreshing = refreshing;
     updateEnables();
 }
 
 void TMainF::setCursorRow(int n, int row)
 {
-    const bool refreshing = m_refreshing;
-    m_refreshing = true;
+    RefreshScope refresh(m_refreshing);
     m_grids[n - 1]->setGridCursor(0, row);
-    m_refreshing = refreshing;
 }
 
 void TMainF::updateEnables()
@@ -287,28 +321,28 @@ bool TMainF::DataHyoji(int selectId, int patientId, int complaintId, int n)
 
 void TMainF::Grid1datahyoji(int level, int row)
 {
-    const bool refreshing = m_refreshing;
-    m_refreshing = true;
-    if (level == 1) {
-        const int p = (row >= 1 && row <= m_keys[0].size()) ? m_keys[0].at(row - 1).patientId : 0;
-        fillGrid(2, 0, p, 0);
-        if (!m_keys[1].isEmpty()) {
-            // The newest chief complaint and its newest treatment.
-            const int last = int(m_keys[1].size());
-            setCursorRow(2, last);
-            fillGrid(3, 0, p, m_keys[1].at(last - 1).complaintId);
+    {
+        RefreshScope refresh(m_refreshing);
+        if (level == 1) {
+            const int p = (row >= 1 && row <= m_keys[0].size()) ? m_keys[0].at(row - 1).patientId : 0;
+            fillGrid(2, 0, p, 0);
+            if (!m_keys[1].isEmpty()) {
+                // The newest chief complaint and its newest treatment.
+                const int last = int(m_keys[1].size());
+                setCursorRow(2, last);
+                fillGrid(3, 0, p, m_keys[1].at(last - 1).complaintId);
+                if (!m_keys[2].isEmpty())
+                    setCursorRow(3, int(m_keys[2].size()));
+            } else {
+                clearGrid(3);
+            }
+        } else if (level == 2 && !m_keys[1].isEmpty() && row >= 1 && row <= m_keys[1].size()) {
+            const DataTableRowKey key = m_keys[1].at(row - 1);
+            fillGrid(3, 0, key.patientId, key.complaintId);
             if (!m_keys[2].isEmpty())
                 setCursorRow(3, int(m_keys[2].size()));
-        } else {
-            clearGrid(3);
         }
-    } else if (level == 2 && !m_keys[1].isEmpty() && row >= 1 && row <= m_keys[1].size()) {
-        const DataTableRowKey key = m_keys[1].at(row - 1);
-        fillGrid(3, 0, key.patientId, key.complaintId);
-        if (!m_keys[2].isEmpty())
-            setCursorRow(3, int(m_keys[2].size()));
     }
-    m_refreshing = refreshing;
     updateEnables();
 }
 
@@ -346,8 +380,8 @@ QString TMainF::captionOf(int n) const
         if (nameColumn > 0 && !m_keys[0].isEmpty())
             caption = m_grids[0]->cell(nameColumn, m_grids[0]->gridRow()) + QStringLiteral("様");
     }
-    return caption + u' ' + m_captionPrefix + TeigiGdat[n].windowTitle + u' '
-        + QString::number(m_keys[n - 1].size()) + QStringLiteral("件");
+    return caption + u' ' + m_captionPrefix + TeigiGdat[n].windowTitle + u' ' + QString::number(m_keys[n - 1].size())
+        + QStringLiteral("件");
 }
 
 void TMainF::GridEnter(int n)
@@ -426,15 +460,15 @@ void TMainF::reloadLists()
     LoadMlistbLists(false);
     // The cells are formatted again from the new lists; the cursors stay.
     const DataTableRowKey k1 = cursorKey(1), k2 = cursorKey(2), k3 = cursorKey(3);
-    const bool refreshing = m_refreshing;
-    m_refreshing = true;
-    fillGrid(1, k1.patientId, 0, 0);
-    if (!m_keys[0].isEmpty()) {
-        fillGrid(2, k2.complaintId, cursorKey(1).patientId, 0);
-        if (!m_keys[1].isEmpty())
-            fillGrid(3, k3.treatmentId, cursorKey(2).patientId, cursorKey(2).complaintId);
+    {
+        RefreshScope refresh(m_refreshing);
+        fillGrid(1, k1.patientId, 0, 0);
+        if (!m_keys[0].isEmpty()) {
+            fillGrid(2, k2.complaintId, cursorKey(1).patientId, 0);
+            if (!m_keys[1].isEmpty())
+                fillGrid(3, k3.treatmentId, cursorKey(2).patientId, cursorKey(2).complaintId);
+        }
     }
-    m_refreshing = refreshing;
     updateEnables();
 }
 
