@@ -223,6 +223,31 @@ private Q_SLOTS:
         QVERIFY(spokenText(*m_speech).contains(QStringLiteral("氏名 山田花子")));
     }
 
+    void marksBelongToOneGridAtATime()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
+        prepare(m);
+        HandOverText = QStringLiteral("1,予定to患者");
+        auto w = openWindow<TMainF>();
+        QVERIFY(w);
+        SpokenGrid *patients = w->grid(1);
+        SpokenGrid *treatments = w->grid(3);
+        patients->setCell(0, 2, GridSpeech::markedCell(patients->cell(0, 2), true));
+        treatments->setCell(0, 1, GridSpeech::markedCell(treatments->cell(0, 1), true));
+        // Entering the treatments drops the patients' marks, and back.
+        treatments->setFocus();
+        QTRY_COMPARE(w->currentGrid(), 3);
+        QVERIFY(!patients->isMarked(2));
+        QVERIFY(treatments->isMarked(1));
+        w->grid(2)->setFocus();
+        QTRY_COMPARE(w->currentGrid(), 2);
+        QVERIFY(treatments->isMarked(1));
+        patients->setFocus();
+        QTRY_COMPARE(w->currentGrid(), 1);
+        QVERIFY(!treatments->isMarked(1));
+        QCOMPARE(w->markCount(), 0);
+    }
+
     void splitScreenAndHiddenText_data() { addEngineRows(); }
     void splitScreenAndHiddenText()
     {
