@@ -11,6 +11,7 @@
 #include "core/dialogs/FormDispatcher.h"
 #include "core/shell/GuardedApplication.h"
 #include "core/dialogs/CoreDialogs.h"
+#include "records/datatable/DataTableWindow.h"
 #include "core/shell/ProgramStart.h"
 #include "core/widgets/StandardControlSpeech.h"
 #include "platform/AppContext.h"
@@ -38,6 +39,7 @@ int main(int argc, char **argv)
     });
     registerCoreDialogs();
     registerPrintWindow();
+    registerDataTableWindow();
 
     const StartupResult start = RunProgramStart([](const QString &parameters, QString &answer) {
         kihon.okFlag = false;

@@ -1,0 +1,210 @@
+// The data table's grid columns and queries.
+
+#include "records/datatable/DataTableQueries.h"
+
+#include "core/data/SqlGridRowSource.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/db/Schema.h"
+#include "records/datatable/DataTableCells.h"
+
+#include <QRegularExpression>
+#include <QSqlRecord>
+
+namespace quenlar {
+
+namespace {
+
+bool containsPart(const QStringList &names, const QString &part)
+{
+    for (const QString &name : names)
+        if (name.contains(part))
+            return true;
+    return false;
+}
+
+QString qualified(const QString &table, const QString &column)
+{
+    return table + u'.' + column;
+}
+
+} // namespace
+
+GridColumns DataTableQueries::columns(int grid, const Gdat &definitions, bool receiptShown)
+{
+    GridColumns c;
+    c.grid = grid;
+    c.table = m_session.checkedTable(definitions.tableName.isEmpty() ? schema::recordTable(grid)
+                                                                     : definitions.tableName);
+    c.keyField = schema::recordKey(grid);
+    c.captions << QStringLiteral("No");
+    for (const mmc &field : definitions.fields) {
+        if (field.copy)
+            c.copyField = true;
+        if (!field.shown)
+            continue;
+        const QString name = field.fieldName.toLower();
+        // A definition may name a column the database lacks; it is left out.
+        if (!m_session.hasColumn(c.table, name))
+            continue;
+        mmc shown = field;
+        shown.fieldName = name;
+        c.columns << shown;
+        c.fieldList << name;
+        c.captions << FieldTitle(field);
+    }
+    if (grid == 1) {
+        c.furiganaColumn = int(c.fieldList.indexOf(QStringLiteral("furigana1"))) + 1;
+        c.nameColumn = int(c.fieldList.indexOf(QStringLiteral("namae1"))) + 1;
+        c.honorificColumn = int(c.fieldList.indexOf(QStringLiteral("slistn1"))) + 1;
+    }
+    const QStringList shown = c.fieldList;
+    if (grid == 1 && !containsPart(shown, QStringLiteral("furigana")))
+        c.fieldList << QStringLiteral("furigana1");
+    if ((grid == 2 || grid == 3) && !containsPart(shown, QStringLiteral("timeline")))
+        c.fieldList << QStringLiteral("timeline");
+    if (grid == 3 && !containsPart(shown, QStringLiteral("gikoku")))
+        c.fieldList << QStringLiteral("gikoku1");
+    if (grid == 3 && receiptShown) {
+        c.fieldList << QStringLiteral("ryosyu");
+        c.captions << QStringLiteral("領収");
+        c.receiptColumn = true;
+    }
+    return c;
+}
+
+GridQuery DataTableQueries::baseQuery(const GridColumns &c) const
+{
+    GridQuery q;
+    QStringList select;
+    for (const QString &field : c.fieldList)
+        select << qualified(c.table, field);
+    q.fieldCount = int(select.size());
+    QStringList keys{qualified(c.table, QStringLiteral("kkid"))};
+    if (c.grid >= 2)
+        keys << qualified(c.table, QStringLiteral("karteid")) << qualified(c.table, QStringLiteral("timeline"));
+    if (c.grid == 3)
+        keys << qualified(c.table, QStringLiteral("sejyutuid"));
+    q.keys = keys.join(QStringLiteral(", "));
+    select << keys;
+    q.select = select.join(QStringLiteral(", "));
+    return q;
+}
+
+GridQuery DataTableQueries::patients(const GridColumns &c, const PatientFilter &filter)
+{
+    GridQuery q = baseQuery(c);
+    const QString t = c.table;
+    q.from = QStringLiteral(" FROM ") + t;
+    if (filter.quickExtraction) {
+        // The work table's name comes from the settings: a real table that is
+        // not one of the lasting ones.
+        const QString w = filter.workTable.toLower();
+        static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]*$"));
+        if (!plain.match(w).hasMatch() || schema::findTable(w))
+            throw DatabaseError(QStringLiteral("抽出用の作業表の名前が正しくありません:") + filter.workTable);
+        m_session.checkedTable(w);
+        q.from += QStringLiteral(" INNER JOIN ") + w + QStringLiteral(" ON ") + qualified(t, QStringLiteral("kkid"))
+            + QStringLiteral(" = ") + qualified(w, QStringLiteral("kkid")) + QStringLiteral(" WHERE ")
+            + qualified(w, QStringLiteral("tyusyutuchk")) + QStringLiteral(" = ?");
+        q.values << true;
+    } else {
+        if (filter.recentSince > 0) {
+            // Patients with a treatment since the cut-off, as a subquery.
+            q.from += QStringLiteral(" INNER JOIN (SELECT sejyutu_t.kkid FROM sejyutu_t WHERE sejyutu_t.timeline >= ?"
+                                     " GROUP BY sejyutu_t.kkid) z ON ")
+                + qualified(t, QStringLiteral("kkid")) + QStringLiteral(" = z.kkid");
+            q.values << filter.recentSince;
+        }
+        if (filter.activeFilter == 2 || filter.activeFilter == 3) {
+            q.from += QStringLiteral(" WHERE ") + qualified(t, QStringLiteral("kadouchk")) + QStringLiteral(" = ?");
+            q.values << (filter.activeFilter == 2);
+        }
+    }
+    // The key breaks ties of the reading, so every row has one place.
+    q.orderBy = qualified(t, QStringLiteral("furigana1")) + QStringLiteral(", ") + qualified(t, QStringLiteral("kkid"));
+    return q;
+}
+
+GridQuery DataTableQueries::complaints(const GridColumns &c, int patientId)
+{
+    GridQuery q = baseQuery(c);
+    q.from = QStringLiteral(" FROM ") + c.table + QStringLiteral(" WHERE ") + qualified(c.table, QStringLiteral("kkid"))
+        + QStringLiteral(" = ?");
+    q.values << patientId;
+    q.orderBy = qualified(c.table, QStringLiteral("timeline")) + QStringLiteral(", ")
+        + qualified(c.table, QStringLiteral("karteid"));
+    return q;
+}
+
+GridQuery DataTableQueries::treatments(const GridColumns &c, int complaintId)
+{
+    GridQuery q = baseQuery(c);
+    q.from = QStringLiteral(" FROM ") + c.table + QStringLiteral(" WHERE ")
+        + qualified(c.table, QStringLiteral("karteid")) + QStringLiteral(" = ?");
+    q.values << complaintId;
+    // An empty time sorts first on both engines.
+    q.orderBy = qualified(c.table, QStringLiteral("timeline")) + QStringLiteral(", COALESCE(")
+        + qualified(c.table, QStringLiteral("gikoku1")) + QStringLiteral(", -1), ")
+        + qualified(c.table, QStringLiteral("sejyutuid"));
+    return q;
+}
+
+DataTableRowKey DataTableQueries::keyOf(const GridColumns &c, const QSqlRecord &record, int fieldCount)
+{
+    DataTableRowKey key;
+    key.patientId = record.value(fieldCount).toInt();
+    if (c.grid >= 2) {
+        key.complaintId = record.value(fieldCount + 1).toInt();
+        key.date = record.value(fieldCount + 2).toInt();
+    }
+    if (c.grid == 3)
+        key.treatmentId = record.value(fieldCount + 3).toInt();
+    return key;
+}
+
+QStringList DataTableQueries::cellsOf(const GridColumns &c, const QSqlRecord &record, int rowNumber, bool weekday)
+{
+    QStringList cells;
+    cells.reserve(int(c.captions.size()));
+    cells << QString::number(rowNumber);
+    int mlista = 0;
+    for (int i = 0; i < c.columns.size(); ++i) {
+        const mmc &field = c.columns.at(i);
+        const QVariant value = record.value(i);
+        cells << DataTableCellText(field, value, weekday, mlista);
+        if (field.fieldName == u"mlista")
+            mlista = value.toInt();
+    }
+    if (c.receiptColumn)
+        cells << QString::number(record.value(int(c.fieldList.indexOf(QStringLiteral("ryosyu")))).toLongLong());
+    return cells;
+}
+
+QList<DataTableRowKey> DataTableQueries::keys(const GridColumns &c, const GridQuery &query)
+{
+    QList<DataTableRowKey> keys;
+    QSqlQuery q = m_session.exec(query.keysSql(), query.values);
+    while (q.next())
+        keys << keyOf(c, q.record(), 0);
+    return keys;
+}
+
+QList<DataTableRow> DataTableQueries::rows(const GridColumns &c, const GridQuery &query, bool weekday)
+{
+    QList<DataTableRow> rows;
+    QSqlQuery q = m_session.exec(query.orderedSql(), query.values);
+    while (q.next()) {
+        const QSqlRecord record = q.record();
+        rows << DataTableRow{cellsOf(c, record, int(rows.size()) + 1, weekday), keyOf(c, record, query.fieldCount)};
+    }
+    return rows;
+}
+
+std::shared_ptr<GridRowSource> DataTableQueries::rowSource(const GridColumns &c, const GridQuery &query, bool weekday)
+{
+    return std::make_shared<SqlGridRowSource>(
+        m_session, query.sql(), query.orderBy, query.values,
+        [c, weekday](const QSqlRecord &record, int rowNumber) { return cellsOf(c, record, rowNumber, weekday); });
+}
+
+} // namespace quenlar

@@ -1,0 +1,549 @@
+// The data table window: three linked spoken grids and the mailbox poll.
+
+#include "records/datatable/DataTableWindow.h"
+
+#include "core/data/ChangeNotices.h"
+#include "core/data/ComputerSettings.h"
+#include "core/data/DataModule.h"
+#include "core/data/SelectionLists.h"
+#include "core/data/StartupRecord.h"
+#include "core/dialogs/FormDispatcher.h"
+#include "core/helpers/Dates.h"
+#include "core/speech/Speech.h"
+#include "core/widgets/RuntimeControls.h"
+#include "core/widgets/SpokenGrid.h"
+#include "platform/AppContext.h"
+#include "platform/db/DatabaseError.h"
+
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace quenlar {
+
+namespace {
+
+const QString kDefinitionKey = QStringLiteral("定義設定");
+
+// Sets the refresh flag for a scope and puts it back, also when a database
+// error leaves the scope.
+class RefreshScope
+{
+public:
+    explicit RefreshScope(bool &flag)
+        : m_flag(flag)
+        , m_saved(flag)
+    {
+        m_flag = true;
+    }
+    ~RefreshScope() { m_flag = m_saved; }
+
+private:
+    bool &m_flag;
+    bool m_saved;
+};
+
+// Screen updates off for a scope.
+class UpdatesOff
+{
+public:
+    explicit UpdatesOff(QWidget *widget)
+        : m_widget(widget)
+    {
+        m_widget->setUpdatesEnabled(false);
+    }
+    ~UpdatesOff() { m_widget->setUpdatesEnabled(true); }
+
+private:
+    QWidget *m_widget;
+};
+
+// Hidden text and the alignment of each field column by its 並び.
+class DataTableDelegate final : public QStyledItemDelegate
+{
+public:
+    DataTableDelegate(SpokenGrid *grid, const GridColumns *columns)
+        : QStyledItemDelegate(grid)
+        , m_grid(grid)
+        , m_columns(columns)
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const int column = index.column();
+        if (m_grid->textHidden() && column >= 1 && m_grid->recordCount() > 0) {
+            option->text = m_grid->displayedText(column, index.row() + 1);
+            option->displayAlignment = Qt::AlignCenter;
+            return;
+        }
+        int alignment = 3;
+        if (column >= 1 && column <= m_columns->columns.size())
+            alignment = m_columns->columns.at(column - 1).alignment;
+        option->displayAlignment = Qt::AlignVCenter
+            | (alignment == 1       ? Qt::AlignLeft
+                   : alignment == 2 ? Qt::AlignHCenter
+                                    : Qt::AlignRight);
+    }
+
+private:
+    SpokenGrid *m_grid;
+    const GridColumns *m_columns;
+};
+
+} // namespace
+
+TMainF::TMainF(QWidget *parent)
+    : SpokenDialog(QStringLiteral("MainF"), QStringLiteral("データ表"), OkFlag::Keep, parent)
+    , m_queries(AD4->session())
+{
+    setWindowTitle(QStringLiteral("データ表"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (int n = 1; n <= 3; ++n) {
+        auto *g = new SpokenGrid(this);
+        g->setObjectName(QStringLiteral("Grid") + QString::number(n));
+        g->setProperty("tag", n);
+        g->setAccessibleName(TeigiGdat[n].windowTitle.isEmpty() ? g->objectName() : TeigiGdat[n].windowTitle);
+        g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        g->setSelectionBehavior(QAbstractItemView::SelectRows);
+        g->setSelectionMode(QAbstractItemView::SingleSelection);
+        g->setTabKeyNavigation(false);
+        // Typed keys arrive as keys, never through the input method.
+        g->setAttribute(Qt::WA_InputMethodEnabled, false);
+        g->verticalHeader()->hide();
+        g->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+        g->setItemDelegate(new DataTableDelegate(g, &m_columns[n - 1]));
+        g->installEventFilter(this);
+        layout->addWidget(g, n == 1 ? 1 : 0);
+        m_grids[n - 1] = g;
+        connect(g, &QTableWidget::currentCellChanged, this,
+                [this, n](int row, int column, int previousRow, int previousColumn) {
+                    cellChanged(n, row, column, previousRow, previousColumn);
+                });
+        connect(g->horizontalHeader(), &QHeaderView::sectionResized, this,
+                [this, n](int column, int, int size) { storeWidth(n, column, size); });
+    }
+
+    // Creation: the poll runs in server and client modes only.
+    m_timer2.setInterval(5000);
+    connect(&m_timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+    if (AD4->mode() > 0)
+        m_timer2.start();
+    m_currentGrid = 1;
+    kihon.recentMonthsChoice = 0;
+    GridSet(QStringLiteral("123"));
+    LoadSingleEtcList(QStringLiteral("clist1"));
+    LoadEtcLists();
+    LoadMlistbLists(false);
+
+    int selectId = 0;
+    const QStringList handOver = HandOverText.split(u',');
+    if (handOver.value(1) == u"予定to患者")
+        selectId = handOver.value(0).toInt();
+    HandOverText.clear();
+    DataHyoji(selectId, 0, 0, 1);
+    m_captionPrefix = kihon.quickExtractionActive ? QStringLiteral("簡易抽出 ") : QString();
+    GamenBukatu();
+    m_grids[0]->setFocus();
+    setWindowTitle(captionOf(1));
+    GridYmiageCon(windowTitle());
+}
+
+TMainF::~TMainF() = default;
+
+SpokenGrid *TMainF::grid(int n) const
+{
+    return (n >= 1 && n <= 3) ? m_grids[n - 1] : nullptr;
+}
+
+QString TMainF::columnKinds(int n) const
+{
+    const GridColumns &c = m_columns[n - 1];
+    QStringList kinds{QStringLiteral("No")};
+    for (const mmc &field : c.columns)
+        kinds << field.fieldName;
+    if (c.receiptColumn)
+        kinds << QStringLiteral("ryosyu");
+    return kinds.join(u',');
+}
+
+void TMainF::GridSet(const QString &grids)
+{
+    for (int n = 1; n <= 3; ++n) {
+        if (!grids.contains(QString::number(n)))
+            continue;
+        SpokenGrid *g = m_grids[n - 1];
+        m_columns[n - 1] = m_queries.columns(n, TeigiGdat[n], kihon.receiptNumberShown);
+        const GridColumns &c = m_columns[n - 1];
+        g->horizontalHeader()->setSectionResizeMode(kihon.cellWidthMenu ? QHeaderView::Interactive
+                                                                        : QHeaderView::Fixed);
+        enlargeGrid(g);
+        paintColours(g);
+        g->setGridColumnCount(int(c.captions.size()));
+        g->setTitles(c.captions);
+        g->setColumnKinds(columnKinds(n));
+        clearGrid(n);
+        applyWidths(n);
+    }
+}
+
+void TMainF::applyWidths(int n)
+{
+    const GridColumns &c = m_columns[n - 1];
+    const QStringList widths = GetColumnWidths(c.fieldListText(), QStringLiteral("MainF_") + QString::number(n),
+                                               kDefinitionKey, kihon.enlargementLevel)
+                                   .split(u',');
+    m_sizing = true;
+    for (int column = 0; column < c.captions.size(); ++column) {
+        const int width = widths.value(column).toInt();
+        m_grids[n - 1]->setColumnWidth(column, width > 0 ? width : 60);
+    }
+    m_sizing = false;
+}
+
+void TMainF::storeWidth(int n, int column, int width)
+{
+    // Only a width the operator set with the mouse is stored.
+    if (m_sizing || !kihon.cellWidthMenu)
+        return;
+    SaveColumnWidth(QStringLiteral("MainF_") + QString::number(n), m_columns[n - 1].fieldListText(),
+                    QString::number(width), kihon.enlargementLevel, column + 1);
+}
+
+void TMainF::clearGrid(int n)
+{
+    SpokenGrid *g = m_grids[n - 1];
+    g->setRowSource(nullptr);
+    g->clearContents();
+    g->setGridRowCount(2);
+    g->setRecordCount(0);
+    g->setTextHidden(false);
+    m_keys[n - 1].clear();
+}
+
+void TMainF::fillGrid(int n, int selectId, int patientId, int complaintId)
+{
+    if (kihon.recentMonths.isEmpty())
+        kihon.recentMonthsChoice = 0;
+    SpokenGrid *g = m_grids[n - 1];
+    const GridColumns &c = m_columns[n - 1];
+    RefreshScope refresh(m_refreshing);
+    {
+        UpdatesOff updatesOff(g);
+        clearGrid(n);
+        if (n == 1) {
+            PatientFilter filter;
+            filter.activeFilter = kihon.activeFilter;
+            if (kihon.recentMonthsChoice > 0)
+                filter.recentSince = YmdAddMonths(kihon.today, -kihon.recentMonthsChoice);
+            filter.quickExtraction = kihon.quickExtractionActive;
+            filter.workTable = kihon.extractionWorkTable;
+            const GridQuery query = m_queries.patients(c, filter);
+            m_keys[0] = m_queries.keys(c, query);
+            // The patients come block by block as they are shown or read.
+            if (!m_keys[0].isEmpty())
+                g->setRowSource(m_queries.rowSource(c, query, kihon.weekdayWithDates));
+        } else {
+            const GridQuery query = n == 2 ? m_queries.complaints(c, patientId) : m_queries.treatments(c, complaintId);
+            const QList<DataTableRow> rows = m_queries.rows(c, query, kihon.weekdayWithDates);
+            if (!rows.isEmpty())
+                g->setGridRowCount(int(rows.size()) + 1);
+            for (int r = 0; r < rows.size(); ++r) {
+                m_keys[n - 1] << rows.at(r).key;
+                const QStringList &cells = rows.at(r).cells;
+                for (int col = 0; col < cells.size(); ++col)
+                    g->setCell(col, r + 1, cells.at(col));
+            }
+        }
+        g->setRecordCount(int(m_keys[n - 1].size()));
+        g->setTextHidden(!kihon.textShown && !m_keys[n - 1].isEmpty());
+        ApplyEnlargementToGrid(g);
+    }
+    const int count = int(m_keys[n - 1].size());
+
+    int selected = 0;
+    if (selectId > 0) {
+        for (int r = 0; r < count; ++r) {
+            const DataTableRowKey &key = m_keys[n - 1].at(r);
+            const int id = n == 1 ? key.patientId : n == 2 ? key.complaintId : key.treatmentId;
+            if (id == selectId) {
+                selected = r + 1;
+                break;
+            }
+        }
+    }
+    // Without a selection the cursor rests on the first row.
+    setCursorRow(n, selected > 0 ? selected : 1);
+    if (n == 1 && count == 0) {
+        clearGrid(2);
+        clearGrid(3);
+    }
+    updateEnables();
+}
+
+void TMainF::setCursorRow(int n, int row)
+{
+    RefreshScope refresh(m_refreshing);
+    m_grids[n - 1]->setGridCursor(0, row);
+}
+
+void TMainF::updateEnables()
+{
+    m_grids[1]->setEnabled(!m_keys[0].isEmpty());
+    m_grids[2]->setEnabled(!m_keys[1].isEmpty());
+}
+
+DataTableRowKey TMainF::cursorKey(int n) const
+{
+    const QList<DataTableRowKey> &keys = m_keys[n - 1];
+    const int row = m_grids[n - 1]->gridRow();
+    if (row < 1 || row > keys.size())
+        return {};
+    return keys.at(row - 1);
+}
+
+bool TMainF::DataHyoji(int selectId, int patientId, int complaintId, int n)
+{
+    fillGrid(n, selectId, patientId, complaintId);
+    // The grids below follow the new cursor row, even when it did not move.
+    if (n == 1)
+        Grid1datahyoji(1, m_grids[0]->gridRow());
+    else if (n == 2 && !m_keys[1].isEmpty())
+        Grid1datahyoji(2, m_grids[1]->gridRow());
+    return !m_keys[m_currentGrid - 1].isEmpty();
+}
+
+void TMainF::Grid1datahyoji(int level, int row)
+{
+    {
+        RefreshScope refresh(m_refreshing);
+        if (level == 1) {
+            const int p = (row >= 1 && row <= m_keys[0].size()) ? m_keys[0].at(row - 1).patientId : 0;
+            fillGrid(2, 0, p, 0);
+            if (!m_keys[1].isEmpty()) {
+                // The newest chief complaint and its newest treatment.
+                const int last = int(m_keys[1].size());
+                setCursorRow(2, last);
+                fillGrid(3, 0, p, m_keys[1].at(last - 1).complaintId);
+                if (!m_keys[2].isEmpty())
+                    setCursorRow(3, int(m_keys[2].size()));
+            } else {
+                clearGrid(3);
+            }
+        } else if (level == 2 && !m_keys[1].isEmpty() && row >= 1 && row <= m_keys[1].size()) {
+            const DataTableRowKey key = m_keys[1].at(row - 1);
+            fillGrid(3, 0, key.patientId, key.complaintId);
+            if (!m_keys[2].isEmpty())
+                setCursorRow(3, int(m_keys[2].size()));
+        }
+    }
+    updateEnables();
+}
+
+void TMainF::cellChanged(int n, int row, int column, int previousRow, int previousColumn)
+{
+    if (m_refreshing || n == 3)
+        return;
+    const int gridRow = row + 1;
+    if (row != previousRow) {
+        if (gridRow >= 1 && gridRow <= m_keys[n - 1].size())
+            Grid1datahyoji(n, gridRow);
+        return;
+    }
+    if (column != previousColumn)
+        CellClickYomiage(gridRow, column);
+}
+
+void TMainF::CellClickYomiage(int row, int column)
+{
+    SpokenGrid *g = m_grids[m_currentGrid - 1];
+    SpeakGridCell(g, row, column, g->columnKinds());
+}
+
+void TMainF::GridYmiageCon(const QString &prefix)
+{
+    SpokenGrid *g = m_grids[m_currentGrid - 1];
+    SpeakGridRow(prefix, g, g->gridColumn(), g->columnKinds(), g->recordCount(), g->gridRow());
+}
+
+QString TMainF::captionOf(int n) const
+{
+    QString caption;
+    if (n >= 2) {
+        const int nameColumn = m_columns[0].nameColumn;
+        if (nameColumn > 0 && !m_keys[0].isEmpty())
+            caption = m_grids[0]->cell(nameColumn, m_grids[0]->gridRow()) + QStringLiteral("様");
+    }
+    return caption + u' ' + m_captionPrefix + TeigiGdat[n].windowTitle + u' ' + QString::number(m_keys[n - 1].size())
+        + QStringLiteral("件");
+}
+
+void TMainF::GridEnter(int n)
+{
+    StopSpeech();
+    m_currentGrid = n;
+    GamenBukatu();
+    m_captionPrefix = kihon.quickExtractionActive ? QStringLiteral("簡易抽出 ") : QString();
+    // Marks belong to one grid at a time.
+    auto unmark = [](SpokenGrid *g) {
+        for (int r : g->markedRows())
+            g->setCell(0, r, GridSpeech::markedCell(g->cell(0, r), false));
+    };
+    if (n == 1)
+        unmark(m_grids[2]);
+    else if (n == 3)
+        unmark(m_grids[0]);
+    m_markCount = 0;
+    setWindowTitle(captionOf(n));
+    GridYmiageCon(windowTitle());
+}
+
+void TMainF::GamenBukatu()
+{
+    const int third = height() / 3;
+    for (int n = 1; n <= 3; ++n) {
+        SpokenGrid *g = m_grids[n - 1];
+        if (kihon.splitScreen) {
+            g->setVisible(true);
+            if (n == 1) {
+                g->setMinimumHeight(0);
+                g->setMaximumHeight(QWIDGETSIZE_MAX);
+            } else {
+                g->setFixedHeight(third);
+            }
+        } else {
+            // Only the current grid is shown, over the whole window.
+            g->setMinimumHeight(0);
+            g->setMaximumHeight(n == m_currentGrid ? QWIDGETSIZE_MAX : 0);
+        }
+    }
+}
+
+void TMainF::resizeEvent(QResizeEvent *event)
+{
+    SpokenDialog::resizeEvent(event);
+    GamenBukatu();
+}
+
+bool TMainF::eventFilter(QObject *watched, QEvent *event)
+{
+    // A grid entered by the operator; the window coming back after a box or
+    // menu is no new entry.
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return SpokenDialog::eventFilter(watched, event);
+        for (int n = 1; n <= 3; ++n)
+            if (watched == m_grids[n - 1])
+                GridEnter(n);
+    }
+    return SpokenDialog::eventFilter(watched, event);
+}
+
+void TMainF::closeEvent(QCloseEvent *event)
+{
+    m_timer2.stop();
+    kihon.quickExtractionActive = false;
+    SpokenDialog::closeEvent(event);
+}
+
+void TMainF::reloadLists()
+{
+    LoadSingleEtcList(QStringLiteral("clist1"));
+    LoadEtcLists();
+    LoadMlistbLists(false);
+    // The cells are formatted again from the new lists; the cursors stay.
+    const DataTableRowKey k1 = cursorKey(1), k2 = cursorKey(2), k3 = cursorKey(3);
+    {
+        RefreshScope refresh(m_refreshing);
+        fillGrid(1, k1.patientId, 0, 0);
+        if (!m_keys[0].isEmpty()) {
+            fillGrid(2, k2.complaintId, cursorKey(1).patientId, 0);
+            if (!m_keys[1].isEmpty())
+                fillGrid(3, k3.treatmentId, cursorKey(2).patientId, cursorKey(2).complaintId);
+        }
+    }
+    updateEnables();
+}
+
+void TMainF::Timer2Timer()
+{
+    if (AD4->mode() == 0 || !kihon.connected) {
+        // Polling waits for the connection to come back.
+        kihon.connected = AD4->Connect();
+        if (kihon.connected)
+            m_disconnectShown = false;
+        return;
+    }
+    try {
+        ChangeNoticeService mailbox(AD4->session(), DBSeti.computerSettingName, AD4->mode());
+        const QString notice = mailbox.readOwn();
+        if (notice.isEmpty())
+            return;
+        StopSpeech();
+        mailbox.clearOwnIf(notice);
+        PollGridState state;
+        state.mode = AD4->mode();
+        state.patientId = cursorKey(1).patientId;
+        state.complaintId = cursorKey(2).complaintId;
+        state.treatmentId = cursorKey(3).treatmentId;
+        const PollDecision d = decidePollNotice(notice, state);
+        switch (d.action) {
+        case PollAction::ReloadFiscalLock:
+            AD4->nendojikokuset();
+            break;
+        case PollAction::ReloadLists:
+            reloadLists();
+            break;
+        case PollAction::RefillPatients:
+            DataHyoji(d.selectId, 0, 0, 1);
+            break;
+        case PollAction::RefillComplaints:
+            DataHyoji(d.selectId, d.patientId, 0, 2);
+            if (m_keys[1].isEmpty())
+                clearGrid(3);
+            updateEnables();
+            break;
+        case PollAction::RefillTreatments:
+            DataHyoji(d.selectId, d.patientId, d.complaintId, 3);
+            break;
+        case PollAction::RestoreNotice:
+            m_timer2.stop();
+            AppContext::instance().dialogs().message(kRestoreMessage, QStringLiteral("確認"));
+            m_timer2.start();
+            break;
+        case PollAction::None:
+            break;
+        }
+        const QString text = pollAnnouncement(notice, d, !m_keys[m_currentGrid - 1].isEmpty());
+        if (!text.isEmpty() && kihon.noticeSpeech)
+            AD4->Voice(text);
+    } catch (const DatabaseError &) {
+        // The connection is gone: said once, and ticks only try to connect
+        // until it is back.
+        kihon.connected = false;
+        AD4->session().setConnected(false);
+        if (!m_disconnectShown) {
+            m_disconnectShown = true;
+            const bool running = m_timer2.isActive();
+            m_timer2.stop();
+            AppContext::instance().dialogs().message(kDisconnected, QStringLiteral("確認"));
+            AD4->Voice(kDisconnected);
+            if (running)
+                m_timer2.start();
+        }
+    }
+}
+
+void registerDataTableWindow()
+{
+    FormDispatcher::instance().registerForm(QStringLiteral("データ表"), [] { return new TMainF; });
+}
+
+} // namespace quenlar

@@ -1,0 +1,229 @@
+// The extraction run over this computer's work table.
+
+#include "records/extraction/ExtractionRun.h"
+
+#include "core/data/ComputerSettings.h"
+#include "core/data/DataModule.h"
+#include "core/data/SelectionLists.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/db/Schema.h"
+
+#include <QRegularExpression>
+
+namespace quenlar {
+
+namespace {
+
+const QString kMark = QStringLiteral("tyusyutuchk");
+
+bool plainName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+
+// A field's value as text on both engines; null reads as empty.
+QString textOf(const QString &column)
+{
+    return QStringLiteral("COALESCE(CAST(") + column + QStringLiteral(" AS TEXT), '')");
+}
+
+// SQLite's LIKE ignores the case of ASCII letters, PostgreSQL's does not;
+// the run compares with case on both.
+class CaseSensitiveLike
+{
+public:
+    explicit CaseSensitiveLike(DbSession &session) : m_session(session)
+    {
+        if (!m_session.isPostgres())
+            m_session.exec(QStringLiteral("PRAGMA case_sensitive_like = true"));
+    }
+    ~CaseSensitiveLike()
+    {
+        if (m_session.isPostgres())
+            return;
+        try {
+            m_session.exec(QStringLiteral("PRAGMA case_sensitive_like = false"));
+        } catch (...) {
+        }
+    }
+
+private:
+    DbSession &m_session;
+};
+
+} // namespace
+
+SearchPattern SearchPattern::parse(const QString &searchText)
+{
+    SearchPattern p;
+    const bool head = searchText.startsWith(u'*');
+    const bool tail = searchText.size() >= 2 && searchText.endsWith(u'*');
+    if (head && tail) {
+        p.kind = Kind::Contains;
+        p.text = searchText.mid(1, searchText.size() - 2);
+    } else if (head) {
+        p.kind = Kind::EndsWith;
+        p.text = searchText.mid(1);
+    } else if (searchText.endsWith(u'*')) {
+        p.kind = Kind::StartsWith;
+        p.text = searchText.left(searchText.size() - 1);
+    } else {
+        p.text = searchText;
+    }
+    return p;
+}
+
+QString SearchPattern::likePattern() const
+{
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped += u'\\';
+        escaped += c;
+    }
+    switch (kind) {
+    case Kind::Contains: return u'%' + escaped + u'%';
+    case Kind::EndsWith: return u'%' + escaped;
+    case Kind::StartsWith: return escaped + u'%';
+    case Kind::Equals: break;
+    }
+    return escaped;
+}
+
+bool SearchPattern::matches(const QString &value) const
+{
+    if (value.isEmpty())
+        return false;
+    switch (kind) {
+    case Kind::Contains: return value.contains(text);
+    case Kind::EndsWith: return value.endsWith(text);
+    case Kind::StartsWith: return value.startsWith(text);
+    case Kind::Equals: break;
+    }
+    return value == text;
+}
+
+ExtractionRun::ExtractionRun(DbSession &session, const QString &workTable)
+    : m_session(session)
+    , m_workTable(workTable.toLower())
+{
+    // The name comes from the settings record: never a lasting table.
+    if (!plainName(m_workTable) || schema::findTable(m_workTable))
+        throw DatabaseError(QStringLiteral("抽出用の作業表の名前が正しくありません:") + workTable);
+}
+
+int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, const QStringList &fields,
+                       const QString &table, const QStringList &searchTexts, bool allMustMatch)
+{
+    const QString source = m_session.checkedTable(table);
+    const QString key = m_session.checkedColumn(source, keyField);
+    QStringList searched;
+    for (const QString &field : fields)
+        searched << m_session.checkedColumn(source, QString(field).remove(u' '));
+    const QString w = m_workTable;
+    // Without all-must-match, a row that misses the condition may still match
+    // a search text: every row is copied and the condition only marks.
+    const bool copyAll = !allMustMatch && !searched.isEmpty();
+
+    CaseSensitiveLike caseGuard(m_session);
+    m_session.runInTransaction([&] {
+        m_session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + w);
+        m_session.exec(QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS SELECT * FROM ") + source
+                       + QStringLiteral(" WHERE 1 = 0"));
+        QString insert = QStringLiteral("INSERT INTO ") + w + QStringLiteral(" SELECT * FROM ") + source;
+        if (copyAll || condition.isEmpty()) {
+            m_session.exec(insert);
+        } else {
+            m_session.exec(insert + QStringLiteral(" WHERE ") + condition.sql, condition.values);
+        }
+        const QString setMark = QStringLiteral("UPDATE ") + w + QStringLiteral(" SET ") + kMark + QStringLiteral(" = ?");
+        if (copyAll) {
+            m_session.exec(setMark, {false});
+            if (!condition.isEmpty()) {
+                QVariantList values{true};
+                values += condition.values;
+                m_session.exec(setMark + QStringLiteral(" WHERE ") + condition.sql, values);
+            }
+        } else {
+            m_session.exec(setMark, {true});
+        }
+        for (int i = 0; i < searched.size(); ++i) {
+            const QString &field = searched.at(i);
+            const SearchPattern pattern = SearchPattern::parse(searchTexts.value(i));
+            if (field.contains(QStringLiteral("clist"))) {
+                testListField(key, field, pattern, allMustMatch);
+                continue;
+            }
+            const QString value = textOf(field);
+            const QString match = value + QStringLiteral(" <> '' AND ") + value + QStringLiteral(" LIKE ? ESCAPE '\\'");
+            if (allMustMatch)
+                m_session.exec(setMark + QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ? AND NOT (") + match
+                                   + u')',
+                               {false, true, pattern.likePattern()});
+            else
+                m_session.exec(setMark + QStringLiteral(" WHERE ") + match, {true, pattern.likePattern()});
+        }
+    });
+    return m_session
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + w + QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ?"),
+                {true})
+        .toInt();
+}
+
+void ExtractionRun::testListField(const QString &key, const QString &field, const SearchPattern &pattern,
+                                  bool allMustMatch)
+{
+    // Only the rows whose mark the field can still change are read: marked
+    // rows when every field must match, unmarked ones otherwise.
+    QSqlQuery rows = m_session.exec(QStringLiteral("SELECT ") + key + QStringLiteral(", ") + field
+                                        + QStringLiteral(" FROM ") + m_workTable + QStringLiteral(" WHERE ") + kMark
+                                        + QStringLiteral(" = ? ORDER BY ") + key,
+                                    {allMustMatch});
+    QVariantList changed;
+    while (rows.next()) {
+        const bool match = pattern.matches(GetListTextsForIds(rows.value(1).toString()));
+        if (match != allMustMatch)
+            changed << rows.value(0);
+    }
+    rows.finish();
+    const QString update = QStringLiteral("UPDATE ") + m_workTable + QStringLiteral(" SET ") + kMark
+        + QStringLiteral(" = ? WHERE ") + key + QStringLiteral(" = ?");
+    for (const QVariant &id : changed)
+        m_session.exec(update, {!allMustMatch, id});
+}
+
+void ExtractionRun::dropWorkTable(bool &dropFlag)
+{
+    if (!dropFlag)
+        return;
+    try {
+        m_session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + m_workTable);
+        dropFlag = false;
+    } catch (const DatabaseError &) {
+    }
+}
+
+int RunConditionExtraction(const QString &keyField, const SqlCondition &condition, const QString &fields,
+                           const QString &table, const QStringList &searchTexts, bool allMustMatch)
+{
+    QStringList list;
+    for (const QString &f : fields.split(u',', Qt::SkipEmptyParts))
+        list << f;
+    ExtractionRun run(AD4->session(), kihon.extractionWorkTable);
+    return run.run(keyField, condition, list, table, searchTexts, allMustMatch);
+}
+
+void DropWorkTable(bool &dropFlag)
+{
+    if (!dropFlag || !AD4)
+        return;
+    try {
+        ExtractionRun run(AD4->session(), kihon.extractionWorkTable);
+        run.dropWorkTable(dropFlag);
+    } catch (const DatabaseError &) {
+    }
+}
+
+} // namespace quenlar

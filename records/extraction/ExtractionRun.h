@@ -1,0 +1,77 @@
+#pragma once
+// The extraction run: copies the candidate rows of a record table into this
+// computer's extraction work table, marks them (TyusyutuChk), tests the
+// search texts on them and counts the rows that stay marked. The detailed
+// extraction calls it; the result list reads the marks afterwards.
+//
+// The work table is made with DROP TABLE IF EXISTS + CREATE TABLE … AS, so
+// a table left behind by a crashed run never blocks the next one. The whole
+// run (copy and every change of a mark) is one transaction. Search texts are
+// bound as LIKE patterns with an escape character; only clist fields, whose
+// values are ids, are compared row by row on the texts of their entries.
+
+#include "platform/db/DbSession.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace quenlar {
+
+// A WHERE condition of our own code with placeholders, and its values.
+struct SqlCondition {
+    QString sql;
+    QVariantList values;
+    bool isEmpty() const { return sql.isEmpty(); }
+};
+
+// A search text: "*abc*" contains, "*abc" ends with, "abc*" starts with,
+// "abc" equals.
+struct SearchPattern {
+    enum class Kind { Contains, EndsWith, StartsWith, Equals };
+    Kind kind = Kind::Equals;
+    QString text;
+
+    static SearchPattern parse(const QString &searchText);
+    // The LIKE pattern with "\" escaping "%", "_" and itself.
+    QString likePattern() const;
+    // The test on a value; an empty value never matches.
+    bool matches(const QString &value) const;
+};
+
+class ExtractionRun
+{
+public:
+    // workTable: this computer's work table; refused (DatabaseError) when it
+    // is no plain name or names a lasting table.
+    ExtractionRun(DbSession &session, const QString &workTable);
+
+    // Copies the rows of table meeting the condition and marks them. Each
+    // searched field is then tested with its search text: with allMustMatch
+    // a row stays marked only when every field matches; without it a row is
+    // marked when it meets the condition or any field matches (every row of
+    // the table is a candidate then). The number of marked rows; database
+    // errors throw (after the rollback).
+    int run(const QString &keyField, const SqlCondition &condition, const QStringList &fields,
+            const QString &table, const QStringList &searchTexts, bool allMustMatch);
+
+    // Drops the work table when dropFlag is set and clears the flag; an error
+    // is swallowed and leaves the flag set.
+    void dropWorkTable(bool &dropFlag);
+
+    const QString &workTable() const { return m_workTable; }
+
+private:
+    void testListField(const QString &key, const QString &field, const SearchPattern &pattern, bool allMustMatch);
+
+    DbSession &m_session;
+    QString m_workTable;
+};
+
+// The run on the data module's session and this computer's work table
+// (kihon). fields: comma list of the searched fields.
+int RunConditionExtraction(const QString &keyField, const SqlCondition &condition, const QString &fields,
+                           const QString &table, const QStringList &searchTexts, bool allMustMatch);
+void DropWorkTable(bool &dropFlag);
+
+} // namespace quenlar

@@ -1,0 +1,426 @@
+// The data table window offscreen on both engines, driven by keys and read
+// back through the recording speech: the linked grids and their cursors,
+// the hand-over of a patient, an empty practice, entering a grid, the split
+// screen, the hidden text, widths per enlargement level, the mailbox poll
+// and a poll that loses the connection.
+
+#include "support/DataTablePractice.h"
+#include "support/FakeServices.h"
+#include "support/WindowTestHelpers.h"
+
+#include "core/data/ChangeNotices.h"
+#include "core/dialogs/FormDispatcher.h"
+#include "core/speech/VoiceQueue.h"
+#include "core/widgets/RuntimeControls.h"
+#include "core/widgets/SpokenGrid.h"
+#include "records/datatable/DataTableWindow.h"
+#include "records/extraction/ExtractionRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QtTest>
+
+using namespace quenlar;
+using namespace quenlar::test;
+
+namespace {
+
+const QString kComputer = QStringLiteral("PC1");
+
+// The fixture practice with this computer's settings row; mode 1 lets the poll run.
+ModuleOptions options(int mode = 0)
+{
+    return ModuleOptions().lastingTablesOnly().withFreshCaches().inMode(mode);
+}
+
+void prepare(ConnectedModule &m, bool withPractice = true)
+{
+    m.db.session().exec(QStringLiteral("INSERT INTO set_t (key, s, s1, memo2) VALUES ('定義設定', ?, '', '')"), {kComputer});
+    DBSeti.computerSettingName = kComputer;
+    DBSeti.mode = m.ad4.mode();
+    kihon = TKihon{};
+    SetClientSettingDefaults(kihon);
+    kihon.connected = true;
+    kihon.textShown = true;
+    kihon.today = 20240401;
+    kihon.enlargementLevel = 1;
+    kihon.noticeSpeech = true;
+    kihon.activeFilter = 0;
+    kihon.splitScreen = true;
+    setDataTableDefinitions();
+    if (withPractice)
+        fillDataTablePractice(m.db.session());
+}
+
+QString spokenText(FakeSpeech &speech)
+{
+    return takeSpoken(speech, AD4->voiceQueue()).join(u'|');
+}
+
+void post(ConnectedModule &m, const QString &notice)
+{
+    AD4->session().exec(QStringLiteral("UPDATE set_t SET s1 = ? WHERE key = '定義設定' AND s = ?"), {notice, kComputer});
+}
+
+} // namespace
+
+class TestDataTableWindow : public QObject
+{
+    Q_OBJECT
+
+    ScopedServices *m_services = nullptr;
+    FakeSpeech *m_speech = nullptr;
+    FakeDialogs *m_dialogs = nullptr;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_services = new ScopedServices;
+        m_speech = m_services->speech(std::make_unique<FakeSpeech>());
+        m_dialogs = m_services->dialogs(std::make_unique<FakeDialogs>());
+        m_services->clock(std::make_unique<FakeClock>(QDate(2024, 4, 1)));
+        HandOverText.clear();
+    }
+    void cleanup()
+    {
+        delete m_services;
+        m_services = nullptr;
+    }
+
+    void opensOnTheNewestRecordsOfTheHandedOverPatient_data() { addEngineRows(); }
+    void opensOnTheNewestRecordsOfTheHandedOverPatient()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        HandOverText = QStringLiteral("1,予定to患者");
+        auto w = openWindow<TMainF>();
+        QVERIFY(w);
+        QVERIFY(HandOverText.isEmpty());
+        // Patients by reading: アオキ, タナカ, ヤマダ.
+        QCOMPARE(w->grid(1)->gridRow(), 3);
+        QCOMPARE(w->cursorKey(1).patientId, 1);
+        // The newest chief complaint and its newest treatment (9:30 after the empty time).
+        QCOMPARE(w->grid(2)->gridRow(), 2);
+        QCOMPARE(w->cursorKey(2).complaintId, 2);
+        QCOMPARE(w->rowCount(3), 3);
+        QCOMPARE(w->grid(3)->gridRow(), 3);
+        QCOMPARE(w->cursorKey(3).treatmentId, 1);
+        QCOMPARE(w->grid(1)->cell(1, 3), QStringLiteral("山田花子"));
+        QVERIFY(w->grid(2)->isEnabled());
+        QVERIFY(w->grid(3)->isEnabled());
+        const QString said = spokenText(*m_speech);
+        QVERIFY2(said.contains(QStringLiteral("患者 3件")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("山田花子")), qPrintable(said));
+    }
+
+    void handOverOfAHiddenPatientRestsOnTheFirst_data() { addEngineRows(); }
+    void handOverOfAHiddenPatientRestsOnTheFirst()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        kihon.activeFilter = 2;           // active patients only: 田中 is hidden
+        kihon.recentMonths = QString();   // no months text: the choice is dropped
+        kihon.recentMonthsChoice = 3;
+        HandOverText = QStringLiteral("2,予定to患者");
+        auto w = openWindow<TMainF>();
+        QVERIFY(w);
+        QCOMPARE(w->rowCount(1), 2);
+        QCOMPARE(w->grid(1)->gridRow(), 1);
+        QCOMPARE(w->cursorKey(1).patientId, 3);
+        QCOMPARE(w->rowCount(2), 1);
+        QCOMPARE(w->cursorKey(2).complaintId, 3);
+        QCOMPARE(kihon.recentMonthsChoice, 0);
+    }
+
+    void extractionResultIgnoresTheActiveFilter_data() { addEngineRows(); }
+    void extractionResultIgnoresTheActiveFilter()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        kihon.extractionWorkTable = QStringLiteral("tyusyutu_1");
+        ExtractionRun(m.db.session(), kihon.extractionWorkTable)
+            .run(QStringLiteral("kkid"), {}, {QStringLiteral("namae1")}, QStringLiteral("user_t"),
+                 {QStringLiteral("*郎")}, true);
+        kihon.quickExtractionActive = true;
+        kihon.activeFilter = 2;
+        auto w = openWindow<TMainF>();
+        QVERIFY(w);
+        QCOMPARE(w->rowCount(1), 2);
+        QCOMPARE(w->windowTitle(), QStringLiteral(" 簡易抽出 患者 2件"));
+        // Closing lets the window underneath list every patient again.
+        w->close();
+        QVERIFY(!kihon.quickExtractionActive);
+    }
+
+    void emptyPracticeClearsAndDisablesTheLowerGrids_data() { addEngineRows(); }
+    void emptyPracticeClearsAndDisablesTheLowerGrids()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m, false);
+        auto w = openWindow<TMainF>();
+        QVERIFY(w);
+        for (int n = 1; n <= 3; ++n) {
+            QCOMPARE(w->rowCount(n), 0);
+            QCOMPARE(w->grid(n)->gridRowCount(), 2);
+            QCOMPARE(w->grid(n)->cell(1, 1), QString());
+        }
+        QVERIFY(!w->grid(2)->isEnabled());
+        QVERIFY(!w->grid(3)->isEnabled());
+        QVERIFY(spokenText(*m_speech).contains(QStringLiteral("登録なし")));
+    }
+
+    void movesAreSpokenAndTheLowerGridsFollow_data() { addEngineRows(); }
+    void movesAreSpokenAndTheLowerGridsFollow()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        auto w = openWindow<TMainF>();
+        QVERIFY(w);
+        QCOMPARE(w->cursorKey(1).patientId, 3);
+        spokenText(*m_speech);
+
+        QTest::keyClick(w->grid(1), Qt::Key_Down);
+        QCOMPARE(w->cursorKey(1).patientId, 2);
+        QVERIFY(spokenText(*m_speech).contains(QStringLiteral("田中一郎")));
+        // 田中 has no chief complaints: both lower grids empty, the treatments disabled.
+        QCOMPARE(w->rowCount(2), 0);
+        QCOMPARE(w->rowCount(3), 0);
+        QVERIFY(w->grid(2)->isEnabled());
+        QVERIFY(!w->grid(3)->isEnabled());
+
+        QTest::keyClick(w->grid(1), Qt::Key_Down);
+        QCOMPARE(w->cursorKey(1).patientId, 1);
+        QCOMPARE(w->rowCount(2), 2);
+        QCOMPARE(w->rowCount(3), 3);
+        QVERIFY(spokenText(*m_speech).contains(QStringLiteral("山田花子")));
+
+        // At the bottom the edge is said and nothing moves.
+        QTest::keyClick(w->grid(1), Qt::Key_Down);
+        QCOMPARE(w->cursorKey(1).patientId, 1);
+        QVERIFY(spokenText(*m_speech).contains(GridSpeech::kBottomEdge));
+
+        // Entering the chief complaints names the patient; moving up there refills the treatments.
+        w->grid(2)->setFocus();
+        QTRY_COMPARE(w->currentGrid(), 2);
+        QCOMPARE(w->windowTitle(), QStringLiteral("山田花子様 主訴 2件"));
+        QVERIFY(spokenText(*m_speech).contains(QStringLiteral("山田花子様 主訴 2件")));
+        QTest::keyClick(w->grid(2), Qt::Key_Up);
+        QCOMPARE(w->cursorKey(2).complaintId, 1);
+        QCOMPARE(w->rowCount(3), 0);
+        QVERIFY(spokenText(*m_speech).contains(QStringLiteral("2024/1/1")));
+
+        // A column move in the same row says the cell.
+        w->grid(1)->setFocus();
+        QTRY_COMPARE(w->currentGrid(), 1);
+        spokenText(*m_speech);
+        QTest::keyClick(w->grid(1), Qt::Key_Right);
+        QVERIFY(spokenText(*m_speech).contains(QStringLiteral("氏名 山田花子")));
+    }
+
+    void marksBelongToOneGridAtATime()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
+        prepare(m);
+        HandOverText = QStringLiteral("1,予定to患者");
+        auto w = openWindow<TMainF>();
+        QVERIFY(w);
+        SpokenGrid *patients = w->grid(1);
+        SpokenGrid *treatments = w->grid(3);
+        patients->setCell(0, 2, GridSpeech::markedCell(patients->cell(0, 2), true));
+        treatments->setCell(0, 1, GridSpeech::markedCell(treatments->cell(0, 1), true));
+        // Entering the treatments drops the patients' marks, and back.
+        treatments->setFocus();
+        QTRY_COMPARE(w->currentGrid(), 3);
+        QVERIFY(!patients->isMarked(2));
+        QVERIFY(treatments->isMarked(1));
+        w->grid(2)->setFocus();
+        QTRY_COMPARE(w->currentGrid(), 2);
+        QVERIFY(treatments->isMarked(1));
+        patients->setFocus();
+        QTRY_COMPARE(w->currentGrid(), 1);
+        QVERIFY(!treatments->isMarked(1));
+        QCOMPARE(w->markCount(), 0);
+    }
+
+    void splitScreenAndHiddenText_data() { addEngineRows(); }
+    void splitScreenAndHiddenText()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        kihon.textShown = false;
+        auto w = openWindow<TMainF>();
+        QVERIFY(w);
+        w->resize(600, 900);
+        QTRY_COMPARE(w->grid(2)->height(), 300);
+        QCOMPARE(w->grid(3)->height(), 300);
+        QVERIFY(w->grid(1)->height() > 250);
+        // The screen hides the texts; speech keeps them.
+        QCOMPARE(w->grid(1)->displayedText(1, 1), QStringLiteral("*******"));
+        QCOMPARE(w->grid(1)->cell(1, 1), QStringLiteral("青木三郎"));
+
+        kihon.splitScreen = false;
+        w->GamenBukatu();
+        QTRY_COMPARE(w->grid(2)->height(), 0);
+        QCOMPARE(w->grid(3)->height(), 0);
+        QTRY_VERIFY(w->grid(1)->height() > 800);
+    }
+
+    void widthsPerEnlargementLevel_data() { addEngineRows(); }
+    void widthsPerEnlargementLevel()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        // Grid1's fields: namae1, slistn1, birthday1, kadouchk, clist1, furigana1.
+        // Column c takes the width kept under the (c+1)-th field.
+        QString text;
+        const QString fields = QStringLiteral("namae1,slistn1,birthday1,kadouchk,clist1,furigana1");
+        QVERIFY(SetColumnWidthInText(text, QStringLiteral("MainF_1"), fields, QStringLiteral("140"), 3, 2));
+        QVERIFY(SetColumnWidthInText(text, QStringLiteral("MainF_1"), fields, QStringLiteral("90"), 2, 2));
+        m.db.session().exec(QStringLiteral("UPDATE set_t SET memo2 = ? WHERE s = ?"), {text, kComputer});
+        kihon.enlargementLevel = 3;
+        kihon.cellWidthMenu = true;
+        auto w = openWindow<TMainF>();
+        QVERIFY(w);
+        QCOMPARE(w->grid(1)->columnWidth(1), 140);
+        QCOMPARE(w->grid(1)->columnWidth(0), 60);
+        QCOMPARE(w->grid(1)->columnWidth(5), 60);
+
+        // Sizing column 2 stores the third item under the third field.
+        w->grid(1)->horizontalHeader()->resizeSection(2, 177);
+        const QString stored = m.db.session()
+                                   .scalar(QStringLiteral("SELECT memo2 FROM set_t WHERE s = ?"), {kComputer})
+                                   .toString();
+        QCOMPARE(ColumnWidthsFromText(stored, fields, QStringLiteral("MainF_1"), 3).split(u',').value(2),
+                 QStringLiteral("177"));
+        QCOMPARE(ColumnWidthsFromText(stored, fields, QStringLiteral("MainF_1"), 2).split(u',').value(1),
+                 QStringLiteral("90"));
+    }
+
+    void pollRefreshesWhatTheNoticeConcerns_data() { addEngineRows(); }
+    void pollRefreshesWhatTheNoticeConcerns()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options(1));
+        prepare(m);
+        HandOverText = QStringLiteral("1,予定to患者");
+        auto w = openWindow<TMainF>();
+        QVERIFY(w);
+        QVERIFY(w->timer2().isActive());
+        QCOMPARE(w->timer2().interval(), 5000);
+        w->timer2().stop();
+        spokenText(*m_speech);
+
+        // Empty mailbox: nothing happens.
+        w->Timer2Timer();
+        QCOMPARE(spokenText(*m_speech), QString());
+
+        // A treatment added to another chief complaint leaves Grid3 alone.
+        m.db.session().exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, karteid, timeline) VALUES (1, 1, 20240102)"));
+        post(m, QStringLiteral("施術追加,1,1,5"));
+        w->Timer2Timer();
+        QCOMPARE(w->rowCount(3), 3);
+        QCOMPARE(m.db.session().scalar(QStringLiteral("SELECT s1 FROM set_t WHERE s = ?"), {kComputer}).toString(),
+                 QString());
+
+        // A new patient: Grid1 refilled, the cursor stays on the same patient.
+        m.db.session().exec(QStringLiteral("INSERT INTO user_t (furigana1, namae1, kadouchk) VALUES ('イトウ', '伊藤', ?)"), {true});
+        post(m, QStringLiteral("患者追加,4,0,4"));
+        w->Timer2Timer();
+        QCOMPARE(w->rowCount(1), 4);
+        QCOMPARE(w->cursorKey(1).patientId, 1);
+        QVERIFY(spokenText(*m_speech).contains(QStringLiteral("患者追加データ更新")));
+
+        // The chief complaint at the cursor is deleted elsewhere: Grid2 is
+        // refilled without it and Grid3 follows the complaint now at the cursor.
+        m.db.session().exec(QStringLiteral("DELETE FROM sejyutu_t WHERE karteid = 2"));
+        m.db.session().exec(QStringLiteral("DELETE FROM karte_t WHERE karteid = 2"));
+        post(m, QStringLiteral("削除主訴,1,2,2"));
+        w->Timer2Timer();
+        QCOMPARE(w->rowCount(2), 1);
+        QCOMPARE(w->cursorKey(2).complaintId, 1);
+        QCOMPARE(w->rowCount(3), 1);
+        QCOMPARE(w->cursorKey(3).date, 20240102);
+
+        // The patient at the cursor is deleted elsewhere: no stale row is
+        // selected again, the cursor rests on the first patient and the lower
+        // grids follow it.
+        kihon.lastAddedId = 1;
+        m.db.session().exec(QStringLiteral("DELETE FROM sejyutu_t WHERE kkid = 1"));
+        m.db.session().exec(QStringLiteral("DELETE FROM karte_t WHERE kkid = 1"));
+        m.db.session().exec(QStringLiteral("DELETE FROM user_t WHERE kkid = 1"));
+        post(m, QStringLiteral("削除患者,1,0,1"));
+        w->Timer2Timer();
+        QCOMPARE(w->rowCount(1), 3);
+        QCOMPARE(w->grid(1)->gridRow(), 1);
+        QCOMPARE(w->cursorKey(1).patientId, 3);
+        QCOMPARE(w->cursorKey(2).complaintId, 3);
+        QCOMPARE(w->rowCount(3), 1);
+        QVERIFY(spokenText(*m_speech).contains(QStringLiteral("削除患者データ削除")));
+
+        // The practice was restored elsewhere.
+        post(m, QStringLiteral("復元処理"));
+        w->Timer2Timer();
+        QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"));
+    }
+
+    void localModeDoesNotPoll()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options(0));
+        prepare(m);
+        auto w = openWindow<TMainF>();
+        QVERIFY(w);
+        QVERIFY(!w->timer2().isActive());
+    }
+
+    void lostConnectionIsSaidOnceAndPollingWaits()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options(1));
+        prepare(m);
+        auto w = openWindow<TMainF>();
+        QVERIFY(w);
+        w->timer2().stop();
+        const QString file = m.db.params().sqlitePath;
+        m.db.session().close();
+        m.ad4.session().close();
+        // A folder where the database was: nothing can connect.
+        QVERIFY(QFile::rename(file, file + QStringLiteral(".away")));
+        QVERIFY(QDir().mkdir(file));
+
+        w->Timer2Timer();
+        w->Timer2Timer();
+        w->Timer2Timer();
+        int shown = 0;
+        for (const auto &box : m_dialogs->shown)
+            shown += box.text == QStringLiteral("切断されました。");
+        QCOMPARE(shown, 1);
+        QVERIFY(!kihon.connected);
+        QVERIFY(w->isVisible());
+
+        // The connection is back: the next tick connects, the one after reads the mailbox.
+        QVERIFY(QDir().rmdir(file));
+        QVERIFY(QFile::rename(file + QStringLiteral(".away"), file));
+        w->Timer2Timer();
+        QVERIFY(kihon.connected);
+        post(m, QStringLiteral("患者訂正,1,0,1"));
+        w->Timer2Timer();
+        QCOMPARE(m.ad4.session().scalar(QStringLiteral("SELECT s1 FROM set_t WHERE s = ?"), {kComputer}).toString(),
+                 QString());
+    }
+
+    void dispatcherOpensTheDataTable()
+    {
+        registerDataTableWindow();
+        QVERIFY(FormDispatcher::instance().isRegistered(QStringLiteral("データ表")));
+    }
+};
+
+QTEST_MAIN(TestDataTableWindow)
+#include "tst_data_table_window_db.moc"

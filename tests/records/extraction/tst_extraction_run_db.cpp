@@ -1,0 +1,181 @@
+// The extraction run on both engines: the search-text patterns as LIKE
+// patterns (escaping, letter case, empty values), clist fields compared on
+// their entry texts, all-must-match and one-match with an SQL condition,
+// a work table left behind by a crash, and dropping the table.
+
+#include "support/ModuleFixture.h"
+
+#include "core/data/SelectionLists.h"
+#include "platform/db/DatabaseError.h"
+#include "records/extraction/ExtractionRun.h"
+
+#include <QtTest>
+
+using namespace quenlar;
+using namespace quenlar::test;
+
+namespace {
+
+const QString kWork = QStringLiteral("tyusyutu_7");
+
+// Seven patients; the clist1 entries 1 腰痛 and 2 肩こり.
+void fillPractice(ConnectedModule &m)
+{
+    DbSession &s = m.db.session();
+    s.exec(QStringLiteral("INSERT INTO etc_t (fi, id, str, furi, key, chk, sortno) VALUES ('clist1', 1, '腰痛', '', '1', ?, 1)"), {true});
+    s.exec(QStringLiteral("INSERT INTO etc_t (fi, id, str, furi, key, chk, sortno) VALUES ('clist1', 2, '肩こり', '', '2', ?, 2)"), {true});
+    struct Row { const char *name; bool active; const char *list; };
+    const Row rows[] = {{"山田花子", true, "1"}, {"田中一郎", true, "2"}, {"山本和子", false, "1,2"},
+                        {"", true, ""},          {"a_b", true, ""},      {"axb", false, ""},
+                        {"Abc", true, ""}};
+    for (const Row &r : rows)
+        s.exec(QStringLiteral("INSERT INTO user_t (namae1, furigana1, kadouchk, clist1) VALUES (?, '', ?, ?)"),
+               {QString::fromUtf8(r.name), r.active, QString::fromUtf8(r.list)});
+    LoadSingleEtcList(QStringLiteral("clist1"));
+}
+
+QStringList markedNames(ConnectedModule &m)
+{
+    QStringList names;
+    QSqlQuery q = m.db.session().exec(QStringLiteral("SELECT namae1 FROM ") + kWork
+                                      + QStringLiteral(" WHERE tyusyutuchk = ? ORDER BY namae1"), {true});
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+class TestExtractionRun : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void patterns_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        for (const QString &engine : engineNames()) {
+            auto row = [&](const char *name, const char *field, const char *text, QStringList expected) {
+                QTest::newRow(qPrintable(engine + u' ' + QString::fromUtf8(name)))
+                    << engine << QString::fromUtf8(field) << QString::fromUtf8(text) << sorted(expected);
+            };
+            row("contains", "namae1", "*田*", {"山田花子", "田中一郎"});
+            row("ends with", "namae1", "*子", {"山田花子", "山本和子"});
+            row("starts with", "namae1", "山*", {"山田花子", "山本和子"});
+            row("equals", "namae1", "山田花子", {"山田花子"});
+            row("underscore is a letter", "namae1", "a_b", {"a_b"});
+            row("underscore inside", "namae1", "*_*", {"a_b"});
+            row("percent is a letter", "namae1", "*%*", {});
+            row("letter case counts", "namae1", "abc*", {});
+            row("empty value never matches", "namae1", "*", {"Abc", "a_b", "axb", "山田花子", "山本和子", "田中一郎"});
+            row("clist by entry texts", "clist1", "*腰*", {"山田花子", "山本和子"});
+            row("clist equals the whole list", "clist1", "腰痛,肩こり", {"山本和子"});
+        }
+    }
+    void patterns()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        fillPractice(m);
+        ExtractionRun run(m.db.session(), kWork);
+        const int count = run.run(QStringLiteral("kkid"), {}, {field}, QStringLiteral("user_t"), {text}, true);
+        QCOMPARE(markedNames(m), expected);
+        QCOMPARE(count, expected.size());
+    }
+
+    void conditionsAndModes_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<QStringList>("expected");
+        for (const QString &engine : engineNames()) {
+            auto row = [&](const char *name) -> QTestData & { return QTest::newRow(qPrintable(engine + u' ' + QString::fromUtf8(name))) << engine; };
+            row("condition alone") << "kadouchk = ?" << QVariantList{false} << QStringList{} << QStringList{} << true
+                                   << sorted({"山本和子", "axb"});
+            row("all: first field only is not enough")
+                << "" << QVariantList{} << QStringList{"namae1", "clist1"} << QStringList{"山*", "*肩*"} << true
+                << QStringList{"山本和子"};
+            row("all: condition and text") << "kadouchk = ?" << QVariantList{true} << QStringList{"namae1"}
+                                           << QStringList{"*田*"} << true << sorted({"山田花子", "田中一郎"});
+            row("one: either field") << "" << QVariantList{} << QStringList{"namae1", "clist1"}
+                                     << QStringList{"*田*", "*肩*"} << false
+                                     << sorted({"山田花子", "田中一郎", "山本和子"});
+            row("one: condition or text") << "kadouchk = ?" << QVariantList{false} << QStringList{"namae1"}
+                                          << QStringList{"a_b"} << false << sorted({"山本和子", "axb", "a_b"});
+        }
+    }
+    void conditionsAndModes()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, condition);
+        QFETCH(QVariantList, values);
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, texts);
+        QFETCH(bool, all);
+        QFETCH(QStringList, expected);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        fillPractice(m);
+        ExtractionRun run(m.db.session(), kWork);
+        const int count = run.run(QStringLiteral("kkid"), {condition, values}, fields, QStringLiteral("user_t"), texts, all);
+        QCOMPARE(markedNames(m), expected);
+        QCOMPARE(count, expected.size());
+    }
+
+    void leftoverTableFromCrashAndDrop_data() { addEngineRows(); }
+    void leftoverTableFromCrashAndDrop()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        fillPractice(m);
+        // A crashed run left a table of another shape behind.
+        m.db.session().exec(QStringLiteral("CREATE TABLE ") + kWork + QStringLiteral(" (other INTEGER)"));
+        ExtractionRun run(m.db.session(), kWork);
+        QCOMPARE(run.run(QStringLiteral("kkid"), {}, {QStringLiteral("namae1")}, QStringLiteral("user_t"),
+                         {QStringLiteral("山*")}, true),
+                 2);
+        // A second run replaces the first one's table.
+        QCOMPARE(run.run(QStringLiteral("kkid"), {}, {}, QStringLiteral("user_t"), {}, true), 7);
+
+        bool dropFlag = true;
+        run.dropWorkTable(dropFlag);
+        QVERIFY(!dropFlag);
+        QVERIFY(!m.db.session().hasTable(kWork));
+        bool unset = false;
+        run.dropWorkTable(unset);
+        QVERIFY(!unset);
+    }
+
+    void refusedNames_data() { addEngineRows(); }
+    void refusedNames()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        fillPractice(m);
+        // A work-table name from the settings never reaches a lasting table.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ExtractionRun(m.db.session(), QStringLiteral("user_t")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ExtractionRun(m.db.session(), QStringLiteral("x; DROP TABLE user_t")));
+        ExtractionRun run(m.db.session(), kWork);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, run.run(QStringLiteral("kkid"), {}, {QStringLiteral("nosuch")},
+                                                        QStringLiteral("user_t"), {QStringLiteral("a")}, true));
+        QCOMPARE(m.db.session().scalar(QStringLiteral("SELECT COUNT(*) FROM user_t")).toInt(), 7);
+    }
+};
+
+QTEST_MAIN(TestExtractionRun)
+#include "tst_extraction_run_db.moc"
