@@ -10,6 +10,7 @@
 #include "core/dialogs/FormDispatcher.h"
 #include "core/shell/GuardedApplication.h"
 #include "core/dialogs/CoreDialogs.h"
+#include "appointments/AppointmentDialogs.h"
 #include "core/shell/ProgramStart.h"
 #include "platform/AppContext.h"
 #include "platform/Paths.h"
@@ -32,6 +33,7 @@ int main(int argc, char **argv)
         return SettingsRows::current().firstText(settingkey::Server, QStringLiteral("memo3"));
     });
     registerCoreDialogs();
+    registerAppointmentDialogs();
 
     const StartupResult start = RunProgramStart([](const QString &parameters, QString &answer) {
         kihon.okFlag = false;
