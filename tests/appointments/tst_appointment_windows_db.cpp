@@ -23,6 +23,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -144,6 +146,8 @@ private Q_SLOTS:
 
     void openedFromMainAndForPatient_data() { addEngineRows(); }
     void openedFromMainAndForPatient();
+    void keysAndSpeech_data() { addEngineRows(); }
+    void keysAndSpeech();
     void addCommandsTexts_data() { addEngineRows(); }
     void addCommandsTexts();
     void postingWithoutChiefComplaint_data() { addEngineRows(); }
@@ -205,6 +209,68 @@ void TestAppointmentWindows::openedFromMainAndForPatient()
         QVERIFY(!book->add2g->isEnabled());
         QVERIFY(!book->tenkig->isEnabled());
     }
+}
+
+// The keys reach the commands before the grid moves, and what is said.
+void TestAppointmentWindows::keysAndSpeech()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine,
+                        ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches().inProgramFolder(
+                            QDir::tempPath() + QStringLiteral("/quenlar_yotei_keys_") + engine));
+    prepare(m, 1);
+    QDir().mkpath(m.ad4.programFolder());
+    QFile calendar(m.ad4.programFolder() + QStringLiteral("/mycalender.TXT"));
+    QVERIFY(calendar.open(QIODevice::WriteOnly));
+    calendar.write("[2024]\r\n0610=\xe8\xa8\x98\xe5\xbf\xb5\xe6\x97\xa5\r\n");   // 記念日, UTF-8
+    calendar.close();
+    kihon.myCalendar = true;
+    DbSession &s = m.db.session();
+    s.exec(QStringLiteral("INSERT INTO hizuke_t (hizuke, str, chk) VALUES (?, ?, ?)"),
+           {20240610, QStringLiteral("臨時休診"), true});
+    const int first = addAppointment(s, 0, 20240610, 900, QStringLiteral("安藤"));
+    const int second = addAppointment(s, addPatient(s, QStringLiteral("伊藤")), 20240610, 1000, QStringLiteral("x"));
+    StandIns standIns;
+    auto book = openWindow<TYoteiF>(QString());
+    QVERIFY(book);
+    QVERIFY2(book->windowTitle().contains(QStringLiteral(" 臨時休診  記念日 2件 ")), qPrintable(book->windowTitle()));
+    book->Grid1->setFocus();
+    said();
+
+    // Down names the row it reaches, then the cursor moves there.
+    QTest::keyClick(book->Grid1, Qt::Key_Down);
+    QCOMPARE(book->currentYoteiid(), second);
+    QVERIFY(said().join(u'|').contains(QStringLiteral("伊藤")));
+    QTest::keyClick(book->Grid1, Qt::Key_Down);
+    QVERIFY(said().join(u'|').contains(QStringLiteral("ｼﾀﾊｼ")));
+
+    QTest::keyClick(book->Grid1, Qt::Key_Return);
+    QCOMPARE(line(standIns.recordForm.texts.last(), QStringLiteral("命令")), QStringLiteral("閲覧"));
+    QCOMPARE(line(standIns.recordForm.texts.last(), QStringLiteral("idno")), QString::number(second));
+    QTest::keyClick(book->Grid1, Qt::Key_F3);
+    QCOMPARE(line(standIns.recordForm.texts.last(), QStringLiteral("命令")), QStringLiteral("訂正"));
+    QTest::keyClick(book->Grid1, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(standIns.dataTable.texts.size(), 1);
+    QTest::keyClick(book->Grid1, Qt::Key_F2);
+    QCOMPARE(HandOverText, QStringLiteral("20240610"));   // day view: the shown day
+    QCOMPARE(standIns.extraction.texts.size(), 1);
+    QVERIFY(!kihon.okFlag);
+
+    // Voice only: the screen shows stars, speech still reads the values.
+    kihon.textShown = false;
+    book->DataHyoji(first);
+    QCOMPARE(book->Grid1->displayedText(5, 1), QStringLiteral("*******"));
+    QCOMPARE(book->Grid1->cell(5, 1), QStringLiteral("安藤"));
+
+    // F6 steps the enlargement and says so; Ctrl+F1 steps the view.
+    said();
+    QTest::keyClick(book->Grid1, Qt::Key_F6);
+    QCOMPARE(kihon.enlargementLevel, 2);
+    QVERIFY(said().join(u'|').contains(QStringLiteral("拡大 1")));
+    QTest::keyClick(book->Grid1, Qt::Key_F1, Qt::ControlModifier);
+    QCOMPARE(kihon.appointmentView, 2);
+    QVERIFY(!book->windowTitle().contains(QStringLiteral("臨時休診")));
+    QDir(m.ad4.programFolder()).removeRecursively();
 }
 
 void TestAppointmentWindows::addCommandsTexts()
