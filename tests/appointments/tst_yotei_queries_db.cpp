@@ -233,7 +233,8 @@ void TestYoteiQueries::closedDayMigrationMergesDuplicates()
     s.exec(QStringLiteral("INSERT INTO hizuke_t (hizuke, str, chk) VALUES (?, ?, ?)"), {20240101, QString(), true});
     s.exec(QStringLiteral("INSERT INTO hizuke_t (hizuke, str, chk) VALUES (?, ?, ?)"), {20240101, QStringLiteral("元日"), false});
     s.exec(QStringLiteral("INSERT INTO hizuke_t (hizuke, str, chk) VALUES (?, ?, ?)"), {20240102, QStringLiteral("x"), false});
-    QVERIFY(schema::ensureClosedDayUniqueDate(s));
+    // The connection's index check runs the migration.
+    QCOMPARE(schema::ensureIndexes(s), 1);
     QVERIFY(!schema::ensureClosedDayUniqueDate(s));   // once only
     QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM hizuke_t")).toInt(), 2);
     QList<ClosedDay> jan = ClosedDayQueries(s).month(2024, 1);
