@@ -280,6 +280,30 @@ QString receiptListText(const QList<std::pair<QString, int>> &rows)
     return items.join(u',');
 }
 
+QList<QuickSearchItem> quickSearchItems(const QList<std::pair<QString, QString>> &patientFields,
+                                        const QString &selection)
+{
+    static const QStringList offered = {QStringLiteral("idno"), QStringLiteral("furigana1"), QStringLiteral("tel1"),
+                                        QStringLiteral("tel2"), QStringLiteral("tel3")};
+    const QStringList chosen = selection.split(u';');
+    QList<QuickSearchItem> items;
+    for (const auto &[name, caption] : patientFields)
+        if (offered.contains(name))
+            items << QuickSearchItem{name, caption, 75 + int(items.size()), chosen.contains(name)};
+    items << QuickSearchItem{QStringLiteral("kani"), QStringLiteral("カナ検索ボタン"), 75 + int(items.size()),
+                             chosen.contains(QStringLiteral("kani"))};
+    return items;
+}
+
+QString toggleQuickSearch(const QList<QuickSearchItem> &items, int tag)
+{
+    QStringList names;
+    for (const QuickSearchItem &item : items)
+        if (item.tag == tag ? !item.checked : item.checked)
+            names << item.name;
+    return names.join(u';');
+}
+
 PollAction pollAction(const QString &mailbox)
 {
     if (mailbox.isEmpty())

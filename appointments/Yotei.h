@@ -87,6 +87,21 @@ QString copiedRowsText(int day, const QList<CopiedRow> &rows);
 // name;date items joined by ",", names escaped.
 QString receiptListText(const QList<std::pair<QString, int>> &rows);
 
+// The quick-search items offered when an appointment is added: the patient
+// fields among idno, furigana1, tel1-tel3 in definition order (Tag 75 + position),
+// then "カナ検索ボタン" (name "kani"); checked when named in the selection
+// (names joined by ";").
+struct QuickSearchItem {
+    QString name;
+    QString caption;
+    int tag = 0;
+    bool checked = false;
+};
+QList<QuickSearchItem> quickSearchItems(const QList<std::pair<QString, QString>> &patientFields,
+                                        const QString &selection);
+// The selection once the item of that Tag is toggled.
+QString toggleQuickSearch(const QList<QuickSearchItem> &items, int tag);
+
 // What a mailbox text asks of the book.
 enum class PollAction { None, Select, Appointment, Restore };
 PollAction pollAction(const QString &mailbox);

@@ -201,6 +201,9 @@ void TYoteiF::buildMenus()
     addItem(blank, QStringLiteral("読む"), 111, QStringLiteral("kuhakucellyomi1"))->setCheckable(true);
     addItem(blank, QStringLiteral("読まない"), 112, QStringLiteral("kuhakucellyomi2"))->setCheckable(true);
     addItem(settings, QStringLiteral("患者一覧時表示設定"), 90, QStringLiteral("N1"));
+    AddkomokuSet0 = settings->addMenu(QStringLiteral("追加時の項目設定チェック"));
+    AddkomokuSet0->setObjectName(QStringLiteral("AddkomokuSet0"));
+    rebuildQuickSearchMenu();
     checkMenus();
 }
 
@@ -209,6 +212,24 @@ void TYoteiF::rebuildDateMenu()
     hizukehen->clear();
     for (const MenuItemSpec &spec : DateViewMenuItems(1, kihon.appointmentView, false))
         addItem(hizukehen, spec.caption, spec.tag, spec.name);
+}
+
+QList<yotei::QuickSearchItem> TYoteiF::quickSearchItems() const
+{
+    QList<std::pair<QString, QString>> fields;
+    for (const mmc &field : TeigiGdat[1].fields)
+        fields << std::pair{field.fieldName, FieldTitle(field)};
+    return yotei::quickSearchItems(fields, kihon.appointmentSearchFields);
+}
+
+void TYoteiF::rebuildQuickSearchMenu()
+{
+    AddkomokuSet0->clear();
+    for (const yotei::QuickSearchItem &item : quickSearchItems()) {
+        QAction *action = addItem(AddkomokuSet0, item.caption, item.tag, item.name);
+        action->setCheckable(true);
+        action->setChecked(item.checked);
+    }
 }
 
 void TYoteiF::checkMenus()
@@ -541,6 +562,11 @@ void TYoteiF::HensyuCon(int tag)
         }
         break;
     }
+    case 75: case 76: case 77: case 78: case 79: case 80:
+        kihon.appointmentSearchFields = yotei::toggleQuickSearch(quickSearchItems(), tag);
+        saveSettings();
+        rebuildQuickSearchMenu();
+        break;
     default:
         if (tag >= 39 && tag <= 50) {
             kihon.startMonth = tag - 38;

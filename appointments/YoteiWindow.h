@@ -54,6 +54,7 @@ public:
     QAction *gyocopyg = nullptr;
     QAction *cellWg = nullptr;
     QMenu *hizukehen = nullptr;
+    QMenu *AddkomokuSet0 = nullptr;
     QTimer *Timer2 = nullptr;
 
     int rowCount() const { return m_rowCount; }
@@ -70,6 +71,8 @@ protected:
 private:
     void buildMenus();
     void rebuildDateMenu();
+    void rebuildQuickSearchMenu();
+    QList<yotei::QuickSearchItem> quickSearchItems() const;
     QAction *addItem(QMenu *menu, const QString &caption, int tag, const QString &name = QString());
     void checkMenus();
     void updateRowMenus();

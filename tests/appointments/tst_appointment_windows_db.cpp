@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -538,6 +539,13 @@ void TestAppointmentWindows::periodMoves()
     QCOMPARE(DisplayPeriodFrom, 20240105);
     QTest::keyClick(book->Grid1, Qt::Key_PageDown);
     QCOMPARE(DisplayPeriodFrom, 20240106);
+
+    // A quick-search item toggles its field in the setting, which is saved.
+    kihon.appointmentSearchFields.clear();
+    book->HensyuCon(75);
+    QCOMPARE(kihon.appointmentSearchFields, QStringLiteral("furigana1"));
+    QVERIFY(m.rows().ownText(QStringLiteral("memo3")).contains(QStringLiteral("予定検索設定=furigana1")));
+    QVERIFY(book->AddkomokuSet0->actions().first()->isChecked());
 }
 
 void TestAppointmentWindows::mailboxPoll()

@@ -55,7 +55,23 @@ private Q_SLOTS:
     void textsAndEscapes();
     void cellTexts();
     void yearPeriodFromFoundDate();
+    void quickSearchItems();
 };
+
+void TestYoteiQueries::quickSearchItems()
+{
+    const QList<std::pair<QString, QString>> fields = {
+        {"furigana1", "フリガナ"}, {"namae1", "氏名"}, {"tel1", "電話"}, {"tel2", "携帯"}};
+    const auto items = yotei::quickSearchItems(fields, QStringLiteral("tel1;kani"));
+    QCOMPARE(items.size(), 4);
+    QCOMPARE(items.at(1).name, QStringLiteral("tel1"));
+    QCOMPARE(items.at(1).tag, 76);
+    QVERIFY(items.at(1).checked);
+    QCOMPARE(items.last().caption, QStringLiteral("カナ検索ボタン"));
+    QCOMPARE(items.last().tag, 78);
+    QCOMPARE(yotei::toggleQuickSearch(items, 75), QStringLiteral("furigana1;tel1;kani"));
+    QCOMPARE(yotei::toggleQuickSearch(items, 78), QStringLiteral("tel1"));
+}
 
 // The fill from the main window (全体) and for one patient (特定患者のみ),
 // over definitions with and without timeline / gikoku1 among the shown fields.
