@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace quenlar {
@@ -50,6 +51,16 @@ TYotei_add_kanjya_setF::TYotei_add_kanjya_setF(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Grid1);
     Grid1->installEventFilter(this);
+    // A click on a check box reaches the same edit as Space.
+    connect(Grid1->gridModel(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &at, const QModelIndex &, const QList<int> &roles) {
+                if (m_filling || at.column() != 3 || !roles.contains(Qt::CheckStateRole)
+                    || at.row() >= m_settings.fields().size())
+                    return;
+                const bool checked = at.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+                if (checked != m_settings.fields().at(at.row()).shown)
+                    Grid1CheckBoxClick(at.row() + 1);
+            });
     m_settings.load(TeigiGdat[1].fields, kihon.appointmentListFields);
     fill();
     Grid1->setGridCursor(3, 1);
@@ -57,13 +68,15 @@ TYotei_add_kanjya_setF::TYotei_add_kanjya_setF(QWidget *parent)
 
 void TYotei_add_kanjya_setF::fill()
 {
+    const QScopedValueRollback<bool> filling(m_filling, true);
     const auto &fields = m_settings.fields();
     Grid1->setRowCount(qMax(1, int(fields.size())));
     for (int i = 0; i < fields.size(); ++i) {
         Grid1->setCell(0, i + 1, QString::number(i + 1));
         Grid1->setCell(1, i + 1, fields.at(i).fieldName);
         Grid1->setCell(2, i + 1, fields.at(i).title);
-        Grid1->item(i, 3).setCheckState(fields.at(i).shown ? Qt::Checked : Qt::Unchecked);
+        Grid1->gridModel()->setValue(i, 3, Qt::CheckStateRole,
+                                     int(fields.at(i).shown ? Qt::Checked : Qt::Unchecked));
     }
     Grid1->setRecordCount(fields.size());
 }
@@ -89,6 +102,7 @@ void TYotei_add_kanjya_setF::GridYomiage(const QString &prefix, int row, int col
 void TYotei_add_kanjya_setF::Grid1CheckBoxClick(int row)
 {
     if (!m_settings.toggle(row - 1)) {
+        fill();
         AppContext::instance().dialogs().message(QStringLiteral("ﾌﾘｶﾞﾅと名前ははずせません"), words::Confirm);
         return;
     }

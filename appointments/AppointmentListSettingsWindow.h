@@ -31,6 +31,7 @@ private:
     void GridYomiage(const QString &prefix, int row, int column);
 
     AppointmentListSettings m_settings;
+    bool m_filling = false;
 };
 
 } // namespace quenlar

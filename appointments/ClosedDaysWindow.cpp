@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace quenlar {
@@ -124,6 +125,16 @@ TYoteikyusinSetF::TYoteikyusinSetF(QWidget *parent)
     ListBox1->installEventFilter(this);
     Grid1->installEventFilter(this);
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Click(); });
+    // A click on a check box reaches the same edit as Space.
+    connect(Grid1->gridModel(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &at, const QModelIndex &, const QList<int> &roles) {
+                if (m_filling || at.column() != 3 || !roles.contains(Qt::CheckStateRole)
+                    || at.row() >= m_days->days().size())
+                    return;
+                const bool checked = at.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+                if (checked != m_days->days().at(at.row()).day.closed)
+                    Grid1CheckBoxClick(at.row() + 1);
+            });
     connect(ListBox1, &QListWidget::currentRowChanged, this, [this] { if (!m_filling) ListBox1Click(); });
 
     StopSpeech();
@@ -152,6 +163,7 @@ void TYoteikyusinSetF::HizukeDataHyoji()
 
 void TYoteikyusinSetF::fillGrid()
 {
+    const QScopedValueRollback<bool> filling(m_filling, true);
     const auto &days = m_days->days();
     const int row = Grid1->gridRow();
     Grid1->setRowCount(days.size());
@@ -160,7 +172,7 @@ void TYoteikyusinSetF::fillGrid()
         Grid1->setCell(0, i + 1, QString::number(YmdDay(d.date)));
         Grid1->setCell(1, i + 1, YmdWeekdayName(d.date));
         Grid1->setCell(2, i + 1, d.remark);
-        Grid1->item(i, 3).setCheckState(d.closed ? Qt::Checked : Qt::Unchecked);
+        Grid1->gridModel()->setValue(i, 3, Qt::CheckStateRole, int(d.closed ? Qt::Checked : Qt::Unchecked));
         Grid1->setCell(4, i + 1, QString::number(d.date));
         Grid1->setCell(5, i + 1, days.at(i).changed ? QStringLiteral("変更") : QString());
     }

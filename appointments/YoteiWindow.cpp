@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -84,9 +85,10 @@ TYoteiF::TYoteiF(QWidget *parent)
                     updateRowMenus();
             });
     connect(Grid1->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
-        if (Grid1->horizontalHeader()->sectionResizeMode(column) == QHeaderView::Interactive && isVisible()
-            && kihon.cellWidthMenu)
-            SaveColumnWidth(kFormName, m_selectList, QString::number(width), kihon.enlargementLevel, column + 1);
+        // Only a width the operator dragged is stored.
+        if (!m_settingWidths && Grid1->horizontalHeader()->sectionResizeMode(column) == QHeaderView::Interactive
+            && isVisible() && kihon.cellWidthMenu)
+            SaveColumnWidth(kFormName, QStringLiteral("No,") + m_selectList, QString::number(width), kihon.enlargementLevel, column + 1);
     });
 
     buildMenus();
@@ -293,15 +295,21 @@ void TYoteiF::GridSet()
     Grid1->setColumnKinds(QStringLiteral("No,") + names.join(u','));
     Grid1->horizontalHeader()->setSectionResizeMode(kihon.cellWidthMenu ? QHeaderView::Interactive
                                                                         : QHeaderView::Fixed);
-    const QString widths = GetColumnWidths(QStringLiteral("No,") + m_selectList, kFormName,
-                                           settingkey::Definition, kihon.enlargementLevel);
+    applyColumnWidths();
+    enlargeGrid(Grid1);
+    paintColours(Grid1);
+    add2g->setVisible(m_cellCopy);
+}
+
+void TYoteiF::applyColumnWidths()
+{
+    const QScopedValueRollback<bool> setting(m_settingWidths, true);
+    const QString widths = GetColumnWidths(QStringLiteral("No,") + m_selectList, kFormName, settingkey::Definition,
+                                           kihon.enlargementLevel);
     for (int c = 0; c < Grid1->columnCount(); ++c) {
         const int width = StrToIntSafe(GetCommaItem(widths, c + 1));
         Grid1->setColumnWidth(c, width > 0 ? width : 60);
     }
-    enlargeGrid(Grid1);
-    paintColours(Grid1);
-    add2g->setVisible(m_cellCopy);
 }
 
 void TYoteiF::setPeriodAround(int date)
@@ -556,7 +564,10 @@ void TYoteiF::HensyuCon(int tag)
         const int column = Grid1->gridColumn();
         int width = Grid1->columnWidth(column);
         if (controlWidthinput(Grid1->cell(column, 0), QString::number(width), width)) {
-            Grid1->setColumnWidth(column, width);
+            {
+                const QScopedValueRollback<bool> setting(m_settingWidths, true);
+                Grid1->setColumnWidth(column, width);
+            }
             SaveColumnWidth(kFormName, QStringLiteral("No,") + m_selectList, QString::number(width),
                             kihon.enlargementLevel, column + 1);
         }
@@ -740,12 +751,7 @@ void TYoteiF::KakuDaiHenkoCon(int tag, QString &changeText)
     kihon.enlargementLevel = tag - 50;
     SetEnlargementLevel(kihon.enlargementLevel);
     ApplyEnlargementToGrid(Grid1);
-    const QString widths = GetColumnWidths(QStringLiteral("No,") + m_selectList, kFormName, settingkey::Definition,
-                                           kihon.enlargementLevel);
-    for (int c = 0; c < Grid1->columnCount(); ++c) {
-        const int width = StrToIntSafe(GetCommaItem(widths, c + 1));
-        Grid1->setColumnWidth(c, width > 0 ? width : 60);
-    }
+    applyColumnWidths();
     saveSettings();
     checkMenus();
     changeText = (kihon.enlargementLevel == 1 ? QStringLiteral("拡大　標準")

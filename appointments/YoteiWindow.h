@@ -72,6 +72,7 @@ private:
     void buildMenus();
     void rebuildDateMenu();
     void rebuildQuickSearchMenu();
+    void applyColumnWidths();
     QList<yotei::QuickSearchItem> quickSearchItems() const;
     QAction *addItem(QMenu *menu, const QString &caption, int tag, const QString &name = QString());
     void checkMenus();
@@ -107,6 +108,7 @@ private:
     QString m_changeText;
     bool m_disconnectedShown = false;
     bool m_speakAfterCommand = true;
+    bool m_settingWidths = false;
 };
 
 } // namespace quenlar

@@ -623,6 +623,16 @@ void TestAppointmentWindows::closedDaysWindow()
     QCOMPARE(window->logic().month(), 6);
     QCOMPARE(window->Grid1->gridRow(), 10);
 
+    // A check box changed in the model (a mouse click) is the same edit as Space.
+    auto *model = window->Grid1->gridModel();
+    model->setData(model->index(0, 3), int(Qt::Checked), Qt::CheckStateRole);
+    QVERIFY(window->logic().days().at(0).day.closed);
+    QVERIFY(window->kousing->isEnabled());
+    m_dialogs->answers << DialogAnswer::Yes;
+    window->FileClick(4);   // キャンセル: read back
+    QVERIFY(!window->logic().days().at(0).day.closed);
+    QCOMPARE(model->index(0, 3).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+
     // Bulk commands without a closed weekday are refused.
     kihon.closedWeekday = 0;
     window->kyusinSet(2);
