@@ -346,12 +346,15 @@ void TYoteiF::DataHyoji(int targetYoteiid)
         if (columns > 1)
             SetGridCellId(Grid1, 1, r, row.timeline);
     }
-    for (int r = 0; r < Grid1->rowCount(); ++r)
+    // Column 0 right-aligned, the others by 並び of their field.
+    for (int r = 0; r < m_rowCount; ++r) {
+        Grid1->gridModel()->setValue(r, 0, Qt::TextAlignmentRole, int(Qt::AlignRight | Qt::AlignVCenter));
         for (int c = 1; c < columns; ++c)
-            Grid1->item(r, c).setData(Qt::TextAlignmentRole,
-                                      int(m_alignments.value(c - 1) == 1   ? Qt::AlignLeft | Qt::AlignVCenter
-                                          : m_alignments.value(c - 1) == 2 ? Qt::AlignCenter
-                                                                           : Qt::AlignRight | Qt::AlignVCenter));
+            Grid1->gridModel()->setValue(r, c, Qt::TextAlignmentRole,
+                                         int(m_alignments.value(c - 1) == 1   ? Qt::AlignLeft | Qt::AlignVCenter
+                                             : m_alignments.value(c - 1) == 2 ? Qt::AlignCenter
+                                                                              : Qt::AlignRight | Qt::AlignVCenter));
+    }
     Grid1->setRecordCount(m_rowCount);
     Grid1->setTextHidden(!kihon.textShown && m_rowCount > 0);
     Grid1->setGridCursor(qMax(0, Grid1->gridColumn()), target > 0 ? target : 1);
