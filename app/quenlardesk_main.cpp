@@ -12,6 +12,7 @@
 #include "core/shell/GuardedApplication.h"
 #include "core/dialogs/CoreDialogs.h"
 #include "records/datatable/DataTableWindow.h"
+#include "appointments/AppointmentDialogs.h"
 #include "core/shell/ProgramStart.h"
 #include "core/widgets/StandardControlSpeech.h"
 #include "platform/AppContext.h"
@@ -40,6 +41,7 @@ int main(int argc, char **argv)
     registerCoreDialogs();
     registerPrintWindow();
     registerDataTableWindow();
+    registerAppointmentDialogs();
 
     const StartupResult start = RunProgramStart([](const QString &parameters, QString &answer) {
         kihon.okFlag = false;

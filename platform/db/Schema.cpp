@@ -173,7 +173,7 @@ QList<TableDef> buildLastingTables()
                         {{QStringLiteral("log_t_hizuke"), {QStringLiteral("hizuke"), QStringLiteral("gikoku")}}});
     tables << makeTable(QStringLiteral("hizuke_t"), QString(),
                         {QStringLiteral("hizuke"), QStringLiteral("str"), QStringLiteral("chk")},
-                        {{QStringLiteral("hizuke_t_hizuke"), {QStringLiteral("hizuke")}}});
+                        {{QStringLiteral("hizuke_t_day"), {QStringLiteral("hizuke")}, true}});
     return tables;
 }
 
@@ -298,8 +298,9 @@ QStringList createStatements(const TableDef &table, DbEngine engine)
                       + columns.join(QStringLiteral(", ")) + u')'
                       + (engine == DbEngine::SQLite ? QStringLiteral(" STRICT") : QString());
     for (const IndexDef &index : table.indexes)
-        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS ") + index.name + QStringLiteral(" ON ")
-                          + table.name + QStringLiteral(" (") + index.columns.join(QStringLiteral(", ")) + u')';
+        statements << (index.unique ? QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ")
+                                    : QStringLiteral("CREATE INDEX IF NOT EXISTS "))
+                          + index.name + QStringLiteral(" ON ") + table.name + QStringLiteral(" (") + index.columns.join(QStringLiteral(", ")) + u')';
     return statements;
 }
 
@@ -334,6 +335,14 @@ int ensureIndexes(DbSession &session)
         for (const IndexDef &index : table.indexes) {
             if (existing.contains(index.name) || !session.hasTable(table.name))
                 continue;
+            if (index.unique) {
+                try {
+                    if (table.name == u"hizuke_t" && ensureClosedDayUniqueDate(session))
+                        ++created;
+                } catch (const DatabaseError &) {
+                }
+                continue;
+            }
             try {
                 session.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + index.name + QStringLiteral(" ON ")
                              + table.name + QStringLiteral(" (") + index.columns.join(QStringLiteral(", ")) + u')');
@@ -508,6 +517,38 @@ StrictMigration migrateToStrict(DbSession &session)
         }
     });
     return result;
+}
+
+bool ensureClosedDayUniqueDate(DbSession &session)
+{
+    const QString indexSql =
+        session.isPostgres()
+            ? QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname = ?")
+            : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?");
+    if (session.scalar(indexSql, {QStringLiteral("hizuke_t_day")}).toInt() > 0)
+        return false;
+    session.runInTransaction([&] {
+        QSqlQuery dup = session.exec(QStringLiteral("SELECT hizuke FROM hizuke_t GROUP BY hizuke HAVING COUNT(*) > 1"));
+        QList<int> dates;
+        while (dup.next())
+            dates << dup.value(0).toInt();
+        for (const int date : dates) {
+            QSqlQuery rows = session.exec(QStringLiteral("SELECT str, chk FROM hizuke_t WHERE hizuke = ?"), {date});
+            QString remark;
+            bool closed = false;
+            while (rows.next()) {
+                const QString str = rows.value(0).toString();
+                if (str.size() > remark.size())
+                    remark = str;
+                closed = closed || toBoolTolerant(rows.value(1));
+            }
+            session.exec(QStringLiteral("DELETE FROM hizuke_t WHERE hizuke = ?"), {date});
+            session.exec(QStringLiteral("INSERT INTO hizuke_t (hizuke, str, chk) VALUES (?, ?, ?)"),
+                         {date, remark, closed});
+        }
+        session.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS hizuke_t_day ON hizuke_t (hizuke)"));
+    });
+    return true;
 }
 
 QString localDatabasePath(const QString &dataFolder)

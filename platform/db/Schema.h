@@ -30,6 +30,7 @@ struct ColumnDef {
 struct IndexDef {
     QString name;
     QStringList columns;
+    bool unique = false;
 };
 
 struct TableDef {
@@ -92,6 +93,12 @@ QString extractionTableName(int setIdno);
 // DROP TABLE IF EXISTS + CREATE TABLE … AS for a work table filled by a
 // SELECT of our own code.
 QStringList createWorkTableAsStatements(const QString &workTable, const QString &selectSql);
+
+// Closed days are one row per date: merges rows of the same date (the
+// longest remark is kept, the day is closed when any row closed it) and adds
+// the unique index on the date, in one transaction. Nothing happens when the
+// index is there; true when it ran.
+bool ensureClosedDayUniqueDate(DbSession &session);
 
 // The postal-code dictionary: a separate read-only SQLite file.
 const QList<TableDef> &postalTables();

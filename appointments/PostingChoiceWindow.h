@@ -1,0 +1,36 @@
+#pragma once
+// The posting choice TYoyakutenkibtnF: a treatment posted from an
+// appointment goes to the latest chief complaint (btn1) or to a new chief
+// complaint added first (btn2). The parameter text is
+// kkid,karteid,yoteiid,start;end; the answer is the OK flag the last
+// record input form left.
+
+#include "core/widgets/SpokenWindow.h"
+
+class QPushButton;
+
+namespace quenlar {
+
+class TYoyakutenkibtnF : public SpokenDialog
+{
+    Q_OBJECT
+public:
+    explicit TYoyakutenkibtnF(QWidget *parent = nullptr);
+    void btn2Click(int tag);
+
+    QPushButton *btn1 = nullptr;
+    QPushButton *btn2 = nullptr;
+    int kkid() const { return m_kkid; }
+    int karteid() const { return m_karteid; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int m_kkid = 0;
+    int m_karteid = 0;
+    int m_yoteiid = 0;
+    QString m_times;
+};
+
+} // namespace quenlar

@@ -1,0 +1,326 @@
+#include "appointments/Yotei.h"
+
+#include "core/data/SelectionLists.h"
+#include "core/helpers/Dates.h"
+#include "core/helpers/ParamText.h"
+#include "core/helpers/TextHelpers.h"
+#include "core/widgets/RuntimeControls.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/TextCodec.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace quenlar {
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString line(const QString &name, const QString &value)
+{
+    return name + u'=' + StripLineBreaks(value) + kCrLf;
+}
+} // namespace
+
+QString escapeListValue(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '%': out += QStringLiteral("%25"); break;
+        case ',': out += QStringLiteral("%2C"); break;
+        case ';': out += QStringLiteral("%3B"); break;
+        case '=': out += QStringLiteral("%3D"); break;
+        case '\r': out += QStringLiteral("%0D"); break;
+        case '\n': out += QStringLiteral("%0A"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString unescapeListValue(const QString &value)
+{
+    QString out;
+    for (int i = 0; i < value.size(); ++i) {
+        if (value.at(i) == u'%' && i + 2 < value.size()) {
+            bool ok = false;
+            const int code = value.mid(i + 1, 2).toInt(&ok, 16);
+            if (ok) {
+                out += QChar(code);
+                i += 2;
+                continue;
+            }
+        }
+        out += value.at(i);
+    }
+    return out;
+}
+
+namespace yotei {
+
+QString cellText(const YoteiField &field, const QString &value, bool weekdayWithDates, int &listId)
+{
+    listId = 0;
+    const QString &n = field.name;
+    const QString &co = field.controlCode;
+    if (co == u"E" || co == u"N" || co == u"M") {
+        if (n.contains(QLatin1String("timeline")) || n.contains(QLatin1String("hizuke"))) {
+            const int ymd = StrToIntSafe(value);
+            QString text = FormatYmd(ymd, QStringLiteral("/"));
+            if (weekdayWithDates && !text.isEmpty())
+                text += u'(' + YmdWeekdayName(ymd) + u')';
+            return text;
+        }
+        if (n == u"clist2")
+            return GetListTextsForIds(value);
+        return value;
+    }
+    if (co == u"H")
+        return value == u"True" ? QStringLiteral("●") : QString();
+    if (co == u"C") {
+        if (n.contains(QLatin1String("slists")))
+            return value;
+        if (n.contains(QLatin1String("slistn")) || n == u"tanto" || n == u"clist2") {
+            QString digits;
+            for (const QChar c : value)
+                if (c.isDigit())
+                    digits += c;
+            listId = StrToIntSafe(digits);
+            return GetEtcListText(n, listId);
+        }
+    }
+    return QString();
+}
+
+QString myCalendarText(const QString &programFolder, int date, bool titleOn, int view)
+{
+    if (!titleOn || view != 1 || date <= 0)
+        return QString();
+    const QString path = findFileNoCase(programFolder, MyCalendarFile);
+    if (path.isEmpty() || !QFile::exists(path))
+        return QString();
+    IniFile ini(path);
+    const QString digits = QString::number(date).rightJustified(8, u'0');
+    const QString value = ini.value(digits.left(4), digits.mid(4, 4));
+    if (value.isEmpty())
+        return QString();
+    return QStringLiteral("  ") + CutToBytes(value, 50);
+}
+
+QString myCalendarTemplate()
+{
+    const QStringList lines = {
+        QStringLiteral("*マイカレンダーは日間表示の時のみ動作します。"),
+        QStringLiteral("*マイカレンダーの書き方"),
+        QStringLiteral("*例　2005年3月19日結婚記念日の場合"),
+        QStringLiteral("*[2005]"),
+        QStringLiteral("*0319=結婚記念日"),
+        QStringLiteral("*※例では行頭に*(アスタリスク)を記述していますが、実際には記述は不要です。"),
+        QStringLiteral("*[2005]　や　0319=　などは半角で記述してください。"),
+        QStringLiteral("*また、同じ年に複数の同じ日付を記述しないようにしてください。"),
+        QStringLiteral("この説明文の次の行から入力してください(説明文は消去してもかまいません)")};
+    return lines.join(kCrLf);
+}
+
+QString ensureMyCalendarFile(const QString &programFolder)
+{
+    QString path = findFileNoCase(programFolder, MyCalendarFile);
+    if (!path.isEmpty() && QFile::exists(path))
+        return path;
+    path = QDir(programFolder).filePath(MyCalendarFile);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(encodeSystemText(myCalendarTemplate() + kCrLf));
+    return path;
+}
+
+QString caption(const CaptionParts &p)
+{
+    QString text;
+    if (!p.patientName.isEmpty())
+        text += p.patientName + QStringLiteral("様 ");
+    text += p.windowTitle + u' ' + p.periodText + u' ' + p.closedDayRemark + p.myCalendar + u' '
+            + QString::number(p.rowCount) + QStringLiteral("件 ") + p.productName;
+    return text;
+}
+
+void periodOfFoundDate(int view, int found, int startWeekday, int startMonth, int &from, int &to)
+{
+    if (view == 4) {
+        const int month = qBound(1, startMonth, 12);
+        int year = YmdYear(found);
+        if (YmdMonth(found) < month)
+            --year;
+        from = year * 10000 + month * 100 + 1;
+        to = YmdAddMonthsLessDay(from, 12);
+        return;
+    }
+    GetPeriodRange(view, found, startWeekday, to, from, startMonth);
+}
+
+QString contactFieldsText(const QList<std::pair<QString, QString>> &fields)
+{
+    QStringList items;
+    for (const auto &[name, value] : fields)
+        items << name + u'=' + escapeListValue(value);
+    return items.join(u',');
+}
+
+QString recordFormText(int tag, int idno)
+{
+    static const QStringList commands = {QStringLiteral("追加"), QStringLiteral("訂正"), QStringLiteral("閲覧"),
+                                         QStringLiteral("追加")};
+    return QStringLiteral("[設定]") + kCrLf + line(QStringLiteral("命令"), commands.value(tag - 1))
+           + line(QStringLiteral("gindex"), QStringLiteral("4")) + line(QStringLiteral("idno"), QString::number(idno));
+}
+
+QString addForPatientText(int kkid, const QString &contactFields)
+{
+    return recordFormText(1, 0) + line(QStringLiteral("kkid"), QString::number(kkid))
+           + line(QStringLiteral("種別"), QStringLiteral("特定患者"))
+           + QStringLiteral("転記情報=") + contactFields;
+}
+
+QString correctOrViewText(int tag, int idno, int kkid)
+{
+    return recordFormText(tag, idno) + QStringLiteral("kkid=") + QString::number(kkid);
+}
+
+QString addWithCopyText(int idno, bool cellCopy)
+{
+    return recordFormText(4, idno) + QStringLiteral("セルコピー=") + (cellCopy ? QStringLiteral("する") : QString());
+}
+
+QString simpleExtractionText()
+{
+    return QStringLiteral("[設定]") + kCrLf + QStringLiteral("gindex=4") + kCrLf;
+}
+
+QString viewPatientText(int kkid)
+{
+    return QStringLiteral("[設定]") + kCrLf + QStringLiteral("命令=閲覧") + kCrLf + QStringLiteral("gindex=1")
+           + kCrLf + line(QStringLiteral("idno"), QString::number(kkid)) + QStringLiteral("kkid=")
+           + QString::number(kkid);
+}
+
+QString postToNewPatientText(const QString &contactFields)
+{
+    return QStringLiteral("[設定]") + kCrLf + QStringLiteral("命令=追加") + kCrLf + QStringLiteral("gindex=1")
+           + kCrLf + QStringLiteral("idno=0") + kCrLf + QStringLiteral("種別=患者転記") + kCrLf
+           + QStringLiteral("転記情報=") + contactFields;
+}
+
+QString newChiefComplaintText(int kkid)
+{
+    return QStringLiteral("[設定]") + kCrLf + QStringLiteral("命令=追加") + kCrLf + QStringLiteral("gindex=2")
+           + kCrLf + QStringLiteral("kkid=") + QString::number(kkid);
+}
+
+QString newChiefComplaintWithTimesText(int kkid, const QString &times)
+{
+    return newChiefComplaintText(kkid) + kCrLf + QStringLiteral("krid=0") + kCrLf + QStringLiteral("gikanstr=")
+           + StripLineBreaks(times);
+}
+
+QString treatmentText(int kkid, int karteid, int yoteiid, const QString &times)
+{
+    return QStringLiteral("[設定]") + kCrLf + QStringLiteral("命令=追加") + kCrLf + QStringLiteral("gindex=3")
+           + kCrLf + line(QStringLiteral("kkid"), QString::number(kkid))
+           + line(QStringLiteral("krid"), QString::number(karteid))
+           + line(QStringLiteral("yoteiid"), QString::number(yoteiid)) + QStringLiteral("gikanstr=")
+           + StripLineBreaks(times);
+}
+
+QString noticeText(const QString &title)
+{
+    return QStringLiteral("[設定]") + kCrLf + QStringLiteral("インターバル=600") + kCrLf + QStringLiteral("タイトル=新規")
+           + title + QStringLiteral("編集");
+}
+
+QString postingChoiceText(int kkid, int karteid, int yoteiid, const QString &times)
+{
+    return QString::number(kkid) + u',' + QString::number(karteid) + u',' + QString::number(yoteiid) + u','
+           + StripLineBreaks(times);
+}
+
+QString dateJumpText(int kind)
+{
+    const QString title = kind == 1 ? QStringLiteral("日にち指定ジャンプ") : QStringLiteral("年月日指定ジャンプ");
+    const QString type = kind == 1 ? QStringLiteral("数値") : QStringLiteral("日付");
+    return QStringLiteral("[設定]") + kCrLf + line(QStringLiteral("formcaption"), title)
+           + line(QStringLiteral("labelcaption"), title) + line(QStringLiteral("text"), QString())
+           + line(QStringLiteral("type"), type) + QStringLiteral("keypress=0123456789-");
+}
+
+QString copiedRowsText(int day, const QList<CopiedRow> &rows)
+{
+    QString text = day > 0 ? FormatYmd(day, QStringLiteral("年月日")) : QString();
+    for (const CopiedRow &row : rows) {
+        QString number;
+        for (const QChar c : row.numberCell)
+            if (c.isDigit())
+                number += c;
+        QString rowLine = kCrLf + number;
+        for (const auto &[title, cell] : row.cells)
+            if (!cell.isEmpty())
+                rowLine += u' ' + title + u' ' + cell;
+        text = (text.isEmpty() ? QString() : text + kCrLf) + rowLine;
+    }
+    return text;
+}
+
+QString receiptListText(const QList<std::pair<QString, int>> &rows)
+{
+    QStringList items;
+    for (const auto &[name, date] : rows)
+        items << escapeListValue(name) + u';' + QString::number(date);
+    return items.join(u',');
+}
+
+QList<QuickSearchItem> quickSearchItems(const QList<std::pair<QString, QString>> &patientFields,
+                                        const QString &selection)
+{
+    static const QStringList offered = {QStringLiteral("idno"), QStringLiteral("furigana1"), QStringLiteral("tel1"),
+                                        QStringLiteral("tel2"), QStringLiteral("tel3")};
+    const QStringList chosen = selection.split(u';');
+    QList<QuickSearchItem> items;
+    for (const auto &[name, caption] : patientFields)
+        if (offered.contains(name))
+            items << QuickSearchItem{name, caption, 75 + int(items.size()), chosen.contains(name)};
+    items << QuickSearchItem{QStringLiteral("kani"), QStringLiteral("カナ検索ボタン"), 75 + int(items.size()),
+                             chosen.contains(QStringLiteral("kani"))};
+    return items;
+}
+
+QString toggleQuickSearch(const QList<QuickSearchItem> &items, int tag)
+{
+    QStringList names;
+    for (const QuickSearchItem &item : items)
+        if (item.tag == tag ? !item.checked : item.checked)
+            names << item.name;
+    return names.join(u';');
+}
+
+PollAction pollAction(const QString &mailbox)
+{
+    if (mailbox.isEmpty())
+        return PollAction::None;
+    if (mailbox.contains(QLatin1String("select")))
+        return PollAction::Select;
+    if (mailbox.contains(QStringLiteral("予定")))
+        return PollAction::Appointment;
+    if (mailbox == QStringLiteral("復元処理"))
+        return PollAction::Restore;
+    return PollAction::None;
+}
+
+int noticeDate(const QString &mailbox)
+{
+    return GetCommaItem(mailbox, 1) == QStringLiteral("削除予定") ? StrToIntSafe(GetCommaItem(mailbox, 2)) : 0;
+}
+
+} // namespace yotei
+} // namespace quenlar

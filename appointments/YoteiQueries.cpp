@@ -1,0 +1,176 @@
+#include "appointments/YoteiQueries.h"
+
+#include "platform/db/DbSession.h"
+#include "platform/db/Schema.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace quenlar {
+
+namespace {
+
+const QStringList &patientCopies()
+{
+    static const QStringList names = {QStringLiteral("furigana1"), QStringLiteral("namae1"),
+                                      QStringLiteral("tel1"), QStringLiteral("tel2"), QStringLiteral("tel3")};
+    return names;
+}
+
+// The text of a fetched value: flags as "True"/"False", null as empty.
+QString valueText(const QVariant &value, ColumnKind kind)
+{
+    if (value.isNull())
+        return QString();
+    if (kind == ColumnKind::Flag)
+        return toBoolTolerant(value) ? QStringLiteral("True") : QStringLiteral("False");
+    return value.toString();
+}
+
+} // namespace
+
+QStringList YoteiQueries::fetchedFields(const QStringList &shownFields)
+{
+    const TableDef *table = schema::findTable(QStringLiteral("yotei_t"));
+    QStringList fetched;
+    for (const QString &field : shownFields) {
+        const QString name = field.toLower();
+        if (isPlainIdentifier(name) && table && table->hasColumn(name))
+            fetched << name;
+        else
+            fetched << QString();   // keeps the column; shown empty
+    }
+    bool hasTimeline = false;
+    bool hasStart = false;
+    for (const QString &f : fetched) {
+        hasTimeline = hasTimeline || f.contains(QLatin1String("timeline"));
+        hasStart = hasStart || f.contains(QLatin1String("gikoku1"));
+    }
+    if (!hasTimeline)
+        fetched << QStringLiteral("timeline");
+    if (!hasStart)
+        fetched << QStringLiteral("gikoku1");
+    return fetched;
+}
+
+QString YoteiQueries::listSql(const QStringList &fetched, bool onlyPatient)
+{
+    QStringList columns;
+    for (const QString &f : fetched)
+        columns << (f.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("yotei_t.") + f);
+    columns << QStringLiteral("yotei_t.yoteiid") << QStringLiteral("yotei_t.kkid")
+            << QStringLiteral("yotei_t.timeline") << QStringLiteral("yotei_t.sejyutukiroku")
+            << QStringLiteral("user_t.kkid");
+    for (const QString &n : patientCopies())
+        columns << QStringLiteral("user_t.") + n;
+    QString sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))
+                  + QStringLiteral(" FROM yotei_t LEFT JOIN user_t ON yotei_t.kkid = user_t.kkid"
+                                   " WHERE yotei_t.timeline >= ? AND yotei_t.timeline <= ?");
+    if (onlyPatient)
+        sql += QStringLiteral(" AND yotei_t.kkid = ?");
+    sql += QStringLiteral(" ORDER BY yotei_t.timeline, COALESCE(yotei_t.gikoku1, -1), yotei_t.yoteiid");
+    return sql;
+}
+
+QList<YoteiRow> YoteiQueries::appointments(const YoteiListRequest &request)
+{
+    const QStringList fetched = fetchedFields(request.fields);
+    QVariantList values{request.from, request.to};
+    if (request.onlyPatient)
+        values << request.patientId;
+    QSqlQuery query = m_session.exec(listSql(fetched, request.onlyPatient), values);
+    const TableDef *table = schema::findTable(QStringLiteral("yotei_t"));
+    const int shown = request.fields.size();
+    const int base = fetched.size();
+    QList<YoteiRow> rows;
+    while (query.next()) {
+        YoteiRow row;
+        row.yoteiid = query.value(base).toInt();
+        row.kkid = query.value(base + 1).toInt();
+        row.timeline = query.value(base + 2).toInt();
+        row.sejyutukiroku = query.value(base + 3).toString();
+        const bool patientFound = row.kkid != 0 && !query.value(base + 4).isNull();
+        for (int i = 0; i < shown; ++i) {
+            const QString &name = fetched.at(i);
+            QString text = name.isEmpty() ? QString() : valueText(query.value(i), table->kindOf(name));
+            const int copy = patientCopies().indexOf(name);
+            if (copy >= 0 && patientFound)
+                text = query.value(base + 5 + copy).toString();
+            row.values << text;
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+QString YoteiQueries::closedDayRemark(int date)
+{
+    const QVariant remark =
+        m_session.scalar(QStringLiteral("SELECT str FROM hizuke_t WHERE hizuke = ? AND chk = ?"), {date, true});
+    return remark.isNull() ? QString() : remark.toString();
+}
+
+int YoteiQueries::adjacentDate(bool down, int from, int to, int patientId)
+{
+    QString sql = down ? QStringLiteral("SELECT MIN(timeline) FROM yotei_t WHERE timeline > ?")
+                       : QStringLiteral("SELECT MAX(timeline) FROM yotei_t WHERE timeline < ? AND timeline > 0");
+    QVariantList values{down ? to : from};
+    if (patientId > 0) {
+        sql += QStringLiteral(" AND kkid = ?");
+        values << patientId;
+    }
+    const QVariant found = m_session.scalar(sql, values);
+    return found.isNull() ? 0 : found.toInt();
+}
+
+void YoteiQueries::setPatient(int yoteiid, int kkid)
+{
+    m_session.runInTransaction([&] {
+        m_session.exec(QStringLiteral("UPDATE yotei_t SET kkid = ? WHERE yoteiid = ?"), {kkid, yoteiid});
+    });
+}
+
+QString YoteiQueries::appendTreatment(int yoteiid, int sejyutuid)
+{
+    const QString id = QString::number(sejyutuid);
+    QString list;
+    m_session.runInTransaction([&] {
+        m_session.exec(QStringLiteral("UPDATE yotei_t SET sejyutukiroku = CASE WHEN sejyutukiroku = '' THEN ? "
+                                      "ELSE sejyutukiroku || ',' || ? END WHERE yoteiid = ?"),
+                       {id, id, yoteiid});
+        list = m_session.scalar(QStringLiteral("SELECT sejyutukiroku FROM yotei_t WHERE yoteiid = ?"), {yoteiid})
+                   .toString();
+    });
+    return list;
+}
+
+int YoteiQueries::latestChiefComplaint(int kkid)
+{
+    const QVariant id = m_session.scalar(QStringLiteral("SELECT MAX(karteid) FROM karte_t WHERE kkid = ?"), {kkid});
+    return id.isNull() ? 0 : id.toInt();
+}
+
+QList<std::pair<QString, QString>> YoteiQueries::contactFields(int window, int id)
+{
+    QStringList names = patientCopies();
+    QString table = QStringLiteral("yotei_t");
+    QString key = QStringLiteral("yoteiid");
+    if (window == 1) {
+        names << QStringLiteral("postcode1") << QStringLiteral("jyusyo1") << QStringLiteral("jyusyo2")
+              << QStringLiteral("jyusyo3");
+        table = QStringLiteral("user_t");
+        key = QStringLiteral("kkid");
+    }
+    const auto record = m_session.firstRow(QStringLiteral("SELECT ") + names.join(QStringLiteral(", "))
+                                               + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ")
+                                               + key + QStringLiteral(" = ?"),
+                                           {id});
+    QList<std::pair<QString, QString>> fields;
+    if (!record)
+        return fields;
+    for (int i = 0; i < names.size(); ++i)
+        fields << std::pair{names.at(i), record->value(i).toString()};
+    return fields;
+}
+
+} // namespace quenlar

@@ -1,0 +1,937 @@
+#include "appointments/YoteiWindow.h"
+
+#include "appointments/PostingChoiceWindow.h"
+#include "appointments/YoteiPosting.h"
+#include "core/data/ComputerSettings.h"
+#include "core/data/DataModule.h"
+#include "core/data/FieldDefinitions.h"
+#include "core/data/SelectionLists.h"
+#include "core/data/SettingsRows.h"
+#include "core/data/StartupRecord.h"
+#include "core/dialogs/FormDispatcher.h"
+#include "core/dialogs/HelpViewer.h"
+#include "core/helpers/Dates.h"
+#include "core/helpers/Files.h"
+#include "core/helpers/ParamText.h"
+#include "core/speech/Speech.h"
+#include "core/speech/SpokenWords.h"
+#include "core/speech/VoiceQueue.h"
+#include "core/widgets/InputWidths.h"
+#include "core/widgets/RuntimeControls.h"
+#include "core/widgets/SpokenGrid.h"
+#include "platform/AppContext.h"
+#include "platform/db/DatabaseError.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quenlar {
+
+namespace {
+
+const QString kFormName = QStringLiteral("YoteiF");
+
+void voice(const QString &text)
+{
+    VoiceQueue::current().Voice(text);
+}
+
+Dialogs &dialogs()
+{
+    return AppContext::instance().dialogs();
+}
+
+int todayYmd()
+{
+    return kihon.today > 0 ? kihon.today : DateToYmd(AppContext::instance().clock().now().date());
+}
+
+void openForm(const QString &kind, const QString &text)
+{
+    FormDispatcher::instance().EtcFormOpen(kind, text);
+}
+
+} // namespace
+
+TYoteiF::TYoteiF(QWidget *parent)
+    : SpokenDialog(kFormName, QStringLiteral("予定"), OkFlag::Clear, parent)
+{
+    StopSpeech();
+    setWindowState(Qt::WindowMaximized);
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(5000);
+    connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+
+    Grid1 = new SpokenGrid(this);
+    Grid1->setObjectName(QStringLiteral("Grid1"));
+    Grid1->setAccessibleName(QStringLiteral("予定"));
+    Grid1->setSpeaksMoves(false);   // the book announces its own moves
+    Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid1->verticalHeader()->setVisible(false);
+    connect(Grid1, &QTableWidget::currentCellChanged, this,
+            [this](int row, int, int previousRow, int) {
+                if (row != previousRow)
+                    updateRowMenus();
+            });
+    connect(Grid1->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        // Only a width the operator dragged is stored.
+        if (!m_settingWidths && Grid1->horizontalHeader()->sectionResizeMode(column) == QHeaderView::Interactive
+            && isVisible() && kihon.cellWidthMenu)
+            SaveColumnWidth(kFormName, QStringLiteral("No,") + m_selectList, QString::number(width), kihon.enlargementLevel, column + 1);
+    });
+
+    buildMenus();
+    auto *layout = new QVBoxLayout(this);
+    layout->setMenuBar(MainMenu1);
+    layout->addWidget(Grid1);
+
+    usersyosaig->setEnabled(!kihon.quickExtractionActive);
+    LoadSingleEtcList(QStringLiteral("clist2"));
+    LoadEtcLists();
+    LoadMlistbLists(false);
+    GridSet();
+
+    const QString parameters = parameterText();
+    if (!parameters.isEmpty()) {
+        m_patientId = StrToIntSafe(GetSectionValue(parameters, QStringLiteral("設定"), QStringLiteral("id")));
+        m_scope = GetSectionValue(parameters, QStringLiteral("設定"), QStringLiteral("患者"));
+        for (const auto &[name, value] : YoteiQueries(AD4->session()).contactFields(1, m_patientId))
+            if (name == u"namae1")
+                m_patientName = value;
+    }
+    setPeriodAround(todayYmd());
+    if (AD4->mode() == 1 || AD4->mode() == 2)
+        Timer2->start();
+    DataHyoji(0);
+    sejyututenkighyoji(1);
+    speakCurrentRow(QString());
+}
+
+TYoteiF::~TYoteiF() = default;
+
+QAction *TYoteiF::addItem(QMenu *menu, const QString &caption, int tag, const QString &name)
+{
+    QAction *action = menu->addAction(caption);
+    action->setData(tag);
+    if (!name.isEmpty())
+        action->setObjectName(name);
+    connect(action, &QAction::triggered, this, [this, tag] { HensyuCon(tag); });
+    return action;
+}
+
+void TYoteiF::buildMenus()
+{
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    QMenu *file = MainMenu1->addMenu(QStringLiteral("ファイル(&F)"));
+    tenkig = addItem(file, TeigiGdat[1].windowTitle + QStringLiteral("に新規に転記"), 70, QStringLiteral("tenkig"));
+    usersyosaig = addItem(file, QStringLiteral("患者を開く  Ctrl+Enter"), 71, QStringLiteral("usersyosaig"));
+    sejyututenkig = addItem(file, QString(), 113, QStringLiteral("sejyututenkig"));
+    knajyaopeng = addItem(file, QStringLiteral("患者情報なし"), 7, QStringLiteral("knajyaopeng"));
+    ryosyug = addItem(file, QStringLiteral("領収書発行"), 114, QStringLiteral("ryosyug"));
+    ryosyug->setEnabled(false);
+    addItem(file, QStringLiteral("終了(&X)"), 99, QStringLiteral("Exit1"));
+
+    QMenu *edit = MainMenu1->addMenu(TeigiGdat[4].windowTitle + QStringLiteral("編集(&E)"));
+    edit->setObjectName(QStringLiteral("Edit1"));
+    addg = addItem(edit, QStringLiteral("データ追加(&A)\tF2"), 1, QStringLiteral("addg"));
+    add2g = addItem(edit, QStringLiteral("追加時セルｺﾋﾟｰをする\tCtrl+F2"), 4, QStringLiteral("add2g"));
+    teiseig = addItem(edit, QStringLiteral("データ訂正(&U)\tF3"), 2, QStringLiteral("teiseig"));
+    addItem(edit, QStringLiteral("データ閲覧        ENTER"), 3, QStringLiteral("enterg"));
+    gyocopyg = addItem(edit, QStringLiteral("行コピー\tCtrl+C"), 6, QStringLiteral("gyocopyg"));
+    gyocopyg->setEnabled(false);
+
+    hizukehen = MainMenu1->addMenu(QStringLiteral("日付操作(&J)"));
+    hizukehen->setObjectName(QStringLiteral("hizukehen"));
+    rebuildDateMenu();
+
+    QMenu *show = MainMenu1->addMenu(QStringLiteral("表示(&V)"));
+    show->setObjectName(QStringLiteral("show0"));
+    auto addSpecs = [&](QMenu *menu, int kind) {
+        for (const MenuItemSpec &spec : DateViewMenuItems(kind, kihon.appointmentView, false)) {
+            QAction *a = addItem(menu, spec.caption, spec.tag, spec.name);
+            a->setCheckable(true);
+        }
+    };
+    QMenu *views = show->addMenu(QStringLiteral("表示形式(&T)            Ctrl+F1"));
+    views->setObjectName(QStringLiteral("hyojikeisikig"));
+    addSpecs(views, 2);
+    QMenu *levels = show->addMenu(QStringLiteral("拡大率切替(&K)          F6"));
+    levels->setObjectName(QStringLiteral("show1"));
+    addSpecs(levels, 5);
+    QMenu *colours = show->addMenu(QStringLiteral("表示色変更(&C)"));
+    colours->setObjectName(QStringLiteral("show2"));
+    addSpecs(colours, 6);
+    QMenu *weekdays = show->addMenu(QStringLiteral("週間表示の基準曜日(&W)"));
+    weekdays->setObjectName(QStringLiteral("kijunyoubig"));
+    addSpecs(weekdays, 3);
+    QMenu *months = show->addMenu(QStringLiteral("年間表示の基準月(&C)"));
+    months->setObjectName(QStringLiteral("SyukeiTukiHen"));
+    addSpecs(months, 4);
+    QMenu *calendar = show->addMenu(QStringLiteral("カレンダー(&C)"));
+    addItem(calendar, QStringLiteral("えとカレンダー(&C)"), 37, QStringLiteral("calender1"));
+    addItem(calendar, QStringLiteral("マイカレンダー編集(&E)"), 38, QStringLiteral("calender2"));
+    QMenu *myCalendar = show->addMenu(QStringLiteral("マイカレンダーをタイトル表示(&T)"));
+    myCalendar->setObjectName(QStringLiteral("mycalender0"));
+    addItem(myCalendar, QStringLiteral("表示する"), 8, QStringLiteral("mycalender1"))->setCheckable(true);
+    addItem(myCalendar, QStringLiteral("表示しない"), 9, QStringLiteral("mycalender2"))->setCheckable(true);
+    cellWg = addItem(show, QStringLiteral("現在のセル幅\tShift+F3"), 200, QStringLiteral("cellWg"));
+    cellWg->setVisible(kihon.cellWidthMenu);
+
+    QMenu *settings = MainMenu1->addMenu(QStringLiteral("環境設定(&M)"));
+    settings->setObjectName(QStringLiteral("kankyo0"));
+    addItem(settings, QStringLiteral("定義設定(&D)"), 10, QStringLiteral("kankyo1"));
+    addItem(settings, QStringLiteral("休診日設定"), 5, QStringLiteral("kyusinSetF"));
+    QMenu *reading = settings->addMenu(QStringLiteral("日付読み設定"));
+    reading->setObjectName(QStringLiteral("Kan5"));
+    addItem(reading, QStringLiteral("曜日も読む"), 26, QStringLiteral("kani1"))->setCheckable(true);
+    addItem(reading, QStringLiteral("通常"), 27, QStringLiteral("kani2"))->setCheckable(true);
+    addItem(reading, QStringLiteral("年は省く"), 28, QStringLiteral("kani3"))->setCheckable(true);
+    QMenu *blank = settings->addMenu(QStringLiteral("空白のせるを読む"));
+    blank->setObjectName(QStringLiteral("kuhakucellyomi0"));
+    addItem(blank, QStringLiteral("読む"), 111, QStringLiteral("kuhakucellyomi1"))->setCheckable(true);
+    addItem(blank, QStringLiteral("読まない"), 112, QStringLiteral("kuhakucellyomi2"))->setCheckable(true);
+    addItem(settings, QStringLiteral("患者一覧時表示設定"), 90, QStringLiteral("N1"));
+    AddkomokuSet0 = settings->addMenu(QStringLiteral("追加時の項目設定チェック"));
+    AddkomokuSet0->setObjectName(QStringLiteral("AddkomokuSet0"));
+    rebuildQuickSearchMenu();
+    checkMenus();
+}
+
+void TYoteiF::rebuildDateMenu()
+{
+    hizukehen->clear();
+    for (const MenuItemSpec &spec : DateViewMenuItems(1, kihon.appointmentView, false))
+        addItem(hizukehen, spec.caption, spec.tag, spec.name);
+}
+
+QList<yotei::QuickSearchItem> TYoteiF::quickSearchItems() const
+{
+    QList<std::pair<QString, QString>> fields;
+    for (const mmc &field : TeigiGdat[1].fields)
+        fields << std::pair{field.fieldName, FieldTitle(field)};
+    return yotei::quickSearchItems(fields, kihon.appointmentSearchFields);
+}
+
+void TYoteiF::rebuildQuickSearchMenu()
+{
+    AddkomokuSet0->clear();
+    for (const yotei::QuickSearchItem &item : quickSearchItems()) {
+        QAction *action = addItem(AddkomokuSet0, item.caption, item.tag, item.name);
+        action->setCheckable(true);
+        action->setChecked(item.checked);
+    }
+}
+
+void TYoteiF::checkMenus()
+{
+    const QList<int> checked = {kihon.dateReading + 25,
+                                kihon.blankCellReading ? 111 : 112,
+                                kihon.enlargementLevel + 50,
+                                kihon.colourScheme + 60,
+                                kihon.appointmentView + 20,
+                                kihon.startWeekday + 30,
+                                kihon.startMonth + 38,
+                                kihon.myCalendar ? 8 : 9};
+    // Groups of Tags whose items are checked one at a time.
+    const QList<std::pair<int, int>> groups = {{26, 28}, {111, 112}, {51, 58}, {61, 68}, {21, 24}, {31, 36}, {39, 50}, {8, 9}};
+    for (QAction *action : MainMenu1->findChildren<QAction *>()) {
+        if (!action->isCheckable())
+            continue;
+        const int tag = action->data().toInt();
+        for (const auto &[low, high] : groups)
+            if (tag >= low && tag <= high)
+                action->setChecked(checked.contains(tag));
+    }
+}
+
+void TYoteiF::saveSettings()
+{
+    SaveClientSettings(DBSeti.computerSettingName);
+}
+
+void TYoteiF::GridSet()
+{
+    m_nameColumn = 0;
+    m_cellCopy = false;
+    m_fields.clear();
+    m_alignments.clear();
+    QStringList names;
+    QStringList titles{QStringLiteral("No")};
+    for (const mmc &field : TeigiGdat[4].fields) {
+        m_cellCopy = m_cellCopy || field.copy;
+        if (!field.shown)
+            continue;
+        m_fields << YoteiField{field.fieldName, field.controlCode};
+        m_alignments << field.alignment;
+        names << field.fieldName;
+        titles << FieldTitle(field);
+        if (field.fieldName == u"namae1")
+            m_nameColumn = int(m_fields.size());
+    }
+    m_selectList = names.join(u',');
+    if (!m_selectList.contains(QLatin1String("timeline")))
+        m_selectList += QStringLiteral(",timeline");
+    if (!m_selectList.contains(QLatin1String("gikoku1")))
+        m_selectList += QStringLiteral(",gikoku1");
+    if (m_selectList.startsWith(u','))
+        m_selectList.remove(0, 1);
+    m_titleList = titles.join(u',');
+    Grid1->clear();
+    Grid1->setColumnCount(int(m_fields.size()) + 1);
+    Grid1->setRowCount(1);
+    Grid1->setTitles(titles);
+    Grid1->setColumnKinds(QStringLiteral("No,") + names.join(u','));
+    Grid1->horizontalHeader()->setSectionResizeMode(kihon.cellWidthMenu ? QHeaderView::Interactive
+                                                                        : QHeaderView::Fixed);
+    applyColumnWidths();
+    enlargeGrid(Grid1);
+    paintColours(Grid1);
+    add2g->setVisible(m_cellCopy);
+}
+
+void TYoteiF::applyColumnWidths()
+{
+    const QScopedValueRollback<bool> setting(m_settingWidths, true);
+    const QString widths = GetColumnWidths(QStringLiteral("No,") + m_selectList, kFormName, settingkey::Definition,
+                                           kihon.enlargementLevel);
+    for (int c = 0; c < Grid1->columnCount(); ++c) {
+        const int width = StrToIntSafe(GetCommaItem(widths, c + 1));
+        Grid1->setColumnWidth(c, width > 0 ? width : 60);
+    }
+}
+
+void TYoteiF::setPeriodAround(int date)
+{
+    GetPeriodRange(kihon.appointmentView, date, kihon.startWeekday, DisplayPeriodTo, DisplayPeriodFrom,
+                   kihon.startMonth);
+}
+
+void TYoteiF::DataHyoji(int targetYoteiid)
+{
+    YoteiQueries queries(AD4->session());
+    QStringList shown;
+    for (const YoteiField &f : m_fields)
+        shown << f.name;
+    const bool onlyPatient = m_scope == QStringLiteral("特定患者のみ");
+    m_rows = queries.appointments({shown, DisplayPeriodFrom, DisplayPeriodTo, m_patientId, onlyPatient});
+    m_rowCount = int(m_rows.size());
+    const int columns = int(m_fields.size()) + 1;
+    Grid1->clearContents();
+    Grid1->setRowCount(qMax(1, m_rowCount));
+    int target = 0;
+    for (int r = 1; r <= m_rowCount; ++r) {
+        const YoteiRow &row = m_rows.at(r - 1);
+        if (target == 0 && targetYoteiid >= 1 && row.yoteiid == targetYoteiid)
+            target = r;
+        Grid1->setCell(0, r, QString::number(r));
+        for (int c = 1; c < columns; ++c) {
+            int listId = 0;
+            Grid1->setCell(c, r, yotei::cellText(m_fields.at(c - 1), row.values.value(c - 1), kihon.weekdayWithDates,
+                                                listId));
+            if (listId > 0)
+                SetGridCellId(Grid1, c, r, listId);
+        }
+        if (columns > 1)
+            SetGridCellId(Grid1, 1, r, row.timeline);
+    }
+    // Column 0 right-aligned, the others by 並び of their field.
+    for (int r = 0; r < m_rowCount; ++r) {
+        Grid1->gridModel()->setValue(r, 0, Qt::TextAlignmentRole, int(Qt::AlignRight | Qt::AlignVCenter));
+        for (int c = 1; c < columns; ++c)
+            Grid1->gridModel()->setValue(r, c, Qt::TextAlignmentRole,
+                                         int(m_alignments.value(c - 1) == 1   ? Qt::AlignLeft | Qt::AlignVCenter
+                                             : m_alignments.value(c - 1) == 2 ? Qt::AlignCenter
+                                                                              : Qt::AlignRight | Qt::AlignVCenter));
+    }
+    Grid1->setRecordCount(m_rowCount);
+    Grid1->setTextHidden(!kihon.textShown && m_rowCount > 0);
+    Grid1->setGridCursor(qMax(0, Grid1->gridColumn()), target > 0 ? target : 1);
+    m_checkedCount = 0;
+    teiseig->setEnabled(m_rowCount > 0);
+    add2g->setEnabled(m_rowCount > 0);
+    gyocopyg->setEnabled(false);
+    ryosyug->setEnabled(false);
+    updateRowMenus();
+
+    m_remark = kihon.appointmentView == 1 ? queries.closedDayRemark(DisplayPeriodFrom) : QString();
+    yotei::CaptionParts parts;
+    parts.patientName = m_patientName;
+    parts.windowTitle = TeigiGdat[4].windowTitle;
+    parts.periodText = FormatPeriodText(kihon.appointmentView, DisplayPeriodFrom, DisplayPeriodTo);
+    parts.closedDayRemark = m_remark;
+    parts.myCalendar = yotei::myCalendarText(AD4->programFolder(), DisplayPeriodFrom, kihon.myCalendar,
+                                             kihon.appointmentView);
+    parts.rowCount = m_rowCount;
+    parts.productName = DBSeti.productName;
+    setWindowTitle(yotei::caption(parts));
+}
+
+int TYoteiF::currentIndex() const
+{
+    const int row = Grid1->gridRow();
+    return row >= 1 && row <= m_rowCount ? row - 1 : -1;
+}
+
+int TYoteiF::currentYoteiid() const
+{
+    const int index = currentIndex();
+    return index >= 0 ? m_rows.at(index).yoteiid : 0;
+}
+
+void TYoteiF::updateRowMenus()
+{
+    const int index = currentIndex();
+    const bool hasPatient = index >= 0 && m_rows.at(index).kkid != 0;
+    tenkig->setEnabled(m_rowCount > 0 && index >= 0 && !hasPatient);
+    sejyututenkighyoji(Grid1->gridRow());
+}
+
+void TYoteiF::sejyututenkighyoji(int row)
+{
+    const bool hasPatient = row >= 1 && row <= m_rowCount && m_rows.at(row - 1).kkid != 0;
+    const QString name = m_nameColumn > 0 && row >= 1 ? Grid1->cell(m_nameColumn, row) : QString();
+    knajyaopeng->setEnabled(hasPatient);
+    knajyaopeng->setText(hasPatient && !name.isEmpty() ? name + QStringLiteral("さんの詳細情報を開く")
+                                                       : QStringLiteral("患者情報なし"));
+    sejyututenkig->setEnabled(hasPatient);
+    sejyututenkig->setText(name + QStringLiteral("さんの") + TeigiGdat[3].windowTitle + QStringLiteral("に転記 "));
+}
+
+void TYoteiF::speakCurrentRow(const QString &prefix)
+{
+    SpeakGridRow(prefix + windowTitle(), Grid1, 1, Grid1->columnKinds(), m_rowCount, Grid1->gridRow());
+}
+
+QString TYoteiF::cellOfField(int row, const QString &field) const
+{
+    for (int c = 0; c < m_fields.size(); ++c)
+        if (m_fields.at(c).name == field)
+            return Grid1->cell(c + 1, row);
+    return QString();
+}
+
+// ---- commands ---------------------------------------------------------------
+
+void TYoteiF::HensyuCon(int tag)
+{
+    kihon.printParameter.clear();
+    StopSpeech();
+    m_changeText.clear();
+    m_speakAfterCommand = true;
+    static const QStringList viewWords = {QStringLiteral("にっかん"), QStringLiteral("週間"), QStringLiteral("月間"),
+                                          QStringLiteral("年間")};
+    static const QString weekdayWords = QStringLiteral("日月火水木金土");
+    switch (tag) {
+    case 1: case 2: case 3: case 4:
+        recordCommand(tag);
+        break;
+    case 5:
+        openForm(QStringLiteral("休診日設定"), ExchangeString);
+        break;
+    case 6:
+        copyCheckedRows();
+        break;
+    case 7: {
+        const int index = currentIndex();
+        if (index < 0)
+            break;
+        kihon.okFlag = false;
+        openForm(QStringLiteral("入力フォーム"), yotei::viewPatientText(m_rows.at(index).kkid));
+        if (kihon.okFlag)
+            DataHyoji(kihon.lastAddedId);
+        break;
+    }
+    case 8: case 9:
+        kihon.myCalendar = tag == 8;
+        saveSettings();
+        checkMenus();
+        DataHyoji(currentYoteiid());
+        m_changeText = QStringLiteral("マイカレンダーをタイトル表示するに")
+                       + (tag == 8 ? QStringLiteral(" ﾁｪｯｸ ") : QStringLiteral(" ﾁｪｯｸ　ﾅｼ "));
+        break;
+    case 10:
+        kihon.okFlag = false;
+        openForm(QStringLiteral("定義設定"), QStringLiteral("4"));
+        if (kihon.okFlag) {
+            GridSet();
+            DataHyoji(0);
+        }
+        break;
+    case 11: case 12: case 13:
+        HizukeJunpCon(tag - 10);
+        break;
+    case 14: case 15: case 16: case 17:
+        StepDisplayPeriod(tag == 14 || tag == 16 ? 33 : 34, tag >= 16, kihon.appointmentView, kihon.startWeekday,
+                          kihon.startMonth, m_changeText);
+        DataHyoji(0);
+        break;
+    case 18: case 19:
+        Touroku_Hizuke_Move(tag == 19);
+        break;
+    case 21: case 22: case 23: case 24:
+        if (tag - 20 == kihon.appointmentView)
+            break;
+        kihon.appointmentView = tag - 20;
+        saveSettings();
+        checkMenus();
+        rebuildDateMenu();
+        setPeriodAround(todayYmd());
+        m_changeText = viewWords.at(tag - 21) + QStringLiteral("表示 ");
+        DataHyoji(0);
+        break;
+    case 26: case 27: case 28:
+        kihon.dateReading = tag - 25;
+        saveSettings();
+        checkMenus();
+        m_changeText = QStringLiteral("日付読み ") + GetCommaItem(QStringLiteral("曜日も読む,通常,年は省く"), tag - 25)
+                       + QStringLiteral("に設定");
+        break;
+    case 31: case 32: case 33: case 34: case 35: case 36:
+        kihon.startWeekday = tag - 30;
+        saveSettings();
+        checkMenus();
+        setPeriodAround(DisplayPeriodFrom);
+        m_changeText = QStringLiteral("基準曜日 ") + weekdayWords.mid(tag - 31, 1) + QStringLiteral("曜日 ");
+        DataHyoji(0);
+        break;
+    case 37:
+        openForm(QStringLiteral("カレンダー"), QString());
+        break;
+    case 38:
+        ShellOpenWithParams(yotei::ensureMyCalendarFile(AD4->programFolder()), {});
+        break;
+    case 51: case 52: case 53: case 54: case 55: case 56: case 57: case 58:
+        if (tag - 50 != kihon.enlargementLevel)
+            KakuDaiHenkoCon(tag, m_changeText);
+        break;
+    case 61: case 62: case 63: case 64: case 65: case 66: case 67: case 68:
+        if (tag - 60 == kihon.colourScheme)
+            break;
+        kihon.colourScheme = tag - 60;
+        SetSchemeColours();
+        saveSettings();
+        checkMenus();
+        m_changeText = GridSpeech::schemeCaption(tag - 60) + QStringLiteral("に変更");
+        paintColours(Grid1);
+        break;
+    case 70:
+        postToNewPatient();
+        break;
+    case 71: {
+        const int index = currentIndex();
+        if (index < 0)
+            break;
+        HandOverText = QString::number(m_rows.at(index).kkid) + QStringLiteral(",予定to患者");
+        kihon.okFlag = false;
+        openForm(QStringLiteral("データ表"), QString());
+        if (kihon.okFlag)
+            DataHyoji(m_rows.at(index).yoteiid);
+        break;
+    }
+    case 90:
+        openForm(QStringLiteral("予定時患者一覧表設定"), QString());
+        break;
+    case 99:
+        close();
+        return;
+    case 111: case 112:
+        kihon.blankCellReading = tag == 111;
+        saveSettings();
+        checkMenus();
+        m_changeText = QStringLiteral("空白セルを") + (tag == 111 ? QStringLiteral("読む") : QStringLiteral("読まない"))
+                       + QStringLiteral("に設定 ");
+        break;
+    case 113:
+        postToTreatment();
+        break;
+    case 114:
+        receipts();
+        break;
+    case 200: {
+        if (!cellWg->isVisible()) {
+            m_speakAfterCommand = false;
+            break;
+        }
+        const int column = Grid1->gridColumn();
+        int width = Grid1->columnWidth(column);
+        if (controlWidthinput(Grid1->cell(column, 0), QString::number(width), width)) {
+            {
+                const QScopedValueRollback<bool> setting(m_settingWidths, true);
+                Grid1->setColumnWidth(column, width);
+            }
+            SaveColumnWidth(kFormName, QStringLiteral("No,") + m_selectList, QString::number(width),
+                            kihon.enlargementLevel, column + 1);
+        }
+        break;
+    }
+    case 75: case 76: case 77: case 78: case 79: case 80:
+        kihon.appointmentSearchFields = yotei::toggleQuickSearch(quickSearchItems(), tag);
+        saveSettings();
+        rebuildQuickSearchMenu();
+        break;
+    default:
+        if (tag >= 39 && tag <= 50) {
+            kihon.startMonth = tag - 38;
+            saveSettings();
+            checkMenus();
+            setPeriodAround(DisplayPeriodFrom);
+            m_changeText = QStringLiteral("基準月 ") + QString::number(tag - 38) + QStringLiteral("月 ");
+            DataHyoji(0);
+        }
+        break;
+    }
+    if (m_speakAfterCommand && isVisible())
+        speakCurrentRow(m_changeText);
+    kihon.okFlag = false;
+}
+
+void TYoteiF::recordCommand(int tag)
+{
+    kihon.handOverNumber = 4;
+    const int index = currentIndex();
+    if (tag != 1 && index < 0)
+        return;
+    if (tag == 2 && !AD4->nendojikokuchk(m_rows.at(index).timeline, false)) {
+        m_speakAfterCommand = false;
+        return;
+    }
+    HandOverText.clear();
+    int idno = 0;
+    int kkid = 0;
+    if (tag == 1) {
+        kkid = m_patientId;
+        if (kihon.appointmentView == 1)
+            HandOverText = QString::number(DisplayPeriodFrom);
+    } else {
+        idno = m_rows.at(index).yoteiid;
+        kkid = m_rows.at(index).kkid;
+    }
+    const int keep = currentYoteiid();
+    Timer2->stop();
+    // The flag is the answer of this form alone.
+    kihon.okFlag = false;
+    if (tag == 1 && kkid > 0) {
+        openForm(QStringLiteral("入力フォーム"),
+                 yotei::addForPatientText(kkid, yotei::contactFieldsText(
+                                                    YoteiQueries(AD4->session()).contactFields(1, kkid))));
+    } else if (tag == 2 || tag == 3) {
+        openForm(QStringLiteral("入力フォーム"), yotei::correctOrViewText(tag, idno, kkid));
+    } else if (tag == 4) {
+        openForm(QStringLiteral("入力フォーム"), yotei::addWithCopyText(idno, m_cellCopy));
+    } else {
+        openForm(QStringLiteral("簡易抽出"), yotei::simpleExtractionText());
+    }
+    if (AD4->mode() > 0)
+        Timer2->start();
+    const bool ok = kihon.okFlag;
+    if (ok && m_patientId > 0)
+        m_patientChanged = true;
+    // A cancelled add keeps the appointment the cursor was on.
+    DataHyoji(ok && (tag == 1 || tag == 4) ? kihon.lastAddedId : (ok ? idno : keep));
+    sejyututenkighyoji(Grid1->gridRow());
+}
+
+void TYoteiF::postToNewPatient()
+{
+    const int index = currentIndex();
+    if (index < 0 || m_rows.at(index).kkid != 0)
+        return;
+    const int yoteiid = m_rows.at(index).yoteiid;
+    YoteiQueries queries(AD4->session());
+    kihon.okFlag = false;
+    openForm(QStringLiteral("入力フォーム"),
+             yotei::postToNewPatientText(yotei::contactFieldsText(queries.contactFields(4, yoteiid))));
+    if (!kihon.okFlag || kihon.lastAddedId <= 0)
+        return;
+    queries.setPatient(yoteiid, kihon.lastAddedId);
+    DataHyoji(yoteiid);
+    tenkig->setEnabled(false);
+}
+
+void TYoteiF::postToTreatment()
+{
+    const int index = currentIndex();
+    if (index < 0 || m_rows.at(index).kkid == 0)
+        return;
+    const YoteiRow row = m_rows.at(index);
+    // The stored date of the appointment, whatever form its cell shows.
+    HandOverText = row.timeline > 0 ? QString::number(row.timeline) : QString();
+    YoteiQueries queries(AD4->session());
+    const int karteid = queries.latestChiefComplaint(row.kkid);
+    const int r = index + 1;
+    const QString times = cellOfField(r, QStringLiteral("gikoku1")) + u';' + cellOfField(r, QStringLiteral("gikoku2"));
+    bool posted = false;
+    kihon.okFlag = false;
+    if (karteid > 0) {
+        ExchangeString = yotei::postingChoiceText(row.kkid, karteid, row.yoteiid, times);
+        FormDispatcher::showModalAndWait(new TYoyakutenkibtnF);
+        posted = kihon.okFlag;
+    } else {
+        posted = yoteiposting::addChiefComplaintThenTreatment(row.kkid, row.yoteiid, times, false);
+    }
+    if (!posted || kihon.lastAddedId <= 0)
+        return;
+    const QString list = queries.appendTreatment(row.yoteiid, kihon.lastAddedId);
+    m_rows[index].sejyutukiroku = list;
+    DataHyoji(row.yoteiid);
+}
+
+void TYoteiF::copyCheckedRows()
+{
+    QList<yotei::CopiedRow> copied;
+    for (int r = 1; r <= m_rowCount; ++r) {
+        if (!Grid1->cell(0, r).contains(u'C'))
+            continue;
+        yotei::CopiedRow row;
+        row.numberCell = Grid1->cell(0, r);
+        for (int c = 1; c < Grid1->columnCount(); ++c)
+            row.cells << std::pair{Grid1->cell(c, 0), Grid1->cell(c, r)};
+        copied << row;
+    }
+    const QString text = yotei::copiedRowsText(kihon.appointmentView == 1 ? DisplayPeriodFrom : 0, copied);
+    QGuiApplication::clipboard()->setText(text);
+    dialogs().message(QString::number(m_checkedCount) + QStringLiteral("件の予約をコピーしました") + QStringLiteral("\r\n")
+                          + text,
+                      words::Confirm);
+}
+
+void TYoteiF::receipts()
+{
+    QList<std::pair<QString, int>> items;
+    for (int r = 1; r <= m_rowCount; ++r)
+        if (Grid1->cell(0, r).contains(u'C'))
+            items << std::pair{cellOfField(r, QStringLiteral("namae1")), m_rows.at(r - 1).timeline};
+    openForm(QStringLiteral("予定_領収書設定"), yotei::receiptListText(items));
+}
+
+void TYoteiF::HizukeJunpCon(int kind)
+{
+    int date = 0;
+    if (kind == 3) {
+        date = todayYmd();
+    } else {
+        kihon.okFlag = false;
+        openForm(QStringLiteral("インプット"), yotei::dateJumpText(kind));
+        if (!kihon.okFlag) {
+            m_speakAfterCommand = false;
+            return;
+        }
+        const int answer = StrToIntSafe(ExchangeString);
+        date = kind == 1 ? YmdAddDays(DisplayPeriodFrom, answer) : answer;
+    }
+    setPeriodAround(date);
+    DataHyoji(0);
+}
+
+void TYoteiF::Touroku_Hizuke_Move(bool down)
+{
+    const bool onlyPatient = m_scope == QStringLiteral("特定患者のみ");
+    const int found = YoteiQueries(AD4->session())
+                          .adjacentDate(down, DisplayPeriodFrom, DisplayPeriodTo, onlyPatient ? m_patientId : 0);
+    if (found == 0) {
+        m_changeText = QStringLiteral("これより先はありません");
+        return;
+    }
+    yotei::periodOfFoundDate(kihon.appointmentView, found, kihon.startWeekday, kihon.startMonth, DisplayPeriodFrom,
+                             DisplayPeriodTo);
+    DataHyoji(0);
+}
+
+void TYoteiF::KakuDaiHenkoCon(int tag, QString &changeText)
+{
+    kihon.enlargementLevel = tag - 50;
+    SetEnlargementLevel(kihon.enlargementLevel);
+    ApplyEnlargementToGrid(Grid1);
+    applyColumnWidths();
+    saveSettings();
+    checkMenus();
+    changeText = (kihon.enlargementLevel == 1 ? QStringLiteral("拡大　標準")
+                                              : QStringLiteral("拡大 ") + QString::number(kihon.enlargementLevel - 1))
+                 + u' ';
+}
+
+// ---- the mailbox ------------------------------------------------------------
+
+void TYoteiF::Timer2Timer()
+{
+    try {
+        SettingsRows rows(AD4->session(), DBSeti.computerSettingName);
+        const QString mailbox = rows.ownText(QStringLiteral("s1"));
+        m_disconnectedShown = false;
+        if (mailbox.isEmpty())
+            return;
+        rows.clearOwnMailboxIf(mailbox);
+        switch (yotei::pollAction(mailbox)) {
+        case yotei::PollAction::Select:
+            LoadSingleEtcList(QStringLiteral("clist2"));
+            LoadEtcLists();
+            DataHyoji(currentYoteiid());
+            if (kihon.noticeSpeech)
+                voice(QStringLiteral("選択データ更新"));
+            break;
+        case yotei::PollAction::Appointment: {
+            // A notice names the appointment or the date it concerns; a
+            // deleted appointment names neither, so the book refreshes then.
+            int date = yotei::noticeDate(mailbox);
+            const int id = StrToIntSafe(GetCommaItem(mailbox, 4));
+            if (date == 0 && id > 0)
+                date = AD4->session()
+                           .scalar(QStringLiteral("SELECT timeline FROM yotei_t WHERE yoteiid = ?"), {id})
+                           .toInt();
+            const bool deleted = mailbox.contains(QStringLiteral("削除"));
+            if ((date >= DisplayPeriodFrom && date <= DisplayPeriodTo) || (deleted && date == 0)
+                || m_rows.end() != std::find_if(m_rows.begin(), m_rows.end(),
+                                                [id](const YoteiRow &r) { return id > 0 && r.yoteiid == id; })) {
+                DataHyoji(currentYoteiid());
+                if (kihon.noticeSpeech)
+                    voice(QStringLiteral("データ更新"));
+            }
+            break;
+        }
+        case yotei::PollAction::Restore:
+            Timer2->stop();
+            dialogs().message(QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"), words::Confirm);
+            Timer2->start();
+            break;
+        case yotei::PollAction::None:
+            break;
+        }
+    } catch (const DatabaseError &) {
+        kihon.connected = false;
+        if (!m_disconnectedShown) {
+            m_disconnectedShown = true;
+            const bool running = Timer2->isActive();
+            Timer2->stop();
+            dialogs().message(QStringLiteral("切断されました。"), words::Confirm);
+            if (running)
+                Timer2->start();
+        }
+    }
+}
+
+// ---- keys -------------------------------------------------------------------
+
+bool TYoteiF::keyDown(QWidget *receiver, QKeyEvent *event)
+{
+    Q_UNUSED(receiver);
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool alt = mods & Qt::AltModifier;
+    const bool ctrl = !alt && (mods & Qt::ControlModifier);
+    const bool shift = !alt && (mods & Qt::ShiftModifier);
+    const bool plain = !alt && !ctrl && !shift;
+    const QString kinds = Grid1->columnKinds();
+    auto stepLevel = [&](int delta) {
+        int level = kihon.enlargementLevel + delta;
+        if (level > 8)
+            level = 1;
+        if (level < 1)
+            level = 8;
+        QString text;
+        KakuDaiHenkoCon(level + 50, text);
+        AD4->Voice(text);
+    };
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        HensyuCon(ctrl ? 71 : 3);
+        return true;
+    case Qt::Key_Escape:
+        close();
+        return true;
+    case Qt::Key_F1:
+        if (ctrl) {
+            HensyuCon(kihon.appointmentView % 4 + 21);
+        } else {
+            ShowTopicHelp(helpTopic());
+            speakCurrentRow(QString());
+        }
+        return true;
+    case Qt::Key_F2:
+        HensyuCon(ctrl ? 4 : 1);
+        return true;
+    case Qt::Key_F3:
+        HensyuCon(shift ? 200 : 2);
+        return true;
+    case Qt::Key_F6:
+        stepLevel(1);
+        return true;
+    case Qt::Key_Space:
+        if (m_rowCount > 0) {
+            QString status;
+            ToggleRowCheck(Grid1, m_checkedCount, 4, status, m_rowCount);
+            gyocopyg->setEnabled(m_checkedCount > 0);
+            ryosyug->setEnabled(m_checkedCount > 0);
+        }
+        return true;
+    case Qt::Key_C:
+        if (ctrl) {
+            if (m_checkedCount > 0)
+                HensyuCon(6);
+            return true;
+        }
+        return false;
+    case Qt::Key_J:
+        if (ctrl) {
+            HensyuCon(12);
+            return true;
+        }
+        return false;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const bool up = event->key() == Qt::Key_PageUp;
+        if (alt)
+            stepLevel(up ? -1 : 1);
+        else
+            HensyuCon((up ? 14 : 15) + (ctrl ? 2 : 0));
+        return true;
+    }
+    case Qt::Key_Home:
+        if ((mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier)) {
+            HensyuCon(13);
+            return true;
+        }
+        [[fallthrough]];
+    case Qt::Key_End:
+        SpeakGridCorner(ctrl ? ModifierCtrl : ModifierNone, event->key() == Qt::Key_Home ? KeyHome : KeyEnd,
+                        Grid1->columnCount() - 1, Grid1);
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (ctrl) {
+            HensyuCon(event->key() == Qt::Key_Up ? 18 : 19);
+            return true;
+        }
+        if (plain && receiver == Grid1)
+            SpeakRowAfterMove(QString(), Grid1, event->key() == Qt::Key_Up ? KeyUp : KeyDown, kinds, m_rowCount);
+        return false;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (receiver == Grid1)
+            SpeakCellAfterMove(QString(), Grid1, event->key() == Qt::Key_Left ? KeyLeft : KeyRight, kinds,
+                               m_rowCount);
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TYoteiF::closeEvent(QCloseEvent *event)
+{
+    Timer2->stop();
+    ExchangeString = m_patientId >= 1 && m_patientChanged ? QStringLiteral("変更") : QString();
+    SpokenDialog::closeEvent(event);
+}
+
+} // namespace quenlar

@@ -1,0 +1,114 @@
+#pragma once
+// The appointment book TYoteiF (kind "予定"): the appointments of a day, a
+// week, a month or a year in one spoken grid, with the patient's current
+// name and phones, its menus and keys, the commands of HensyuCon (records,
+// posting, receipts, settings) and the 5-second mailbox poll.
+//
+// Opened with an empty parameter text (all appointments) or with
+// "[設定]" id=<kkid> and 患者= 全体 / 特定患者のみ. Answers "変更" in the
+// exchange string when opened for a patient whose records changed.
+
+#include "appointments/Yotei.h"
+#include "appointments/YoteiQueries.h"
+#include "core/widgets/SpokenWindow.h"
+
+#include <QList>
+#include <QString>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QTimer;
+
+namespace quenlar {
+
+class SpokenGrid;
+
+class TYoteiF : public SpokenDialog
+{
+    Q_OBJECT
+public:
+    explicit TYoteiF(QWidget *parent = nullptr);
+    ~TYoteiF() override;
+
+    void GridSet();
+    void DataHyoji(int targetYoteiid);
+    void HensyuCon(int tag);
+    void HizukeJunpCon(int kind);
+    void Touroku_Hizuke_Move(bool down);
+    void KakuDaiHenkoCon(int tag, QString &changeText);
+    void sejyututenkighyoji(int row);
+    void Timer2Timer();
+
+    // What the window shows and keeps (for the tests and the speech).
+    SpokenGrid *Grid1 = nullptr;
+    QMenuBar *MainMenu1 = nullptr;
+    QAction *tenkig = nullptr;
+    QAction *usersyosaig = nullptr;
+    QAction *sejyututenkig = nullptr;
+    QAction *knajyaopeng = nullptr;
+    QAction *ryosyug = nullptr;
+    QAction *addg = nullptr;
+    QAction *add2g = nullptr;
+    QAction *teiseig = nullptr;
+    QAction *gyocopyg = nullptr;
+    QAction *cellWg = nullptr;
+    QMenu *hizukehen = nullptr;
+    QMenu *AddkomokuSet0 = nullptr;
+    QTimer *Timer2 = nullptr;
+
+    int rowCount() const { return m_rowCount; }
+    int checkedCount() const { return m_checkedCount; }
+    const QList<YoteiRow> &rows() const { return m_rows; }
+    const QString &selectList() const { return m_selectList; }
+    int currentYoteiid() const;
+    const QString &lastChangeText() const { return m_changeText; }
+
+protected:
+    bool keyDown(QWidget *receiver, QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    void rebuildDateMenu();
+    void rebuildQuickSearchMenu();
+    void applyColumnWidths();
+    QList<yotei::QuickSearchItem> quickSearchItems() const;
+    QAction *addItem(QMenu *menu, const QString &caption, int tag, const QString &name = QString());
+    void checkMenus();
+    void updateRowMenus();
+    void recordCommand(int tag);
+    void postToNewPatient();
+    void postToTreatment();
+    void copyCheckedRows();
+    void receipts();
+    void speakCurrentRow(const QString &prefix);
+    void setPeriodAround(int date);
+    void saveSettings();
+    int currentIndex() const;
+    QString cellOfField(int row, const QString &field) const;
+
+    // How the book was opened.
+    int m_patientId = 0;
+    QString m_patientName;
+    QString m_scope;
+    // The shown fields and the grid's columns.
+    QList<YoteiField> m_fields;
+    QList<int> m_alignments;
+    QString m_selectList;
+    QString m_titleList;
+    int m_nameColumn = 0;
+    bool m_cellCopy = false;
+    // The rows shown.
+    QList<YoteiRow> m_rows;
+    int m_rowCount = 0;
+    int m_checkedCount = 0;
+    bool m_patientChanged = false;
+    QString m_remark;
+    QString m_changeText;
+    bool m_disconnectedShown = false;
+    bool m_speakAfterCommand = true;
+    bool m_settingWidths = false;
+};
+
+} // namespace quenlar

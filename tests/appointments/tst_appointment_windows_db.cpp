@@ -1,0 +1,712 @@
+// The appointment book's windows on both engines: what the book lists and
+// says, the parameter texts of its commands, the posting flows (through
+// stand-ins for the record input form and the other windows, which record
+// what they were handed), the mailbox poll, the closed days and the
+// patient-list settings.
+#include "support/FakeServices.h"
+#include "support/ModuleFixture.h"
+#include "support/WindowTestHelpers.h"
+
+#include "appointments/AppointmentListSettingsWindow.h"
+#include "appointments/ClosedDaysWindow.h"
+#include "appointments/PostingChoiceWindow.h"
+#include "appointments/YoteiWindow.h"
+#include "core/data/ComputerSettings.h"
+#include "core/data/FieldDefinitions.h"
+#include "core/dialogs/FormDispatcher.h"
+#include "core/helpers/ParamText.h"
+#include "core/speech/VoiceQueue.h"
+#include "core/widgets/RuntimeControls.h"
+#include "core/widgets/SpokenGrid.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+using namespace quenlar;
+using namespace quenlar::test;
+
+namespace {
+
+// A window kind played by a stand-in: it records the parameter text it was
+// handed and answers as the real window would (act), then closes.
+struct StandIn {
+    QStringList texts;
+    std::function<void(const QString &)> act;
+};
+
+class StandInForm : public QDialog
+{
+public:
+    explicit StandInForm(StandIn *standIn)
+    {
+        const QString text = ExchangeString;
+        standIn->texts << text;
+        if (standIn->act)
+            standIn->act(text);
+        QTimer::singleShot(0, this, &QDialog::accept);
+    }
+};
+
+struct StandIns {
+    StandIn recordForm, extraction, dataTable, receipts, notice, definitions, input;
+    StandIns()
+    {
+        auto &d = FormDispatcher::instance();
+        d.registerForm(QStringLiteral("入力フォーム"), [this] { return new StandInForm(&recordForm); });
+        d.registerForm(QStringLiteral("簡易抽出"), [this] { return new StandInForm(&extraction); });
+        d.registerForm(QStringLiteral("データ表"), [this] { return new StandInForm(&dataTable); });
+        d.registerForm(QStringLiteral("予定_領収書設定"), [this] { return new StandInForm(&receipts); });
+        d.registerForm(QStringLiteral("メッセージ"), [this] { return new StandInForm(&notice); });
+        d.registerForm(QStringLiteral("インプット"), [this] { return new StandInForm(&input); });
+    }
+    ~StandIns()
+    {
+        auto &d = FormDispatcher::instance();
+        for (const char *kind : {"入力フォーム", "簡易抽出", "データ表", "予定_領収書設定", "メッセージ", "インプット"})
+            d.registerForm(QString::fromUtf8(kind), {});
+    }
+};
+
+int insert(DbSession &s, const QString &sql, const QVariantList &values, const QString &key)
+{
+    return int(s.insertReturning(sql, values, key));
+}
+
+int addPatient(DbSession &s, const QString &name)
+{
+    return insert(s, QStringLiteral("INSERT INTO user_t (furigana1, namae1, tel1) VALUES (?, ?, ?)"),
+                  {QStringLiteral("ﾌﾘ"), name, QStringLiteral("03-0000")}, QStringLiteral("kkid"));
+}
+
+int addAppointment(DbSession &s, int kkid, int date, int start, const QString &name)
+{
+    return insert(s,
+                  QStringLiteral("INSERT INTO yotei_t (kkid, timeline, gikoku1, gikoku2, namae1) VALUES (?, ?, ?, ?, ?)"),
+                  {kkid, date, start, start + 30, name}, QStringLiteral("yoteiid"));
+}
+
+QString line(const QString &text, const QString &key)
+{
+    return GetSectionValue(text, QStringLiteral("設定"), key);
+}
+
+} // namespace
+
+class TestAppointmentWindows : public QObject
+{
+    Q_OBJECT
+
+private:
+    ScopedServices *m_services = nullptr;
+    FakeSpeech *m_speech = nullptr;
+    FakeDialogs *m_dialogs = nullptr;
+
+    QStringList said() { return takeSpoken(*m_speech, VoiceQueue::current()); }
+
+    // The module with the standard definitions, today 2024-06-10 (a Monday).
+    void prepare(ConnectedModule &m, int view)
+    {
+        LoadOwnDefinitions();
+        SetClientSettingDefaults(kihon);
+        kihon.appointmentView = view;
+        kihon.startWeekday = 1;
+        kihon.startMonth = 4;
+        kihon.enlargementLevel = 1;
+        kihon.today = 20240610;
+        Q_UNUSED(m);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        kihon = TKihon{};
+        DBSeti = DBSeti_r{};
+        ExchangeString.clear();
+        HandOverText.clear();
+        m_services = new ScopedServices;
+        m_speech = m_services->speech(std::make_unique<FakeSpeech>());
+        m_dialogs = m_services->dialogs(std::make_unique<FakeDialogs>());
+        m_services->clock(std::make_unique<FakeClock>(QDate(2024, 6, 10)));
+    }
+    void cleanup()
+    {
+        delete m_services;
+        m_services = nullptr;
+    }
+
+    void openedFromMainAndForPatient_data() { addEngineRows(); }
+    void openedFromMainAndForPatient();
+    void keysAndSpeech_data() { addEngineRows(); }
+    void keysAndSpeech();
+    void addCommandsTexts_data() { addEngineRows(); }
+    void addCommandsTexts();
+    void postingWithoutChiefComplaint_data() { addEngineRows(); }
+    void postingWithoutChiefComplaint();
+    void postingChoiceAndTwice_data() { addEngineRows(); }
+    void postingChoiceAndTwice();
+    void postToNewPatient_data() { addEngineRows(); }
+    void postToNewPatient();
+    void checkedRowsCopyAndReceipts_data() { addEngineRows(); }
+    void checkedRowsCopyAndReceipts();
+    void periodMoves_data() { addEngineRows(); }
+    void periodMoves();
+    void mailboxPoll_data() { addEngineRows(); }
+    void mailboxPoll();
+    void closedDaysWindow_data() { addEngineRows(); }
+    void closedDaysWindow();
+    void patientListSettings_data() { addEngineRows(); }
+    void patientListSettings();
+};
+
+void TestAppointmentWindows::openedFromMainAndForPatient()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches());
+    prepare(m, 3);
+    DbSession &s = m.db.session();
+    const int patient = addPatient(s, QStringLiteral("山田"));
+    const int other = addPatient(s, QStringLiteral("鈴木"));
+    addAppointment(s, patient, 20240610, 900, QStringLiteral("古い名"));
+    addAppointment(s, other, 20240611, 900, QStringLiteral("x"));
+    addAppointment(s, 0, 20240701, 900, QStringLiteral("来月"));
+
+    {
+        auto book = openWindow<TYoteiF>(QString());
+        QVERIFY(book);
+        QCOMPARE(book->rowCount(), 2);
+        QVERIFY(book->windowTitle().startsWith(QStringLiteral("予定 2024年 6月度 ")));
+        QVERIFY(book->windowTitle().contains(QStringLiteral(" 2件 ")));
+        QCOMPARE(book->Grid1->cell(5, 1), QStringLiteral("山田"));   // the patient's current name
+        QCOMPARE(book->Grid1->cell(1, 1), QStringLiteral("2024/6/10"));
+        QCOMPARE(GridCellId(book->Grid1, 1, 1), 20240610);
+        QVERIFY(!book->tenkig->isEnabled());
+        QVERIFY(book->knajyaopeng->text().startsWith(QStringLiteral("山田さんの")));
+    }
+    {
+        auto book = openWindow<TYoteiF>(QStringLiteral("[設定]\r\nid=") + QString::number(patient)
+                                        + QStringLiteral("\r\n患者=特定患者のみ"));
+        QVERIFY(book);
+        QCOMPARE(book->rowCount(), 1);
+        QVERIFY(book->windowTitle().startsWith(QStringLiteral("山田様 予定 ")));
+    }
+    {
+        // An empty period: row count 0, the commands that need a row off.
+        kihon.today = 20240301;
+        auto book = openWindow<TYoteiF>(QString());
+        QCOMPARE(book->rowCount(), 0);
+        QVERIFY(book->windowTitle().contains(QStringLiteral(" 0件 ")));
+        QVERIFY(!book->teiseig->isEnabled());
+        QVERIFY(!book->add2g->isEnabled());
+        QVERIFY(!book->tenkig->isEnabled());
+    }
+}
+
+// The keys reach the commands before the grid moves, and what is said.
+void TestAppointmentWindows::keysAndSpeech()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine,
+                        ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches().inProgramFolder(
+                            QDir::tempPath() + QStringLiteral("/quenlar_yotei_keys_") + engine));
+    prepare(m, 1);
+    QDir().mkpath(m.ad4.programFolder());
+    QFile calendar(m.ad4.programFolder() + QStringLiteral("/mycalender.TXT"));
+    QVERIFY(calendar.open(QIODevice::WriteOnly));
+    calendar.write("[2024]\r\n0610=\xe8\xa8\x98\xe5\xbf\xb5\xe6\x97\xa5\r\n");   // 記念日, UTF-8
+    calendar.close();
+    kihon.myCalendar = true;
+    DbSession &s = m.db.session();
+    s.exec(QStringLiteral("INSERT INTO hizuke_t (hizuke, str, chk) VALUES (?, ?, ?)"),
+           {20240610, QStringLiteral("臨時休診"), true});
+    const int first = addAppointment(s, 0, 20240610, 900, QStringLiteral("安藤"));
+    const int second = addAppointment(s, addPatient(s, QStringLiteral("伊藤")), 20240610, 1000, QStringLiteral("x"));
+    StandIns standIns;
+    auto book = openWindow<TYoteiF>(QString());
+    QVERIFY(book);
+    QVERIFY2(book->windowTitle().contains(QStringLiteral(" 臨時休診  記念日 2件 ")), qPrintable(book->windowTitle()));
+    book->Grid1->setFocus();
+    said();
+
+    // Down names the row it reaches, then the cursor moves there.
+    QTest::keyClick(book->Grid1, Qt::Key_Down);
+    QCOMPARE(book->currentYoteiid(), second);
+    QVERIFY(said().join(u'|').contains(QStringLiteral("伊藤")));
+    QTest::keyClick(book->Grid1, Qt::Key_Down);
+    QVERIFY(said().join(u'|').contains(QStringLiteral("ｼﾀﾊｼ")));
+
+    QTest::keyClick(book->Grid1, Qt::Key_Return);
+    QCOMPARE(line(standIns.recordForm.texts.last(), QStringLiteral("命令")), QStringLiteral("閲覧"));
+    QCOMPARE(line(standIns.recordForm.texts.last(), QStringLiteral("idno")), QString::number(second));
+    QTest::keyClick(book->Grid1, Qt::Key_F3);
+    QCOMPARE(line(standIns.recordForm.texts.last(), QStringLiteral("命令")), QStringLiteral("訂正"));
+    QTest::keyClick(book->Grid1, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(standIns.dataTable.texts.size(), 1);
+    QTest::keyClick(book->Grid1, Qt::Key_F2);
+    QCOMPARE(HandOverText, QStringLiteral("20240610"));   // day view: the shown day
+    QCOMPARE(standIns.extraction.texts.size(), 1);
+    QVERIFY(!kihon.okFlag);
+
+    // Voice only: the screen shows stars, speech still reads the values.
+    kihon.textShown = false;
+    book->DataHyoji(first);
+    QCOMPARE(book->Grid1->displayedText(5, 1), QStringLiteral("*******"));
+    QCOMPARE(book->Grid1->cell(5, 1), QStringLiteral("安藤"));
+
+    // F6 steps the enlargement and says so; Ctrl+F1 steps the view.
+    said();
+    QTest::keyClick(book->Grid1, Qt::Key_F6);
+    QCOMPARE(kihon.enlargementLevel, 2);
+    QVERIFY(said().join(u'|').contains(QStringLiteral("拡大 1")));
+    QTest::keyClick(book->Grid1, Qt::Key_F1, Qt::ControlModifier);
+    QCOMPARE(kihon.appointmentView, 2);
+    QVERIFY(!book->windowTitle().contains(QStringLiteral("臨時休診")));
+    QDir(m.ad4.programFolder()).removeRecursively();
+}
+
+void TestAppointmentWindows::addCommandsTexts()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches());
+    prepare(m, 2);
+    DbSession &s = m.db.session();
+    const int patient = addPatient(s, QStringLiteral("山田,花子"));
+    const int first = addAppointment(s, 0, 20240610, 900, QStringLiteral("a"));
+    const int second = addAppointment(s, patient, 20240611, 1000, QStringLiteral("b"));
+    StandIns standIns;
+    auto book = openWindow<TYoteiF>(QString());
+    QVERIFY(book);
+
+    // Week view, no patient: the simple extraction, no date handed over.
+    book->HensyuCon(1);
+    QCOMPARE(standIns.extraction.texts, QStringList{QStringLiteral("[設定]\r\ngindex=4\r\n")});
+    QCOMPARE(HandOverText, QString());
+
+    // Correct and view carry the row's ids; a cancelled add keeps the row.
+    book->Grid1->setGridCursor(1, 2);
+    book->HensyuCon(2);
+    QCOMPARE(standIns.recordForm.texts.last(), QStringLiteral("[設定]\r\n命令=訂正\r\ngindex=4\r\nidno=")
+                                                   + QString::number(second) + QStringLiteral("\r\nkkid=")
+                                                   + QString::number(patient));
+    book->HensyuCon(3);
+    QVERIFY(standIns.recordForm.texts.last().contains(QStringLiteral("命令=閲覧")));
+    book->HensyuCon(4);   // the standard definitions mark fields for copying
+    QVERIFY(standIns.recordForm.texts.last().endsWith(QStringLiteral("セルコピー=する")));
+    QCOMPARE(book->currentYoteiid(), second);
+    kihon.lastAddedId = first;   // an earlier form's id must not move the cursor
+    book->HensyuCon(1);
+    QCOMPARE(book->currentYoteiid(), second);
+
+    // A successful add puts the cursor on the new appointment.
+    standIns.extraction.act = [&](const QString &) {
+        kihon.lastAddedId = addAppointment(s, 0, 20240612, 800, QStringLiteral("new"));
+        kihon.okFlag = true;
+    };
+    book->HensyuCon(1);
+    QCOMPARE(book->rowCount(), 3);
+    QCOMPARE(book->currentYoteiid(), kihon.lastAddedId);
+
+    // Day view hands over the shown day; a book opened for a patient goes
+    // straight to the form with the patient's contact fields, escaped.
+    kihon.appointmentView = 1;
+    auto forPatient = openWindow<TYoteiF>(QStringLiteral("[設定]\r\nid=") + QString::number(patient)
+                                          + QStringLiteral("\r\n患者=全体"));
+    forPatient->HensyuCon(1);
+    QCOMPARE(HandOverText, QStringLiteral("20240610"));
+    const QString text = standIns.recordForm.texts.last();
+    QCOMPARE(line(text, QStringLiteral("種別")), QStringLiteral("特定患者"));
+    QCOMPARE(line(text, QStringLiteral("kkid")), QString::number(patient));
+    QVERIFY(line(text, QStringLiteral("転記情報")).contains(QStringLiteral("namae1=山田%2C花子")));
+}
+
+void TestAppointmentWindows::postingWithoutChiefComplaint()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches());
+    prepare(m, 3);
+    kihon.weekdayWithDates = true;
+    DbSession &s = m.db.session();
+    const int patient = addPatient(s, QStringLiteral("山田"));
+    const int yoteiid = addAppointment(s, patient, 20240612, 930, QStringLiteral("a"));
+    StandIns standIns;
+    auto book = openWindow<TYoteiF>(QString());
+    QVERIFY(book);
+
+    // The chief-complaint form is cancelled while the flag of an earlier
+    // form is still set: nothing more opens and nothing is linked.
+    standIns.recordForm.act = [&](const QString &) {};
+    kihon.okFlag = true;
+    kihon.lastAddedId = 77;
+    book->HensyuCon(113);
+    QCOMPARE(standIns.recordForm.texts.size(), 1);
+    QCOMPARE(standIns.recordForm.texts.first(),
+             QStringLiteral("[設定]\r\n命令=追加\r\ngindex=2\r\nkkid=") + QString::number(patient));
+    QCOMPARE(standIns.notice.texts, QStringList{QStringLiteral("[設定]\r\nインターバル=600\r\nタイトル=新規主訴編集")});
+    QCOMPARE(s.scalar(QStringLiteral("SELECT sejyutukiroku FROM yotei_t WHERE yoteiid = ?"), {yoteiid}).toString(),
+             QString());
+    // The stored date, not the shown "2024/6/12(水)".
+    QCOMPARE(HandOverText, QStringLiteral("20240612"));
+
+    // Both forms registered: the treatment goes to the new chief complaint.
+    standIns.recordForm.texts.clear();
+    standIns.recordForm.act = [&](const QString &text) {
+        if (line(text, QStringLiteral("gindex")) == u"2")
+            kihon.lastAddedId = insert(s, QStringLiteral("INSERT INTO karte_t (kkid) VALUES (?)"), {patient},
+                                       QStringLiteral("karteid"));
+        else
+            kihon.lastAddedId = insert(s, QStringLiteral("INSERT INTO sejyutu_t (kkid) VALUES (?)"), {patient},
+                                       QStringLiteral("sejyutuid"));
+        kihon.okFlag = true;
+    };
+    book->HensyuCon(113);
+    QCOMPARE(standIns.recordForm.texts.size(), 2);
+    const int karteid = s.scalar(QStringLiteral("SELECT MAX(karteid) FROM karte_t")).toInt();
+    QCOMPARE(standIns.recordForm.texts.at(1),
+             QStringLiteral("[設定]\r\n命令=追加\r\ngindex=3\r\nkkid=%1\r\nkrid=%2\r\nyoteiid=%3\r\ngikanstr=930;960")
+                 .arg(patient)
+                 .arg(karteid)
+                 .arg(yoteiid));
+    QCOMPARE(s.scalar(QStringLiteral("SELECT sejyutukiroku FROM yotei_t WHERE yoteiid = ?"), {yoteiid}).toString(),
+             QString::number(kihon.lastAddedId));
+}
+
+void TestAppointmentWindows::postingChoiceAndTwice()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches());
+    prepare(m, 3);
+    DbSession &s = m.db.session();
+    const int patient = addPatient(s, QStringLiteral("山田"));
+    const int karteid = insert(s, QStringLiteral("INSERT INTO karte_t (kkid) VALUES (?)"), {patient},
+                               QStringLiteral("karteid"));
+    const int yoteiid = addAppointment(s, patient, 20240612, 930, QStringLiteral("a"));
+    StandIns standIns;
+    QList<int> treatments;
+    standIns.recordForm.act = [&](const QString &text) {
+        if (line(text, QStringLiteral("gindex")) == u"2")
+            return;   // the chief complaint is cancelled
+        kihon.lastAddedId = insert(s, QStringLiteral("INSERT INTO sejyutu_t (kkid) VALUES (?)"), {patient},
+                                   QStringLiteral("sejyutuid"));
+        treatments << kihon.lastAddedId;
+        kihon.okFlag = true;
+    };
+    auto book = openWindow<TYoteiF>(QString());
+    QVERIFY(book);
+
+    // The choice: the latest chief complaint, twice.
+    for (int i = 0; i < 2; ++i) {
+        whenShown<TYoyakutenkibtnF>(this, [&](TYoyakutenkibtnF *choice) {
+            QCOMPARE(choice->btn1->text(), QStringLiteral("現在の主訴に施術"));
+            QCOMPARE(choice->btn2->text(), QStringLiteral("主訴に追加後施術"));
+            QCOMPARE(choice->karteid(), karteid);
+            choice->btn1->click();
+        });
+        book->HensyuCon(113);
+    }
+    QCOMPARE(treatments.size(), 2);
+    QCOMPARE(s.scalar(QStringLiteral("SELECT sejyutukiroku FROM yotei_t WHERE yoteiid = ?"), {yoteiid}).toString(),
+             QString::number(treatments.at(0)) + u',' + QString::number(treatments.at(1)));
+
+    // The second button with the chief complaint cancelled: no treatment
+    // form, and the dialog answers with the flag cleared.
+    standIns.recordForm.texts.clear();
+    kihon.okFlag = true;
+    ExchangeString = QStringLiteral("%1,%2,%3,930;1000").arg(patient).arg(karteid).arg(yoteiid);
+    auto choice = std::make_unique<TYoyakutenkibtnF>();
+    choice->btn2Click(2);
+    QCOMPARE(standIns.recordForm.texts.size(), 1);
+    QCOMPARE(standIns.recordForm.texts.first(), QStringLiteral("[設定]\r\n命令=追加\r\ngindex=2\r\nkkid=%1\r\nkrid=0\r\n"
+                                                               "gikanstr=930;1000")
+                                                    .arg(patient));
+    QVERIFY(!kihon.okFlag);
+}
+
+void TestAppointmentWindows::postToNewPatient()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches());
+    prepare(m, 3);
+    DbSession &s = m.db.session();
+    const int yoteiid = addAppointment(s, 0, 20240612, 930, QStringLiteral("新患"));
+    StandIns standIns;
+    int made = 0;
+    standIns.recordForm.act = [&](const QString &) {
+        made = addPatient(s, QStringLiteral("新患さん"));
+        kihon.lastAddedId = made;
+        kihon.okFlag = true;
+    };
+    auto book = openWindow<TYoteiF>(QString());
+    QVERIFY(book->tenkig->isEnabled());
+    book->HensyuCon(70);
+    QVERIFY(standIns.recordForm.texts.first().startsWith(
+        QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1\r\nidno=0\r\n種別=患者転記\r\n転記情報=furigana1=")));
+    QCOMPARE(s.scalar(QStringLiteral("SELECT kkid FROM yotei_t WHERE yoteiid = ?"), {yoteiid}).toInt(), made);
+    QCOMPARE(book->Grid1->cell(5, 1), QStringLiteral("新患さん"));
+    QVERIFY(!book->tenkig->isEnabled());
+
+    // Opening the patient in the data table hands over the patient.
+    book->HensyuCon(71);
+    QCOMPARE(HandOverText, QString::number(made) + QStringLiteral(",予定to患者"));
+    QCOMPARE(standIns.dataTable.texts, QStringList{QString()});
+    standIns.recordForm.act = {};
+    book->HensyuCon(7);
+    QCOMPARE(standIns.recordForm.texts.last(), QStringLiteral("[設定]\r\n命令=閲覧\r\ngindex=1\r\nidno=%1\r\nkkid=%1").arg(made));
+}
+
+void TestAppointmentWindows::checkedRowsCopyAndReceipts()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches());
+    prepare(m, 1);
+    DbSession &s = m.db.session();
+    addAppointment(s, 0, 20240610, 900, QStringLiteral("安藤"));
+    addAppointment(s, 0, 20240610, 1000, QStringLiteral("伊藤,次郎"));
+    addAppointment(s, 0, 20240610, 1100, QStringLiteral("上田"));
+    StandIns standIns;
+    auto book = openWindow<TYoteiF>(QString());
+    QVERIFY(book);
+    QVERIFY(!book->gyocopyg->isEnabled());
+    book->Grid1->setFocus();
+    for (int row : {1, 2}) {
+        book->Grid1->setGridCursor(1, row);
+        QTest::keyClick(book->Grid1, Qt::Key_Space);
+    }
+    QCOMPARE(book->checkedCount(), 2);
+    QVERIFY(book->gyocopyg->isEnabled());
+    QTest::keyClick(book->Grid1, Qt::Key_C, Qt::ControlModifier);
+    const QString clip = QGuiApplication::clipboard()->text();
+    QVERIFY(clip.startsWith(QStringLiteral("2024年 6月10日\r\n\r\n1 予定日 2024/6/10 開始時刻 900 終了時刻 930 氏名 安藤")));
+    QVERIFY(clip.contains(QStringLiteral("\r\n\r\n2 予定日 2024/6/10 開始時刻 1000")));
+    QVERIFY(!clip.contains(QStringLiteral("上田")));
+    QVERIFY(m_dialogs->shown.last().text.startsWith(QStringLiteral("2件の予約をコピーしました\r\n2024年")));
+
+    book->Grid1->setGridCursor(1, 3);
+    QTest::keyClick(book->Grid1, Qt::Key_Space);
+    book->HensyuCon(114);
+    QCOMPARE(standIns.receipts.texts,
+             QStringList{QStringLiteral("安藤;20240610,伊藤%2C次郎;20240610,上田;20240610")});
+}
+
+void TestAppointmentWindows::periodMoves()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches());
+    prepare(m, 4);
+    DbSession &s = m.db.session();
+    addAppointment(s, 0, 20230215, 900, QStringLiteral("早い"));
+    auto book = openWindow<TYoteiF>(QString());
+    QCOMPARE(DisplayPeriodFrom, 20240401);
+    said();
+    QTest::keyClick(book->Grid1, Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(DisplayPeriodFrom, 20240401);
+    QVERIFY(said().join(u'|').contains(QStringLiteral("これより先はありません")));
+    QTest::keyClick(book->Grid1, Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(DisplayPeriodFrom, 20220401);
+    QCOMPARE(DisplayPeriodTo, 20230331);
+    QCOMPARE(book->rowCount(), 1);
+
+    // The view already shown changes nothing; another one is saved and spoken.
+    book->HensyuCon(24);
+    QCOMPARE(DisplayPeriodFrom, 20220401);
+    said();
+    book->HensyuCon(21);
+    QCOMPARE(kihon.appointmentView, 1);
+    QCOMPARE(DisplayPeriodFrom, 20240610);
+    QVERIFY(said().join(u'|').contains(QStringLiteral("にっかん表示 ")));
+    QVERIFY(m.rows().ownText(QStringLiteral("memo3")).contains(QStringLiteral("表示形式=1")));
+
+    // The date jump: kind 2 with a typed date; without OK nothing moves.
+    StandIns standIns;
+    standIns.input.act = [](const QString &) {
+        ExchangeString = QStringLiteral("20240105");
+        kihon.okFlag = true;
+    };
+    QTest::keyClick(book->Grid1, Qt::Key_J, Qt::ControlModifier);
+    QCOMPARE(standIns.input.texts.first(), yotei::dateJumpText(2));
+    QCOMPARE(DisplayPeriodFrom, 20240105);
+    standIns.input.act = {};
+    book->HensyuCon(11);
+    QCOMPARE(DisplayPeriodFrom, 20240105);
+    QTest::keyClick(book->Grid1, Qt::Key_PageDown);
+    QCOMPARE(DisplayPeriodFrom, 20240106);
+
+    // A quick-search item toggles its field in the setting, which is saved.
+    kihon.appointmentSearchFields.clear();
+    book->HensyuCon(75);
+    QCOMPARE(kihon.appointmentSearchFields, QStringLiteral("furigana1"));
+    QVERIFY(m.rows().ownText(QStringLiteral("memo3")).contains(QStringLiteral("予定検索設定=furigana1")));
+    QVERIFY(book->AddkomokuSet0->actions().first()->isChecked());
+}
+
+void TestAppointmentWindows::mailboxPoll()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches().inMode(1));
+    prepare(m, 3);
+    DBSeti.computerSettingName = QStringLiteral("PC1");
+    kihon.noticeSpeech = true;
+    DbSession &s = m.db.session();
+    addAppointment(s, 0, 20240610, 900, QStringLiteral("a"));
+    const int second = addAppointment(s, 0, 20240611, 900, QStringLiteral("b"));
+    auto book = openWindow<TYoteiF>(QString());
+    QVERIFY(book->Timer2->isActive());
+    book->Grid1->setGridCursor(1, 2);
+
+    struct Case {
+        QString mailbox;
+        QString spoken;     // empty: nothing about it said
+        bool refilled;
+    };
+    const int inPeriod = addAppointment(s, 0, 20240612, 900, QStringLiteral("c"));
+    const int later = addAppointment(s, 0, 20240812, 900, QStringLiteral("d"));
+    const QList<Case> cases = {
+        {QStringLiteral("予定追加,0,0,%1").arg(later), QString(), false},
+        {QStringLiteral("予定追加,0,0,%1").arg(inPeriod), QStringLiteral("データ更新"), true},
+        {QStringLiteral("select"), QStringLiteral("選択データ更新"), true},
+        {QStringLiteral("削除予定,20240615"), QStringLiteral("データ更新"), true},
+    };
+    for (const Case &c : cases) {
+        book->Grid1->setGridCursor(1, 2);
+        const int before = book->rowCount();
+        m.rows().setOwnValue(QStringLiteral("s1"), c.mailbox);
+        said();
+        book->Timer2Timer();
+        QCOMPARE(m.rows().ownText(QStringLiteral("s1")), QString());
+        const QString words = said().join(u'|');
+        if (c.spoken.isEmpty())
+            QVERIFY2(!words.contains(QStringLiteral("更新")), qPrintable(c.mailbox));
+        else
+            QVERIFY2(words.contains(c.spoken), qPrintable(c.mailbox));
+        if (c.refilled) {
+            QCOMPARE(book->rowCount(), 3);
+            QCOMPARE(book->currentYoteiid(), second);   // the row is kept
+        } else {
+            QCOMPARE(book->rowCount(), before);
+        }
+    }
+    m.rows().setOwnValue(QStringLiteral("s1"), QStringLiteral("復元処理"));
+    book->Timer2Timer();
+    QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"));
+
+    // A broken connection: the message once, the timer keeps running.
+    const int shown = m_dialogs->shown.size();
+    s.exec(QStringLiteral("DROP TABLE set_t"));
+    s.forgetColumns();
+    book->Timer2Timer();
+    book->Timer2Timer();
+    QCOMPARE(m_dialogs->shown.size(), shown + 1);
+    QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("切断されました。"));
+    QVERIFY(!kihon.connected);
+    QVERIFY(book->Timer2->isActive());
+}
+
+void TestAppointmentWindows::closedDaysWindow()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches());
+    prepare(m, 3);
+    DBSeti.computerSettingName = QStringLiteral("PC1");
+    DbSession &s = m.db.session();
+    auto window = openWindow<TYoteikyusinSetF>(QString());
+    QVERIFY(window);
+    QCOMPARE(window->logic().year(), 2024);
+    QCOMPARE(window->logic().month(), 6);
+    QCOMPARE(window->Grid1->gridRow(), 10);
+
+    // A check box changed in the model (a mouse click) is the same edit as Space.
+    auto *model = window->Grid1->gridModel();
+    model->setData(model->index(0, 3), int(Qt::Checked), Qt::CheckStateRole);
+    QVERIFY(window->logic().days().at(0).day.closed);
+    QVERIFY(window->kousing->isEnabled());
+    m_dialogs->answers << DialogAnswer::Yes;
+    window->FileClick(4);   // キャンセル: read back
+    QVERIFY(!window->logic().days().at(0).day.closed);
+    QCOMPARE(model->index(0, 3).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+
+    // Bulk commands without a closed weekday are refused.
+    kihon.closedWeekday = 0;
+    window->kyusinSet(2);
+    QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("休診曜日が設定されていません"));
+    QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM hizuke_t")).toInt(), 0);
+
+    // A change, then Esc answered Yes: the month is read back, and a later
+    // 更新 stores nothing of it.
+    window->Grid1->setFocus();
+    QTest::keyClick(window->Grid1, Qt::Key_Space);
+    QVERIFY(window->kousing->isEnabled());
+    QVERIFY(!window->ComboBox1->isEnabled());
+    m_dialogs->answers << DialogAnswer::Yes;
+    QTest::keyClick(window->Grid1, Qt::Key_Escape);
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->kousing->isEnabled());
+    QVERIFY(!window->logic().days().at(9).day.closed);
+    QVERIFY(said().join(u'|').contains(QStringLiteral("更新キャンセル")));
+    m_dialogs->answers << DialogAnswer::Yes;
+    window->FileClick(3);
+    QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM hizuke_t")).toInt(), 0);
+
+    // A remark entered and stored; the closed weekday set for the month.
+    StandIns standIns;
+    standIns.input.act = [](const QString &) {
+        ExchangeString = QStringLiteral("a,b;c'd");
+        kihon.okFlag = true;
+    };
+    window->FileClick(2);
+    QCOMPARE(standIns.input.texts.first(),
+             QStringLiteral("[設定]\r\nformcaption=備考\r\nlabelcaption=備考\r\ntext=\r\ntype=文字\r\nime=on\r\nmax=30"));
+    m_dialogs->answers << DialogAnswer::Yes;
+    window->FileClick(3);
+    QCOMPARE(s.scalar(QStringLiteral("SELECT str FROM hizuke_t WHERE hizuke = ?"), {20240610}).toString(),
+             QStringLiteral("a,b;c'd"));
+    QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("更新が完了しました"));
+    window->youbiClick(1);
+    QCOMPARE(window->windowTitle(), QStringLiteral("休診日設定 (日曜日)"));
+    m_dialogs->answers << DialogAnswer::Yes;
+    window->kyusinSet(2);
+    QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("2024年6月の休診日(日曜日)を一括してチェックが入りました"));
+    QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM hizuke_t WHERE chk = ?"), {true}).toInt(), 5);
+    window->close();
+    QVERIFY(kihon.okFlag);   // stored while open
+}
+
+void TestAppointmentWindows::patientListSettings()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches());
+    prepare(m, 3);
+    DBSeti.computerSettingName = QStringLiteral("PC1");
+    kihon.appointmentListFields = QStringLiteral("furigana1,namae1,gone");
+    {
+        // Closed without a change: the setting stays as it was.
+        auto window = openWindow<TYotei_add_kanjya_setF>(QString());
+        window->close();
+        QCOMPARE(kihon.appointmentListFields, QStringLiteral("furigana1,namae1,gone"));
+    }
+    auto window = openWindow<TYotei_add_kanjya_setF>(QString());
+    int nameRow = 0, telRow = 0;
+    for (int i = 0; i < window->logic().fields().size(); ++i) {
+        if (window->logic().fields().at(i).fieldName == u"namae1")
+            nameRow = i + 1;
+        if (window->logic().fields().at(i).fieldName == u"tel1")
+            telRow = i + 1;
+    }
+    QVERIFY(nameRow > 0 && telRow > 0);
+    window->Grid1CheckBoxClick(nameRow);
+    QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("ﾌﾘｶﾞﾅと名前ははずせません"));
+    window->Grid1CheckBoxClick(telRow);
+    window->close();
+    QCOMPARE(kihon.appointmentListFields, QStringLiteral("furigana1,namae1,tel1"));
+}
+
+QTEST_MAIN(TestAppointmentWindows)
+#include "tst_appointment_windows_db.moc"
