@@ -244,6 +244,27 @@ private Q_SLOTS:
         QCOMPARE(itemWithTag(menu, tags.constLast())->isChecked(), saved || values.constLast() == 1);
     }
 
+    // A setting the database refused is shown as it is really stored: the
+    // record and the menu check go back, and the error goes on to the guard.
+    void unsavedSettingGoesBack()
+    {
+        QUENLAR_OPEN_PRACTICE(p, QStringLiteral("sqlite"), 0);
+        p.addOwnRow();
+        auto w = makeWindow();
+        w->FormActivate();
+        QMenu *menu = w->menu(QStringLiteral("N1"));
+        QAction *shown = itemWithTag(menu, 1);
+        QAction *hidden = itemWithTag(menu, 2);
+        w->etcClick(shown);
+        QVERIFY(kihon.textShown);
+        p.db().exec(QStringLiteral("CREATE TRIGGER refuse_settings BEFORE UPDATE OF memo3 ON set_t "
+                                   "BEGIN SELECT RAISE(ABORT, 'attempt to write a readonly database'); END"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, w->etcClick(hidden));
+        QVERIFY(kihon.textShown);
+        QVERIFY(shown->isChecked());
+        QVERIFY(!hidden->isChecked());
+    }
+
     // The same item through the menu, as the operator clicks it.
     void settingsMenuByTrigger()
     {
