@@ -15,6 +15,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/TextCodec.h"
 #include "platform/db/Schema.h"
+#include "records/extraction/InputCheckControls.h"
 #include "records/extraction/ReadingKana.h"
 
 #include <QApplication>
@@ -364,6 +365,16 @@ void TM_TyusyutuInputF::buildControls()
                 c.from->setValidator(digitsValidator(c.from, true));
             c.from->setAttribute(Qt::WA_InputMethodEnabled, def.imeOn);
             row->addWidget(c.from);
+            if (c.field.contains(QStringLiteral("hizuke")) || c.field == u"timeline"
+                || c.field.contains(QStringLiteral("gikoku")) || c.field == u"birthday1") {
+                // Dates, times and birthdays are checked as the operator leaves them.
+                QLineEdit *edit = c.from;
+                connect(edit, &QLineEdit::editingFinished, this, [edit] {
+                    int date = 0;
+                    if (edit->isModified())
+                        ValidateInputControl(edit, date);
+                });
+            }
             if (IsRangeField(c.field)) {
                 c.to = new QLineEdit(m_conditions);
                 c.to->setObjectName(c.field + QStringLiteral("_2"));
