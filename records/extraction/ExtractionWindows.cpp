@@ -9,6 +9,7 @@
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/data/SelectionLists.h"
+#include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/ParamText.h"
 #include "platform/AppContext.h"
@@ -22,12 +23,14 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
@@ -289,6 +292,56 @@ TM_TyusyutuInputF::TM_TyusyutuInputF(QWidget *parent)
                        static_cast<QWidget *>(methodLabel), static_cast<QWidget *>(m_method),
                        static_cast<QWidget *>(runButton), static_cast<QWidget *>(clearButton)})
         top->addWidget(w);
+    auto *menuBar = new QMenuBar(this);
+    auto addItem = [this](QMenu *menu, const QString &caption, int tag, const QKeySequence &key,
+                          const std::function<void()> &run) {
+        QAction *a = menu->addAction(caption);
+        a->setData(tag);
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        connect(a, &QAction::triggered, this, run);
+        return a;
+    };
+    QMenu *file = menuBar->addMenu(QStringLiteral("ファイル(&F)"));
+    addItem(file, QStringLiteral("抽出条件入力終了(&X)"), 99, {}, [this] { close(); });
+    QMenu *edit = menuBar->addMenu(QStringLiteral("編集(&H)"));
+    const struct { const char *caption; const char *word; int tag; QKeySequence key; } edits[] = {
+        {"切り取り(&T)", "切り取り", 5, QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {"コピー(&C)", "コピー", 6, QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {"貼り付け(&P)", "貼り付け", 7, QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {"すべて選択(&S)", "全て選択", 8, QKeySequence(Qt::CTRL | Qt::Key_A)}};
+    for (const auto &e : edits) {
+        const QString word = QString::fromUtf8(e.word);
+        const int tag = e.tag;
+        addItem(edit, QString::fromUtf8(e.caption), tag, e.key, [this, word, tag] {
+            RunEditCommand(QApplication::focusWidget(), tag);
+            say(word);
+        });
+    }
+    QMenu *run = menuBar->addMenu(QStringLiteral("抽出実行"));
+    addItem(run, QStringLiteral("抽出実行"), 1, QKeySequence(Qt::Key_F5), [this] { runExtraction(); });
+    addItem(run, QStringLiteral("抽出条件クリア"), 2, {}, [this] { buildControls(); });
+    QMenu *setting = menuBar->addMenu(QStringLiteral("環境設定"));
+    QMenu *display = setting->addMenu(QStringLiteral("主訴・施術抽出時一覧表"));
+    QAction *one = addItem(display, QStringLiteral("1つの表に表示"), 21, {}, [] {});
+    QAction *two = addItem(display, QStringLiteral("2つの表に表示"), 22, {}, [] {});
+    one->setCheckable(true);
+    two->setCheckable(true);
+    one->setChecked(kihon.extractionListDisplay);
+    two->setChecked(!kihon.extractionListDisplay);
+    auto choose = [one, two](bool oneGrid) {
+        kihon.extractionListDisplay = oneGrid;
+        one->setChecked(oneGrid);
+        two->setChecked(!oneGrid);
+        try {
+            SaveClientSettings(DBSeti.computerSettingName);
+        } catch (const DatabaseError &e) {
+            tellDatabaseError(e);
+        }
+    };
+    connect(one, &QAction::triggered, this, [choose] { choose(true); });
+    connect(two, &QAction::triggered, this, [choose] { choose(false); });
+    layout->setMenuBar(menuBar);
     layout->addLayout(top);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -523,6 +576,8 @@ void putRows(QTableWidget *grid, const QStringList &titles, const QList<Extracti
         grid->setCurrentCell(0, 1);
 }
 
+constexpr int kMarkRole = Qt::UserRole + 1;
+
 QStringList titlesOf(int window, const QStringList &fields)
 {
     QStringList titles;
@@ -576,6 +631,22 @@ void TM_TyusyutuItiranF::fillSecond()
     }
 }
 
+bool TM_TyusyutuItiranF::isMarked(QTableWidget *grid, int row)
+{
+    QTableWidgetItem *item = grid->item(row, 0);
+    return item && item->data(kMarkRole).toBool();
+}
+
+// A marked row shows "C" before its number, as in the other lists.
+void TM_TyusyutuItiranF::setMarked(QTableWidget *grid, int row, bool marked)
+{
+    QTableWidgetItem *item = grid->item(row, 0);
+    if (!item)
+        return;
+    item->setData(kMarkRole, marked);
+    item->setText((marked ? QStringLiteral("C") : QString()) + QString::number(row + 1));
+}
+
 QTableWidget *TM_TyusyutuItiranF::currentGrid() const
 {
     return (m_grid2 && m_grid2->hasFocus()) ? m_grid2 : m_grid1;
@@ -611,31 +682,35 @@ void TM_TyusyutuItiranF::openRecord(const QString &command)
 
 void TM_TyusyutuItiranF::exportCsv()
 {
-    QStringList titles;
-    QList<bool> numeric;
-    const QStringList &fields = m_fields1;
-    titles << QStringLiteral("No");
-    numeric << true;
+    QStringList titles{QStringLiteral("No")};
+    QList<bool> numeric{true};
+    // The patient's reading and name come first in one grid of kinds 2 and 3.
+    const int front = (m_kind == 2 || m_kind == 3) && !m_twoGrids ? 2 : 0;
+    const int window = m_twoGrids ? 1 : m_kind;
     for (int c = 1; c < m_grid1->columnCount(); ++c) {
         titles << m_grid1->horizontalHeaderItem(c)->text();
-        const QString f = fields.value(c - 1 - ((m_kind == 2 || m_kind == 3) && !m_twoGrids ? 2 : 0));
-        numeric << (TeigiGdat[m_kind].fields.isEmpty() ? false
-                                                        : f.contains(QStringLiteral("num")));
+        const QString field = c - 1 >= front ? m_fields1.value(c - 1 - front) : QString();
+        bool isNumber = false;
+        for (const mmc &def : TeigiGdat[window].fields)
+            if (def.fieldName.compare(field, Qt::CaseInsensitive) == 0)
+                isNumber = def.controlCode == u"N";
+        numeric << isNumber;
     }
     QList<QStringList> rows;
     for (int r = 0; r < m_grid1->rowCount(); ++r) {
-        if (!m_grid1->item(r, 0)->isSelected())
+        if (!isMarked(m_grid1, r))
             continue;
         QStringList cells;
         for (int c = 0; c < m_grid1->columnCount(); ++c)
-            cells << (m_grid1->item(r, c) ? m_grid1->item(r, c)->text() : QString());
+            cells << (c == 0 ? QString::number(r + 1) : m_grid1->item(r, c) ? m_grid1->item(r, c)->text() : QString());
         rows << cells;
     }
     if (rows.isEmpty())
         return;
-    QString name = QFileDialog::getSaveFileName(this, QStringLiteral("CSV"), QString(),
-                                                QStringLiteral("Csv files (*.csv)"));
-    if (name.isEmpty())
+    QString name = QDir::homePath();
+    if (!AppContext::instance().fileChooser().chooseSaveFile(QStringLiteral("住所CSV書き出し"),
+                                                             QStringLiteral("Csv files (*.csv)"), name)
+        || name.isEmpty())
         return;
     name = ExtractionCsvFileName(name);
     auto &dialogs = AppContext::instance().dialogs();
@@ -684,6 +759,23 @@ bool TM_TyusyutuItiranF::keyDown(QWidget *receiver, QKeyEvent *event)
             speakRow(currentGrid());
         }
         return true;
+    case Qt::Key_Space:
+        if (grid->currentRow() >= 0) {
+            setMarked(grid, grid->currentRow(), !isMarked(grid, grid->currentRow()));
+            speakRow(grid);
+        }
+        return true;
+    case Qt::Key_A:
+        if (event->modifiers() & Qt::ControlModifier) {
+            bool all = true;
+            for (int r = 0; r < grid->rowCount(); ++r)
+                all = all && isMarked(grid, r);
+            for (int r = 0; r < grid->rowCount(); ++r)
+                setMarked(grid, r, !all);
+            say(all ? QStringLiteral("全データ選択解除") : QStringLiteral("全データ選択"));
+            return true;
+        }
+        break;
     case Qt::Key_C:
         if (event->modifiers() & Qt::ControlModifier) {
             if (QTableWidgetItem *item = grid->currentItem()) {

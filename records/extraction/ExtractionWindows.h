@@ -84,6 +84,8 @@ private:
     void openRecord(const QString &command);
     void exportCsv();
     QTableWidget *currentGrid() const;
+    static bool isMarked(QTableWidget *grid, int row);
+    static void setMarked(QTableWidget *grid, int row, bool marked);
     void speakRow(QTableWidget *grid);
 
     int m_kind = 1;

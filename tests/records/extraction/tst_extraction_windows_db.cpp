@@ -9,11 +9,14 @@
 #include "support/WindowTestHelpers.h"
 
 #include "core/dialogs/FormDispatcher.h"
+#include "platform/TextCodec.h"
 #include "records/extraction/ExtractionWindows.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QTimer>
 #include <QtTest>
 
@@ -167,6 +170,25 @@ private Q_SLOTS:
         QVERIFY(active > 0);
         QCOMPARE(grid->rowCount(), active);
         QCOMPARE(list.windowTitle(), QStringLiteral("詳細抽出　患者 ") + QString::number(active) + QStringLiteral("件"));
+
+        // The marked rows go to the CSV file; ".csv" is added to a bare name.
+        QTemporaryDir dir;
+        auto *chooser = m_services->fileChooser(std::make_unique<FakeFileChooser>());
+        chooser->fileAnswer = dir.filePath(QStringLiteral("hits"));
+        m_dialogs->answers << DialogAnswer::Yes;
+        QVERIFY(showActive(&list));
+        grid->setFocus();
+        grid->setCurrentCell(0, 1);
+        QTest::keyClick(grid, Qt::Key_Space);
+        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("C1"));
+        QTest::keyClick(grid, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("書出し完了"));
+        bool read = false;
+        const QStringList lines = readSystemTextFile(dir.filePath(QStringLiteral("hits.csv")), &read)
+                                      .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QVERIFY(read);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(1), QStringLiteral("1,\"") + grid->item(0, 1)->text() + QStringLiteral("\",\"●\""));
     }
 };
 
