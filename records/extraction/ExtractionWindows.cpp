@@ -549,6 +549,39 @@ TM_TyusyutuItiranF::TM_TyusyutuItiranF(QWidget *parent)
         layout->addWidget(g);
         return g;
     };
+    if (m_command != u"予約時") {
+        // Keys do the same through keyDown; the menu names the commands.
+        auto *menuBar = new QMenuBar(this);
+        auto addItem = [this](QMenu *menu, const QString &caption, int tag, const std::function<void()> &run) {
+            QAction *a = menu->addAction(caption);
+            a->setData(tag);
+            connect(a, &QAction::triggered, this, run);
+        };
+        QMenu *file = menuBar->addMenu(QStringLiteral("ファイル(&F)"));
+        addItem(file, QStringLiteral("住所CSV書き出し"), 70, [this] { exportCsv(); });
+        addItem(file, QStringLiteral("終了(&X)"), 999, [this] {
+            ExchangeString = QStringLiteral("抽出入力Close");
+            close();
+        });
+        QMenu *data = menuBar->addMenu(QStringLiteral("データ編集(&E)"));
+        addItem(data, QStringLiteral("データ訂正(&U)"), 2, [this] { openRecord(QStringLiteral("訂正")); });
+        addItem(data, QStringLiteral("データ閲覧"), 3, [this] { openRecord(QStringLiteral("閲覧")); });
+        addItem(data, QStringLiteral("全データ選択(&S)"), 21, [this] {
+            for (int r = 0; r < currentGrid()->rowCount(); ++r)
+                setMarked(currentGrid(), r, true);
+        });
+        addItem(data, QStringLiteral("全データ選択解除(&K)"), 22, [this] {
+            for (int r = 0; r < currentGrid()->rowCount(); ++r)
+                setMarked(currentGrid(), r, false);
+        });
+        addItem(data, QStringLiteral("セル内容コピー"), 9, [this] {
+            if (QTableWidgetItem *item = currentGrid()->currentItem()) {
+                QApplication::clipboard()->setText(item->text());
+                say(QStringLiteral("セルコピー ") + item->text());
+            }
+        });
+        layout->setMenuBar(menuBar);
+    }
     m_grid1 = makeGrid(QStringLiteral("Grid1"));
     if (m_twoGrids) {
         m_grid2 = makeGrid(QStringLiteral("Grid2"));
