@@ -12,6 +12,7 @@
 #include "core/shell/GuardedApplication.h"
 #include "core/dialogs/CoreDialogs.h"
 #include "records/datatable/DataTableWindow.h"
+#include "records/extraction/ExtractionWindows.h"
 #include "appointments/AppointmentDialogs.h"
 #include "core/shell/ProgramStart.h"
 #include "core/widgets/StandardControlSpeech.h"
@@ -41,6 +42,7 @@ int main(int argc, char **argv)
     registerCoreDialogs();
     registerPrintWindow();
     registerDataTableWindow();
+    registerExtractionWindows();
     registerAppointmentDialogs();
 
     const StartupResult start = RunProgramStart([](const QString &parameters, QString &answer) {

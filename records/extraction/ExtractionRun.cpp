@@ -133,11 +133,28 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
         m_session.exec(QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS SELECT * FROM ") + source
                        + QStringLiteral(" WHERE 1 = 0"));
         QString insert = QStringLiteral("INSERT INTO ") + w + QStringLiteral(" SELECT * FROM ") + source;
-        if (copyAll || condition.isEmpty()) {
-            m_session.exec(insert);
-        } else {
-            m_session.exec(insert + QStringLiteral(" WHERE ") + condition.sql, condition.values);
+        // When every field must match, the text fields' patterns join the
+        // condition of the copy: only the hits are copied and marked, instead
+        // of copying the candidates and unmarking most of them again.
+        QStringList where;
+        QVariantList whereValues;
+        if (!copyAll && !condition.isEmpty()) {
+            where << u'(' + condition.sql + u')';
+            whereValues = condition.values;
         }
+        if (allMustMatch) {
+            for (int i = 0; i < searched.size(); ++i) {
+                if (searched.at(i).contains(QStringLiteral("clist")))
+                    continue;
+                const QString value = textOf(searched.at(i));
+                where << u'(' + value + QStringLiteral(" <> '' AND ") + value + QStringLiteral(" LIKE ? ESCAPE '\\')");
+                whereValues << SearchPattern::parse(searchTexts.value(i)).likePattern();
+            }
+        }
+        if (where.isEmpty())
+            m_session.exec(insert);
+        else
+            m_session.exec(insert + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")), whereValues);
         const QString setMark = QStringLiteral("UPDATE ") + w + QStringLiteral(" SET ") + kMark + QStringLiteral(" = ?");
         if (copyAll) {
             m_session.exec(setMark, {false});
@@ -156,14 +173,11 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                 testListField(key, field, pattern, allMustMatch);
                 continue;
             }
+            if (allMustMatch)
+                continue; // already in the copy's condition
             const QString value = textOf(field);
             const QString match = value + QStringLiteral(" <> '' AND ") + value + QStringLiteral(" LIKE ? ESCAPE '\\'");
-            if (allMustMatch)
-                m_session.exec(setMark + QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ? AND NOT (") + match
-                                   + u')',
-                               {false, true, pattern.likePattern()});
-            else
-                m_session.exec(setMark + QStringLiteral(" WHERE ") + match, {true, pattern.likePattern()});
+            m_session.exec(setMark + QStringLiteral(" WHERE ") + match, {true, pattern.likePattern()});
         }
     });
     return m_session

@@ -1,0 +1,166 @@
+// The result list's reads, cell texts and CSV text.
+
+#include "records/extraction/ExtractionList.h"
+
+#include "core/data/SelectionLists.h"
+#include "core/helpers/Dates.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/Schema.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace quenlar {
+
+namespace {
+
+const QString kMark = QStringLiteral("tyusyutuchk");
+
+QString qualified(DbSession &session, const QString &table, const QStringList &fields)
+{
+    QStringList out;
+    for (const QString &f : fields)
+        out << table + u'.' + session.checkedColumn(table, f);
+    return out.join(QStringLiteral(", "));
+}
+
+QString quoted(QString cell)
+{
+    return u'"' + cell.replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+} // namespace
+
+ExtractionList::ExtractionList(DbSession &session, const QString &workTable)
+    : m_session(session)
+    , m_workTable(workTable.toLower())
+{
+    static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]*$"));
+    if (!plain.match(m_workTable).hasMatch() || schema::findTable(m_workTable))
+        throw DatabaseError(QStringLiteral("抽出用の作業表の名前が正しくありません:") + workTable);
+}
+
+QList<ExtractionListRow> ExtractionList::read(const QString &sql, const QVariantList &values, const QStringList &fields,
+                                              int skipFront)
+{
+    QList<ExtractionListRow> rows;
+    QSqlQuery q = m_session.exec(sql, values);
+    while (q.next()) {
+        ExtractionListRow row;
+        row.id = q.value(0);
+        for (int i = 0; i < fields.size(); ++i)
+            row.cells << ExtractionCellText(fields.at(i), q.value(1 + skipFront + i));
+        rows << row;
+    }
+    return rows;
+}
+
+QList<ExtractionListRow> ExtractionList::hits(int kind, const QStringList &fields)
+{
+    const QString table = m_session.checkedTable(schema::recordTable(kind));
+    const QString key = schema::recordKey(kind);
+    const QString order = (kind == 1 || kind == 4 || kind == 5) ? table + QStringLiteral(".furigana1, ") : QString();
+    const QString select = QStringLiteral("SELECT ") + table + u'.' + key
+        + (fields.isEmpty() ? QString() : QStringLiteral(", ") + qualified(m_session, table, fields));
+    return read(select + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + table + u'.' + key
+                    + QStringLiteral(" IN (SELECT ") + key + QStringLiteral(" FROM ") + m_workTable
+                    + QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ?) ORDER BY ") + order + table + u'.'
+                    + key,
+                {true}, fields, 0);
+}
+
+QList<ExtractionListRow> ExtractionList::patientsWithHits(const QStringList &fields)
+{
+    const QString select = QStringLiteral("SELECT user_t.kkid")
+        + (fields.isEmpty() ? QString() : QStringLiteral(", ") + qualified(m_session, QStringLiteral("user_t"), fields));
+    return read(select + QStringLiteral(" FROM user_t WHERE user_t.kkid IN (SELECT kkid FROM ") + m_workTable
+                    + QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ?) ORDER BY user_t.furigana1, user_t.kkid"),
+                {true}, fields, 0);
+}
+
+QList<ExtractionListRow> ExtractionList::hitsOfPatient(int kind, const QStringList &fields, const QVariant &kkid)
+{
+    const QString table = m_session.checkedTable(schema::recordTable(kind));
+    const QString key = schema::recordKey(kind);
+    const QString time = kind == 3 ? QStringLiteral(", ") + table + QStringLiteral(".gikoku1 NULLS FIRST") : QString();
+    const QString select = QStringLiteral("SELECT ") + table + u'.' + key
+        + (fields.isEmpty() ? QString() : QStringLiteral(", ") + qualified(m_session, table, fields));
+    return read(select + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + table
+                    + QStringLiteral(".kkid = ? AND ") + table + u'.' + key + QStringLiteral(" IN (SELECT ") + key
+                    + QStringLiteral(" FROM ") + m_workTable + QStringLiteral(" WHERE ") + kMark
+                    + QStringLiteral(" = ?) ORDER BY ") + table + QStringLiteral(".timeline") + time + QStringLiteral(", ")
+                    + table + u'.' + key,
+                {kkid, true}, fields, 0);
+}
+
+QList<ExtractionListRow> ExtractionList::hitsWithPatient(int kind, const QStringList &fields)
+{
+    const QString table = m_session.checkedTable(schema::recordTable(kind));
+    const QString key = schema::recordKey(kind);
+    const QString time = kind == 3 ? QStringLiteral(", ") + table + QStringLiteral(".gikoku1 NULLS FIRST") : QString();
+    QStringList all{QStringLiteral("furigana1"), QStringLiteral("namae1")};
+    all += fields;
+    const QString select = QStringLiteral("SELECT ") + table + u'.' + key
+        + QStringLiteral(", user_t.furigana1, user_t.namae1")
+        + (fields.isEmpty() ? QString() : QStringLiteral(", ") + qualified(m_session, table, fields));
+    return read(select + QStringLiteral(" FROM ") + table + QStringLiteral(" INNER JOIN user_t ON ") + table
+                    + QStringLiteral(".kkid = user_t.kkid WHERE ") + table + u'.' + key + QStringLiteral(" IN (SELECT ")
+                    + key + QStringLiteral(" FROM ") + m_workTable + QStringLiteral(" WHERE ") + kMark
+                    + QStringLiteral(" = ?) ORDER BY user_t.furigana1, ") + table + QStringLiteral(".timeline") + time
+                    + QStringLiteral(", ") + table + u'.' + key,
+                {true}, all, 0);
+}
+
+QString ExtractionCellText(const QString &field, const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    const QString f = field.toLower();
+    if (f == u"birthday1")
+        return BirthdayText(value.toInt());
+    if (f == u"timeline" || f.startsWith(QLatin1String("hizuke"))) {
+        const int ymd = value.toInt();
+        if (ymd <= 0)
+            return {};
+        const QDate d = YmdToDate(ymd);
+        return d.isValid() ? d.toString(QStringLiteral("yyyy/MM/dd")) : QString::number(ymd);
+    }
+    if (f.contains(QStringLiteral("clist")))
+        return GetListTextsForIds(value.toString());
+    if (schema::kindForFieldName(f) == ColumnKind::Flag) {
+        const QString t = value.toString().toLower();
+        return (t == u"true" || t == u"1" || t == u"t") ? QStringLiteral("●") : QString();
+    }
+    if (f.contains(QStringLiteral("slistn")) || f == u"tanto" || f.contains(QStringLiteral("mlist")))
+        return GetEtcListText(f, value.toInt());
+    return value.toString();
+}
+
+QString ExtractionListCaption(const QString &target, int count)
+{
+    return QStringLiteral("詳細抽出　") + target + u' ' + QString::number(count) + QStringLiteral("件");
+}
+
+QString ExtractionCsvText(const QStringList &titles, const QList<QStringList> &rows, const QList<bool> &numericColumns)
+{
+    QStringList lines{titles.join(u',')};
+    for (const QStringList &row : rows) {
+        QStringList cells;
+        for (int i = 0; i < row.size(); ++i) {
+            // A line break inside a cell would cut the record.
+            QString cell = row.at(i);
+            cell.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
+            cells << (numericColumns.value(i) ? cell : quoted(cell));
+        }
+        lines << cells.join(u',');
+    }
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+QString ExtractionCsvFileName(const QString &name)
+{
+    return QFileInfo(name).fileName().contains(u'.') ? name : name + QStringLiteral(".csv");
+}
+
+} // namespace quenlar

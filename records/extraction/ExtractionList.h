@@ -1,0 +1,62 @@
+#pragma once
+// The extraction result list (window "抽出一覧表") without widgets: the rows
+// that stand marked in this computer's work table, read for one or two
+// grids, their cell texts, the caption and the CSV export text.
+//
+// The hits are read through a subquery on the work table, never an
+// in-memory table of the engine; every list has an explicit order (reading,
+// then key; treatments and notes by date and time).
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace quenlar {
+
+class DbSession;
+
+struct ExtractionListRow {
+    QVariant id;           // the record's key
+    QStringList cells;     // one text per field
+};
+
+class ExtractionList
+{
+public:
+    // kind: record kind 1-5; fields: the grid's fields (checked against the table).
+    ExtractionList(DbSession &session, const QString &workTable);
+
+    // Kinds 1, 4, 5 (and one-grid-less lists): the hits of the kind's table,
+    // ordered by reading, then key.
+    QList<ExtractionListRow> hits(int kind, const QStringList &fields);
+    // Kinds 2, 3, grid 1: the patients with hits, once each, by reading.
+    QList<ExtractionListRow> patientsWithHits(const QStringList &fields);
+    // Kinds 2, 3, grid 2: one patient's hits by date (and time for treatments).
+    QList<ExtractionListRow> hitsOfPatient(int kind, const QStringList &fields, const QVariant &kkid);
+    // Kinds 2, 3 in one grid: furigana1, namae1 of the patient, then the fields,
+    // by reading, date (and time).
+    QList<ExtractionListRow> hitsWithPatient(int kind, const QStringList &fields);
+
+private:
+    QList<ExtractionListRow> read(const QString &sql, const QVariantList &values, const QStringList &fields,
+                                  int skipFront);
+
+    DbSession &m_session;
+    QString m_workTable;
+};
+
+// The text of a stored value in a list cell.
+QString ExtractionCellText(const QString &field, const QVariant &value);
+
+// "詳細抽出　" + target + " " + count + "件".
+QString ExtractionListCaption(const QString &target, int count);
+
+// The CSV export: the titles, then one line per row; cells in double quotes
+// (quotes doubled) except those of numeric columns.
+QString ExtractionCsvText(const QStringList &titles, const QList<QStringList> &rows,
+                          const QList<bool> &numericColumns);
+// A file name without "." gets ".csv".
+QString ExtractionCsvFileName(const QString &name);
+
+} // namespace quenlar

@@ -1,0 +1,87 @@
+// The result list on both engines: hits in their order (reading, then key;
+// treatments by date and time), a patient with three hit treatments listed
+// once, one-grid rows with the patient, cell texts, the caption, and golden
+// CSV texts.
+
+#include "support/ModuleFixture.h"
+
+#include "platform/db/DatabaseError.h"
+#include "records/extraction/ExtractionList.h"
+#include "records/extraction/ExtractionRun.h"
+
+#include <QtTest>
+
+using namespace quenlar;
+using namespace quenlar::test;
+
+namespace {
+
+const QString kWork = QStringLiteral("tyusyutu_5");
+
+QStringList column(const QList<ExtractionListRow> &rows, int i)
+{
+    QStringList out;
+    for (const ExtractionListRow &r : rows)
+        out << r.cells.value(i);
+    return out;
+}
+
+} // namespace
+
+class TestExtractionList : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void patientsAndTreatments_data() { addEngineRows(); }
+    void patientsAndTreatments()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        DbSession &s = m.db.session();
+        // Same readings: the key decides.
+        for (const char *name : {"B", "A", "C", "A2"})
+            s.exec(QStringLiteral("INSERT INTO user_t (namae1, furigana1, kadouchk) VALUES (?, ?, ?)"),
+                   {QString::fromUtf8(name), QString::fromUtf8(name).left(1) == u"A" ? QStringLiteral("アイ") : QStringLiteral("カキ"),
+                    QString::fromUtf8(name) != u"C"});
+        ExtractionRun run(s, kWork);
+        QCOMPARE(run.run(QStringLiteral("kkid"), {QStringLiteral("kadouchk = ?"), {true}}, {}, QStringLiteral("user_t"), {}, true), 3);
+        ExtractionList list(s, kWork);
+        const auto patients = list.hits(1, {QStringLiteral("namae1"), QStringLiteral("kadouchk")});
+        QCOMPARE(column(patients, 0), (QStringList{"A", "A2", "B"}));
+        QCOMPARE(column(patients, 1), (QStringList{"●", "●", "●"}));
+
+        // Patient 2 (A) has three hit treatments, patient 1 one; one is no hit.
+        const struct { int kkid; int day; int time; bool hit; } treatments[] = {
+            {2, 20240310, 900, true}, {2, 20240301, 1000, true}, {2, 20240310, 830, true}, {1, 20240101, 0, true},
+            {2, 20240320, 0, false}};
+        for (const auto &t : treatments)
+            s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, gikoku1, chk1) VALUES (?, ?, ?, ?)"),
+                   {t.kkid, t.day, t.time, t.hit});
+        QCOMPARE(run.run(QStringLiteral("sejyutuid"), {QStringLiteral("chk1 = ?"), {true}}, {}, QStringLiteral("sejyutu_t"), {}, true), 4);
+        const auto withHits = list.patientsWithHits({QStringLiteral("namae1")});
+        QCOMPARE(column(withHits, 0), (QStringList{"A", "B"}));
+        const auto ofA = list.hitsOfPatient(3, {QStringLiteral("timeline"), QStringLiteral("gikoku1")}, withHits.at(0).id);
+        QCOMPARE(column(ofA, 0), (QStringList{"2024/03/01", "2024/03/10", "2024/03/10"}));
+        QCOMPARE(column(ofA, 1), (QStringList{"1000", "830", "900"}));
+        const auto oneGrid = list.hitsWithPatient(3, {QStringLiteral("timeline")});
+        QCOMPARE(column(oneGrid, 1), (QStringList{"A", "A", "A", "B"}));
+        QCOMPARE(column(oneGrid, 2), (QStringList{"2024/03/01", "2024/03/10", "2024/03/10", "2024/01/01"}));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, list.hits(1, {QStringLiteral("namae1; DROP TABLE user_t")}));
+    }
+
+    void csv()
+    {
+        const QString text = ExtractionCsvText({QStringLiteral("No"), QStringLiteral("氏名"), QStringLiteral("回数")},
+                                               {{QStringLiteral("1"), QStringLiteral("山田 \"はな\""), QStringLiteral("3")},
+                                                {QStringLiteral("2"), QStringLiteral("東京都,港区\r\n1-2"), QStringLiteral("")}},
+                                               {true, false, true});
+        QCOMPARE(text, QStringLiteral("No,氏名,回数\r\n1,\"山田 \"\"はな\"\"\",3\r\n2,\"東京都,港区 1-2\",\r\n"));
+        QCOMPARE(ExtractionCsvFileName(QStringLiteral("/tmp/a.b/list")), QStringLiteral("/tmp/a.b/list.csv"));
+        QCOMPARE(ExtractionCsvFileName(QStringLiteral("/tmp/list.txt")), QStringLiteral("/tmp/list.txt"));
+        QCOMPARE(ExtractionListCaption(QStringLiteral("患者"), 3), QStringLiteral("詳細抽出　患者 3件"));
+    }
+};
+
+QTEST_MAIN(TestExtractionList)
+#include "tst_extraction_list_db.moc"
