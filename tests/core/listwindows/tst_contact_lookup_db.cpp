@@ -3,7 +3,14 @@
 
 #include "core/listwindows/ContactLookup.h"
 #include "core/listwindows/ListExports.h"
+#include "core/data/SelectionLists.h"
+#include "core/widgets/SpokenGrid.h"
+#include "platform/TextCodec.h"
+#include "support/FakeServices.h"
 #include "support/ModuleFixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QtTest>
 
@@ -93,6 +100,63 @@ private Q_SLOTS:
         QVERIFY(lines.at(1).contains(QStringLiteral("\"ｽｽﾞｷ\"")));
         QVERIFY(lines.at(2).contains(QStringLiteral("\"\"\"本\"\"町\"")));
         QCOMPARE(lines.at(1).count(u',') + 1, lines.at(0).count(u',') + 1);
+    }
+
+    // The completion message only follows a file that was really written.
+    void addressExport_data() { addEngineRows(); }
+    void addressExport()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ownDefinitions());
+        QVERIFY(LoadOwnDefinitions());
+        DbSession &s = m.db.session();
+        const int a = int(addPatient(s, QStringLiteral("ﾔﾏﾀﾞ"), QStringLiteral("山田"), QStringLiteral("港区")));
+        SpokenGrid grid;
+        grid.setGridColumnCount(3);
+        grid.setGridRowCount(2);
+        grid.setCell(1, 1, QStringLiteral("山田"));
+        SetGridCellId(&grid, 1, 1, a);
+
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+        ScopedServices services;
+        FakeDialogs *dialogs = services.dialogs(std::make_unique<FakeDialogs>());
+        dialogs->speaksText = false;
+
+        dialogs->defaultAnswer = DialogAnswer::No;
+        ExportAddressCsv(QStringLiteral("患者"), QStringLiteral("user_t"), &grid);
+        const QString path = AddressCsvPath(QStringLiteral("患者"));
+        QVERIFY(path.startsWith(home.path()));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(dialogs->shown.size(), 1);
+
+        dialogs->defaultAnswer = DialogAnswer::Yes;
+        ExportAddressCsv(QStringLiteral("患者"), QStringLiteral("user_t"), &grid);
+        QCOMPARE(dialogs->shown.size(), 3);
+        QCOMPARE(dialogs->shown.at(2).text, QStringLiteral("書き出しが完了しました"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = fromCp932(file.readAll());
+        QVERIFY(text.contains(QStringLiteral("\"ﾔﾏﾀﾞ\"")));
+        QVERIFY(text.endsWith(QStringLiteral("\r\n")));
+
+        // A documents folder that cannot take the file: no completion message.
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("ro")));
+        QFile::setPermissions(home.filePath(QStringLiteral("ro")), QFile::ReadOwner | QFile::ExeOwner);
+        qputenv("HOME", home.filePath(QStringLiteral("ro")).toLocal8Bit());
+        const bool writable = QFile(home.filePath(QStringLiteral("ro/probe"))).open(QIODevice::WriteOnly);
+        if (!writable) {
+            ExportAddressCsv(QStringLiteral("患者"), QStringLiteral("user_t"), &grid);
+            QVERIFY(dialogs->shown.last().text != QStringLiteral("書き出しが完了しました"));
+        }
+        qputenv("HOME", oldHome);
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
     }
 };
 
