@@ -9,14 +9,17 @@
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/Dates.h"
+#include "core/listwindows/KanaNavigation.h"
 #include "core/speech/Speech.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
+#include "platform/KeyCodes.h"
 #include "platform/db/DatabaseError.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -431,8 +434,43 @@ void TMainF::resizeEvent(QResizeEvent *event)
     GamenBukatu();
 }
 
+bool TMainF::kanaKeyPreview(QKeyEvent *event)
+{
+    SpokenGrid *g = m_grids[0];
+    // The grid's field list starts with the number column.
+    const int furigana = int(g->columnKinds().split(u',').indexOf(QStringLiteral("furigana1")));
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (furigana < 1 || (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier))
+        return false;
+    const int key = windowsVirtualKey(*event);
+    if (key == VK_ESCAPE) {
+        close();
+        return true;
+    }
+    if (key == VK_PRIOR || key == VK_NEXT) {
+        if (m_currentGrid != 1)
+            return false;
+        StepKanaGroup(g, key, modifiers == Qt::ControlModifier ? 2 : 0, furigana);
+        GridYmiageCon(QString());
+        return true;
+    }
+    const bool searchKey = (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 96 && key <= 105)
+        || (key >= VK_OEM_1 && key <= VK_OEM_2) || key == VK_OEM_6 || key == VK_OEM_7 || key == VK_OEM_102;
+    if (!searchKey)
+        return false;
+    const QString prefix = QStringLiteral("ﾌﾘｶﾞﾅ検索 ");
+    if (JumpToKanaRow(g, furigana, key))
+        SpeakGridRow(prefix, g, g->gridColumn(), g->columnKinds(), g->recordCount(), g->gridRow());
+    else
+        AD4->Voice(prefix + QStringLiteral("で該当なし"));
+    return true;
+}
+
 bool TMainF::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched == m_grids[0]
+        && kanaKeyPreview(static_cast<QKeyEvent *>(event)))
+        return true;
     // A grid entered by the operator; the window coming back after a box or
     // menu is no new entry.
     if (event->type() == QEvent::FocusIn) {

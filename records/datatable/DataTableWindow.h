@@ -15,6 +15,8 @@
 #include <QString>
 #include <QTimer>
 
+class QKeyEvent;
+
 namespace quenlar {
 
 class SpokenGrid;
@@ -53,6 +55,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Kana search and kana-group paging in the patient grid; true when handled.
+    bool kanaKeyPreview(QKeyEvent *event);
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

@@ -223,6 +223,32 @@ private Q_SLOTS:
         QVERIFY(spokenText(*m_speech).contains(QStringLiteral("氏名 山田花子")));
     }
 
+    // Typed kana keys search the readings of the patient grid, wrapping.
+    void kanaKeysSearchThePatientGrid_data() { addEngineRows(); }
+    void kanaKeysSearchThePatientGrid()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        TeigiGdat[1].fields.prepend(dataTableField("furigana1", "E", true, "フリガナ"));
+        auto w = openWindow<TMainF>();
+        QVERIFY(w);
+        QCOMPARE(w->grid(1)->cell(1, 1), QStringLiteral("アオキ"));
+        w->grid(1)->setFocus();
+        spokenText(*m_speech);
+        QTest::keyClick(w->grid(1), Qt::Key_Q);  // ﾀ
+        QCOMPARE(w->cursorKey(1).patientId, 2);
+        QVERIFY(spokenText(*m_speech).contains(QStringLiteral("ﾌﾘｶﾞﾅ検索 ")));
+        QTest::keyClick(w->grid(1), Qt::Key_3);  // ｱ: wraps to the first row
+        QCOMPARE(w->cursorKey(1).patientId, 3);
+        QTest::keyClick(w->grid(1), Qt::Key_M);  // ﾓ: nobody
+        QCOMPARE(w->cursorKey(1).patientId, 3);
+        QVERIFY(spokenText(*m_speech).contains(QStringLiteral("ﾌﾘｶﾞﾅ検索 で該当なし")));
+        QTest::keyClick(w->grid(1), Qt::Key_A, Qt::ControlModifier);  // ﾁ: a search, not select-all
+        QCOMPARE(w->cursorKey(1).patientId, 3);
+        QCOMPARE(w->grid(1)->markedRows().size(), 0);
+    }
+
     void marksBelongToOneGridAtATime()
     {
         QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());

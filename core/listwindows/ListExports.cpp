@@ -1,0 +1,160 @@
+// The CSV exports of the list windows.
+#include "core/listwindows/ListExports.h"
+
+#include "core/data/DataModule.h"
+#include "core/data/FieldDefinitions.h"
+#include "core/data/SelectionLists.h"
+#include "core/helpers/Files.h"
+#include "core/helpers/ParamText.h"
+#include "core/speech/GridSpeech.h"
+#include "core/widgets/SpokenGrid.h"
+#include "platform/AppContext.h"
+#include "platform/TextCodec.h"
+#include "platform/db/DbSession.h"
+
+#include <QSaveFile>
+#include <QSqlRecord>
+
+namespace quenlar {
+
+namespace {
+
+const QString kCaption = QStringLiteral("確認");
+
+QString withCrLf(const QString &text)
+{
+    QString result = text;
+    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    result.replace(u'\r', u'\n');
+    result.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return result;
+}
+
+} // namespace
+
+QString CsvQuoted(const QString &value)
+{
+    QString inner = withCrLf(value);
+    inner.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + inner + u'"';
+}
+
+QStringList AddressExportFields()
+{
+    return {QStringLiteral("furigana1"), QStringLiteral("namae0"),    QStringLiteral("namae1"),
+            QStringLiteral("tel1"),      QStringLiteral("tel2"),      QStringLiteral("tel3"),
+            QStringLiteral("postcode1"), QStringLiteral("jyusyo1"),   QStringLiteral("jyusyo2"),
+            QStringLiteral("jyusyo3"),   QStringLiteral("email1")};
+}
+
+QStringList AddressCsvLines(DbSession &session, const QString &table, const QList<int> &ids)
+{
+    const int kind = table.compare(QStringLiteral("tel_t"), Qt::CaseInsensitive) == 0 ? 5 : 1;
+    const Gdat &definition = TeigiGdat[kind];
+    const QString checkedTable = session.checkedTable(table);
+    const QString key = session.checkedColumn(checkedTable, definition.keyField);
+    const QStringList wanted = AddressExportFields();
+
+    QList<const mmc *> columns;
+    QStringList titles;
+    for (const mmc &field : definition.fields) {
+        if (wanted.contains(field.fieldName.toLower()) && session.hasColumn(checkedTable, field.fieldName)) {
+            columns << &field;
+            titles << FieldTitle(field);
+        }
+    }
+    QStringList lines{titles.join(u',')};
+    const QString sql = QStringLiteral("SELECT ") + wanted.join(u',') + QStringLiteral(" FROM ") + checkedTable
+        + QStringLiteral(" WHERE ") + key + QStringLiteral("=?");
+    for (int id : ids) {
+        const auto row = session.firstRow(sql, {id});
+        if (!row)
+            continue;
+        QStringList values;
+        for (const mmc *field : columns) {
+            const QVariant value = row->value(field->fieldName.toLower());
+            values << CsvQuoted(value.isNull() ? QString() : value.toString());
+        }
+        lines << values.join(u',');
+    }
+    return lines;
+}
+
+QStringList CheckedRowsCsvLines(const GridCells &grid, const QList<int> &markedRows, const QString &columnKinds)
+{
+    const int columns = grid.gridColumnCount();
+    QString header = QStringLiteral("No");
+    for (int column = 1; column < columns; ++column)
+        header += u',' + grid.title(column);
+    QStringList lines{header};
+    int number = 0;
+    for (int row : markedRows) {
+        QString line = QString::number(++number);
+        for (int column = 1; column < columns; ++column) {
+            const QString kind = GetCommaItem(columnKinds, column);
+            const QString text = grid.cell(column, row);
+            const bool plain = kind.compare(QStringLiteral("idno"), Qt::CaseInsensitive) == 0
+                || kind.contains(QStringLiteral("num"), Qt::CaseInsensitive);
+            line += u',' + (plain ? text : CsvQuoted(text));
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+bool WriteCsvFile(const QString &path, const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += line + QStringLiteral("\r\n");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = encodeSystemText(text);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QString AddressCsvPath(const QString &prefix)
+{
+    return GetSpecialFolder(5) + u'/' + prefix + QStringLiteral("住所データ.csv");
+}
+
+void ExportAddressCsv(const QString &prefix, const QString &table, const SpokenGrid *grid)
+{
+    Dialogs &dialogs = AppContext::instance().dialogs();
+    if (dialogs.question(QStringLiteral("マイ ドキュメントに「") + prefix + QStringLiteral("住所データ.csv」を書き出しますか"),
+                         kCaption)
+        != DialogAnswer::Yes)
+        return;
+    if (!grid || !AD4)
+        return;
+    QList<int> ids;
+    for (int row = 1; row < grid->gridRowCount(); ++row) {
+        const int id = GridCellId(grid, 1, row);
+        if (id > 0)
+            ids << id;
+    }
+    const QStringList lines = AddressCsvLines(AD4->session(), table, ids);
+    if (WriteCsvFile(AddressCsvPath(prefix), lines))
+        dialogs.message(QStringLiteral("書き出しが完了しました"), kCaption);
+    else
+        dialogs.message(QStringLiteral("書き出しができませんでした"), kCaption);
+}
+
+void ExportCheckedRowsCsv(const SpokenGrid *grid, const QString &columnKinds)
+{
+    if (!grid)
+        return;
+    QString file = GetSpecialFolder(5);
+    if (!AppContext::instance().fileChooser().chooseSaveFile(QStringLiteral("名前を付けて保存"),
+                                                             QStringLiteral("Csv files (*.csv *.CSV)"), file))
+        return;
+    if (!WriteCsvFile(file, CheckedRowsCsvLines(*grid, grid->markedRows(), columnKinds)))
+        AppContext::instance().dialogs().message(QStringLiteral("書き出しができませんでした"), kCaption);
+}
+
+} // namespace quenlar

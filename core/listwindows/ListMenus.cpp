@@ -1,0 +1,203 @@
+// The shared run-time menus of the list windows.
+#include "core/listwindows/ListMenus.h"
+
+#include "core/data/ComputerSettings.h"
+#include "core/data/DataModule.h"
+#include "core/data/FieldDefinitions.h"
+#include "core/helpers/ParamText.h"
+#include "platform/db/DbSession.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSqlQuery>
+
+namespace quenlar {
+
+namespace {
+
+void clearMenu(QMenu *menu)
+{
+    const QList<QMenu *> children = menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly);
+    menu->clear();
+    for (QMenu *child : children) {
+        child->setParent(nullptr);
+        child->deleteLater();
+    }
+}
+
+QAction *addItem(QMenu *menu, const MenuItemSpec &spec, const MenuClickHandler &onClick)
+{
+    QAction *item = menu->addAction(spec.caption);
+    item->setObjectName(spec.name);
+    item->setData(spec.tag);
+    if (onClick)
+        QObject::connect(item, &QAction::triggered, item, [item, onClick] { onClick(item); });
+    return item;
+}
+
+} // namespace
+
+QList<ShownTreatmentItem> ShownMlistaItems(DbSession &session)
+{
+    QSqlQuery rows = session.exec(
+        QStringLiteral("SELECT idno, str FROM etc_t WHERE fi=? AND chk=? ORDER BY sortno, idno"),
+        {QStringLiteral("mlista"), true});
+    QList<ShownTreatmentItem> items;
+    while (rows.next())
+        items << ShownTreatmentItem{rows.value(0).toInt(), rows.value(1).toString()};
+    return items;
+}
+
+QString GetShownMlistaItems()
+{
+    if (!AD4)
+        return QString();
+    QStringList items;
+    for (const ShownTreatmentItem &item : ShownMlistaItems(AD4->session()))
+        items << QString::number(item.id) + u';' + item.text;
+    return items.join(u',');
+}
+
+QList<MenuItemSpec> RecentMonthsMenuItems(const QString &recentMonths)
+{
+    QList<MenuItemSpec> items;
+    if (!recentMonths.isEmpty()) {
+        items << MenuItemSpec{QStringLiteral("N_0"), QStringLiteral("全て"), 100};
+        const int count = CountListItems(recentMonths, QStringLiteral(";"));
+        for (int i = 1; i <= count; ++i)
+            items << MenuItemSpec{QStringLiteral("N_%1").arg(i),
+                                  GetListItem(recentMonths, QStringLiteral(";"), i) + QStringLiteral("月"), 100 + i};
+    }
+    items << MenuItemSpec{QStringLiteral("nset"), QStringLiteral("月設定"), 110};
+    return items;
+}
+
+QList<QuickSearchItem> QuickSearchMenuItems(const QString &currentSelection)
+{
+    static const QStringList names{QStringLiteral("idno"), QStringLiteral("furigana1"), QStringLiteral("tel1"),
+                                   QStringLiteral("tel2"), QStringLiteral("tel3")};
+    const auto isSelected = [&](const QString &name) {
+        return currentSelection.contains(name, Qt::CaseInsensitive);
+    };
+    QList<QuickSearchItem> items;
+    int position = 0;
+    for (const mmc &field : TeigiGdat[1].fields) {
+        if (!names.contains(field.fieldName.toLower()))
+            continue;
+        items << QuickSearchItem{MenuItemSpec{field.fieldName, FieldTitle(field), 75 + position++},
+                                 isSelected(field.fieldName)};
+    }
+    items << QuickSearchItem{MenuItemSpec{QStringLiteral("kani"), QStringLiteral("カナ検索ボタン"), 0},
+                             isSelected(QStringLiteral("kani"))};
+    return items;
+}
+
+QList<MenuItemSpec> AggregationMenuItems()
+{
+    const QString captions = QStringLiteral("患者別,施術別,担当別");
+    QList<MenuItemSpec> items;
+    for (int i = 1; i <= 3; ++i)
+        items << MenuItemSpec{QStringLiteral("S_%1").arg(i), GetCommaItem(captions, i), 29 + i};
+    return items;
+}
+
+void BuildSelectionSettingsMenu(QMenu *menuItem, const MenuClickHandler &onClick)
+{
+    if (!menuItem)
+        return;
+    clearMenu(menuItem);
+    for (int kind = 1; kind <= 5; ++kind) {
+        const Gdat &definition = TeigiGdat[kind];
+        QMenu *kindMenu = menuItem->addMenu(definition.windowTitle);
+        kindMenu->setObjectName(QStringLiteral("sentaku%1").arg(kind));
+        for (const selectteigitype &field : definition.listFields) {
+            const QString caption = field.displayName + u'(' + field.fieldName + u')';
+            if (field.fieldName.compare(QStringLiteral("mlistb"), Qt::CaseInsensitive) != 0) {
+                addItem(kindMenu, MenuItemSpec{field.fieldName, caption, 0}, onClick);
+                continue;
+            }
+            QMenu *details = kindMenu->addMenu(caption);
+            details->setObjectName(field.fieldName);
+            if (!AD4)
+                continue;
+            int i = 0;
+            for (const ShownTreatmentItem &item : ShownMlistaItems(AD4->session()))
+                addItem(details, MenuItemSpec{QStringLiteral("mlistb%1").arg(++i), item.text, item.id}, onClick);
+        }
+    }
+}
+
+void BuildRecentMonthsMenu(QMenu *menuItem, const MenuClickHandler &onClick)
+{
+    if (!menuItem)
+        return;
+    clearMenu(menuItem);
+    bool first = true;
+    for (const MenuItemSpec &spec : RecentMonthsMenuItems(kihon.recentMonths)) {
+        QAction *item = addItem(menuItem, spec, onClick);
+        if (first) {
+            item->setCheckable(true);
+            item->setChecked(true);
+            first = false;
+        }
+    }
+}
+
+void BuildQuickSearchMenu(QMenu *menuItem, const QString &currentSelection, const MenuClickHandler &onClick)
+{
+    if (!menuItem)
+        return;
+    clearMenu(menuItem);
+    QStringList checked;
+    for (const QuickSearchItem &entry : QuickSearchMenuItems(currentSelection)) {
+        QAction *item = addItem(menuItem, entry.spec, onClick);
+        item->setCheckable(true);
+        item->setChecked(entry.checked);
+        if (entry.checked)
+            checked << entry.spec.name;
+    }
+    kihon.appointmentSearchFields = checked.join(u';');
+}
+
+void BuildAggregationMenu(QMenu *menuItem, const MenuClickHandler &onClick)
+{
+    if (!menuItem)
+        return;
+    clearMenu(menuItem);
+    for (const MenuItemSpec &spec : AggregationMenuItems())
+        addItem(menuItem, spec, onClick);
+}
+
+QString ListEditorParameterText(const QString &itemName, int itemTag, const QString &caption)
+{
+    const bool details = itemName.contains(QStringLiteral("mlistb"), Qt::CaseInsensitive);
+    QString columns;
+    if (itemName.contains(QStringLiteral("slists"), Qt::CaseInsensitive))
+        columns = QStringLiteral("no|No;str|名前;chk|表示;jyotai|状態");
+    else if (itemName.contains(QStringLiteral("clist"), Qt::CaseInsensitive))
+        columns = QStringLiteral("no|No;furi|フリガナ;str|名前;chk|表示;key|key;jyotai|状態");
+    else if (details)
+        columns = QStringLiteral("no|No;str|名前;kingaku|金額;chk|表示;key|key;jyotai|状態");
+    else
+        columns = QStringLiteral("no|No;str|名前;chk|表示;key|key;jyotai|状態");
+    const QString section = QStringLiteral("設定");
+    QString text = QStringLiteral("[設定]\r\n");
+    SetSectionValue(text, section, QStringLiteral("Tablemei"), details ? QStringLiteral("mlistB_t") : QStringLiteral("ETC_T"));
+    SetSectionValue(text, section, QStringLiteral("fieldmei"), details ? QStringLiteral("mlistaid") : itemName);
+    SetSectionValue(text, section, QStringLiteral("mlistaid"), QString::number(itemTag));
+    SetSectionValue(text, section, QStringLiteral("caption"), StripLineBreaks(caption));
+    SetSectionValue(text, section, QStringLiteral("項目"), columns);
+    return text;
+}
+
+bool OpenListEditor(QAction *menuItem)
+{
+    if (!menuItem || !AD4)
+        return false;
+    kihon.okFlag = false;
+    AD4->EtcFormOpen(QStringLiteral("分類設定"),
+                     ListEditorParameterText(menuItem->objectName(), menuItem->data().toInt(), menuItem->text()));
+    return kihon.okFlag;
+}
+
+} // namespace quenlar

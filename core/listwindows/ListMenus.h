@@ -1,0 +1,56 @@
+#pragma once
+// The run-time menus the list windows share (selection-list settings, recent
+// months, quick-search fields, totals) and the list editor they open.
+//
+// Each builder first removes what is under the given menu, then adds the
+// items; the item lists themselves come from plain functions, so they are
+// tested without widgets.
+
+#include "core/widgets/RuntimeControls.h"
+
+#include <QList>
+#include <QString>
+
+class QAction;
+class QMenu;
+
+namespace quenlar {
+
+class DbSession;
+
+struct ShownTreatmentItem {
+    int id = 0;
+    QString text;
+};
+
+// The treatment items (ETC_T list "mlista") marked shown, in sort order.
+QList<ShownTreatmentItem> ShownMlistaItems(DbSession &session);
+// The same as "id;text" items joined by ",".
+QString GetShownMlistaItems();
+
+// Items of the recent-months menu for the ";"-separated month counts.
+QList<MenuItemSpec> RecentMonthsMenuItems(const QString &recentMonths);
+// Items of the quick-search menu: the idno, furigana1 and tel fields of the
+// patients' definitions, then "カナ検索ボタン" (name "kani"); checked tells which
+// names occur in the current selection.
+struct QuickSearchItem {
+    MenuItemSpec spec;
+    bool checked = false;
+};
+QList<QuickSearchItem> QuickSearchMenuItems(const QString &currentSelection);
+// Items of the totals menu.
+QList<MenuItemSpec> AggregationMenuItems();
+
+void BuildSelectionSettingsMenu(QMenu *menuItem, const MenuClickHandler &onClick);
+void BuildRecentMonthsMenu(QMenu *menuItem, const MenuClickHandler &onClick);
+// Also stores the checked names, joined by ";", as the quick-search selection.
+void BuildQuickSearchMenu(QMenu *menuItem, const QString &currentSelection, const MenuClickHandler &onClick);
+void BuildAggregationMenu(QMenu *menuItem, const MenuClickHandler &onClick);
+
+// The list editor's parameter text for a selection-settings item of that
+// name, Tag and caption.
+QString ListEditorParameterText(const QString &itemName, int itemTag, const QString &caption);
+// Opens the list editor for the item; true when the editor registered.
+bool OpenListEditor(QAction *menuItem);
+
+} // namespace quenlar

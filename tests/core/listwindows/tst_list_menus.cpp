@@ -1,0 +1,114 @@
+// The shared list-window menus and the list editor's parameter text.
+
+#include "core/data/ComputerSettings.h"
+#include "core/data/FieldDefinitions.h"
+#include "core/helpers/ParamText.h"
+#include "core/listwindows/ListMenus.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QtTest>
+
+using namespace quenlar;
+
+class TestListMenus : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void recentMonths()
+    {
+        const QList<MenuItemSpec> items = RecentMonthsMenuItems(QStringLiteral("3;6;12"));
+        QCOMPARE(items.size(), 5);
+        QCOMPARE(items.at(0).name, QStringLiteral("N_0"));
+        QCOMPARE(items.at(0).caption, QStringLiteral("全て"));
+        QCOMPARE(items.at(0).tag, 100);
+        QCOMPARE(items.at(3).caption, QStringLiteral("12月"));
+        QCOMPARE(items.at(3).tag, 103);
+        QCOMPARE(items.at(4).name, QStringLiteral("nset"));
+        QCOMPARE(items.at(4).tag, 110);
+        QCOMPARE(RecentMonthsMenuItems(QString()).size(), 1);
+
+        kihon.recentMonths = QStringLiteral("1;2");
+        QMenu menu;
+        menu.addAction(QStringLiteral("old"));
+        QStringList clicked;
+        BuildRecentMonthsMenu(&menu, [&](QAction *a) { clicked << a->objectName(); });
+        QCOMPARE(menu.actions().size(), 4);
+        QVERIFY(menu.actions().at(0)->isChecked());
+        menu.actions().at(2)->trigger();
+        QCOMPARE(clicked, QStringList{QStringLiteral("N_2")});
+        QCOMPARE(menu.actions().at(2)->data().toInt(), 102);
+    }
+
+    void aggregation()
+    {
+        const QList<MenuItemSpec> items = AggregationMenuItems();
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items.at(0).name, QStringLiteral("S_1"));
+        QCOMPARE(items.at(0).tag, 30);
+        QCOMPARE(items.at(2).caption, QStringLiteral("担当別"));
+        QCOMPARE(items.at(2).tag, 32);
+    }
+
+    void quickSearch()
+    {
+        Gdat saved = TeigiGdat[1];
+        TeigiGdat[1] = Gdat{};
+        auto field = [](const QString &name, const QString &display, const QString &standard) {
+            mmc f;
+            f.fieldName = name;
+            f.displayName = display;
+            f.standardName = standard;
+            return f;
+        };
+        TeigiGdat[1].fields = {field("namae1", "名前", "名前"), field("furigana1", "", "フリガナ"),
+                               field("idno", "カルテ番号", "ID"), field("tel2", "携帯", "電話2")};
+        const QList<QuickSearchItem> items = QuickSearchMenuItems(QStringLiteral("idno,furigana1,kani"));
+        QCOMPARE(items.size(), 4);
+        QCOMPARE(items.at(0).spec.name, QStringLiteral("furigana1"));
+        QCOMPARE(items.at(0).spec.caption, QStringLiteral("フリガナ"));
+        QCOMPARE(items.at(0).spec.tag, 75);
+        QVERIFY(items.at(0).checked);
+        QCOMPARE(items.at(2).spec.tag, 77);
+        QVERIFY(!items.at(2).checked);
+        QCOMPARE(items.at(3).spec.name, QStringLiteral("kani"));
+        QVERIFY(items.at(3).checked);
+
+        QMenu menu;
+        BuildQuickSearchMenu(&menu, QStringLiteral("tel2;kani"), {});
+        QCOMPARE(kihon.appointmentSearchFields, QStringLiteral("tel2;kani"));
+        TeigiGdat[1] = saved;
+    }
+
+    void listEditorParameters_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("columns");
+        QTest::newRow("single list") << "slists1" << 0 << "ETC_T" << "slists1" << "no|No;str|名前;chk|表示;jyotai|状態";
+        QTest::newRow("check list") << "clist2" << 0 << "ETC_T" << "clist2"
+                                    << "no|No;furi|フリガナ;str|名前;chk|表示;key|key;jyotai|状態";
+        QTest::newRow("details") << "mlistb3" << 42 << "mlistB_t" << "mlistaid"
+                                 << "no|No;str|名前;kingaku|金額;chk|表示;key|key;jyotai|状態";
+        QTest::newRow("staff") << "tanto" << 0 << "ETC_T" << "tanto" << "no|No;str|名前;chk|表示;key|key;jyotai|状態";
+    }
+    void listEditorParameters()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, tag);
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(QString, columns);
+        const QString text = ListEditorParameterText(name, tag, QStringLiteral("施術\r\n内容"));
+        const QString section = QStringLiteral("設定");
+        QCOMPARE(GetSectionValue(text, section, QStringLiteral("Tablemei")), table);
+        QCOMPARE(GetSectionValue(text, section, QStringLiteral("fieldmei")), field);
+        QCOMPARE(GetSectionValue(text, section, QStringLiteral("mlistaid")), QString::number(tag));
+        QCOMPARE(GetSectionValue(text, section, QStringLiteral("項目")), columns);
+        QVERIFY(!GetSectionValue(text, section, QStringLiteral("caption")).contains(u'\n'));
+    }
+};
+
+QTEST_MAIN(TestListMenus)
+#include "tst_list_menus.moc"
