@@ -291,20 +291,50 @@ void copyTable(DbSession &from, DbSession &to, const TableDef &table, const QStr
     for (const QString &column : columns)
         isFlag << (table.hasColumn(column) && table.kindOf(column) == ColumnKind::Flag);
     BulkInserter inserter(to, table.name, columns);
-    QSqlQuery query = from.exec(QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ")
-                                + table.name + orderByFor(table, columns));
+    const QString select = QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + table.name
+                           + orderByFor(table, columns);
     QVariantList row;
-    while (query.next()) {
-        row.clear();
-        for (int i = 0; i < columns.size(); ++i) {
-            const QVariant value = query.value(i);
-            row << (isFlag.at(i) && !value.isNull() ? QVariant(toBoolTolerant(value)) : value);
+    // Moves the rows of one result into the inserter; the number moved.
+    const auto drain = [&](QSqlQuery &query) {
+        qint64 moved = 0;
+        while (query.next()) {
+            row.clear();
+            for (int i = 0; i < columns.size(); ++i) {
+                const QVariant value = query.value(i);
+                row << (isFlag.at(i) && !value.isNull() ? QVariant(toBoolTolerant(value)) : value);
+            }
+            inserter.add(row);
+            ++moved;
         }
-        inserter.add(row);
+        if (query.lastError().isValid())
+            throw DatabaseError(query.lastError().text());
+        return moved;
+    };
+    if (from.isPostgres() && from.transactionDepth() > 0) {
+        // A cursor in the snapshot's transaction hands the rows over in
+        // large batches: one round trip per batch, and never the whole
+        // table in memory.
+        from.exec(QStringLiteral("DECLARE backup_rows NO SCROLL CURSOR FOR ") + select);
+        for (;;) {
+            QSqlQuery batch(from.database());
+            if (!batch.exec(QStringLiteral("FETCH 10000 FROM backup_rows")))
+                throw DatabaseError(batch.lastError().text());
+            if (drain(batch) == 0)
+                break;
+        }
+        from.exec(QStringLiteral("CLOSE backup_rows"));
+    } else {
+        QSqlQuery query = from.exec(select);
+        drain(query);
     }
-    if (query.lastError().isValid())
-        throw DatabaseError(query.lastError().text());
     inserter.flush();
+}
+
+// The statements that make the table's indexes (everything after its
+// CREATE TABLE), run once its rows are in.
+QStringList indexStatements(const TableDef &table, DbEngine engine)
+{
+    return schema::createStatements(table, engine).mid(1);
 }
 
 void detachQuietly(DbSession &session)
@@ -366,16 +396,19 @@ void backupFromPostgres(DbSession &session, const QString &tempPath, const Backu
         throw DatabaseError(error);
     file.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
     file.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    file.exec(QStringLiteral("PRAGMA cache_size=-262144"));
     // One snapshot of the server's data for every table.
     DbTransaction snapshot(session);
     session.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     file.runInTransaction([&] {
         for (const QString &name : info.tables) {
             const TableDef *table = schema::findTable(name);
-            for (const QString &sql : schema::createStatements(*table, DbEngine::SQLite))
-                file.exec(sql);
+            file.exec(schema::createStatements(*table, DbEngine::SQLite).constFirst());
             const QStringList columns = copyEveryColumn(session, file, *table);
             copyTable(session, file, *table, columns);
+            // Indexes built over the rows cost less than kept up row by row.
+            for (const QString &sql : indexStatements(*table, DbEngine::SQLite))
+                file.exec(sql);
         }
         writeBackupInfo(file, info);
     });
@@ -526,32 +559,63 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
     });
     // SQLite reads the file itself; PostgreSQL gets the rows through us.
     const bool attach = !session.isPostgres();
-    if (attach)
+    if (attach) {
         session.exec(QStringLiteral("ATTACH DATABASE ? AS restore_source"), {path});
+        // A large cache while the tables and their indexes are rewritten.
+        session.exec(QStringLiteral("PRAGMA main.cache_size=-262144"));
+    }
+    const auto finish = [&] {
+        if (!attach)
+            return;
+        detachQuietly(session);
+        QSqlQuery query(session.database());
+        query.exec(QStringLiteral("PRAGMA main.cache_size=-65536"));
+    };
     try {
         // All or nothing: a failure rolls every table back to what it was.
         session.runInTransaction([&] {
+            if (!attach) {
+                // TRUNCATE leaves no dead rows behind, and is undone with
+                // the transaction if the restore fails.
+                QStringList names;
+                for (const TableDef *table : tables)
+                    names << table->name;
+                session.exec(QStringLiteral("TRUNCATE TABLE ") + names.join(u','));
+            }
             for (const TableDef *table : tables) {
-                session.exec(QStringLiteral("DELETE FROM ") + (attach ? QStringLiteral("main.") : QString())
-                             + table->name);
                 const QStringList columns = copyEveryColumn(file, session, *table);
-                if (attach)
-                    session.exec(QStringLiteral("INSERT INTO main.") + table->name + QStringLiteral(" (")
-                                 + columns.join(u',') + QStringLiteral(") SELECT ") + columns.join(u',')
-                                 + QStringLiteral(" FROM restore_source.") + table->name);
-                else
+                if (attach) {
+                    session.exec(QStringLiteral("DELETE FROM main.") + table->name);
+                    // When both tables have the same columns in the same
+                    // order, a bare SELECT * lets SQLite copy whole records
+                    // and index entries without decoding them.
+                    const bool sameShape = columns == file.columns(table->name)
+                                           && columns == session.columns(table->name);
+                    if (sameShape)
+                        session.exec(QStringLiteral("INSERT INTO main.") + table->name
+                                     + QStringLiteral(" SELECT * FROM restore_source.") + table->name);
+                    else
+                        session.exec(QStringLiteral("INSERT INTO main.") + table->name + QStringLiteral(" (")
+                                     + columns.join(u',') + QStringLiteral(") SELECT ") + columns.join(u',')
+                                     + QStringLiteral(" FROM restore_source.") + table->name);
+                } else {
+                    // The indexes the schema knows are built again once the
+                    // rows are in.
+                    for (const IndexDef &index : table->indexes)
+                        session.exec(QStringLiteral("DROP INDEX IF EXISTS ") + index.name);
                     copyTable(file, session, *table, columns);
+                    for (const QString &sql : indexStatements(*table, session.engine()))
+                        session.exec(sql);
+                }
                 if (!table->key.isEmpty())
                     session.resetKeySequence(table->name, table->key);
             }
         });
     } catch (...) {
-        if (attach)
-            detachQuietly(session);
+        finish();
         throw;
     }
-    if (attach)
-        detachQuietly(session);
+    finish();
     return info;
 }
 
