@@ -1,5 +1,6 @@
 #include "platform/db/Backup.h"
 
+#include "platform/Crypto.h"
 #include "platform/db/Schema.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSysInfo>
@@ -17,6 +19,8 @@
 #include <cstdio>
 #include <csignal>
 #include <fcntl.h>
+#include <gcrypt.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,11 +147,65 @@ QString digestOrder(const QString &table, const QStringList &columns)
     return columns.join(u',');
 }
 
-void addDigestText(QCryptographicHash &hash, char tag, const QByteArray &bytes)
+// The digest's byte stream, hashed in large pieces.
+class DigestStream
 {
-    hash.addData(QByteArrayView(&tag, 1));
-    hash.addData(QByteArray::number(bytes.size()) + ':');
-    hash.addData(bytes);
+public:
+    DigestStream()
+    {
+        ensureCryptoReady();
+        if (gcry_md_open(&m_handle, GCRY_MD_SHA256, 0) != 0)
+            throw DatabaseError(QStringLiteral("SHA-256 を使えません。"));
+        m_buffer.reserve(kChunk + 4096);
+    }
+    ~DigestStream() { gcry_md_close(m_handle); }
+    DigestStream(const DigestStream &) = delete;
+    DigestStream &operator=(const DigestStream &) = delete;
+
+    void raw(const char *data, qsizetype size)
+    {
+        m_buffer.append(data, size);
+        if (m_buffer.size() >= kChunk)
+            push();
+    }
+    // tag, byte count, ':', bytes
+    void text(char tag, const char *data, qsizetype size)
+    {
+        char head[32];
+        const int length = std::snprintf(head, sizeof head, "%c%lld:", tag, static_cast<long long>(size));
+        raw(head, length);
+        raw(data, size);
+    }
+    void text(char tag, const QByteArray &bytes) { text(tag, bytes.constData(), bytes.size()); }
+    QString hex()
+    {
+        push();
+        const auto *digest = reinterpret_cast<const char *>(gcry_md_read(m_handle, GCRY_MD_SHA256));
+        return QString::fromLatin1(QByteArray(digest, 32).toHex());
+    }
+
+private:
+    static constexpr qsizetype kChunk = 1 << 20;
+    void push()
+    {
+        gcry_md_write(m_handle, m_buffer.constData(), size_t(m_buffer.size()));
+        m_buffer.resize(0);
+    }
+    gcry_md_hd_t m_handle = nullptr;
+    QByteArray m_buffer;
+};
+
+// The SQLite connection under a session: the digest reads every value of
+// the file, and SQLite's own calls read them without a QVariant each.
+sqlite3 *sqliteHandle(DbSession &file)
+{
+    const QVariant handle = file.database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DatabaseError(kNotABackup);
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!db)
+        throw DatabaseError(kNotABackup);
+    return db;
 }
 
 // SHA-256 (hex) of the information and of every row of the listed tables
@@ -155,53 +213,66 @@ void addDigestText(QCryptographicHash &hash, char tag, const QByteArray &bytes)
 // the copied data gives another digest.
 QString computeRowsDigest(DbSession &file, const BackupInfo &info)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    addDigestText(hash, 'D', info.description.toUtf8());
-    addDigestText(hash, 'C', info.createdAt.toString(Qt::ISODate).toUtf8());
-    addDigestText(hash, 'P', info.product.toUtf8());
-    addDigestText(hash, 'L', info.tables.join(u',').toUtf8());
-    addDigestText(hash, 'V', QByteArray::number(info.schemaVersion));
+    DigestStream hash;
+    hash.text('D', info.description.toUtf8());
+    hash.text('C', info.createdAt.toString(Qt::ISODate).toUtf8());
+    hash.text('P', info.product.toUtf8());
+    hash.text('L', info.tables.join(u',').toUtf8());
+    hash.text('V', QByteArray::number(info.schemaVersion));
+    sqlite3 *db = sqliteHandle(file);
     for (const QString &table : info.tables) {
         if (!isPlainIdentifier(table) || !file.hasTable(table))
             throw DatabaseError(kNotABackup + QStringLiteral(" (") + table + u')');
         QStringList columns = file.columns(table);
         columns.sort();
-        addDigestText(hash, 'T', table.toUtf8());
-        addDigestText(hash, 'H', columns.join(u',').toUtf8());
-        QSqlQuery query = file.exec(QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + table
-                                    + QStringLiteral(" ORDER BY ") + digestOrder(table, columns));
-        query.setForwardOnly(true);
-        while (query.next()) {
-            hash.addData(QByteArrayView("\nR", 2));
-            for (int i = 0; i < columns.size(); ++i) {
-                const QVariant value = query.value(i);
-                if (value.isNull()) {
-                    hash.addData(QByteArrayView("N", 1));
-                    continue;
+        hash.text('T', table.toUtf8());
+        hash.text('H', columns.join(u',').toUtf8());
+        const QByteArray sql = (QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + table
+                                + QStringLiteral(" ORDER BY ") + digestOrder(table, columns))
+                                   .toUtf8();
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(statement);
+            throw DatabaseError(kNotABackup + u' ' + message);
+        }
+        const int count = int(columns.size());
+        int rc;
+        char number[32];
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            hash.raw("\nR", 2);
+            for (int i = 0; i < count; ++i) {
+                switch (sqlite3_column_type(statement, i)) {
+                case SQLITE_NULL:
+                    hash.raw("N", 1);
+                    break;
+                case SQLITE_INTEGER: {
+                    const int n = std::snprintf(number, sizeof number, "%lld",
+                                                static_cast<long long>(sqlite3_column_int64(statement, i)));
+                    hash.text('I', number, n);
+                    break;
                 }
-                switch (value.typeId()) {
-                case QMetaType::Bool:
-                case QMetaType::Int:
-                case QMetaType::UInt:
-                case QMetaType::LongLong:
-                case QMetaType::ULongLong:
-                    addDigestText(hash, 'I', QByteArray::number(value.toLongLong()));
+                case SQLITE_FLOAT:
+                    hash.text('F', QByteArray::number(sqlite3_column_double(statement, i), 'g', 17));
                     break;
-                case QMetaType::Double:
-                    addDigestText(hash, 'F', QByteArray::number(value.toDouble(), 'g', 17));
+                case SQLITE_BLOB: {
+                    const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, i));
+                    hash.text('B', data, sqlite3_column_bytes(statement, i));
                     break;
-                case QMetaType::QByteArray:
-                    addDigestText(hash, 'B', value.toByteArray());
-                    break;
-                default:
-                    addDigestText(hash, 'S', value.toString().toUtf8());
+                }
+                default: {
+                    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
+                    hash.text('S', data, sqlite3_column_bytes(statement, i));
+                }
                 }
             }
         }
-        if (query.lastError().isValid())
-            throw DatabaseError(kNotABackup + u' ' + query.lastError().text());
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(statement);
+        if (rc != SQLITE_DONE)
+            throw DatabaseError(kNotABackup + u' ' + message);
     }
-    return QString::fromLatin1(hash.result().toHex());
+    return hash.hex();
 }
 
 // Writes backup_info with the digest of what the file holds by now.
