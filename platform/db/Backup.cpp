@@ -15,6 +15,8 @@
 #include <QSysInfo>
 
 #include <atomic>
+#include <charconv>
+#include <cstring>
 #include <cerrno>
 #include <cstdio>
 #include <csignal>
@@ -147,7 +149,8 @@ QString digestOrder(const QString &table, const QStringList &columns)
     return columns.join(u',');
 }
 
-// The digest's byte stream, hashed in large pieces.
+// The digest's byte stream, gathered in a large buffer and hashed a piece
+// at a time: a backup's digest reads millions of values.
 class DigestStream
 {
 public:
@@ -156,7 +159,7 @@ public:
         ensureCryptoReady();
         if (gcry_md_open(&m_handle, GCRY_MD_SHA256, 0) != 0)
             throw DatabaseError(QStringLiteral("SHA-256 を使えません。"));
-        m_buffer.reserve(kChunk + 4096);
+        m_buffer.resize(kChunk + kSlack + 64); // room for a head past the chunk
     }
     ~DigestStream() { gcry_md_close(m_handle); }
     DigestStream(const DigestStream &) = delete;
@@ -164,19 +167,33 @@ public:
 
     void raw(const char *data, qsizetype size)
     {
-        m_buffer.append(data, size);
-        if (m_buffer.size() >= kChunk)
+        if (size > kSlack) {
+            push();
+            gcry_md_write(m_handle, data, size_t(size));
+            return;
+        }
+        std::memcpy(m_buffer.data() + m_used, data, size_t(size));
+        m_used += size;
+        if (m_used >= kChunk)
             push();
     }
     // tag, byte count, ':', bytes
     void text(char tag, const char *data, qsizetype size)
     {
-        char head[32];
-        const int length = std::snprintf(head, sizeof head, "%c%lld:", tag, static_cast<long long>(size));
-        raw(head, length);
+        char *at = m_buffer.data() + m_used;
+        *at++ = tag;
+        at = std::to_chars(at, at + 24, static_cast<long long>(size)).ptr;
+        *at++ = ':';
+        m_used = at - m_buffer.data();
         raw(data, size);
     }
     void text(char tag, const QByteArray &bytes) { text(tag, bytes.constData(), bytes.size()); }
+    void integer(long long value)
+    {
+        char digits[24];
+        const char *end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        text('I', digits, end - digits);
+    }
     QString hex()
     {
         push();
@@ -186,13 +203,15 @@ public:
 
 private:
     static constexpr qsizetype kChunk = 1 << 20;
+    static constexpr qsizetype kSlack = 4096;
     void push()
     {
-        gcry_md_write(m_handle, m_buffer.constData(), size_t(m_buffer.size()));
-        m_buffer.resize(0);
+        gcry_md_write(m_handle, m_buffer.constData(), size_t(m_used));
+        m_used = 0;
     }
     gcry_md_hd_t m_handle = nullptr;
     QByteArray m_buffer;
+    qsizetype m_used = 0;
 };
 
 // The SQLite connection under a session: the digest reads every value of
@@ -238,7 +257,6 @@ QString computeRowsDigest(DbSession &file, const BackupInfo &info)
         }
         const int count = int(columns.size());
         int rc;
-        char number[32];
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
             hash.raw("\nR", 2);
             for (int i = 0; i < count; ++i) {
@@ -246,12 +264,9 @@ QString computeRowsDigest(DbSession &file, const BackupInfo &info)
                 case SQLITE_NULL:
                     hash.raw("N", 1);
                     break;
-                case SQLITE_INTEGER: {
-                    const int n = std::snprintf(number, sizeof number, "%lld",
-                                                static_cast<long long>(sqlite3_column_int64(statement, i)));
-                    hash.text('I', number, n);
+                case SQLITE_INTEGER:
+                    hash.integer(sqlite3_column_int64(statement, i));
                     break;
-                }
                 case SQLITE_FLOAT:
                     hash.text('F', QByteArray::number(sqlite3_column_double(statement, i), 'g', 17));
                     break;
