@@ -4,7 +4,7 @@
 QUENLAR_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql qt6-serialport-dev
-  libicu-dev libgcrypt20-dev libarchive-dev libspeechd-dev libsqlite3-dev
+  libicu-dev libgcrypt20-dev libarchive-dev libspeechd-dev libsqlite3-dev libpq-dev
   fonts-ipaexfont-gothic fonts-ipaexfont-mincho
 )
 # The walk-through test drives the real program under Xvfb with a window manager.

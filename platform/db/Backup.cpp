@@ -22,6 +22,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <gcrypt.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -361,18 +362,153 @@ QStringList columnsInUse(DbSession &from, const TableDef &table, const QStringLi
     return used;
 }
 
-// Copies the rows of one table between two sessions, converting flags to
-// Booleans so that SQLite's 1/0 land in PostgreSQL's BOOLEAN.
-void copyTable(DbSession &from, DbSession &to, const TableDef &table, const QStringList &allColumns)
+// The columns a copy carries: a table without a key of its own keeps every
+// column, so a row of nothing but defaults still makes a row; columns the
+// schema does not name are always copied as they are.
+QStringList columnsToCopy(DbSession &from, const TableDef &table, const QStringList &allColumns)
 {
-    // A table without a key of its own keeps every column, so a row of
-    // nothing but defaults still makes a row.
     QStringList known;
     QStringList extra;
     for (const QString &column : allColumns)
         (table.hasColumn(column) ? known : extra) << column;
-    // Columns the schema does not name are always copied as they are.
-    const QStringList columns = (table.key.isEmpty() ? known : columnsInUse(from, table, known)) + extra;
+    return (table.key.isEmpty() ? known : columnsInUse(from, table, known)) + extra;
+}
+
+// The PostgreSQL connection under a session, for COPY.
+PGconn *postgresHandle(DbSession &session)
+{
+    const QVariant handle = session.database().driver()->handle();
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        throw DatabaseError(QStringLiteral("PostgreSQL に接続されていません。"));
+    PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
+    if (!connection)
+        throw DatabaseError(QStringLiteral("PostgreSQL に接続されていません。"));
+    return connection;
+}
+
+// Appends a text in COPY's text format.
+void appendCopyText(QByteArray &line, const char *data, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        const char ch = data[i];
+        switch (ch) {
+        case '\\': line.append("\\\\", 2); break;
+        case '\n': line.append("\\n", 2); break;
+        case '\r': line.append("\\r", 2); break;
+        case '\t': line.append("\\t", 2); break;
+        default: line.append(ch);
+        }
+    }
+}
+
+// Reads the result a finished (or abandoned) COPY leaves; its error, if any.
+QString finishCopy(PGconn *connection)
+{
+    QString error;
+    while (PGresult *result = PQgetResult(connection)) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && error.isEmpty())
+            error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+        PQclear(result);
+    }
+    return error;
+}
+
+// Copies the rows of one table of a backup file into PostgreSQL with COPY,
+// read through SQLite's own calls: the restore's rows never pass through a
+// bound statement each.
+void copyTableIntoPostgres(DbSession &file, DbSession &to, const TableDef &table, const QStringList &allColumns)
+{
+    const QStringList columns = columnsToCopy(file, table, allColumns);
+    QList<bool> isFlag;
+    for (const QString &column : columns) {
+        to.checkedColumn(table.name, column);
+        isFlag << (table.hasColumn(column) && table.kindOf(column) == ColumnKind::Flag);
+    }
+    sqlite3 *db = sqliteHandle(file);
+    const QByteArray select = (QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + table.name
+                               + orderByFor(table, columns))
+                                  .toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, select.constData(), int(select.size()), &statement, nullptr) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(statement);
+        throw DatabaseError(message);
+    }
+    PGconn *connection = postgresHandle(to);
+    const QByteArray copy = (QStringLiteral("COPY ") + to.checkedTable(table.name) + QStringLiteral(" (")
+                             + columns.join(u',') + QStringLiteral(") FROM STDIN"))
+                                .toUtf8();
+    PGresult *started = PQexec(connection, copy.constData());
+    const bool copying = PQresultStatus(started) == PGRES_COPY_IN;
+    const QString startError = QString::fromUtf8(PQresultErrorMessage(started)).trimmed();
+    PQclear(started);
+    if (!copying) {
+        sqlite3_finalize(statement);
+        finishCopy(connection);
+        throw DatabaseError(startError);
+    }
+    QByteArray buffer;
+    buffer.reserve((1 << 20) + 65536);
+    QString error;
+    const int count = int(columns.size());
+    int rc = SQLITE_DONE;
+    while (error.isEmpty() && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                buffer.append('\t');
+            const int type = sqlite3_column_type(statement, i);
+            if (type == SQLITE_NULL) {
+                buffer.append("\\N", 2);
+            } else if (isFlag.at(i)) {
+                const bool on = type == SQLITE_INTEGER
+                                    ? sqlite3_column_int64(statement, i) != 0
+                                    : toBoolTolerant(QString::fromUtf8(
+                                          reinterpret_cast<const char *>(sqlite3_column_text(statement, i))));
+                buffer.append(on ? 't' : 'f');
+            } else if (type == SQLITE_INTEGER) {
+                char digits[24];
+                const char *end = std::to_chars(digits, digits + sizeof digits,
+                                                static_cast<long long>(sqlite3_column_int64(statement, i))).ptr;
+                buffer.append(digits, end - digits);
+            } else if (type == SQLITE_FLOAT) {
+                buffer.append(QByteArray::number(sqlite3_column_double(statement, i), 'g', 17));
+            } else if (type == SQLITE_BLOB) {
+                const QByteArray bytes(static_cast<const char *>(sqlite3_column_blob(statement, i)),
+                                       sqlite3_column_bytes(statement, i));
+                buffer.append("\\\\x", 3).append(bytes.toHex());
+            } else {
+                appendCopyText(buffer, reinterpret_cast<const char *>(sqlite3_column_text(statement, i)),
+                               sqlite3_column_bytes(statement, i));
+            }
+        }
+        buffer.append('\n');
+        if (buffer.size() >= (1 << 20)) {
+            if (PQputCopyData(connection, buffer.constData(), int(buffer.size())) != 1)
+                error = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+            buffer.resize(0);
+        }
+    }
+    if (error.isEmpty() && rc != SQLITE_DONE)
+        error = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(statement);
+    if (error.isEmpty() && !buffer.isEmpty()
+        && PQputCopyData(connection, buffer.constData(), int(buffer.size())) != 1)
+        error = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+    // A failed read abandons the copy, which fails the transaction.
+    PQputCopyEnd(connection, error.isEmpty() ? nullptr : "restore failed");
+    const QString copyError = finishCopy(connection);
+    if (!error.isEmpty())
+        throw DatabaseError(error);
+    if (!copyError.isEmpty())
+        throw DatabaseError(copyError);
+}
+
+// Copies the rows of one table between two sessions, converting flags to
+// Booleans so that SQLite's 1/0 land in PostgreSQL's BOOLEAN.
+void copyTable(DbSession &from, DbSession &to, const TableDef &table, const QStringList &allColumns)
+{
+    const QStringList columns = columnsToCopy(from, table, allColumns);
     QList<bool> isFlag;
     for (const QString &column : columns)
         isFlag << (table.hasColumn(column) && table.kindOf(column) == ColumnKind::Flag);
@@ -689,7 +825,7 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
                     // rows are in.
                     for (const IndexDef &index : table->indexes)
                         session.exec(QStringLiteral("DROP INDEX IF EXISTS ") + index.name);
-                    copyTable(file, session, *table, columns);
+                    copyTableIntoPostgres(file, session, *table, columns);
                     for (const QString &sql : indexStatements(*table, session.engine()))
                         session.exec(sql);
                 }
