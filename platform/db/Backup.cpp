@@ -504,52 +504,108 @@ void copyTableIntoPostgres(DbSession &file, DbSession &to, const TableDef &table
         throw DatabaseError(copyError);
 }
 
-// Copies the rows of one table between two sessions, converting flags to
-// Booleans so that SQLite's 1/0 land in PostgreSQL's BOOLEAN.
-void copyTable(DbSession &from, DbSession &to, const TableDef &table, const QStringList &allColumns)
+// Copies the rows of one PostgreSQL table into the backup file: COPY sends
+// them in its text format in large pieces, and each row goes in through one
+// prepared SQLite statement, flags as 1/0.
+void copyTableFromPostgres(DbSession &from, DbSession &file, const TableDef &table, const QStringList &allColumns)
 {
     const QStringList columns = columnsToCopy(from, table, allColumns);
     QList<bool> isFlag;
-    for (const QString &column : columns)
+    QStringList marks;
+    for (const QString &column : columns) {
+        file.checkedColumn(table.name, column);
         isFlag << (table.hasColumn(column) && table.kindOf(column) == ColumnKind::Flag);
-    BulkInserter inserter(to, table.name, columns);
-    const QString select = QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + table.name
-                           + orderByFor(table, columns);
-    QVariantList row;
-    // Moves the rows of one result into the inserter; the number moved.
-    const auto drain = [&](QSqlQuery &query) {
-        qint64 moved = 0;
-        while (query.next()) {
-            row.clear();
-            for (int i = 0; i < columns.size(); ++i) {
-                const QVariant value = query.value(i);
-                row << (isFlag.at(i) && !value.isNull() ? QVariant(toBoolTolerant(value)) : value);
-            }
-            inserter.add(row);
-            ++moved;
-        }
-        if (query.lastError().isValid())
-            throw DatabaseError(query.lastError().text());
-        return moved;
-    };
-    if (from.isPostgres() && from.transactionDepth() > 0) {
-        // A cursor in the snapshot's transaction hands the rows over in
-        // large batches: one round trip per batch, and never the whole
-        // table in memory.
-        from.exec(QStringLiteral("DECLARE backup_rows NO SCROLL CURSOR FOR ") + select);
-        for (;;) {
-            QSqlQuery batch(from.database());
-            if (!batch.exec(QStringLiteral("FETCH 10000 FROM backup_rows")))
-                throw DatabaseError(batch.lastError().text());
-            if (drain(batch) == 0)
-                break;
-        }
-        from.exec(QStringLiteral("CLOSE backup_rows"));
-    } else {
-        QSqlQuery query = from.exec(select);
-        drain(query);
+        marks << QStringLiteral("?");
     }
-    inserter.flush();
+    sqlite3 *db = sqliteHandle(file);
+    const QByteArray insert = (QStringLiteral("INSERT INTO ") + table.name + QStringLiteral(" (") + columns.join(u',')
+                               + QStringLiteral(") VALUES (") + marks.join(u',') + u')')
+                                  .toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, insert.constData(), int(insert.size()), &statement, nullptr) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(statement);
+        throw DatabaseError(message);
+    }
+    PGconn *connection = postgresHandle(from);
+    const QByteArray copy = (QStringLiteral("COPY (SELECT ") + columns.join(u',') + QStringLiteral(" FROM ")
+                             + table.name + orderByFor(table, columns) + QStringLiteral(") TO STDOUT"))
+                                .toUtf8();
+    PGresult *started = PQexec(connection, copy.constData());
+    const bool copying = PQresultStatus(started) == PGRES_COPY_OUT;
+    const QString startError = QString::fromUtf8(PQresultErrorMessage(started)).trimmed();
+    PQclear(started);
+    if (!copying) {
+        sqlite3_finalize(statement);
+        finishCopy(connection);
+        throw DatabaseError(startError);
+    }
+    const int count = int(columns.size());
+    QString error;
+    QByteArray field;
+    for (;;) {
+        char *line = nullptr;
+        const int size = PQgetCopyData(connection, &line, 0);
+        if (size < 0) {
+            if (size == -2)
+                error = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+            break;
+        }
+        if (!error.isEmpty()) { // the rest is read and dropped
+            PQfreemem(line);
+            continue;
+        }
+        const char *at = line;
+        const char *end = line + size;
+        if (end > at && end[-1] == '\n')
+            --end;
+        int column = 0;
+        while (column < count && at <= end) {
+            const char *stop = static_cast<const char *>(std::memchr(at, '\t', size_t(end - at)));
+            if (!stop)
+                stop = end;
+            const int place = column + 1;
+            if (stop - at == 2 && at[0] == '\\' && at[1] == 'N') {
+                sqlite3_bind_null(statement, place);
+            } else if (isFlag.at(column)) {
+                sqlite3_bind_int(statement, place, (stop > at && at[0] == 't') ? 1 : 0);
+            } else {
+                field.resize(0);
+                for (const char *c = at; c < stop; ++c) {
+                    if (*c != '\\' || c + 1 >= stop) {
+                        field.append(*c);
+                        continue;
+                    }
+                    switch (*++c) {
+                    case 'n': field.append('\n'); break;
+                    case 'r': field.append('\r'); break;
+                    case 't': field.append('\t'); break;
+                    case 'b': field.append('\b'); break;
+                    case 'f': field.append('\f'); break;
+                    case 'v': field.append('\v'); break;
+                    default: field.append(*c);
+                    }
+                }
+                sqlite3_bind_text(statement, place, field.constData(), int(field.size()), SQLITE_TRANSIENT);
+            }
+            ++column;
+            at = stop + 1;
+        }
+        PQfreemem(line);
+        if (column != count) {
+            error = kNotABackup;
+        } else if (sqlite3_step(statement) != SQLITE_DONE) {
+            error = QString::fromUtf8(sqlite3_errmsg(db));
+        }
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+    sqlite3_finalize(statement);
+    const QString copyError = finishCopy(connection);
+    if (!error.isEmpty())
+        throw DatabaseError(error);
+    if (!copyError.isEmpty())
+        throw DatabaseError(copyError);
 }
 
 // The statements that make the table's indexes (everything after its
@@ -627,7 +683,7 @@ void backupFromPostgres(DbSession &session, const QString &tempPath, const Backu
             const TableDef *table = schema::findTable(name);
             file.exec(schema::createStatements(*table, DbEngine::SQLite).constFirst());
             const QStringList columns = copyEveryColumn(session, file, *table);
-            copyTable(session, file, *table, columns);
+            copyTableFromPostgres(session, file, *table, columns);
             // Indexes built over the rows cost less than kept up row by row.
             for (const QString &sql : indexStatements(*table, DbEngine::SQLite))
                 file.exec(sql);
