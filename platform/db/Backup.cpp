@@ -655,6 +655,10 @@ void backupFromSqlite(DbSession &session, const QString &tempPath, const BackupI
     QString error;
     if (!file.open(params, &error))
         throw DatabaseError(error);
+    // The file is flushed and renamed when done: no journal, no WAL, and a
+    // backup that opens read-only anywhere.
+    file.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+    file.exec(QStringLiteral("PRAGMA synchronous=OFF"));
     file.runInTransaction([&] {
         for (const QString &table : file.tables())
             if (!info.tables.contains(table))
