@@ -208,7 +208,8 @@ void backupAndRestore(DbSession &s, int runs)
     qint64 freshSize = 0;
     if (ok) {
         restoreFloor = timed(runs, [&] {
-            DbSession::dropPostgresDatabase(params, scratch);
+            if (DbSession::postgresDatabaseExists(params, scratch))
+                DbSession::dropPostgresDatabase(params, scratch);
             QString error;
             ok = ok && DbSession::createPostgresDatabase(params, scratch, &error)
                  && runTool(restore, login + QStringList{QStringLiteral("-d"), scratch, dumpFile});
