@@ -26,6 +26,7 @@
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
 #include "platform/IniFile.h"
+#include "platform/db/Backup.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/Schema.h"
 
@@ -33,7 +34,11 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -120,6 +125,110 @@ void listGrid(const QString &what, const QString &sql, const QString &orderBy, i
         QStringLiteral("– (last row read in %1%2)").arg(ms(last), spoken.isEmpty() ? QStringLiteral(", empty!") : QString()));
 }
 
+// Runs a floor command; false (with a line printed) when it failed.
+bool runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        out() << "  " << program << " failed: " << process.readAll().trimmed() << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
+QString mb(qint64 bytes)
+{
+    return QStringLiteral("%1 MB").arg(double(bytes) / (1 << 20), 0, 'f', 1);
+}
+
+// Backup and restore of the whole practice (.bkp), each beside the engine's
+// own copy of the same data: VACUUM INTO and the sqlite3 shell's .restore,
+// pg_dump -Fc and pg_restore (rows skipped when the tool is missing).
+void backupAndRestore(DbSession &s, int runs)
+{
+    QTemporaryDir folder;
+    const QString bkp = folder.filePath(QStringLiteral("practice.bkp"));
+    const QString product = QStringLiteral("カルテ");
+    const double backupTime = timed(runs, [&] {
+        backup::createBackup(s, bkp, product, QString(), QDateTime::currentDateTime());
+    });
+    const double restoreTime = timed(runs, [&] { backup::restoreBackup(s, bkp, product); });
+    const QString backupSize = QStringLiteral(" (%1)").arg(mb(QFileInfo(bkp).size()));
+
+    if (!s.isPostgres()) {
+        const QString copy = folder.filePath(QStringLiteral("vacuum.db"));
+        const double vacuum = timed(runs, [&] {
+            QFile::remove(copy);
+            s.exec(QStringLiteral("VACUUM INTO ?"), {copy});
+        });
+        row(QStringLiteral("backup (.bkp)"), ms(backupTime) + backupSize, QStringLiteral("VACUUM INTO ") + ms(vacuum));
+        const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+        if (shell.isEmpty()) {
+            row(QStringLiteral("restore"), ms(restoreTime), QStringLiteral("– (no sqlite3 shell)"));
+            return;
+        }
+        // .restore copies the pages of a file over a database's own.
+        const QString target = folder.filePath(QStringLiteral("target.db"));
+        QFile::copy(copy, target);
+        bool ok = true;
+        const double pageCopy = timed(runs, [&] {
+            ok = ok && runTool(shell, {target, QStringLiteral(".restore '%1'").arg(copy)});
+        });
+        row(QStringLiteral("restore"), ms(restoreTime),
+            ok ? QStringLiteral("sqlite3 .restore ") + ms(pageCopy) : QStringLiteral("– (sqlite3 failed)"));
+        return;
+    }
+
+    const DbParams params = DatabaseParamsForRun();
+    const auto size = [&] { return s.scalar(QStringLiteral("SELECT pg_database_size(current_database())")).toLongLong(); };
+    const qint64 restoredSize = size();
+    const QString dump = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
+    const QString restore = QStandardPaths::findExecutable(QStringLiteral("pg_restore"));
+    if (dump.isEmpty() || restore.isEmpty()) {
+        row(QStringLiteral("backup (.bkp)"), ms(backupTime) + backupSize, QStringLiteral("– (no pg_dump)"));
+        row(QStringLiteral("restore"), ms(restoreTime), QStringLiteral("– (no pg_restore)"));
+        return;
+    }
+    // The tools read the password from PGPASSWORD, as the bench itself does.
+    const QStringList login{QStringLiteral("-h"), params.host, QStringLiteral("-p"), QString::number(params.port),
+                            QStringLiteral("-U"), params.user};
+    const QString dumpFile = folder.filePath(QStringLiteral("practice.dump"));
+    bool ok = true;
+    const double dumpTime = timed(runs, [&] {
+        ok = ok && runTool(dump, login + QStringList{QStringLiteral("-Fc"), QStringLiteral("-f"), dumpFile, params.database});
+    });
+    row(QStringLiteral("backup (.bkp)"), ms(backupTime) + backupSize,
+        ok ? QStringLiteral("pg_dump -Fc ") + ms(dumpTime) : QStringLiteral("– (pg_dump failed)"));
+    // pg_restore into a fresh scratch database: its size is the size of a
+    // fresh database with the same data.
+    const QString scratch = params.database + QStringLiteral("_floor");
+    double restoreFloor = -1;
+    qint64 freshSize = 0;
+    if (ok) {
+        restoreFloor = timed(runs, [&] {
+            if (DbSession::postgresDatabaseExists(params, scratch))
+                DbSession::dropPostgresDatabase(params, scratch);
+            QString error;
+            ok = ok && DbSession::createPostgresDatabase(params, scratch, &error)
+                 && runTool(restore, login + QStringList{QStringLiteral("-d"), scratch, dumpFile});
+        });
+        if (ok) {
+            DbParams fresh = params;
+            fresh.database = scratch;
+            DbSession freshSession;
+            if (freshSession.open(fresh))
+                freshSize = freshSession.scalar(QStringLiteral("SELECT pg_database_size(current_database())")).toLongLong();
+        }
+        DbSession::dropPostgresDatabase(params, scratch);
+    }
+    row(QStringLiteral("restore"), ms(restoreTime),
+        ok ? QStringLiteral("pg_restore ") + ms(restoreFloor) : QStringLiteral("– (pg_restore failed)"));
+    row(QStringLiteral("database size after restore"), mb(restoredSize),
+        freshSize > 0 ? QStringLiteral("fresh (pg_restore) ") + mb(freshSize) : QStringLiteral("–"));
+}
+
 // The figures of one engine; the main window is up and activated once.
 void measure(int runs)
 {
@@ -183,9 +292,7 @@ void measure(int runs)
                  QStringLiteral("furigana1, kkid"),
                  10);
 
-        // Backup and restore (.bkp) at 1x and 10x beside VACUUM INTO,
-        // sqlite3 .restore, pg_dump -Fc and pg_restore: their rows come here
-        // once the backup engine's rework is in.
+        backupAndRestore(s, qMin(runs, 3));
 
         window.timer1().stop();
         window.timer2().stop();

@@ -4,11 +4,12 @@
 QUENLAR_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql qt6-serialport-dev
-  libicu-dev libgcrypt20-dev libarchive-dev libspeechd-dev
+  libicu-dev libgcrypt20-dev libarchive-dev libspeechd-dev libsqlite3-dev libpq-dev
   fonts-ipaexfont-gothic fonts-ipaexfont-mincho
 )
 # The walk-through test drives the real program under Xvfb with a window manager.
-QUENLAR_TEST_PACKAGES=(postgresql-15 xauth xvfb openbox xdotool)
+# bench_foundation measures the floors with the sqlite3 shell and pg_dump.
+QUENLAR_TEST_PACKAGES=(postgresql-15 xauth xvfb openbox xdotool sqlite3)
 # A speech engine with the daemon: packages go in without recommended ones,
 # and speech-dispatcher alone speaks nothing (kana through espeak-ng until an
 # HTS voice is placed for Open JTalk).

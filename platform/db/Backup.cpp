@@ -1,5 +1,6 @@
 #include "platform/db/Backup.h"
 
+#include "platform/Crypto.h"
 #include "platform/db/Schema.h"
 
 #include <QCoreApplication>
@@ -8,15 +9,21 @@
 #include <QFileInfo>
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSysInfo>
 
 #include <atomic>
+#include <charconv>
+#include <cstring>
 #include <cerrno>
 #include <cstdio>
 #include <csignal>
 #include <fcntl.h>
+#include <gcrypt.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,11 +150,82 @@ QString digestOrder(const QString &table, const QStringList &columns)
     return columns.join(u',');
 }
 
-void addDigestText(QCryptographicHash &hash, char tag, const QByteArray &bytes)
+// The digest's byte stream, gathered in a large buffer and hashed a piece
+// at a time: a backup's digest reads millions of values.
+class DigestStream
 {
-    hash.addData(QByteArrayView(&tag, 1));
-    hash.addData(QByteArray::number(bytes.size()) + ':');
-    hash.addData(bytes);
+public:
+    DigestStream()
+    {
+        ensureCryptoReady();
+        if (gcry_md_open(&m_handle, GCRY_MD_SHA256, 0) != 0)
+            throw DatabaseError(QStringLiteral("SHA-256 を使えません。"));
+        m_buffer.resize(kChunk + kSlack + 64); // room for a head past the chunk
+    }
+    ~DigestStream() { gcry_md_close(m_handle); }
+    DigestStream(const DigestStream &) = delete;
+    DigestStream &operator=(const DigestStream &) = delete;
+
+    void raw(const char *data, qsizetype size)
+    {
+        if (size > kSlack) {
+            push();
+            gcry_md_write(m_handle, data, size_t(size));
+            return;
+        }
+        std::memcpy(m_buffer.data() + m_used, data, size_t(size));
+        m_used += size;
+        if (m_used >= kChunk)
+            push();
+    }
+    // tag, byte count, ':', bytes
+    void text(char tag, const char *data, qsizetype size)
+    {
+        char *at = m_buffer.data() + m_used;
+        *at++ = tag;
+        at = std::to_chars(at, at + 24, static_cast<long long>(size)).ptr;
+        *at++ = ':';
+        m_used = at - m_buffer.data();
+        raw(data, size);
+    }
+    void text(char tag, const QByteArray &bytes) { text(tag, bytes.constData(), bytes.size()); }
+    void integer(long long value)
+    {
+        char digits[24];
+        const char *end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        text('I', digits, end - digits);
+    }
+    QString hex()
+    {
+        push();
+        const auto *digest = reinterpret_cast<const char *>(gcry_md_read(m_handle, GCRY_MD_SHA256));
+        return QString::fromLatin1(QByteArray(digest, 32).toHex());
+    }
+
+private:
+    static constexpr qsizetype kChunk = 1 << 20;
+    static constexpr qsizetype kSlack = 4096;
+    void push()
+    {
+        gcry_md_write(m_handle, m_buffer.constData(), size_t(m_used));
+        m_used = 0;
+    }
+    gcry_md_hd_t m_handle = nullptr;
+    QByteArray m_buffer;
+    qsizetype m_used = 0;
+};
+
+// The SQLite connection under a session: the digest reads every value of
+// the file, and SQLite's own calls read them without a QVariant each.
+sqlite3 *sqliteHandle(DbSession &file)
+{
+    const QVariant handle = file.database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DatabaseError(kNotABackup);
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!db)
+        throw DatabaseError(kNotABackup);
+    return db;
 }
 
 // SHA-256 (hex) of the information and of every row of the listed tables
@@ -155,53 +233,62 @@ void addDigestText(QCryptographicHash &hash, char tag, const QByteArray &bytes)
 // the copied data gives another digest.
 QString computeRowsDigest(DbSession &file, const BackupInfo &info)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    addDigestText(hash, 'D', info.description.toUtf8());
-    addDigestText(hash, 'C', info.createdAt.toString(Qt::ISODate).toUtf8());
-    addDigestText(hash, 'P', info.product.toUtf8());
-    addDigestText(hash, 'L', info.tables.join(u',').toUtf8());
-    addDigestText(hash, 'V', QByteArray::number(info.schemaVersion));
+    DigestStream hash;
+    hash.text('D', info.description.toUtf8());
+    hash.text('C', info.createdAt.toString(Qt::ISODate).toUtf8());
+    hash.text('P', info.product.toUtf8());
+    hash.text('L', info.tables.join(u',').toUtf8());
+    hash.text('V', QByteArray::number(info.schemaVersion));
+    sqlite3 *db = sqliteHandle(file);
     for (const QString &table : info.tables) {
         if (!isPlainIdentifier(table) || !file.hasTable(table))
             throw DatabaseError(kNotABackup + QStringLiteral(" (") + table + u')');
         QStringList columns = file.columns(table);
         columns.sort();
-        addDigestText(hash, 'T', table.toUtf8());
-        addDigestText(hash, 'H', columns.join(u',').toUtf8());
-        QSqlQuery query = file.exec(QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + table
-                                    + QStringLiteral(" ORDER BY ") + digestOrder(table, columns));
-        query.setForwardOnly(true);
-        while (query.next()) {
-            hash.addData(QByteArrayView("\nR", 2));
-            for (int i = 0; i < columns.size(); ++i) {
-                const QVariant value = query.value(i);
-                if (value.isNull()) {
-                    hash.addData(QByteArrayView("N", 1));
-                    continue;
+        hash.text('T', table.toUtf8());
+        hash.text('H', columns.join(u',').toUtf8());
+        const QByteArray sql = (QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + table
+                                + QStringLiteral(" ORDER BY ") + digestOrder(table, columns))
+                                   .toUtf8();
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(statement);
+            throw DatabaseError(kNotABackup + u' ' + message);
+        }
+        const int count = int(columns.size());
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            hash.raw("\nR", 2);
+            for (int i = 0; i < count; ++i) {
+                switch (sqlite3_column_type(statement, i)) {
+                case SQLITE_NULL:
+                    hash.raw("N", 1);
+                    break;
+                case SQLITE_INTEGER:
+                    hash.integer(sqlite3_column_int64(statement, i));
+                    break;
+                case SQLITE_FLOAT:
+                    hash.text('F', QByteArray::number(sqlite3_column_double(statement, i), 'g', 17));
+                    break;
+                case SQLITE_BLOB: {
+                    const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, i));
+                    hash.text('B', data, sqlite3_column_bytes(statement, i));
+                    break;
                 }
-                switch (value.typeId()) {
-                case QMetaType::Bool:
-                case QMetaType::Int:
-                case QMetaType::UInt:
-                case QMetaType::LongLong:
-                case QMetaType::ULongLong:
-                    addDigestText(hash, 'I', QByteArray::number(value.toLongLong()));
-                    break;
-                case QMetaType::Double:
-                    addDigestText(hash, 'F', QByteArray::number(value.toDouble(), 'g', 17));
-                    break;
-                case QMetaType::QByteArray:
-                    addDigestText(hash, 'B', value.toByteArray());
-                    break;
-                default:
-                    addDigestText(hash, 'S', value.toString().toUtf8());
+                default: {
+                    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
+                    hash.text('S', data, sqlite3_column_bytes(statement, i));
+                }
                 }
             }
         }
-        if (query.lastError().isValid())
-            throw DatabaseError(kNotABackup + u' ' + query.lastError().text());
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(statement);
+        if (rc != SQLITE_DONE)
+            throw DatabaseError(kNotABackup + u' ' + message);
     }
-    return QString::fromLatin1(hash.result().toHex());
+    return hash.hex();
 }
 
 // Writes backup_info with the digest of what the file holds by now.
@@ -275,36 +362,257 @@ QStringList columnsInUse(DbSession &from, const TableDef &table, const QStringLi
     return used;
 }
 
-// Copies the rows of one table between two sessions, converting flags to
-// Booleans so that SQLite's 1/0 land in PostgreSQL's BOOLEAN.
-void copyTable(DbSession &from, DbSession &to, const TableDef &table, const QStringList &allColumns)
+// The columns a copy carries: a table without a key of its own keeps every
+// column, so a row of nothing but defaults still makes a row; columns the
+// schema does not name are always copied as they are.
+QStringList columnsToCopy(DbSession &from, const TableDef &table, const QStringList &allColumns)
 {
-    // A table without a key of its own keeps every column, so a row of
-    // nothing but defaults still makes a row.
     QStringList known;
     QStringList extra;
     for (const QString &column : allColumns)
         (table.hasColumn(column) ? known : extra) << column;
-    // Columns the schema does not name are always copied as they are.
-    const QStringList columns = (table.key.isEmpty() ? known : columnsInUse(from, table, known)) + extra;
-    QList<bool> isFlag;
-    for (const QString &column : columns)
-        isFlag << (table.hasColumn(column) && table.kindOf(column) == ColumnKind::Flag);
-    BulkInserter inserter(to, table.name, columns);
-    QSqlQuery query = from.exec(QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ")
-                                + table.name + orderByFor(table, columns));
-    QVariantList row;
-    while (query.next()) {
-        row.clear();
-        for (int i = 0; i < columns.size(); ++i) {
-            const QVariant value = query.value(i);
-            row << (isFlag.at(i) && !value.isNull() ? QVariant(toBoolTolerant(value)) : value);
+    return (table.key.isEmpty() ? known : columnsInUse(from, table, known)) + extra;
+}
+
+// The PostgreSQL connection under a session, for COPY.
+PGconn *postgresHandle(DbSession &session)
+{
+    const QVariant handle = session.database().driver()->handle();
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        throw DatabaseError(QStringLiteral("PostgreSQL に接続されていません。"));
+    PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
+    if (!connection)
+        throw DatabaseError(QStringLiteral("PostgreSQL に接続されていません。"));
+    return connection;
+}
+
+// Appends a text in COPY's text format.
+void appendCopyText(QByteArray &line, const char *data, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        const char ch = data[i];
+        switch (ch) {
+        case '\\': line.append("\\\\", 2); break;
+        case '\n': line.append("\\n", 2); break;
+        case '\r': line.append("\\r", 2); break;
+        case '\t': line.append("\\t", 2); break;
+        default: line.append(ch);
         }
-        inserter.add(row);
     }
-    if (query.lastError().isValid())
-        throw DatabaseError(query.lastError().text());
-    inserter.flush();
+}
+
+// Reads the result a finished (or abandoned) COPY leaves; its error, if any.
+QString finishCopy(PGconn *connection)
+{
+    QString error;
+    while (PGresult *result = PQgetResult(connection)) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && error.isEmpty())
+            error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+        PQclear(result);
+    }
+    return error;
+}
+
+// Copies the rows of one table of a backup file into PostgreSQL with COPY,
+// read through SQLite's own calls: the restore's rows never pass through a
+// bound statement each.
+void copyTableIntoPostgres(DbSession &file, DbSession &to, const TableDef &table, const QStringList &allColumns)
+{
+    const QStringList columns = columnsToCopy(file, table, allColumns);
+    QList<bool> isFlag;
+    for (const QString &column : columns) {
+        to.checkedColumn(table.name, column);
+        isFlag << (table.hasColumn(column) && table.kindOf(column) == ColumnKind::Flag);
+    }
+    sqlite3 *db = sqliteHandle(file);
+    const QByteArray select = (QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + table.name
+                               + orderByFor(table, columns))
+                                  .toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, select.constData(), int(select.size()), &statement, nullptr) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(statement);
+        throw DatabaseError(message);
+    }
+    PGconn *connection = postgresHandle(to);
+    const QByteArray copy = (QStringLiteral("COPY ") + to.checkedTable(table.name) + QStringLiteral(" (")
+                             + columns.join(u',') + QStringLiteral(") FROM STDIN"))
+                                .toUtf8();
+    PGresult *started = PQexec(connection, copy.constData());
+    const bool copying = PQresultStatus(started) == PGRES_COPY_IN;
+    const QString startError = QString::fromUtf8(PQresultErrorMessage(started)).trimmed();
+    PQclear(started);
+    if (!copying) {
+        sqlite3_finalize(statement);
+        finishCopy(connection);
+        throw DatabaseError(startError);
+    }
+    QByteArray buffer;
+    buffer.reserve((1 << 20) + 65536);
+    QString error;
+    const int count = int(columns.size());
+    int rc = SQLITE_DONE;
+    while (error.isEmpty() && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                buffer.append('\t');
+            const int type = sqlite3_column_type(statement, i);
+            if (type == SQLITE_NULL) {
+                buffer.append("\\N", 2);
+            } else if (isFlag.at(i)) {
+                const bool on = type == SQLITE_INTEGER
+                                    ? sqlite3_column_int64(statement, i) != 0
+                                    : toBoolTolerant(QString::fromUtf8(
+                                          reinterpret_cast<const char *>(sqlite3_column_text(statement, i))));
+                buffer.append(on ? 't' : 'f');
+            } else if (type == SQLITE_INTEGER) {
+                char digits[24];
+                const char *end = std::to_chars(digits, digits + sizeof digits,
+                                                static_cast<long long>(sqlite3_column_int64(statement, i))).ptr;
+                buffer.append(digits, end - digits);
+            } else if (type == SQLITE_FLOAT) {
+                buffer.append(QByteArray::number(sqlite3_column_double(statement, i), 'g', 17));
+            } else if (type == SQLITE_BLOB) {
+                const QByteArray bytes(static_cast<const char *>(sqlite3_column_blob(statement, i)),
+                                       sqlite3_column_bytes(statement, i));
+                buffer.append("\\\\x", 3).append(bytes.toHex());
+            } else {
+                appendCopyText(buffer, reinterpret_cast<const char *>(sqlite3_column_text(statement, i)),
+                               sqlite3_column_bytes(statement, i));
+            }
+        }
+        buffer.append('\n');
+        if (buffer.size() >= (1 << 20)) {
+            if (PQputCopyData(connection, buffer.constData(), int(buffer.size())) != 1)
+                error = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+            buffer.resize(0);
+        }
+    }
+    if (error.isEmpty() && rc != SQLITE_DONE)
+        error = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(statement);
+    if (error.isEmpty() && !buffer.isEmpty()
+        && PQputCopyData(connection, buffer.constData(), int(buffer.size())) != 1)
+        error = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+    // A failed read abandons the copy, which fails the transaction.
+    PQputCopyEnd(connection, error.isEmpty() ? nullptr : "restore failed");
+    const QString copyError = finishCopy(connection);
+    if (!error.isEmpty())
+        throw DatabaseError(error);
+    if (!copyError.isEmpty())
+        throw DatabaseError(copyError);
+}
+
+// Copies the rows of one PostgreSQL table into the backup file: COPY sends
+// them in its text format in large pieces, and each row goes in through one
+// prepared SQLite statement, flags as 1/0.
+void copyTableFromPostgres(DbSession &from, DbSession &file, const TableDef &table, const QStringList &allColumns)
+{
+    const QStringList columns = columnsToCopy(from, table, allColumns);
+    QList<bool> isFlag;
+    QStringList marks;
+    for (const QString &column : columns) {
+        file.checkedColumn(table.name, column);
+        isFlag << (table.hasColumn(column) && table.kindOf(column) == ColumnKind::Flag);
+        marks << QStringLiteral("?");
+    }
+    sqlite3 *db = sqliteHandle(file);
+    const QByteArray insert = (QStringLiteral("INSERT INTO ") + table.name + QStringLiteral(" (") + columns.join(u',')
+                               + QStringLiteral(") VALUES (") + marks.join(u',') + u')')
+                                  .toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, insert.constData(), int(insert.size()), &statement, nullptr) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(statement);
+        throw DatabaseError(message);
+    }
+    PGconn *connection = postgresHandle(from);
+    const QByteArray copy = (QStringLiteral("COPY (SELECT ") + columns.join(u',') + QStringLiteral(" FROM ")
+                             + table.name + orderByFor(table, columns) + QStringLiteral(") TO STDOUT"))
+                                .toUtf8();
+    PGresult *started = PQexec(connection, copy.constData());
+    const bool copying = PQresultStatus(started) == PGRES_COPY_OUT;
+    const QString startError = QString::fromUtf8(PQresultErrorMessage(started)).trimmed();
+    PQclear(started);
+    if (!copying) {
+        sqlite3_finalize(statement);
+        finishCopy(connection);
+        throw DatabaseError(startError);
+    }
+    const int count = int(columns.size());
+    QString error;
+    QByteArray field;
+    for (;;) {
+        char *line = nullptr;
+        const int size = PQgetCopyData(connection, &line, 0);
+        if (size < 0) {
+            if (size == -2)
+                error = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+            break;
+        }
+        if (!error.isEmpty()) { // the rest is read and dropped
+            PQfreemem(line);
+            continue;
+        }
+        const char *at = line;
+        const char *end = line + size;
+        if (end > at && end[-1] == '\n')
+            --end;
+        int column = 0;
+        while (column < count && at <= end) {
+            const char *stop = static_cast<const char *>(std::memchr(at, '\t', size_t(end - at)));
+            if (!stop)
+                stop = end;
+            const int place = column + 1;
+            if (stop - at == 2 && at[0] == '\\' && at[1] == 'N') {
+                sqlite3_bind_null(statement, place);
+            } else if (isFlag.at(column)) {
+                sqlite3_bind_int(statement, place, (stop > at && at[0] == 't') ? 1 : 0);
+            } else {
+                field.resize(0);
+                for (const char *c = at; c < stop; ++c) {
+                    if (*c != '\\' || c + 1 >= stop) {
+                        field.append(*c);
+                        continue;
+                    }
+                    switch (*++c) {
+                    case 'n': field.append('\n'); break;
+                    case 'r': field.append('\r'); break;
+                    case 't': field.append('\t'); break;
+                    case 'b': field.append('\b'); break;
+                    case 'f': field.append('\f'); break;
+                    case 'v': field.append('\v'); break;
+                    default: field.append(*c);
+                    }
+                }
+                sqlite3_bind_text(statement, place, field.constData(), int(field.size()), SQLITE_TRANSIENT);
+            }
+            ++column;
+            at = stop + 1;
+        }
+        PQfreemem(line);
+        if (column != count) {
+            error = kNotABackup;
+        } else if (sqlite3_step(statement) != SQLITE_DONE) {
+            error = QString::fromUtf8(sqlite3_errmsg(db));
+        }
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+    sqlite3_finalize(statement);
+    const QString copyError = finishCopy(connection);
+    if (!error.isEmpty())
+        throw DatabaseError(error);
+    if (!copyError.isEmpty())
+        throw DatabaseError(copyError);
+}
+
+// The statements that make the table's indexes (everything after its
+// CREATE TABLE), run once its rows are in.
+QStringList indexStatements(const TableDef &table, DbEngine engine)
+{
+    return schema::createStatements(table, engine).mid(1);
 }
 
 void detachQuietly(DbSession &session)
@@ -347,6 +655,10 @@ void backupFromSqlite(DbSession &session, const QString &tempPath, const BackupI
     QString error;
     if (!file.open(params, &error))
         throw DatabaseError(error);
+    // The file is flushed and renamed when done: no journal, no WAL, and a
+    // backup that opens read-only anywhere.
+    file.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+    file.exec(QStringLiteral("PRAGMA synchronous=OFF"));
     file.runInTransaction([&] {
         for (const QString &table : file.tables())
             if (!info.tables.contains(table))
@@ -366,16 +678,19 @@ void backupFromPostgres(DbSession &session, const QString &tempPath, const Backu
         throw DatabaseError(error);
     file.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
     file.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    file.exec(QStringLiteral("PRAGMA cache_size=-262144"));
     // One snapshot of the server's data for every table.
     DbTransaction snapshot(session);
     session.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     file.runInTransaction([&] {
         for (const QString &name : info.tables) {
             const TableDef *table = schema::findTable(name);
-            for (const QString &sql : schema::createStatements(*table, DbEngine::SQLite))
-                file.exec(sql);
+            file.exec(schema::createStatements(*table, DbEngine::SQLite).constFirst());
             const QStringList columns = copyEveryColumn(session, file, *table);
-            copyTable(session, file, *table, columns);
+            copyTableFromPostgres(session, file, *table, columns);
+            // Indexes built over the rows cost less than kept up row by row.
+            for (const QString &sql : indexStatements(*table, DbEngine::SQLite))
+                file.exec(sql);
         }
         writeBackupInfo(file, info);
     });
@@ -526,32 +841,63 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
     });
     // SQLite reads the file itself; PostgreSQL gets the rows through us.
     const bool attach = !session.isPostgres();
-    if (attach)
+    if (attach) {
         session.exec(QStringLiteral("ATTACH DATABASE ? AS restore_source"), {path});
+        // A large cache while the tables and their indexes are rewritten.
+        session.exec(QStringLiteral("PRAGMA main.cache_size=-262144"));
+    }
+    const auto finish = [&] {
+        if (!attach)
+            return;
+        detachQuietly(session);
+        QSqlQuery query(session.database());
+        query.exec(QStringLiteral("PRAGMA main.cache_size=-65536"));
+    };
     try {
         // All or nothing: a failure rolls every table back to what it was.
         session.runInTransaction([&] {
+            if (!attach) {
+                // TRUNCATE leaves no dead rows behind, and is undone with
+                // the transaction if the restore fails.
+                QStringList names;
+                for (const TableDef *table : tables)
+                    names << table->name;
+                session.exec(QStringLiteral("TRUNCATE TABLE ") + names.join(u','));
+            }
             for (const TableDef *table : tables) {
-                session.exec(QStringLiteral("DELETE FROM ") + (attach ? QStringLiteral("main.") : QString())
-                             + table->name);
                 const QStringList columns = copyEveryColumn(file, session, *table);
-                if (attach)
-                    session.exec(QStringLiteral("INSERT INTO main.") + table->name + QStringLiteral(" (")
-                                 + columns.join(u',') + QStringLiteral(") SELECT ") + columns.join(u',')
-                                 + QStringLiteral(" FROM restore_source.") + table->name);
-                else
-                    copyTable(file, session, *table, columns);
+                if (attach) {
+                    session.exec(QStringLiteral("DELETE FROM main.") + table->name);
+                    // When both tables have the same columns in the same
+                    // order, a bare SELECT * lets SQLite copy whole records
+                    // and index entries without decoding them.
+                    const bool sameShape = columns == file.columns(table->name)
+                                           && columns == session.columns(table->name);
+                    if (sameShape)
+                        session.exec(QStringLiteral("INSERT INTO main.") + table->name
+                                     + QStringLiteral(" SELECT * FROM restore_source.") + table->name);
+                    else
+                        session.exec(QStringLiteral("INSERT INTO main.") + table->name + QStringLiteral(" (")
+                                     + columns.join(u',') + QStringLiteral(") SELECT ") + columns.join(u',')
+                                     + QStringLiteral(" FROM restore_source.") + table->name);
+                } else {
+                    // The indexes the schema knows are built again once the
+                    // rows are in.
+                    for (const IndexDef &index : table->indexes)
+                        session.exec(QStringLiteral("DROP INDEX IF EXISTS ") + index.name);
+                    copyTableIntoPostgres(file, session, *table, columns);
+                    for (const QString &sql : indexStatements(*table, session.engine()))
+                        session.exec(sql);
+                }
                 if (!table->key.isEmpty())
                     session.resetKeySequence(table->name, table->key);
             }
         });
     } catch (...) {
-        if (attach)
-            detachQuietly(session);
+        finish();
         throw;
     }
-    if (attach)
-        detachQuietly(session);
+    finish();
     return info;
 }
 
