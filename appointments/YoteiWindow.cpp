@@ -159,8 +159,8 @@ void TYoteiF::buildMenus()
     QMenu *show = MainMenu1->addMenu(QStringLiteral("表示(&V)"));
     show->setObjectName(QStringLiteral("show0"));
     auto addSpecs = [&](QMenu *menu, int kind) {
-        for (const MenuItemSpec &spec : DateViewMenuItems(kind, kihon.appointmentView, false)) {
-            QAction *a = addItem(menu, spec.caption, spec.tag, spec.name);
+        for (const MenuItemEntry &entry : DateViewMenuItems(kind, kihon.appointmentView, false)) {
+            QAction *a = addItem(menu, entry.caption, entry.tag, entry.name);
             a->setCheckable(true);
         }
     };
@@ -212,8 +212,8 @@ void TYoteiF::buildMenus()
 void TYoteiF::rebuildDateMenu()
 {
     hizukehen->clear();
-    for (const MenuItemSpec &spec : DateViewMenuItems(1, kihon.appointmentView, false))
-        addItem(hizukehen, spec.caption, spec.tag, spec.name);
+    for (const MenuItemEntry &entry : DateViewMenuItems(1, kihon.appointmentView, false))
+        addItem(hizukehen, entry.caption, entry.tag, entry.name);
 }
 
 QList<yotei::QuickSearchItem> TYoteiF::quickSearchItems() const

@@ -25,11 +25,11 @@ void clearMenu(QMenu *menu)
     }
 }
 
-QAction *addItem(QMenu *menu, const MenuItemSpec &spec, const MenuClickHandler &onClick)
+QAction *addItem(QMenu *menu, const MenuItemEntry &entry, const MenuClickHandler &onClick)
 {
-    QAction *item = menu->addAction(spec.caption);
-    item->setObjectName(spec.name);
-    item->setData(spec.tag);
+    QAction *item = menu->addAction(entry.caption);
+    item->setObjectName(entry.name);
+    item->setData(entry.tag);
     if (onClick)
         QObject::connect(item, &QAction::triggered, item, [item, onClick] { onClick(item); });
     return item;
@@ -58,17 +58,17 @@ QString GetShownMlistaItems()
     return items.join(u',');
 }
 
-QList<MenuItemSpec> RecentMonthsMenuItems(const QString &recentMonths)
+QList<MenuItemEntry> RecentMonthsMenuItems(const QString &recentMonths)
 {
-    QList<MenuItemSpec> items;
+    QList<MenuItemEntry> items;
     if (!recentMonths.isEmpty()) {
-        items << MenuItemSpec{QStringLiteral("N_0"), QStringLiteral("全て"), 100};
+        items << MenuItemEntry{QStringLiteral("N_0"), QStringLiteral("全て"), 100};
         const int count = CountListItems(recentMonths, QStringLiteral(";"));
         for (int i = 1; i <= count; ++i)
-            items << MenuItemSpec{QStringLiteral("N_%1").arg(i),
+            items << MenuItemEntry{QStringLiteral("N_%1").arg(i),
                                   GetListItem(recentMonths, QStringLiteral(";"), i) + QStringLiteral("月"), 100 + i};
     }
-    items << MenuItemSpec{QStringLiteral("nset"), QStringLiteral("月設定"), 110};
+    items << MenuItemEntry{QStringLiteral("nset"), QStringLiteral("月設定"), 110};
     return items;
 }
 
@@ -84,20 +84,20 @@ QList<QuickSearchItem> QuickSearchMenuItems(const QString &currentSelection)
     for (const mmc &field : TeigiGdat[1].fields) {
         if (!names.contains(field.fieldName.toLower()))
             continue;
-        items << QuickSearchItem{MenuItemSpec{field.fieldName, FieldTitle(field), 75 + position++},
+        items << QuickSearchItem{MenuItemEntry{field.fieldName, FieldTitle(field), 75 + position++},
                                  isSelected(field.fieldName)};
     }
-    items << QuickSearchItem{MenuItemSpec{QStringLiteral("kani"), QStringLiteral("カナ検索ボタン"), 0},
+    items << QuickSearchItem{MenuItemEntry{QStringLiteral("kani"), QStringLiteral("カナ検索ボタン"), 0},
                              isSelected(QStringLiteral("kani"))};
     return items;
 }
 
-QList<MenuItemSpec> AggregationMenuItems()
+QList<MenuItemEntry> AggregationMenuItems()
 {
     const QString captions = QStringLiteral("患者別,施術別,担当別");
-    QList<MenuItemSpec> items;
+    QList<MenuItemEntry> items;
     for (int i = 1; i <= 3; ++i)
-        items << MenuItemSpec{QStringLiteral("S_%1").arg(i), GetCommaItem(captions, i), 29 + i};
+        items << MenuItemEntry{QStringLiteral("S_%1").arg(i), GetCommaItem(captions, i), 29 + i};
     return items;
 }
 
@@ -113,7 +113,7 @@ void BuildSelectionSettingsMenu(QMenu *menuItem, const MenuClickHandler &onClick
         for (const selectteigitype &field : definition.listFields) {
             const QString caption = field.displayName + u'(' + field.fieldName + u')';
             if (field.fieldName.compare(QStringLiteral("mlistb"), Qt::CaseInsensitive) != 0) {
-                addItem(kindMenu, MenuItemSpec{field.fieldName, caption, 0}, onClick);
+                addItem(kindMenu, MenuItemEntry{field.fieldName, caption, 0}, onClick);
                 continue;
             }
             QMenu *details = kindMenu->addMenu(caption);
@@ -122,7 +122,7 @@ void BuildSelectionSettingsMenu(QMenu *menuItem, const MenuClickHandler &onClick
                 continue;
             int i = 0;
             for (const ShownTreatmentItem &item : ShownMlistaItems(AD4->session()))
-                addItem(details, MenuItemSpec{QStringLiteral("mlistb%1").arg(++i), item.text, item.id}, onClick);
+                addItem(details, MenuItemEntry{QStringLiteral("mlistb%1").arg(++i), item.text, item.id}, onClick);
         }
     }
 }
@@ -133,8 +133,8 @@ void BuildRecentMonthsMenu(QMenu *menuItem, const MenuClickHandler &onClick)
         return;
     clearMenu(menuItem);
     bool first = true;
-    for (const MenuItemSpec &spec : RecentMonthsMenuItems(kihon.recentMonths)) {
-        QAction *item = addItem(menuItem, spec, onClick);
+    for (const MenuItemEntry &entry : RecentMonthsMenuItems(kihon.recentMonths)) {
+        QAction *item = addItem(menuItem, entry, onClick);
         if (first) {
             item->setCheckable(true);
             item->setChecked(true);
@@ -149,12 +149,12 @@ void BuildQuickSearchMenu(QMenu *menuItem, const QString &currentSelection, cons
         return;
     clearMenu(menuItem);
     QStringList checked;
-    for (const QuickSearchItem &entry : QuickSearchMenuItems(currentSelection)) {
-        QAction *item = addItem(menuItem, entry.spec, onClick);
+    for (const QuickSearchItem &quick : QuickSearchMenuItems(currentSelection)) {
+        QAction *item = addItem(menuItem, quick.entry, onClick);
         item->setCheckable(true);
-        item->setChecked(entry.checked);
-        if (entry.checked)
-            checked << entry.spec.name;
+        item->setChecked(quick.checked);
+        if (quick.checked)
+            checked << quick.entry.name;
     }
     kihon.appointmentSearchFields = checked.join(u';');
 }
@@ -164,8 +164,8 @@ void BuildAggregationMenu(QMenu *menuItem, const MenuClickHandler &onClick)
     if (!menuItem)
         return;
     clearMenu(menuItem);
-    for (const MenuItemSpec &spec : AggregationMenuItems())
-        addItem(menuItem, spec, onClick);
+    for (const MenuItemEntry &entry : AggregationMenuItems())
+        addItem(menuItem, entry, onClick);
 }
 
 QString ListEditorParameterText(const QString &itemName, int itemTag, const QString &caption)

@@ -29,17 +29,17 @@ QList<ShownTreatmentItem> ShownMlistaItems(DbSession &session);
 QString GetShownMlistaItems();
 
 // Items of the recent-months menu for the ";"-separated month counts.
-QList<MenuItemSpec> RecentMonthsMenuItems(const QString &recentMonths);
+QList<MenuItemEntry> RecentMonthsMenuItems(const QString &recentMonths);
 // Items of the quick-search menu: the idno, furigana1 and tel fields of the
 // patients' definitions, then "カナ検索ボタン" (name "kani"); checked tells which
 // names occur in the current selection.
 struct QuickSearchItem {
-    MenuItemSpec spec;
+    MenuItemEntry entry;
     bool checked = false;
 };
 QList<QuickSearchItem> QuickSearchMenuItems(const QString &currentSelection);
 // Items of the totals menu.
-QList<MenuItemSpec> AggregationMenuItems();
+QList<MenuItemEntry> AggregationMenuItems();
 
 void BuildSelectionSettingsMenu(QMenu *menuItem, const MenuClickHandler &onClick);
 void BuildRecentMonthsMenu(QMenu *menuItem, const MenuClickHandler &onClick);

@@ -165,7 +165,7 @@ QAction *addMenuItem(QMenu *menu, const QString &name, const QString &caption, i
 void fillMenu(QMenu *menu, int kind, int periodUnit, bool periodInput, const MenuClickHandler &onClick)
 {
     clearMenu(menu);
-    for (const MenuItemSpec &item : DateViewMenuItems(kind, periodUnit, periodInput))
+    for (const MenuItemEntry &item : DateViewMenuItems(kind, periodUnit, periodInput))
         addMenuItem(menu, item.name, item.caption, item.tag, onClick);
 }
 
@@ -398,7 +398,7 @@ bool SelectItemByKey(QListWidget *box, const QString &key)
 
 // ---- menus ----------------------------------------------------------------
 
-QList<MenuItemSpec> DateViewMenuItems(int kind, int periodUnit, bool periodInput)
+QList<MenuItemEntry> DateViewMenuItems(int kind, int periodUnit, bool periodInput)
 {
     QString list;
     switch (kind) {
@@ -459,11 +459,11 @@ QList<MenuItemSpec> DateViewMenuItems(int kind, int periodUnit, bool periodInput
     }
 
     static const QString prefixes = QStringLiteral("ABCDEF");
-    QList<MenuItemSpec> items;
+    QList<MenuItemEntry> items;
     const QStringList entries = list.split(u',');
     for (int i = 1; i <= entries.size(); ++i) {
         const QString &entry = entries.at(i - 1);
-        MenuItemSpec item;
+        MenuItemEntry item;
         item.name = QString(prefixes.at(kind - 1)) + u'_' + QString::number(i);
         if (kind == 1) {
             const int semicolon = int(entry.lastIndexOf(u';'));

@@ -115,7 +115,7 @@ bool SelectItemByKey(QListWidget *box, const QString &key);
 
 using MenuClickHandler = std::function<void(QAction *)>;
 
-struct MenuItemSpec {
+struct MenuItemEntry {
     QString name;
     QString caption;
     int tag = 0;
@@ -124,7 +124,7 @@ struct MenuItemSpec {
 // Items of one kind of the shared list-window menus: 1 date jumps (by
 // period unit), 2 view, 3 start weekday, 4 start month, 5 enlargement,
 // 6 colour scheme. Names "A_1" …, Tags as the windows decode them.
-QList<MenuItemSpec> DateViewMenuItems(int kind, int periodUnit, bool periodInput);
+QList<MenuItemEntry> DateViewMenuItems(int kind, int periodUnit, bool periodInput);
 // The kind the submenu of that name takes under the filter (0: left alone).
 // topLevel: a top-level item of the main menu; otherwise a child of "show0".
 int DateViewMenuKind(const QString &name, const QString &filter, bool topLevel);

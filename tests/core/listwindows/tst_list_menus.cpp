@@ -16,7 +16,7 @@ class TestListMenus : public QObject {
 private Q_SLOTS:
     void recentMonths()
     {
-        const QList<MenuItemSpec> items = RecentMonthsMenuItems(QStringLiteral("3;6;12"));
+        const QList<MenuItemEntry> items = RecentMonthsMenuItems(QStringLiteral("3;6;12"));
         QCOMPARE(items.size(), 5);
         QCOMPARE(items.at(0).name, QStringLiteral("N_0"));
         QCOMPARE(items.at(0).caption, QStringLiteral("全て"));
@@ -41,7 +41,7 @@ private Q_SLOTS:
 
     void aggregation()
     {
-        const QList<MenuItemSpec> items = AggregationMenuItems();
+        const QList<MenuItemEntry> items = AggregationMenuItems();
         QCOMPARE(items.size(), 3);
         QCOMPARE(items.at(0).name, QStringLiteral("S_1"));
         QCOMPARE(items.at(0).tag, 30);
@@ -64,13 +64,13 @@ private Q_SLOTS:
                                field("idno", "カルテ番号", "ID"), field("tel2", "携帯", "電話2")};
         const QList<QuickSearchItem> items = QuickSearchMenuItems(QStringLiteral("idno,furigana1,kani"));
         QCOMPARE(items.size(), 4);
-        QCOMPARE(items.at(0).spec.name, QStringLiteral("furigana1"));
-        QCOMPARE(items.at(0).spec.caption, QStringLiteral("フリガナ"));
-        QCOMPARE(items.at(0).spec.tag, 75);
+        QCOMPARE(items.at(0).entry.name, QStringLiteral("furigana1"));
+        QCOMPARE(items.at(0).entry.caption, QStringLiteral("フリガナ"));
+        QCOMPARE(items.at(0).entry.tag, 75);
         QVERIFY(items.at(0).checked);
-        QCOMPARE(items.at(2).spec.tag, 77);
+        QCOMPARE(items.at(2).entry.tag, 77);
         QVERIFY(!items.at(2).checked);
-        QCOMPARE(items.at(3).spec.name, QStringLiteral("kani"));
+        QCOMPARE(items.at(3).entry.name, QStringLiteral("kani"));
         QVERIFY(items.at(3).checked);
 
         QMenu menu;

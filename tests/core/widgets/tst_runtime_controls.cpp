@@ -212,7 +212,7 @@ private Q_SLOTS:
 
     void dateViewMenuItems()
     {
-        QList<MenuItemSpec> day = DateViewMenuItems(1, 1, false);
+        QList<MenuItemEntry> day = DateViewMenuItems(1, 1, false);
         QCOMPARE(day.size(), 9);
         QCOMPARE(day.first().name, QStringLiteral("A_1"));
         QCOMPARE(day.first().caption, QStringLiteral("何日前後(&P) マイナスで前　プラスで後に移動"));
@@ -220,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(day.last().caption, QStringLiteral("次のデータ登録日へ(&T)   Ctrl+下矢印キー"));
         QCOMPARE(day.last().tag, 19);
 
-        QList<MenuItemSpec> year = DateViewMenuItems(1, 4, true); // no data-date items with period input
+        QList<MenuItemEntry> year = DateViewMenuItems(1, 4, true); // no data-date items with period input
         QCOMPARE(year.size(), 4);
         QCOMPARE(year.first().tag, 12);
         QCOMPARE(year.last().tag, 15);
