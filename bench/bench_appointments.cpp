@@ -20,6 +20,7 @@
 #include "core/data/FieldDefinitions.h"
 #include "core/data/InitialDatabase.h"
 #include "core/data/PracticeGenerator.h"
+#include "core/data/SettingsRows.h"
 #include "core/data/StartupRecord.h"
 #include "core/widgets/RuntimeControls.h"
 #include "platform/AppContext.h"
@@ -92,10 +93,7 @@ void run(const QString &engine, const DbParams &params, const PracticeSize &size
     const int month = size.lastDay / 100 * 100 - 100;   // the last full month, yyyymm00
     try {
         const PracticeStats stats = PracticeGenerator(size).fill(s);
-        const auto tpl = s.firstRow(QStringLiteral("SELECT memo1, memo2 FROM set_t WHERE idno = ?"),
-                                    {seedrow::kDefinitionTemplate});
-        s.exec(QStringLiteral("INSERT INTO set_t (key, s, chk, memo1, memo2) VALUES (?, ?, ?, ?, ?)"),
-               {QStringLiteral("定義設定"), kComputer, true, tpl->value(0).toString(), tpl->value(1).toString()});
+        SettingsRows(s, kComputer).addOwnRowFromTemplate(seedrow::kDefinitionTemplate);
         // The busy month: further appointments, most of them of patients.
         const int patients = s.scalar(QStringLiteral("SELECT MAX(kkid) FROM user_t")).toInt();
         BulkInserter insert(s, QStringLiteral("yotei_t"),

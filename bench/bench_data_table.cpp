@@ -15,6 +15,7 @@
 #include "core/data/FieldDefinitions.h"
 #include "core/data/InitialDatabase.h"
 #include "core/data/PracticeGenerator.h"
+#include "core/data/SettingsRows.h"
 #include "core/data/StartupRecord.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
@@ -203,10 +204,7 @@ void run(const Installation &inst, const PracticeSize &size, int runs)
                 throw DatabaseError(QStringLiteral("cannot connect"));
             DbSession &session = dataModule.session();
             const PracticeStats stats = PracticeGenerator(size).fill(session);
-            const auto tpl = session.firstRow(QStringLiteral("SELECT memo1, memo2 FROM set_t WHERE idno = ?"),
-                                              {seedrow::kDefinitionTemplate});
-            session.exec(QStringLiteral("INSERT INTO set_t (key, s, chk, memo1, memo2) VALUES (?, ?, ?, ?, ?)"),
-                         {QStringLiteral("定義設定"), kComputer, true, tpl->value(0).toString(), tpl->value(1).toString()});
+            SettingsRows(session, kComputer).addOwnRowFromTemplate(seedrow::kDefinitionTemplate);
             out() << "  practice: " << stats.patients << " patients, " << stats.treatments << " treatments" << Qt::endl;
             kihon = TKihon{};
             SetClientSettingDefaults(kihon);
