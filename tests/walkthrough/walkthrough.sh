@@ -7,116 +7,11 @@
 # equal the expected trace kept beside this script.
 #
 # Usage: walkthrough.sh BUILD_DIR [--record]   (--record rewrites the expected trace)
-set -uo pipefail
 
-build_dir=$(cd "$1" && pwd)
-record=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 expected="$here/expected_speech.txt"
-
-for tool in Xvfb openbox xdotool; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "walkthrough: $tool is missing (tools/packages.sh installs it)"
-        exit 77 # skipped
-    fi
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home/.config"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset DBUS_SESSION_BUS_ADDRESS
-export QUENLAR_SCREEN_READER=0
-# No speech daemon is asked for or started: the trace is what counts.
-export SPEECHD_ADDRESS="unix_socket:$work/no-speechd"
-export QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="qt.qpa.*=false"
-export LANG=C.UTF-8
-
-# ---- display and window manager -------------------------------------------
-exec 5<> "$work/displayfd"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    display=$(head -n1 "$work/displayfd" 2>/dev/null)
-    [ -n "$display" ] && break
-    sleep 0.05
-done
-[ -n "${display:-}" ] || { echo "walkthrough: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$display"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 0.5
-
-# ---- installation -----------------------------------------------------------
-root="$work/root"
-"$build_dir/quenlarinst" --local --root "$root" >"$work/install.log" 2>&1 \
-    || { echo "walkthrough: installation failed"; cat "$work/install.log"; exit 1; }
-
-log="$work/speech.log"
-: >"$log"
-export QUENLAR_SPEECH_LOG="$log"
-"$build_dir/quenlardesk" --root "$root" >"$work/desk.log" 2>&1 &
-desk=$!
-pids+=($desk)
-
-# Counting and pausing without starting a process each time (the machine may be busy).
-mkfifo "$work/never"
-exec 6<>"$work/never"
-pause() { read -r -t 0.05 -u 6 || true; }
-lines() { local all; mapfile -t all <"$log"; echo "${#all[@]}"; }
-
-# Waits until the trace has grown and then stayed still for a moment (the
-# voice queue speaks 50 ms after a burst); a key that says nothing costs 1 s.
-settle() {
-    local before=$1 waited=0 last now still=0
-    while [ "$(lines)" -eq "$before" ] && [ $waited -lt 20 ]; do pause; waited=$((waited + 1)); done
-    last=$(lines)
-    while [ $still -lt 4 ] && [ $waited -lt 80 ]; do
-        pause; waited=$((waited + 1))
-        now=$(lines)
-        if [ "$now" -eq "$last" ]; then still=$((still + 1)); else still=0; last=$now; fi
-    done
-}
-
-# One key (or several with the same wait), then the speech it caused.
-key() {
-    local before
-    for k in "$@"; do
-        before=$(lines)
-        xdotool key --clearmodifiers "$k"
-        settle "$before"
-    done
-}
-
-type_text() {
-    local before
-    before=$(lines)
-    xdotool type --delay 60 "$1"
-    settle "$before"
-}
-
-wait_for() { # a speech line matching the pattern, at most 15 s
-    for _ in $(seq 300); do
-        grep -q -- "$1" "$log" && return 0
-        kill -0 "$desk" 2>/dev/null || return 1
-        sleep 0.05
-    done
-    return 1
-}
-
-fail() {
-    echo "walkthrough: $*"
-    echo "--- speech trace ---"; cut -d' ' -f3- "$log"
-    echo "--- program output ---"; cat "$work/desk.log"
-    exit 1
-}
+source "$here/lib.sh"
+start_desk
 
 # ---- start ------------------------------------------------------------------
 wait_for "メイン画面" || fail "the main window never spoke"
@@ -178,18 +73,4 @@ key alt+f Return
 for _ in $(seq 200); do kill -0 "$desk" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$desk" 2>/dev/null && fail "the program did not end"
 
-# ---- compare ------------------------------------------------------------------
-cut -d' ' -f3- "$log" >"$work/actual.txt"
-if [ "$record" = "--record" ]; then
-    cp "$work/actual.txt" "$expected"
-    echo "walkthrough: expected trace written ($(wc -l <"$expected") lines)"
-    exit 0
-fi
-if ! diff -u "$expected" "$work/actual.txt"; then
-    fail "the speech differs from $expected"
-fi
-# No focus change is silent in English: every spoken line holds Japanese.
-if grep '^speak ' "$work/actual.txt" | grep -qvP '[^\x00-\x7f]|^speak [/a-z]$'; then
-    fail "an English or empty line was spoken"
-fi
-echo "walkthrough: $(wc -l <"$work/actual.txt") speech lines as expected"
+finish
