@@ -8,9 +8,11 @@
 // QUENLAR_BENCH_PG_PORT, QUENLAR_BENCH_PG_USER; the password from
 // PGPASSWORD). Without a server the PostgreSQL run is skipped.
 
+#include "bench/BenchTiming.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/DefinitionFileCipher.h"
+#include "core/data/FieldDefinitions.h"
 #include "core/data/InitialDatabase.h"
 #include "core/data/PracticeGenerator.h"
 #include "core/data/SettingsRows.h"
@@ -33,12 +35,6 @@
 namespace quenlar::bench {
 
 inline const QString kComputer = QStringLiteral("BENCHPC");
-
-inline QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
 
 // Message boxes would stop the clock; they are printed instead.
 class PrintingDialogs final : public Dialogs
@@ -132,6 +128,23 @@ inline std::optional<StartupTexts> startProgram(TAD4 &dataModule)
     AD4->setProgramFolder(DBSeti.programFolder);
     AD4->setConnectionParams(DatabaseParamsForRun());
     return start.texts;
+}
+
+// The program started and connected with this computer's settings and
+// definitions loaded, for benches that open windows without the main window.
+inline bool connectProgram(TAD4 &dataModule)
+{
+    if (!startProgram(dataModule))
+        return false;
+    if (!dataModule.Connect()) {
+        out() << "  cannot connect" << Qt::endl;
+        AD4 = nullptr;
+        return false;
+    }
+    LoadClientSettings();
+    kihon.connected = true;
+    LoadOwnDefinitions();
+    return true;
 }
 
 inline void addBenchOptions(QCommandLineParser &parser, const QString &runsHelp, const QString &runsDefault)

@@ -15,85 +15,29 @@
 
 #include "appointments/YoteiQueries.h"
 #include "appointments/YoteiWindow.h"
-#include "core/data/ComputerSettings.h"
-#include "core/data/DataModule.h"
+#include "bench/BenchInstallation.h"
 #include "core/data/FieldDefinitions.h"
-#include "core/data/InitialDatabase.h"
-#include "core/data/PracticeGenerator.h"
-#include "core/data/SettingsRows.h"
-#include "core/data/StartupRecord.h"
-#include "core/widgets/RuntimeControls.h"
 #include "platform/AppContext.h"
 #include "platform/db/DbSession.h"
-#include "platform/db/Schema.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QElapsedTimer>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QTextStream>
-
-#include <algorithm>
-#include <functional>
 
 using namespace quenlar;
+using namespace quenlar::bench;
 
 namespace {
 
-const QString kComputer = QStringLiteral("BENCHPC");
-
-QTextStream &out()
+// Adds the busy month to the installation's practice, then the figures.
+void measure(const PracticeSize &size, int runs, int busy)
 {
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-class PrintingDialogs final : public Dialogs {
-public:
-    void message(const QString &text, const QString &) override { out() << "  message: " << text << Qt::endl; }
-    DialogAnswer question(const QString &, const QString &, bool) override { return DialogAnswer::No; }
-};
-
-double timed(int runs, const std::function<void()> &work)
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        times << clock.nsecsElapsed() / 1e6;
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
-
-QString ms(double value)
-{
-    return QStringLiteral("%1 ms").arg(value, 0, 'f', value < 10 ? 2 : 1);
-}
-
-void row(const QString &what, const QString &figure, const QString &floor)
-{
-    out() << QStringLiteral("  %1 %2  floor %3").arg(what, -44).arg(figure, -12).arg(floor) << Qt::endl;
-}
-
-void run(const QString &engine, const DbParams &params, const PracticeSize &size, int runs, int busy)
-{
-    out() << engine << Qt::endl;
     TAD4 module;
-    AD4 = &module;
-    module.setConnectionParams(params);
-    if (!module.Connect()) {
-        out() << "  cannot connect" << Qt::endl;
-        AD4 = nullptr;
+    if (!connectProgram(module))
         return;
-    }
     DbSession &s = module.session();
     const int month = size.lastDay / 100 * 100 - 100;   // the last full month, yyyymm00
     try {
-        const PracticeStats stats = PracticeGenerator(size).fill(s);
-        SettingsRows(s, kComputer).addOwnRowFromTemplate(seedrow::kDefinitionTemplate);
         // The busy month: further appointments, most of them of patients.
         const int patients = s.scalar(QStringLiteral("SELECT MAX(kkid) FROM user_t")).toInt();
         BulkInserter insert(s, QStringLiteral("yotei_t"),
@@ -111,19 +55,13 @@ void run(const QString &engine, const DbParams &params, const PracticeSize &size
             insert.flush();
         });
         s.analyze();
-        out() << "  practice: " << stats.patients << " patients, " << stats.appointments + busy
-              << " appointments" << Qt::endl;
+        out() << "  busy month: " << busy << " further appointments" << Qt::endl;
     } catch (const DatabaseError &e) {
         out() << "  cannot fill the practice: " << e.message() << Qt::endl;
         AD4 = nullptr;
         return;
     }
 
-    DBSeti = DBSeti_r{};
-    DBSeti.computerSettingName = kComputer;
-    DBSeti.productName = QStringLiteral("カルテ");
-    LoadClientSettings();
-    LoadOwnDefinitions();
     kihon.appointmentView = 3;
     kihon.today = month + 15;
     kihon.enlargementLevel = 1;
@@ -169,54 +107,16 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The appointment book's month view beside the engine's floor."));
-    parser.addHelpOption();
-    parser.addOptions({
-        {QStringLiteral("scale"), QStringLiteral("factor on the practice's size"), QStringLiteral("f"), QStringLiteral("1")},
-        {QStringLiteral("runs"), QStringLiteral("repetitions of each figure"), QStringLiteral("n"), QStringLiteral("11")},
-        {QStringLiteral("busy"), QStringLiteral("further appointments in the busy month"), QStringLiteral("n"), QStringLiteral("3000")},
-        {QStringLiteral("pg-host"), QStringLiteral("PostgreSQL server"), QStringLiteral("host")},
-        {QStringLiteral("pg-port"), QStringLiteral("PostgreSQL port"), QStringLiteral("port")},
-        {QStringLiteral("pg-user"), QStringLiteral("PostgreSQL user"), QStringLiteral("user")},
-    });
+    addBenchOptions(parser, QStringLiteral("repetitions of each figure"), QStringLiteral("11"));
+    parser.addOption({QStringLiteral("busy"), QStringLiteral("further appointments in the busy month"),
+                      QStringLiteral("n"), QStringLiteral("3000")});
     parser.process(app);
     ScopedServices services;
     services.dialogs(std::make_unique<PrintingDialogs>());
 
-    const PracticeSize size = PracticeSize().scaled(parser.value(QStringLiteral("scale")).toDouble());
-    const int runs = qMax(1, parser.value(QStringLiteral("runs")).toInt());
+    const PracticeSize size = practiceSize(parser);
+    const int runs = runCount(parser);
     const int busy = qMax(0, parser.value(QStringLiteral("busy")).toInt());
-
-    QTemporaryDir folder;
-    DbParams sqlite;
-    sqlite.engine = DbEngine::SQLite;
-    sqlite.sqlitePath = schema::localDatabasePath(folder.path());
-    run(QStringLiteral("sqlite"), sqlite, size, runs, busy);
-
-    auto optionOrEnv = [&](const QString &option, const char *env) {
-        return parser.isSet(option) ? parser.value(option) : qEnvironmentVariable(env);
-    };
-    DbParams server;
-    server.engine = DbEngine::PostgreSQL;
-    server.host = optionOrEnv(QStringLiteral("pg-host"), "QUENLAR_BENCH_PG_HOST");
-    const QString port = optionOrEnv(QStringLiteral("pg-port"), "QUENLAR_BENCH_PG_PORT");
-    server.port = port.isEmpty() ? 5432 : port.toInt();
-    server.user = optionOrEnv(QStringLiteral("pg-user"), "QUENLAR_BENCH_PG_USER");
-    if (server.user.isEmpty())
-        server.user = QStringLiteral("postgres");
-    server.password = qEnvironmentVariable("PGPASSWORD");
-    if (server.host.isEmpty()) {
-        out() << "postgres" << Qt::endl << "  skipped: no server given (--pg-host or QUENLAR_BENCH_PG_HOST)" << Qt::endl;
-        return 0;
-    }
-    const QString database = QStringLiteral("quenlar_bench_appointments_%1").arg(QCoreApplication::applicationPid());
-    QString error;
-    if (!DbSession::createPostgresDatabase(server, database, &error)) {
-        out() << "postgres" << Qt::endl << "  cannot create the database: " << error << Qt::endl;
-        return 0;
-    }
-    DbParams pg = server;
-    pg.database = database;
-    run(QStringLiteral("postgres"), pg, size, runs, busy);
-    DbSession::dropPostgresDatabase(server, database);
+    runOnEngines(parser, QStringLiteral("bench_appointments"), [&] { measure(size, runs, busy); });
     return 0;
 }

@@ -53,27 +53,6 @@ using namespace quenlar::bench;
 
 namespace {
 
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-// Milliseconds of each of runs calls of work; the median.
-double timed(int runs, const std::function<void()> &work)
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        times << clock.nsecsElapsed() / 1e6;
-    }
-    return median(times);
-}
-
 // Resident memory of the process in bytes.
 qint64 residentBytes()
 {
@@ -82,16 +61,6 @@ qint64 residentBytes()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-}
-
-void row(const QString &what, const QString &figure, const QString &floor)
-{
-    out() << QStringLiteral("  %1 %2  floor %3").arg(what, -44).arg(figure, -20).arg(floor) << Qt::endl;
-}
-
-QString ms(double value)
-{
-    return QStringLiteral("%1 ms").arg(value, 0, 'f', value < 10 ? 2 : 1);
 }
 
 // The list grid over a query: time until the first screen is painted and
