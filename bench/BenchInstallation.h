@@ -15,6 +15,7 @@
 #include "core/data/FieldDefinitions.h"
 #include "core/data/InitialDatabase.h"
 #include "core/data/PracticeGenerator.h"
+#include "setup/SeedTexts.h"
 #include "core/data/SettingsRows.h"
 #include "core/data/StartupRecord.h"
 #include "core/shell/ProgramStart.h"
@@ -98,7 +99,7 @@ inline bool prepareInstallation(const Installation &inst, const QString &root, c
         return false;
     }
     try {
-        const PracticeStats stats = PracticeGenerator(size).fill(session);
+        const PracticeStats stats = PracticeGenerator(size, defaultSeedTexts()).fill(session);
         SettingsRows(session, kComputer).addOwnRowFromTemplate(seedrow::kDefinitionTemplate);
         out() << "  practice: " << stats.patients << " patients, " << stats.treatments << " treatments, "
               << stats.appointments << " appointments (" << stats.milliseconds << " ms to generate)" << Qt::endl;

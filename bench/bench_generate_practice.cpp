@@ -10,6 +10,7 @@
 // the password, when one is needed, comes from the environment (PGPASSWORD).
 
 #include "core/data/PracticeGenerator.h"
+#include "setup/SeedTexts.h"
 #include "platform/db/DbSession.h"
 
 #include <QCommandLineParser>
@@ -74,7 +75,7 @@ int main(int argc, char **argv)
     size.seed = parser.value(QStringLiteral("seed")).toUInt();
     size = size.scaled(parser.value(QStringLiteral("scale")).toDouble());
     try {
-        const PracticeStats stats = PracticeGenerator(size).fill(session);
+        const PracticeStats stats = PracticeGenerator(size, defaultSeedTexts()).fill(session);
         out << "engine        " << (session.isPostgres() ? "postgres" : "sqlite") << Qt::endl
             << "patients      " << stats.patients << Qt::endl
             << "complaints    " << stats.complaints << Qt::endl

@@ -6,6 +6,7 @@
 #include "core/data/StartupRecord.h"
 #include "core/data/DefinitionFileCipher.h"
 #include "core/data/InitialDatabase.h"
+#include "setup/SeedTexts.h"
 #include "core/shell/ProgramStart.h"
 #include "core/helpers/Dates.h"
 #include "core/helpers/Files.h"

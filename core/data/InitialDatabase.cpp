@@ -1,7 +1,6 @@
 #include "core/data/InitialDatabase.h"
 
 #include "core/data/DefaultDefinitions.h"
-#include "printing/definitions/PrintTemplates.h"
 
 #include "platform/db/Schema.h"
 
@@ -89,14 +88,11 @@ QString lines(const QStringList &list)
 
 } // namespace
 
-SeedTexts defaultSeedTexts()
+SeedTexts coreSeedTexts()
 {
-    // The units owning the definitions, the help and almanac texts and the
-    // print settings put their default texts here.
     SeedTexts texts;
     texts.definitionText = defaultDefinitionText();
     texts.widthText = defaultWidthText();
-    texts.commonPrintSettings = DefaultCommonPrintSettings();
     return texts;
 }
 

@@ -9,8 +9,10 @@
 
 namespace quenlar {
 
-// The system's own long texts that go into the seed rows. Each unit that
-// owns such a text fills it in defaultSeedTexts(); empty until then.
+// The system's own long texts that go into the seed rows. core's own units
+// fill theirs in coreSeedTexts(); the units above core (the print settings)
+// add theirs in defaultSeedTexts() of setup/SeedTexts.h, which is what an
+// installation starts with.
 struct SeedTexts {
     QString definitionText;      // '定義設定' MEMO1: field definitions
     QString widthText;           // '定義設定' MEMO2: width texts
@@ -21,8 +23,8 @@ struct SeedTexts {
     QString logViewerSettings;   // '補助定義' MEMO1
 };
 
-// The seed texts of the units that provide them.
-SeedTexts defaultSeedTexts();
+// The seed texts of core's own units: the field definitions and widths.
+SeedTexts coreSeedTexts();
 
 // IDNO of the seed rows of SET_T (the sender-address row must be 7).
 namespace seedrow {
@@ -38,7 +40,7 @@ constexpr int kSender = 7;             // '差出設定'
 // Creates the tables and the seed rows in one transaction. Refuses (throws
 // DatabaseError) when the database already holds a SET_T row, so an
 // existing practice is never replaced.
-void createInitialDatabase(DbSession &session, const SeedTexts &texts = defaultSeedTexts());
+void createInitialDatabase(DbSession &session, const SeedTexts &texts);
 
 // True when the database has its settings table (the initial database was made).
 bool hasInitialDatabase(DbSession &session);

@@ -205,8 +205,8 @@ PracticeSize PracticeSize::scaled(double factor) const
     return size;
 }
 
-PracticeGenerator::PracticeGenerator(const PracticeSize &size)
-    : m_size(size)
+PracticeGenerator::PracticeGenerator(const PracticeSize &size, const SeedTexts &seedTexts)
+    : m_size(size), m_seedTexts(seedTexts)
 {
 }
 
@@ -215,7 +215,7 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
     QElapsedTimer timer;
     timer.start();
     if (!hasInitialDatabase(session))
-        createInitialDatabase(session);
+        createInitialDatabase(session, m_seedTexts);
 
     Dice dice(m_size.seed);
     const QDate last = QDate(m_size.lastDay / 10000, m_size.lastDay / 100 % 100, m_size.lastDay % 100);

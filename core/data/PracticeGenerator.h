@@ -5,6 +5,7 @@
 // evenly over the years, with every column of the record tables filled.
 // The same seed gives the same rows on either engine.
 
+#include "core/data/InitialDatabase.h"
 #include "platform/db/DbSession.h"
 
 #include <QString>
@@ -37,7 +38,8 @@ struct PracticeStats {
 class PracticeGenerator
 {
 public:
-    explicit PracticeGenerator(const PracticeSize &size = PracticeSize());
+    explicit PracticeGenerator(const PracticeSize &size = PracticeSize(),
+                               const SeedTexts &seedTexts = coreSeedTexts());
 
     // Creates the initial database when the session's database has none,
     // then adds the practice's rows (keys after any rows already there).
@@ -46,6 +48,7 @@ public:
 
 private:
     PracticeSize m_size;
+    SeedTexts m_seedTexts;
 };
 
 } // namespace quenlar

@@ -12,6 +12,7 @@
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/data/InitialDatabase.h"
+#include "setup/SeedTexts.h"
 #include "core/data/SelectionLists.h"
 #include "core/data/SettingsRows.h"
 #include "core/data/StartupRecord.h"

@@ -1,6 +1,7 @@
 // Change notices between two computers, played by two connections to one
 // database on each engine.
 #include "support/DbTestFixture.h"
+#include "setup/SeedTexts.h"
 
 #include "core/data/InitialDatabase.h"
 #include "core/data/ChangeNotices.h"
@@ -18,7 +19,7 @@ struct TwoComputers {
     {
         if (!db.ok())
             return;
-        createInitialDatabase(db.session());
+        createInitialDatabase(db.session(), defaultSeedTexts());
         // The initial database's template row plus one row per computer.
         db.session().exec(QStringLiteral("INSERT INTO set_t (key, s) VALUES ('定義設定', 'PC-A'), ('定義設定', 'PC-B')"));
         opened = second.open(db.params());

@@ -2,6 +2,7 @@
 // values per field family, flags, keys and the extraction work tables.
 
 #include "support/ModuleFixture.h"
+#include "setup/SeedTexts.h"
 
 #include "core/data/DataModule.h"
 #include "core/data/InitialDatabase.h"
@@ -63,7 +64,7 @@ private Q_SLOTS:
         QUENLAR_OPEN_TEST_DB(db, engine);
         DbSession &s = db.session();
         QVERIFY(!hasInitialDatabase(s));
-        createInitialDatabase(s);
+        createInitialDatabase(s, defaultSeedTexts());
         QVERIFY(hasInitialDatabase(s));
         for (const TableDef &table : schema::lastingTables())
             QVERIFY2(s.hasTable(table.name), qPrintable(table.name));
@@ -100,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(next, qint64(8));
 
         // An existing practice is never replaced.
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, createInitialDatabase(s));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, createInitialDatabase(s, defaultSeedTexts()));
         QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM set_t")).toInt(), 8);
     }
 

@@ -1,5 +1,6 @@
 // The automatic backup at close, on both engines, and the pruning rule.
 #include "support/DbTestFixture.h"
+#include "setup/SeedTexts.h"
 
 #include "core/shell/AutoBackup.h"
 #include "core/data/InitialDatabase.h"
@@ -47,7 +48,7 @@ void TestAutoBackup::outcomes()
     QFETCH(QString, folder);
     QFETCH(int, outcome);
     QUENLAR_OPEN_TEST_DB(db, QStringLiteral("sqlite"));
-    createInitialDatabase(db.session());
+    createInitialDatabase(db.session(), defaultSeedTexts());
     AutoBackupRequest request;
     request.mode = mode;
     request.automaticBackup = true;
@@ -88,7 +89,7 @@ void TestAutoBackup::backupRestoresToTheSameRows()
 {
     QFETCH(QString, engine);
     QUENLAR_OPEN_TEST_DB(db, engine);
-    createInitialDatabase(db.session());
+    createInitialDatabase(db.session(), defaultSeedTexts());
     db.session().exec(QStringLiteral("INSERT INTO user_t (namae1, furigana1) VALUES (?, ?)"),
                       {QStringLiteral("山田 太郎"), QStringLiteral("ﾔﾏﾀﾞ ﾀﾛｳ")});
     AutoBackupRequest request;

@@ -2,6 +2,7 @@
 // mended connection on both engines, and the commands in this computer's
 // mailbox.
 #include "support/MainWindowFixture.h"
+#include "setup/SeedTexts.h"
 
 #include "core/helpers/Dates.h"
 #include "core/speech/VoiceQueue.h"
@@ -74,7 +75,7 @@ private Q_SLOTS:
                 QVERIFY(DbSession::createPostgresDatabase(server, name));
                 QString error;
                 QVERIFY2(p.db().open(p.params, &error), qPrintable(error));
-                createInitialDatabase(p.db());
+                createInitialDatabase(p.db(), defaultSeedTexts());
                 p.addOwnRow();
             };
         }

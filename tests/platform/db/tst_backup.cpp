@@ -3,6 +3,7 @@
 // bad files that must leave the data as it was.
 
 #include "support/DbTestFixture.h"
+#include "setup/SeedTexts.h"
 
 #include "core/data/InitialDatabase.h"
 #include "core/data/PracticeGenerator.h"
@@ -58,7 +59,7 @@ QStringList dumpAll(DbSession &s)
 // A small practice with the values that go wrong most easily.
 void fillPractice(DbSession &s)
 {
-    createInitialDatabase(s);
+    createInitialDatabase(s, defaultSeedTexts());
     s.runInTransaction([&] {
         for (int i = 1; i <= 6; ++i)
             s.exec(QStringLiteral("INSERT INTO user_t (furigana1, namae1, birthday1, kadouchk, memo1, snum1) "
@@ -147,7 +148,7 @@ private Q_SLOTS:
         QVERIFY(!info.tables.contains(schema::extractionTableName(3)));
 
         // The target holds another practice that the restore replaces.
-        createInitialDatabase(target.session());
+        createInitialDatabase(target.session(), defaultSeedTexts());
         target.session().exec(QStringLiteral("INSERT INTO user_t (namae1) VALUES ('消える')"));
         target.session().exec(QStringLiteral("INSERT INTO tel_t (namae1) VALUES ('消える')"));
         try {
@@ -318,7 +319,7 @@ private Q_SLOTS:
         source.session().exec(QStringLiteral("ALTER TABLE user_t ADD COLUMN kaisu INTEGER"));
         source.session().exec(QStringLiteral("UPDATE user_t SET syokugyo = ?, kaisu = 12 WHERE kkid = 3"),
                               {QStringLiteral("大工")});
-        createInitialDatabase(target.session());
+        createInitialDatabase(target.session(), defaultSeedTexts());
         const QString path = source.filePath(QStringLiteral("added.bkp"));
         try {
             backup::createBackup(source.session(), path, kProduct, QString());
@@ -429,7 +430,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, engine);
         QUENLAR_OPEN_TEST_DB(db, engine);
-        createInitialDatabase(db.session());
+        createInitialDatabase(db.session(), defaultSeedTexts());
         for (const char *column : {"num1", "birthday1", "snum1", "kadouchk"})
             for (const QVariant &value : {QVariant(QStringLiteral("")), QVariant(QStringLiteral("abc"))})
                 QVERIFY_THROWS_EXCEPTION(DatabaseError,

@@ -1,4 +1,5 @@
 #include "printing/compose/ReceiptNumbering.h"
+#include "setup/SeedTexts.h"
 
 #include "core/data/InitialDatabase.h"
 #include "support/DbTestFixture.h"
@@ -44,7 +45,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, engine);
         QUENLAR_OPEN_TEST_DB(db, engine);
-        createInitialDatabase(db.session());
+        createInitialDatabase(db.session(), defaultSeedTexts());
         DbSession other;
         QString error;
         QVERIFY2(other.open(db.params(), &error), qPrintable(error));

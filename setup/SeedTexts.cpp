@@ -1,0 +1,14 @@
+#include "setup/SeedTexts.h"
+
+#include "printing/definitions/PrintTemplates.h"
+
+namespace quenlar {
+
+SeedTexts defaultSeedTexts()
+{
+    SeedTexts texts = coreSeedTexts();
+    texts.commonPrintSettings = DefaultCommonPrintSettings();
+    return texts;
+}
+
+} // namespace quenlar
