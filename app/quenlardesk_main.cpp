@@ -13,6 +13,7 @@
 #include "core/dialogs/CoreDialogs.h"
 #include "records/datatable/DataTableWindow.h"
 #include "records/extraction/ExtractionWindows.h"
+#include "records/recordinput/RecordInputWindow.h"
 #include "appointments/AppointmentDialogs.h"
 #include "core/shell/ProgramStart.h"
 #include "core/widgets/StandardControlSpeech.h"
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
     registerDataTableWindow();
     registerExtractionWindows();
     registerAppointmentDialogs();
+    registerRecordInputForm();
 
     const StartupResult start = RunProgramStart([](const QString &parameters, QString &answer) {
         kihon.okFlag = false;

@@ -1,0 +1,280 @@
+#include "records/recordinput/RecordInputQueries.h"
+
+#include "core/data/ChangeNotices.h"
+#include "core/helpers/ParamText.h"
+#include "platform/db/DbSession.h"
+
+#include <QSqlRecord>
+
+namespace quenlar::recordinput {
+
+namespace {
+
+const QStringList kPatientWriteBack = {QStringLiteral("furigana1"), QStringLiteral("namae1"), QStringLiteral("tel1"),
+                                       QStringLiteral("tel2"), QStringLiteral("tel3")};
+
+bool hasField(const FieldValues &values, const QString &field)
+{
+    for (const auto &[name, value] : values)
+        if (name == field)
+            return true;
+    return false;
+}
+
+QString placeholders(int count)
+{
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString tableOfKind(int gindex)
+{
+    static const QStringList tables = {QStringLiteral("user_t"), QStringLiteral("karte_t"),
+                                       QStringLiteral("sejyutu_t"), QStringLiteral("yotei_t"),
+                                       QStringLiteral("tel_t")};
+    return tables.value(gindex - 1);
+}
+
+QString keyOfKind(int gindex)
+{
+    static const QStringList keys = {QStringLiteral("kkid"), QStringLiteral("karteid"), QStringLiteral("sejyutuid"),
+                                     QStringLiteral("yoteiid"), QStringLiteral("telid")};
+    return keys.value(gindex - 1);
+}
+
+RecordInputQueries::RecordInputQueries(DbSession &session, int gindex)
+    : m_session(session)
+    , m_gindex(gindex)
+    , m_table(tableOfKind(gindex))
+    , m_key(keyOfKind(gindex))
+{
+}
+
+QString RecordInputQueries::column(const QString &field)
+{
+    return m_session.checkedColumn(m_table, field);
+}
+
+LoadedRecord RecordInputQueries::load(const QStringList &fields, int idno)
+{
+    LoadedRecord loaded;
+    if (m_table.isEmpty())
+        return loaded;
+    QStringList columns;
+    for (const QString &field : fields)
+        columns << m_table + u'.' + column(field);
+    const bool appointment = m_gindex == 4;
+    QString sql = QStringLiteral("SELECT ") + (columns.isEmpty() ? m_table + u'.' + m_key : columns.join(u','));
+    if (appointment) {
+        sql += QStringLiteral(", yotei_t.kkid AS ownkkid, user_t.furigana1 AS kfurigana1, user_t.namae1 AS knamae1, "
+                              "user_t.tel1 AS ktel1, user_t.tel2 AS ktel2, user_t.tel3 AS ktel3 FROM yotei_t "
+                              "LEFT JOIN user_t ON yotei_t.kkid = user_t.kkid");
+    } else {
+        sql += QStringLiteral(" FROM ") + m_table;
+    }
+    sql += QStringLiteral(" WHERE ") + m_table + u'.' + m_key + QStringLiteral(" = ?");
+    const auto row = m_session.firstRow(sql, {idno});
+    if (!row)
+        return loaded;
+    loaded.found = true;
+    for (int i = 0; i < fields.size(); ++i)
+        loaded.values << row->value(i);
+    if (appointment && row->value(QStringLiteral("ownkkid")).toInt() >= 1) {
+        for (const QString &field : kPatientWriteBack)
+            loaded.patient.insert(field, row->value(QStringLiteral("k") + field));
+    }
+    return loaded;
+}
+
+RecordOwner RecordInputQueries::owner(int idno)
+{
+    RecordOwner owner;
+    if (m_table.isEmpty())
+        return owner;
+    QStringList columns = {m_key};
+    if (m_gindex != 1 && m_gindex != 5)
+        columns << QStringLiteral("kkid") << QStringLiteral("timeline");
+    if (m_gindex == 2 || m_gindex == 3)
+        columns << QStringLiteral("karteid");
+    if (m_gindex == 3)
+        columns << QStringLiteral("yotilinkid");
+    const auto row = m_session.firstRow(QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ")
+                                            + m_table + QStringLiteral(" WHERE ") + m_key + QStringLiteral(" = ?"),
+                                        {idno});
+    if (!row)
+        return owner;
+    owner.found = true;
+    owner.kkid = m_gindex == 1 ? idno : row->value(QStringLiteral("kkid")).toInt();
+    owner.karteid = row->value(QStringLiteral("karteid")).toInt();
+    owner.timeline = row->value(QStringLiteral("timeline")).toInt();
+    owner.yotilinkid = row->value(QStringLiteral("yotilinkid")).toInt();
+    if (m_gindex == 2)
+        owner.karteid = idno;
+    return owner;
+}
+
+void RecordInputQueries::writePatientBack(int kkid, const FieldValues &values)
+{
+    QStringList sets;
+    QVariantList bound;
+    for (const auto &[name, value] : values) {
+        if (!kPatientWriteBack.contains(name))
+            continue;
+        sets << name + QStringLiteral(" = ?");
+        bound << value;
+    }
+    if (sets.isEmpty())
+        return;
+    bound << kkid;
+    m_session.exec(QStringLiteral("UPDATE user_t SET ") + sets.join(QStringLiteral(", "))
+                       + QStringLiteral(" WHERE kkid = ?"),
+                   bound);
+}
+
+WriteResult RecordInputQueries::add(const WriteRequest &request, ChangeNoticeService *notices)
+{
+    QStringList columns;
+    QVariantList values;
+    for (const auto &[name, value] : request.values) {
+        columns << column(name);
+        values << value;
+    }
+    auto append = [&](const QString &name, const QVariant &value) {
+        columns << column(name);
+        values << value;
+    };
+    if (m_gindex == 1 && !hasField(request.values, QStringLiteral("kadouchk")))
+        append(QStringLiteral("kadouchk"), true);
+    if (m_gindex == 2 || m_gindex == 3)
+        append(QStringLiteral("kkid"), request.kkid);
+    if (m_gindex == 3)
+        append(QStringLiteral("karteid"), request.krid);
+    if (m_gindex >= 2 && m_gindex <= 4 && !hasField(request.values, QStringLiteral("timeline")))
+        append(QStringLiteral("timeline"), request.today);
+    append(QStringLiteral("kosinbi"), request.currentDate);
+    append(QStringLiteral("torokubi"), request.currentDate);
+    if (m_gindex == 4)
+        append(QStringLiteral("kkid"), request.kkid);
+    if (m_gindex == 3 && request.yoteiid > 0)
+        append(QStringLiteral("yotilinkid"), request.yoteiid);
+
+    WriteResult result;
+    m_session.runInTransaction([&] {
+        result.id = int(m_session.insertReturning(QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (")
+                                                      + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+                                                      + placeholders(columns.size()) + u')',
+                                                  values, m_key));
+        if (m_gindex == 4 && request.kkid > 0)
+            writePatientBack(request.kkid, request.values);
+    });
+    result.written = true;
+    if (notices) {
+        const int kkid = m_gindex == 1 ? result.id : request.kkid;
+        notices->notifyAdded(m_gindex, kkid, request.krid, result.id);
+    }
+    return result;
+}
+
+WriteResult RecordInputQueries::correct(const WriteRequest &request, ChangeNoticeService *notices)
+{
+    QStringList sets;
+    QVariantList values;
+    for (const auto &[name, value] : request.values) {
+        sets << column(name) + QStringLiteral(" = ?");
+        values << value;
+    }
+    sets << QStringLiteral("kosinbi = ?");
+    values << request.currentDate << request.idno;
+    WriteResult result;
+    result.id = request.idno;
+    RecordOwner stored;
+    m_session.runInTransaction([&] {
+        QSqlQuery q = m_session.exec(QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ")
+                                         + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + m_key
+                                         + QStringLiteral(" = ?"),
+                                     values);
+        result.written = q.numRowsAffected() > 0;
+        if (!result.written)
+            return;
+        stored = owner(request.idno);
+        if (m_gindex == 4 && stored.kkid > 0)
+            writePatientBack(stored.kkid, request.values);
+    });
+    if (result.written && notices)
+        notices->notifyCorrected(m_gindex, stored.kkid, stored.karteid, request.idno);
+    return result;
+}
+
+QString RecordInputQueries::deleteRefusal(int idno, const RecordOwner &owner)
+{
+    if (m_gindex == 1
+        && m_session.firstRow(QStringLiteral("SELECT karteid FROM karte_t WHERE kkid = ?"), {idno}).has_value())
+        return QStringLiteral("主訴にデータがあります");
+    if (m_gindex == 2
+        && m_session.firstRow(QStringLiteral("SELECT sejyutuid FROM sejyutu_t WHERE karteid = ?"), {owner.karteid})
+               .has_value())
+        return QStringLiteral("施術にデータがあります");
+    return {};
+}
+
+bool RecordInputQueries::hasAppointments(int kkid)
+{
+    return kkid > 0
+           && m_session.firstRow(QStringLiteral("SELECT yoteiid FROM yotei_t WHERE kkid = ?"), {kkid}).has_value();
+}
+
+QString RecordInputQueries::remove(int idno, const RecordOwner &owner, bool patientHasAppointments,
+                                   const LogEntry &log, bool networked, ChangeNoticeService *notices)
+{
+    QString notice = QStringLiteral("削除") + noticeKindWord(m_gindex);
+    if (m_gindex <= 3)
+        notice = deletedNotice(m_gindex, owner.kkid, owner.karteid, idno);
+    else if (m_gindex == 4)
+        notice = deletedAppointmentNotice(owner.timeline);
+    else
+        notice = deletedPhoneNotice();
+
+    m_session.runInTransaction([&] {
+        if (m_gindex == 3 && owner.yotilinkid > 0) {
+            const auto row = m_session.firstRow(QStringLiteral("SELECT sejyutukiroku FROM yotei_t WHERE yoteiid = ?"),
+                                                {owner.yotilinkid});
+            if (row) {
+                const QString list = RemoveCommaItem(row->value(0).toString(), QString::number(idno));
+                m_session.exec(QStringLiteral("UPDATE yotei_t SET sejyutukiroku = ? WHERE yoteiid = ?"),
+                               {list, owner.yotilinkid});
+            }
+        }
+        m_session.exec(QStringLiteral("DELETE FROM ") + m_table + QStringLiteral(" WHERE ") + m_key
+                           + QStringLiteral(" = ?"),
+                       {idno});
+        if (m_gindex == 1 && patientHasAppointments)
+            m_session.exec(QStringLiteral("UPDATE yotei_t SET kkid = 0 WHERE kkid = ?"), {idno});
+        if (networked) {
+            // The operator is named; no password goes into the log.
+            m_session.exec(QStringLiteral("INSERT INTO log_t (id, namae, hizuke, gikoku, s1, s2, s3) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                           {log.userNumber, log.userName, log.today, log.time, QString(), log.computer, notice});
+        }
+    });
+    if (notices) {
+        notices->notifyOthers(notice, false);
+        if (m_gindex == 1 && patientHasAppointments)
+            notices->notifyOwnAppointmentsUnlinked();
+    }
+    return notice;
+}
+
+bool RecordInputQueries::closedDay(int date, QString &remark)
+{
+    const auto row = m_session.firstRow(QStringLiteral("SELECT str, chk FROM hizuke_t WHERE hizuke = ?"), {date});
+    if (!row || !toBoolTolerant(row->value(1)))
+        return false;
+    remark = row->value(0).toString();
+    return true;
+}
+
+} // namespace quenlar::recordinput

@@ -1,0 +1,115 @@
+#pragma once
+// The SQL of the record input form (TMDatainputF): loading the shown
+// record, adding and correcting it, the refusals and the deletion with the
+// appointment unlink, the clean-up of the appointment's treatment list and
+// the log row, and the change notices to the other computers.
+//
+// Every command runs in one transaction; its notices are written after the
+// commit. Field names come from the definitions and are checked against the
+// table's real columns; every value is bound.
+
+#include "records/recordinput/RecordInput.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+namespace quenlar {
+
+class ChangeNoticeService;
+class DbSession;
+
+namespace recordinput {
+
+// Table and key field of a record kind (1 to 5); empty outside.
+QString tableOfKind(int gindex);
+QString keyOfKind(int gindex);
+
+// The record as stored: its own owner ids and date, which the refusals, the
+// fiscal-year lock and the unlink go by (never the caller's).
+struct RecordOwner {
+    bool found = false;
+    int kkid = 0;
+    int karteid = 0;
+    int timeline = 0;
+    int yotilinkid = 0;
+};
+
+struct LoadedRecord {
+    bool found = false;
+    QVariantList values;               // in the order of the fields asked for
+    QHash<QString, QVariant> patient;  // appointments with a patient: the patient's furigana1, namae1, tel1-3
+};
+
+struct WriteRequest {
+    int gindex = 0;
+    int idno = 0;       // correction: the record corrected
+    int kkid = 0;       // addition: the patient the record belongs to
+    int krid = 0;       // addition: the chief complaint
+    int yoteiid = 0;    // addition of a posted treatment
+    int today = 0;      // the settings record's today (default timeline)
+    int currentDate = 0; // the computer's date (kosinbi, torokubi)
+    FieldValues values; // field → bound value, in control order
+};
+
+struct WriteResult {
+    bool written = false;  // false: the corrected record is gone (deleted elsewhere)
+    int id = 0;            // the record added or corrected
+};
+
+// What a deletion logs (server and client modes).
+struct LogEntry {
+    int userNumber = 0;
+    QString userName;
+    int today = 0;
+    int time = 0;          // hhnnss
+    QString computer;
+};
+
+class RecordInputQueries
+{
+public:
+    RecordInputQueries(DbSession &session, int gindex);
+
+    // The stored record's fields in order; yotei_t rows with a patient also
+    // give the patient's current contact fields.
+    LoadedRecord load(const QStringList &fields, int idno);
+    RecordOwner owner(int idno);
+
+    // INSERT … RETURNING: the id of this very row. Appointments with a
+    // patient write the name, reading and phones back into the patient, in
+    // the same transaction; the notice follows the commit.
+    WriteResult add(const WriteRequest &request, ChangeNoticeService *notices);
+    // UPDATE of the record idno; written false when no row was changed.
+    WriteResult correct(const WriteRequest &request, ChangeNoticeService *notices);
+
+    // The refusal of a deletion ("主訴にデータがあります", "施術にデータがあります")
+    // or empty.
+    QString deleteRefusal(int idno, const RecordOwner &owner);
+    bool hasAppointments(int kkid);
+    // Deletes the record: a posted treatment leaves its appointment's list,
+    // a patient's appointments lose their patient, and in server and client
+    // modes a log row is written; one transaction. Then the notices.
+    // The notice text is given back.
+    QString remove(int idno, const RecordOwner &owner, bool patientHasAppointments, const LogEntry &log,
+                   bool networked, ChangeNoticeService *notices);
+
+    // The remark of a closed day, when the date is marked closed.
+    bool closedDay(int date, QString &remark);
+
+private:
+    void writePatientBack(int kkid, const FieldValues &values);
+    QString column(const QString &field);
+
+    DbSession &m_session;
+    int m_gindex;
+    QString m_table;
+    QString m_key;
+};
+
+} // namespace recordinput
+} // namespace quenlar

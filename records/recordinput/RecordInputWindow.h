@@ -1,0 +1,111 @@
+#pragma once
+// The record input form (TMDatainputF, window kind "入力フォーム"): the one
+// editor of the five record kinds. It builds one labelled control per field
+// of the kind's definitions, fills them for the command it was opened with,
+// speaks every focus change and hands registration and deletion to
+// RecordInputQueries. The rules live in RecordInput.
+
+#include "core/widgets/SpokenWindow.h"
+#include "records/recordinput/RecordInput.h"
+#include "records/recordinput/RecordInputQueries.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+
+namespace quenlar {
+
+class TMDatainputF : public SpokenMainWindow
+{
+public:
+    explicit TMDatainputF(QWidget *parent = nullptr);
+    ~TMDatainputF() override;
+
+    // The command handler: 1 訂正, 2 登録, 3 削除, 5-8 edit commands,
+    // 10 アイテムを開く, 12 重複チェック, 15 オートダイアル, 17 入力幅変更, 99 close.
+    void Hensyu(int tag);
+
+    const recordinput::Params &params() const { return m_params; }
+    QString command() const { return m_params.command; }
+    // The control built for a field; null when the form has none.
+    QWidget *controlOf(const QString &field) const;
+    QAction *menuAction(int tag) const;
+
+protected:
+    bool keyDown(QWidget *receiver, QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    struct Entry {
+        recordinput::FieldPlan plan;
+        QLabel *label = nullptr;
+        QLabel *unitLabel = nullptr;
+        QLineEdit *edit = nullptr;
+        QComboBox *combo = nullptr;
+        QPlainTextEdit *memo = nullptr;
+        QCheckBox *check = nullptr;
+        QString listValue;   // clist: the ids
+        int dateValue = 0;   // birthday1: the last valid entry
+        bool storedCheck = false;
+        QWidget *widget() const;
+    };
+
+    void buildMenus();
+    void buildControls();
+    void prefill();
+    void loadRecord();
+    void applyModeState();
+    void fillCombo(Entry &entry, int selectedId, const QString &currentText);
+    void fillDetailCombo(Entry &entry, int selectedId);
+    void refillCombos();
+    void changed();
+    void focusEntered(Entry &entry);
+    void enterPressed(Entry &entry);
+    bool leaveEdit(Entry &entry);
+    void speakEntry(const Entry &entry);
+    QString valueText(const Entry &entry) const;
+    QString entryText(const Entry &entry) const;
+    void setEntryText(Entry &entry, const QString &text);
+    void openItem();
+    void showTimeRanges();
+    void closedDayWarning();
+    void updateEditCommands();
+
+    void switchToCorrection();
+    void registerRecord();
+    void deleteRecord();
+    void duplicateCheck();
+
+    Entry *entryOf(const QString &field);
+    Entry *entryOfWidget(const QObject *widget);
+    Entry *focusedEntry();
+    recordinput::RecordOwner storedOwner();
+
+    recordinput::Params m_params;
+    QString m_table;
+    QString m_keyField;
+    QString m_fieldList;
+    QList<Entry> m_entries;
+    QString m_timeline;
+    QWidget *m_panel = nullptr;
+    QMenu *m_selectMenu = nullptr;
+    QMenu *m_timeMenu = nullptr;
+    QList<QAction *> m_actions;
+    int m_focused = -1;
+    bool m_ready = false;
+    bool m_closing = false;
+    QString m_reading;   // the input method's composition before conversion
+};
+
+void registerRecordInputForm();
+
+} // namespace quenlar

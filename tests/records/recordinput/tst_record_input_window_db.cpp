@@ -1,0 +1,449 @@
+// The record input form offscreen on both engines: the controls built from
+// the definitions, the modes, the pre-fills handed over by the callers, the
+// lists (a stored entry that is hidden now is kept), digit fields that
+// refuse pasted text, the date and time checks, the reading taken from the
+// input method's composition, spoken focus changes, and registration and
+// deletion as the callers see them.
+
+#include "support/FakeServices.h"
+#include "support/ModuleFixture.h"
+#include "support/WindowTestHelpers.h"
+
+#include "appointments/Yotei.h"
+#include "core/data/ComputerSettings.h"
+#include "core/data/SelectionLists.h"
+#include "core/dialogs/FormDispatcher.h"
+#include "records/extraction/InputChecks.h"
+#include "records/recordinput/RecordInputWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+using namespace quenlar;
+using namespace quenlar::test;
+
+namespace {
+
+mmc field(const char *name, const char *code, const char *title, const char *scroll = "なし", const char *unit = "")
+{
+    mmc f;
+    f.fieldName = QString::fromUtf8(name);
+    f.standardName = f.fieldName;
+    f.displayName = QString::fromUtf8(title);
+    f.controlCode = QString::fromUtf8(code);
+    f.scrollBars = QString::fromUtf8(scroll);
+    f.unit = QString::fromUtf8(unit);
+    f.input = true;
+    return f;
+}
+
+void setDefinitions()
+{
+    Gdat &patients = TeigiGdat[1];
+    patients = Gdat{};
+    patients.windowTitle = QStringLiteral("患者");
+    patients.tableName = QStringLiteral("user_t");
+    patients.keyField = QStringLiteral("kkid");
+    patients.fields = {field("kkid", "N", "番号"), field("furigana1", "E", "フリガナ"), field("namae1", "E", "氏名"),
+                       field("slistn1", "C", "敬称"), field("birthday1", "E", "誕生日"), field("tel1", "E", "電話"),
+                       field("postcode1", "E", "郵便番号"), field("jyusyo1", "E", "住所"),
+                       field("koumoku1", "E", "備考", "垂直"), field("slists1", "C", "紹介"),
+                       field("num1", "N", "回数"), field("snum1", "E", "身長", "なし", "cm"),
+                       field("kadouchk", "H", "稼動"), field("clist1", "E", "症状")};
+    mmc hidden = field("namae0", "E", "旧姓");
+    hidden.input = false;
+    patients.fields.insert(3, hidden);
+    Gdat &treatments = TeigiGdat[3];
+    treatments = Gdat{};
+    treatments.windowTitle = QStringLiteral("施術");
+    treatments.tableName = QStringLiteral("sejyutu_t");
+    treatments.keyField = QStringLiteral("sejyutuid");
+    treatments.fields = {field("timeline", "E", "日付"), field("gikoku1", "E", "開始"), field("gikoku2", "E", "終了"),
+                         field("tanto", "C", "担当")};
+    Gdat &appointments = TeigiGdat[4];
+    appointments = Gdat{};
+    appointments.windowTitle = QStringLiteral("予定");
+    appointments.tableName = QStringLiteral("yotei_t");
+    appointments.keyField = QStringLiteral("yoteiid");
+    appointments.fields = {field("timeline", "E", "日付"), field("furigana1", "E", "フリガナ"),
+                           field("namae1", "E", "氏名"), field("tel1", "E", "電話")};
+}
+
+void prepare(ConnectedModule &m)
+{
+    kihon = TKihon{};
+    SetClientSettingDefaults(kihon);
+    kihon.connected = true;
+    kihon.today = 20240610;
+    HandOverText.clear();
+    setDefinitions();
+    DbSession &s = m.db.session();
+    auto etc = [&](const char *fi, int id, const char *str, bool shown) {
+        s.exec(QStringLiteral("INSERT INTO etc_t (fi, id, str, furi, key, chk, sortno) VALUES (?, ?, ?, '', '', ?, ?)"),
+               {QString::fromUtf8(fi), id, QString::fromUtf8(str), shown, id});
+    };
+    etc("slistn1", 1, "様", true);
+    etc("slistn1", 2, "殿", false);   // hidden since it was chosen
+    etc("slistn1", 3, "さん", true);
+    etc("slists1", 1, "新聞", true);
+    etc("tanto", 1, "佐藤", true);
+    etc("clist1", 1, "腰痛", true);
+}
+
+template <class T> T *control(TMDatainputF *w, const char *name)
+{
+    return qobject_cast<T *>(w->controlOf(QString::fromUtf8(name)));
+}
+
+int addPatient(DbSession &s, int slistn1, const char *slists1 = "")
+{
+    return int(s.insertReturning(QStringLiteral("INSERT INTO user_t (furigana1, namae1, slistn1, slists1, kadouchk, num1) VALUES ('ヤマダ', '山田', ?, ?, ?, 5)"),
+                                 {slistn1, QString::fromUtf8(slists1), true}, QStringLiteral("kkid")));
+}
+
+} // namespace
+
+class TestRecordInputWindow : public QObject
+{
+    Q_OBJECT
+
+    ScopedServices *m_services = nullptr;
+    FakeSpeech *m_speech = nullptr;
+    FakeDialogs *m_dialogs = nullptr;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_services = new ScopedServices;
+        m_speech = m_services->speech(std::make_unique<FakeSpeech>());
+        m_dialogs = m_services->dialogs(std::make_unique<FakeDialogs>());
+        m_dialogs->defaultAnswer = DialogAnswer::Yes;
+        m_services->clock(std::make_unique<FakeClock>(QDate(2024, 6, 1)));
+    }
+    void cleanup()
+    {
+        delete m_services;
+        m_services = nullptr;
+    }
+
+    void registered()
+    {
+        registerRecordInputForm();
+        QVERIFY(FormDispatcher::instance().isRegistered(QStringLiteral("入力フォーム")));
+    }
+
+    void controlsFollowTheDefinitions_data() { addEngineRows(); }
+    void controlsFollowTheDefinitions()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);
+        auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1"));
+        QVERIFY(w);
+        QVERIFY(ExchangeString.isEmpty());
+        QVERIFY(control<QLineEdit>(w.get(), "kkid")->isReadOnly());
+        QVERIFY(control<QLineEdit>(w.get(), "clist1")->isReadOnly());
+        QVERIFY(!control<QLineEdit>(w.get(), "namae1")->isReadOnly());
+        QVERIFY(!w->controlOf(QStringLiteral("namae0")));
+        QVERIFY(control<QPlainTextEdit>(w.get(), "koumoku1"));
+        QVERIFY(control<QComboBox>(w.get(), "slists1")->isEditable());
+        QVERIFY(!control<QComboBox>(w.get(), "slistn1")->isEditable());
+        QVERIFY(control<QCheckBox>(w.get(), "kadouchk")->isChecked());
+        bool unit = false;
+        for (QLabel *l : w->findChildren<QLabel *>())
+            unit = unit || l->text() == u"cm";
+        QVERIFY(unit);
+        // Add mode: every shown entry listed, the first selected; 重複チェック on, 削除 off.
+        QComboBox *title = control<QComboBox>(w.get(), "slistn1");
+        QCOMPARE(title->count(), 2);
+        QCOMPARE(title->currentText(), QStringLiteral("様"));
+        QVERIFY(w->menuAction(12)->isEnabled());
+        QVERIFY(!w->menuAction(3)->isEnabled());
+        QVERIFY(!w->menuAction(1)->isVisible());
+        QVERIFY(!w->menuAction(2)->isEnabled());
+
+        // Focus changes are said at once: command, label and value.
+        m_speech->spoken.clear();
+        control<QLineEdit>(w.get(), "namae1")->setFocus();
+        QTRY_VERIFY(m_speech->spoken.contains(QStringLiteral("追加 氏名の 文字入力 ")));
+        QCOMPARE(w->windowTitle(), QStringLiteral("追加 氏名"));
+        control<QCheckBox>(w.get(), "kadouchk")->setFocus();
+        QTRY_VERIFY(m_speech->spoken.last().startsWith(QStringLiteral("追加 稼動チェックの選択  ")));
+    }
+
+    void digitFieldsRefusePastedText_data() { addEngineRows(); }
+    void digitFieldsRefusePastedText()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);
+        auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1"));
+        QVERIFY(w);
+        const std::pair<const char *, const char *> fields[] = {{"num1", "０３12"}, {"tel1", "０３-12"}};
+        for (const auto &[name, good] : fields) {
+            QLineEdit *edit = control<QLineEdit>(w.get(), name);
+            edit->setFocus();
+            QApplication::clipboard()->setText(QStringLiteral("1') --"));
+            edit->paste();
+            QCOMPARE(edit->text(), QString());
+            QApplication::clipboard()->setText(QString::fromUtf8(good));
+            edit->paste();
+            QCOMPARE(edit->text(), QString::fromUtf8(good));
+        }
+        QLineEdit *num = control<QLineEdit>(w.get(), "num1");
+        num->clear();
+        QApplication::clipboard()->setText(QStringLiteral("1, kadouchk=false"));
+        num->paste();
+        QCOMPARE(num->text(), QString());
+        QTest::keyClicks(num, QStringLiteral("a7"));
+        QCOMPARE(num->text(), QStringLiteral("7"));
+    }
+
+    void preFillsOfTheCallers_data() { addEngineRows(); }
+    void preFillsOfTheCallers()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);
+        {
+            // The appointment book's day; the contacts of its patient, a comma in the name.
+            HandOverText = QStringLiteral("20240612");
+            const QString contacts = yotei::contactFieldsText({{QStringLiteral("furigana1"), QStringLiteral("ヤマダ")},
+                                                               {QStringLiteral("namae1"), QStringLiteral("山田,花子")},
+                                                               {QStringLiteral("tel1"), QStringLiteral("03-1")}});
+            auto w = openWindow<TMDatainputF>(yotei::addForPatientText(1, contacts));
+            QVERIFY(w);
+            QCOMPARE(control<QLineEdit>(w.get(), "timeline")->text(), QStringLiteral("2024年 6月12日"));
+            QCOMPARE(control<QLineEdit>(w.get(), "namae1")->text(), QStringLiteral("山田,花子"));
+            QCOMPARE(control<QLineEdit>(w.get(), "tel1")->text(), QStringLiteral("03-1"));
+        }
+        {
+            HandOverText.clear();
+            auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=4"));
+            QVERIFY(w);
+            QCOMPARE(control<QLineEdit>(w.get(), "timeline")->text(), QStringLiteral("2024年 6月10日"));
+        }
+        {
+            auto w = openWindow<TMDatainputF>(yotei::treatmentText(1, 2, 3, QStringLiteral("930;1000")));
+            QVERIFY(w);
+            QCOMPARE(control<QLineEdit>(w.get(), "gikoku1")->text(), QStringLiteral("930"));
+            QCOMPARE(control<QLineEdit>(w.get(), "gikoku2")->text(), QStringLiteral("1000"));
+        }
+        {
+            // A family member: the address with its comma, not the name.
+            const QString text = QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1\r\n種別=同居家族追加\r\n転記情報=")
+                                 + yotei::contactFieldsText({{QStringLiteral("namae1"), QStringLiteral("山田")},
+                                                             {QStringLiteral("jyusyo1"), QStringLiteral("東京都1-2,3号")}});
+            auto w = openWindow<TMDatainputF>(text);
+            QVERIFY(w);
+            QCOMPARE(control<QLineEdit>(w.get(), "jyusyo1")->text(), QStringLiteral("東京都1-2,3号"));
+            QCOMPARE(control<QLineEdit>(w.get(), "namae1")->text(), QString());
+        }
+    }
+
+    void readingComesFromTheComposition_data() { addEngineRows(); }
+    void readingComesFromTheComposition()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);
+        auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1"));
+        QVERIFY(w);
+        QLineEdit *name = control<QLineEdit>(w.get(), "namae1");
+        name->setFocus();
+        auto send = [name](const QString &preedit, const QString &commit) {
+            QInputMethodEvent e(preedit, {});
+            if (!commit.isEmpty())
+                e.setCommitString(commit);
+            QApplication::sendEvent(name, &e);
+        };
+        send(QStringLiteral("や"), {});
+        send(QStringLiteral("やまだ"), {});
+        send(QStringLiteral("山田"), {});      // converted
+        send(QString(), QStringLiteral("山田"));
+        send(QStringLiteral("はなこ"), {});
+        send(QString(), QStringLiteral("花子"));
+        QCOMPARE(name->text(), QStringLiteral("山田花子"));
+        QCOMPARE(control<QLineEdit>(w.get(), "furigana1")->text(), QStringLiteral("ヤマダハナコ"));
+        // Kana committed as typed is its own reading; typing the reading by hand still works.
+        send(QString(), QStringLiteral("さん"));
+        QCOMPARE(control<QLineEdit>(w.get(), "furigana1")->text(), QStringLiteral("ヤマダハナコサン"));
+        QLineEdit *furigana = control<QLineEdit>(w.get(), "furigana1");
+        furigana->setFocus();
+        QTest::keyClicks(furigana, QStringLiteral("x"));
+        QVERIFY(furigana->text().endsWith(u'x'));
+    }
+
+    void registeringAPatient_data() { addEngineRows(); }
+    void registeringAPatient()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);
+        auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1"));
+        QVERIFY(w);
+        QLineEdit *name = control<QLineEdit>(w.get(), "namae1");
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("O'Brien"));
+        QVERIFY(w->menuAction(2)->isEnabled());
+        control<QLineEdit>(w.get(), "furigana1")->setText(QStringLiteral("おぶらいえん"));
+        QLineEdit *birthday = control<QLineEdit>(w.get(), "birthday1");
+        birthday->setFocus();
+        QTest::keyClicks(birthday, QStringLiteral("S50/4/1"));
+        QTest::keyClick(birthday, Qt::Key_Return);
+        kihon.okFlag = false;
+        w->Hensyu(2);
+        QVERIFY(kihon.okFlag);
+        QVERIFY(kihon.lastAddedId > 0);
+        QVERIFY(!w->isVisible());
+        const auto row = m.db.session().firstRow(QStringLiteral("SELECT namae1, furigana1, birthday1, snum1, num1, slistn1, kadouchk FROM user_t WHERE kkid = ?"),
+                                                 {kihon.lastAddedId});
+        QVERIFY(row);
+        QCOMPARE(row->value(0).toString(), QStringLiteral("O'Brien"));
+        QCOMPARE(row->value(1).toString(), QStringLiteral("オブライエン"));
+        QCOMPARE(row->value(2).toInt(), 19750401);
+        QVERIFY(row->value(3).isNull());
+        QCOMPARE(row->value(4).toInt(), 0);
+        QCOMPARE(row->value(5).toInt(), 1);
+        QVERIFY(toBoolTolerant(row->value(6)));
+
+        // A second patient of the same reading and name: asked, and No writes nothing.
+        auto again = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1"));
+        QVERIFY(again);
+        control<QLineEdit>(again.get(), "namae1")->setText(QStringLiteral("O'Brien"));
+        control<QLineEdit>(again.get(), "furigana1")->setText(QStringLiteral("オブライエン"));
+        again->menuAction(2)->setEnabled(true);
+        m_dialogs->answers << DialogAnswer::No;
+        again->Hensyu(2);
+        QVERIFY(m_dialogs->shown.last().text.startsWith(QStringLiteral("フリガナ オブライエン\r\n名前 O'Brien")));
+        QCOMPARE(m.db.session().scalar(QStringLiteral("SELECT COUNT(*) FROM user_t")).toInt(), 1);
+        m_dialogs->answers << DialogAnswer::Yes;   // 破棄しますか
+    }
+
+    void aHiddenStoredEntryIsKept_data() { addEngineRows(); }
+    void aHiddenStoredEntryIsKept()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);
+        const int hidden = addPatient(m.db.session(), 2, "知人");
+        const int none = addPatient(m.db.session(), 0);
+        {
+            auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=閲覧\r\ngindex=1\r\nidno=") + QString::number(hidden));
+            QVERIFY(w);
+            QComboBox *title = control<QComboBox>(w.get(), "slistn1");
+            QCOMPARE(title->count(), 1);
+            QCOMPARE(title->currentText(), QStringLiteral("殿"));
+            QVERIFY(control<QLineEdit>(w.get(), "namae1")->isReadOnly());
+            QVERIFY(w->menuAction(1)->isVisible());
+            QVERIFY(!w->menuAction(7)->isVisible());
+            // F3 turns the view into a correction.
+            w->Hensyu(1);
+            QCOMPARE(w->command(), QStringLiteral("訂正"));
+            QVERIFY(!control<QLineEdit>(w.get(), "namae1")->isReadOnly());
+            QVERIFY(w->menuAction(3)->isEnabled());
+        }
+        for (int kkid : {hidden, none}) {
+            auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=訂正\r\ngindex=1\r\nidno=") + QString::number(kkid));
+            QVERIFY(w);
+            QComboBox *referral = control<QComboBox>(w.get(), "slists1");
+            if (kkid == hidden) {
+                QCOMPARE(referral->currentText(), QStringLiteral("知人"));
+                QCOMPARE(referral->itemText(referral->count() - 1), QStringLiteral("知人"));
+            }
+            QLineEdit *count = control<QLineEdit>(w.get(), "num1");
+            QCOMPARE(count->text(), QStringLiteral("5"));
+            count->setFocus();
+            QTest::keyClick(count, Qt::Key_Backspace);
+            QTest::keyClicks(count, QStringLiteral("6"));
+            w->Hensyu(2);
+            QVERIFY(kihon.okFlag);
+            QCOMPARE(kihon.lastAddedId, kkid);
+            const auto row = m.db.session().firstRow(QStringLiteral("SELECT slistn1, num1, slists1 FROM user_t WHERE kkid = ?"), {kkid});
+            QCOMPARE(row->value(0).toInt(), kkid == hidden ? 2 : 0);
+            QCOMPARE(row->value(1).toInt(), 6);
+            QCOMPARE(row->value(2).toString(), kkid == hidden ? QStringLiteral("知人") : QString());
+        }
+    }
+
+    void timesAreCheckedBeforeTheQuestion_data() { addEngineRows(); }
+    void timesAreCheckedBeforeTheQuestion()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);
+        auto w = openWindow<TMDatainputF>(yotei::treatmentText(1, 2, 0, QString()));
+        QVERIFY(w);
+        QLineEdit *start = control<QLineEdit>(w.get(), "gikoku1");
+        start->setFocus();
+        QTest::keyClicks(start, QStringLiteral("2460"));
+        const int shown = m_dialogs->shown.size();
+        w->Hensyu(2);
+        QVERIFY(m_dialogs->shown.size() > shown);
+        QCOMPARE(m_dialogs->shown.at(shown).text, kTimeInputError);
+        QVERIFY(!kihon.okFlag);
+        QCOMPARE(m.db.session().scalar(QStringLiteral("SELECT COUNT(*) FROM sejyutu_t")).toInt(), 0);
+
+        // A bad date as well; then good values write the treatment with its owners.
+        start->setText(QStringLiteral("930"));
+        QLineEdit *date = control<QLineEdit>(w.get(), "timeline");
+        date->setText(QStringLiteral("2024/13/40"));
+        const int before = m_dialogs->shown.size();
+        w->Hensyu(2);
+        QCOMPARE(m_dialogs->shown.at(before).text, kDateInputError);
+        date->setText(QStringLiteral("2024/6/3"));
+        w->Hensyu(2);
+        QVERIFY(kihon.okFlag);
+        const auto row = m.db.session().firstRow(QStringLiteral("SELECT timeline, gikoku1, gikoku2, kkid, karteid, tanto FROM sejyutu_t"));
+        QVERIFY(row);
+        QCOMPARE(row->value(0).toInt(), 20240603);
+        QCOMPARE(row->value(1).toInt(), 930);
+        QVERIFY(row->value(2).isNull());
+        QCOMPARE(row->value(3).toInt(), 1);
+        QCOMPARE(row->value(4).toInt(), 2);
+        QCOMPARE(row->value(5).toInt(), 1);
+    }
+
+    void deletionOpenedWithOnlyAnId_data() { addEngineRows(); }
+    void deletionOpenedWithOnlyAnId()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);
+        DbSession &s = m.db.session();
+        const int withComplaint = addPatient(s, 1);
+        s.exec(QStringLiteral("INSERT INTO karte_t (kkid, timeline) VALUES (?, 20240101)"), {withComplaint});
+        const int withAppointment = addPatient(s, 1);
+        s.exec(QStringLiteral("INSERT INTO yotei_t (kkid, timeline) VALUES (?, 20240612)"), {withAppointment});
+        {
+            auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=訂正\r\nidno=") + QString::number(withComplaint)
+                                              + QStringLiteral("\r\ngindex=1"));
+            QVERIFY(w);
+            w->Hensyu(3);
+            QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("主訴にデータがありますので削除できません"));
+            QVERIFY(!kihon.okFlag);
+            QVERIFY(w->isVisible());
+        }
+        auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=訂正\r\nidno=") + QString::number(withAppointment)
+                                          + QStringLiteral("\r\ngindex=1"));
+        QVERIFY(w);
+        w->Hensyu(3);
+        QCOMPARE(m_dialogs->shown.last().text, recordinput::deleteQuestion(true));
+        QVERIFY(kihon.okFlag);
+        QCOMPARE(ExchangeString, QStringLiteral("削除"));
+        QCOMPARE(kihon.positionNumber, withAppointment);
+        QCOMPARE(s.scalar(QStringLiteral("SELECT kkid FROM yotei_t")).toInt(), 0);
+        QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM log_t")).toInt(), 0);   // local mode
+    }
+};
+
+QTEST_MAIN(TestRecordInputWindow)
+#include "tst_record_input_window_db.moc"
