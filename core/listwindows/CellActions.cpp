@@ -16,7 +16,7 @@ namespace {
 
 QString currentKind(const SpokenGrid *grid, const QString &columnKinds)
 {
-    return GetCommaItem(columnKinds, grid->gridColumn());
+    return GridSpeech::columnField(columnKinds, grid->gridColumn());
 }
 
 QString currentText(const SpokenGrid *grid)
@@ -70,7 +70,7 @@ QString CheckedRowsPrintData(const GridCells &grid, const QList<int> &markedRows
         ++number;
         QStringList lines;
         for (int column = 1; column <= fields; ++column) {
-            const QString field = GetCommaItem(columnKinds, column);
+            const QString field = GridSpeech::columnField(columnKinds, column);
             if (field.isEmpty())
                 continue;
             QString value = grid.cell(column, row);

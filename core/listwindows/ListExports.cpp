@@ -91,7 +91,7 @@ QStringList CheckedRowsCsvLines(const GridCells &grid, const QList<int> &markedR
     for (int row : markedRows) {
         QString line = QString::number(++number);
         for (int column = 1; column < columns; ++column) {
-            const QString kind = GetCommaItem(columnKinds, column);
+            const QString kind = GridSpeech::columnField(columnKinds, column);
             const QString text = grid.cell(column, row);
             const bool plain = kind.compare(QStringLiteral("idno"), Qt::CaseInsensitive) == 0
                 || kind.contains(QStringLiteral("num"), Qt::CaseInsensitive);

@@ -49,11 +49,16 @@ CellKind GridSpeech::kindOfField(const QString &fieldName)
     return CellKind::Text;
 }
 
+QString GridSpeech::columnField(const QString &columnKinds, int column)
+{
+    return column < 1 ? QString() : GetCommaItem(columnKinds, column);
+}
+
 CellKind GridSpeech::columnKind(const QString &columnKinds, int column)
 {
     if (column < 1)
         return CellKind::Text;
-    return kindOfField(GetCommaItem(columnKinds, column));
+    return kindOfField(columnField(columnKinds, column));
 }
 
 QString GridSpeech::dateText(const QString &text, int dateReading, int currentYear)

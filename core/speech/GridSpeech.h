@@ -54,7 +54,11 @@ public:
 
     // Kind of a field name: time, date, check, memo, text, tested in that order.
     static CellKind kindOfField(const QString &fieldName);
-    // Kind of column c from the column-kind list (item c is column c's field).
+    // The field of grid column c in a column-kind list: item c (from 1) is
+    // column c's field; the number column 0 has no item and gives "". Every
+    // reader of a column-kind list goes through here.
+    static QString columnField(const QString &columnKinds, int column);
+    // Kind of column c from the column-kind list.
     static CellKind columnKind(const QString &columnKinds, int column);
 
     // A cell read by its kind. dateReading as in kihon; currentYear decides

@@ -35,6 +35,17 @@ struct GridColumns {
     int nameColumn = 0;
     int honorificColumn = 0;
     QString fieldListText() const { return fieldList.join(u','); }
+    // The grid's column kinds: item c names the field of grid column c (the
+    // receipt column's is ryosyu); the number column 0 has no item.
+    QString columnKinds() const
+    {
+        QStringList kinds;
+        for (const mmc &field : columns)
+            kinds << field.fieldName;
+        if (receiptColumn)
+            kinds << QStringLiteral("ryosyu");
+        return kinds.join(u',');
+    }
     // The field of grid column c (empty for column 0 and the receipt column).
     mmc columnField(int column) const { return columns.value(column - 1); }
 };

@@ -21,6 +21,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QHeaderView>
+#include <QMenuBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -108,6 +109,8 @@ TMainF::TMainF(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    buildMenus();
+    layout->setMenuBar(m_menuBar);
     for (int n = 1; n <= 3; ++n) {
         auto *g = new SpokenGrid(this);
         g->setObjectName(QStringLiteral("Grid") + QString::number(n));
@@ -140,6 +143,8 @@ TMainF::TMainF(QWidget *parent)
         m_timer2.start();
     m_currentGrid = 1;
     kihon.recentMonthsChoice = 0;
+    buildRuntimeMenus();
+    checkMenus();
     GridSet(QStringLiteral("123"));
     LoadSingleEtcList(QStringLiteral("clist1"));
     LoadEtcLists();
@@ -154,6 +159,7 @@ TMainF::TMainF(QWidget *parent)
     m_captionPrefix = kihon.quickExtractionActive ? QStringLiteral("簡易抽出 ") : QString();
     GamenBukatu();
     m_grids[0]->setFocus();
+    entryMenus();
     setWindowTitle(captionOf(1));
     GridYmiageCon(windowTitle());
 }
@@ -163,17 +169,6 @@ TMainF::~TMainF() = default;
 SpokenGrid *TMainF::grid(int n) const
 {
     return (n >= 1 && n <= 3) ? m_grids[n - 1] : nullptr;
-}
-
-QString TMainF::columnKinds(int n) const
-{
-    const GridColumns &c = m_columns[n - 1];
-    QStringList kinds{QStringLiteral("No")};
-    for (const mmc &field : c.columns)
-        kinds << field.fieldName;
-    if (c.receiptColumn)
-        kinds << QStringLiteral("ryosyu");
-    return kinds.join(u',');
 }
 
 void TMainF::GridSet(const QString &grids)
@@ -190,7 +185,7 @@ void TMainF::GridSet(const QString &grids)
         paintColours(g);
         g->setGridColumnCount(int(c.captions.size()));
         g->setTitles(c.captions);
-        g->setColumnKinds(columnKinds(n));
+        g->setColumnKinds(c.columnKinds());
         clearGrid(n);
         applyWidths(n);
     }
@@ -300,6 +295,7 @@ void TMainF::updateEnables()
 {
     m_grids[1]->setEnabled(!m_keys[0].isEmpty());
     m_grids[2]->setEnabled(!m_keys[1].isEmpty());
+    afterRefillMenus();
 }
 
 DataTableRowKey TMainF::cursorKey(int n) const
@@ -351,16 +347,22 @@ void TMainF::Grid1datahyoji(int level, int row)
 
 void TMainF::cellChanged(int n, int row, int column, int previousRow, int previousColumn)
 {
+    if (n == 3 && !m_refreshing && row == previousRow && column != previousColumn)
+        updateMemoItem(3, column);
     if (m_refreshing || n == 3)
         return;
     const int gridRow = row + 1;
     if (row != previousRow) {
         if (gridRow >= 1 && gridRow <= m_keys[n - 1].size())
             Grid1datahyoji(n, gridRow);
+        if (n == 1)
+            markMenus();
         return;
     }
-    if (column != previousColumn)
+    if (column != previousColumn) {
         CellClickYomiage(gridRow, column);
+        updateMemoItem(n, column);
+    }
 }
 
 void TMainF::CellClickYomiage(int row, int column)
@@ -402,7 +404,9 @@ void TMainF::GridEnter(int n)
         unmark(m_grids[2]);
     else if (n == 3)
         unmark(m_grids[0]);
-    m_markCount = 0;
+    // The count follows the marks the entered grid still carries.
+    m_markCount = int(m_grids[n - 1]->markedRows().size());
+    entryMenus();
     setWindowTitle(captionOf(n));
     GridYmiageCon(windowTitle());
 }
@@ -437,8 +441,7 @@ void TMainF::resizeEvent(QResizeEvent *event)
 bool TMainF::kanaKeyPreview(QKeyEvent *event)
 {
     SpokenGrid *g = m_grids[0];
-    // The grid's field list starts with the number column.
-    const int furigana = int(g->columnKinds().split(u',').indexOf(QStringLiteral("furigana1")));
+    const int furigana = m_columns[0].furiganaColumn;
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (furigana < 1 || (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier))
         return false;
@@ -562,6 +565,8 @@ void TMainF::Timer2Timer()
         const QString text = pollAnnouncement(notice, d, !m_keys[m_currentGrid - 1].isEmpty());
         if (!text.isEmpty() && kihon.noticeSpeech)
             AD4->Voice(text);
+        afterRefillMenus();
+        markMenus();
     } catch (const DatabaseError &) {
         // The connection is gone: said once, and ticks only try to connect
         // until it is back.

@@ -5,17 +5,24 @@
 // from the field definitions and filled by DataTableQueries. Entering a
 // grid and every move is spoken; Timer2 reads this computer's mailbox every
 // 5000 ms in server and client modes and refreshes what a notice concerns.
-// The commands, menus and keys of the window are added by its command unit.
+// The menu bar carries every command by its Tag (HensyuCon); the rules of
+// the commands live in DataTableCommands, the window applies them.
 
 #include "core/widgets/SpokenWindow.h"
+#include "records/datatable/DataTableCommands.h"
 #include "records/datatable/DataTableQueries.h"
 #include "records/datatable/DataTablePoll.h"
+
+#include <functional>
 
 #include <QList>
 #include <QString>
 #include <QTimer>
 
+class QAction;
 class QKeyEvent;
+class QMenu;
+class QMenuBar;
 
 namespace quenlar {
 
@@ -53,7 +60,31 @@ public:
     QTimer &timer2() { return m_timer2; }
     int markCount() const { return m_markCount; }
 
+    // Commands by Tag: menu clicks and keys alike.
+    void HensyuCon(int tag);
+    void HenClick(QAction *item);
+    // Applies enlargement level tag - 50; the announcement of the new level.
+    void KakuDaiHenkoCon(int tag, QString &announcement);
+    void insatuClick(QAction *item);
+    void AtenaClick(QAction *item);
+    void SelectClick(QAction *item);
+    void Selectkosin();
+    // The print window's text of the data print (empty without a layout).
+    QString dataprintdataset();
+
+    QMenuBar *mainMenu() const { return m_menuBar; }
+    // The menu item (or submenu's item) of that object name.
+    QAction *menuItem(const QString &name) const;
+    QMenu *submenu(const QString &name) const;
+    datatable::GridsView view() const;
+
+    // Windows the data table makes itself rather than through the dispatcher.
+    using WindowFactory = std::function<QWidget *()>;
+    static void setCsvImportFactory(WindowFactory factory);
+    static void setRecentMonthsFactory(WindowFactory factory);
+
 protected:
+    bool keyDown(QWidget *receiver, QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Kana search and kana-group paging in the patient grid; true when handled.
     bool kanaKeyPreview(QKeyEvent *event);
@@ -70,7 +101,33 @@ private:
     void cellChanged(int n, int row, int column, int previousRow, int previousColumn);
     void reloadLists();
     QString captionOf(int n) const;
-    QString columnKinds(int n) const;
+
+    void buildMenus();
+    void buildRuntimeMenus();
+    void checkMenus();
+    void entryMenus();
+    void markMenus();
+    void afterRefillMenus();
+    void updateMemoItem(int n, int column);
+    void openForm(const QString &kind, const QString &text);
+    void recordCommand(int tag, bool &speak);
+    void simpleExtraction();
+    void definitionsChanged();
+    void appointmentBook(int tag);
+    void toggleMark();
+    void markAll(bool select);
+    void itemisedReceipt();
+    void csvImport();
+    void recentMonths(int tag);
+    void monthSettings();
+    void dataPrint();
+    bool cellWidth();
+    void toggleQuickSearch(QAction *item);
+    void saveSettings();
+    void selectGrid1Row(int row);
+    int neighbourId(int n) const;
+    QString cursorCell(int n, const QString &field) const;
+    QStringList kindTitles() const;
 
     DataTableQueries m_queries;
     SpokenGrid *m_grids[3] = {};
@@ -83,6 +140,9 @@ private:
     bool m_disconnectShown = false;
     QString m_captionPrefix;
     QTimer m_timer2;
+    QMenuBar *m_menuBar = nullptr;
+    QString m_receiptItems;   // print item lists of the receipts and the addresses
+    QString m_addressItems;
 };
 
 // Registers the data table with the dispatcher.

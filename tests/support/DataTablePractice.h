@@ -10,7 +10,9 @@
 
 #include "support/ModuleFixture.h"
 
+#include "core/data/ComputerSettings.h"
 #include "core/data/SelectionLists.h"
+#include "core/data/StartupRecord.h"
 
 namespace quenlar::test {
 
@@ -91,6 +93,28 @@ inline void setDataTableDefinitions()
                          dataTableField("mlistb", "C", true, "明細")};
     for (int n = 1; n <= 3; ++n)
         TeigiGdat[n].fields.first().copy = (n == 3);
+}
+
+// This computer's settings row, a settings record as the data table tests
+// expect it (text shown, today 2024-04-01, level 1, split screen) and the
+// definitions; the practice above unless withPractice is false.
+inline void prepareDataTableWindow(ConnectedModule &m, const QString &computer, bool withPractice = true)
+{
+    m.db.session().exec(QStringLiteral("INSERT INTO set_t (key, s, s1, memo2) VALUES ('定義設定', ?, '', '')"), {computer});
+    DBSeti.computerSettingName = computer;
+    DBSeti.mode = m.ad4.mode();
+    kihon = TKihon{};
+    SetClientSettingDefaults(kihon);
+    kihon.connected = true;
+    kihon.textShown = true;
+    kihon.today = 20240401;
+    kihon.enlargementLevel = 1;
+    kihon.noticeSpeech = true;
+    kihon.activeFilter = 0;
+    kihon.splitScreen = true;
+    setDataTableDefinitions();
+    if (withPractice)
+        fillDataTablePractice(m.db.session());
 }
 
 } // namespace quenlar::test

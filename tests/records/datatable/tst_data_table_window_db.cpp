@@ -36,21 +36,7 @@ ModuleOptions options(int mode = 0)
 
 void prepare(ConnectedModule &m, bool withPractice = true)
 {
-    m.db.session().exec(QStringLiteral("INSERT INTO set_t (key, s, s1, memo2) VALUES ('定義設定', ?, '', '')"), {kComputer});
-    DBSeti.computerSettingName = kComputer;
-    DBSeti.mode = m.ad4.mode();
-    kihon = TKihon{};
-    SetClientSettingDefaults(kihon);
-    kihon.connected = true;
-    kihon.textShown = true;
-    kihon.today = 20240401;
-    kihon.enlargementLevel = 1;
-    kihon.noticeSpeech = true;
-    kihon.activeFilter = 0;
-    kihon.splitScreen = true;
-    setDataTableDefinitions();
-    if (withPractice)
-        fillDataTablePractice(m.db.session());
+    prepareDataTableWindow(m, kComputer, withPractice);
 }
 
 QString spokenText(FakeSpeech &speech)
@@ -213,7 +199,9 @@ private Q_SLOTS:
         QTest::keyClick(w->grid(2), Qt::Key_Up);
         QCOMPARE(w->cursorKey(2).complaintId, 1);
         QCOMPARE(w->rowCount(3), 0);
-        QVERIFY(spokenText(*m_speech).contains(QStringLiteral("2024/1/1")));
+        // The date column is read as a date.
+        const QString dateSaid = spokenText(*m_speech);
+        QVERIFY2(dateSaid.contains(QStringLiteral("2024年 1月 1日")), qPrintable(dateSaid));
 
         // A column move in the same row says the cell.
         w->grid(1)->setFocus();

@@ -1,0 +1,434 @@
+// The data table's commands without widgets.
+#include "records/datatable/DataTableCommands.h"
+
+#include "core/helpers/ParamText.h"
+#include "core/speech/GridSpeech.h"
+
+namespace quenlar::datatable {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+MenuTableItem item(const char *parent, const char *name, const char *caption, int tag, const char *key = "")
+{
+    MenuTableItem i;
+    i.parent = QString::fromUtf8(parent);
+    i.name = QString::fromUtf8(name);
+    i.caption = QString::fromUtf8(caption);
+    i.tag = tag;
+    i.keyText = QString::fromUtf8(key);
+    return i;
+}
+
+MenuTableItem submenu(const char *parent, const char *name, const char *caption)
+{
+    MenuTableItem i = item(parent, name, caption, 0);
+    i.kind = MenuTableItem::Submenu;
+    return i;
+}
+
+MenuTableItem checkable(MenuTableItem i)
+{
+    i.checkable = true;
+    return i;
+}
+
+MenuTableItem disabled(MenuTableItem i)
+{
+    i.enabled = false;
+    return i;
+}
+
+MenuTableItem hidden(MenuTableItem i)
+{
+    i.visible = false;
+    return i;
+}
+
+// A value of a list cut at its separators.
+QString listSafe(QString value)
+{
+    value.replace(u',', u'，');
+    value.replace(u';', u'；');
+    value.replace(u'\r', u' ');
+    value.replace(u'\n', u' ');
+    return value;
+}
+
+// A cell's lines in the print text: a line that starts like a section line
+// ("[END]") would end the data block, so its bracket becomes full width.
+QString printLines(const QString &value)
+{
+    QStringList lines = SplitLines(value);
+    for (QString &line : lines) {
+        if (line.startsWith(u'['))
+            line[0] = u'［';
+    }
+    return lines.join(kCrLf);
+}
+
+} // namespace
+
+const QList<MenuTableItem> &MenuTable()
+{
+    static const QList<MenuTableItem> table = {
+        submenu("", "file0", "ファイル(&F)"),
+        item("file0", "dataidog", "", 31, "Tab"),
+        item("file0", "SiftTab1", "", 32, "Shift+Tab"),
+        item("file0", "yotei1g", "予定表開く(追加は現在の患者のみ)", 29),
+        item("file0", "yotei2g", "現在の患者の予約を開く", 30),
+        disabled(submenu("file0", "atena0", "宛名印刷")),
+        submenu("atena0", "set1", "葉書印刷"),
+        submenu("atena0", "set2", "タックシール"),
+        submenu("atena0", "set3", "封筒"),
+        item("file0", "sejyutuitirang", "詳細一覧", 5, "Ctrl+Enter"),
+        disabled(item("file0", "meisairyosyug", "明細付領収書発行", 73)),
+        submenu("file0", "set4", "領収書発行"),
+        hidden(item("file0", "RyosyuViewg", "領収書記録閲覧", 8)),
+        item("file0", "dataprintg", "データプリント", 115),
+        item("file0", "kanikakidasig", "住所CSV書き出し", 70),
+        item("file0", "inportg", "CSVデータの取り込み(&C)", 71),
+        item("file0", "exit1", "終了(&X)", 999),
+
+        submenu("", "searthen0", "データ編集(&E)"),
+        item("searthen0", "Addg", "データ追加(&A)", 1, "F2"),
+        item("searthen0", "add2g", "同居の家族を追加", 4, "Ctrl+F2"),
+        item("searthen0", "teiseig", "データ訂正(&U)", 2, "F3"),
+        disabled(item("searthen0", "enterg", "データ閲覧", 3, "Enter")),
+        item("searthen0", "searthen5", "全データ選択(&S)", 5, "Ctrl+A"),
+        disabled(item("searthen0", "searthen6", "全データ選択解除(&K)", 6)),
+        item("searthen0", "memoopen", "メモ", 7, "Ctrl+F4"),
+        disabled(item("searthen0", "cellCopyg", "セル内容コピー", 9)),
+        item("searthen0", "chkhenkog", "チェック変更表", 201),
+
+        submenu("", "Tyu0", "簡易抽出(&S)"),
+        item("Tyu0", "tyusyutu1", "データの抽出", 19, "F5"),
+
+        submenu("", "show0", "表示(&V)"),
+        submenu("show0", "kadoug", "稼働"),
+        checkable(item("kadoug", "kadou1", "全て表示", 21)),
+        checkable(item("kadoug", "kadou2", "チェック表示", 22)),
+        checkable(item("kadoug", "kadou3", "チェックナシ表示", 23)),
+        submenu("show0", "new_kanjyag", "最近の患者を表示"),
+        submenu("show0", "show1", "拡大率切替(&K)"),
+        submenu("show0", "show2", "表示色変更(&C)"),
+        hidden(submenu("show0", "Sort0", "主ソート(&S)")),
+        hidden(submenu("show0", "subsort0", "副ソート(&S)")),
+        submenu("show0", "C1", "カレンダー(&C)"),
+        item("C1", "calender1", "えとカレンダー(&C)", 24),
+        item("show0", "cellWg", "現在のセル幅変更", 200, "Shift+F3"),
+
+        submenu("", "kan0", "環境設定(&M)"),
+        item("kan0", "kan3", "定義設定(&D)", 25),
+        submenu("kan0", "selectset0", "各選択設定(&S)"),
+        submenu("kan0", "Kan5", "日付読み設定(&Y)"),
+        checkable(item("Kan5", "SyosaiYomi1", "曜日も読む", 26)),
+        checkable(item("Kan5", "SyosaiYomi2", "通常", 27)),
+        checkable(item("Kan5", "SyosaiYomi3", "年は省く", 28)),
+        submenu("kan0", "kuhakucellyomi0", "空白のセル読み"),
+        checkable(item("kuhakucellyomi0", "kuhakucellyomi1", "読む", 111)),
+        checkable(item("kuhakucellyomi0", "kuhakucellyomi2", "読まない", 112)),
+        submenu("kan0", "kanityusyutuSetg", "簡易抽出設定"),
+        submenu("kan0", "tyusyutusyu0", "簡易抽出一覧表種別"),
+        checkable(item("tyusyutusyu0", "tyusyutusyu1", "患者の画面", 120)),
+        checkable(item("tyusyutusyu0", "tyusyutusyu2", "抽出一覧表", 121)),
+        submenu("kan0", "gamen0", "画面分割"),
+        checkable(item("gamen0", "gamen1", "３つに分割", 33)),
+        checkable(item("gamen0", "gamen2", "1画面", 34)),
+    };
+    return table;
+}
+
+bool IsKnownCommand(int tag)
+{
+    static const QList<int> single = {1, 2, 3, 4, 5, 6, 7, 9, 19, 24, 25, 29, 30, 31, 32, 33, 34, 70, 71, 73,
+                                      99, 110, 111, 112, 115, 120, 121, 200, 201, 999};
+    return single.contains(tag) || (tag >= 21 && tag <= 23) || (tag >= 26 && tag <= 28) || (tag >= 51 && tag <= 58)
+        || (tag >= 61 && tag <= 68) || (tag >= 75 && tag <= 80) || (tag >= 100 && tag <= 109);
+}
+
+RecordTarget recordTarget(int tag, const GridsView &view)
+{
+    RecordTarget t;
+    const int grid = view.currentGrid;
+    t.kkid = view.rows(1) > 0 ? view.at(1).patientId : 0;
+    t.krid = view.rows(2) > 0 ? view.at(2).complaintId : 0;
+    if (tag != 1 && view.rows(grid) > 0) {
+        const DataTableRowKey &key = view.at(grid);
+        t.idno = grid == 1 ? key.patientId : grid == 2 ? key.complaintId : key.treatmentId;
+    }
+    if (grid == 2) {
+        t.hizuke = view.rows(2) > 0 ? view.at(2).date : 0;
+    } else if (grid == 3) {
+        t.hizuke = view.rows(2) > 0 ? view.at(2).date : 0;
+        if (view.rows(3) > 0)
+            t.hizuke = view.at(3).date;
+    }
+    t.fiscalCheck = tag == 2 && (grid == 2 || (grid == 3 && view.rows(3) > 0));
+    return t;
+}
+
+QString recordFormText(int tag, int grid, const RecordTarget &target, const QString &contactFields, bool cellCopy)
+{
+    const QString command = GetCommaItem(QStringLiteral("追加,訂正,閲覧,追加"), tag);
+    QString kind;
+    if (tag == 4)
+        kind = QStringLiteral("同居家族追加") + kCrLf + QStringLiteral("転記情報=") + StripLineBreaks(contactFields);
+    const QString copy = tag == 4 && cellCopy ? QStringLiteral("する") : QString();
+    return QStringLiteral("[設定]") + kCrLf + QStringLiteral("命令=") + command + kCrLf + QStringLiteral("gindex=")
+        + QString::number(grid) + kCrLf + QStringLiteral("idno=") + QString::number(target.idno) + kCrLf
+        + QStringLiteral("kkid=") + QString::number(target.kkid) + kCrLf + QStringLiteral("krid=")
+        + QString::number(target.krid) + kCrLf + QStringLiteral("hizuke=") + QString::number(target.hizuke) + kCrLf
+        + QStringLiteral("種別=") + kind + kCrLf + QStringLiteral("セルコピー=") + copy;
+}
+
+FormRequest formRequest(int tag, const GridsView &view, const QString &contactFields)
+{
+    const int grid = view.currentGrid;
+    switch (tag) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        return {QStringLiteral("入力フォーム"),
+                recordFormText(tag, grid, recordTarget(tag, view), contactFields, view.copyField[grid - 1])};
+    case 19:
+        return {QStringLiteral("簡易抽出"), QStringLiteral("[設定]\r\ngindex=1")};
+    case 24:
+        return {QStringLiteral("カレンダー"), QString()};
+    case 25:
+        return {QStringLiteral("定義設定"), QString::number(grid)};
+    case 29:
+    case 30:
+        return {QStringLiteral("予定"),
+                QStringLiteral("[設定]\r\nid=") + QString::number(view.rows(1) > 0 ? view.at(1).patientId : 0)
+                    + kCrLf + QStringLiteral("患者=")
+                    + (tag == 29 ? QStringLiteral("全体") : QStringLiteral("特定患者のみ"))};
+    case 201:
+        return {QStringLiteral("チェック変更表"), QString::number(grid)};
+    default:
+        return {};
+    }
+}
+
+QString itemisedReceiptText(const QList<ReceiptPatient> &patients, int honorificColumn)
+{
+    QStringList items;
+    for (const ReceiptPatient &p : patients)
+        items << QString::number(p.kkid) + u';' + listSafe(p.name) + u';'
+                + (honorificColumn >= 2 ? listSafe(p.honorific) : QStringLiteral("様"));
+    return items.join(u',');
+}
+
+QString receiptExchangeText(const QString &caption, const QString &patientName, long long sum)
+{
+    return caption + u',' + listSafe(patientName) + u',' + QString::number(sum);
+}
+
+long long receiptSum(const GridColumns &columns, const QList<QStringList> &markedRowCells)
+{
+    long long sum = 0;
+    for (const QStringList &cells : markedRowCells) {
+        for (int c = 1; c <= columns.columns.size(); ++c) {
+            if (columns.columns.at(c - 1).fieldName.contains(QStringLiteral("num"), Qt::CaseInsensitive))
+                sum += StrToIntSafe(cells.value(c));
+        }
+    }
+    return sum;
+}
+
+int nextGrid(int tag, const GridsView &view)
+{
+    const int grid = view.currentGrid;
+    if (tag == 31)
+        return (grid == 1 || grid == 2) && view.rows(grid) > 0 ? grid + 1 : 1;
+    if (grid > 1)
+        return grid - 1;
+    return view.rows(2) > 0 ? 3 : grid;
+}
+
+int steppedLevel(int level, int step)
+{
+    int next = level + step;
+    if (next < 1)
+        next = 8;
+    if (next > 8)
+        next = 1;
+    return next;
+}
+
+QString enlargementAnnouncement(int level)
+{
+    return level <= 1 ? QStringLiteral("拡大　標準") : QStringLiteral("拡大 ") + QString::number(level - 1);
+}
+
+QString activeFilterAnnouncement(int filter, const QString &caption)
+{
+    return QStringLiteral("稼動 ") + GetCommaItem(QStringLiteral("全て,チェック,チェック ナシ"), filter)
+        + QStringLiteral("に設定 ") + caption;
+}
+
+QString dateReadingAnnouncement(int reading)
+{
+    return QStringLiteral("日付読み ") + GetCommaItem(QStringLiteral("曜日も読む,通常,年は省く"), reading)
+        + QStringLiteral("に設定");
+}
+
+QString splitScreenAnnouncement(bool on)
+{
+    return (on ? QStringLiteral("3分割") : QStringLiteral("１画面")) + QStringLiteral("に変更 ");
+}
+
+QString blankReadingAnnouncement(bool on)
+{
+    return QStringLiteral("空白セルを") + (on ? QStringLiteral("読む") : QStringLiteral("読まない"))
+        + QStringLiteral("に設定 ");
+}
+
+QString listKindAnnouncement(bool patientScreen)
+{
+    return QStringLiteral("簡易抽出時の一覧表を") + (patientScreen ? QStringLiteral("患者") : QStringLiteral("抽出一覧表"))
+        + QStringLiteral("に設定 ");
+}
+
+KeyDecision keyDecision(int key, int modifiers, int grid)
+{
+    // One modifier counts: Alt over Ctrl over Shift.
+    const int modifier = (modifiers & ModifierAlt) ? ModifierAlt
+        : (modifiers & ModifierCtrl)               ? ModifierCtrl
+        : (modifiers & ModifierShift)              ? ModifierShift
+                                                   : ModifierNone;
+    auto command = [](int tag, const char *item) { return KeyDecision{KeyAction::Command, tag, QString::fromLatin1(item)}; };
+    auto act = [](KeyAction action) {
+        KeyDecision d;
+        d.action = action;
+        return d;
+    };
+    switch (key) {
+    case 13:  // Enter
+        if (modifier == ModifierNone)
+            return command(3, "teiseig");
+        if (modifier == ModifierCtrl && grid == 3)
+            return command(5, "sejyutuitirang");
+        return {};
+    case 27:
+        return act(KeyAction::Close);
+    case 32:
+        return act(KeyAction::ToggleMark);
+    case KeyPageUp:
+    case KeyPageDown:
+        if (modifier == ModifierAlt)
+            return act(key == KeyPageUp ? KeyAction::LevelDown : KeyAction::LevelUp);
+        return {};
+    case 112:  // F1
+        return modifier == ModifierNone ? act(KeyAction::Help) : KeyDecision{};
+    case 113:  // F2
+        if (modifier == ModifierNone)
+            return command(1, "Addg");
+        return modifier == ModifierCtrl ? command(4, "add2g") : KeyDecision{};
+    case 114:  // F3
+        if (modifier == ModifierNone)
+            return command(2, "teiseig");
+        return modifier == ModifierShift ? command(200, "cellWg") : KeyDecision{};
+    case 115:  // F4
+        return modifier == ModifierCtrl ? command(7, "memoopen") : KeyDecision{};
+    case 116:  // F5
+        return command(19, "tyusyutu1");
+    case 117:  // F6
+        return act(KeyAction::LevelUp);
+    case 'A':
+        return modifier == ModifierCtrl ? command(5, "searthen5") : KeyDecision{};
+    default:
+        return {};
+    }
+}
+
+EntryMenuState entryMenuState(const GridsView &view, int markCount, bool extractionShown, const QStringList &titles)
+{
+    EntryMenuState s;
+    const int grid = view.currentGrid;
+    const bool hasRows = view.rows(grid) > 0;
+    const bool copy = view.copyField[grid - 1];
+    const QString t1 = titles.value(0), t2 = titles.value(1), t3 = titles.value(2);
+    const QString title = titles.value(grid - 1);
+    s.editMenuTitle = title + QStringLiteral("編集(&E)");
+    s.add2Visible = (grid == 1 || copy) && hasRows;
+    if (copy)
+        s.add2Caption = title + QStringLiteral("追加時セルｺﾋﾟｰをする");
+    s.correctEnabled = hasRows;
+    s.addressEnabled = grid == 1 && markCount > 0;
+    s.dataPrintEnabled = grid == 3 && markCount > 0;
+    s.grid1Only = grid == 1;
+    s.extractionEnabled = grid == 1 && !extractionShown;
+    s.appointmentEnabled = view.rows(1) > 0;
+    if ((grid == 1 || grid == 2) && hasRows)
+        s.nextCaption = QStringLiteral("現在の") + t1 + QStringLiteral("の") + (grid == 1 ? t2 : t3)
+            + QStringLiteral("に移動 TAB");
+    else if (grid == 2)
+        s.nextCaption = QStringLiteral("現在の") + t1 + QStringLiteral("に戻る   TAB");
+    if (grid == 1)
+        s.previousCaption = QStringLiteral("現在の") + t1 + QStringLiteral("の") + (view.rows(2) > 0 ? t3 : t2)
+            + QStringLiteral("に移動 Shift+TAB");
+    else if (grid == 2)
+        s.previousCaption = QStringLiteral("現在の") + t1 + QStringLiteral("に戻る   Shift+TAB");
+    else
+        s.previousCaption = QStringLiteral("現在の") + t1 + QStringLiteral("に戻る   TAB");
+    return s;
+}
+
+MarkMenuState markMenuState(int grid, int markCount, int rowCount, const QString &treatmentTitle)
+{
+    MarkMenuState s;
+    s.addressEnabled = markCount > 0;
+    s.dataPrintEnabled = markCount > 0;
+    s.markAllEnabled = markCount < rowCount;
+    s.unmarkAllEnabled = markCount > 0;
+    s.receiptCaption = (grid == 3 && markCount > 0 ? treatmentTitle : QString()) + QStringLiteral("領収書発行");
+    s.itemisedEnabled = grid == 1 && markCount > 0;
+    return s;
+}
+
+QString appointmentCaption(const QString &patientTitle)
+{
+    return QStringLiteral("現在") + patientTitle + QStringLiteral("の予定表開く(追加は現在の") + patientTitle
+        + QStringLiteral("のみ)");
+}
+
+QString dataPrintText(const QString &layout, int currentGrid,
+                      const std::function<QString(int grid, const QString &field)> &cell, const QStringList &titles)
+{
+    if (layout.isEmpty())
+        return QString();
+    static const QStringList keys = {QStringLiteral("用紙サイズ"), QStringLiteral("上余白"), QStringLiteral("左余白"),
+                                     QStringLiteral("右余白"), QStringLiteral("下余白"), QStringLiteral("高さ"),
+                                     QStringLiteral("文字高さ"), QStringLiteral("左右余白"), QStringLiteral("タイトル"),
+                                     QStringLiteral("タイトル文字高さ")};
+    QStringList basic;
+    for (const QString &key : keys)
+        basic << key + u'=' + GetSectionValue(layout, QStringLiteral("印刷基本"), key).remove(u'.');
+    QStringList blocks;
+    for (int g = 1; g <= currentGrid && g <= 3; ++g) {
+        QStringList lines;
+        for (const QString &pair : SplitLines(GetSectionBlock(layout, QString::number(g), QStringLiteral("[]")))) {
+            if (!pair.contains(u'='))
+                continue;
+            const QString field = GetPairName(pair);
+            const QString caption = GetPairValue(pair);
+            const QString v = printLines(cell(g, field));
+            if (v.isEmpty())
+                lines << caption + QStringLiteral(" なし");
+            else if (field.contains(QStringLiteral("memo"), Qt::CaseInsensitive))
+                lines << u'[' + caption + u']' + kCrLf + v;
+            else
+                lines << caption + u' ' + v;
+        }
+        if (!lines.isEmpty())
+            blocks << QStringLiteral("《") + titles.value(g - 1) + QStringLiteral("》") + kCrLf + lines.join(kCrLf);
+    }
+    return QStringLiteral("[印刷定義]\r\n基本定義名=データ表印刷\r\nコントロール定義=なし\r\n[印刷基本]\r\n")
+        + basic.join(kCrLf) + kCrLf + QStringLiteral("[END]") + kCrLf + QStringLiteral("[データ]") + kCrLf
+        + blocks.join(kCrLf + kCrLf) + kCrLf + QStringLiteral("[END]");
+}
+
+} // namespace quenlar::datatable

@@ -1,0 +1,176 @@
+#pragma once
+// The data table's commands without widgets (TMainF's HensyuCon side): the
+// menu with its Tags, the window each command opens with its exact parameter
+// text, the record the input form is opened on, the moves between the
+// grids, the keys of the child-key handler, the menu states, the spoken
+// texts of the settings commands and the data-print text. The window reads
+// its grids into a GridsView, asks here, and applies the answer.
+
+#include "records/datatable/DataTableQueries.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace quenlar::datatable {
+
+// What the commands read of the three grids.
+struct GridsView {
+    int currentGrid = 1;
+    int rowCounts[3] = {0, 0, 0};
+    DataTableRowKey cursor[3];        // the key of each grid's cursor row (zero when empty)
+    bool copyField[3] = {false, false, false};
+    int rows(int grid) const { return grid >= 1 && grid <= 3 ? rowCounts[grid - 1] : 0; }
+    const DataTableRowKey &at(int grid) const { return cursor[(grid >= 1 && grid <= 3 ? grid : 1) - 1]; }
+};
+
+// ---- the menu ------------------------------------------------------------------
+
+struct MenuTableItem {
+    enum Kind { Item, Submenu };
+    QString parent;     // object name of the menu the item sits in ("" for the menu bar)
+    QString name;       // object name
+    QString caption;
+    int tag = 0;        // the command (0 for a submenu)
+    Kind kind = Item;
+    QString keyText;    // shown after a tab
+    bool checkable = false;
+    bool enabled = true;
+    bool visible = true;
+};
+// The fixed menu of the window in order; run-time items are added by the builders.
+const QList<MenuTableItem> &MenuTable();
+
+// Tags of the commands that stop nothing and open nothing: only the closing speech.
+bool IsKnownCommand(int tag);
+
+// ---- the record input form -------------------------------------------------------
+
+// The record a command 1 to 4 is about.
+struct RecordTarget {
+    int idno = 0;      // 0 for an addition; else the id of the current grid's cursor row
+    int kkid = 0;      // the patient at Grid1's cursor
+    int krid = 0;      // the chief complaint at Grid2's cursor
+    int hizuke = 0;    // the date the fiscal-year lock is asked for
+    bool fiscalCheck = false;  // a correction of a dated record
+};
+RecordTarget recordTarget(int tag, const GridsView &view);
+
+// The input form's parameter text. contactFields is the patient's
+// GetContactFields text (Tag 4 only); cellCopy the current grid's copy flag.
+QString recordFormText(int tag, int grid, const RecordTarget &target, const QString &contactFields, bool cellCopy);
+
+// ---- windows opened through the dispatcher ---------------------------------------
+
+struct FormRequest {
+    QString kind;   // empty: the command opens nothing through the dispatcher
+    QString text;
+};
+// The window a command opens and its parameter text, for the Tags whose
+// text comes from the grids alone (1-4, 19, 24, 25, 29, 30, 201).
+// contactFields: the patient's contact fields for Tag 4.
+FormRequest formRequest(int tag, const GridsView &view, const QString &contactFields = QString());
+
+// One marked patient of the itemised receipt.
+struct ReceiptPatient {
+    int kkid = 0;
+    QString name;
+    QString honorific;   // the honorific cell (used when the honorific column is 2 or above)
+};
+// "kkid;name;honorific" items joined by ",", "様" unless honorificColumn >= 2.
+// The name and honorific lose "," and ";" so they cannot cut the list.
+QString itemisedReceiptText(const QList<ReceiptPatient> &patients, int honorificColumn);
+
+// The receipt window's exchange string: caption, name and the sum, comma-joined.
+QString receiptExchangeText(const QString &caption, const QString &patientName, long long sum);
+
+// The sum of the cells of the columns whose field name contains "num".
+long long receiptSum(const GridColumns &columns, const QList<QStringList> &markedRowCells);
+
+// ---- moves between grids ------------------------------------------------------------
+
+// The grid Tag 31 (next) or 32 (previous) moves to.
+int nextGrid(int tag, const GridsView &view);
+
+// ---- enlargement -----------------------------------------------------------------------
+
+// A level moved by step, wrapping within 1 to 8.
+int steppedLevel(int level, int step);
+// "拡大　標準" at level 1, else "拡大 " + (level - 1).
+QString enlargementAnnouncement(int level);
+
+// ---- spoken texts of the settings commands ---------------------------------------
+
+QString activeFilterAnnouncement(int filter, const QString &caption);
+QString dateReadingAnnouncement(int reading);
+QString splitScreenAnnouncement(bool on);
+QString blankReadingAnnouncement(bool on);
+QString listKindAnnouncement(bool patientScreen);
+
+// ---- the keys of the child-key handler ---------------------------------------------
+
+enum class KeyAction {
+    None,         // the key goes on to the grid
+    Command,      // run the command of tag (when its menu item is enabled)
+    ToggleMark,   // Space
+    LevelDown,    // Alt+PageUp
+    LevelUp,      // Alt+PageDown, F6
+    Help,         // F1
+    Close,        // Esc
+};
+struct KeyDecision {
+    KeyAction action = KeyAction::None;
+    int tag = 0;
+    QString item;   // the menu item whose state the key follows (Command only)
+};
+// Modifier: Shift 1, Ctrl 2, Alt 4 (any combination). Key: Windows key number.
+KeyDecision keyDecision(int key, int modifiers, int grid);
+
+// ---- menu states ------------------------------------------------------------------------
+
+// What entering a grid sets. A caption left empty stays as it was.
+struct EntryMenuState {
+    QString editMenuTitle;
+    bool add2Visible = false;
+    QString add2Caption;           // empty: unchanged
+    bool correctEnabled = false;   // 訂正, 閲覧, 全データ選択 and セル内容コピー
+    bool addressEnabled = false;
+    bool dataPrintEnabled = false;
+    bool grid1Only = false;        // 稼働, 簡易抽出設定, チェック変更表
+    bool extractionEnabled = false; // 簡易抽出 and 最近の患者を表示
+    bool appointmentEnabled = false;
+    QString nextCaption;           // empty: unchanged
+    QString previousCaption;
+};
+// titles: the window titles of record kinds 1 to 3 (element 0 for kind 1).
+EntryMenuState entryMenuState(const GridsView &view, int markCount, bool extractionShown, const QStringList &titles);
+
+// What a mark change sets.
+struct MarkMenuState {
+    bool addressEnabled = false;    // 宛名印刷
+    bool dataPrintEnabled = false;  // データプリント
+    bool markAllEnabled = false;
+    bool unmarkAllEnabled = false;
+    QString receiptCaption;         // the caption of 領収書発行
+    bool itemisedEnabled = false;   // 明細付領収書発行
+};
+MarkMenuState markMenuState(int grid, int markCount, int rowCount, const QString &treatmentTitle);
+
+// The appointment item's caption from the patients' title.
+QString appointmentCaption(const QString &patientTitle);
+
+// ---- data print ------------------------------------------------------------------------
+
+// The print window's text for the data print: the listing settings of
+// section "印刷基本" of the layout (MEMO1 of '印刷設定'/'データプリント'),
+// then per grid 1 to currentGrid the block "[g]" of field=caption lines
+// read from the cursor rows. cell(grid, field) gives the cursor row's cell
+// of that field's column (empty when the grid does not show it).
+// Empty when the layout text is empty.
+QString dataPrintText(const QString &layout, int currentGrid,
+                      const std::function<QString(int grid, const QString &field)> &cell,
+                      const QStringList &titles);
+
+} // namespace quenlar::datatable

@@ -1,0 +1,824 @@
+// The data table window's menu bar, its commands by Tag and its keys; the
+// rules come from DataTableCommands.
+
+#include "records/datatable/DataTableWindow.h"
+
+#include "core/data/ComputerSettings.h"
+#include "core/data/DataModule.h"
+#include "core/data/FieldDefinitions.h"
+#include "core/data/SelectionLists.h"
+#include "core/data/StartupRecord.h"
+#include "core/dialogs/FormDispatcher.h"
+#include "core/dialogs/HelpViewer.h"
+#include "core/dialogs/MemoViewer.h"
+#include "core/helpers/Files.h"
+#include "core/helpers/ParamText.h"
+#include "core/listwindows/CellActions.h"
+#include "core/listwindows/ContactLookup.h"
+#include "core/listwindows/ListExports.h"
+#include "core/listwindows/ListMenus.h"
+#include "core/speech/Speech.h"
+#include "core/widgets/InputWidths.h"
+#include "core/widgets/RuntimeControls.h"
+#include "core/widgets/SpokenGrid.h"
+#include "platform/AppContext.h"
+#include "platform/KeyCodes.h"
+#include "printing/definitions/PrintParameter.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScopedValueRollback>
+
+namespace quenlar {
+
+using namespace datatable;
+
+namespace {
+
+TMainF::WindowFactory &csvImportFactory()
+{
+    static TMainF::WindowFactory factory;
+    return factory;
+}
+
+TMainF::WindowFactory &recentMonthsFactory()
+{
+    static TMainF::WindowFactory factory;
+    return factory;
+}
+
+// Groups of Tags whose items are ticked one at a time.
+const QList<std::pair<int, int>> kTickGroups = {{21, 23}, {26, 28}, {33, 34}, {51, 58},
+                                                {61, 68}, {111, 112}, {120, 121}};
+
+} // namespace
+
+void TMainF::setCsvImportFactory(WindowFactory factory)
+{
+    csvImportFactory() = std::move(factory);
+}
+
+void TMainF::setRecentMonthsFactory(WindowFactory factory)
+{
+    recentMonthsFactory() = std::move(factory);
+}
+
+// ---- menus ---------------------------------------------------------------------
+
+void TMainF::buildMenus()
+{
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setObjectName(QStringLiteral("MainMenu1"));
+    QHash<QString, QMenu *> menus;
+    for (const MenuTableItem &entry : MenuTable()) {
+        QMenu *parent = menus.value(entry.parent);
+        if (entry.kind == MenuTableItem::Submenu) {
+            QMenu *menu = parent ? parent->addMenu(entry.caption) : m_menuBar->addMenu(entry.caption);
+            menu->setObjectName(entry.name);
+            menu->menuAction()->setObjectName(entry.name);
+            menu->menuAction()->setEnabled(entry.enabled);
+            menu->menuAction()->setVisible(entry.visible);
+            menus.insert(entry.name, menu);
+            continue;
+        }
+        if (!parent)
+            continue;
+        QAction *action = parent->addAction(entry.keyText.isEmpty() ? entry.caption
+                                                                    : entry.caption + u'\t' + entry.keyText);
+        action->setObjectName(entry.name);
+        action->setData(entry.tag);
+        action->setCheckable(entry.checkable);
+        action->setEnabled(entry.enabled);
+        action->setVisible(entry.visible);
+        connect(action, &QAction::triggered, this, [this, action] { HenClick(action); });
+    }
+    menuItem(QStringLiteral("cellWg"))->setVisible(kihon.cellWidthMenu);
+    menuItem(QStringLiteral("memoopen"))->setVisible(false);
+    if (QAction *yotei1g = menuItem(QStringLiteral("yotei1g")); yotei1g && !TeigiGdat[1].windowTitle.isEmpty())
+        yotei1g->setText(appointmentCaption(TeigiGdat[1].windowTitle));
+}
+
+void TMainF::buildRuntimeMenus()
+{
+    auto henClick = [this](QAction *item) { HenClick(item); };
+    BuildDateViewMenus(QStringLiteral("56"), m_menuBar, false, 0, henClick);
+    BuildSelectionSettingsMenu(submenu(QStringLiteral("selectset0")), [this](QAction *item) { SelectClick(item); });
+    // The builder also writes the selection it shows into the appointment
+    // book's setting; the data table's menu leaves that setting alone.
+    const QString appointmentFields = kihon.appointmentSearchFields;
+    // A click ticks the item itself; the Tag command stores the ticks. The
+    // item "kani" has no Tag of its own.
+    BuildQuickSearchMenu(submenu(QStringLiteral("kanityusyutuSetg")), kihon.patientQuickSearchFields,
+                         [this](QAction *item) {
+                             if (item->data().toInt() == 0)
+                                 toggleQuickSearch(item);
+                             else
+                                 HenClick(item);
+                         });
+    kihon.appointmentSearchFields = appointmentFields;
+    m_receiptItems.clear();
+    m_addressItems.clear();
+    BuildPrintSettingsMenu(submenu(QStringLiteral("file0")), m_receiptItems, [this](QAction *item) { insatuClick(item); });
+    BuildPrintSettingsMenu(submenu(QStringLiteral("atena0")), m_addressItems, [this](QAction *item) { AtenaClick(item); });
+    BuildRecentMonthsMenu(submenu(QStringLiteral("new_kanjyag")), henClick);
+}
+
+QAction *TMainF::menuItem(const QString &name) const
+{
+    if (!m_menuBar)
+        return nullptr;
+    for (QAction *action : m_menuBar->findChildren<QAction *>()) {
+        if (action->objectName() == name)
+            return action;
+    }
+    return nullptr;
+}
+
+QMenu *TMainF::submenu(const QString &name) const
+{
+    return m_menuBar ? m_menuBar->findChild<QMenu *>(name) : nullptr;
+}
+
+void TMainF::checkMenus()
+{
+    const QList<int> ticked = {kihon.activeFilter + 20,
+                               kihon.dateReading + 25,
+                               kihon.splitScreen ? 33 : 34,
+                               kihon.enlargementLevel + 50,
+                               kihon.colourScheme + 60,
+                               kihon.blankCellReading ? 111 : 112,
+                               kihon.quickExtractionListKind ? 120 : 121};
+    for (QAction *action : m_menuBar->findChildren<QAction *>()) {
+        if (action->menu() || !action->data().isValid())
+            continue;
+        const int tag = action->data().toInt();
+        for (const auto &[low, high] : kTickGroups) {
+            if (tag >= low && tag <= high) {
+                action->setCheckable(true);
+                action->setChecked(ticked.contains(tag));
+            }
+        }
+    }
+    if (QAction *item = menuItem(QStringLiteral("chkhenkog")))
+        item->setVisible(!kihon.quickExtractionListKind);
+}
+
+QStringList TMainF::kindTitles() const
+{
+    return {TeigiGdat[1].windowTitle, TeigiGdat[2].windowTitle, TeigiGdat[3].windowTitle};
+}
+
+datatable::GridsView TMainF::view() const
+{
+    GridsView v;
+    v.currentGrid = m_currentGrid;
+    for (int n = 1; n <= 3; ++n) {
+        v.rowCounts[n - 1] = int(m_keys[n - 1].size());
+        v.cursor[n - 1] = cursorKey(n);
+        v.copyField[n - 1] = m_columns[n - 1].copyField;
+    }
+    return v;
+}
+
+void TMainF::entryMenus()
+{
+    if (!m_menuBar)
+        return;
+    const EntryMenuState s = entryMenuState(view(), m_markCount, kihon.quickExtractionActive, kindTitles());
+    submenu(QStringLiteral("searthen0"))->setTitle(s.editMenuTitle);
+    QAction *add2g = menuItem(QStringLiteral("add2g"));
+    add2g->setVisible(s.add2Visible);
+    if (!s.add2Caption.isEmpty())
+        add2g->setText(s.add2Caption + QStringLiteral("\tCtrl+F2"));
+    for (const char *name : {"teiseig", "enterg", "searthen5", "cellCopyg"})
+        menuItem(QString::fromLatin1(name))->setEnabled(s.correctEnabled);
+    menuItem(QStringLiteral("searthen6"))->setEnabled(false);
+    menuItem(QStringLiteral("atena0"))->setEnabled(s.addressEnabled);
+    menuItem(QStringLiteral("dataprintg"))->setEnabled(s.dataPrintEnabled);
+    for (const char *name : {"kadoug", "kanityusyutuSetg", "chkhenkog"})
+        menuItem(QString::fromLatin1(name))->setEnabled(s.grid1Only);
+    menuItem(QStringLiteral("Tyu0"))->setEnabled(s.extractionEnabled);
+    menuItem(QStringLiteral("new_kanjyag"))->setEnabled(s.extractionEnabled);
+    menuItem(QStringLiteral("yotei1g"))->setEnabled(s.appointmentEnabled);
+    menuItem(QStringLiteral("meisairyosyug"))->setEnabled(false);
+    if (!s.nextCaption.isEmpty())
+        menuItem(QStringLiteral("dataidog"))->setText(s.nextCaption);
+    if (!s.previousCaption.isEmpty())
+        menuItem(QStringLiteral("SiftTab1"))->setText(s.previousCaption);
+    updateMemoItem(m_currentGrid, m_grids[m_currentGrid - 1]->gridColumn());
+}
+
+void TMainF::markMenus()
+{
+    if (!m_menuBar)
+        return;
+    const MarkMenuState s = markMenuState(m_currentGrid, m_markCount, rowCount(m_currentGrid), TeigiGdat[3].windowTitle);
+    menuItem(QStringLiteral("atena0"))->setEnabled(s.addressEnabled);
+    menuItem(QStringLiteral("dataprintg"))->setEnabled(s.dataPrintEnabled);
+    menuItem(QStringLiteral("searthen5"))->setEnabled(s.markAllEnabled);
+    menuItem(QStringLiteral("searthen6"))->setEnabled(s.unmarkAllEnabled);
+    menuItem(QStringLiteral("set4"))->setText(s.receiptCaption);
+    submenu(QStringLiteral("set4"))->setTitle(s.receiptCaption);
+    menuItem(QStringLiteral("meisairyosyug"))->setEnabled(s.itemisedEnabled);
+}
+
+void TMainF::afterRefillMenus()
+{
+    if (!m_menuBar)
+        return;
+    const bool patients = !m_keys[0].isEmpty();
+    menuItem(QStringLiteral("yotei1g"))->setEnabled(patients);
+    menuItem(QStringLiteral("yotei2g"))->setEnabled(patients);
+    menuItem(QStringLiteral("teiseig"))->setEnabled(!m_keys[m_currentGrid - 1].isEmpty());
+}
+
+void TMainF::updateMemoItem(int n, int column)
+{
+    QAction *memo = menuItem(QStringLiteral("memoopen"));
+    if (!memo || n != m_currentGrid)
+        return;
+    const mmc field = m_columns[n - 1].columnField(column);
+    const bool visible = column > 0 && field.controlCode == u"M" && !m_keys[n - 1].isEmpty();
+    memo->setVisible(visible);
+    if (visible)
+        memo->setText(m_grids[n - 1]->cell(column, 0) + QStringLiteral("のメモ表示\tCtrl+F4"));
+}
+
+// ---- commands ------------------------------------------------------------------
+
+void TMainF::HenClick(QAction *item)
+{
+    if (!item)
+        return;
+    // A ticked item shows the setting; the command ticks it, not the click.
+    if (item->isCheckable())
+        item->setChecked(!item->isChecked());
+    HensyuCon(item->data().toInt());
+}
+
+void TMainF::saveSettings()
+{
+    SaveClientSettings(DBSeti.computerSettingName);
+}
+
+void TMainF::openForm(const QString &kind, const QString &text)
+{
+    if (AD4)
+        AD4->EtcFormOpen(kind, text);
+}
+
+void TMainF::HensyuCon(int tag)
+{
+    StopSpeech();
+    kihon.printParameter.clear();
+    HandOverText.clear();
+    QString announcement;
+    bool speak = true;
+    const GridsView v = view();
+    switch (tag) {
+    case 1: case 2: case 3: case 4:
+        recordCommand(tag, speak);
+        break;
+    case 5: case 6:
+        markAll(tag == 5);
+        break;
+    case 7: {
+        if (!menuItem(QStringLiteral("memoopen"))->isVisible())
+            break;
+        SpokenGrid *g = m_grids[m_currentGrid - 1];
+        AD4->setumeimemoopen(g->cell(g->gridColumn(), g->gridRow()), g->cell(g->gridColumn(), 0));
+        break;
+    }
+    case 9: {
+        SpokenGrid *g = m_grids[m_currentGrid - 1];
+        QGuiApplication::clipboard()->setText(g->cell(g->gridColumn(), g->gridRow()));
+        announcement = QStringLiteral("セルコピー");
+        break;
+    }
+    case 19:
+        simpleExtraction();
+        break;
+    case 21: case 22: case 23:
+        kihon.activeFilter = tag - 20;
+        checkMenus();
+        saveSettings();
+        DataHyoji(cursorKey(1).patientId, 0, 0, 1);
+        setWindowTitle(TeigiGdat[1].windowTitle + u' ' + QString::number(rowCount(1)) + QStringLiteral("件"));
+        announcement = activeFilterAnnouncement(tag - 20, windowTitle());
+        break;
+    case 24: {
+        const FormRequest request = formRequest(tag, v);
+        openForm(request.kind, request.text);
+        break;
+    }
+    case 29: case 30:
+        appointmentBook(tag);
+        break;
+    case 201: {
+        const FormRequest request = formRequest(tag, v);
+        kihon.okFlag = false;
+        openForm(request.kind, request.text);
+        if (kihon.okFlag) {
+            kihon.okFlag = false;
+            DataHyoji(0, 0, 0, 1);
+            setWindowTitle(TeigiGdat[1].windowTitle + u' ' + QString::number(rowCount(1)) + QStringLiteral("件"));
+        }
+        break;
+    }
+    case 25: {
+        const FormRequest request = formRequest(tag, v);
+        kihon.okFlag = false;
+        openForm(request.kind, request.text);
+        if (kihon.okFlag)
+            definitionsChanged();
+        break;
+    }
+    case 26: case 27: case 28:
+        kihon.dateReading = tag - 25;
+        checkMenus();
+        announcement = dateReadingAnnouncement(tag - 25);
+        saveSettings();
+        break;
+    case 31: case 32: {
+        const int target = nextGrid(tag, v);
+        if (target != m_currentGrid && m_grids[target - 1]->isEnabled()) {
+            m_grids[target - 1]->setFocus(Qt::TabFocusReason);
+            // Entering the grid speaks it.
+            speak = false;
+        }
+        break;
+    }
+    case 33: case 34:
+        kihon.splitScreen = tag == 33;
+        checkMenus();
+        GamenBukatu();
+        announcement = splitScreenAnnouncement(kihon.splitScreen);
+        saveSettings();
+        break;
+    case 51: case 52: case 53: case 54: case 55: case 56: case 57: case 58:
+        if (tag - 50 == kihon.enlargementLevel)
+            break;
+        KakuDaiHenkoCon(tag, announcement);
+        saveSettings();
+        break;
+    case 61: case 62: case 63: case 64: case 65: case 66: case 67: case 68:
+        if (tag - 60 == kihon.colourScheme)
+            break;
+        kihon.colourScheme = tag - 60;
+        checkMenus();
+        SetSchemeColours();
+        announcement = GridSpeech::schemeCaption(tag - 60) + QStringLiteral("に変更");
+        for (SpokenGrid *g : m_grids)
+            PaintSchemeColours(g);
+        saveSettings();
+        break;
+    case 70:
+        ExportAddressCsv(QStringLiteral("カルテ"), QStringLiteral("user_t"), m_grids[0]);
+        break;
+    case 71:
+        csvImport();
+        break;
+    case 73:
+        itemisedReceipt();
+        break;
+    case 75: case 76: case 77: case 78: case 79: case 80:
+        for (QAction *item : submenu(QStringLiteral("kanityusyutuSetg"))->actions()) {
+            if (item->data().toInt() == tag) {
+                item->setCheckable(true);
+                item->setChecked(!item->isChecked());
+                toggleQuickSearch(item);
+                break;
+            }
+        }
+        break;
+    case 99: case 999:
+        close();
+        return;
+    case 100: case 101: case 102: case 103: case 104: case 105: case 106: case 107: case 108: case 109:
+        recentMonths(tag);
+        break;
+    case 110:
+        monthSettings();
+        break;
+    case 111: case 112:
+        kihon.blankCellReading = tag == 111;
+        checkMenus();
+        saveSettings();
+        announcement = blankReadingAnnouncement(kihon.blankCellReading);
+        break;
+    case 115:
+        dataPrint();
+        break;
+    case 120: case 121:
+        kihon.quickExtractionListKind = tag == 120;
+        checkMenus();
+        saveSettings();
+        announcement = listKindAnnouncement(kihon.quickExtractionListKind);
+        break;
+    case 200:
+        speak = cellWidth();
+        break;
+    default:
+        break;
+    }
+    if (speak && isVisible())
+        GridYmiageCon(announcement + windowTitle());
+}
+
+int TMainF::neighbourId(int n) const
+{
+    const QList<DataTableRowKey> &keys = m_keys[n - 1];
+    const int row = m_grids[n - 1]->gridRow();
+    if (row < 1 || row > keys.size() || keys.size() < 2)
+        return 0;
+    const DataTableRowKey &k = keys.at(row < keys.size() ? row : row - 2);
+    return n == 1 ? k.patientId : n == 2 ? k.complaintId : k.treatmentId;
+}
+
+void TMainF::recordCommand(int tag, bool &speak)
+{
+    const GridsView v = view();
+    const int n = m_currentGrid;
+    // Correcting, viewing or copying needs a record under the cursor.
+    if (tag != 1 && v.rows(n) == 0)
+        return;
+    kihon.handOverNumber = n;
+    const RecordTarget target = recordTarget(tag, v);
+    if (target.fiscalCheck && !AD4->nendojikokuchk(target.hizuke, false)) {
+        speak = false;
+        return;
+    }
+    const QString contacts = tag == 4 ? GetContactFields(1, target.kkid) : QString();
+    const FormRequest request = formRequest(tag, v, contacts);
+    // Where the cursor goes should the record be deleted in the form.
+    const int afterDeletion = neighbourId(n);
+    kihon.okFlag = false;
+    m_timer2.stop();
+    openForm(request.kind, request.text);
+    if (AD4->mode() > 0)
+        m_timer2.start();
+    if (!kihon.okFlag)
+        return;
+    kihon.quickExtractionListFlag = true;
+    const bool deleted = ExchangeString == u"削除";
+    const int selectId = deleted ? afterDeletion : kihon.lastAddedId;
+    {
+        QScopedValueRollback<bool> refresh(m_refreshing, true);
+        if (n == 1)
+            DataHyoji(selectId, 0, 0, 1);
+        else if (n == 2)
+            DataHyoji(selectId, target.kkid, 0, 2);
+        else
+            DataHyoji(selectId, target.kkid, target.krid, 3);
+        if (n == 2 && m_keys[1].isEmpty())
+            clearGrid(3);
+    }
+    updateEnables();
+    kihon.okFlag = false;
+    setWindowTitle(captionOf(n));
+}
+
+void TMainF::markAll(bool select)
+{
+    SpokenGrid *g = m_grids[m_currentGrid - 1];
+    CheckAllGridRows(g, m_markCount, select, rowCount(m_currentGrid));
+    setWindowTitle(GridSpeech::statusText(TeigiGdat[m_currentGrid].windowTitle, rowCount(m_currentGrid), m_markCount));
+    markMenus();
+}
+
+void TMainF::toggleMark()
+{
+    const int n = m_currentGrid;
+    SpokenGrid *g = m_grids[n - 1];
+    if (rowCount(n) == 0)
+        return;
+    const GridColumns &c = m_columns[n - 1];
+    if (n == 3 && c.receiptColumn && StrToIntSafe(g->cell(int(c.captions.size()) - 1, g->gridRow())) > 0) {
+        AD4->Voice(QStringLiteral("領収書ﾅﾝﾊﾞｰあり"));
+        return;
+    }
+    QString status;
+    ToggleRowCheck(g, m_markCount, n, status, rowCount(n));
+    if (n >= 2) {
+        const int nameColumn = m_columns[0].nameColumn;
+        const QString name = nameColumn > 0 ? m_grids[0]->cell(nameColumn, m_grids[0]->gridRow()) : QString();
+        status = name + QStringLiteral("様 ") + m_captionPrefix + status;
+    }
+    setWindowTitle(status);
+    markMenus();
+}
+
+void TMainF::simpleExtraction()
+{
+    const FormRequest request = formRequest(19, view());
+    kihon.quickExtractionListFlag = false;
+    kihon.okFlag = false;
+    openForm(request.kind, request.text);
+    if (kihon.quickExtractionListKind) {
+        if (kihon.quickExtractionListFlag)
+            DataHyoji(kihon.lastAddedId, 0, 0, 1);
+    } else if (kihon.okFlag) {
+        const int patient = StrToIntSafe(ExchangeString);
+        int row = 0;
+        for (int r = 0; r < m_keys[0].size() && row == 0; ++r)
+            if (patient > 0 && m_keys[0].at(r).patientId == patient)
+                row = r + 1;
+        if (row > 0)
+            selectGrid1Row(row);
+        else
+            AppContext::instance().dialogs().message(QStringLiteral("該当の患者がありません"), QStringLiteral("確認"));
+    }
+    kihon.okFlag = false;
+    if (AD4->mode() > 0)
+        m_timer2.start();
+}
+
+void TMainF::selectGrid1Row(int row)
+{
+    {
+        QScopedValueRollback<bool> refresh(m_refreshing, true);
+        m_grids[0]->setGridCursor(m_grids[0]->gridColumn(), row);
+    }
+    Grid1datahyoji(1, row);
+    markMenus();
+}
+
+void TMainF::definitionsChanged()
+{
+    const int n = m_currentGrid;
+    // GridSet empties the grid: its rows come back with the record that was at the cursor.
+    const DataTableRowKey key = cursorKey(n);
+    const bool hadRows = rowCount(n) > 0;
+    GridSet(QString::number(n));
+    if (hadRows) {
+        if (n == 1)
+            DataHyoji(key.patientId, 0, 0, 1);
+        else if (n == 2)
+            DataHyoji(key.complaintId, key.patientId, 0, 2);
+        else
+            DataHyoji(key.treatmentId, key.patientId, key.complaintId, 3);
+    }
+    entryMenus();
+}
+
+void TMainF::appointmentBook(int tag)
+{
+    const FormRequest request = formRequest(tag, view());
+    const int patient = cursorKey(1).patientId;
+    openForm(request.kind, request.text);
+    if (ExchangeString != u"変更" || rowCount(1) == 0)
+        return;
+    // The patient's contact fields may have changed in the book.
+    const int row = m_grids[0]->gridRow();
+    for (const ContactField &field : ContactFieldList(AD4->session(), 1, patient)) {
+        const int column = int(m_columns[0].fieldList.indexOf(field.first)) + 1;
+        if (column >= 1 && column <= m_columns[0].columns.size())
+            m_grids[0]->setCell(column, row, field.second);
+    }
+}
+
+void TMainF::itemisedReceipt()
+{
+    QList<ReceiptPatient> patients;
+    const GridColumns &c = m_columns[0];
+    for (int row : m_grids[0]->markedRows()) {
+        if (row < 1 || row > m_keys[0].size())
+            continue;
+        patients << ReceiptPatient{m_keys[0].at(row - 1).patientId,
+                                   c.nameColumn > 0 ? m_grids[0]->cell(c.nameColumn, row) : QString(),
+                                   c.honorificColumn > 0 ? m_grids[0]->cell(c.honorificColumn, row) : QString()};
+    }
+    kihon.helpTopicText = QStringLiteral("領収");
+    openForm(QStringLiteral("明細付領収書期間入力"), itemisedReceiptText(patients, c.honorificColumn));
+}
+
+void TMainF::csvImport()
+{
+    kihon.handOverNumber = m_currentGrid;
+    QString file = GetSpecialFolder(5);
+    if (!AppContext::instance().fileChooser().chooseOpenFile(QStringLiteral("CSVデータの取り込み"),
+                                                             QStringLiteral("Csv files (*.csv *.CSV)"), file)
+        || file.isEmpty())
+        return;
+    ExchangeString = file;
+    if (csvImportFactory())
+        if (QWidget *window = csvImportFactory()())
+            FormDispatcher::showModalAndWait(window);
+}
+
+void TMainF::recentMonths(int tag)
+{
+    kihon.recentMonthsChoice = tag == 100 ? 0 : StrToIntSafe(GetListItem(kihon.recentMonths, QStringLiteral(";"), tag - 100));
+    CheckMenuItemByTag(submenu(QStringLiteral("new_kanjyag")), tag);
+    saveSettings();
+    DataHyoji(0, 0, 0, 1);
+}
+
+void TMainF::monthSettings()
+{
+    if (!recentMonthsFactory())
+        return;
+    QWidget *window = recentMonthsFactory()();
+    if (!window)
+        return;
+    kihon.okFlag = false;
+    FormDispatcher::showModalAndWait(window);
+    if (!kihon.okFlag)
+        return;
+    kihon.okFlag = false;
+    QMenu *months = submenu(QStringLiteral("new_kanjyag"));
+    BuildRecentMonthsMenu(months, [this](QAction *item) { HenClick(item); });
+    int tag = 100;
+    for (QAction *item : months->actions())
+        if (item->data().toInt() > 100 && item->data().toInt() < 110
+            && StrToIntSafe(item->text()) == kihon.recentMonthsChoice && kihon.recentMonthsChoice > 0)
+            tag = item->data().toInt();
+    CheckMenuItemByTag(months, tag);
+    DataHyoji(cursorKey(1).patientId, 0, 0, 1);
+}
+
+QString TMainF::cursorCell(int n, const QString &field) const
+{
+    const GridColumns &c = m_columns[n - 1];
+    for (int column = 1; column <= c.columns.size(); ++column) {
+        if (c.columns.at(column - 1).fieldName.compare(field, Qt::CaseInsensitive) == 0)
+            return rowCount(n) > 0 ? m_grids[n - 1]->cell(column, m_grids[n - 1]->gridRow()) : QString();
+    }
+    return QString();
+}
+
+QString TMainF::dataprintdataset()
+{
+    const QString layout = AD4->SQLStrSyutoku2(
+        QStringLiteral("SELECT memo1 FROM set_t WHERE key = ? AND s = ?"), QStringLiteral("memo1"),
+        {QStringLiteral("印刷設定"), QStringLiteral("データプリント")});
+    return dataPrintText(layout, m_currentGrid, [this](int g, const QString &f) { return cursorCell(g, f); },
+                         kindTitles());
+}
+
+void TMainF::dataPrint()
+{
+    if (m_grids[m_currentGrid - 1]->markedRows().size() != 1) {
+        AppContext::instance().dialogs().message(QStringLiteral("チェックは１つだけにしてください。"),
+                                                 QStringLiteral("確認"));
+        return;
+    }
+    const QString text = dataprintdataset();
+    if (text.isEmpty())
+        return;
+    openForm(QStringLiteral("印刷"), text);
+}
+
+bool TMainF::cellWidth()
+{
+    QAction *item = menuItem(QStringLiteral("cellWg"));
+    if (!item || !item->isVisible())
+        return false;
+    SpokenGrid *g = m_grids[m_currentGrid - 1];
+    const int column = g->gridColumn();
+    int width = g->columnWidth(column);
+    if (controlWidthinput(g->cell(column, 0), QString::number(width), width)) {
+        {
+            QScopedValueRollback<bool> sizing(m_sizing, true);
+            g->setColumnWidth(column, width);
+        }
+        SaveColumnWidth(QStringLiteral("MainF_") + QString::number(m_currentGrid),
+                        m_columns[m_currentGrid - 1].fieldListText(), QString::number(width), kihon.enlargementLevel,
+                        column + 1);
+    }
+    return true;
+}
+
+void TMainF::toggleQuickSearch(QAction *item)
+{
+    QMenu *menu = submenu(QStringLiteral("kanityusyutuSetg"));
+    if (!item || !menu)
+        return;
+    QStringList names;
+    for (QAction *each : menu->actions())
+        if (each->isChecked())
+            names << each->objectName();
+    kihon.patientQuickSearchFields = names.join(u';');
+    saveSettings();
+}
+
+void TMainF::KakuDaiHenkoCon(int tag, QString &announcement)
+{
+    const int level = tag - 50;
+    kihon.enlargementLevel = level;
+    checkMenus();
+    SetEnlargementLevel(level);
+    for (int n = 1; n <= 3; ++n) {
+        ApplyEnlargementToGrid(m_grids[n - 1]);
+        applyWidths(n);
+    }
+    announcement = enlargementAnnouncement(level);
+}
+
+// ---- print items and lists --------------------------------------------------------
+
+void TMainF::insatuClick(QAction *item)
+{
+    if (!item)
+        return;
+    StopSpeech();
+    const QString caption = item->text();
+    PrintWindowSettings = CommonPrintSettings;
+    int idno = 0;
+    QString memo;
+    AD4->Setjyohosyutoku(QStringLiteral("印刷設定"), QStringLiteral("領収設定"), caption, idno, memo);
+    kihon.printParameter = QStringLiteral("領収設定,") + QString::number(idno) + u',' + caption;
+    const QString name = AD4->SQLStrSyutoku2(QStringLiteral("SELECT namae1 FROM user_t WHERE kkid = ?"),
+                                             QStringLiteral("namae1"), {cursorKey(1).patientId});
+    kihon.receiptRecordText.clear();
+    const QString treatmentTitle = TeigiGdat[3].windowTitle;
+    const bool treatmentMode = !treatmentTitle.isEmpty() && submenu(QStringLiteral("set4"))->title().contains(treatmentTitle);
+    QStringList ids;
+    QList<QStringList> cells;
+    SpokenGrid *g = m_grids[2];
+    for (int row : g->markedRows()) {
+        if (row < 1 || row > m_keys[2].size())
+            continue;
+        if (treatmentMode)
+            ids << QString::number(m_keys[2].at(row - 1).treatmentId);
+        QStringList rowCells;
+        for (int c = 0; c < g->gridColumnCount(); ++c)
+            rowCells << g->cell(c, row);
+        cells << rowCells;
+    }
+    if (treatmentMode)
+        kihon.receiptRecordText = ids.join(u',');
+    openForm(QStringLiteral("領収書"), receiptExchangeText(caption, name, receiptSum(m_columns[2], cells)));
+    if (kihon.receiptRecordText == u"記録")
+        DataHyoji(0, cursorKey(2).patientId, cursorKey(2).complaintId, 3);
+}
+
+void TMainF::AtenaClick(QAction *item)
+{
+    if (!item)
+        return;
+    StopSpeech();
+    kihon.printParameter = GetListItem(m_addressItems, QStringLiteral(";"), item->data().toInt());
+    PrintCheckedRows(m_grids[0], m_columns[0].columnKinds());
+}
+
+void TMainF::SelectClick(QAction *item)
+{
+    StopSpeech();
+    if (OpenListEditor(item))
+        Selectkosin();
+    GridYmiageCon(windowTitle());
+}
+
+void TMainF::Selectkosin()
+{
+    reloadLists();
+}
+
+// ---- keys ------------------------------------------------------------------------
+
+bool TMainF::keyDown(QWidget *receiver, QKeyEvent *event)
+{
+    Q_UNUSED(receiver);
+    const int key = windowsVirtualKey(*event);
+    const KeyDecision d = keyDecision(key, gridModifier(event->modifiers()), m_currentGrid);
+    QScopedValueRollback<bool> refresh(m_refreshing, true);
+    switch (d.action) {
+    case KeyAction::None:
+        return false;
+    case KeyAction::Close:
+        close();
+        return true;
+    case KeyAction::Help:
+        ShowTopicHelp(helpTopic());
+        GridYmiageCon(windowTitle());
+        return true;
+    case KeyAction::ToggleMark:
+        toggleMark();
+        return true;
+    case KeyAction::LevelDown:
+    case KeyAction::LevelUp: {
+        QString announcement;
+        KakuDaiHenkoCon(50 + steppedLevel(kihon.enlargementLevel, d.action == KeyAction::LevelUp ? 1 : -1),
+                        announcement);
+        saveSettings();
+        StopSpeech();
+        AD4->Voice(announcement);
+        return true;
+    }
+    case KeyAction::Command: {
+        // A key acts as its menu item, and only while the item is available.
+        QAction *item = menuItem(d.item);
+        if (item && item->isEnabled() && item->isVisible())
+            HensyuCon(d.tag);
+        return true;
+    }
+    }
+    return false;
+}
+
+} // namespace quenlar

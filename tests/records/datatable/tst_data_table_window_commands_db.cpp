@@ -1,0 +1,320 @@
+// The data table's commands and keys offscreen on both engines, with
+// stand-ins for the windows it opens (they record the parameter text they
+// were handed and answer as the real window would): adding and deleting
+// through the record input form, the fiscal-year lock, the enlargement and
+// mark keys, the data print and the fields of marked rows.
+
+#include "support/DataTablePractice.h"
+#include "support/FakeServices.h"
+#include "support/StandInWindows.h"
+#include "support/WindowTestHelpers.h"
+
+#include "core/dialogs/FormDispatcher.h"
+#include "core/helpers/ParamText.h"
+#include "core/listwindows/CellActions.h"
+#include "core/speech/VoiceQueue.h"
+#include "core/widgets/SpokenGrid.h"
+#include "records/datatable/DataTableWindow.h"
+
+#include <QAction>
+#include <QtTest>
+
+using namespace quenlar;
+using namespace quenlar::test;
+
+namespace {
+
+const QString kComputer = QStringLiteral("PC1");
+
+// Registers the stand-ins for the test and removes them afterwards.
+struct StandIns {
+    StandIn recordForm, print;
+    StandIns()
+    {
+        FormDispatcher::instance().registerForm(QStringLiteral("入力フォーム"), [this] { return new StandInForm(&recordForm); });
+        FormDispatcher::instance().registerForm(QStringLiteral("印刷"), [this] { return new StandInForm(&print); });
+    }
+    ~StandIns()
+    {
+        FormDispatcher::instance().registerForm(QStringLiteral("入力フォーム"), {});
+        FormDispatcher::instance().registerForm(QStringLiteral("印刷"), {});
+    }
+};
+
+ModuleOptions options(int mode = 0)
+{
+    return ModuleOptions().lastingTablesOnly().withFreshCaches().inMode(mode);
+}
+
+void prepare(ConnectedModule &m)
+{
+    prepareDataTableWindow(m, kComputer);
+}
+
+QString value(const QString &text, const char *key)
+{
+    return GetSectionValue(text, QStringLiteral("設定"), QString::fromUtf8(key));
+}
+
+bool shown(const FakeDialogs &dialogs, const QString &part)
+{
+    for (const auto &box : dialogs.shown)
+        if (box.text.contains(part))
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestDataTableWindowCommands : public QObject
+{
+    Q_OBJECT
+
+    ScopedServices *m_services = nullptr;
+    FakeSpeech *m_speech = nullptr;
+    FakeDialogs *m_dialogs = nullptr;
+
+    QString said() { return takeSpoken(*m_speech, AD4->voiceQueue()).join(u'|'); }
+
+    // Opens the window on patient 1 (山田, the last of three) with its newest records.
+    std::unique_ptr<TMainF> openOnYamada()
+    {
+        HandOverText = QStringLiteral("1,予定to患者");
+        auto w = openWindow<TMainF>();
+        if (w)
+            w->timer2().stop();
+        return w;
+    }
+
+    static void enter(TMainF *w, int grid)
+    {
+        w->grid(grid)->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(w->currentGrid(), grid);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_services = new ScopedServices;
+        m_speech = m_services->speech(std::make_unique<FakeSpeech>());
+        m_dialogs = m_services->dialogs(std::make_unique<FakeDialogs>());
+        m_services->clock(std::make_unique<FakeClock>(QDate(2024, 4, 1)));
+        HandOverText.clear();
+        ExchangeString.clear();
+    }
+    void cleanup()
+    {
+        delete m_services;
+        m_services = nullptr;
+    }
+
+    // F2 in the chief complaints hands the form the patient and complaint;
+    // after the form's OK the cursor rests on the new chief complaint (sorted
+    // first, not the newest) and the treatments show its none. Viewing and
+    // closing without change refills nothing. Timer2 runs again either way.
+    void addPutsTheCursorOnTheNewRecord_data() { addEngineRows(); }
+    void addPutsTheCursorOnTheNewRecord()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options(1));
+        prepare(m);
+        StandIns standIns;
+        int added = 0;
+        standIns.recordForm.act = [&] {
+            added = int(AD4->session().insertReturning(
+                QStringLiteral("INSERT INTO karte_t (kkid, timeline) VALUES (?, ?)"), {1, 20231201},
+                QStringLiteral("karteid")));
+            kihon.lastAddedId = added;
+            kihon.okFlag = true;
+        };
+        auto w = openOnYamada();
+        QVERIFY(w);
+        enter(w.get(), 2);
+        QCOMPARE(w->cursorKey(2).complaintId, 2);
+        QTest::keyClick(w->grid(2), Qt::Key_F2);
+        QCOMPARE(standIns.recordForm.texts.size(), 1);
+        const QString text = standIns.recordForm.texts.first();
+        QCOMPARE(value(text, "命令"), QStringLiteral("追加"));
+        QCOMPARE(value(text, "gindex"), QStringLiteral("2"));
+        QCOMPARE(value(text, "kkid"), QStringLiteral("1"));
+        QCOMPARE(value(text, "krid"), QStringLiteral("2"));
+        QCOMPARE(value(text, "hizuke"), QStringLiteral("20240301"));
+        QCOMPARE(w->rowCount(2), 3);
+        QCOMPARE(w->grid(2)->gridRow(), 1);
+        QCOMPARE(w->cursorKey(2).complaintId, added);
+        QCOMPARE(w->rowCount(3), 0);
+        QVERIFY(!kihon.okFlag);
+        QVERIFY(w->timer2().isActive());
+
+        // Viewing: the form closes without registering.
+        w->timer2().stop();
+        standIns.recordForm.act = [] {};
+        QTest::keyClick(w->grid(2), Qt::Key_Up);
+        QTest::keyClick(w->grid(2), Qt::Key_Return);
+        QCOMPARE(standIns.recordForm.texts.size(), 2);
+        QCOMPARE(value(standIns.recordForm.texts.last(), "命令"), QStringLiteral("閲覧"));
+        QCOMPARE(w->rowCount(2), 3);
+        QVERIFY(w->timer2().isActive());
+    }
+
+    // The form deleted the patient at the cursor: the patients are refilled
+    // and the cursor goes to the row that followed, never the stale id.
+    void deletionLeavesNoStaleSelection_data() { addEngineRows(); }
+    void deletionLeavesNoStaleSelection()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        StandIns standIns;
+        standIns.recordForm.act = [] {
+            AD4->session().exec(QStringLiteral("DELETE FROM user_t WHERE kkid = 2"));
+            ExchangeString = QStringLiteral("削除");
+            kihon.lastAddedId = 2;
+            kihon.okFlag = true;
+        };
+        HandOverText = QStringLiteral("2,予定to患者");
+        auto w = openWindow<TMainF>();
+        QVERIFY(w);
+        QCOMPARE(w->cursorKey(1).patientId, 2);
+        QTest::keyClick(w->grid(1), Qt::Key_F3);
+        QCOMPARE(value(standIns.recordForm.texts.value(0), "idno"), QStringLiteral("2"));
+        QCOMPARE(w->rowCount(1), 2);
+        QCOMPARE(w->cursorKey(1).patientId, 1);
+        QCOMPARE(w->rowCount(2), 2);
+        QCOMPARE(w->cursorKey(2).complaintId, 2);
+    }
+
+    // In client mode the fiscal-year lock refuses correcting a chief
+    // complaint dated before the year: its message, and no form. A patient
+    // has no date and is corrected.
+    void fiscalLockRefusesCorrection()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options(2));
+        prepare(m);
+        kihon.fiscalLockOn = true;
+        kihon.fiscalLockFrom = 20240401;
+        kihon.fiscalLockTo = 20250331;
+        StandIns standIns;
+        auto w = openOnYamada();
+        QVERIFY(w);
+        enter(w.get(), 2);
+        said();
+        QTest::keyClick(w->grid(2), Qt::Key_F3);
+        QVERIFY(standIns.recordForm.texts.isEmpty());
+        QVERIFY(shown(*m_dialogs, QStringLiteral("過ぎていますので編集できません")));
+        enter(w.get(), 1);
+        QTest::keyClick(w->grid(1), Qt::Key_F3);
+        QCOMPARE(standIns.recordForm.texts.size(), 1);
+    }
+
+    void enlargementKeysWrap()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
+        prepare(m);
+        auto w = openOnYamada();
+        QVERIFY(w);
+        said();
+        QTest::keyClick(w->grid(1), Qt::Key_PageUp, Qt::AltModifier);
+        QCOMPARE(kihon.enlargementLevel, 8);
+        QVERIFY(said().contains(QStringLiteral("拡大 7")));
+        QCOMPARE(w->cursorKey(1).patientId, 1);
+        // Saved at once.
+        const QString stored = m.db.session()
+                                   .scalar(QStringLiteral("SELECT memo3 FROM set_t WHERE s = ?"), {kComputer})
+                                   .toString();
+        QVERIFY2(!stored.isEmpty(), "settings not saved");
+        QTest::keyClick(w->grid(1), Qt::Key_F6);
+        QCOMPARE(kihon.enlargementLevel, 1);
+        QVERIFY(said().contains(QStringLiteral("拡大　標準")));
+        // The menu item of the current level does nothing but speak the row.
+        w->HensyuCon(51);
+        QCOMPARE(kihon.enlargementLevel, 1);
+        QVERIFY(!said().contains(QStringLiteral("拡大")));
+    }
+
+    // Space on a treatment with a receipt number is refused while the
+    // receipt column is shown, and marks it while hidden; Ctrl+A marks all.
+    void marksInTheTreatments()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
+        prepare(m);
+        kihon.receiptNumberShown = true;
+        {
+            auto w = openOnYamada();
+            QVERIFY(w);
+            enter(w.get(), 3);
+            said();
+            QTest::keyClick(w->grid(3), Qt::Key_Space);
+            QVERIFY(said().contains(QStringLiteral("領収書ﾅﾝﾊﾞｰあり")));
+            QVERIFY(w->grid(3)->markedRows().isEmpty());
+        }
+        kihon.receiptNumberShown = false;
+        auto w = openOnYamada();
+        QVERIFY(w);
+        enter(w.get(), 3);
+        QTest::keyClick(w->grid(3), Qt::Key_Space);
+        QCOMPARE(w->grid(3)->markedRows(), QList<int>{3});
+        QCOMPARE(w->markCount(), 1);
+        QVERIFY(w->windowTitle().startsWith(QStringLiteral("山田花子様 ")));
+        QCOMPARE(w->menuItem(QStringLiteral("set4"))->text(), QStringLiteral("施術領収書発行"));
+        QTest::keyClick(w->grid(3), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(w->grid(3)->markedRows().size(), 3);
+        QVERIFY(!w->menuItem(QStringLiteral("searthen5"))->isEnabled());
+        QVERIFY(w->menuItem(QStringLiteral("searthen6"))->isEnabled());
+        // A second Ctrl+A finds 全データ選択 disabled and does nothing.
+        said();
+        QTest::keyClick(w->grid(3), Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(!said().contains(QStringLiteral("全て選択")));
+    }
+
+    // The data print needs exactly one marked row; it prints the cursor
+    // rows of the grids up to the current one.
+    void dataPrintNeedsOneMark()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
+        prepare(m);
+        m.db.session().exec(QStringLiteral("INSERT INTO set_t (key, s, memo1) VALUES ('印刷設定', 'データプリント', ?)"),
+                            {QStringLiteral("[印刷基本]\r\n用紙サイズ=A4\r\n[END]\r\n[1]\r\nnamae1=氏名\r\n[END]\r\n"
+                                            "[2]\r\ntimeline=初診日\r\n[END]")});
+        StandIns standIns;
+        auto w = openOnYamada();
+        QVERIFY(w);
+        w->HensyuCon(115);
+        QVERIFY(shown(*m_dialogs, QStringLiteral("チェックは１つだけにしてください。")));
+        QVERIFY(standIns.print.texts.isEmpty());
+
+        QTest::keyClick(w->grid(1), Qt::Key_Space);
+        w->HensyuCon(115);
+        QCOMPARE(standIns.print.texts.size(), 1);
+        const QString text = standIns.print.texts.first();
+        QVERIFY2(text.contains(QStringLiteral("[データ]\r\n《患者》\r\n氏名 山田花子\r\n[END]")), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("《主訴》")));
+
+        QTest::keyClick(w->grid(1), Qt::Key_Up);
+        QTest::keyClick(w->grid(1), Qt::Key_Space);
+        m_dialogs->shown.clear();
+        w->HensyuCon(115);
+        QVERIFY(shown(*m_dialogs, QStringLiteral("チェックは１つだけにしてください。")));
+        QCOMPARE(standIns.print.texts.size(), 1);
+    }
+
+    // The grid's column kinds and the shared list helpers count columns
+    // alike: a marked row prints under its own fields and the date column
+    // of the treatments is read as a date.
+    void markedRowsKeepTheirFields()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
+        prepare(m);
+        auto w = openOnYamada();
+        QVERIFY(w);
+        SpokenGrid *patients = w->grid(1);
+        QTest::keyClick(patients, Qt::Key_Space);
+        const QString data = CheckedRowsPrintData(*patients, patients->markedRows(), patients->columnKinds());
+        QVERIFY2(data.contains(QStringLiteral("\r\nnamae1=山田花子\r\n")), qPrintable(data));
+        QVERIFY(!data.contains(QStringLiteral("No=")));
+        QCOMPARE(GridSpeech::columnKind(w->grid(3)->columnKinds(), 1), CellKind::Date);
+    }
+};
+
+QTEST_MAIN(TestDataTableWindowCommands)
+#include "tst_data_table_window_commands_db.moc"
