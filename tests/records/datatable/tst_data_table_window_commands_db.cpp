@@ -70,7 +70,7 @@ class TestDataTableWindowCommands : public QObject
 {
     Q_OBJECT
 
-    ScopedServices *m_services = nullptr;
+    std::unique_ptr<DataTableServices> m_services;
     FakeSpeech *m_speech = nullptr;
     FakeDialogs *m_dialogs = nullptr;
 
@@ -95,18 +95,11 @@ class TestDataTableWindowCommands : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_services = new ScopedServices;
-        m_speech = m_services->speech(std::make_unique<FakeSpeech>());
-        m_dialogs = m_services->dialogs(std::make_unique<FakeDialogs>());
-        m_services->clock(std::make_unique<FakeClock>(QDate(2024, 4, 1)));
-        HandOverText.clear();
-        ExchangeString.clear();
+        m_services = std::make_unique<DataTableServices>();
+        m_speech = m_services->speech;
+        m_dialogs = m_services->dialogs;
     }
-    void cleanup()
-    {
-        delete m_services;
-        m_services = nullptr;
-    }
+    void cleanup() { m_services.reset(); }
 
     // F2 in the chief complaints hands the form the patient and complaint;
     // after the form's OK the cursor rests on the new chief complaint (sorted

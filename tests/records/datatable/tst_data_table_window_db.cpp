@@ -55,24 +55,18 @@ class TestDataTableWindow : public QObject
 {
     Q_OBJECT
 
-    ScopedServices *m_services = nullptr;
+    std::unique_ptr<DataTableServices> m_services;
     FakeSpeech *m_speech = nullptr;
     FakeDialogs *m_dialogs = nullptr;
 
 private Q_SLOTS:
     void init()
     {
-        m_services = new ScopedServices;
-        m_speech = m_services->speech(std::make_unique<FakeSpeech>());
-        m_dialogs = m_services->dialogs(std::make_unique<FakeDialogs>());
-        m_services->clock(std::make_unique<FakeClock>(QDate(2024, 4, 1)));
-        HandOverText.clear();
+        m_services = std::make_unique<DataTableServices>();
+        m_speech = m_services->speech;
+        m_dialogs = m_services->dialogs;
     }
-    void cleanup()
-    {
-        delete m_services;
-        m_services = nullptr;
-    }
+    void cleanup() { m_services.reset(); }
 
     void opensOnTheNewestRecordsOfTheHandedOverPatient_data() { addEngineRows(); }
     void opensOnTheNewestRecordsOfTheHandedOverPatient()
