@@ -28,8 +28,8 @@ public:
     // kind: record kind 1-5; fields: the grid's fields (checked against the table).
     ExtractionList(DbSession &session, const QString &workTable);
 
-    // Kinds 1, 4, 5 (and one-grid-less lists): the hits of the kind's table,
-    // ordered by reading, then key.
+    // Kinds 1, 4, 5: the hits of the kind's table, ordered by reading, then
+    // key (kinds 2 and 3 by key alone).
     QList<ExtractionListRow> hits(int kind, const QStringList &fields);
     // Kinds 2, 3, grid 1: the patients with hits, once each, by reading.
     QList<ExtractionListRow> patientsWithHits(const QStringList &fields);

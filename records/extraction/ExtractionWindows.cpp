@@ -160,16 +160,25 @@ bool TDKanityusyutuinputF::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            StopSpeech();
-            if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && m_edits.contains(edit))
-                say(edit->accessibleName() + QStringLiteral("の　文字入力  ") + edit->text());
-            else if (watched == m_kana)
-                say(m_kana->accessibleName() + QStringLiteral("の　選択 ") + kanaCellText());
-            else if (watched == m_newPatient)
-                say(m_newPatient->text() + QStringLiteral("の　確認 "));
+            const QString text = entrySpeech(qobject_cast<QWidget *>(watched));
+            if (!text.isEmpty()) {
+                StopSpeech();
+                say(text);
+            }
         }
     }
     return SpokenDialog::eventFilter(watched, event);
+}
+
+QString TDKanityusyutuinputF::entrySpeech(QWidget *control) const
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(control); edit && m_edits.contains(edit))
+        return edit->accessibleName() + QStringLiteral("の　文字入力  ") + edit->text();
+    if (control && control == m_kana)
+        return m_kana->accessibleName() + QStringLiteral("の　選択 ") + kanaCellText();
+    if (control && control == m_newPatient)
+        return m_newPatient->text() + QStringLiteral("の　確認 ");
+    return {};
 }
 
 QString TDKanityusyutuinputF::kanaCellText() const
@@ -214,17 +223,17 @@ void TDKanityusyutuinputF::searchEdit(QLineEdit *edit)
     if (edit->text().isEmpty() || !edit->isModified())
         return;
     const QString field = edit->objectName();
-    runSearch(QuickSearch::forEdit(field, edit->text()), edit->accessibleName());
+    runSearch(QuickSearch::forEdit(field, edit->text()), edit);
 }
 
 void TDKanityusyutuinputF::searchKana()
 {
     if (!m_kana)
         return;
-    runSearch(QuickSearch::forKanaCell(m_kana->currentRow(), m_kana->currentColumn()), m_kana->accessibleName());
+    runSearch(QuickSearch::forKanaCell(m_kana->currentRow(), m_kana->currentColumn()), m_kana);
 }
 
-void TDKanityusyutuinputF::runSearch(const QuickSearch &search, const QString &spokenField)
+void TDKanityusyutuinputF::runSearch(const QuickSearch &search, QWidget *origin)
 {
     QuickSearchResult result;
     try {
@@ -238,12 +247,13 @@ void TDKanityusyutuinputF::runSearch(const QuickSearch &search, const QString &s
     const QuickRoute route = RouteQuickSearch(m_setup.gindex, result.hits, kihon.quickExtractionListKind);
     if (route == QuickRoute::NoHit) {
         tell(QStringLiteral("該当がありませんでした"));
-        say(spokenField);
+        // The operator hears where the search came from again.
+        say(entrySpeech(origin));
         return;
     }
     hide();
     const QString word = (search.kind == QuickSearch::Kind::Id || search.kind == QuickSearch::Kind::Phone)
-        ? spokenField
+        ? origin->accessibleName()
         : search.word;
     auto contacts = [](const QString &kkid) {
         YoteiQueries queries(AD4->session());

@@ -35,8 +35,11 @@ protected:
 private:
     void searchEdit(QLineEdit *edit);
     void searchKana();
-    void runSearch(const QuickSearch &search, const QString &spokenField);
+    // origin: the edit or kana table the search came from.
+    void runSearch(const QuickSearch &search, QWidget *origin);
     QString kanaCellText() const;
+    // What entering the control says (empty for other controls).
+    QString entrySpeech(QWidget *control) const;
 
     QuickExtractionSetup m_setup;
     QList<QLineEdit *> m_edits;

@@ -310,8 +310,13 @@ private Q_SLOTS:
         QCOMPARE(asked ? m_dialogs->shown.last().text : QString(), question);
         if (gindex == 5)
             QCOMPARE(kihon.handOverNumber, 5);
-        if (text == u"ん")
+        if (text == u"ん") {
+            // After the message the field the search came from is said again.
             QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("該当がありませんでした"));
+            auto *edit = w->findChild<QLineEdit *>(control);
+            QCOMPARE(takeSpoken(*m_speech, VoiceQueue::current()).last(),
+                     edit->accessibleName() + QStringLiteral("の　文字入力  ん"));
+        }
         // The window closes after every search that found something.
         const bool searched = !text.isEmpty() || control == u"kani";
         QCOMPARE(w->isVisible(), text == u"ん" || (!searched && control != u"新規患者"));
