@@ -6,7 +6,7 @@
 #include "core/helpers/TextHelpers.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/Schema.h"
-#include "records/extraction/ReadingKana.h"
+#include "core/listwindows/KanaNavigation.h"
 
 namespace quenlar {
 
@@ -58,6 +58,32 @@ bool IsRangeField(const QString &field)
 {
     return field.contains(QStringLiteral("hizuke")) || field == u"timeline" || field.contains(QStringLiteral("gikoku"))
         || field.contains(QStringLiteral("num")) || field == u"birthday1";
+}
+
+QString ConditionControlSpeech(const QString &label, const QString &controlName, bool isCombo,
+                               const QString &value)
+{
+    QString phrase;
+    if (isCombo) {
+        if (controlName.contains(QStringLiteral("clist")))
+            phrase = QStringLiteral("のチェックリスト ");
+        else if (controlName.contains(QStringLiteral("slists")))
+            phrase = QStringLiteral("の文字入力または選択 ");
+        else
+            phrase = QStringLiteral("の選択 ");
+        return label + phrase + value;
+    }
+    const bool upper = controlName.endsWith(QStringLiteral("_2"));
+    if (controlName.contains(QStringLiteral("gikoku")))
+        phrase = upper ? QStringLiteral("までの 文字入力 ") : QStringLiteral("からの 文字入力 ");
+    else if (controlName.contains(QStringLiteral("num")))
+        phrase = upper ? QStringLiteral("以下の 文字入力 ") : QStringLiteral("以上の 文字入力");
+    else if (controlName.contains(QStringLiteral("hizuke")) || controlName.startsWith(QStringLiteral("timeline"))
+             || controlName.startsWith(QStringLiteral("birthday1")))
+        phrase = upper ? QStringLiteral("いつまでの 文字入力 ") : QStringLiteral("いつからの 文字入力 ");
+    else
+        phrase = QStringLiteral("の 文字入力 ");
+    return label + phrase + value;
 }
 
 ExtractionConditions BuildExtractionConditions(DbSession &session, const QString &table,
@@ -115,7 +141,7 @@ ExtractionConditions BuildExtractionConditions(DbSession &session, const QString
             const bool head = text.startsWith(u'*');
             const bool tail = text.size() > 1 && text.endsWith(u'*');
             const QString inner = text.mid(head ? 1 : 0, text.size() - (head ? 1 : 0) - (tail ? 1 : 0));
-            text = (head ? QStringLiteral("*") : QString()) + readingkana::normalize(inner)
+            text = (head ? QStringLiteral("*") : QString()) + NormalizeKanaText(inner)
                 + (tail ? QStringLiteral("*") : QString());
         }
         if (text.startsWith(u'*') || text.endsWith(u'*'))

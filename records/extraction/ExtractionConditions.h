@@ -47,6 +47,12 @@ struct ExtractionConditions {
 // True for the fields whose control is a range of two edits.
 bool IsRangeField(const QString &field);
 
+// What entering a condition control says: label + phrase + value. The
+// phrase follows the control's name (ComboBox1 and ComboBox2 are the record
+// kind and the method; a name ending in "_2" is the upper end of a range).
+QString ConditionControlSpeech(const QString &label, const QString &controlName, bool isCombo,
+                               const QString &value);
+
 // Builds the conditions on table; allMustMatch joins them with AND, else OR.
 // Entries that give no condition (an unreadable date, "抽出なし") are left out.
 // A field that is no column of the table throws DatabaseError.

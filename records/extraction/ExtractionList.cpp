@@ -3,6 +3,7 @@
 #include "records/extraction/ExtractionList.h"
 
 #include "core/data/SelectionLists.h"
+#include "core/listwindows/ListExports.h"
 #include "core/helpers/Dates.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DbSession.h"
@@ -25,11 +26,6 @@ QString qualified(DbSession &session, const QString &table, const QStringList &f
     return out.join(QStringLiteral(", "));
 }
 
-QString quoted(QString cell)
-{
-    return u'"' + cell.replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
 } // namespace
 
 ExtractionList::ExtractionList(DbSession &session, const QString &workTable)
@@ -49,6 +45,8 @@ QList<ExtractionListRow> ExtractionList::read(const QString &sql, const QVariant
     while (q.next()) {
         ExtractionListRow row;
         row.id = q.value(0);
+        // The patient follows the key when the statement reads it.
+        row.kkid = skipFront > 0 ? q.value(1) : row.id;
         for (int i = 0; i < fields.size(); ++i)
             row.cells << ExtractionCellText(fields.at(i), q.value(1 + skipFront + i));
         rows << row;
@@ -61,13 +59,19 @@ QList<ExtractionListRow> ExtractionList::hits(int kind, const QStringList &field
     const QString table = m_session.checkedTable(schema::recordTable(kind));
     const QString key = schema::recordKey(kind);
     const QString order = (kind == 1 || kind == 4 || kind == 5) ? table + QStringLiteral(".furigana1, ") : QString();
+    const bool withPatient = kind >= 2 && kind <= 4;
     const QString select = QStringLiteral("SELECT ") + table + u'.' + key
+        + (withPatient ? QStringLiteral(", ") + table + QStringLiteral(".kkid") : QString())
         + (fields.isEmpty() ? QString() : QStringLiteral(", ") + qualified(m_session, table, fields));
-    return read(select + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + table + u'.' + key
+    QList<ExtractionListRow> rows = read(select + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + table + u'.' + key
                     + QStringLiteral(" IN (SELECT ") + key + QStringLiteral(" FROM ") + m_workTable
                     + QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ?) ORDER BY ") + order + table + u'.'
                     + key,
-                {true}, fields, 0);
+                {true}, fields, withPatient ? 1 : 0);
+    if (kind == 5)
+        for (ExtractionListRow &row : rows)
+            row.kkid = QVariant();
+    return rows;
 }
 
 QList<ExtractionListRow> ExtractionList::patientsWithHits(const QStringList &fields)
@@ -84,14 +88,14 @@ QList<ExtractionListRow> ExtractionList::hitsOfPatient(int kind, const QStringLi
     const QString table = m_session.checkedTable(schema::recordTable(kind));
     const QString key = schema::recordKey(kind);
     const QString time = kind == 3 ? QStringLiteral(", ") + table + QStringLiteral(".gikoku1 NULLS FIRST") : QString();
-    const QString select = QStringLiteral("SELECT ") + table + u'.' + key
-        + (fields.isEmpty() ? QString() : QStringLiteral(", ") + qualified(m_session, table, fields));
+    const QString select = QStringLiteral("SELECT ") + table + u'.' + key + QStringLiteral(", ") + table
+        + QStringLiteral(".kkid") + (fields.isEmpty() ? QString() : QStringLiteral(", ") + qualified(m_session, table, fields));
     return read(select + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + table
                     + QStringLiteral(".kkid = ? AND ") + table + u'.' + key + QStringLiteral(" IN (SELECT ") + key
                     + QStringLiteral(" FROM ") + m_workTable + QStringLiteral(" WHERE ") + kMark
                     + QStringLiteral(" = ?) ORDER BY ") + table + QStringLiteral(".timeline") + time + QStringLiteral(", ")
                     + table + u'.' + key,
-                {kkid, true}, fields, 0);
+                {kkid, true}, fields, 1);
 }
 
 QList<ExtractionListRow> ExtractionList::hitsWithPatient(int kind, const QStringList &fields)
@@ -101,15 +105,15 @@ QList<ExtractionListRow> ExtractionList::hitsWithPatient(int kind, const QString
     const QString time = kind == 3 ? QStringLiteral(", ") + table + QStringLiteral(".gikoku1 NULLS FIRST") : QString();
     QStringList all{QStringLiteral("furigana1"), QStringLiteral("namae1")};
     all += fields;
-    const QString select = QStringLiteral("SELECT ") + table + u'.' + key
-        + QStringLiteral(", user_t.furigana1, user_t.namae1")
+    const QString select = QStringLiteral("SELECT ") + table + u'.' + key + QStringLiteral(", ") + table
+        + QStringLiteral(".kkid, user_t.furigana1, user_t.namae1")
         + (fields.isEmpty() ? QString() : QStringLiteral(", ") + qualified(m_session, table, fields));
     return read(select + QStringLiteral(" FROM ") + table + QStringLiteral(" INNER JOIN user_t ON ") + table
                     + QStringLiteral(".kkid = user_t.kkid WHERE ") + table + u'.' + key + QStringLiteral(" IN (SELECT ")
                     + key + QStringLiteral(" FROM ") + m_workTable + QStringLiteral(" WHERE ") + kMark
                     + QStringLiteral(" = ?) ORDER BY user_t.furigana1, ") + table + QStringLiteral(".timeline") + time
                     + QStringLiteral(", ") + table + u'.' + key,
-                {true}, all, 0);
+                {true}, all, 1);
 }
 
 QString ExtractionCellText(const QString &field, const QVariant &value)
@@ -142,20 +146,28 @@ QString ExtractionListCaption(const QString &target, int count)
     return QStringLiteral("詳細抽出　") + target + u' ' + QString::number(count) + QStringLiteral("件");
 }
 
-QString ExtractionCsvText(const QStringList &titles, const QList<QStringList> &rows, const QList<bool> &numericColumns)
+QStringList ExtractionCsvLines(const ExtractionCsvGrid &grid)
 {
-    QStringList lines{titles.join(u',')};
-    for (const QStringList &row : rows) {
+    QStringList lines{grid.titles.join(u',')};
+    for (const QStringList &row : grid.rows) {
         QStringList cells;
-        for (int i = 0; i < row.size(); ++i) {
-            // A line break inside a cell would cut the record.
-            QString cell = row.at(i);
-            cell.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
-            cells << (numericColumns.value(i) ? cell : quoted(cell));
-        }
+        for (int i = 0; i < row.size(); ++i)
+            cells << (grid.numeric.value(i) ? row.at(i) : CsvQuoted(row.at(i)));
         lines << cells.join(u',');
     }
-    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    return lines;
+}
+
+QStringList ExtractionCsvBlock(const QStringList &patientTitles, const QStringList &patientRow,
+                               const ExtractionCsvGrid &hits)
+{
+    QStringList cells;
+    for (QString cell : patientRow) {
+        // Single quotes are no CSV quoting: a line break would cut the row.
+        cell.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
+        cells << u'\'' + cell.replace(u'\'', QStringLiteral("''")) + u'\'';
+    }
+    return QStringList{patientTitles.join(u','), cells.join(u',')} + ExtractionCsvLines(hits);
 }
 
 QString ExtractionCsvFileName(const QString &name)

@@ -18,6 +18,7 @@ class DbSession;
 
 struct ExtractionListRow {
     QVariant id;           // the record's key
+    QVariant kkid;         // its patient (null for phone-book entries)
     QStringList cells;     // one text per field
 };
 
@@ -27,8 +28,8 @@ public:
     // kind: record kind 1-5; fields: the grid's fields (checked against the table).
     ExtractionList(DbSession &session, const QString &workTable);
 
-    // Kinds 1, 4, 5 (and one-grid-less lists): the hits of the kind's table,
-    // ordered by reading, then key.
+    // Kinds 1, 4, 5: the hits of the kind's table, ordered by reading, then
+    // key (kinds 2 and 3 by key alone).
     QList<ExtractionListRow> hits(int kind, const QStringList &fields);
     // Kinds 2, 3, grid 1: the patients with hits, once each, by reading.
     QList<ExtractionListRow> patientsWithHits(const QStringList &fields);
@@ -52,11 +53,23 @@ QString ExtractionCellText(const QString &field, const QVariant &value);
 // "詳細抽出　" + target + " " + count + "件".
 QString ExtractionListCaption(const QString &target, int count);
 
-// The CSV export: the titles, then one line per row; cells in double quotes
-// (quotes doubled) except those of numeric columns.
-QString ExtractionCsvText(const QStringList &titles, const QList<QStringList> &rows,
-                          const QList<bool> &numericColumns);
-// A file name without "." gets ".csv".
+// A grid as the CSV export writes it: the titles and the cells from column
+// 0 ("No") on, and per column whether it holds numbers (written unquoted).
+struct ExtractionCsvGrid {
+    QStringList titles;
+    QList<QStringList> rows;
+    QList<bool> numeric;
+};
+
+// The titles line, then one line per row; cells in double quotes (quotes
+// doubled) except those of numeric columns.
+QStringList ExtractionCsvLines(const ExtractionCsvGrid &grid);
+// One patient's block of the two-grid export: the patient grid's titles, the
+// patient's row with every cell in single quotes, then the hits' titles and
+// rows as ExtractionCsvLines writes them.
+QStringList ExtractionCsvBlock(const QStringList &patientTitles, const QStringList &patientRow,
+                               const ExtractionCsvGrid &hits);
+// A file name whose last part has no "." gets ".csv".
 QString ExtractionCsvFileName(const QString &name);
 
 } // namespace quenlar

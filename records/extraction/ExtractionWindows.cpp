@@ -14,16 +14,16 @@
 #include "core/helpers/ParamText.h"
 #include "platform/AppContext.h"
 #include "platform/db/DatabaseError.h"
-#include "platform/TextCodec.h"
 #include "platform/db/Schema.h"
+#include "records/extraction/ExtractionListWindow.h"
 #include "records/extraction/InputCheckControls.h"
-#include "records/extraction/ReadingKana.h"
+#include "core/speech/Speech.h"
+#include "core/widgets/InputWidths.h"
+#include "core/listwindows/KanaNavigation.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
-#include <QFile>
-#include <QDir>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -34,7 +34,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
-#include <QStringConverter>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -100,6 +99,7 @@ TDKanityusyutuinputF::TDKanityusyutuinputF(QWidget *parent)
             edit->setValidator(digitsValidator(edit, true));
             edit->setAttribute(Qt::WA_InputMethodEnabled, false);
         }
+        edit->installEventFilter(this);
         row->addWidget(label);
         row->addWidget(edit);
         layout->addLayout(row);
@@ -116,11 +116,17 @@ TDKanityusyutuinputF::TDKanityusyutuinputF(QWidget *parent)
         m_kana->setItem(0, 0, new QTableWidgetItem(QStringLiteral("全て選択")));
         for (int r = 1; r <= 5; ++r)
             for (int c = 0; c < 10; ++c) {
-                auto *item = new QTableWidgetItem(readingkana::tableKana(c + 1, r));
+                auto *item = new QTableWidgetItem(GetTableKana(c + 1, r));
                 item->setTextAlignment(Qt::AlignCenter);
                 m_kana->setItem(r, c, item);
             }
+        for (int r = 0; r < 6; ++r)
+            m_kana->setRowHeight(r, 30);
         m_kana->setCurrentCell(1, 0);
+        // The kana are chosen by key, never typed through the input method.
+        m_kana->setAttribute(Qt::WA_InputMethodEnabled, false);
+        m_kana->setTabKeyNavigation(false);
+        m_kana->installEventFilter(this);
         paintColours(m_kana);
         connect(m_kana, &QTableWidget::cellDoubleClicked, this, [this] { searchKana(); });
         layout->addWidget(m_kana);
@@ -128,6 +134,8 @@ TDKanityusyutuinputF::TDKanityusyutuinputF(QWidget *parent)
     if (m_setup.gindex != 1 && m_setup.gindex != 5) {
         auto *newPatient = new QPushButton(QStringLiteral("新規患者"), this);
         newPatient->setAccessibleName(newPatient->text());
+        newPatient->installEventFilter(this);
+        m_newPatient = newPatient;
         connect(newPatient, &QPushButton::clicked, this, [this] {
             close();
             AD4->EtcFormOpen(QStringLiteral("入力フォーム"), NewPatientAppointmentParameters());
@@ -143,16 +151,40 @@ void TDKanityusyutuinputF::FormActivate()
     m_activated = true;
     QWidget *first = m_edits.isEmpty() ? static_cast<QWidget *>(m_kana) : m_edits.first();
     if (first)
-        first->setFocus();
-    say(windowTitle() + QStringLiteral("の　確認"));
+        first->setFocus(Qt::ActiveWindowFocusReason);
+    say(windowTitle() + (m_newPatient ? m_newPatient->text() : QString()) + QStringLiteral("の　確認"));
 }
 
-void TDKanityusyutuinputF::speakKanaCell()
+bool TDKanityusyutuinputF::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!m_kana)
-        return;
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            const QString text = entrySpeech(qobject_cast<QWidget *>(watched));
+            if (!text.isEmpty()) {
+                StopSpeech();
+                say(text);
+            }
+        }
+    }
+    return SpokenDialog::eventFilter(watched, event);
+}
+
+QString TDKanityusyutuinputF::entrySpeech(QWidget *control) const
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(control); edit && m_edits.contains(edit))
+        return edit->accessibleName() + QStringLiteral("の　文字入力  ") + edit->text();
+    if (control && control == m_kana)
+        return m_kana->accessibleName() + QStringLiteral("の　選択 ") + kanaCellText();
+    if (control && control == m_newPatient)
+        return m_newPatient->text() + QStringLiteral("の　確認 ");
+    return {};
+}
+
+QString TDKanityusyutuinputF::kanaCellText() const
+{
     const int row = m_kana->currentRow();
-    say(row <= 0 ? QStringLiteral("全て選択") : m_kana->item(row, m_kana->currentColumn())->text());
+    return row <= 0 ? QStringLiteral("全て選択") : m_kana->item(row, m_kana->currentColumn())->text();
 }
 
 bool TDKanityusyutuinputF::keyDown(QWidget *receiver, QKeyEvent *event)
@@ -191,17 +223,17 @@ void TDKanityusyutuinputF::searchEdit(QLineEdit *edit)
     if (edit->text().isEmpty() || !edit->isModified())
         return;
     const QString field = edit->objectName();
-    runSearch(QuickSearch::forEdit(field, edit->text()), edit->accessibleName());
+    runSearch(QuickSearch::forEdit(field, edit->text()), edit);
 }
 
 void TDKanityusyutuinputF::searchKana()
 {
     if (!m_kana)
         return;
-    runSearch(QuickSearch::forKanaCell(m_kana->currentRow(), m_kana->currentColumn()), m_kana->accessibleName());
+    runSearch(QuickSearch::forKanaCell(m_kana->currentRow(), m_kana->currentColumn()), m_kana);
 }
 
-void TDKanityusyutuinputF::runSearch(const QuickSearch &search, const QString &spokenField)
+void TDKanityusyutuinputF::runSearch(const QuickSearch &search, QWidget *origin)
 {
     QuickSearchResult result;
     try {
@@ -215,12 +247,13 @@ void TDKanityusyutuinputF::runSearch(const QuickSearch &search, const QString &s
     const QuickRoute route = RouteQuickSearch(m_setup.gindex, result.hits, kihon.quickExtractionListKind);
     if (route == QuickRoute::NoHit) {
         tell(QStringLiteral("該当がありませんでした"));
-        say(spokenField);
+        // The operator hears where the search came from again.
+        say(entrySpeech(origin));
         return;
     }
     hide();
     const QString word = (search.kind == QuickSearch::Kind::Id || search.kind == QuickSearch::Kind::Phone)
-        ? spokenField
+        ? origin->accessibleName()
         : search.word;
     auto contacts = [](const QString &kkid) {
         YoteiQueries queries(AD4->session());
@@ -271,6 +304,14 @@ TM_TyusyutuInputF::TM_TyusyutuInputF(QWidget *parent)
     : SpokenDialog(QStringLiteral("M_TyusyutuInputF"), QStringLiteral("抽出入力"), OkFlag::Clear, parent)
 {
     setWindowTitle(QStringLiteral("抽出入力"));
+    try {
+        // The list combo boxes are filled from the caches.
+        LoadEtcLists();
+        LoadMlistbLists(false);
+        LoadSingleEtcList(QStringLiteral("clist1"));
+    } catch (const DatabaseError &e) {
+        tellDatabaseError(e);
+    }
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
     auto *kindLabel = new QLabel(QStringLiteral("抽出対象"), this);
@@ -292,6 +333,9 @@ TM_TyusyutuInputF::TM_TyusyutuInputF(QWidget *parent)
                        static_cast<QWidget *>(methodLabel), static_cast<QWidget *>(m_method),
                        static_cast<QWidget *>(runButton), static_cast<QWidget *>(clearButton)})
         top->addWidget(w);
+    for (QWidget *w : {static_cast<QWidget *>(m_kind), static_cast<QWidget *>(m_method),
+                       static_cast<QWidget *>(runButton), static_cast<QWidget *>(clearButton)})
+        w->installEventFilter(this);
     auto *menuBar = new QMenuBar(this);
     auto addItem = [this](QMenu *menu, const QString &caption, int tag, const QKeySequence &key,
                           const std::function<void()> &run) {
@@ -313,11 +357,15 @@ TM_TyusyutuInputF::TM_TyusyutuInputF(QWidget *parent)
     for (const auto &e : edits) {
         const QString word = QString::fromUtf8(e.word);
         const int tag = e.tag;
-        addItem(edit, QString::fromUtf8(e.caption), tag, e.key, [this, word, tag] {
-            RunEditCommand(QApplication::focusWidget(), tag);
+        QAction *a = addItem(edit, QString::fromUtf8(e.caption), tag, e.key, [this, word, tag] {
+            RunEditCommand(m_focused ? m_focused.data() : QApplication::focusWidget(), tag);
             say(word);
         });
+        m_editActions << a;
     }
+    // The word list has no action here; the key is kept from the other input windows.
+    addItem(edit, QStringLiteral("単語リストを開く"), 10, QKeySequence(Qt::CTRL | Qt::Key_F4), [] {});
+    connect(edit, &QMenu::aboutToShow, this, [this] { updateEditEnables(); });
     QMenu *run = menuBar->addMenu(QStringLiteral("抽出実行"));
     addItem(run, QStringLiteral("抽出実行"), 1, QKeySequence(Qt::Key_F5), [this] { runExtraction(); });
     addItem(run, QStringLiteral("抽出条件クリア"), 2, {}, [this] { buildControls(); });
@@ -341,6 +389,9 @@ TM_TyusyutuInputF::TM_TyusyutuInputF(QWidget *parent)
     };
     connect(one, &QAction::triggered, this, [choose] { choose(true); });
     connect(two, &QAction::triggered, this, [choose] { choose(false); });
+    QMenu *view = menuBar->addMenu(QStringLiteral("表示"));
+    addItem(view, QStringLiteral("入力幅変更"), 30, {}, [this] { changeInputWidth(); });
+    view->menuAction()->setVisible(kihon.cellWidthMenu);
     layout->setMenuBar(menuBar);
     layout->addLayout(top);
     auto *scroll = new QScrollArea(this);
@@ -366,27 +417,126 @@ int TM_TyusyutuInputF::recordKind() const
     return m_kind->currentIndex() + 1;
 }
 
+QString TM_TyusyutuInputF::labelOf(QWidget *control) const
+{
+    if (control == m_kind)
+        return QStringLiteral("抽出対象");
+    if (control == m_method)
+        return QStringLiteral("抽出方法");
+    const QString name = control->accessibleName();
+    return name.endsWith(QStringLiteral("まで")) ? name.chopped(2) : name;
+}
+
+bool TM_TyusyutuInputF::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        auto *control = qobject_cast<QWidget *>(watched);
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (control && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            m_focused = control;
+            StopSpeech();
+            if (auto *button = qobject_cast<QPushButton *>(control))
+                say(button->text());
+            else if (auto *combo = qobject_cast<QComboBox *>(control))
+                say(ConditionControlSpeech(labelOf(control), control->objectName(), true, combo->currentText()));
+            else if (auto *edit = qobject_cast<QLineEdit *>(control))
+                say(ConditionControlSpeech(labelOf(control), control->objectName(), false, edit->text()));
+        }
+    }
+    return SpokenDialog::eventFilter(watched, event);
+}
+
+void TM_TyusyutuInputF::updateEditEnables()
+{
+    bool cut = false, copy = false, paste = false, selectAll = false;
+    GetEditCommandState(m_focused ? m_focused.data() : QApplication::focusWidget(), cut, copy, paste, selectAll);
+    const bool states[] = {cut, copy, paste, selectAll};
+    for (int i = 0; i < m_editActions.size(); ++i)
+        m_editActions.at(i)->setEnabled(states[i]);
+}
+
+void TM_TyusyutuInputF::changeInputWidth()
+{
+    QWidget *control = m_focused ? m_focused.data() : QApplication::focusWidget();
+    if (!control)
+        return;
+    if (qobject_cast<QPushButton *>(control)) {
+        tell(QStringLiteral("ボタンは変更できません。"));
+        return;
+    }
+    if (control == m_kind || control == m_method) {
+        tell(labelOf(control) + QStringLiteral("は変更できません。"));
+        return;
+    }
+    QString field = control->objectName();
+    if (field.endsWith(QStringLiteral("_2")))
+        field.chop(2);
+    int width = 0;
+    try {
+        if (Cinputwidthhenko1(control, control->width(), field, labelOf(control), false, width))
+            control->setFixedWidth(width);
+    } catch (const DatabaseError &e) {
+        tellDatabaseError(e);
+    }
+}
+
+void TM_TyusyutuInputF::fillDetailItems(QComboBox *details, int treatmentItem)
+{
+    details->clear();
+    details->addItem(QStringLiteral("抽出なし"), 0);
+    details->addItem(QStringLiteral("未登録"), 0);
+    const int group = FindMlistbGroup(treatmentItem);
+    if (treatmentItem <= 0 || group <= 0)
+        return;
+    for (const SSmmc &entry : MlistbListCache().at(group - 1).entries)
+        if (entry.chk)
+            details->addItem(entry.str, entry.id);
+}
+
 void TM_TyusyutuInputF::buildControls()
 {
     for (QWidget *w : m_conditions->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         delete w;
+    // A row is a layout, which is its own layout item: deleted once.
     while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (item->layout())
-            delete item->layout();
-        delete item;
+        if (QLayout *row = item->layout())
+            delete row;
+        else
+            delete item;
     }
     m_controls.clear();
+    m_focused = nullptr;
     const int window = recordKind();
+    // Enlarged input takes the operator's row step, font height and widths.
+    const bool enlarged = kihon.enlargedInput && kihon.fontHeight > 0;
+    QFont font = this->font();
+    font.setPixelSize(enlarged ? kihon.fontHeight : 25);
+    const int rowHeight = enlarged && kihon.rowHeight > 0 ? kihon.rowHeight : 25;
+    m_rows->setSpacing(10);
+    QComboBox *treatmentItems = nullptr;
+    QComboBox *details = nullptr;
     for (const mmc &def : TeigiGdat[window].fields) {
         if (!def.extraction)
             continue;
         Control c;
         c.window = window;
         c.field = def.fieldName.toLower();
-        c.kind = def.fieldName.contains(QStringLiteral("clist")) ? QStringLiteral("C") : def.controlCode;
+        c.kind = c.field.contains(QStringLiteral("clist")) ? QStringLiteral("C") : def.controlCode;
         auto *row = new QHBoxLayout;
         auto *label = new QLabel(FieldTitle(def), m_conditions);
+        label->setFont(font);
         row->addWidget(label);
+        auto fit = [&](QWidget *w) {
+            w->setFont(font);
+            w->setMinimumHeight(rowHeight);
+            w->installEventFilter(this);
+            if (enlarged && AD4)
+                w->setFixedWidth(AD4->controlwidthsyutoku(c.field, kihon.inputWidthsText));
+            else if (c.field.contains(QStringLiteral("hizuke")) || c.field == u"timeline")
+                w->setFixedWidth(250);
+            else if (c.field.contains(QStringLiteral("gikoku")) || c.field.contains(QStringLiteral("num")))
+                w->setFixedWidth(150);
+        };
         if (c.kind == u"C" || c.kind == u"H") {
             c.combo = new QComboBox(m_conditions);
             c.combo->setObjectName(c.field);
@@ -396,17 +546,22 @@ void TM_TyusyutuInputF::buildControls()
                 c.combo->addItem(QStringLiteral("チェック"), 0);
                 c.combo->addItem(QStringLiteral("チェックなし"), 1);
             } else if (c.field.contains(QStringLiteral("clist"))) {
-                LoadSingleEtcList(QStringLiteral("clist1"));
                 for (const SSmmc &entry : SingleListCache())
                     if (entry.chk)
                         c.combo->addItem(entry.str, entry.id);
+            } else if (c.field == u"mlistb") {
+                details = c.combo;
+                fillDetailItems(details, 0);
             } else {
                 const int list = FindEtcList(c.field);
-                if (list >= 0)
-                    for (const SSmmc &entry : EtcListCache().at(list).entries)
+                if (list > 0)
+                    for (const SSmmc &entry : EtcListCache().at(list - 1).entries)
                         if (entry.chk)
                             c.combo->addItem(entry.str, entry.id);
+                if (c.field == u"mlista")
+                    treatmentItems = c.combo;
             }
+            fit(c.combo);
             row->addWidget(c.combo);
         } else {
             c.from = new QLineEdit(m_conditions);
@@ -417,29 +572,38 @@ void TM_TyusyutuInputF::buildControls()
             else if (c.field == u"postcode1" || c.field.contains(QStringLiteral("tel")))
                 c.from->setValidator(digitsValidator(c.from, true));
             c.from->setAttribute(Qt::WA_InputMethodEnabled, def.imeOn);
+            fit(c.from);
             row->addWidget(c.from);
-            if (c.field.contains(QStringLiteral("hizuke")) || c.field == u"timeline"
-                || c.field.contains(QStringLiteral("gikoku")) || c.field == u"birthday1") {
-                // Dates, times and birthdays are checked as the operator leaves them.
-                QLineEdit *edit = c.from;
-                connect(edit, &QLineEdit::editingFinished, this, [edit] {
-                    int date = 0;
-                    if (edit->isModified())
-                        ValidateInputControl(edit, date);
-                });
-            }
             if (IsRangeField(c.field)) {
                 c.to = new QLineEdit(m_conditions);
                 c.to->setObjectName(c.field + QStringLiteral("_2"));
                 c.to->setAccessibleName(label->text() + QStringLiteral("まで"));
                 c.to->setValidator(c.from->validator() ? digitsValidator(c.to, false) : nullptr);
                 c.to->setAttribute(Qt::WA_InputMethodEnabled, false);
+                fit(c.to);
                 row->addWidget(c.to);
             }
+            // Dates, times and birthdays are checked as the operator leaves them.
+            if (c.field.contains(QStringLiteral("hizuke")) || c.field == u"timeline"
+                || c.field.contains(QStringLiteral("gikoku")) || c.field == u"birthday1")
+                for (QLineEdit *edit : {c.from, c.to}) {
+                    if (!edit)
+                        continue;
+                    connect(edit, &QLineEdit::editingFinished, this, [edit] {
+                        int date = 0;
+                        if (edit->isModified())
+                            ValidateInputControl(edit, date);
+                    });
+                }
         }
+        row->addStretch();
         m_rows->addLayout(row);
         m_controls << c;
     }
+    // Choosing a treatment item offers its detail items.
+    if (treatmentItems && details)
+        connect(treatmentItems, &QComboBox::currentIndexChanged, details,
+                [this, treatmentItems, details] { fillDetailItems(details, treatmentItems->currentData().toInt()); });
     m_rows->addStretch();
 }
 
@@ -507,326 +671,6 @@ void TM_TyusyutuInputF::runExtraction()
                                                      + QStringLiteral("\r\n命令=抽出"));
     if (ExchangeString == u"抽出入力Close")
         close();
-}
-
-// ---- result list ----------------------------------------------------------
-
-TM_TyusyutuItiranF::TM_TyusyutuItiranF(QWidget *parent)
-    : SpokenDialog(QStringLiteral("M_TyusyutuItiranF"), QStringLiteral("抽出一覧表"), OkFlag::Clear, parent)
-{
-    const QString p = parameterText();
-    m_kind = qBound(1, GetSectionValue(p, QStringLiteral("設定"), QStringLiteral("gindex"), QStringLiteral("1")).toInt(), 5);
-    m_command = GetSectionValue(p, QStringLiteral("設定"), QStringLiteral("命令"));
-    m_target = GetSectionValue(p, QStringLiteral("設定"), QStringLiteral("対象"));
-    if (m_target.isEmpty())
-        m_target = TeigiGdat[m_kind].windowTitle;
-    m_twoGrids = (m_kind == 2 || m_kind == 3) && !kihon.extractionListDisplay;
-    auto fieldsOf = [](int window) {
-        QStringList fields;
-        for (const mmc &def : TeigiGdat[window].fields)
-            if (def.extraction)
-                fields << def.fieldName.toLower();
-        return fields;
-    };
-    if (m_command == u"予約時")
-        m_fields1 = QuickExtractionSetup::parseFieldList(kihon.appointmentListFields);
-    else
-        m_fields1 = fieldsOf(m_twoGrids ? 1 : m_kind);
-    if (m_fields1.isEmpty())
-        m_fields1 << QStringLiteral("namae1");
-    if (m_twoGrids)
-        m_fields2 = fieldsOf(m_kind);
-
-    auto *layout = new QVBoxLayout(this);
-    auto makeGrid = [this, layout](const QString &name) {
-        auto *g = new QTableWidget(this);
-        g->setObjectName(name);
-        g->setAccessibleName(name);
-        g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        g->setSelectionBehavior(QAbstractItemView::SelectRows);
-        g->verticalHeader()->hide();
-        paintColours(g);
-        layout->addWidget(g);
-        return g;
-    };
-    if (m_command != u"予約時") {
-        // Keys do the same through keyDown; the menu names the commands.
-        auto *menuBar = new QMenuBar(this);
-        auto addItem = [this](QMenu *menu, const QString &caption, int tag, const std::function<void()> &run) {
-            QAction *a = menu->addAction(caption);
-            a->setData(tag);
-            connect(a, &QAction::triggered, this, run);
-        };
-        QMenu *file = menuBar->addMenu(QStringLiteral("ファイル(&F)"));
-        addItem(file, QStringLiteral("住所CSV書き出し"), 70, [this] { exportCsv(); });
-        addItem(file, QStringLiteral("終了(&X)"), 999, [this] {
-            ExchangeString = QStringLiteral("抽出入力Close");
-            close();
-        });
-        QMenu *data = menuBar->addMenu(QStringLiteral("データ編集(&E)"));
-        addItem(data, QStringLiteral("データ訂正(&U)"), 2, [this] { openRecord(QStringLiteral("訂正")); });
-        addItem(data, QStringLiteral("データ閲覧"), 3, [this] { openRecord(QStringLiteral("閲覧")); });
-        addItem(data, QStringLiteral("全データ選択(&S)"), 21, [this] {
-            for (int r = 0; r < currentGrid()->rowCount(); ++r)
-                setMarked(currentGrid(), r, true);
-        });
-        addItem(data, QStringLiteral("全データ選択解除(&K)"), 22, [this] {
-            for (int r = 0; r < currentGrid()->rowCount(); ++r)
-                setMarked(currentGrid(), r, false);
-        });
-        addItem(data, QStringLiteral("セル内容コピー"), 9, [this] {
-            if (QTableWidgetItem *item = currentGrid()->currentItem()) {
-                QApplication::clipboard()->setText(item->text());
-                say(QStringLiteral("セルコピー ") + item->text());
-            }
-        });
-        layout->setMenuBar(menuBar);
-    }
-    m_grid1 = makeGrid(QStringLiteral("Grid1"));
-    if (m_twoGrids) {
-        m_grid2 = makeGrid(QStringLiteral("Grid2"));
-        connect(m_grid1, &QTableWidget::currentCellChanged, this, [this] { fillSecond(); });
-    }
-    fill();
-}
-
-namespace {
-
-void putRows(QTableWidget *grid, const QStringList &titles, const QList<ExtractionListRow> &rows)
-{
-    grid->clear();
-    grid->setColumnCount(titles.size() + 1);
-    grid->setHorizontalHeaderLabels(QStringList{QStringLiteral("No")} + titles);
-    grid->setRowCount(rows.size());
-    for (int r = 0; r < rows.size(); ++r) {
-        auto *no = new QTableWidgetItem(QString::number(r + 1));
-        no->setData(Qt::UserRole, rows.at(r).id);
-        grid->setItem(r, 0, no);
-        for (int c = 0; c < rows.at(r).cells.size(); ++c)
-            grid->setItem(r, c + 1, new QTableWidgetItem(rows.at(r).cells.at(c)));
-    }
-    if (!rows.isEmpty())
-        grid->setCurrentCell(0, 1);
-}
-
-constexpr int kMarkRole = Qt::UserRole + 1;
-
-QStringList titlesOf(int window, const QStringList &fields)
-{
-    QStringList titles;
-    for (const QString &f : fields)
-        titles << fieldTitle(window, f);
-    return titles;
-}
-
-} // namespace
-
-void TM_TyusyutuItiranF::fill()
-{
-    try {
-        ExtractionList list(AD4->session(), kihon.extractionWorkTable);
-        QList<ExtractionListRow> rows;
-        QStringList titles;
-        if (m_twoGrids) {
-            rows = list.patientsWithHits(m_fields1);
-            titles = titlesOf(1, m_fields1);
-        } else if (m_kind == 2 || m_kind == 3) {
-            rows = list.hitsWithPatient(m_kind, m_fields1);
-            titles = QStringList{fieldTitle(1, QStringLiteral("furigana1")), fieldTitle(1, QStringLiteral("namae1"))}
-                + titlesOf(m_kind, m_fields1);
-        } else {
-            rows = list.hits(m_kind, m_fields1);
-            titles = titlesOf(m_kind, m_fields1);
-        }
-        putRows(m_grid1, titles, rows);
-        setWindowTitle(ExtractionListCaption(m_target, rows.size()));
-    } catch (const DatabaseError &e) {
-        tellDatabaseError(e);
-    }
-    fillSecond();
-}
-
-void TM_TyusyutuItiranF::fillSecond()
-{
-    if (!m_grid2)
-        return;
-    const int row = m_grid1->currentRow();
-    if (row < 0) {
-        putRows(m_grid2, titlesOf(m_kind, m_fields2), {});
-        return;
-    }
-    try {
-        ExtractionList list(AD4->session(), kihon.extractionWorkTable);
-        putRows(m_grid2, titlesOf(m_kind, m_fields2),
-                list.hitsOfPatient(m_kind, m_fields2, m_grid1->item(row, 0)->data(Qt::UserRole)));
-    } catch (const DatabaseError &e) {
-        tellDatabaseError(e);
-    }
-}
-
-bool TM_TyusyutuItiranF::isMarked(QTableWidget *grid, int row)
-{
-    QTableWidgetItem *item = grid->item(row, 0);
-    return item && item->data(kMarkRole).toBool();
-}
-
-// A marked row shows "C" before its number, as in the other lists.
-void TM_TyusyutuItiranF::setMarked(QTableWidget *grid, int row, bool marked)
-{
-    QTableWidgetItem *item = grid->item(row, 0);
-    if (!item)
-        return;
-    item->setData(kMarkRole, marked);
-    item->setText((marked ? QStringLiteral("C") : QString()) + QString::number(row + 1));
-}
-
-QTableWidget *TM_TyusyutuItiranF::currentGrid() const
-{
-    return (m_grid2 && m_grid2->hasFocus()) ? m_grid2 : m_grid1;
-}
-
-void TM_TyusyutuItiranF::speakRow(QTableWidget *grid)
-{
-    const int row = grid->currentRow();
-    if (row < 0)
-        return;
-    QStringList cells;
-    for (int c = 0; c < grid->columnCount(); ++c)
-        if (QTableWidgetItem *item = grid->item(row, c))
-            cells << item->text();
-    say(cells.join(u' '));
-}
-
-void TM_TyusyutuItiranF::openRecord(const QString &command)
-{
-    QTableWidget *grid = currentGrid();
-    const int row = grid->currentRow();
-    if (row < 0)
-        return;
-    const int window = (grid == m_grid1 && m_twoGrids) ? 1 : m_kind;
-    kihon.okFlag = false;
-    AD4->EtcFormOpen(QStringLiteral("入力フォーム"),
-                     QStringLiteral("[設定]\r\n命令=") + command + QStringLiteral("\r\nidno=")
-                         + grid->item(row, 0)->data(Qt::UserRole).toString() + QStringLiteral("\r\ngindex=")
-                         + QString::number(window));
-    if (kihon.okFlag)
-        fill();
-}
-
-void TM_TyusyutuItiranF::exportCsv()
-{
-    QStringList titles{QStringLiteral("No")};
-    QList<bool> numeric{true};
-    // The patient's reading and name come first in one grid of kinds 2 and 3.
-    const int front = (m_kind == 2 || m_kind == 3) && !m_twoGrids ? 2 : 0;
-    const int window = m_twoGrids ? 1 : m_kind;
-    for (int c = 1; c < m_grid1->columnCount(); ++c) {
-        titles << m_grid1->horizontalHeaderItem(c)->text();
-        const QString field = c - 1 >= front ? m_fields1.value(c - 1 - front) : QString();
-        bool isNumber = false;
-        for (const mmc &def : TeigiGdat[window].fields)
-            if (def.fieldName.compare(field, Qt::CaseInsensitive) == 0)
-                isNumber = def.controlCode == u"N";
-        numeric << isNumber;
-    }
-    QList<QStringList> rows;
-    for (int r = 0; r < m_grid1->rowCount(); ++r) {
-        if (!isMarked(m_grid1, r))
-            continue;
-        QStringList cells;
-        for (int c = 0; c < m_grid1->columnCount(); ++c)
-            cells << (c == 0 ? QString::number(r + 1) : m_grid1->item(r, c) ? m_grid1->item(r, c)->text() : QString());
-        rows << cells;
-    }
-    if (rows.isEmpty())
-        return;
-    QString name = QDir::homePath();
-    if (!AppContext::instance().fileChooser().chooseSaveFile(QStringLiteral("住所CSV書き出し"),
-                                                             QStringLiteral("Csv files (*.csv)"), name)
-        || name.isEmpty())
-        return;
-    name = ExtractionCsvFileName(name);
-    auto &dialogs = AppContext::instance().dialogs();
-    if (QFile::exists(name)
-        && dialogs.question(QStringLiteral("ファイル ") + name + QStringLiteral("\r\n上書きしますか"), kCaption)
-            != DialogAnswer::Yes)
-        return;
-    if (dialogs.question(QStringLiteral("CSVファイル ") + name + QStringLiteral("を書き出しますか"), kCaption)
-        != DialogAnswer::Yes)
-        return;
-    if (!writeSystemTextFile(name, ExtractionCsvText(titles, rows, numeric))) {
-        tell(QStringLiteral("書き出しできませんでした"));
-        return;
-    }
-    tell(QStringLiteral("書出し完了"));
-}
-
-bool TM_TyusyutuItiranF::keyDown(QWidget *receiver, QKeyEvent *event)
-{
-    Q_UNUSED(receiver);
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    QTableWidget *grid = currentGrid();
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (m_command == u"予約時") {
-            const int row = m_grid1->currentRow();
-            if (row >= 0) {
-                ExchangeString = m_grid1->item(row, 0)->data(Qt::UserRole).toString();
-                kihon.okFlag = true;
-                close();
-            }
-        } else {
-            openRecord(QStringLiteral("閲覧"));
-        }
-        return true;
-    case Qt::Key_F3:
-        if (m_command != u"予約時")
-            openRecord(QStringLiteral("訂正"));
-        return true;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        if (m_grid2) {
-            (grid == m_grid1 ? m_grid2 : m_grid1)->setFocus();
-            speakRow(currentGrid());
-        }
-        return true;
-    case Qt::Key_Space:
-        if (grid->currentRow() >= 0) {
-            setMarked(grid, grid->currentRow(), !isMarked(grid, grid->currentRow()));
-            speakRow(grid);
-        }
-        return true;
-    case Qt::Key_A:
-        if (event->modifiers() & Qt::ControlModifier) {
-            bool all = true;
-            for (int r = 0; r < grid->rowCount(); ++r)
-                all = all && isMarked(grid, r);
-            for (int r = 0; r < grid->rowCount(); ++r)
-                setMarked(grid, r, !all);
-            say(all ? QStringLiteral("全データ選択解除") : QStringLiteral("全データ選択"));
-            return true;
-        }
-        break;
-    case Qt::Key_C:
-        if (event->modifiers() & Qt::ControlModifier) {
-            if (QTableWidgetItem *item = grid->currentItem()) {
-                QApplication::clipboard()->setText(item->text());
-                say(QStringLiteral("セルコピー ") + item->text());
-            }
-            return true;
-        }
-        break;
-    case Qt::Key_S:
-        if ((event->modifiers() & Qt::ControlModifier) && m_command != u"予約時") {
-            exportCsv();
-            return true;
-        }
-        break;
-    default: break;
-    }
-    return closeAndHelpKeys(event);
 }
 
 void registerExtractionWindows()

@@ -1,19 +1,21 @@
 #pragma once
 // The extraction windows: the simple extraction (TDKanityusyutuinputF,
-// "簡易抽出"), the detailed extraction's condition input (TM_TyusyutuInputF,
-// "抽出入力") and the result list (TM_TyusyutuItiranF, "抽出一覧表"). The
-// searches, conditions and reads live in QuickExtraction,
-// ExtractionConditions and ExtractionList; these windows wire widgets to them.
+// "簡易抽出") and the detailed extraction's condition input
+// (TM_TyusyutuInputF, "抽出入力"); the result list is ExtractionListWindow.
+// The searches and conditions live in QuickExtraction and
+// ExtractionConditions; these windows wire widgets to them.
 
 #include "core/widgets/SpokenWindow.h"
 #include "records/extraction/ExtractionConditions.h"
-#include "records/extraction/ExtractionList.h"
 #include "records/extraction/QuickExtraction.h"
 
 #include <QList>
+#include <QPointer>
 
+class QAction;
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 class QTableWidget;
 class QVBoxLayout;
 class QWidget;
@@ -27,17 +29,22 @@ public:
 
 protected:
     bool keyDown(QWidget *receiver, QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void FormActivate() override;
 
 private:
     void searchEdit(QLineEdit *edit);
     void searchKana();
-    void runSearch(const QuickSearch &search, const QString &spokenField);
-    void speakKanaCell();
+    // origin: the edit or kana table the search came from.
+    void runSearch(const QuickSearch &search, QWidget *origin);
+    QString kanaCellText() const;
+    // What entering the control says (empty for other controls).
+    QString entrySpeech(QWidget *control) const;
 
     QuickExtractionSetup m_setup;
     QList<QLineEdit *> m_edits;
     QTableWidget *m_kana = nullptr;
+    QPushButton *m_newPatient = nullptr;
 };
 
 class TM_TyusyutuInputF : public SpokenDialog
@@ -48,6 +55,7 @@ public:
 
 protected:
     bool keyDown(QWidget *receiver, QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Control {
@@ -61,41 +69,21 @@ private:
     void buildControls();
     void runExtraction();
     int recordKind() const;
+    QString labelOf(QWidget *control) const;
+    void updateEditEnables();
+    // 入力幅変更 on the control that had the focus last.
+    void changeInputWidth();
+    // "抽出なし", "未登録", then the shown detail items of the treatment item.
+    static void fillDetailItems(QComboBox *details, int treatmentItem);
 
     QComboBox *m_kind = nullptr;
     QComboBox *m_method = nullptr;
     QWidget *m_conditions = nullptr;
     QVBoxLayout *m_rows = nullptr;
     QList<Control> m_controls;
+    QList<QAction *> m_editActions;
+    QPointer<QWidget> m_focused;
     bool m_dropFlag = false;
-};
-
-class TM_TyusyutuItiranF : public SpokenDialog
-{
-public:
-    explicit TM_TyusyutuItiranF(QWidget *parent = nullptr);
-
-protected:
-    bool keyDown(QWidget *receiver, QKeyEvent *event) override;
-
-private:
-    void fill();
-    void fillSecond();
-    void openRecord(const QString &command);
-    void exportCsv();
-    QTableWidget *currentGrid() const;
-    static bool isMarked(QTableWidget *grid, int row);
-    static void setMarked(QTableWidget *grid, int row, bool marked);
-    void speakRow(QTableWidget *grid);
-
-    int m_kind = 1;
-    QString m_command;
-    QString m_target;
-    bool m_twoGrids = false;
-    QStringList m_fields1;
-    QStringList m_fields2;
-    QTableWidget *m_grid1 = nullptr;
-    QTableWidget *m_grid2 = nullptr;
 };
 
 void registerExtractionWindows();

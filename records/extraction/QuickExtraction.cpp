@@ -8,7 +8,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/Schema.h"
-#include "records/extraction/ReadingKana.h"
+#include "core/listwindows/KanaNavigation.h"
 
 #include <QRegularExpression>
 
@@ -75,7 +75,7 @@ QuickSearch QuickSearch::forEdit(const QString &field, const QString &text)
         s.word = text;
     } else {
         s.kind = Kind::Prefix;
-        s.word = field == u"furigana1" ? readingkana::normalize(text) : text;
+        s.word = field == u"furigana1" ? NormalizeKanaText(text) : text;
     }
     return s;
 }
@@ -89,7 +89,7 @@ QuickSearch QuickSearch::forKanaCell(int row, int column)
         return s;
     }
     s.kind = Kind::Kana;
-    s.word = readingkana::tableKana(column + 1, row);
+    s.word = GetTableKana(column + 1, row);
     return s;
 }
 
@@ -146,8 +146,8 @@ QuickSearchResult QuickExtraction::run(const QuickExtractionSetup &setup, const 
             m_session.exec(select);
             m_session.exec(setMark, {false});
             QStringList words{search.word};
-            if (search.kind == QuickSearch::Kind::Kana && !readingkana::voiced(search.word).isEmpty())
-                words << readingkana::voiced(search.word);
+            if (search.kind == QuickSearch::Kind::Kana && !GetVoicedKana(search.word).isEmpty())
+                words << GetVoicedKana(search.word);
             // substr compares by characters on both engines, whatever the case.
             for (const QString &word : words) {
                 if (word.isEmpty())

@@ -110,7 +110,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("mixed") << QStringLiteral("やまだ-ﾀﾛｳ 1") << QStringLiteral("ヤマダータロウ　");
         QTest::newRow("full-width blank kept") << QStringLiteral("すずき　はなこ") << QStringLiteral("スズキ　ハナコ");
-        QTest::newRow("half-width voiced") << QStringLiteral("ｶﾞｯｺｳ") << QStringLiteral("ガッコウ");
+        QTest::newRow("half-width voiced") << QStringLiteral("ｶﾞｯｺｳﾊﾟﾝ") << QStringLiteral("ガッコウパン");
         QTest::newRow("kanji and latin dropped") << QStringLiteral("山田abc") << QString();
         QTest::newRow("small kana and long mark") << QStringLiteral("じゅーす") << QStringLiteral("ジュース");
     }

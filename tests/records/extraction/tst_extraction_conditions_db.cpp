@@ -9,7 +9,6 @@
 #include "platform/db/DatabaseError.h"
 #include "records/extraction/ExtractionConditions.h"
 #include "records/extraction/ExtractionRun.h"
-#include "records/extraction/ReadingKana.h"
 
 #include <QtTest>
 
@@ -86,22 +85,27 @@ class TestExtractionConditions : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void readings_data()
+    void controlSpeech_data()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("hiragana, hyphen, half width, blank, digit")
-            << QStringLiteral("やまだ-ﾊﾅｺ　1") << QStringLiteral("ヤマダーハナコ　");
-        QTest::newRow("half-width voiced marks join") << QStringLiteral("ｶﾞｯｺｳﾊﾟﾝ") << QStringLiteral("ガッコウパン");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("combo");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("kind") << "ComboBox1" << true << "抽出対象の選択 値";
+        QTest::newRow("check list") << "clist1" << true << "抽出対象のチェックリスト 値";
+        QTest::newRow("text list") << "slists1" << true << "抽出対象の文字入力または選択 値";
+        QTest::newRow("time from") << "gikoku1" << false << "抽出対象からの 文字入力 値";
+        QTest::newRow("time to") << "gikoku1_2" << false << "抽出対象までの 文字入力 値";
+        QTest::newRow("number from") << "num1" << false << "抽出対象以上の 文字入力値";
+        QTest::newRow("number to") << "num1_2" << false << "抽出対象以下の 文字入力 値";
+        QTest::newRow("date to") << "timeline_2" << false << "抽出対象いつまでの 文字入力 値";
+        QTest::newRow("text") << "namae1" << false << "抽出対象の 文字入力 値";
     }
-    void readings()
+    void controlSpeech()
     {
-        QFETCH(QString, text);
-        QFETCH(QString, expected);
-        QCOMPARE(readingkana::normalize(text), expected);
-        QCOMPARE(readingkana::tableKana(8, 2), QStringLiteral("ヤ"));
-        QCOMPARE(readingkana::voiced(QStringLiteral("カ")), QStringLiteral("ガ"));
-        QCOMPARE(readingkana::voiced(QStringLiteral("ア")), QString());
+        QFETCH(QString, name);
+        QFETCH(bool, combo);
+        QFETCH(QString, said);
+        QCOMPARE(ConditionControlSpeech(QStringLiteral("抽出対象"), name, combo, QStringLiteral("値")), said);
     }
 
     void builder_data()

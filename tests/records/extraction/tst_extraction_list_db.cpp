@@ -72,14 +72,33 @@ private Q_SLOTS:
 
     void csv()
     {
-        const QString text = ExtractionCsvText({QStringLiteral("No"), QStringLiteral("氏名"), QStringLiteral("回数")},
-                                               {{QStringLiteral("1"), QStringLiteral("山田 \"はな\""), QStringLiteral("3")},
-                                                {QStringLiteral("2"), QStringLiteral("東京都,港区\r\n1-2"), QStringLiteral("")}},
-                                               {true, false, true});
-        QCOMPARE(text, QStringLiteral("No,氏名,回数\r\n1,\"山田 \"\"はな\"\"\",3\r\n2,\"東京都,港区 1-2\",\r\n"));
-        QCOMPARE(ExtractionCsvFileName(QStringLiteral("/tmp/a.b/list")), QStringLiteral("/tmp/a.b/list.csv"));
-        QCOMPARE(ExtractionCsvFileName(QStringLiteral("/tmp/list.txt")), QStringLiteral("/tmp/list.txt"));
+        // Quotes doubled, numbers bare, a line break kept inside its quotes.
+        ExtractionCsvGrid hits;
+        hits.titles = QStringList{"No", "氏名", "回数"};
+        hits.rows = {{"1", "山田 \"はな\"", "3"}, {"2", "東京都,港区\n1-2", ""}};
+        hits.numeric = {true, false, true};
+        QCOMPARE(ExtractionCsvLines(hits),
+                 (QStringList{"No,氏名,回数", "1,\"山田 \"\"はな\"\"\",3", "2,\"東京都,港区\r\n1-2\","}));
+        // A patient's block: its row in single quotes, then its hits.
+        QCOMPARE(ExtractionCsvBlock({"No", "氏名"}, {"1", "O'Neil\r\n様"}, hits),
+                 (QStringList{"No,氏名", "'1','O''Neil 様'"} + ExtractionCsvLines(hits)));
         QCOMPARE(ExtractionListCaption(QStringLiteral("患者"), 3), QStringLiteral("詳細抽出　患者 3件"));
+    }
+
+    void csvFileName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("bare") << "/tmp/list" << "/tmp/list.csv";
+        QTest::newRow("dot in the folder only") << "/tmp/a.b/list" << "/tmp/a.b/list.csv";
+        QTest::newRow("own suffix kept") << "/tmp/list.txt" << "/tmp/list.txt";
+        QTest::newRow("upper-case suffix kept") << "/tmp/list.CSV" << "/tmp/list.CSV";
+    }
+    void csvFileName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QCOMPARE(ExtractionCsvFileName(name), expected);
     }
 };
 

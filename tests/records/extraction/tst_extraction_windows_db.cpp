@@ -1,7 +1,10 @@
 // The extraction windows over the fixture practice: the simple extraction's
-// outcomes (no hit, the list opened with its parameters, a database error
-// shown and spoken with the window left open) and the detailed extraction's
-// messages and hand-over to the result list, which lists the hits.
+// outcomes for every caller (no hit, the lists and the record input form
+// opened with their parameters, a database error shown and spoken with the
+// window left open), the detailed extraction's messages, list combo boxes and
+// hand-over to the result list, and the result list in one and two grids:
+// linked grids, marks, correction through the record input form, the
+// patient chooser and golden CSV files.
 
 #include "support/DataTablePractice.h"
 #include "support/FakeServices.h"
@@ -10,10 +13,16 @@
 
 #include "core/dialogs/FormDispatcher.h"
 #include "platform/TextCodec.h"
+#include "core/speech/VoiceQueue.h"
+#include "core/widgets/SpokenGrid.h"
+#include "records/extraction/ExtractionListWindow.h"
+#include "records/extraction/ExtractionRun.h"
 #include "records/extraction/ExtractionWindows.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QFile>
@@ -27,15 +36,53 @@ namespace {
 
 QStringList g_opened;
 
-// A stand-in for the windows the extraction opens: records kind and parameters.
-void registerStandIn(const QString &kind)
+// A stand-in for the windows the extraction opens: records kind and
+// parameters, and gives the answer (with the OK flag) when there is one.
+void registerStandIn(const QString &kind, const QString &answer = QString())
 {
-    FormDispatcher::instance().registerForm(kind, [kind] {
+    FormDispatcher::instance().registerForm(kind, [kind, answer] {
         g_opened << kind + u'|' + ExchangeString;
+        if (!answer.isNull()) {
+            ExchangeString = answer;
+            kihon.okFlag = true;
+        }
         auto *w = new QWidget;
         QTimer::singleShot(0, w, &QWidget::close);
         return w;
     });
+}
+
+// Every treatment of the practice marked in this computer's work table.
+void markAllTreatments(ConnectedModule &m)
+{
+    ExtractionRun run(m.db.session(), kihon.extractionWorkTable);
+    QCOMPARE(run.run(QStringLiteral("sejyutuid"), {QStringLiteral("sejyutuid > ?"), {0}}, {},
+                     QStringLiteral("sejyutu_t"), {}, true),
+             4);
+}
+
+// The treatments' list fields: date and time (and the patient's name above).
+void treatmentListFields()
+{
+    for (mmc &f : TeigiGdat[1].fields)
+        f.extraction = f.fieldName == u"namae1";
+    for (mmc &f : TeigiGdat[3].fields)
+        f.extraction = f.fieldName == u"timeline" || f.fieldName == u"gikoku1";
+}
+
+QStringList columnOf(const SpokenGrid *grid, int column)
+{
+    QStringList cells;
+    for (int r = 1; r <= grid->recordCount(); ++r)
+        cells << grid->cell(column, r);
+    return cells;
+}
+
+QString readCsv(const QString &path)
+{
+    bool read = false;
+    const QString text = readSystemTextFile(path, &read);
+    return read ? text : QStringLiteral("<unread>");
 }
 
 void prepare(ConnectedModule &m)
@@ -164,31 +211,321 @@ private Q_SLOTS:
         // The list shows the active patients of the work table.
         ExchangeString = QStringLiteral("[設定]\r\ngindex=1\r\n対象=患者\r\n命令=抽出");
         TM_TyusyutuItiranF list;
-        auto *grid = list.findChild<QTableWidget *>(QStringLiteral("Grid1"));
-        QVERIFY(grid);
+        SpokenGrid *grid = list.grid(1);
+        QVERIFY(grid && !list.grid(2));
         const int active = m.db.session().scalar(QStringLiteral("SELECT COUNT(*) FROM user_t WHERE kadouchk = ?"), {true}).toInt();
         QVERIFY(active > 0);
-        QCOMPARE(grid->rowCount(), active);
+        QCOMPARE(grid->recordCount(), active);
         QCOMPARE(list.windowTitle(), QStringLiteral("詳細抽出　患者 ") + QString::number(active) + QStringLiteral("件"));
 
-        // The marked rows go to the CSV file; ".csv" is added to a bare name.
+        // Nothing checked: no export. The checked row goes to the file, ".csv" added to a bare name.
+        QVERIFY(!list.action(70)->isEnabled());
         QTemporaryDir dir;
         auto *chooser = m_services->fileChooser(std::make_unique<FakeFileChooser>());
         chooser->fileAnswer = dir.filePath(QStringLiteral("hits"));
         m_dialogs->answers << DialogAnswer::Yes;
         QVERIFY(showActive(&list));
         grid->setFocus();
-        grid->setCurrentCell(0, 1);
+        grid->setGridCursor(1, 1);
         QTest::keyClick(grid, Qt::Key_Space);
-        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("C1"));
-        QTest::keyClick(grid, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(grid->cell(0, 1), QStringLiteral("1C"));
+        QVERIFY(list.action(70)->isEnabled());
+        list.command(70);
         QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("書出し完了"));
-        bool read = false;
-        const QStringList lines = readSystemTextFile(dir.filePath(QStringLiteral("hits.csv")), &read)
-                                      .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        QVERIFY(read);
-        QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines.at(1), QStringLiteral("1,\"") + grid->item(0, 1)->text() + QStringLiteral("\",\"●\""));
+        QCOMPARE(readCsv(dir.filePath(QStringLiteral("hits.csv"))),
+                 QStringLiteral("No,氏名,稼動\r\n1,\"") + grid->cell(1, 1) + QStringLiteral("\",\"●\"\r\n"));
+    }
+
+    void quickExtractionCallers_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("gindex");
+        QTest::addColumn<QString>("control");   // an edit's field, "kani" (the all cell) or "新規患者"
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QStringList>("opened"); // each the start of what was opened
+        const QString add = QStringLiteral("入力フォーム|[設定]\r\n命令=追加\r\n");
+        const int yes = int(DialogAnswer::Yes), no = int(DialogAnswer::No);
+        for (const QString &engine : engineNames()) {
+            auto row = [&](const char *name) { return &QTest::newRow(qPrintable(engine + u' ' + QString::fromUtf8(name))); };
+            *row("appointment, one hit, yes") << engine << 4 << "furigana1" << "あお" << yes << "患者 アオ が部分一致しました。"
+                << QStringList{add + "gindex=4\r\nidno=0\r\n種別=特定患者\r\nkkid=3\r\n転記情報=furigana1=アオキ,namae1=青木三郎"};
+            *row("appointment, one hit, no") << engine << 4 << "furigana1" << "あお" << no << "患者 アオ が部分一致しました。"
+                << QStringList{};
+            *row("appointment, id names its field") << engine << 4 << "idno" << "2" << yes << "患者 idno が部分一致しました。"
+                << QStringList{add + "gindex=4\r\nidno=0\r\n種別=特定患者\r\nkkid=2\r\n転記情報=furigana1=タナカ"};
+            *row("appointment, several hits") << engine << 4 << "kani" << "" << yes << ""
+                << QStringList{"抽出一覧表|[設定]\r\ngindex=1\r\n命令=予約時\r\n種別=予約追加　患者候補一覧表",
+                               add + "種別=特定患者\r\ngindex=4\r\nkkid=2\r\n転記情報=furigana1=タナカ,namae1=田中一郎"};
+            *row("appointment, no hit") << engine << 4 << "furigana1" << "ん" << yes << "" << QStringList{};
+            *row("appointment without a patient") << engine << 4 << "新規患者" << "" << yes << ""
+                << QStringList{"入力フォーム|[設定]\r\ngindex=4\r\n命令=追加"};
+            *row("phone book") << engine << 5 << "furigana1" << "や" << yes << "" << QStringList{"電話帳|"};
+            *row("empty edit searches nothing") << engine << 1 << "furigana1" << "" << yes << "" << QStringList{};
+        }
+    }
+    void quickExtractionCallers()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, gindex);
+        QFETCH(QString, control);
+        QFETCH(QString, text);
+        QFETCH(int, answer);
+        QFETCH(QString, question);
+        QFETCH(QStringList, opened);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);
+        kihon.appointmentSearchFields = QStringLiteral("idno;furigana1;kani");
+        kihon.phoneQuickSearchFields = QStringLiteral("furigana1");
+        m.db.session().exec(QStringLiteral("INSERT INTO tel_t (furigana1, namae1) VALUES (?, ?)"),
+                            {QStringLiteral("ヤマカワ"), QStringLiteral("山川")});
+        registerStandIn(QStringLiteral("入力フォーム"));
+        registerStandIn(QStringLiteral("電話帳"));
+        registerStandIn(QStringLiteral("抽出一覧表"), QStringLiteral("2"));
+        m_dialogs->answers << DialogAnswer(answer);
+
+        auto w = openWindow<TDKanityusyutuinputF>(QStringLiteral("[設定]\r\ngindex=") + QString::number(gindex));
+        QVERIFY(w);
+        QCOMPARE(bool(w->findChild<QPushButton *>()), gindex == 4);
+        if (control == u"新規患者") {
+            w->findChild<QPushButton *>()->click();
+        } else if (control == u"kani") {
+            auto *kana = w->findChild<QTableWidget *>(QStringLiteral("kani"));
+            kana->setFocus();
+            kana->setCurrentCell(0, 0);
+            pressEnter(kana);
+        } else {
+            auto *edit = w->findChild<QLineEdit *>(control);
+            QVERIFY(edit);
+            edit->setFocus();
+            edit->setText(text);
+            edit->setModified(true);
+            pressEnter(edit);
+        }
+        QCOMPARE(g_opened.size(), opened.size());
+        for (int i = 0; i < opened.size(); ++i)
+            QVERIFY2(g_opened.at(i).startsWith(opened.at(i)), qPrintable(g_opened.at(i)));
+        const bool asked = !m_dialogs->shown.isEmpty() && m_dialogs->shown.last().isQuestion;
+        QCOMPARE(asked ? m_dialogs->shown.last().text : QString(), question);
+        if (gindex == 5)
+            QCOMPARE(kihon.handOverNumber, 5);
+        if (text == u"ん") {
+            // After the message the field the search came from is said again.
+            QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("該当がありませんでした"));
+            auto *edit = w->findChild<QLineEdit *>(control);
+            QCOMPARE(takeSpoken(*m_speech, VoiceQueue::current()).last(),
+                     edit->accessibleName() + QStringLiteral("の　文字入力  ん"));
+        }
+        // The window closes after every search that found something.
+        const bool searched = !text.isEmpty() || control == u"kani";
+        QCOMPARE(w->isVisible(), text == u"ん" || (!searched && control != u"新規患者"));
+    }
+
+    void quickExtractionSpeech_data() { addEngineRows(); }
+    void quickExtractionSpeech()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);
+        kihon.appointmentSearchFields = QStringLiteral("furigana1;kani");
+        auto w = openWindow<TDKanityusyutuinputF>(QStringLiteral("[設定]\r\ngindex=4"));
+        QVERIFY(w);
+        VoiceQueue &queue = VoiceQueue::current();
+        QVERIFY(takeSpoken(*m_speech, queue).join(u'|').contains(w->windowTitle() + QStringLiteral("新規患者の　確認")));
+        auto *edit = w->findChild<QLineEdit *>(QStringLiteral("furigana1"));
+        auto *kana = w->findChild<QTableWidget *>(QStringLiteral("kani"));
+        edit->setText(QStringLiteral("ヤ"));
+        kana->setFocus(Qt::TabFocusReason);
+        edit->setFocus(Qt::BacktabFocusReason);
+        QCOMPARE(takeSpoken(*m_speech, queue).last(), edit->accessibleName() + QStringLiteral("の　文字入力  ヤ"));
+        kana->setFocus(Qt::TabFocusReason);
+        QCOMPARE(takeSpoken(*m_speech, queue).last(), QStringLiteral("カナ検索の　選択 ア"));
+        // Edges are said before the cell; the merged top row is "全て選択".
+        const struct { Qt::Key key; const char *said; } moves[] = {
+            {Qt::Key_Left, "ﾋﾀﾞﾘﾊｼ ア"}, {Qt::Key_Up, "全て選択"}, {Qt::Key_Up, "ｳｴﾊｼ 全て選択"}, {Qt::Key_Down, "ア"},
+            {Qt::Key_Right, "カ"}};
+        for (const auto &move : moves) {
+            QTest::keyClick(kana, move.key);
+            QCOMPARE(takeSpoken(*m_speech, queue).last(), QString::fromUtf8(move.said));
+        }
+    }
+
+    void conditionLists_data() { addEngineRows(); }
+    void conditionLists()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);
+        for (mmc &f : TeigiGdat[3].fields)
+            f.extraction = f.fieldName == u"tanto" || f.fieldName == u"mlista" || f.fieldName == u"mlistb";
+        registerStandIn(QStringLiteral("抽出一覧表"));
+        auto w = openWindow<TM_TyusyutuInputF>();
+        QVERIFY(w);
+        w->findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setCurrentIndex(2);
+        auto items = [&](const char *name) {
+            QStringList texts;
+            auto *combo = w->findChild<QComboBox *>(QString::fromUtf8(name));
+            for (int i = 0; combo && i < combo->count(); ++i)
+                texts << combo->itemText(i);
+            return texts;
+        };
+        QCOMPARE(items("tanto"), (QStringList{"抽出なし", "佐藤"}));
+        QCOMPARE(items("mlista"), (QStringList{"抽出なし", "温熱"}));
+        QCOMPARE(items("mlistb"), (QStringList{"抽出なし", "未登録"}));
+        // Choosing a treatment item offers its details.
+        w->findChild<QComboBox *>(QStringLiteral("mlista"))->setCurrentIndex(1);
+        QCOMPARE(items("mlistb"), (QStringList{"抽出なし", "未登録", "温罨法"}));
+        w->findChild<QComboBox *>(QStringLiteral("mlistb"))->setCurrentIndex(2);
+        QTest::keyClick(w.get(), Qt::Key_F5);
+        QCOMPARE(g_opened, QStringList{QStringLiteral("抽出一覧表|[設定]\r\ngindex=3\r\n対象=施術\r\n命令=抽出")});
+        QCOMPARE(m.db.session().scalar(QStringLiteral("SELECT COUNT(*) FROM tyusyutu_1 WHERE tyusyutuchk = ?"), {true}).toInt(), 4);
+        // "未登録" asks for treatments without a detail item: none here.
+        w->findChild<QComboBox *>(QStringLiteral("mlistb"))->setCurrentIndex(1);
+        QTest::keyClick(w.get(), Qt::Key_F5);
+        QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("抽出データがありません"));
+    }
+
+    void inputWidthRefusals_data() { addEngineRows(); }
+    void inputWidthRefusals()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);
+        kihon.cellWidthMenu = true;
+        auto w = openWindow<TM_TyusyutuInputF>();
+        QVERIFY(w);
+        QAction *widthItem = nullptr;
+        for (QAction *a : w->findChildren<QAction *>())
+            if (a->data().toInt() == 30 && a->text() == u"入力幅変更")
+                widthItem = a;
+        QVERIFY(widthItem);
+        w->findChild<QPushButton *>()->setFocus(Qt::TabFocusReason);
+        widthItem->trigger();
+        QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("ボタンは変更できません。"));
+        w->findChild<QComboBox *>(QStringLiteral("ComboBox2"))->setFocus(Qt::TabFocusReason);
+        widthItem->trigger();
+        QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("抽出方法は変更できません。"));
+    }
+
+    void twoGridList_data() { addEngineRows(); }
+    void twoGridList()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);
+        treatmentListFields();
+        markAllTreatments(m);
+        registerStandIn(QStringLiteral("入力フォーム"), QString());
+        auto list = openWindow<TM_TyusyutuItiranF>(QStringLiteral("[設定]\r\ngindex=3\r\n対象=施術\r\n命令=抽出"));
+        QVERIFY(list);
+        SpokenGrid *patients = list->grid(1);
+        SpokenGrid *hits = list->grid(2);
+        QVERIFY(patients && hits);
+        // Each patient once, by reading; the hits of the patient at the cursor by date and time.
+        QCOMPARE(columnOf(patients, 1), (QStringList{"青木三郎", "山田花子"}));
+        QCOMPARE(list->windowTitle(), QStringLiteral("詳細抽出　施術 2件"));
+        QCOMPARE(columnOf(hits, 1), QStringList{"2023/01/05"});
+        patients->setFocus();
+        QTest::keyClick(patients, Qt::Key_Down);
+        QCOMPARE(columnOf(hits, 1), (QStringList{"2024/03/02", "2024/03/05", "2024/03/05"}));
+        QCOMPARE(columnOf(hits, 2), (QStringList{"1000", "", "930"}));
+
+        // Tab enters the hits: the patients' marks go, with the export.
+        QTest::keyClick(patients, Qt::Key_Space);
+        QVERIFY(list->action(70)->isEnabled());
+        QTest::keyClick(patients, Qt::Key_Tab);
+        QCOMPARE(list->currentGrid(), 2);
+        QVERIFY(patients->markedRows().isEmpty());
+        QVERIFY(!list->action(70)->isEnabled());
+        QCOMPARE(list->windowTitle(), QStringLiteral("詳細抽出　施術 3件"));
+        QCOMPARE(list->action(31)->text(), QStringLiteral("現在の患者に戻る TAB"));
+
+        // Correction opens the record input form on the record itself.
+        m_dialogs->answers.clear();
+        QTest::keyClick(hits, Qt::Key_F3);
+        QCOMPARE(g_opened.value(0), QStringLiteral("入力フォーム|[設定]\r\n命令=訂正\r\nidno=3\r\ngindex=3\r\nkkid=1"));
+        QTest::keyClick(hits, Qt::Key_Backtab);
+        QCOMPARE(list->currentGrid(), 1);
+        QTest::keyClick(patients, Qt::Key_Return);
+        QCOMPARE(g_opened.value(1), QStringLiteral("入力フォーム|[設定]\r\n命令=閲覧\r\nidno=1\r\ngindex=1"));
+
+        // Golden file: the patients' titles, then a block per checked patient.
+        QTemporaryDir dir;
+        QTest::keyClick(patients, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(patients->markedRows(), (QList<int>{1, 2}));
+        QVERIFY(!list->action(21)->isEnabled());
+        m_dialogs->answers << DialogAnswer::Yes;
+        QVERIFY(list->exportCsvTo(dir.filePath(QStringLiteral("blocks"))));
+        QCOMPARE(readCsv(dir.filePath(QStringLiteral("blocks.csv"))),
+                 QStringLiteral("No,氏名\r\n"
+                                "\r\nNo,氏名\r\n'1','青木三郎'\r\nNo,施術日,時刻\r\n1,\"2023/01/05\",\"1100\"\r\n"
+                                "\r\nNo,氏名\r\n'2','山田花子'\r\nNo,施術日,時刻\r\n1,\"2024/03/02\",\"1000\"\r\n"
+                                "2,\"2024/03/05\",\"\"\r\n3,\"2024/03/05\",\"930\"\r\n"));
+        // The grids are back on the patient at the cursor.
+        QCOMPARE(patients->gridRow(), 2);
+        QCOMPARE(hits->recordCount(), 3);
+        // An existing file is kept when the operator says no.
+        m_dialogs->answers << DialogAnswer::No;
+        QVERIFY(!list->exportCsvTo(dir.filePath(QStringLiteral("blocks.csv"))));
+    }
+
+    void oneGridList_data() { addEngineRows(); }
+    void oneGridList()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);
+        kihon.extractionListDisplay = true;
+        treatmentListFields();
+        markAllTreatments(m);
+        registerStandIn(QStringLiteral("入力フォーム"));
+        auto list = openWindow<TM_TyusyutuItiranF>(QStringLiteral("[設定]\r\ngindex=3\r\n対象=施術\r\n命令=抽出"));
+        QVERIFY(list);
+        SpokenGrid *grid = list->grid(1);
+        QVERIFY(grid && !list->grid(2));
+        QVERIFY(!list->action(31)->isVisible());
+        // The patient's columns first; by reading, then date and time.
+        QCOMPARE(grid->cell(1, 0), QStringLiteral("kkid"));
+        QCOMPARE(columnOf(grid, 1), (QStringList{"3", "1", "1", "1"}));
+        QCOMPARE(columnOf(grid, 4), (QStringList{"2023/01/05", "2024/03/02", "2024/03/05", "2024/03/05"}));
+        QCOMPARE(columnOf(grid, 5), (QStringList{"1100", "1000", "", "930"}));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Down);
+        QTest::keyClick(grid, Qt::Key_F3);
+        QCOMPARE(g_opened, QStringList{QStringLiteral("入力フォーム|[設定]\r\n命令=訂正\r\nidno=3\r\ngindex=3\r\nkkid=1")});
+        QTemporaryDir dir;
+        QTest::keyClick(grid, Qt::Key_Space);
+        m_dialogs->answers << DialogAnswer::Yes;
+        QVERIFY(list->exportCsvTo(dir.filePath(QStringLiteral("one"))));
+        QCOMPARE(readCsv(dir.filePath(QStringLiteral("one.csv"))),
+                 QStringLiteral("No,kkid,furigana1,氏名,施術日,時刻\r\n2,1,\"ヤマダ\",\"山田花子\",\"2024/03/02\",\"1000\"\r\n"));
+    }
+
+    void patientChooser_data() { addEngineRows(); }
+    void patientChooser()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);
+        kihon.appointmentListFields = QStringLiteral("furigana1,namae1");
+        QuickExtraction quick(m.db.session(), kihon.extractionWorkTable);
+        QCOMPARE(quick.run(QuickExtractionSetup::forCaller(4), QuickSearch::forKanaCell(0, 0)).hits, 3);
+        auto list = openWindow<TM_TyusyutuItiranF>(CandidateListParameters());
+        QVERIFY(list);
+        // No editing, no marks, no export.
+        QVERIFY(!list->action(70)->isVisible());
+        QVERIFY(!list->action(2)->parent() || !qobject_cast<QMenu *>(list->action(2)->parent())->menuAction()->isVisible());
+        SpokenGrid *grid = list->grid(1);
+        QCOMPARE(columnOf(grid, 2), (QStringList{"青木三郎", "田中一郎", "山田花子"}));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Down);
+        QTest::keyClick(grid, Qt::Key_Space);
+        QVERIFY(grid->markedRows().isEmpty());
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(ExchangeString, QStringLiteral("2"));
+        QVERIFY(kihon.okFlag);
+        QVERIFY(!list->isVisible());
     }
 };
 
