@@ -32,17 +32,22 @@ namespace {
 constexpr int kFrom = 20240101;
 constexpr int kTo = 20241231;
 
-double timed(int runs, const std::function<void()> &work)
+// Medians of two pieces of work timed in turn, so a busy machine weighs on both alike.
+std::pair<double, double> timedPair(int runs, const std::function<void()> &figure, const std::function<void()> &floor)
 {
-    QList<double> times;
+    QList<double> a;
+    QList<double> b;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        times << clock.nsecsElapsed() / 1e6;
+        for (auto [work, times] : {std::pair{&figure, &a}, std::pair{&floor, &b}}) {
+            QElapsedTimer clock;
+            clock.start();
+            (*work)();
+            *times << clock.nsecsElapsed() / 1e6;
+        }
     }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a.at(a.size() / 2), b.at(b.size() / 2)};
 }
 
 QString ms(double value)
@@ -61,18 +66,15 @@ void row(const QString &what, double figure, const QString &floorName, double fl
 }
 
 // The statement as the engine runs it, every row and column read.
-double rawFloor(int runs, const SqlStatement &statement)
+void runRaw(const SqlStatement &statement)
 {
-    DbSession &s = AD4->session();
-    return timed(runs, [&] {
-        QSqlQuery q = s.exec(statement.sql, statement.values);
-        const int columns = q.record().count();
-        qint64 sink = 0;
-        while (q.next())
-            for (int c = 0; c < columns; ++c)
-                sink += q.value(c).toByteArray().size();
-        Q_UNUSED(sink);
-    });
+    QSqlQuery q = AD4->session().exec(statement.sql, statement.values);
+    const int columns = q.record().count();
+    qint64 sink = 0;
+    while (q.next())
+        for (int c = 0; c < columns; ++c)
+            sink += q.value(c).toByteArray().size();
+    Q_UNUSED(sink);
 }
 
 void measure(int runs)
@@ -114,8 +116,8 @@ void measure(int runs)
     };
     for (const Case &c : cases) {
         int rows = 0;
-        const double build = timed(runs, [&] { rows = int(c.build().rows.size()); });
-        const double floor = rawFloor(runs, c.statement);
+        const auto [build, floor] = timedPair(runs, [&] { rows = int(c.build().rows.size()); },
+                                              [&] { runRaw(c.statement); });
         row(QStringLiteral("%1, %2 rows").arg(c.name).arg(rows), build, QStringLiteral("raw GROUP BY"), floor);
     }
 
@@ -131,8 +133,8 @@ void measure(int runs)
         DisplayPeriodTo = kTo;
         for (int kind = 1; kind <= 3; ++kind) {
             window.hensyu(29 + kind, QString());
-            const double refresh = timed(runs, [&] { window.HizukeCaphionHyoji(QString()); });
-            const double build = timed(runs, [&] { BuildTotals(kind, kFrom, kTo, 1, 1); });
+            const auto [refresh, build] = timedPair(runs, [&] { window.HizukeCaphionHyoji(QString()); },
+                                                    [&] { BuildTotals(kind, kFrom, kTo, 1, 1); });
             row(QStringLiteral("window refresh, kind %1, %2 rows").arg(kind).arg(window.dataRows()), refresh,
                 QStringLiteral("builder"), build);
         }
