@@ -15,6 +15,7 @@
 #include "records/extraction/ExtractionWindows.h"
 #include "records/recordinput/RecordInputWindow.h"
 #include "appointments/AppointmentDialogs.h"
+#include "accounts/totals/TotalsWindow.h"
 #include "core/shell/ProgramStart.h"
 #include "core/widgets/StandardControlSpeech.h"
 #include "platform/AppContext.h"
@@ -46,6 +47,7 @@ int main(int argc, char **argv)
     registerExtractionWindows();
     registerAppointmentDialogs();
     registerRecordInputForm();
+    registerTotalsWindow();
 
     const StartupResult start = RunProgramStart([](const QString &parameters, QString &answer) {
         kihon.okFlag = false;

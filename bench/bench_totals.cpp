@@ -1,0 +1,162 @@
+// The year's totals by patient, by treatment item (with details) and by
+// staff member on the generated practice, beside the same GROUP BY run raw
+// (each row read, nothing converted) in the same run; then the whole refresh
+// of the totals window beside its builder. The goal: within 2× of the floor.
+//
+//   bench_totals [--scale F] [--runs N] [--pg-host H] [--pg-port P] [--pg-user U]
+//
+// PostgreSQL runs when a server is given (--pg-host or QUENLAR_BENCH_PG_HOST,
+// QUENLAR_BENCH_PG_PORT, QUENLAR_BENCH_PG_USER; the password from
+// PGPASSWORD), in a scratch database dropped afterwards; tests/pgcluster.sh
+// starts a throwaway one.
+
+#include "BenchInstallation.h"
+
+#include "accounts/totals/Totals.h"
+#include "accounts/totals/TotalsWindow.h"
+#include "core/data/FieldDefinitions.h"
+#include "core/data/SelectionLists.h"
+#include "core/widgets/RuntimeControls.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+using namespace quenlar;
+using namespace quenlar::bench;
+
+namespace {
+
+constexpr int kFrom = 20240101;
+constexpr int kTo = 20241231;
+
+// Medians of two pieces of work timed in turn, so a busy machine weighs on both alike.
+std::pair<double, double> timedPair(int runs, const std::function<void()> &figure, const std::function<void()> &floor)
+{
+    QList<double> a;
+    QList<double> b;
+    for (int i = 0; i < runs; ++i) {
+        for (auto [work, times] : {std::pair{&figure, &a}, std::pair{&floor, &b}}) {
+            QElapsedTimer clock;
+            clock.start();
+            (*work)();
+            *times << clock.nsecsElapsed() / 1e6;
+        }
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a.at(a.size() / 2), b.at(b.size() / 2)};
+}
+
+QString ms(double value)
+{
+    return QStringLiteral("%1 ms").arg(value, 0, 'f', value < 10 ? 2 : 1);
+}
+
+void row(const QString &what, double figure, const QString &floorName, double floor)
+{
+    out() << QStringLiteral("  %1 %2  floor (%3) %4  ×%5")
+                 .arg(what, -34)
+                 .arg(ms(figure), -10)
+                 .arg(floorName, ms(floor))
+                 .arg(floor > 0 ? figure / floor : 0, 0, 'f', 2)
+          << Qt::endl;
+}
+
+// The statement as the engine runs it, every row and column read.
+void runRaw(const SqlStatement &statement)
+{
+    QSqlQuery q = AD4->session().exec(statement.sql, statement.values);
+    const int columns = q.record().count();
+    qint64 sink = 0;
+    while (q.next())
+        for (int c = 0; c < columns; ++c)
+            sink += q.value(c).toByteArray().size();
+    Q_UNUSED(sink);
+}
+
+void measure(int runs)
+{
+    TAD4 dataModule;
+    if (!startProgram(dataModule) || !dataModule.Connect()) {
+        out() << "  cannot start on the installation" << Qt::endl;
+        AD4 = nullptr;
+        return;
+    }
+    LoadClientSettings();
+    LoadOwnDefinitions();
+    // The three amount fields of the treatments, all shown.
+    for (mmc &field : TeigiGdat[3].fields)
+        if (field.fieldName.startsWith(QLatin1String("num")))
+            field.shown = true;
+    LoadEtcLists();
+    LoadMlistbLists(false);
+    DbSession &s = dataModule.session();
+    const QStringList amounts = TotalsAmountFields(s);
+    out() << "  treatments in the year: "
+          << s.scalar(QStringLiteral("SELECT COUNT(*) FROM sejyutu_t WHERE timeline>=? AND timeline<=?"), {kFrom, kTo})
+                 .toInt()
+          << ", amount fields " << amounts.join(u',') << Qt::endl;
+
+    struct Case {
+        QString name;
+        SqlStatement statement;
+        std::function<TotalsResult()> build;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("patients by total"),
+         TotalsQueries::patientTotals(amounts, kFrom, kTo, PatientTotalsOrder::Total),
+         [] { return BuildPatientTotals(kFrom, kTo, 2); }},
+        {QStringLiteral("items with details"), TotalsQueries::itemTotals(amounts, kFrom, kTo, true),
+         [] { return BuildItemTotals(kFrom, kTo, 2); }},
+        {QStringLiteral("staff"), TotalsQueries::staffTotals(amounts, kFrom, kTo),
+         [] { return BuildStaffTotals(kFrom, kTo); }},
+    };
+    for (const Case &c : cases) {
+        int rows = 0;
+        const auto [build, floor] = timedPair(runs, [&] { rows = int(c.build().rows.size()); },
+                                              [&] { runRaw(c.statement); });
+        row(QStringLiteral("%1, %2 rows").arg(c.name).arg(rows), build, QStringLiteral("raw GROUP BY"), floor);
+    }
+
+    // The window's refresh: statement, grid, widths and caption.
+    kihon.totalsView = 4;
+    kihon.startMonth = 1;
+    kihon.today = kTo;
+    kihon.handOverNumber = 1;
+    {
+        TSyukeiViewF window;
+        window.resize(1200, 800);
+        DisplayPeriodFrom = kFrom;
+        DisplayPeriodTo = kTo;
+        for (int kind = 1; kind <= 3; ++kind) {
+            window.hensyu(29 + kind, QString());
+            const auto [refresh, build] = timedPair(runs, [&] { window.HizukeCaphionHyoji(QString()); },
+                                                    [&] { BuildTotals(kind, kFrom, kTo, 1, 1); });
+            row(QStringLiteral("window refresh, kind %1, %2 rows").arg(kind).arg(window.dataRows()), refresh,
+                QStringLiteral("builder"), build);
+        }
+    }
+    AD4 = nullptr;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The year's totals beside the raw GROUP BY."));
+    addBenchOptions(parser, QStringLiteral("repetitions of each figure"), QStringLiteral("7"));
+    parser.process(app);
+
+    ScopedServices services;
+    services.dialogs(std::make_unique<PrintingDialogs>());
+    const int runs = runCount(parser);
+    runOnEngines(parser, QStringLiteral("bench_totals"), [runs] { measure(runs); });
+    return 0;
+}
