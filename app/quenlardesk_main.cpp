@@ -16,6 +16,7 @@
 #include "records/recordinput/RecordInputWindow.h"
 #include "appointments/AppointmentDialogs.h"
 #include "accounts/totals/TotalsWindow.h"
+#include "accounts/receipts/ItemisedReceiptWindow.h"
 #include "core/shell/ProgramStart.h"
 #include "core/widgets/StandardControlSpeech.h"
 #include "platform/AppContext.h"
@@ -48,6 +49,7 @@ int main(int argc, char **argv)
     registerAppointmentDialogs();
     registerRecordInputForm();
     registerTotalsWindow();
+    registerItemisedReceiptWindows();
 
     const StartupResult start = RunProgramStart([](const QString &parameters, QString &answer) {
         kihon.okFlag = false;

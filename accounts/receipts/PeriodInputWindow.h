@@ -1,0 +1,68 @@
+#pragma once
+// The period dialog TMeisai_Kikan_hizukeinputF (kind "明細付領収書期間入力").
+// Receipt mode (help-topic text "領収", the data table's itemised-receipt
+// command): start, end and print date, then the list window of the marked
+// patients. Totals mode (any other help-topic text; the totals window makes
+// the dialog itself): start and end date, answered as "from,to" in the
+// exchange string; an empty exchange string when cancelled.
+
+#include "core/widgets/SpokenWindow.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+
+namespace quenlar {
+
+class TMeisai_Kikan_hizukeinputF : public SpokenDialog
+{
+    Q_OBJECT
+public:
+    explicit TMeisai_Kikan_hizukeinputF(QWidget *parent = nullptr);
+
+    bool receiptMode() const { return m_dateCount == 3; }
+    // Button and menu Tags: 4 決定, 5 キャンセル.
+    void Button1Click(int tag);
+    // Enter in date edit n (1 to 3): check and take the typed date.
+    void hizukecon(int n);
+    // Menu items by Tag: 1 決定, 99 終了, 2/3 date form, 4/5 detail form, 26-28 date reading.
+    void henclick(int tag);
+
+    QLineEdit *Edit1 = nullptr;
+    QLineEdit *Edit2 = nullptr;
+    QLineEdit *Edit3 = nullptr;
+    QLabel *Label3 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QPushButton *Button2 = nullptr;
+    QMenuBar *MainMenu1 = nullptr;
+    QAction *N4 = nullptr;
+
+protected:
+    bool keyDown(QWidget *receiver, QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QLineEdit *edit(int n) const;
+    QString label(int n) const;
+    void buildMenu();
+    void checkTagged(QMenu *menu, int tag);
+    void updateDecide();
+    void Edit1Enter(int n);
+    void Edit2Exit(int n);
+    void decide();
+
+    int m_dateCount = 2;
+    QString m_patientList;
+    bool m_closing = false;
+    bool m_checking = false;
+    bool m_answered = false;
+    QMenu *m_dateForm = nullptr;
+    QMenu *m_detailForm = nullptr;
+    QMenu *m_dateReading = nullptr;
+};
+
+} // namespace quenlar
