@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 using namespace quenlar;
@@ -111,6 +112,12 @@ int addPatient(DbSession &s, int slistn1, const char *slists1 = "")
 
 } // namespace
 
+// The engine of the row, a fresh database with the lists above, the form's definitions.
+#define OPEN_FORM_PRACTICE(var, options)                                                           \
+    QFETCH(QString, engine);                                                                        \
+    QUENLAR_OPEN_MODULE(var, engine, options);                                                      \
+    prepare(var)
+
 class TestRecordInputWindow : public QObject
 {
     Q_OBJECT
@@ -143,9 +150,7 @@ private Q_SLOTS:
     void controlsFollowTheDefinitions_data() { addEngineRows(); }
     void controlsFollowTheDefinitions()
     {
-        QFETCH(QString, engine);
-        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
-        prepare(m);
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
         auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1"));
         QVERIFY(w);
         QVERIFY(ExchangeString.isEmpty());
@@ -182,9 +187,7 @@ private Q_SLOTS:
     void digitFieldsRefusePastedText_data() { addEngineRows(); }
     void digitFieldsRefusePastedText()
     {
-        QFETCH(QString, engine);
-        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
-        prepare(m);
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
         auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1"));
         QVERIFY(w);
         const std::pair<const char *, const char *> fields[] = {{"num1", "０３12"}, {"tel1", "０３-12"}};
@@ -210,9 +213,7 @@ private Q_SLOTS:
     void preFillsOfTheCallers_data() { addEngineRows(); }
     void preFillsOfTheCallers()
     {
-        QFETCH(QString, engine);
-        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
-        prepare(m);
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
         {
             // The appointment book's day; the contacts of its patient, a comma in the name.
             HandOverText = QStringLiteral("20240612");
@@ -252,9 +253,7 @@ private Q_SLOTS:
     void readingComesFromTheComposition_data() { addEngineRows(); }
     void readingComesFromTheComposition()
     {
-        QFETCH(QString, engine);
-        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
-        prepare(m);
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
         auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1"));
         QVERIFY(w);
         QLineEdit *name = control<QLineEdit>(w.get(), "namae1");
@@ -285,9 +284,7 @@ private Q_SLOTS:
     void registeringAPatient_data() { addEngineRows(); }
     void registeringAPatient()
     {
-        QFETCH(QString, engine);
-        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
-        prepare(m);
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
         auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1"));
         QVERIFY(w);
         QLineEdit *name = control<QLineEdit>(w.get(), "namae1");
@@ -331,9 +328,7 @@ private Q_SLOTS:
     void aHiddenStoredEntryIsKept_data() { addEngineRows(); }
     void aHiddenStoredEntryIsKept()
     {
-        QFETCH(QString, engine);
-        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
-        prepare(m);
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
         const int hidden = addPatient(m.db.session(), 2, "知人");
         const int none = addPatient(m.db.session(), 0);
         {
@@ -377,9 +372,7 @@ private Q_SLOTS:
     void timesAreCheckedBeforeTheQuestion_data() { addEngineRows(); }
     void timesAreCheckedBeforeTheQuestion()
     {
-        QFETCH(QString, engine);
-        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
-        prepare(m);
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
         auto w = openWindow<TMDatainputF>(yotei::treatmentText(1, 2, 0, QString()));
         QVERIFY(w);
         QLineEdit *start = control<QLineEdit>(w.get(), "gikoku1");
@@ -415,9 +408,7 @@ private Q_SLOTS:
     void deletionOpenedWithOnlyAnId_data() { addEngineRows(); }
     void deletionOpenedWithOnlyAnId()
     {
-        QFETCH(QString, engine);
-        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
-        prepare(m);
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
         DbSession &s = m.db.session();
         const int withComplaint = addPatient(s, 1);
         s.exec(QStringLiteral("INSERT INTO karte_t (kkid, timeline) VALUES (?, 20240101)"), {withComplaint});
@@ -442,6 +433,69 @@ private Q_SLOTS:
         QCOMPARE(kihon.positionNumber, withAppointment);
         QCOMPARE(s.scalar(QStringLiteral("SELECT kkid FROM yotei_t")).toInt(), 0);
         QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM log_t")).toInt(), 0);   // local mode
+    }
+
+    void pickersClosedDaysAndDiscarding_data() { addEngineRows(); }
+    void pickersClosedDaysAndDiscarding()
+    {
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        QStringList asked;
+        FormDispatcher::instance().registerForm(QStringLiteral("チェックリスト"), [&asked] {
+            asked << kihon.helpTopicText + u'|' + ExchangeString;
+            ExchangeString = QStringLiteral("1");
+            kihon.okFlag = true;
+            auto *w = new QWidget;
+            QTimer::singleShot(0, w, &QWidget::close);
+            return w;
+        });
+        {
+            auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1"));
+            QVERIFY(w);
+            QLineEdit *symptoms = control<QLineEdit>(w.get(), "clist1");
+            symptoms->setFocus();
+            QTRY_VERIFY(w->menuAction(10)->isVisible());
+            QTest::keyClick(symptoms, Qt::Key_Space);
+            QCOMPARE(asked, QStringList{QStringLiteral("症状|")});
+            QCOMPARE(symptoms->text(), QStringLiteral("腰痛"));
+            QVERIFY(!kihon.okFlag);
+            QVERIFY(w->menuAction(2)->isEnabled());
+            // A change not registered: closing asks, and No keeps the form.
+            m_dialogs->answers << DialogAnswer::No;
+            w->close();
+            QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("破棄しますか"));
+            QCOMPARE(m_dialogs->shown.last().caption, QStringLiteral("破棄確認"));
+            QVERIFY(w->isVisible());
+        }
+        FormDispatcher::instance().registerForm(QStringLiteral("チェックリスト"), {});
+
+        // A new appointment on a closed day is warned of.
+        m.db.session().exec(QStringLiteral("INSERT INTO hizuke_t (hizuke, str, chk) VALUES (20240612, '研修', ?)"), {true});
+        HandOverText = QStringLiteral("20240612");
+        const int shown = m_dialogs->shown.size();
+        auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=4"));
+        QVERIFY(w);
+        QCOMPARE(m_dialogs->shown.size(), shown + 1);
+        QCOMPARE(m_dialogs->shown.last().text, recordinput::closedDayWarning(20240612, QStringLiteral("研修")));
+    }
+
+    void fiscalLockGoesByTheRecordsOwnDate_data() { addEngineRows(); }
+    void fiscalLockGoesByTheRecordsOwnDate()
+    {
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches().inMode(2));
+        kihon.fiscalLockOn = true;
+        kihon.fiscalLockFrom = 20240401;
+        kihon.fiscalLockTo = 20250331;
+        const int old = int(m.db.session().insertReturning(
+            QStringLiteral("INSERT INTO sejyutu_t (kkid, karteid, timeline) VALUES (1, 1, 20230105)"), {}, QStringLiteral("sejyutuid")));
+        // The caller's date lies inside the year; the record's own does not.
+        auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=閲覧\r\ngindex=3\r\nhizuke=20240601\r\nidno=")
+                                          + QString::number(old));
+        QVERIFY(w);
+        QCOMPARE(control<QLineEdit>(w.get(), "timeline")->text(), QStringLiteral("2023年 1月 5日"));
+        w->Hensyu(1);
+        QVERIFY(m_dialogs->shown.last().text.startsWith(QStringLiteral("年度設定の")));
+        QCOMPARE(w->command(), QStringLiteral("閲覧"));
+        QVERIFY(control<QLineEdit>(w.get(), "timeline")->isReadOnly());
     }
 };
 
