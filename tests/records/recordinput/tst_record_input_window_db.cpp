@@ -68,7 +68,8 @@ void setDefinitions()
     treatments.tableName = QStringLiteral("sejyutu_t");
     treatments.keyField = QStringLiteral("sejyutuid");
     treatments.fields = {field("timeline", "E", "日付"), field("gikoku1", "E", "開始"), field("gikoku2", "E", "終了"),
-                         field("tanto", "C", "担当")};
+                         field("tanto", "C", "担当"), field("mlista", "C", "施術項目"), field("mlistb", "C", "明細"),
+                         field("num1", "N", "金額")};
     Gdat &appointments = TeigiGdat[4];
     appointments = Gdat{};
     appointments.windowTitle = QStringLiteral("予定");
@@ -97,6 +98,9 @@ void prepare(ConnectedModule &m)
     etc("slists1", 1, "新聞", true);
     etc("tanto", 1, "佐藤", true);
     etc("clist1", 1, "腰痛", true);
+    etc("mlista", 1, "温熱", true);
+    s.exec(QStringLiteral("INSERT INTO mlistb_t (aid, id, str, kingaku, key, chk, sortno) VALUES (1, 2, '温罨法', 500, '', ?, 1)"),
+           {true});
 }
 
 template <class T> T *control(TMDatainputF *w, const char *name)
@@ -322,6 +326,10 @@ private Q_SLOTS:
         again->Hensyu(2);
         QVERIFY(m_dialogs->shown.last().text.startsWith(QStringLiteral("フリガナ オブライエン\r\n名前 O'Brien")));
         QCOMPARE(m.db.session().scalar(QStringLiteral("SELECT COUNT(*) FROM user_t")).toInt(), 1);
+        // The duplicate check says so without asking.
+        again->Hensyu(12);
+        QCOMPARE(m_dialogs->shown.last().text, recordinput::duplicateMessage(QStringLiteral("オブライエン"), QStringLiteral("O'Brien")));
+        QVERIFY(!m_dialogs->shown.last().isQuestion);
         m_dialogs->answers << DialogAnswer::Yes;   // 破棄しますか
     }
 
@@ -403,6 +411,27 @@ private Q_SLOTS:
         QCOMPARE(row->value(3).toInt(), 1);
         QCOMPARE(row->value(4).toInt(), 2);
         QCOMPARE(row->value(5).toInt(), 1);
+    }
+
+    void aDetailItemBringsItsAmount_data() { addEngineRows(); }
+    void aDetailItemBringsItsAmount()
+    {
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        auto w = openWindow<TMDatainputF>(yotei::treatmentText(1, 2, 0, QString()));
+        QVERIFY(w);
+        QCOMPARE(control<QComboBox>(w.get(), "mlista")->currentText(), QStringLiteral("温熱"));
+        QComboBox *detail = control<QComboBox>(w.get(), "mlistb");
+        QCOMPARE(detail->count(), 2);
+        QCOMPARE(detail->currentText(), QStringLiteral("登録なし"));
+        detail->setCurrentIndex(1);
+        QCOMPARE(control<QLineEdit>(w.get(), "num1")->text(), QStringLiteral("500"));
+        QVERIFY(w->menuAction(2)->isEnabled());
+        w->Hensyu(2);
+        QVERIFY(kihon.okFlag);
+        const auto row = m.db.session().firstRow(QStringLiteral("SELECT mlista, mlistb, num1 FROM sejyutu_t"));
+        QCOMPARE(row->value(0).toInt(), 1);
+        QCOMPARE(row->value(1).toInt(), 2);
+        QCOMPARE(row->value(2).toInt(), 500);
     }
 
     void deletionOpenedWithOnlyAnId_data() { addEngineRows(); }
