@@ -97,6 +97,11 @@ bool textAllowed(const QString &field, const QString &text)
     return true;
 }
 
+bool isFixedField(const QString &field)
+{
+    return isKeyField(field) || field == u"clist1" || field == u"clist2";
+}
+
 FieldPlan planFor(const mmc &field, bool view)
 {
     FieldPlan plan;
@@ -107,11 +112,7 @@ FieldPlan planFor(const mmc &field, bool view)
     const QString &name = plan.field;
     if (plan.code == u"N" || (plan.code == u"E" && plan.scroll != u"垂直")) {
         plan.control = ControlKind::Edit;
-        static const QStringList readOnly = {QStringLiteral("kkid"),    QStringLiteral("karteid"),
-                                             QStringLiteral("sejyutuid"), QStringLiteral("yoteiid"),
-                                             QStringLiteral("telid"),   QStringLiteral("clist1"),
-                                             QStringLiteral("clist2")};
-        plan.readOnly = view || readOnly.contains(name);
+        plan.readOnly = view || isFixedField(name);
         plan.imeOpen = plan.code != u"N" && field.imeOn;
         if (has(name, "gikoku")) {
             plan.maxLength = 4;

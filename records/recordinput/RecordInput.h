@@ -73,6 +73,10 @@ struct FieldPlan {
     bool checkedAtStart = false;
 };
 
+// Edits that are never typed into: the keys and the check-list ids (their
+// pickers fill them).
+bool isFixedField(const QString &field);
+
 // One plan per field with 入力 on, in definition order.
 QList<FieldPlan> buildPlan(const QList<mmc> &fields, bool view);
 FieldPlan planFor(const mmc &field, bool view);

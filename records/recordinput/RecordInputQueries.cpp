@@ -230,7 +230,7 @@ bool RecordInputQueries::hasAppointments(int kkid)
 QString RecordInputQueries::remove(int idno, const RecordOwner &owner, bool patientHasAppointments,
                                    const LogEntry &log, bool networked, ChangeNoticeService *notices)
 {
-    QString notice = QStringLiteral("削除") + noticeKindWord(m_gindex);
+    QString notice;
     if (m_gindex <= 3)
         notice = deletedNotice(m_gindex, owner.kkid, owner.karteid, idno);
     else if (m_gindex == 4)

@@ -1032,13 +1032,7 @@ void TMDatainputF::switchToCorrection()
     m_params.command = kCorrect;
     m_ready = false;
     for (Entry &e : m_entries) {
-        e.plan.readOnly = planFor([&] {
-            mmc f;
-            f.fieldName = e.plan.field;
-            f.controlCode = e.plan.code;
-            f.scrollBars = e.plan.scroll;
-            return f;
-        }(), false).readOnly;
+        e.plan.readOnly = e.plan.control == ControlKind::Edit && isFixedField(e.plan.field);
         if (e.combo)
             e.combo->setEditable(has(e.plan.field, "slists"));
     }

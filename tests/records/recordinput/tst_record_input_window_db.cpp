@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 using namespace quenlar;
@@ -67,7 +68,8 @@ void setDefinitions()
     treatments.tableName = QStringLiteral("sejyutu_t");
     treatments.keyField = QStringLiteral("sejyutuid");
     treatments.fields = {field("timeline", "E", "日付"), field("gikoku1", "E", "開始"), field("gikoku2", "E", "終了"),
-                         field("tanto", "C", "担当")};
+                         field("tanto", "C", "担当"), field("mlista", "C", "施術項目"), field("mlistb", "C", "明細"),
+                         field("num1", "N", "金額")};
     Gdat &appointments = TeigiGdat[4];
     appointments = Gdat{};
     appointments.windowTitle = QStringLiteral("予定");
@@ -96,6 +98,9 @@ void prepare(ConnectedModule &m)
     etc("slists1", 1, "新聞", true);
     etc("tanto", 1, "佐藤", true);
     etc("clist1", 1, "腰痛", true);
+    etc("mlista", 1, "温熱", true);
+    s.exec(QStringLiteral("INSERT INTO mlistb_t (aid, id, str, kingaku, key, chk, sortno) VALUES (1, 2, '温罨法', 500, '', ?, 1)"),
+           {true});
 }
 
 template <class T> T *control(TMDatainputF *w, const char *name)
@@ -110,6 +115,12 @@ int addPatient(DbSession &s, int slistn1, const char *slists1 = "")
 }
 
 } // namespace
+
+// The engine of the row, a fresh database with the lists above, the form's definitions.
+#define OPEN_FORM_PRACTICE(var, options)                                                           \
+    QFETCH(QString, engine);                                                                        \
+    QUENLAR_OPEN_MODULE(var, engine, options);                                                      \
+    prepare(var)
 
 class TestRecordInputWindow : public QObject
 {
@@ -143,9 +154,7 @@ private Q_SLOTS:
     void controlsFollowTheDefinitions_data() { addEngineRows(); }
     void controlsFollowTheDefinitions()
     {
-        QFETCH(QString, engine);
-        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
-        prepare(m);
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
         auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1"));
         QVERIFY(w);
         QVERIFY(ExchangeString.isEmpty());
@@ -182,9 +191,7 @@ private Q_SLOTS:
     void digitFieldsRefusePastedText_data() { addEngineRows(); }
     void digitFieldsRefusePastedText()
     {
-        QFETCH(QString, engine);
-        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
-        prepare(m);
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
         auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1"));
         QVERIFY(w);
         const std::pair<const char *, const char *> fields[] = {{"num1", "０３12"}, {"tel1", "０３-12"}};
@@ -210,9 +217,7 @@ private Q_SLOTS:
     void preFillsOfTheCallers_data() { addEngineRows(); }
     void preFillsOfTheCallers()
     {
-        QFETCH(QString, engine);
-        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
-        prepare(m);
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
         {
             // The appointment book's day; the contacts of its patient, a comma in the name.
             HandOverText = QStringLiteral("20240612");
@@ -252,9 +257,7 @@ private Q_SLOTS:
     void readingComesFromTheComposition_data() { addEngineRows(); }
     void readingComesFromTheComposition()
     {
-        QFETCH(QString, engine);
-        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
-        prepare(m);
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
         auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1"));
         QVERIFY(w);
         QLineEdit *name = control<QLineEdit>(w.get(), "namae1");
@@ -285,9 +288,7 @@ private Q_SLOTS:
     void registeringAPatient_data() { addEngineRows(); }
     void registeringAPatient()
     {
-        QFETCH(QString, engine);
-        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
-        prepare(m);
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
         auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1"));
         QVERIFY(w);
         QLineEdit *name = control<QLineEdit>(w.get(), "namae1");
@@ -325,15 +326,17 @@ private Q_SLOTS:
         again->Hensyu(2);
         QVERIFY(m_dialogs->shown.last().text.startsWith(QStringLiteral("フリガナ オブライエン\r\n名前 O'Brien")));
         QCOMPARE(m.db.session().scalar(QStringLiteral("SELECT COUNT(*) FROM user_t")).toInt(), 1);
+        // The duplicate check says so without asking.
+        again->Hensyu(12);
+        QCOMPARE(m_dialogs->shown.last().text, recordinput::duplicateMessage(QStringLiteral("オブライエン"), QStringLiteral("O'Brien")));
+        QVERIFY(!m_dialogs->shown.last().isQuestion);
         m_dialogs->answers << DialogAnswer::Yes;   // 破棄しますか
     }
 
     void aHiddenStoredEntryIsKept_data() { addEngineRows(); }
     void aHiddenStoredEntryIsKept()
     {
-        QFETCH(QString, engine);
-        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
-        prepare(m);
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
         const int hidden = addPatient(m.db.session(), 2, "知人");
         const int none = addPatient(m.db.session(), 0);
         {
@@ -377,9 +380,7 @@ private Q_SLOTS:
     void timesAreCheckedBeforeTheQuestion_data() { addEngineRows(); }
     void timesAreCheckedBeforeTheQuestion()
     {
-        QFETCH(QString, engine);
-        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
-        prepare(m);
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
         auto w = openWindow<TMDatainputF>(yotei::treatmentText(1, 2, 0, QString()));
         QVERIFY(w);
         QLineEdit *start = control<QLineEdit>(w.get(), "gikoku1");
@@ -412,12 +413,31 @@ private Q_SLOTS:
         QCOMPARE(row->value(5).toInt(), 1);
     }
 
+    void aDetailItemBringsItsAmount_data() { addEngineRows(); }
+    void aDetailItemBringsItsAmount()
+    {
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        auto w = openWindow<TMDatainputF>(yotei::treatmentText(1, 2, 0, QString()));
+        QVERIFY(w);
+        QCOMPARE(control<QComboBox>(w.get(), "mlista")->currentText(), QStringLiteral("温熱"));
+        QComboBox *detail = control<QComboBox>(w.get(), "mlistb");
+        QCOMPARE(detail->count(), 2);
+        QCOMPARE(detail->currentText(), QStringLiteral("登録なし"));
+        detail->setCurrentIndex(1);
+        QCOMPARE(control<QLineEdit>(w.get(), "num1")->text(), QStringLiteral("500"));
+        QVERIFY(w->menuAction(2)->isEnabled());
+        w->Hensyu(2);
+        QVERIFY(kihon.okFlag);
+        const auto row = m.db.session().firstRow(QStringLiteral("SELECT mlista, mlistb, num1 FROM sejyutu_t"));
+        QCOMPARE(row->value(0).toInt(), 1);
+        QCOMPARE(row->value(1).toInt(), 2);
+        QCOMPARE(row->value(2).toInt(), 500);
+    }
+
     void deletionOpenedWithOnlyAnId_data() { addEngineRows(); }
     void deletionOpenedWithOnlyAnId()
     {
-        QFETCH(QString, engine);
-        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
-        prepare(m);
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
         DbSession &s = m.db.session();
         const int withComplaint = addPatient(s, 1);
         s.exec(QStringLiteral("INSERT INTO karte_t (kkid, timeline) VALUES (?, 20240101)"), {withComplaint});
@@ -442,6 +462,69 @@ private Q_SLOTS:
         QCOMPARE(kihon.positionNumber, withAppointment);
         QCOMPARE(s.scalar(QStringLiteral("SELECT kkid FROM yotei_t")).toInt(), 0);
         QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM log_t")).toInt(), 0);   // local mode
+    }
+
+    void pickersClosedDaysAndDiscarding_data() { addEngineRows(); }
+    void pickersClosedDaysAndDiscarding()
+    {
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        QStringList asked;
+        FormDispatcher::instance().registerForm(QStringLiteral("チェックリスト"), [&asked] {
+            asked << kihon.helpTopicText + u'|' + ExchangeString;
+            ExchangeString = QStringLiteral("1");
+            kihon.okFlag = true;
+            auto *w = new QWidget;
+            QTimer::singleShot(0, w, &QWidget::close);
+            return w;
+        });
+        {
+            auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1"));
+            QVERIFY(w);
+            QLineEdit *symptoms = control<QLineEdit>(w.get(), "clist1");
+            symptoms->setFocus();
+            QTRY_VERIFY(w->menuAction(10)->isVisible());
+            QTest::keyClick(symptoms, Qt::Key_Space);
+            QCOMPARE(asked, QStringList{QStringLiteral("症状|")});
+            QCOMPARE(symptoms->text(), QStringLiteral("腰痛"));
+            QVERIFY(!kihon.okFlag);
+            QVERIFY(w->menuAction(2)->isEnabled());
+            // A change not registered: closing asks, and No keeps the form.
+            m_dialogs->answers << DialogAnswer::No;
+            w->close();
+            QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("破棄しますか"));
+            QCOMPARE(m_dialogs->shown.last().caption, QStringLiteral("破棄確認"));
+            QVERIFY(w->isVisible());
+        }
+        FormDispatcher::instance().registerForm(QStringLiteral("チェックリスト"), {});
+
+        // A new appointment on a closed day is warned of.
+        m.db.session().exec(QStringLiteral("INSERT INTO hizuke_t (hizuke, str, chk) VALUES (20240612, '研修', ?)"), {true});
+        HandOverText = QStringLiteral("20240612");
+        const int shown = m_dialogs->shown.size();
+        auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=4"));
+        QVERIFY(w);
+        QCOMPARE(m_dialogs->shown.size(), shown + 1);
+        QCOMPARE(m_dialogs->shown.last().text, recordinput::closedDayWarning(20240612, QStringLiteral("研修")));
+    }
+
+    void fiscalLockGoesByTheRecordsOwnDate_data() { addEngineRows(); }
+    void fiscalLockGoesByTheRecordsOwnDate()
+    {
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches().inMode(2));
+        kihon.fiscalLockOn = true;
+        kihon.fiscalLockFrom = 20240401;
+        kihon.fiscalLockTo = 20250331;
+        const int old = int(m.db.session().insertReturning(
+            QStringLiteral("INSERT INTO sejyutu_t (kkid, karteid, timeline) VALUES (1, 1, 20230105)"), {}, QStringLiteral("sejyutuid")));
+        // The caller's date lies inside the year; the record's own does not.
+        auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=閲覧\r\ngindex=3\r\nhizuke=20240601\r\nidno=")
+                                          + QString::number(old));
+        QVERIFY(w);
+        QCOMPARE(control<QLineEdit>(w.get(), "timeline")->text(), QStringLiteral("2023年 1月 5日"));
+        w->Hensyu(1);
+        QVERIFY(m_dialogs->shown.last().text.startsWith(QStringLiteral("年度設定の")));
+        QCOMPARE(w->command(), QStringLiteral("閲覧"));
+        QVERIFY(control<QLineEdit>(w.get(), "timeline")->isReadOnly());
     }
 };
 
