@@ -292,7 +292,7 @@ void TYoteiF::GridSet()
     Grid1->setColumnCount(int(m_fields.size()) + 1);
     Grid1->setRowCount(1);
     Grid1->setTitles(titles);
-    Grid1->setColumnKinds(QStringLiteral("No,") + names.join(u','));
+    Grid1->setColumnKinds(names.join(u','));
     Grid1->horizontalHeader()->setSectionResizeMode(kihon.cellWidthMenu ? QHeaderView::Interactive
                                                                         : QHeaderView::Fixed);
     applyColumnWidths();

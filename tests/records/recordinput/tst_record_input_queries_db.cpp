@@ -6,6 +6,7 @@
 // at once.
 
 #include "support/DbTestFixture.h"
+#include "setup/SeedTexts.h"
 
 #include "core/data/ChangeNotices.h"
 #include "core/data/InitialDatabase.h"
@@ -26,7 +27,7 @@ struct Practice {
     {
         if (!db.ok())
             return;
-        createInitialDatabase(db.session());
+        createInitialDatabase(db.session(), defaultSeedTexts());
         db.session().exec(QStringLiteral("INSERT INTO set_t (key, s, s1) VALUES ('定義設定', 'PC-A', ''), ('定義設定', 'PC-B', '')"));
         ready = true;
     }
