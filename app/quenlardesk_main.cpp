@@ -14,6 +14,7 @@
 #include "records/datatable/DataTableWindow.h"
 #include "records/extraction/ExtractionWindows.h"
 #include "appointments/AppointmentDialogs.h"
+#include "accounts/receipts/ReceiptWindow.h"
 #include "core/shell/ProgramStart.h"
 #include "core/widgets/StandardControlSpeech.h"
 #include "platform/AppContext.h"
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
     registerDataTableWindow();
     registerExtractionWindows();
     registerAppointmentDialogs();
+    registerReceiptWindows();
 
     const StartupResult start = RunProgramStart([](const QString &parameters, QString &answer) {
         kihon.okFlag = false;
