@@ -17,6 +17,7 @@
 #include "appointments/AppointmentDialogs.h"
 #include "accounts/totals/TotalsWindow.h"
 #include "accounts/receipts/ItemisedReceiptWindow.h"
+#include "accounts/receipts/ReceiptWindow.h"
 #include "core/shell/ProgramStart.h"
 #include "core/widgets/StandardControlSpeech.h"
 #include "platform/AppContext.h"
@@ -50,6 +51,7 @@ int main(int argc, char **argv)
     registerRecordInputForm();
     registerTotalsWindow();
     registerItemisedReceiptWindows();
+    registerReceiptWindows();
 
     const StartupResult start = RunProgramStart([](const QString &parameters, QString &answer) {
         kihon.okFlag = false;

@@ -145,24 +145,31 @@ QString SettingsRows::firstTextWhere(const QString &condition, const QVariantLis
 
 void SettingsRows::upsert(const QString &key, const QString &s, const QStringList &columns, const QVariantList &values)
 {
+    upsertBy(QStringLiteral("s"), key, s, columns, values);
+}
+
+void SettingsRows::upsertBy(const QString &nameColumn, const QString &key, const QString &name,
+                            const QStringList &columns, const QVariantList &values)
+{
     QStringList names;
-    for (const QString &name : columns)
-        names << column(name);
+    for (const QString &c : columns)
+        names << column(c);
     if (names.isEmpty())
         return;
     m_session.runInTransaction([&] {
         QStringList assignments;
-        for (const QString &name : names)
-            assignments << name + QStringLiteral(" = ?");
+        for (const QString &c : names)
+            assignments << c + QStringLiteral(" = ?");
         QSqlQuery update = m_session.exec(QStringLiteral("UPDATE set_t SET ") + assignments.join(QStringLiteral(", "))
-                                              + QStringLiteral(" WHERE key = ? AND s = ?"),
-                                          values + QVariantList{key, s});
+                                              + QStringLiteral(" WHERE key = ? AND ") + nameColumn
+                                              + QStringLiteral(" = ?"),
+                                          values + QVariantList{key, name});
         if (update.numRowsAffected() > 0)
             return;
-        QStringList insertColumns{QStringLiteral("key"), QStringLiteral("s")};
-        QVariantList insertValues{key, s};
+        QStringList insertColumns{QStringLiteral("key"), nameColumn};
+        QVariantList insertValues{key, name};
         for (int i = 0; i < names.size(); ++i) {
-            if (names.at(i) == u"s")
+            if (names.at(i) == nameColumn)
                 continue;
             insertColumns << names.at(i);
             insertValues << values.at(i);
@@ -172,6 +179,22 @@ void SettingsRows::upsert(const QString &key, const QString &s, const QStringLis
                            + marks.join(u',') + u')',
                        insertValues);
     });
+}
+
+std::optional<QSqlRecord> SettingsRows::namedRow(const QString &key, const QString &s1, const QStringList &columns)
+{
+    QStringList checked;
+    for (const QString &name : columns)
+        checked << column(name);
+    return m_session.firstRow(QStringLiteral("SELECT ") + checked.join(QStringLiteral(", "))
+                                  + QStringLiteral(" FROM set_t WHERE key = ? AND s1 = ? ORDER BY idno"),
+                              {key, s1});
+}
+
+void SettingsRows::upsertNamed(const QString &key, const QString &s1, const QStringList &columns,
+                               const QVariantList &values)
+{
+    upsertBy(QStringLiteral("s1"), key, s1, columns, values);
 }
 
 QString SettingsRows::textOf(const QString &key, const QString &s, const QString &name)

@@ -85,6 +85,11 @@ public:
     void setValue(const QString &key, const QString &column, const QVariant &value);
     // Sets the column of the rows of the key word that still hold `expected`.
     bool replaceValue(const QString &key, const QString &column, const QVariant &expected, const QVariant &value);
+    // The first row (by idno) of the key word and name (s1) with the columns given.
+    std::optional<QSqlRecord> namedRow(const QString &key, const QString &s1, const QStringList &columns);
+    // Sets the columns of the rows with that key word and name (s1); a new
+    // row (s empty) when none has that name. One transaction.
+    void upsertNamed(const QString &key, const QString &s1, const QStringList &columns, const QVariantList &values);
     // idno and memo1 of the row with that key word, s and s1.
     std::optional<std::pair<int, QString>> idnoAndMemo(const QString &key, const QString &s, const QString &s1);
 
@@ -107,6 +112,9 @@ public:
 
 private:
     QString column(const QString &name);
+    // upsert by the name column s or s1 (our own constant, never a value).
+    void upsertBy(const QString &nameColumn, const QString &key, const QString &name, const QStringList &columns,
+                  const QVariantList &values);
     QVariant ownValue(const QString &column);
 
     DbSession &m_session;

@@ -14,6 +14,13 @@ QString sizeText(int height, int width)
     return QStringLiteral("H:%1/W:%2").arg(HundredthsToMm(height), HundredthsToMm(width));
 }
 
+// Japanese printer fonts show the byte 5C as the yen sign: data that keeps
+// "\" (the receipts' "kingaku=\12,345-") prints "¥".
+QString printedText(QString text)
+{
+    return text.replace(u'\\', QChar(0x00A5));
+}
+
 } // namespace
 
 PrintComposer::PrintComposer(PrintDocument &document, PrintComposerServices services)
@@ -149,7 +156,7 @@ void PrintComposer::drawControls(int x0, int y0, const PrintRecord &record)
         const int x = x0 + detailLeft + c.left;
         const int y = c.position == QStringLiteral("フッター") ? m_geometry.paperHeight - (p.footer + p.bottom) + c.top
                                                               : y0 + c.top;
-        const QString text = c.data.isEmpty() ? c.text : record.variable(c.data);
+        const QString text = printedText(c.data.isEmpty() ? c.text : record.variable(c.data));
         QString error;
         if (c.type == QStringLiteral("横文字")) {
             if (postcard && c.data == QStringLiteral("postcode1")) {

@@ -240,13 +240,14 @@ QString receiptDefinition()
         .text(QStringLiteral("表題"), 0, 5, 180, 12, 8, QString(), QStringLiteral("領収書"), QStringLiteral("中"), true,
               QStringLiteral("ＭＳ 明朝"), 0)
         .text(QStringLiteral("領収No"), 130, 5, 45, 6, 3.5, QStringLiteral("領収No"), QString(), QStringLiteral("右"))
-        .text(QStringLiteral("氏名"), 10, 22, 100, 10, 6, QStringLiteral("氏名"))
+        .text(QStringLiteral("氏名"), 10, 22, 100, 10, 6, QStringLiteral("namae1"))
         .text(QStringLiteral("様"), 110, 22, 12, 10, 6, QString(), QStringLiteral("様"))
         .hlines(QStringLiteral("氏名下線"), 10, 32, 115, 1, 0, 0.2)
         .box(QStringLiteral("金額枠"), 30, 38, 120, 14, 0.4)
-        .text(QStringLiteral("金額"), 30, 38, 120, 14, 8, QStringLiteral("金額"), QString(), QStringLiteral("中"), true)
-        .text(QStringLiteral("但し書き"), 30, 55, 120, 7, 4.5, QStringLiteral("但し書き"))
-        .text(QStringLiteral("日付"), 10, 64, 80, 7, 4.5, QStringLiteral("日付"))
+        .text(QStringLiteral("金額"), 30, 38, 120, 14, 8, QStringLiteral("kingaku"), QString(), QStringLiteral("中"), true)
+        .text(QStringLiteral("但し"), 30, 55, 12, 7, 4.5, QString(), QStringLiteral("但し"))
+        .text(QStringLiteral("但し書き"), 42, 55, 108, 7, 4.5, QStringLiteral("tadasi"))
+        .text(QStringLiteral("日付"), 10, 64, 80, 7, 4.5, QStringLiteral("insatubi"))
         .block(QStringLiteral("差出住所"),
                senderProps(false, QStringLiteral("ＭＳ 明朝"), 110, 62,
                            {{0, 0, 30, 5, 3.5, "1000001"},
@@ -346,10 +347,11 @@ QString SamplePrintRecordData(const QString &kind)
                + record(2, addressVars("5300001", "大阪府大阪市北区梅田2-4-9", "", "佐藤 花子"));
     }
     if (kind == QStringLiteral("領収設定")) {
-        return record(1, {{QStringLiteral("氏名"), QStringLiteral("山田 太郎")},
-                          {QStringLiteral("金額"), QStringLiteral("￥6,500－")},
-                          {QStringLiteral("但し書き"), QStringLiteral("但し 施術代として")},
-                          {QStringLiteral("日付"), QStringLiteral("令和7年6月15日")},
+        // The variables of the receipt window.
+        return record(1, {{QStringLiteral("namae1"), QStringLiteral("山田 太郎")},
+                          {QStringLiteral("kingaku"), QStringLiteral("\\6,500-")},
+                          {QStringLiteral("tadasi"), QStringLiteral("施術代として")},
+                          {QStringLiteral("insatubi"), QStringLiteral("令和 7年 6月15日")},
                           {QStringLiteral("領収No"), QStringLiteral("No.1")}});
     }
     PrintItems items;

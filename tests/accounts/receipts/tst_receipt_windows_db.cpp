@@ -1,0 +1,417 @@
+// The receipt windows on both engines: what they hand the print window (a
+// stand-in records it), their menus and "Quset.ini", their checks and what
+// they say; the appointment receipts' defaults row.
+#include "support/FakeServices.h"
+#include "support/ModuleFixture.h"
+#include "support/WindowTestHelpers.h"
+
+#include "accounts/receipts/AppointmentReceiptWindow.h"
+#include "accounts/receipts/ReceiptWindow.h"
+#include "core/data/ComputerSettings.h"
+#include "core/dialogs/FormDispatcher.h"
+#include "core/speech/VoiceQueue.h"
+#include "core/widgets/SpokenGrid.h"
+#include "platform/TextCodec.h"
+#include "printing/definitions/PrintRecordData.h"
+#include "printing/definitions/PrintTemplates.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+using namespace quenlar;
+using namespace quenlar::test;
+
+namespace {
+
+// A window kind played by a stand-in: it records the exchange string and
+// the hand-over text it was given, answers (act) and closes.
+struct StandIn {
+    QStringList exchanges;
+    QStringList handOvers;
+    std::function<void()> act;
+};
+
+class StandInForm : public QDialog
+{
+public:
+    explicit StandInForm(StandIn *standIn)
+    {
+        standIn->exchanges << ExchangeString;
+        standIn->handOvers << HandOverText;
+        if (standIn->act)
+            standIn->act();
+        QTimer::singleShot(0, this, &QDialog::accept);
+    }
+};
+
+struct StandIns {
+    StandIn print, designer, picker;
+    StandIns()
+    {
+        auto &d = FormDispatcher::instance();
+        d.registerForm(QStringLiteral("印刷"), [this] { return new StandInForm(&print); });
+        d.registerForm(QStringLiteral("印刷設定"), [this] { return new StandInForm(&designer); });
+        d.registerForm(QStringLiteral("選択リスト"), [this] { return new StandInForm(&picker); });
+    }
+    ~StandIns()
+    {
+        auto &d = FormDispatcher::instance();
+        for (const char *kind : {"印刷", "印刷設定", "選択リスト"})
+            d.registerForm(QString::fromUtf8(kind), {});
+    }
+};
+
+int addLayout(DbSession &s, const QString &s1, const QString &memo1, const QString &kind = QStringLiteral("領収設定"))
+{
+    return int(s.insertReturning(QStringLiteral("INSERT INTO set_t (key, s, s1, memo1) VALUES ('印刷設定', ?, ?, ?)"),
+                                 {kind, s1, memo1}, QStringLiteral("idno")));
+}
+
+int recordCount(const QString &handOver) { return int(ParsePrintRecordData(handOver).records.size()); }
+
+} // namespace
+
+class TestReceiptWindows : public QObject
+{
+    Q_OBJECT
+
+private:
+    ScopedServices *m_services = nullptr;
+    FakeSpeech *m_speech = nullptr;
+    FakeDialogs *m_dialogs = nullptr;
+    FakeLauncher *m_launcher = nullptr;
+
+    QStringList said() { return takeSpoken(*m_speech, VoiceQueue::current()); }
+    QStringList messages() const
+    {
+        QStringList texts;
+        for (const auto &shown : m_dialogs->shown)
+            texts << shown.text;
+        return texts;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        kihon = TKihon{};
+        SetClientSettingDefaults(kihon);
+        kihon.today = 20250615;
+        ExchangeString.clear();
+        HandOverText.clear();
+        m_services = new ScopedServices;
+        m_speech = m_services->speech(std::make_unique<FakeSpeech>());
+        m_dialogs = m_services->dialogs(std::make_unique<FakeDialogs>());
+        m_launcher = m_services->launcher(std::make_unique<FakeLauncher>());
+        m_services->clock(std::make_unique<FakeClock>(QDate(2025, 6, 15)));
+    }
+    void cleanup()
+    {
+        delete m_services;
+        m_services = nullptr;
+    }
+
+    void printCounts_data() { addEngineRows(); }
+    void printCounts();
+    void dateNameAndAmount_data() { addEngineRows(); }
+    void dateNameAndAmount();
+    void menusKeysAndSpeech_data() { addEngineRows(); }
+    void menusKeysAndSpeech();
+    void appointmentReceipts_data() { addEngineRows(); }
+    void appointmentReceipts();
+    void olderDefaultsRowAndDesigner_data() { addEngineRows(); }
+    void olderDefaultsRowAndDesigner();
+};
+
+// Buttons and menu items alike: 控えあり makes two records, 控えなし one,
+// printed with the layout the print parameter names.
+void TestReceiptWindows::printCounts()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine);
+    StandIns standIns;
+    const QString layout = DefaultPrintDefinition(QStringLiteral("領収設定"));
+    const int idno = addLayout(m.db.session(), QString(), layout);
+    kihon.printParameter = QStringLiteral("領収設定,%1,標準").arg(idno);
+    auto window = openWindow<TRyosyuSetF>(QStringLiteral("標準,山田%2C太郎,12345"));
+    QVERIFY(window);
+    QCOMPARE(window->Edit1->text(), QStringLiteral("標準"));
+    QCOMPARE(window->Memo1->toPlainText(), QStringLiteral("山田,太郎"));
+    QCOMPARE(window->Edit4->text(), QStringLiteral("12345"));
+    QCOMPARE(window->Edit2->text(), QStringLiteral("令和 7年 6月15日"));
+
+    window->Button1->click();
+    window->Button2->click();
+    window->sasidasi1->trigger();
+    window->sasidasi2->trigger();
+    QCOMPARE(standIns.print.handOvers.size(), 4);
+    QList<int> counts;
+    for (const QString &handOver : standIns.print.handOvers)
+        counts << recordCount(handOver);
+    QCOMPARE(counts, (QList<int>{2, 1, 2, 1}));
+    QCOMPARE(standIns.print.exchanges.at(0),
+             QStringLiteral("[印刷定義]\r\n基本定義名=領収設定\r\n") + layout);
+    const PrintRecordData data = ParsePrintRecordData(standIns.print.handOvers.at(0));
+    QCOMPARE(data.records.at(1).variables, data.records.at(0).variables);
+    QCOMPARE(data.records.at(0).variable(QStringLiteral("namae1")), QStringLiteral("山田,太郎"));
+    QCOMPARE(data.records.at(0).variable(QStringLiteral("kingaku")), QStringLiteral("\\12,345-"));
+    QCOMPARE(data.records.at(0).variable(QStringLiteral("nen")), QStringLiteral("7"));
+
+    // A print parameter naming no stored layout prints blank pages.
+    kihon.printParameter = QStringLiteral("領収設定,0,標準");
+    window->Button2->click();
+    QCOMPARE(standIns.print.exchanges.last(), QStringLiteral("[印刷定義]\r\n基本定義名=領収設定\r\n"));
+}
+
+// Printing waits until the date reads; a two-line name keeps both lines; a
+// third line is refused; the amount takes digits only.
+void TestReceiptWindows::dateNameAndAmount()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine);
+    StandIns standIns;
+    kihon.printParameter = QStringLiteral("領収設定,%1,標準").arg(addLayout(m.db.session(), QString(), QString()));
+    auto window = openWindow<TRyosyuSetF>(QStringLiteral("標準,山田,"));
+    QVERIFY(window);
+    QCOMPARE(window->Edit4->text(), QString());
+
+    window->Edit2->setText(QStringLiteral("あした"));
+    window->Button2->click();
+    window->sasidasi1->trigger();
+    QVERIFY(standIns.print.handOvers.isEmpty());
+    QCOMPARE(messages(), (QStringList{QStringLiteral("日付入力エラー"), QStringLiteral("日付入力エラー")}));
+    QCOMPARE(m_dialogs->shown.last().caption, QStringLiteral("確認"));
+
+    // Enter after a change rewrites the date in the chosen form and says it.
+    window->Edit2->setFocus();
+    window->Edit2->selectAll();
+    QTest::keyClicks(window->Edit2, QStringLiteral("2019/5/1"));
+    said();
+    QTest::keyClick(window->Edit2, Qt::Key_Return);
+    QCOMPARE(window->Edit2->text(), QStringLiteral("令和 1年 5月 1日"));
+    QCOMPARE(said().last(), QStringLiteral("日付 令和 1年 5月 1日"));
+
+    window->Memo1->setPlainText(QStringLiteral("株式会社 山田\n山田 太郎"));
+    window->Memo1->setPlainText(QStringLiteral("株式会社 山田\n山田 太郎\n三行目"));
+    QCOMPARE(window->Memo1->toPlainText(), QStringLiteral("株式会社 山田\n山田 太郎"));
+
+    window->Edit4->setFocus();
+    QTest::keyClicks(window->Edit4, QStringLiteral("12a,3"));
+    QCOMPARE(window->Edit4->text(), QStringLiteral("123"));
+    QTest::keyClick(window->Edit4, Qt::Key_Backspace);
+
+    window->Button2->click();
+    QCOMPARE(standIns.print.handOvers.size(), 1);
+    const PrintRecord record = ParsePrintRecordData(standIns.print.handOvers.at(0)).records.at(0);
+    QCOMPARE(record.variable(QStringLiteral("namae1")), QStringLiteral("株式会社 山田　山田 太郎"));
+    QCOMPARE(record.variable(QStringLiteral("kingaku")), QStringLiteral("\\12-"));
+    QCOMPARE(record.variable(QStringLiteral("insatubi")), QStringLiteral("令和 1年 5月 1日"));
+    QCOMPARE(record.variable(QStringLiteral("nen")) + record.variable(QStringLiteral("tuki"))
+                 + record.variable(QStringLiteral("hi")),
+             QStringLiteral("151"));
+}
+
+void TestReceiptWindows::menusKeysAndSpeech()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine);
+    StandIns standIns;
+    const QString folder = m.ad4.programFolder();
+    {
+        QFile ini(folder + QStringLiteral("/Quset.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(toCp932(QStringLiteral("[印刷設定]\r\n領収日付=西暦日付\r\n領収但し書き=施術代として\r\n")));
+    }
+    kihon.receiptRecordText = QStringLiteral("12,13");
+    said();
+    auto window = openWindow<TRyosyuSetF>(QStringLiteral("標準,山田,5000"));
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), QStringLiteral("領収書印刷 印刷時記録する"));
+    const QStringList opening = said();
+    QVERIFY2(opening.contains(QStringLiteral("領収書印刷 印刷時記録する 定義名 標準")), qPrintable(opening.join(u'|')));
+    QVERIFY(window->hizukeinsatu2->isChecked());
+    QVERIFY(window->tadasi1->isChecked());
+    QCOMPARE(window->Edit2->text(), QStringLiteral("2025年 6月15日"));
+    QCOMPARE(window->Edit3->text(), QStringLiteral("施術代として"));
+
+    // The date form follows the menu, and the file keeps the last choice.
+    window->hizukeinsatu1->trigger();
+    QCOMPARE(window->Edit2->text(), QStringLiteral("令和 7年 6月15日"));
+    QVERIFY(window->hizukeinsatu1->isChecked() && !window->hizukeinsatu2->isChecked());
+    window->hizukeinsatu2->trigger();
+    QCOMPARE(window->Edit2->text(), QStringLiteral("2025年 6月15日"));
+    window->tadasi2->trigger();
+    QVERIFY(!window->tadasi1->isChecked());
+    QFile ini(folder + QStringLiteral("/Quset.ini"));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QString text = fromCp932(ini.readAll());
+    QVERIFY(text.contains(QStringLiteral("領収日付=西暦日付\r\n")));
+    QVERIFY(text.contains(QStringLiteral("領収但し書き規定=しない\r\n")));
+
+    // Entering the proviso says it; Ctrl+F4 works there only.
+    said();
+    window->Edit3->setFocus();
+    QTRY_VERIFY(window->CtrlF41->isEnabled());
+    QCOMPARE(said().last(), QStringLiteral("但しの 文字入力 施術代として"));
+    QTRY_VERIFY(!window->Edit3->hasSelectedText());
+    QTest::keyClick(window->Edit3, Qt::Key_F4, Qt::ControlModifier);
+    QCOMPARE(messages().last(), QStringLiteral("但し書き.txtファイルがありません"));
+
+    // The list editor makes the file and opens it; an empty list is refused.
+    window->N1->trigger();
+    QVERIFY(QFile::exists(folder + QStringLiteral("/但し書き.txt")));
+    QCOMPARE(m_launcher->calls.size(), 1);
+    QVERIFY(m_launcher->calls.last().arguments.join(u' ').contains(QStringLiteral("但し書き.txt"))
+            || m_launcher->calls.last().program.contains(QStringLiteral("但し書き.txt")));
+    QTest::keyClick(window->Edit3, Qt::Key_F4, Qt::ControlModifier);
+    QCOMPARE(messages().last(), QStringLiteral("但し書きリストのデータがありません"));
+
+    {
+        QFile list(folder + QStringLiteral("/但し書き.txt"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write(toCp932(QStringLiteral("鍼灸施術代として\r\n")));
+    }
+    standIns.picker.act = [] {
+        ExchangeString = QStringLiteral("鍼灸");
+        kihon.okFlag = true;
+    };
+    window->Edit3->setCursorPosition(0);
+    QTest::keyClick(window->Edit3, Qt::Key_F4, Qt::ControlModifier);
+    QCOMPARE(kihon.helpTopicText, QStringLiteral("但し書きリスト"));
+    QCOMPARE(window->Edit3->text(), QStringLiteral("鍼灸施術代として"));
+    QCOMPARE(said().last(), QStringLiteral("但し 鍼灸"));
+
+    // A print button says its caption on entering.
+    QVERIFY(showActive(window.get()));
+    window->Button1->setFocus();
+    QVERIFY(said().contains(QStringLiteral("控えあり印刷の 確認")));
+
+    QTest::keyClick(window->Button1, Qt::Key_Escape);
+    QTRY_VERIFY(!window->isVisible());
+}
+
+// Three checked appointments, no defaults row yet: empty fields, the yen
+// mark off; the amount and the yen mark fill the 金額 column; 決定 stores the
+// defaults as a new row and prints one record per row.
+void TestReceiptWindows::appointmentReceipts()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine);
+    StandIns standIns;
+    DbSession &s = m.db.session();
+    const auto namedRows = [&s] {
+        return s.scalar(QStringLiteral("SELECT COUNT(*) FROM set_t WHERE key = '印刷設定' AND s1 = '予約領収書'")).toInt();
+    };
+    s.exec(QStringLiteral("DELETE FROM set_t WHERE key = '印刷設定' AND s1 = '予約領収書'"));
+    // Another layout without a kind word must stay as it is.
+    const int other = addLayout(s, QStringLiteral("他"), QStringLiteral("x"), QString());
+
+    auto window = openWindow<TYotei_ryosyuSetF>(QStringLiteral("山田%2C太郎;20240610,鈴木;20240611,佐藤;20240612"));
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), QStringLiteral("領収書設定"));
+    QCOMPARE(window->rowCount(), 3);
+    QVERIFY(window->yearEdit->text().isEmpty() && window->amountEdit->text().isEmpty()
+            && window->issuerEdit->text().isEmpty());
+    QCOMPARE(window->yenBox->currentIndex(), 0);
+    QCOMPARE(window->Grid1->cell(1, 1), QStringLiteral("山田,太郎"));
+    QCOMPARE(window->Grid1->cell(2, 1), QStringLiteral("令和 6年 6月10日"));
+
+    window->amountEdit->setFocus();
+    QTRY_VERIFY(window->amountEdit->hasFocus());
+    QCOMPARE(said().last(), QStringLiteral("金額規定値の　文字入力 "));
+    QTest::keyClicks(window->amountEdit, QStringLiteral("1500"));
+    QTest::keyClick(window->amountEdit, Qt::Key_Return);
+    window->yenBox->setCurrentIndex(1);
+    window->comboclick();
+    for (int r = 1; r <= 3; ++r)
+        QCOMPARE(window->Grid1->cell(3, r), QStringLiteral("\\1500"));
+
+    window->amountEdit->selectAll();
+    QTest::keyClicks(window->amountEdit, QStringLiteral("3000"));
+    QTest::keyClick(window->amountEdit, Qt::Key_Return);
+    QCOMPARE(messages(), QStringList{QStringLiteral("範囲外です。")});
+    QCOMPARE(window->amountEdit->text(), QStringLiteral("1500"));
+    QCOMPARE(window->Grid1->cell(3, 1), QStringLiteral("\\1500"));
+
+    window->yearEdit->setFocus();
+    QTRY_VERIFY(window->yearEdit->hasFocus());
+    QTest::keyClicks(window->yearEdit, QStringLiteral("7"));
+    QTest::keyClick(window->yearEdit, Qt::Key_Return);
+    QCOMPARE(messages().size(), 2);   // 7 lies below the range
+    window->yearEdit->setText(QStringLiteral("2025"));
+    window->issuerEdit->setText(QStringLiteral("佐藤 一郎"));
+
+    // The grid says the row it moves to.
+    window->Grid1->setFocus();
+    window->Grid1->setGridCursor(1, 1);
+    said();
+    QTest::keyClick(window->Grid1, Qt::Key_Down);
+    QVERIFY2(said().join(u'|').contains(QStringLiteral("鈴木")), "the row below is said");
+
+    window->Button1->click();
+    QCOMPARE(namedRows(), 1);
+    const int idno = s.scalar(QStringLiteral("SELECT idno FROM set_t WHERE key = '印刷設定' AND s1 = '予約領収書'")).toInt();
+    QCOMPARE(s.scalar(QStringLiteral("SELECT memo2 FROM set_t WHERE idno = ?"), {idno}).toString(),
+             QStringLiteral("[設定]\r\n年度規定値=2025\r\n金額規定値=1500\r\n経営企画室長名=佐藤 一郎\r\n"
+                            "\\を金額の前=つける\r\n[END]"));
+    QCOMPARE(s.scalar(QStringLiteral("SELECT memo1 FROM set_t WHERE idno = ?"), {other}).toString(), QStringLiteral("x"));
+    QCOMPARE(kihon.printParameter, QStringLiteral("領収設定,%1,予約領収書").arg(idno));
+    QCOMPARE(standIns.print.exchanges.size(), 1);
+    QCOMPARE(standIns.print.exchanges.at(0),
+             QStringLiteral("[印刷定義]\r\n基本定義名=領収設定\r\n\r\n[基本定義]\r\n"
+                            "変数定義=nendo;年度,kingaku;金額,namae;名前,hizuke;日付,tantomei;経営企画室長名"));
+    const PrintRecordData data = ParsePrintRecordData(standIns.print.handOvers.at(0));
+    QCOMPARE(data.records.size(), 3);
+    const PrintRecord &first = data.records.at(0);
+    QCOMPARE(first.variable(QStringLiteral("namae")), QStringLiteral("山田,太郎"));
+    QCOMPARE(first.variable(QStringLiteral("hizuke")), QStringLiteral("令和 6年 6月10日"));
+    QCOMPARE(first.variable(QStringLiteral("kingaku")), QStringLiteral("\\1500"));
+    QCOMPARE(first.variable(QStringLiteral("tantomei")), QStringLiteral("佐藤 一郎"));
+    QCOMPARE(first.variable(QStringLiteral("nendo")), QStringLiteral("2025"));
+    QCOMPARE(data.records.at(2).variable(QStringLiteral("namae")), QStringLiteral("佐藤"));
+
+    window->Button2->click();
+    QTRY_VERIFY(!window->isVisible());
+}
+
+// An older row keeps year and amount in S2; 印刷設定 stores the defaults on
+// that row and opens the designer with the layout and its variables.
+void TestReceiptWindows::olderDefaultsRowAndDesigner()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine);
+    StandIns standIns;
+    DbSession &s = m.db.session();
+    s.exec(QStringLiteral("DELETE FROM set_t WHERE key = '印刷設定' AND s1 = '予約領収書'"));
+    const int idno = int(s.insertReturning(
+        QStringLiteral("INSERT INTO set_t (key, s1, s2, memo1) VALUES ('印刷設定', '予約領収書', '6,2000', 'n=0,基本,用紙=A4')"),
+        {}, QStringLiteral("idno")));
+
+    auto window = openWindow<TYotei_ryosyuSetF>(QStringLiteral("山田;20240610"));
+    QVERIFY(window);
+    QCOMPARE(window->yearEdit->text(), QStringLiteral("6"));
+    QCOMPARE(window->amountEdit->text(), QStringLiteral("2000"));
+    QCOMPARE(window->Grid1->cell(3, 1), QStringLiteral("2000"));
+
+    window->Button3->click();
+    QVERIFY(standIns.print.exchanges.isEmpty());
+    QCOMPARE(standIns.designer.exchanges,
+             QStringList{QStringLiteral("n=0,基本,用紙=A4\r\n[基本定義]\r\n"
+                                        "変数定義=nendo;年度,kingaku;金額,namae;名前,hizuke;日付,tantomei;経営企画室長名")});
+    QCOMPARE(recordCount(standIns.designer.handOvers.at(0)), 1);
+    QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM set_t WHERE s1 = '予約領収書'")).toInt(), 1);
+    QCOMPARE(s.scalar(QStringLiteral("SELECT memo2 FROM set_t WHERE idno = ?"), {idno}).toString(),
+             QStringLiteral("[設定]\r\n年度規定値=6\r\n金額規定値=2000\r\n経営企画室長名=\r\n\\を金額の前=つけない\r\n[END]"));
+    QCOMPARE(kihon.printParameter, QStringLiteral("領収設定,%1,予約領収書").arg(idno));
+}
+
+QTEST_MAIN(TestReceiptWindows)
+#include "tst_receipt_windows_db.moc"
