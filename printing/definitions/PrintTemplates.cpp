@@ -266,21 +266,24 @@ QString itemisedReceiptDefinition()
                                     15, 10, 75, 25, 1, 1, 0, 0, false, false);
     b.text(QStringLiteral("表題"), 0, 5, 180, 12, 8, QString(), QStringLiteral("領収書"), QStringLiteral("中"), true,
            QStringLiteral("ＭＳ 明朝"), 0, QStringLiteral("ヘッダー"))
-        .text(QStringLiteral("氏名"), 5, 22, 100, 10, 6, QStringLiteral("氏名"), QString(), QStringLiteral("左"), false,
+        .text(QStringLiteral("氏名"), 5, 22, 100, 10, 6, QStringLiteral("namae1"), QString(), QStringLiteral("左"), false,
               QStringLiteral("ＭＳ 明朝"), 0, QStringLiteral("ヘッダー"))
-        .text(QStringLiteral("様"), 105, 22, 12, 10, 6, QString(), QStringLiteral("様"), QStringLiteral("左"), false,
+        .text(QStringLiteral("敬称"), 105, 22, 12, 10, 6, QStringLiteral("slistn1"), QString(), QStringLiteral("左"), false,
               QStringLiteral("ＭＳ 明朝"), 0, QStringLiteral("ヘッダー"))
         .box(QStringLiteral("金額枠"), 30, 36, 120, 14, 0.4)
-        .text(QStringLiteral("金額"), 30, 36, 120, 14, 8, QStringLiteral("金額"), QString(), QStringLiteral("中"), true,
+        .text(QStringLiteral("金額"), 30, 36, 120, 14, 8, QStringLiteral("kingaku"), QString(), QStringLiteral("中"), true,
               QStringLiteral("ＭＳ 明朝"), 0, QStringLiteral("ヘッダー"))
-        .text(QStringLiteral("期間"), 5, 55, 120, 7, 4.5, QStringLiteral("期間"))
-        .text(QStringLiteral("日付"), 5, 2, 80, 7, 4, QStringLiteral("日付"), QString(), QStringLiteral("左"), false,
+        .text(QStringLiteral("但し"), 5, 55, 12, 7, 4.5, QString(), QStringLiteral("但し"), QStringLiteral("左"), false,
+              QStringLiteral("ＭＳ 明朝"), 0, QStringLiteral("ヘッダー"))
+        .text(QStringLiteral("但し書き"), 17, 55, 120, 7, 4.5, QStringLiteral("tadasi"), QString(), QStringLiteral("左"),
+              false, QStringLiteral("ＭＳ 明朝"), 0, QStringLiteral("ヘッダー"))
+        .text(QStringLiteral("日付"), 5, 2, 80, 7, 4, QStringLiteral("insatubi"), QString(), QStringLiteral("左"), false,
               QStringLiteral("ＭＳ 明朝"), 0, QStringLiteral("フッター"))
         .text(QStringLiteral("院名"), 100, 2, 80, 8, 5, QString(), QStringLiteral("さくら治療院"),
               QStringLiteral("右"), false, QStringLiteral("ＭＳ 明朝"), 0, QStringLiteral("フッター"))
         .block(QStringLiteral("明細設定"),
                detailProps(5, 0, 5, 0, 4, 4, 7, 0.4, 0.2, 0.1,
-                           QStringLiteral("日付|30.00|中;内容|100.00|左;金額|40.00|右H=7.00")));
+                           QStringLiteral("No|12.00|中;日付|28.00|中;内容|95.00|左;金額|40.00|右H=7.00")));
     return b.text();
 }
 
@@ -358,14 +361,17 @@ QString SamplePrintRecordData(const QString &kind)
     items.present = true;
     items.detailRows = QStringLiteral("1");
     if (kind == QStringLiteral("明細付領収設定")) {
-        items.columnNames = QStringLiteral("日付;内容;金額");
+        items.columnNames = QStringLiteral("No;日付;内容;金額");
         return record(1,
-                      {{QStringLiteral("氏名"), QStringLiteral("山田 太郎")},
-                       {QStringLiteral("金額"), QStringLiteral("￥12,000－")},
-                       {QStringLiteral("期間"), QStringLiteral("令和7年6月1日～令和7年6月30日")},
-                       {QStringLiteral("日付"), QStringLiteral("令和7年6月30日")}},
-                      {DetailLine({QStringLiteral("6月2日"), QStringLiteral("鍼灸セット"), QStringLiteral("6,000")}),
-                       DetailLine({QStringLiteral("6月16日"), QStringLiteral("鍼灸セット"), QStringLiteral("6,000")})})
+                      {{QStringLiteral("namae1"), QStringLiteral("山田 太郎")},
+                       {QStringLiteral("slistn1"), QStringLiteral("様")},
+                       {QStringLiteral("kingaku"), QStringLiteral("\\12,000-")},
+                       {QStringLiteral("insatubi"), QStringLiteral("令和 7年 6月30日")},
+                       {QStringLiteral("tadasi"), QStringLiteral("施術代として")}},
+                      {DetailLine({QStringLiteral("1"), QStringLiteral("2025/06/02"), QStringLiteral("鍼灸セット"),
+                                   QStringLiteral("6,000")}),
+                       DetailLine({QStringLiteral("2"), QStringLiteral("2025/06/16"), QStringLiteral("鍼灸セット"),
+                                   QStringLiteral("6,000")})})
                + kCrLf + WritePrintItems(items);
     }
     if (kind == QStringLiteral("帳票1")) {
