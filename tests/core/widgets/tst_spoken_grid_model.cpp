@@ -134,6 +134,34 @@ private Q_SLOTS:
         QCOMPARE(grid.model(), grid.gridModel());
     }
 
+    void rowsLetGoComeBackEmpty_data()
+    {
+        QTest::addColumn<int>("kept");
+        const int block = SpokenGridModel::kBlockRows;
+        QTest::newRow("none") << 0;
+        QTest::newRow("inside the first block") << 3;
+        QTest::newRow("a whole block") << block;
+        QTest::newRow("one past a block") << block + 1;
+    }
+
+    void rowsLetGoComeBackEmpty()
+    {
+        QFETCH(int, kept);
+        const int block = SpokenGridModel::kBlockRows;
+        SpokenGrid grid;
+        grid.setGridColumnCount(2);
+        grid.setRowCount(3 * block);
+        const QList<int> rows{0, 2, kept, block - 1, block, block + 1, 2 * block + 5};
+        for (int r : rows)
+            grid.setItem(r, 1, new QTableWidgetItem(QString::number(r)));
+        grid.setRowCount(kept);
+        grid.setRowCount(3 * block);
+        for (int r : rows) {
+            QCOMPARE(bool(grid.item(r, 1)), r < kept);
+            QCOMPARE(grid.cell(1, r + 1), r < kept ? QString::number(r) : QString());
+        }
+    }
+
     void aFailedFetchLeavesEmptyRows()
     {
         struct Failing : GridRowSource {
