@@ -79,7 +79,7 @@ TYoteiF::TYoteiF(QWidget *parent)
     Grid1->setSpeaksMoves(false);   // the book announces its own moves
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid1->verticalHeader()->setVisible(false);
-    connect(Grid1, &QTableWidget::currentCellChanged, this,
+    connect(Grid1, &SpokenGrid::currentCellChanged, this,
             [this](int row, int, int previousRow, int) {
                 if (row != previousRow)
                     updateRowMenus();

@@ -188,7 +188,7 @@ TChkListSelectF::TChkListSelectF(QWidget *parent)
     fillGrid();
     rebuildList();
 
-    connect(Grid1, &QTableWidget::currentCellChanged, this, [this] { Grid1->setAttribute(Qt::WA_InputMethodEnabled, false); });
+    connect(Grid1, &SpokenGrid::currentCellChanged, this, [this] { Grid1->setAttribute(Qt::WA_InputMethodEnabled, false); });
     Grid1->installEventFilter(this);
     ListBox1->installEventFilter(this);
     Grid1->setFocus();

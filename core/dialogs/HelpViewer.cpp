@@ -282,7 +282,7 @@ TAHelpF::TAHelpF(const QString &topic, QWidget *parent)
         }
     }
 
-    connect(Grid1, &QTableWidget::currentCellChanged, this,
+    connect(Grid1, &SpokenGrid::currentCellChanged, this,
             [this](int row, int column, int oldRow, int oldColumn) {
                 if (oldRow >= 0 && row != oldRow && column == oldColumn) {
                     m_rowLeftFromColumn1 = -1;

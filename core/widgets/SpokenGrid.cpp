@@ -110,15 +110,10 @@ void SpokenGridItem::setCheckState(Qt::CheckState state)
 // ---- the grid ---------------------------------------------------------------
 
 SpokenGrid::SpokenGrid(QWidget *parent)
-    : QTableWidget(parent)
+    : QTableView(parent)
     , m_model(new SpokenGridModel(this))
 {
-    // The table widget's own storage is replaced by the model; its links
-    // from the view's signals to that storage go with it.
-    QObject::disconnect(this, nullptr, this, nullptr);
-    QAbstractItemModel *widgetStorage = model();
     QTableView::setModel(m_model);
-    delete widgetStorage;
     connect(this, &QAbstractItemView::pressed, this,
             [this](const QModelIndex &i) { Q_EMIT cellPressed(i.row(), i.column()); });
     connect(this, &QAbstractItemView::clicked, this,
@@ -134,7 +129,7 @@ SpokenGrid::SpokenGrid(QWidget *parent)
                 if (topLeft == bottomRight)
                     Q_EMIT cellChanged(topLeft.row(), topLeft.column());
             });
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &QTableWidget::itemSelectionChanged);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &SpokenGrid::itemSelectionChanged);
 
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -142,6 +137,10 @@ SpokenGrid::SpokenGrid(QWidget *parent)
     verticalHeader()->hide();
     verticalHeader()->setMinimumSectionSize(1);
     setItemDelegate(new HiddenTextDelegate(this));
+}
+
+void SpokenGrid::setModel(QAbstractItemModel *)
+{
 }
 
 void SpokenGrid::setRowSource(std::shared_ptr<GridRowSource> source)
@@ -188,13 +187,24 @@ void SpokenGrid::setHorizontalHeaderItem(int column, QTableWidgetItem *item)
 
 void SpokenGrid::setHorizontalHeaderLabels(const QStringList &labels)
 {
-    for (int c = 0; c < QTableWidget::columnCount() && c < labels.size(); ++c)
+    for (int c = 0; c < columnCount() && c < labels.size(); ++c)
         m_model->setTitle(c, labels.at(c));
+}
+
+void SpokenGrid::setCurrentCell(int row, int column)
+{
+    // Selected as the selection mode and behaviour say, as a click would.
+    setCurrentIndex(m_model->index(row, column));
+}
+
+void SpokenGrid::setCurrentCell(int row, int column, QItemSelectionModel::SelectionFlags command)
+{
+    selectionModel()->setCurrentIndex(m_model->index(row, column), command);
 }
 
 void SpokenGrid::clear()
 {
-    const int columns = QTableWidget::columnCount();
+    const int columns = columnCount();
     m_model->clearCells();
     for (int c = 0; c < columns; ++c)
         m_model->setTitle(c, QString());
@@ -202,13 +212,13 @@ void SpokenGrid::clear()
 
 void SpokenGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    QTableWidget::currentChanged(current, previous);
+    QTableView::currentChanged(current, previous);
     Q_EMIT currentCellChanged(current.row(), current.column(), previous.row(), previous.column());
 }
 
 QString SpokenGrid::cell(int column, int row) const
 {
-    if (column < 0 || column >= QTableWidget::columnCount() || row < 0)
+    if (column < 0 || column >= columnCount() || row < 0)
         return QString();
     if (row == 0)
         return m_model->title(column);
@@ -219,13 +229,13 @@ void SpokenGrid::setCell(int column, int row, const QString &text)
 {
     if (column < 0 || row < 0)
         return;
-    if (column >= QTableWidget::columnCount())
+    if (column >= columnCount())
         setGridColumnCount(column + 1);
     if (row == 0) {
         m_model->setTitle(column, text);
         return;
     }
-    if (row > QTableWidget::rowCount())
+    if (row > rowCount())
         setGridRowCount(row + 1);
     m_model->setText(row - 1, column, text);
 }
@@ -242,7 +252,7 @@ void SpokenGrid::setGridColumnCount(int columns)
 
 void SpokenGrid::setTitles(const QStringList &titles)
 {
-    if (titles.size() > QTableWidget::columnCount())
+    if (titles.size() > columnCount())
         setGridColumnCount(titles.size());
     for (int c = 0; c < titles.size(); ++c)
         setCell(c, 0, titles.at(c));
@@ -297,7 +307,7 @@ QList<int> SpokenGrid::markedRows() const
 void SpokenGrid::keyPressEvent(QKeyEvent *event)
 {
     if (!m_speaksMoves) {
-        QTableWidget::keyPressEvent(event);
+        QTableView::keyPressEvent(event);
         return;
     }
     const int key = windowsVirtualKey(*event);
@@ -326,7 +336,7 @@ void SpokenGrid::keyPressEvent(QKeyEvent *event)
         break;
     }
     const int rowBefore = gridRow();
-    QTableWidget::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
     if (pageMove) {
         // A page move lands more than one row away: the row reached is
         // spoken once the grid has moved.

@@ -12,18 +12,20 @@
 // child-key handler first (installChildKeyHandler), then the grid speaks
 // the cell or row it is about to reach, then it moves.
 //
-// The cells live in a SpokenGridModel, one text each, so a list of many
-// thousand rows costs little; a row source (setRowSource) gives the rows
-// block by block as they are shown or read. The grid keeps the calls of a
-// table widget (item, setItem, setRowCount, currentCellChanged …) working
-// on that model; call them on the SpokenGrid itself, never through a
-// QTableWidget pointer, which would reach the table widget's own storage.
+// The grid is a table view over a SpokenGridModel, which keeps one text
+// per cell, so a list of many thousand rows costs little; a row source
+// (setRowSource) gives the rows block by block as they are shown or read.
+// The grid keeps the calls and signals of a table widget (item, setItem,
+// setRowCount, setCurrentCell, currentCellChanged …) so windows address
+// it as they would one.
 
 #include "core/speech/GridSpeech.h"
 #include "core/widgets/SpokenGridModel.h"
 
+#include <QItemSelectionModel>
 #include <QList>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTableWidget> // the items windows hand to setItem
 
 #include <cstddef>
 #include <functional>
@@ -61,7 +63,7 @@ private:
     bool m_title = false;
 };
 
-class SpokenGrid : public QTableWidget, public GridCells {
+class SpokenGrid : public QTableView, public GridCells {
     Q_OBJECT
 public:
     explicit SpokenGrid(QWidget *parent = nullptr);
@@ -73,6 +75,8 @@ public:
 
     // The table widget's calls, on the model (rows and columns without the
     // title row: row 0 is the first record).
+    int rowCount() const { return m_model->rowCount(); }
+    int columnCount() const { return m_model->columnCount(); }
     void setRowCount(int rows) { m_model->setRows(rows); }
     void setColumnCount(int columns) { m_model->setColumns(columns); }
     SpokenGridItem item(int row, int column) const;
@@ -81,7 +85,13 @@ public:
     SpokenGridItem horizontalHeaderItem(int column) const;
     void setHorizontalHeaderItem(int column, QTableWidgetItem *item);
     void setHorizontalHeaderLabels(const QStringList &labels);
+    // The current cell; -1 when there is none.
+    int currentRow() const { return currentIndex().row(); }
+    int currentColumn() const { return currentIndex().column(); }
     SpokenGridItem currentItem() const { return item(currentRow(), currentColumn()); }
+    // A cell outside the grid leaves no current cell.
+    void setCurrentCell(int row, int column);
+    void setCurrentCell(int row, int column, QItemSelectionModel::SelectionFlags command);
     // Every cell emptied; titles, rows and columns stay.
     void clearContents() { m_model->clearCells(); }
     // Cells and titles emptied; rows and columns stay.
@@ -89,8 +99,8 @@ public:
 
     // GridCells: (column, row) with row 0 the titles.
     QString cell(int column, int row) const override;
-    int gridRowCount() const override { return QTableWidget::rowCount() + 1; }
-    int gridColumnCount() const override { return QTableWidget::columnCount(); }
+    int gridRowCount() const override { return rowCount() + 1; }
+    int gridColumnCount() const override { return columnCount(); }
 
     void setCell(int column, int row, const QString &text);
     // Rows and columns counted with the title row and number column.
@@ -125,11 +135,26 @@ public:
     // The marked record rows in order.
     QList<int> markedRows() const;
 
+Q_SIGNALS:
+    // The table widget's signals, in its row and column numbers.
+    void cellPressed(int row, int column);
+    void cellClicked(int row, int column);
+    void cellDoubleClicked(int row, int column);
+    void cellActivated(int row, int column);
+    void cellEntered(int row, int column);
+    // One cell's text or value changed.
+    void cellChanged(int row, int column);
+    void currentCellChanged(int currentRow, int currentColumn, int previousRow, int previousColumn);
+    void itemSelectionChanged();
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
+    // The grid's model is its own; like the table widget's, it is not replaced.
+    void setModel(QAbstractItemModel *model) override;
+
     SpokenGridModel *m_model = nullptr;
     QString m_columnKinds;
     int m_recordCount = 0;

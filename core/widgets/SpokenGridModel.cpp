@@ -13,12 +13,26 @@ SpokenGridModel::SpokenGridModel(QObject *parent)
 
 int SpokenGridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_cells.size());
+    return parent.isValid() ? 0 : m_rows;
 }
 
 int SpokenGridModel::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_columns;
+}
+
+QStringList *SpokenGridModel::cellsOf(int row) const
+{
+    Block *block = m_blocks[size_t(row / kBlockRows)].get();
+    return block ? &(*block)[size_t(row % kBlockRows)] : nullptr;
+}
+
+QStringList &SpokenGridModel::cellsAt(int row) const
+{
+    std::unique_ptr<Block> &block = m_blocks[size_t(row / kBlockRows)];
+    if (!block)
+        block = std::make_unique<Block>();
+    return (*block)[size_t(row % kBlockRows)];
 }
 
 void SpokenGridModel::ensureLoaded(int row) const
@@ -39,7 +53,7 @@ void SpokenGridModel::ensureLoaded(int row) const
         return;
     }
     for (int i = 0; i < rows.size() && i < count; ++i) {
-        QStringList &cells = m_cells[first + i];
+        QStringList &cells = cellsAt(first + i);
         // A cell set before its row arrived wins over the fetched one.
         QStringList fetched = rows.at(i);
         for (int c = 0; c < cells.size() && c < fetched.size(); ++c)
@@ -51,34 +65,36 @@ void SpokenGridModel::ensureLoaded(int row) const
 
 bool SpokenGridModel::isLoaded(int row) const
 {
-    if (row < 0 || row >= int(m_cells.size()))
+    if (row < 0 || row >= m_rows)
         return false;
     return !m_source || m_loaded[row];
 }
 
 QString SpokenGridModel::text(int row, int column) const
 {
-    if (row < 0 || row >= int(m_cells.size()) || column < 0 || column >= m_columns)
+    if (row < 0 || row >= m_rows || column < 0 || column >= m_columns)
         return QString();
     ensureLoaded(row);
-    return m_cells[row].value(column);
+    const QStringList *cells = cellsOf(row);
+    return cells ? cells->value(column) : QString();
 }
 
 bool SpokenGridModel::hasCell(int row, int column) const
 {
-    if (row < 0 || row >= int(m_cells.size()) || column < 0 || column >= m_columns)
+    if (row < 0 || row >= m_rows || column < 0 || column >= m_columns)
         return false;
     ensureLoaded(row);
-    const QStringList &cells = m_cells[row];
-    return (column < cells.size() && !cells.at(column).isNull()) || m_extras.contains(cellKey(row, column));
+    const QStringList *cells = cellsOf(row);
+    return (cells && column < cells->size() && !cells->at(column).isNull())
+           || m_extras.contains(cellKey(row, column));
 }
 
 void SpokenGridModel::setText(int row, int column, const QString &text)
 {
-    if (row < 0 || row >= int(m_cells.size()) || column < 0 || column >= m_columns)
+    if (row < 0 || row >= m_rows || column < 0 || column >= m_columns)
         return;
     ensureLoaded(row);
-    QStringList &cells = m_cells[row];
+    QStringList &cells = cellsAt(row);
     while (cells.size() <= column)
         cells.append(QString());
     // An empty text is still a cell that was given.
@@ -102,7 +118,7 @@ void SpokenGridModel::setValue(int row, int column, int role, const QVariant &va
         setText(row, column, value.toString());
         return;
     }
-    if (row < 0 || row >= int(m_cells.size()) || column < 0 || column >= m_columns)
+    if (row < 0 || row >= m_rows || column < 0 || column >= m_columns)
         return;
     ensureLoaded(row);
     const quint64 key = cellKey(row, column);
@@ -119,12 +135,12 @@ void SpokenGridModel::setValue(int row, int column, int role, const QVariant &va
 
 void SpokenGridModel::removeCell(int row, int column)
 {
-    if (row < 0 || row >= int(m_cells.size()) || column < 0 || column >= m_columns)
+    if (row < 0 || row >= m_rows || column < 0 || column >= m_columns)
         return;
     ensureLoaded(row);
-    QStringList &cells = m_cells[row];
-    if (column < cells.size())
-        cells[column] = QString();
+    QStringList *cells = cellsOf(row);
+    if (cells && column < cells->size())
+        (*cells)[column] = QString();
     m_extras.remove(cellKey(row, column));
     const QModelIndex at = index(row, column);
     Q_EMIT dataChanged(at, at);
@@ -167,19 +183,25 @@ Qt::ItemFlags SpokenGridModel::flags(const QModelIndex &index) const
 void SpokenGridModel::setRows(int rows)
 {
     rows = qMax(0, rows);
-    const int now = int(m_cells.size());
+    const int now = m_rows;
     if (rows == now)
         return;
     if (rows > now) {
         beginInsertRows(QModelIndex(), now, rows - 1);
-        m_cells.resize(rows);
+        m_rows = rows;
+        m_blocks.resize(blocksFor(rows));
         if (m_source)
             m_loaded.resize(rows, true);
         endInsertRows();
         return;
     }
     beginRemoveRows(QModelIndex(), rows, now - 1);
-    m_cells.resize(rows);
+    // Rows let go in the last block kept must come back empty.
+    for (int r = rows; r < now && r % kBlockRows != 0; ++r)
+        if (QStringList *cells = cellsOf(r))
+            *cells = QStringList();
+    m_rows = rows;
+    m_blocks.resize(blocksFor(rows));
     if (m_source)
         m_loaded.resize(rows);
     for (auto it = m_extras.begin(); it != m_extras.end();) {
@@ -204,9 +226,13 @@ void SpokenGridModel::setColumns(int columns)
     }
     beginRemoveColumns(QModelIndex(), columns, m_columns - 1);
     m_columns = columns;
-    for (QStringList &cells : m_cells)
-        if (cells.size() > columns)
-            cells.resize(columns);
+    for (const std::unique_ptr<Block> &block : m_blocks) {
+        if (!block)
+            continue;
+        for (QStringList &cells : *block)
+            if (cells.size() > columns)
+                cells.resize(columns);
+    }
     if (m_titles.size() > columns)
         m_titles.resize(columns);
     for (auto it = m_extras.begin(); it != m_extras.end();) {
@@ -235,8 +261,8 @@ void SpokenGridModel::clearCells()
     beginResetModel();
     m_source.reset();
     m_loaded.clear();
-    for (QStringList &cells : m_cells)
-        cells = QStringList();
+    m_blocks.clear();
+    m_blocks.resize(blocksFor(m_rows));
     m_extras.clear();
     endResetModel();
 }
@@ -255,7 +281,9 @@ void SpokenGridModel::setRowSource(std::shared_ptr<GridRowSource> source)
             m_fetchError = QString::fromUtf8(e.what());
         }
     }
-    m_cells.assign(size_t(rows), QStringList());
+    m_rows = rows;
+    m_blocks.clear();
+    m_blocks.resize(blocksFor(rows));
     m_loaded.assign(m_source ? size_t(rows) : 0, false);
     endResetModel();
 }

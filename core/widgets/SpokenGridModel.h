@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QMap>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -63,12 +64,22 @@ public:
 
 private:
     using Extras = QMap<int, QVariant>;
+    // The rows' cells in blocks of kBlockRows, a block made when one of its
+    // rows is first given a cell or fetched: rows never shown cost nothing
+    // but their block's pointer.
+    using Block = std::array<QStringList, kBlockRows>;
     static quint64 cellKey(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
+    static size_t blocksFor(int rows) { return size_t((rows + kBlockRows - 1) / kBlockRows); }
+    // The row's cells; null when its block was never made.
+    QStringList *cellsOf(int row) const;
+    // The row's cells, its block made if need be.
+    QStringList &cellsAt(int row) const;
     void ensureLoaded(int row) const;
 
+    int m_rows = 0;
     int m_columns = 0;
     QStringList m_titles;
-    mutable std::vector<QStringList> m_cells;
+    mutable std::vector<std::unique_ptr<Block>> m_blocks;
     mutable std::vector<bool> m_loaded;      // per row, only with a source
     QHash<quint64, Extras> m_extras;         // roles beyond the text
     std::shared_ptr<GridRowSource> m_source;

@@ -53,7 +53,7 @@ void paintColours(QWidget *control)
     PaintSchemeColours(control);
 }
 
-void enlargeGrid(QTableWidget *grid)
+void enlargeGrid(QTableView *grid)
 {
     ApplyEnlargementToGrid(grid);
 }

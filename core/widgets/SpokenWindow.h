@@ -23,7 +23,7 @@
 #include <functional>
 
 class QKeyEvent;
-class QTableWidget;
+class QTableView;
 
 namespace quenlar {
 
@@ -40,7 +40,7 @@ void hookKeys(QWidget *window, std::function<bool(QWidget *, QKeyEvent *)> handl
 // Esc closes the window, F1 shows the help topic; true when the key was one of them.
 bool closeAndHelpKeys(QWidget *window, const QString &helpTopic, QKeyEvent *event);
 void paintColours(QWidget *control);
-void enlargeGrid(QTableWidget *grid);
+void enlargeGrid(QTableView *grid);
 } // namespace spokenwindow
 
 template <class Base>
@@ -82,7 +82,7 @@ protected:
     virtual void windowActivated() { FormActivate(); }
 
     void paintColours(QWidget *control) { spokenwindow::paintColours(control); }
-    void enlargeGrid(QTableWidget *grid) { spokenwindow::enlargeGrid(grid); }
+    void enlargeGrid(QTableView *grid) { spokenwindow::enlargeGrid(grid); }
 
     bool event(QEvent *event) override
     {

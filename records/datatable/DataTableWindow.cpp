@@ -128,7 +128,7 @@ TMainF::TMainF(QWidget *parent)
         g->installEventFilter(this);
         layout->addWidget(g, n == 1 ? 1 : 0);
         m_grids[n - 1] = g;
-        connect(g, &QTableWidget::currentCellChanged, this,
+        connect(g, &SpokenGrid::currentCellChanged, this,
                 [this, n](int row, int column, int previousRow, int previousColumn) {
                     cellChanged(n, row, column, previousRow, previousColumn);
                 });

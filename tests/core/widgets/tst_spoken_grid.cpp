@@ -317,7 +317,7 @@ private Q_SLOTS:
         const int titleHeight = grid.horizontalHeader()->sizeHint().height();
         ApplyEnlargementToGrid(&grid);
         QTEST(grid.font().pixelSize(), "font");
-        for (int r = 0; r < grid.QTableWidget::rowCount(); ++r)
+        for (int r = 0; r < grid.rowCount(); ++r)
             QTEST(grid.rowHeight(r), "row");
         QCOMPARE(grid.horizontalHeader()->sizeHint().height(), titleHeight); // the title row keeps its height
     }

@@ -4,6 +4,7 @@
 
 #include "core/widgets/SpokenGrid.h"
 
+#include <QStandardItemModel>
 #include <QtTest>
 
 using namespace quenlar;
@@ -85,10 +86,80 @@ private Q_SLOTS:
         QCOMPARE(grid.horizontalHeaderItem(1)->text(), QStringLiteral("名前"));
 
         // The current-cell signal of the table widget still comes.
-        QSignalSpy moved(&grid, &QTableWidget::currentCellChanged);
+        QSignalSpy moved(&grid, &SpokenGrid::currentCellChanged);
         grid.setCurrentCell(5, 1);
         QCOMPARE(moved.size(), 1);
         QCOMPARE(moved.first().at(0).toInt(), 5);
+    }
+
+    void tableWidgetSignalsComeFromTheGrid()
+    {
+        SpokenGrid grid;
+        grid.setTitles({QStringLiteral("No"), QStringLiteral("名前")});
+        grid.setGridRowCount(5);
+        grid.resize(300, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QSignalSpy pressed(&grid, &SpokenGrid::cellPressed);
+        QSignalSpy clicked(&grid, &SpokenGrid::cellClicked);
+        QSignalSpy doubleClicked(&grid, &SpokenGrid::cellDoubleClicked);
+        QSignalSpy moved(&grid, &SpokenGrid::currentCellChanged);
+        QSignalSpy selected(&grid, &SpokenGrid::itemSelectionChanged);
+        QSignalSpy changed(&grid, &SpokenGrid::cellChanged);
+
+        const QPoint at = grid.visualRect(grid.gridModel()->index(2, 1)).center();
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
+        const QVariantList cell{2, 1};
+        QCOMPARE(pressed.value(0), cell);
+        QCOMPARE(clicked.value(0), cell);
+        QCOMPARE(moved.last().mid(0, 2), cell);
+        QCOMPARE(grid.gridRow(), 3);
+        QVERIFY(!selected.isEmpty());
+        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(doubleClicked.value(0), cell);
+
+        grid.setItem(0, 1, new QTableWidgetItem(QStringLiteral("佐藤")));
+        grid.setCell(1, 4, QStringLiteral("鈴木"));
+        QCOMPARE(changed, (QList<QVariantList>{{0, 1}, {3, 1}}));
+
+        // A cell outside the grid leaves none current, as in a table widget.
+        grid.setCurrentCell(-1, -1);
+        QCOMPARE(grid.currentRow(), -1);
+        QCOMPARE(grid.gridRow(), 1);
+        QCOMPARE(moved.last(), (QVariantList{-1, -1, 2, 1}));
+
+        // The model stays the grid's own: the signals above depend on it.
+        QStandardItemModel other(2, 2);
+        static_cast<QTableView &>(grid).setModel(&other);
+        QCOMPARE(grid.model(), grid.gridModel());
+    }
+
+    void rowsLetGoComeBackEmpty_data()
+    {
+        QTest::addColumn<int>("kept");
+        const int block = SpokenGridModel::kBlockRows;
+        QTest::newRow("none") << 0;
+        QTest::newRow("inside the first block") << 3;
+        QTest::newRow("a whole block") << block;
+        QTest::newRow("one past a block") << block + 1;
+    }
+
+    void rowsLetGoComeBackEmpty()
+    {
+        QFETCH(int, kept);
+        const int block = SpokenGridModel::kBlockRows;
+        SpokenGrid grid;
+        grid.setGridColumnCount(2);
+        grid.setRowCount(3 * block);
+        const QList<int> rows{0, 2, kept, block - 1, block, block + 1, 2 * block + 5};
+        for (int r : rows)
+            grid.setItem(r, 1, new QTableWidgetItem(QString::number(r)));
+        grid.setRowCount(kept);
+        grid.setRowCount(3 * block);
+        for (int r : rows) {
+            QCOMPARE(bool(grid.item(r, 1)), r < kept);
+            QCOMPARE(grid.cell(1, r + 1), r < kept ? QString::number(r) : QString());
+        }
     }
 
     void aFailedFetchLeavesEmptyRows()
