@@ -174,7 +174,7 @@ TM_TyusyutuItiranF::TM_TyusyutuItiranF(QWidget *parent)
         buildGrid(n);
     }
     if (m_twoGrids)
-        connect(m_grids[0].grid, &QTableWidget::currentCellChanged, this,
+        connect(m_grids[0].grid, &SpokenGrid::currentCellChanged, this,
                 [this](int row, int, int previousRow, int) {
                     if (!m_refreshing && row != previousRow)
                         fillSecond();
