@@ -133,14 +133,17 @@ private Q_SLOTS:
 
         const QString path = source.filePath(QStringLiteral("practice2401011230.bkp"));
         const QDateTime made(QDate(2024, 1, 1), QTime(12, 30, 0));
-        backup::createBackup(source.session(), path, kProduct, QStringLiteral("一行目\r\n二行目"), made);
+        // A comment longer than a page: backup_info's row spills over pages
+        // of its own, which the digest must leave out.
+        const QString comment = QStringLiteral("一行目\r\n二行目") + QString(2000, u'長');
+        backup::createBackup(source.session(), path, kProduct, comment, made);
         QCOMPARE(fileMode(path), 0600);
         QCOMPARE(QDir(source.folder()).entryList({QStringLiteral("*.tmp*")}, QDir::Files), QStringList());
 
         const BackupInfo info = backup::readBackupInfo(path);
         QCOMPARE(info.product, kProduct);
         QCOMPARE(info.softwareName(), kProduct);
-        QCOMPARE(info.comment(), QStringLiteral("一行目\r\n二行目"));
+        QCOMPARE(info.comment(), comment);
         QCOMPARE(info.createdAt, made);
         QCOMPARE(info.schemaVersion, schema::kSchemaVersion);
         QCOMPARE(info.tables.size(), schema::lastingTables().size());
@@ -292,6 +295,51 @@ private Q_SLOTS:
         bytes[at + name.indexOf('3')] = '7'; // still a valid page, another text
         QVERIFY(file.seek(0));
         QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+
+        const QString message = restoreFailure(target.session(), path);
+        QVERIFY2(message.startsWith(QStringLiteral("復元が失敗しました")), qPrintable(message));
+        QCOMPARE(dumpAll(target.session()), before);
+    }
+
+    // A changed index entry reads as valid data but points a lookup at the
+    // wrong row.
+    void alteredIndexEntryIsRefused_data()
+    {
+        QTest::addColumn<QString>("from");
+        for (const QString &from : engineNames())
+            QTest::newRow(qPrintable(from)) << from;
+    }
+    void alteredIndexEntryIsRefused()
+    {
+        QFETCH(QString, from);
+        QUENLAR_OPEN_TEST_DB(source, from);
+        QUENLAR_OPEN_TEST_DB(target, QStringLiteral("sqlite"));
+        fillPractice(source.session());
+        fillPractice(target.session());
+        target.session().exec(QStringLiteral("UPDATE user_t SET namae1 = '今のデータ'"));
+        const QStringList before = dumpAll(target.session());
+        const QString path = source.filePath(QStringLiteral("index.bkp"));
+        backup::createBackup(source.session(), path, kProduct, QString());
+
+        qint64 page = 0;
+        {
+            DbSession file;
+            DbParams p;
+            p.sqlitePath = path;
+            p.readOnly = true;
+            QVERIFY(file.open(p));
+            page = file.scalar(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'user_t_furigana1'")).toLongLong();
+            QVERIFY(page > 1);
+            QCOMPARE(file.scalar(QStringLiteral("PRAGMA page_size")).toLongLong(), 4096);
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        // The last byte of the leaf is the row number of its first entry.
+        QVERIFY(file.seek(page * 4096 - 1));
+        const char old = file.read(1).at(0);
+        QVERIFY(file.seek(page * 4096 - 1));
+        file.write(QByteArray(1, char(old ^ 0x01)));
         file.close();
 
         const QString message = restoreFailure(target.session(), path);
