@@ -371,6 +371,8 @@ QString computeFileDigest(DbSession &file, const QString &path, const BackupInfo
         while (done < pages * pageSize) {
             const ssize_t got = ::pread(fd, buffer.data() + done, size_t(pages * pageSize - done),
                                         off_t((first - 1) * pageSize + done));
+            if (got < 0 && errno == EINTR)
+                continue;
             if (got <= 0)
                 throw DatabaseError(kNotABackup);
             done += got;

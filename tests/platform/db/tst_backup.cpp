@@ -262,18 +262,24 @@ private Q_SLOTS:
         QCOMPARE(db.session().transactionDepth(), 0);
     }
 
-    void alteredByteInARowIsRefused_data()
+    // A changed text in a row, and a changed index entry, which reads as
+    // valid data but points a lookup at the wrong row.
+    void alteredByteIsRefused_data()
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("place");
         for (const QString &from : engineNames())
             for (const QString &to : engineNames())
-                QTest::addRow("%s to %s", qPrintable(from), qPrintable(to)) << from << to;
+                for (const char *place : {"row", "index"})
+                    QTest::addRow("%s to %s: %s", qPrintable(from), qPrintable(to), place)
+                        << from << to << QString::fromLatin1(place);
     }
-    void alteredByteInARowIsRefused()
+    void alteredByteIsRefused()
     {
         QFETCH(QString, from);
         QFETCH(QString, to);
+        QFETCH(QString, place);
         QUENLAR_OPEN_TEST_DB(source, from);
         QUENLAR_OPEN_TEST_DB(target, to);
         fillPractice(source.session());
@@ -286,60 +292,31 @@ private Q_SLOTS:
         QCOMPARE(restoreFailure(target.session(), path), QString()); // the untouched file restores
 
         target.session().exec(QStringLiteral("UPDATE user_t SET namae1 = '今のデータ'"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QByteArray bytes = file.readAll();
-        const QByteArray name = QStringLiteral("山田'3; --").toUtf8();
-        const qsizetype at = bytes.indexOf(name);
-        QVERIFY(at >= 0);
-        bytes[at + name.indexOf('3')] = '7'; // still a valid page, another text
-        QVERIFY(file.seek(0));
-        QCOMPARE(file.write(bytes), bytes.size());
-        file.close();
-
-        const QString message = restoreFailure(target.session(), path);
-        QVERIFY2(message.startsWith(QStringLiteral("復元が失敗しました")), qPrintable(message));
-        QCOMPARE(dumpAll(target.session()), before);
-    }
-
-    // A changed index entry reads as valid data but points a lookup at the
-    // wrong row.
-    void alteredIndexEntryIsRefused_data()
-    {
-        QTest::addColumn<QString>("from");
-        for (const QString &from : engineNames())
-            QTest::newRow(qPrintable(from)) << from;
-    }
-    void alteredIndexEntryIsRefused()
-    {
-        QFETCH(QString, from);
-        QUENLAR_OPEN_TEST_DB(source, from);
-        QUENLAR_OPEN_TEST_DB(target, QStringLiteral("sqlite"));
-        fillPractice(source.session());
-        fillPractice(target.session());
-        target.session().exec(QStringLiteral("UPDATE user_t SET namae1 = '今のデータ'"));
-        const QStringList before = dumpAll(target.session());
-        const QString path = source.filePath(QStringLiteral("index.bkp"));
-        backup::createBackup(source.session(), path, kProduct, QString());
-
-        qint64 page = 0;
-        {
+        qint64 indexPage = 0;
+        if (place == u"index") {
             DbSession file;
             DbParams p;
             p.sqlitePath = path;
             p.readOnly = true;
             QVERIFY(file.open(p));
-            page = file.scalar(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'user_t_furigana1'")).toLongLong();
-            QVERIFY(page > 1);
+            indexPage = file.scalar(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'user_t_furigana1'")).toLongLong();
+            QVERIFY(indexPage > 1);
             QCOMPARE(file.scalar(QStringLiteral("PRAGMA page_size")).toLongLong(), 4096);
         }
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
-        // The last byte of the leaf is the row number of its first entry.
-        QVERIFY(file.seek(page * 4096 - 1));
-        const char old = file.read(1).at(0);
-        QVERIFY(file.seek(page * 4096 - 1));
-        file.write(QByteArray(1, char(old ^ 0x01)));
+        QByteArray bytes = file.readAll();
+        if (place == u"row") {
+            const QByteArray name = QStringLiteral("山田'3; --").toUtf8();
+            const qsizetype at = bytes.indexOf(name);
+            QVERIFY(at >= 0);
+            bytes[at + name.indexOf('3')] = '7'; // still a valid page, another text
+        } else {
+            // The last byte of the leaf is the row number of its first entry.
+            bytes[indexPage * 4096 - 1] = char(bytes.at(indexPage * 4096 - 1) ^ 0x01);
+        }
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), bytes.size());
         file.close();
 
         const QString message = restoreFailure(target.session(), path);
