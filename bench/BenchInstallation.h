@@ -172,13 +172,14 @@ inline int runCount(const QCommandLineParser &parser)
 
 // Runs the measurement on a fresh installation of each engine in turn, with
 // QUENLAR_ROOT pointing at it; the PostgreSQL scratch database is dropped afterwards.
+// The practice has the size given, or the one --scale asks for.
 inline void runOnEngines(const QCommandLineParser &parser, const QString &benchName,
-                         const std::function<void()> &measure)
+                         const std::function<void()> &measure, const std::optional<PracticeSize> &sizeGiven = {})
 {
     const auto optionOrEnv = [&parser](const QString &option, const char *env) {
         return parser.isSet(option) ? parser.value(option) : qEnvironmentVariable(env);
     };
-    const PracticeSize size = practiceSize(parser);
+    const PracticeSize size = sizeGiven ? *sizeGiven : practiceSize(parser);
     const auto runOne = [&](const Installation &inst) {
         out() << inst.engine << Qt::endl;
         QTemporaryDir root;

@@ -4,8 +4,12 @@
 // list grid (time to the first screen and memory added) for all treatments
 // and for the patients.
 //
-//   bench_foundation [--scale F] [--runs N]
+//   bench_foundation [--scale F[,F...]] [--runs N]
 //                    [--pg-host H] [--pg-port P] [--pg-user U]
+//
+// With several scales (--scale 1,10) every figure is measured at each, and
+// backup and restore are printed once more side by side with the growth of
+// each figure and of its floor, which shows whether they stay linear.
 //
 // SQLite runs as a local installation; PostgreSQL as a client installation
 // against the server given by --pg-host (or QUENLAR_BENCH_PG_HOST,
@@ -61,6 +65,21 @@ qint64 residentBytes()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// Backup and restore figures of every scale, for the comparison at the end.
+struct ScaledFigure {
+    double scale = 1;
+    QString engine;
+    QString what;
+    double ms = 0;
+};
+QList<ScaledFigure> g_scaled;
+double g_scale = 1;
+
+void remember(const DbSession &s, const QString &what, double value)
+{
+    g_scaled << ScaledFigure{g_scale, s.isPostgres() ? QStringLiteral("postgres") : QStringLiteral("sqlite"), what, value};
 }
 
 // The list grid over a query: time until the first screen is painted and
@@ -133,6 +152,9 @@ void backupAndRestore(DbSession &s, int runs)
             s.exec(QStringLiteral("VACUUM INTO ?"), {copy});
         });
         row(QStringLiteral("backup (.bkp)"), ms(backupTime) + backupSize, QStringLiteral("VACUUM INTO ") + ms(vacuum));
+        remember(s, QStringLiteral("backup (.bkp)"), backupTime);
+        remember(s, QStringLiteral("  floor VACUUM INTO"), vacuum);
+        remember(s, QStringLiteral("restore"), restoreTime);
         const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
         if (shell.isEmpty()) {
             row(QStringLiteral("restore"), ms(restoreTime), QStringLiteral("– (no sqlite3 shell)"));
@@ -147,6 +169,8 @@ void backupAndRestore(DbSession &s, int runs)
         });
         row(QStringLiteral("restore"), ms(restoreTime),
             ok ? QStringLiteral("sqlite3 .restore ") + ms(pageCopy) : QStringLiteral("– (sqlite3 failed)"));
+        if (ok)
+            remember(s, QStringLiteral("  floor sqlite3 .restore"), pageCopy);
         return;
     }
 
@@ -170,6 +194,9 @@ void backupAndRestore(DbSession &s, int runs)
     });
     row(QStringLiteral("backup (.bkp)"), ms(backupTime) + backupSize,
         ok ? QStringLiteral("pg_dump -Fc ") + ms(dumpTime) : QStringLiteral("– (pg_dump failed)"));
+    remember(s, QStringLiteral("backup (.bkp)"), backupTime);
+    if (ok)
+        remember(s, QStringLiteral("  floor pg_dump -Fc"), dumpTime);
     // pg_restore into a fresh scratch database: its size is the size of a
     // fresh database with the same data.
     const QString scratch = params.database + QStringLiteral("_floor");
@@ -194,6 +221,9 @@ void backupAndRestore(DbSession &s, int runs)
     }
     row(QStringLiteral("restore"), ms(restoreTime),
         ok ? QStringLiteral("pg_restore ") + ms(restoreFloor) : QStringLiteral("– (pg_restore failed)"));
+    remember(s, QStringLiteral("restore"), restoreTime);
+    if (ok)
+        remember(s, QStringLiteral("  floor pg_restore"), restoreFloor);
     row(QStringLiteral("database size after restore"), mb(restoredSize),
         freshSize > 0 ? QStringLiteral("fresh (pg_restore) ") + mb(freshSize) : QStringLiteral("–"));
 }
@@ -270,6 +300,39 @@ void measure(int runs)
     AD4 = nullptr;
 }
 
+// Each backup and restore figure at every scale, with how much it grew
+// from the first scale against how much the practice grew.
+void printScaleComparison()
+{
+    QStringList keys;
+    for (const ScaledFigure &figure : std::as_const(g_scaled))
+        if (!keys.contains(figure.engine + u'\n' + figure.what))
+            keys << figure.engine + u'\n' + figure.what;
+    out() << "backup and restore by scale (growth against the first scale; linear = the scale's ratio)" << Qt::endl;
+    QString engine;
+    for (const QString &key : std::as_const(keys)) {
+        const QStringList parts = key.split(u'\n');
+        if (parts.at(0) != engine) {
+            engine = parts.at(0);
+            out() << engine << Qt::endl;
+        }
+        QStringList cells;
+        const ScaledFigure *first = nullptr;
+        for (const ScaledFigure &figure : std::as_const(g_scaled)) {
+            if (figure.engine != parts.at(0) || figure.what != parts.at(1))
+                continue;
+            if (!first)
+                first = &figure;
+            cells << QStringLiteral("%1x %2 (x%3 for x%4)")
+                         .arg(figure.scale)
+                         .arg(ms(figure.ms))
+                         .arg(figure.ms / qMax(first->ms, 0.001), 0, 'f', 1)
+                         .arg(figure.scale / first->scale);
+        }
+        out() << QStringLiteral("  %1 ").arg(parts.at(1), -26) << cells.join(QStringLiteral("   ")) << Qt::endl;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -286,6 +349,16 @@ int main(int argc, char **argv)
     services.dialogs(std::make_unique<PrintingDialogs>());
 
     const int runs = runCount(parser);
-    runOnEngines(parser, QStringLiteral("bench_foundation"), [runs] { measure(runs); });
+    QList<double> scales;
+    for (const QString &scale : parser.value(QStringLiteral("scale")).split(u','))
+        scales << qMax(0.001, scale.toDouble());
+    for (const double scale : std::as_const(scales)) {
+        g_scale = scale;
+        if (scales.size() > 1)
+            out() << "scale " << scale << Qt::endl;
+        runOnEngines(parser, QStringLiteral("bench_foundation"), [runs] { measure(runs); }, PracticeSize().scaled(scale));
+    }
+    if (scales.size() > 1)
+        printScaleComparison();
     return 0;
 }

@@ -141,15 +141,6 @@ QString backupInfoDdl()
                           "digest TEXT NOT NULL DEFAULT '') STRICT");
 }
 
-// The row order a digest reads a table in: by its key, else by every column.
-QString digestOrder(const QString &table, const QStringList &columns)
-{
-    const TableDef *def = schema::findTable(table);
-    if (def && !def->key.isEmpty() && columns.contains(def->key))
-        return def->key;
-    return columns.join(u',');
-}
-
 // The digest's byte stream, gathered in a large buffer and hashed a piece
 // at a time: a backup's digest reads millions of values.
 class DigestStream
@@ -215,8 +206,7 @@ private:
     qsizetype m_used = 0;
 };
 
-// The SQLite connection under a session: the digest reads every value of
-// the file, and SQLite's own calls read them without a QVariant each.
+// The SQLite connection under a session, for SQLite's own calls.
 sqlite3 *sqliteHandle(DbSession &file)
 {
     const QVariant handle = file.database().driver()->handle();
@@ -228,10 +218,98 @@ sqlite3 *sqliteHandle(DbSession &file)
     return db;
 }
 
-// SHA-256 (hex) of the information and of every row of the listed tables
-// of a backup file, each value with its kind, so a changed byte anywhere in
-// the copied data gives another digest.
-QString computeRowsDigest(DbSession &file, const BackupInfo &info)
+// A statement through SQLite's own calls, finalised when it goes.
+class SqliteStatement
+{
+public:
+    SqliteStatement(sqlite3 *db, const QByteArray &sql) : m_db(db)
+    {
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_statement, nullptr) != SQLITE_OK)
+            fail();
+    }
+    ~SqliteStatement() { sqlite3_finalize(m_statement); }
+    SqliteStatement(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(const SqliteStatement &) = delete;
+
+    void bindText(int place, const QByteArray &text)
+    {
+        sqlite3_bind_text(m_statement, place, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    bool next()
+    {
+        const int rc = sqlite3_step(m_statement);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            fail();
+        return rc == SQLITE_ROW;
+    }
+    const char *text(int column, qsizetype *size) const
+    {
+        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        *size = sqlite3_column_bytes(m_statement, column);
+        return data ? data : "";
+    }
+    long long integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+
+private:
+    [[noreturn]] void fail() { throw DatabaseError(kNotABackup + u' ' + QString::fromUtf8(sqlite3_errmsg(m_db))); }
+    sqlite3 *m_db;
+    sqlite3_stmt *m_statement = nullptr;
+};
+
+// The pages of the file whose contents change when backup_info is written:
+// the schema's b-tree (its rows are hashed instead), backup_info's own
+// pages and the free pages, from which both take what they grow by.
+std::vector<bool> pagesOutsideDigest(sqlite3 *db, int fd, qint64 pageSize, qint64 pageCount)
+{
+    std::vector<bool> outside(size_t(pageCount) + 1, false);
+    outside[1] = true;  // the header's counters change with every write
+    for (const char *name : {"sqlite_schema", "sqlite_master", "backup_info"}) {
+        SqliteStatement pages(db, "SELECT pageno FROM dbstat WHERE name = ?");
+        pages.bindText(1, name);
+        while (pages.next()) {
+            const long long page = pages.integer(0);
+            if (page >= 1 && page <= pageCount)
+                outside[size_t(page)] = true;
+        }
+    }
+    // The free list: trunk pages, each with the numbers of its leaf pages.
+    const auto readPage = [&](qint64 page, QByteArray &into) {
+        into.resize(pageSize);
+        return ::pread(fd, into.data(), size_t(pageSize), off_t((page - 1) * pageSize)) == pageSize;
+    };
+    const auto number = [](const QByteArray &bytes, qsizetype at) {
+        const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData() + at);
+        return (qint64(b[0]) << 24) | (qint64(b[1]) << 16) | (qint64(b[2]) << 8) | qint64(b[3]);
+    };
+    QByteArray page;
+    if (!readPage(1, page))
+        throw DatabaseError(kNotABackup);
+    qint64 trunk = number(page, 32);
+    for (qint64 seen = 0; trunk != 0; ++seen) {
+        if (trunk < 2 || trunk > pageCount || seen > pageCount || !readPage(trunk, page))
+            throw DatabaseError(kNotABackup);
+        outside[size_t(trunk)] = true;
+        const qint64 leaves = number(page, 4);
+        if (leaves < 0 || 8 + leaves * 4 > pageSize)
+            throw DatabaseError(kNotABackup);
+        for (qint64 i = 0; i < leaves; ++i) {
+            const qint64 leaf = number(page, 8 + i * 4);
+            if (leaf < 2 || leaf > pageCount)
+                throw DatabaseError(kNotABackup);
+            outside[size_t(leaf)] = true;
+        }
+        trunk = number(page, 0);
+    }
+    return outside;
+}
+
+// SHA-256 (hex) of a backup file: its information, its schema (every
+// table and index with its root page and definition), the header fields
+// that say how the pages are read, and every page of the copied tables and
+// their indexes as the bytes on disk. A changed byte in any row or index
+// gives another digest; writing backup_info changes none of what is hashed.
+// The file is read in large pieces: this costs about one read of the file.
+QString computeFileDigest(DbSession &file, const QString &path, const BackupInfo &info)
 {
     DigestStream hash;
     hash.text('D', info.description.toUtf8());
@@ -239,67 +317,87 @@ QString computeRowsDigest(DbSession &file, const BackupInfo &info)
     hash.text('P', info.product.toUtf8());
     hash.text('L', info.tables.join(u',').toUtf8());
     hash.text('V', QByteArray::number(info.schemaVersion));
-    sqlite3 *db = sqliteHandle(file);
-    for (const QString &table : info.tables) {
+    for (const QString &table : info.tables)
         if (!isPlainIdentifier(table) || !file.hasTable(table))
             throw DatabaseError(kNotABackup + QStringLiteral(" (") + table + u')');
-        QStringList columns = file.columns(table);
-        columns.sort();
-        hash.text('T', table.toUtf8());
-        hash.text('H', columns.join(u',').toUtf8());
-        const QByteArray sql = (QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + table
-                                + QStringLiteral(" ORDER BY ") + digestOrder(table, columns))
-                                   .toUtf8();
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
-            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-            sqlite3_finalize(statement);
-            throw DatabaseError(kNotABackup + u' ' + message);
-        }
-        const int count = int(columns.size());
-        int rc;
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+
+    sqlite3 *db = sqliteHandle(file);
+    {
+        SqliteStatement schema(db, "SELECT type, name, tbl_name, rootpage, sql FROM sqlite_schema "
+                                   "WHERE name <> 'backup_info' ORDER BY name");
+        while (schema.next()) {
             hash.raw("\nR", 2);
-            for (int i = 0; i < count; ++i) {
-                switch (sqlite3_column_type(statement, i)) {
-                case SQLITE_NULL:
-                    hash.raw("N", 1);
-                    break;
-                case SQLITE_INTEGER:
-                    hash.integer(sqlite3_column_int64(statement, i));
-                    break;
-                case SQLITE_FLOAT:
-                    hash.text('F', QByteArray::number(sqlite3_column_double(statement, i), 'g', 17));
-                    break;
-                case SQLITE_BLOB: {
-                    const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, i));
-                    hash.text('B', data, sqlite3_column_bytes(statement, i));
-                    break;
+            for (int i = 0; i < 5; ++i) {
+                if (i == 3) {
+                    hash.integer(schema.integer(i));
+                    continue;
                 }
-                default: {
-                    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
-                    hash.text('S', data, sqlite3_column_bytes(statement, i));
-                }
-                }
+                qsizetype size = 0;
+                const char *text = schema.text(i, &size);
+                hash.text('S', text, size);
             }
         }
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(statement);
-        if (rc != SQLITE_DONE)
-            throw DatabaseError(kNotABackup + u' ' + message);
+    }
+
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw DatabaseError(kNotABackup);
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    unsigned char header[100];
+    if (::pread(fd, header, sizeof header, 0) != qint64(sizeof header)
+        || std::memcmp(header, "SQLite format 3", 16) != 0)
+        throw DatabaseError(kNotABackup);
+    const qint64 pageSize = header[16] == 0 && header[17] == 1 ? 65536 : (qint64(header[16]) << 8) | header[17];
+    struct stat st {};
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 || ::fstat(fd, &st) != 0 || st.st_size % pageSize != 0)
+        throw DatabaseError(kNotABackup);
+    const qint64 pageCount = st.st_size / pageSize;
+    // Page size, format, reserved bytes and payload fractions; schema format,
+    // text encoding, user version and application id. The counters between
+    // them change with every write.
+    hash.text('A', reinterpret_cast<const char *>(header), 24);
+    hash.text('E', reinterpret_cast<const char *>(header) + 44, 48);
+
+    const std::vector<bool> outside = pagesOutsideDigest(db, fd, pageSize, pageCount);
+    const qint64 pagesPerRead = qMax<qint64>(1, (qint64(4) << 20) / pageSize);
+    QByteArray buffer(pagesPerRead * pageSize, Qt::Uninitialized);
+    for (qint64 first = 1; first <= pageCount; first += pagesPerRead) {
+        const qint64 pages = qMin(pagesPerRead, pageCount - first + 1);
+        qint64 done = 0;
+        while (done < pages * pageSize) {
+            const ssize_t got = ::pread(fd, buffer.data() + done, size_t(pages * pageSize - done),
+                                        off_t((first - 1) * pageSize + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                throw DatabaseError(kNotABackup);
+            done += got;
+        }
+        for (qint64 i = 0; i < pages; ++i) {
+            if (outside[size_t(first + i)])
+                continue;
+            hash.integer(first + i);
+            hash.raw(buffer.constData() + i * pageSize, pageSize);
+        }
     }
     return hash.hex();
 }
 
-// Writes backup_info with the digest of what the file holds by now.
-void writeBackupInfo(DbSession &file, const BackupInfo &info)
+// Writes backup_info, with the digest of what the file holds by now.
+void writeBackupInfo(DbSession &file, const QString &path, const BackupInfo &info)
 {
-    const QString digest = computeRowsDigest(file, info);
-    file.exec(backupInfoDdl());
-    file.exec(QStringLiteral("INSERT INTO backup_info (description, created, product, tables, schema_version, digest) "
-                             "VALUES (?, ?, ?, ?, ?, ?)"),
-              {info.description, info.createdAt.toString(Qt::ISODate), info.product, info.tables.join(u','),
-               info.schemaVersion, digest});
+    const QString digest = computeFileDigest(file, path, info);
+    file.runInTransaction([&] {
+        file.exec(backupInfoDdl());
+        file.exec(QStringLiteral("INSERT INTO backup_info (description, created, product, tables, schema_version, digest) "
+                                 "VALUES (?, ?, ?, ?, ?, ?)"),
+                  {info.description, info.createdAt.toString(Qt::ISODate), info.product, info.tables.join(u','),
+                   info.schemaVersion, digest});
+    });
 }
 
 // The lasting tables that the session's database holds, in schema order.
@@ -647,8 +745,22 @@ QStringList copyEveryColumn(DbSession &from, DbSession &to, const TableDef &tabl
 
 void backupFromSqlite(DbSession &session, const QString &tempPath, const BackupInfo &info)
 {
-    // VACUUM INTO takes its file name as a bound value.
-    session.exec(QStringLiteral("VACUUM INTO ?"), {tempPath});
+    // VACUUM INTO syncs the copy as the main database is set to; the
+    // finished file is flushed once, before its rename, instead. It takes
+    // its file name as a bound value.
+    const QVariant sync = session.scalar(QStringLiteral("PRAGMA main.synchronous"));
+    session.exec(QStringLiteral("PRAGMA main.synchronous=OFF"));
+    const auto syncBack = [&] {
+        QSqlQuery query(session.database());
+        query.exec(QStringLiteral("PRAGMA main.synchronous=") + QString::number(sync.toInt()));
+    };
+    try {
+        session.exec(QStringLiteral("VACUUM INTO ?"), {tempPath});
+    } catch (...) {
+        syncBack();
+        throw;
+    }
+    syncBack();
     DbSession file;
     DbParams params;
     params.sqlitePath = tempPath;
@@ -663,8 +775,8 @@ void backupFromSqlite(DbSession &session, const QString &tempPath, const BackupI
         for (const QString &table : file.tables())
             if (!info.tables.contains(table))
                 file.exec(QStringLiteral("DROP TABLE ") + table);
-        writeBackupInfo(file, info);
     });
+    writeBackupInfo(file, tempPath, info);
     file.close();
 }
 
@@ -692,9 +804,9 @@ void backupFromPostgres(DbSession &session, const QString &tempPath, const Backu
             for (const QString &sql : indexStatements(*table, DbEngine::SQLite))
                 file.exec(sql);
         }
-        writeBackupInfo(file, info);
     });
     snapshot.commit();
+    writeBackupInfo(file, tempPath, info);
     file.exec(QStringLiteral("PRAGMA synchronous=FULL"));
     file.close();
 }
@@ -783,13 +895,13 @@ BackupInfo readBackupInfo(const QString &path)
     return info;
 }
 
-// Compares the file's rows with the digest its backup_info recorded; any
+// Compares the file with the digest its backup_info recorded; any
 // difference refuses the restore before anything is written.
-static void verifyRowsDigest(DbSession &file, const BackupInfo &info)
+static void verifyFileDigest(DbSession &file, const QString &path, const BackupInfo &info)
 {
     QString actual;
     try {
-        actual = computeRowsDigest(file, info);
+        actual = computeFileDigest(file, path, info);
     } catch (const DatabaseError &e) {
         throw DatabaseError(QStringLiteral("復元が失敗しました。") + e.message());
     }
@@ -807,15 +919,9 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
 
     DbSession file;
     openBackupFile(file, path);
-    QString check;
-    try {
-        check = file.scalar(QStringLiteral("PRAGMA quick_check")).toString();
-    } catch (const DatabaseError &e) {
-        throw DatabaseError(kNotABackup + u' ' + e.message());
-    }
-    if (check != u"ok")
-        throw DatabaseError(kNotABackup + u' ' + check);
-    verifyRowsDigest(file, info);
+    // The digest covers every page SQLite reads the rows and indexes from,
+    // so a file that matches it is the file the backup wrote.
+    verifyFileDigest(file, path, info);
 
     QList<const TableDef *> tables;
     const QStringList inFile = file.tables();

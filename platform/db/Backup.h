@@ -3,8 +3,9 @@
 //
 // A ".bkp" file is an SQLite database holding a copy of every lasting table
 // and a table backup_info (description, date and time, product name, table
-// list, schema version, and a SHA-256 digest of the information and of every
-// copied row, which a restore checks before it writes anything). Every
+// list, schema version, and a SHA-256 digest of the information, the schema
+// and every page that holds the copied rows and their indexes, which a
+// restore checks before it writes anything). Every
 // column a table really has is copied. From SQLite it is made with VACUUM INTO, from
 // PostgreSQL by copying inside one REPEATABLE READ READ ONLY transaction.
 // It is written under a temporary name, mode 0600, flushed to disk and
@@ -28,7 +29,7 @@ struct BackupInfo {
     QString product;
     QStringList tables;
     int schemaVersion = 0;
-    QString digest;        // SHA-256 (hex) of the information and every copied row
+    QString digest;        // SHA-256 (hex) of the information, the schema and the copied pages
 
     // The description's first line (the software name the restore checks).
     QString softwareName() const;

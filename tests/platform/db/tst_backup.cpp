@@ -134,14 +134,17 @@ private Q_SLOTS:
 
         const QString path = source.filePath(QStringLiteral("practice2401011230.bkp"));
         const QDateTime made(QDate(2024, 1, 1), QTime(12, 30, 0));
-        backup::createBackup(source.session(), path, kProduct, QStringLiteral("一行目\r\n二行目"), made);
+        // A comment longer than a page: backup_info's row spills over pages
+        // of its own, which the digest must leave out.
+        const QString comment = QStringLiteral("一行目\r\n二行目") + QString(2000, u'長');
+        backup::createBackup(source.session(), path, kProduct, comment, made);
         QCOMPARE(fileMode(path), 0600);
         QCOMPARE(QDir(source.folder()).entryList({QStringLiteral("*.tmp*")}, QDir::Files), QStringList());
 
         const BackupInfo info = backup::readBackupInfo(path);
         QCOMPARE(info.product, kProduct);
         QCOMPARE(info.softwareName(), kProduct);
-        QCOMPARE(info.comment(), QStringLiteral("一行目\r\n二行目"));
+        QCOMPARE(info.comment(), comment);
         QCOMPARE(info.createdAt, made);
         QCOMPARE(info.schemaVersion, schema::kSchemaVersion);
         QCOMPARE(info.tables.size(), schema::lastingTables().size());
@@ -260,18 +263,24 @@ private Q_SLOTS:
         QCOMPARE(db.session().transactionDepth(), 0);
     }
 
-    void alteredByteInARowIsRefused_data()
+    // A changed text in a row, and a changed index entry, which reads as
+    // valid data but points a lookup at the wrong row.
+    void alteredByteIsRefused_data()
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("place");
         for (const QString &from : engineNames())
             for (const QString &to : engineNames())
-                QTest::addRow("%s to %s", qPrintable(from), qPrintable(to)) << from << to;
+                for (const char *place : {"row", "index"})
+                    QTest::addRow("%s to %s: %s", qPrintable(from), qPrintable(to), place)
+                        << from << to << QString::fromLatin1(place);
     }
-    void alteredByteInARowIsRefused()
+    void alteredByteIsRefused()
     {
         QFETCH(QString, from);
         QFETCH(QString, to);
+        QFETCH(QString, place);
         QUENLAR_OPEN_TEST_DB(source, from);
         QUENLAR_OPEN_TEST_DB(target, to);
         fillPractice(source.session());
@@ -284,13 +293,29 @@ private Q_SLOTS:
         QCOMPARE(restoreFailure(target.session(), path), QString()); // the untouched file restores
 
         target.session().exec(QStringLiteral("UPDATE user_t SET namae1 = '今のデータ'"));
+        qint64 indexPage = 0;
+        if (place == u"index") {
+            DbSession file;
+            DbParams p;
+            p.sqlitePath = path;
+            p.readOnly = true;
+            QVERIFY(file.open(p));
+            indexPage = file.scalar(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'user_t_furigana1'")).toLongLong();
+            QVERIFY(indexPage > 1);
+            QCOMPARE(file.scalar(QStringLiteral("PRAGMA page_size")).toLongLong(), 4096);
+        }
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QByteArray bytes = file.readAll();
-        const QByteArray name = QStringLiteral("山田'3; --").toUtf8();
-        const qsizetype at = bytes.indexOf(name);
-        QVERIFY(at >= 0);
-        bytes[at + name.indexOf('3')] = '7'; // still a valid page, another text
+        if (place == u"row") {
+            const QByteArray name = QStringLiteral("山田'3; --").toUtf8();
+            const qsizetype at = bytes.indexOf(name);
+            QVERIFY(at >= 0);
+            bytes[at + name.indexOf('3')] = '7'; // still a valid page, another text
+        } else {
+            // The last byte of the leaf is the row number of its first entry.
+            bytes[indexPage * 4096 - 1] = char(bytes.at(indexPage * 4096 - 1) ^ 0x01);
+        }
         QVERIFY(file.seek(0));
         QCOMPARE(file.write(bytes), bytes.size());
         file.close();
