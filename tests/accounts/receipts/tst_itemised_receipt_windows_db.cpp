@@ -107,22 +107,10 @@ QString octoberRun(const Practice &p, int printDate = 20131101)
 
 // The layout a practice designs for its A4 receipts: the starting layout
 // with the variables of the itemised receipt and a table of four columns.
+// The starting A4 layout: it names the variables the itemised receipt sends.
 QString a4Layout()
 {
-    QString text = DefaultPrintDefinition(kItemisedPrintKind);
-    const QList<QPair<QString, QString>> replaced = {
-        {QStringLiteral("データ=氏名"), QStringLiteral("データ=namae1")},
-        {QStringLiteral("データ=金額"), QStringLiteral("データ=kingaku")},
-        {QStringLiteral("データ=期間"), QStringLiteral("データ=tadasi")},
-        {QStringLiteral("データ=日付"), QStringLiteral("データ=insatubi")},
-        {QStringLiteral("日付|30.00|中;内容|100.00|左;金額|40.00|右"),
-         QStringLiteral("No|12.00|右;日付|30.00|中;内容|88.00|左;金額|40.00|右")}};
-    for (const auto &[from, to] : replaced) {
-        if (!text.contains(from))
-            return QString();
-        text.replace(from, to);
-    }
-    return text;
+    return DefaultPrintDefinition(kItemisedPrintKind);
 }
 
 // Types the text as keys (QTest::keyClicks drops what is not Latin-1).
