@@ -92,11 +92,15 @@ key() {
     done
 }
 
+# One character a key, each echoed before the next: a burst of characters
+# outside the keyboard map can lose one while xdotool remaps its spare key.
 type_text() {
-    local before
-    before=$(lines)
-    xdotool type --delay 60 "$1"
-    settle "$before"
+    local before text=$1 i
+    for ((i = 0; i < ${#text}; i++)); do
+        before=$(lines)
+        xdotool type --delay 60 "${text:i:1}"
+        settle "$before"
+    done
 }
 
 wait_for() { # a speech line matching the pattern, at most 15 s
@@ -118,7 +122,11 @@ fail() {
 
 # ---- compare ------------------------------------------------------------------
 finish() {
-    cut -d' ' -f3- "$log" >"$work/actual.txt"
+    # Today's date, however a window writes it, becomes one word, so the
+    # trace holds on any day (the walk runs within one day).
+    local today
+    today="$(date +%Y)年 ?$(date +%-m)月 ?$(date +%-d)日( ?\([日月火水木金土]\)| [日月火水木金土]曜)?"
+    cut -d' ' -f3- "$log" | sed -E "s/$today/〈今日〉/g" >"$work/actual.txt"
     if [ "$record" = "--record" ]; then
         cp "$work/actual.txt" "$expected"
         echo "walkthrough: expected trace written ($(wc -l <"$expected") lines)"
@@ -128,7 +136,7 @@ finish() {
         fail "the speech differs from $expected"
     fi
     # No focus change is silent in English: every spoken line holds Japanese.
-    if grep '^speak ' "$work/actual.txt" | grep -qvP '[^\x00-\x7f]|^speak [/a-z]$'; then
+    if grep '^speak ' "$work/actual.txt" | grep -qvP '[^\x00-\x7f]|^speak [/a-z0-9]$'; then
         fail "an English or empty line was spoken"
     fi
     echo "walkthrough: $(wc -l <"$work/actual.txt") speech lines as expected"
