@@ -92,14 +92,19 @@ key() {
     done
 }
 
-# One character a key, each echoed before the next: a burst of characters
-# outside the keyboard map can lose one while xdotool remaps its spare key.
+# One character a key, each echoed before the next (the typing echo is on).
+# A character outside the keyboard map goes through a key xdotool remaps on
+# the fly, and the program can see that key before the new map: a character
+# that was not echoed is typed again (at most three times).
 type_text() {
-    local before text=$1 i
+    local before text=$1 i try
     for ((i = 0; i < ${#text}; i++)); do
-        before=$(lines)
-        xdotool type --delay 60 "${text:i:1}"
-        settle "$before"
+        for try in 1 2 3; do
+            before=$(lines)
+            xdotool type --delay 60 "${text:i:1}"
+            settle "$before"
+            [ "$(lines)" -gt "$before" ] && break
+        done
     done
 }
 
@@ -140,4 +145,12 @@ finish() {
         fail "an English or empty line was spoken"
     fi
     echo "walkthrough: $(wc -l <"$work/actual.txt") speech lines as expected"
+}
+
+# Text into a field that does not echo (a password): typed once, as it stands.
+type_quiet() {
+    local before
+    before=$(lines)
+    xdotool type --delay 60 "$1"
+    settle "$before"
 }

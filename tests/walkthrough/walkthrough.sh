@@ -52,11 +52,11 @@ key Return                                       # OK: the box and the dialog cl
 
 # ---- start-up password set, then removed ------------------------------------
 key alt+m Down Down Down Down Return             # 起動パスワード設定
-type_text "abc"
+type_quiet "abc"
 key Return                                       # "新規パスワードを設定しますか"
 key Return                                       # はい
 key alt+m Down Down Down Down Return
-type_text "abc"
+type_quiet "abc"
 key Return                                       # verified: the new-password field
 key Tab                                          # パスワードの解除
 key Return                                       # "パスワードを解除しますか"
