@@ -5,6 +5,7 @@
 //
 //   bench_extraction [--rows N] [--runs N]
 
+#include "bench/BenchTiming.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/Schema.h"
 #include "records/extraction/ExtractionConditions.h"
@@ -20,28 +21,7 @@
 #include <functional>
 
 using namespace quenlar;
-
-namespace {
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? -1 : values.at(values.size() / 2);
-}
-
-double timed(int runs, const std::function<void()> &work)
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        times << clock.nsecsElapsed() / 1e6;
-    }
-    return median(times);
-}
-
-} // namespace
+using quenlar::bench::timed;
 
 int main(int argc, char **argv)
 {
