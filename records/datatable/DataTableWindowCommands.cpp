@@ -3,6 +3,7 @@
 
 #include "records/datatable/DataTableWindow.h"
 
+#include "core/data/SettingsRows.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
@@ -653,9 +654,8 @@ QString TMainF::cursorCell(int n, const QString &field) const
 
 QString TMainF::dataprintdataset()
 {
-    const QString layout = AD4->SQLStrSyutoku2(
-        QStringLiteral("SELECT memo1 FROM set_t WHERE key = ? AND s = ?"), QStringLiteral("memo1"),
-        {QStringLiteral("印刷設定"), QStringLiteral("データプリント")});
+    const QString layout =
+        SettingsRows::current().textOf(QStringLiteral("印刷設定"), QStringLiteral("データプリント"), QStringLiteral("memo1"));
     return dataPrintText(layout, m_currentGrid, [this](int g, const QString &f) { return cursorCell(g, f); },
                          kindTitles());
 }
