@@ -24,6 +24,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/Schema.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -159,6 +160,39 @@ inline void addBenchOptions(QCommandLineParser &parser, const QString &runsHelp,
         {QStringLiteral("pg-user"), QStringLiteral("PostgreSQL user"), QStringLiteral("user")},
     });
 }
+
+// What every bench's main starts with: an offscreen application (unless a
+// platform is named), the usual options and the bench's own, and message
+// boxes printed instead of shown.
+class BenchProgram
+{
+public:
+    BenchProgram(int &argc, char **argv, const QString &description, const QString &runsHelp,
+                 const QString &runsDefault, const QList<QCommandLineOption> &options = {})
+        : m_offscreen(offscreen()), m_app(argc, argv)
+    {
+        parser.setApplicationDescription(description);
+        addBenchOptions(parser, runsHelp, runsDefault);
+        parser.addOptions(options);
+        parser.process(m_app);
+        m_services.dialogs(std::make_unique<PrintingDialogs>());
+    }
+
+    ScopedServices &services() { return m_services; }
+    QCommandLineParser parser;
+
+private:
+    static bool offscreen()
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return true;
+    }
+
+    bool m_offscreen;
+    QApplication m_app;
+    ScopedServices m_services;
+};
 
 inline PracticeSize practiceSize(const QCommandLineParser &parser)
 {

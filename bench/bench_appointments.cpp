@@ -102,18 +102,11 @@ void measure(const PracticeSize &size, int runs, int busy)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The appointment book's month view beside the engine's floor."));
-    addBenchOptions(parser, QStringLiteral("repetitions of each figure"), QStringLiteral("11"));
-    parser.addOption({QStringLiteral("busy"), QStringLiteral("further appointments in the busy month"),
-                      QStringLiteral("n"), QStringLiteral("3000")});
-    parser.process(app);
-    ScopedServices services;
-    services.dialogs(std::make_unique<PrintingDialogs>());
-
+    BenchProgram program(argc, argv, QStringLiteral("The appointment book's month view beside the engine's floor."),
+                         QStringLiteral("repetitions of each figure"), QStringLiteral("11"),
+                         {{QStringLiteral("busy"), QStringLiteral("further appointments in the busy month"),
+                           QStringLiteral("n"), QStringLiteral("3000")}});
+    const QCommandLineParser &parser = program.parser;
     const PracticeSize size = practiceSize(parser);
     const int runs = runCount(parser);
     const int busy = qMax(0, parser.value(QStringLiteral("busy")).toInt());

@@ -131,21 +131,12 @@ void measure(int runs, int today)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The data table beside the raw SELECTs."));
-    addBenchOptions(parser, QStringLiteral("repetitions of each figure"), QStringLiteral("5"));
-    parser.process(app);
-
-    ScopedServices services;
-    services.dialogs(std::make_unique<PrintingDialogs>());
+    BenchProgram program(argc, argv, QStringLiteral("The data table beside the raw SELECTs."),
+                         QStringLiteral("repetitions of each figure"), QStringLiteral("5"));
     // Speech costs nothing here: what is measured is the window and the database.
-    services.speech(makeSilentSpeech());
-
-    const int runs = runCount(parser);
-    const int today = practiceSize(parser).lastDay;
-    runOnEngines(parser, QStringLiteral("bench_data_table"), [runs, today] { measure(runs, today); });
+    program.services().speech(makeSilentSpeech());
+    const int runs = runCount(program.parser);
+    const int today = practiceSize(program.parser).lastDay;
+    runOnEngines(program.parser, QStringLiteral("bench_data_table"), [runs, today] { measure(runs, today); });
     return 0;
 }

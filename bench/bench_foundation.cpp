@@ -337,17 +337,9 @@ void printScaleComparison()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The foundation's costs beside the engine's floor."));
-    addBenchOptions(parser, QStringLiteral("repetitions of each figure"), QStringLiteral("21"));
-    parser.process(app);
-
-    ScopedServices services;
-    services.dialogs(std::make_unique<PrintingDialogs>());
-
+    BenchProgram program(argc, argv, QStringLiteral("The foundation's costs beside the engine's floor."),
+                         QStringLiteral("repetitions of each figure"), QStringLiteral("21"));
+    const QCommandLineParser &parser = program.parser;
     const int runs = runCount(parser);
     QList<double> scales;
     for (const QString &scale : parser.value(QStringLiteral("scale")).split(u','))

@@ -98,18 +98,9 @@ void measure(int runs)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Time from start to the main window being ready."));
-    addBenchOptions(parser, QStringLiteral("starts per engine"), QStringLiteral("6"));
-    parser.process(app);
-
-    ScopedServices services;
-    services.dialogs(std::make_unique<PrintingDialogs>());
-
-    const int runs = runCount(parser);
-    runOnEngines(parser, QStringLiteral("bench_start"), [runs] { measure(runs); });
+    BenchProgram program(argc, argv, QStringLiteral("Time from start to the main window being ready."),
+                         QStringLiteral("starts per engine"), QStringLiteral("6"));
+    const int runs = runCount(program.parser);
+    runOnEngines(program.parser, QStringLiteral("bench_start"), [runs] { measure(runs); });
     return 0;
 }

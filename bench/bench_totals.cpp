@@ -146,17 +146,9 @@ void measure(int runs)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The year's totals beside the raw GROUP BY."));
-    addBenchOptions(parser, QStringLiteral("repetitions of each figure"), QStringLiteral("7"));
-    parser.process(app);
-
-    ScopedServices services;
-    services.dialogs(std::make_unique<PrintingDialogs>());
-    const int runs = runCount(parser);
-    runOnEngines(parser, QStringLiteral("bench_totals"), [runs] { measure(runs); });
+    BenchProgram program(argc, argv, QStringLiteral("The year's totals beside the raw GROUP BY."),
+                         QStringLiteral("repetitions of each figure"), QStringLiteral("7"));
+    const int runs = runCount(program.parser);
+    runOnEngines(program.parser, QStringLiteral("bench_totals"), [runs] { measure(runs); });
     return 0;
 }

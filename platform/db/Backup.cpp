@@ -512,6 +512,21 @@ QString finishCopy(PGconn *connection)
     return error;
 }
 
+// Starts a COPY in the wanted direction; on refusal the SQLite statement
+// feeding or fed by it is finalised and the server's error thrown.
+void startCopy(PGconn *connection, const QString &sql, ExecStatusType wanted, sqlite3_stmt *statement)
+{
+    PGresult *started = PQexec(connection, sql.toUtf8().constData());
+    const bool copying = PQresultStatus(started) == wanted;
+    const QString startError = QString::fromUtf8(PQresultErrorMessage(started)).trimmed();
+    PQclear(started);
+    if (!copying) {
+        sqlite3_finalize(statement);
+        finishCopy(connection);
+        throw DatabaseError(startError);
+    }
+}
+
 // Copies the rows of one table of a backup file into PostgreSQL with COPY,
 // read through SQLite's own calls: the restore's rows never pass through a
 // bound statement each.
@@ -534,18 +549,10 @@ void copyTableIntoPostgres(DbSession &file, DbSession &to, const TableDef &table
         throw DatabaseError(message);
     }
     PGconn *connection = postgresHandle(to);
-    const QByteArray copy = (QStringLiteral("COPY ") + to.checkedTable(table.name) + QStringLiteral(" (")
-                             + columns.join(u',') + QStringLiteral(") FROM STDIN"))
-                                .toUtf8();
-    PGresult *started = PQexec(connection, copy.constData());
-    const bool copying = PQresultStatus(started) == PGRES_COPY_IN;
-    const QString startError = QString::fromUtf8(PQresultErrorMessage(started)).trimmed();
-    PQclear(started);
-    if (!copying) {
-        sqlite3_finalize(statement);
-        finishCopy(connection);
-        throw DatabaseError(startError);
-    }
+    startCopy(connection,
+              QStringLiteral("COPY ") + to.checkedTable(table.name) + QStringLiteral(" (") + columns.join(u',')
+                  + QStringLiteral(") FROM STDIN"),
+              PGRES_COPY_IN, statement);
     QByteArray buffer;
     buffer.reserve((1 << 20) + 65536);
     QString error;
@@ -626,18 +633,10 @@ void copyTableFromPostgres(DbSession &from, DbSession &file, const TableDef &tab
         throw DatabaseError(message);
     }
     PGconn *connection = postgresHandle(from);
-    const QByteArray copy = (QStringLiteral("COPY (SELECT ") + columns.join(u',') + QStringLiteral(" FROM ")
-                             + table.name + orderByFor(table, columns) + QStringLiteral(") TO STDOUT"))
-                                .toUtf8();
-    PGresult *started = PQexec(connection, copy.constData());
-    const bool copying = PQresultStatus(started) == PGRES_COPY_OUT;
-    const QString startError = QString::fromUtf8(PQresultErrorMessage(started)).trimmed();
-    PQclear(started);
-    if (!copying) {
-        sqlite3_finalize(statement);
-        finishCopy(connection);
-        throw DatabaseError(startError);
-    }
+    startCopy(connection,
+              QStringLiteral("COPY (SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + table.name
+                  + orderByFor(table, columns) + QStringLiteral(") TO STDOUT"),
+              PGRES_COPY_OUT, statement);
     const int count = int(columns.size());
     QString error;
     QByteArray field;
