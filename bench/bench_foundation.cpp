@@ -175,8 +175,14 @@ void backupAndRestore(DbSession &s, int runs)
     }
 
     const DbParams params = DatabaseParamsForRun();
-    const auto size = [&] { return s.scalar(QStringLiteral("SELECT pg_database_size(current_database())")).toLongLong(); };
-    const qint64 restoredSize = size();
+    // The whole database, and the practice's own tables with their indexes
+    // and TOAST (the catalogs and statistics left out).
+    const QString databaseSize = QStringLiteral("SELECT pg_database_size(current_database())");
+    const QString dataSize = QStringLiteral("SELECT COALESCE(SUM(pg_total_relation_size(c.oid)), 0) FROM pg_class c "
+                                            "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                            "WHERE c.relkind = 'r' AND n.nspname = 'public'");
+    const qint64 restoredSize = s.scalar(databaseSize).toLongLong();
+    const qint64 restoredData = s.scalar(dataSize).toLongLong();
     const QString dump = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
     const QString restore = QStandardPaths::findExecutable(QStringLiteral("pg_restore"));
     if (dump.isEmpty() || restore.isEmpty()) {
@@ -202,6 +208,7 @@ void backupAndRestore(DbSession &s, int runs)
     const QString scratch = params.database + QStringLiteral("_floor");
     double restoreFloor = -1;
     qint64 freshSize = 0;
+    qint64 freshData = 0;
     if (ok) {
         restoreFloor = timed(runs, [&] {
             if (DbSession::postgresDatabaseExists(params, scratch))
@@ -214,8 +221,10 @@ void backupAndRestore(DbSession &s, int runs)
             DbParams fresh = params;
             fresh.database = scratch;
             DbSession freshSession;
-            if (freshSession.open(fresh))
-                freshSize = freshSession.scalar(QStringLiteral("SELECT pg_database_size(current_database())")).toLongLong();
+            if (freshSession.open(fresh)) {
+                freshSize = freshSession.scalar(databaseSize).toLongLong();
+                freshData = freshSession.scalar(dataSize).toLongLong();
+            }
         }
         DbSession::dropPostgresDatabase(params, scratch);
     }
@@ -226,6 +235,8 @@ void backupAndRestore(DbSession &s, int runs)
         remember(s, QStringLiteral("  floor pg_restore"), restoreFloor);
     row(QStringLiteral("database size after restore"), mb(restoredSize),
         freshSize > 0 ? QStringLiteral("fresh (pg_restore) ") + mb(freshSize) : QStringLiteral("–"));
+    row(QStringLiteral("  its tables and indexes"), mb(restoredData),
+        freshData > 0 ? QStringLiteral("fresh (pg_restore) ") + mb(freshData) : QStringLiteral("–"));
 }
 
 // The figures of one engine; the main window is up and activated once.

@@ -742,6 +742,72 @@ QStringList copyEveryColumn(DbSession &from, DbSession &to, const TableDef &tabl
     return result;
 }
 
+// The tables and indexes a SQLite database defines (the engine's own and
+// backup_info left out), in a fixed order.
+QStringList schemaEntries(DbSession &db)
+{
+    QStringList entries;
+    QSqlQuery query = db.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_schema "
+                                             "WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name <> 'backup_info' "
+                                             "ORDER BY type, name"));
+    while (query.next())
+        entries << query.value(0).toString() + u'\x1f' + query.value(1).toString() + u'\x1f'
+                       + query.value(2).toString() + u'\x1f' + query.value(3).toString();
+    return entries;
+}
+
+// Whether the file's pages can simply replace the live database's: both
+// define the same tables and indexes the same way, every one of them a
+// table this version knows and the backup lists, with pages of one size,
+// one text encoding, and no free page in the file (free pages are not in
+// the digest). Then the page copy gives what the row copy would.
+bool pagesFit(DbSession &file, DbSession &session, const BackupInfo &info)
+{
+    if (session.isPostgres())
+        return false;
+    if (file.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong() != 0
+        || file.scalar(QStringLiteral("PRAGMA page_size")) != session.scalar(QStringLiteral("PRAGMA main.page_size"))
+        || file.scalar(QStringLiteral("PRAGMA encoding")) != session.scalar(QStringLiteral("PRAGMA encoding")))
+        return false;
+    const QStringList entries = schemaEntries(file);
+    if (entries.isEmpty() || entries != schemaEntries(session))
+        return false;
+    for (const QString &entry : entries) {
+        const QStringList parts = entry.split(u'\x1f');
+        if (parts.at(0) == u"table" && (!schema::findTable(parts.at(1)) || !info.tables.contains(parts.at(1))))
+            return false;
+    }
+    return true;
+}
+
+// Copies every page of the file over the live database in one write
+// transaction (SQLite's backup API); a failure part way leaves the live
+// pages as they were. False when the copy cannot start, for instance while
+// a statement of the session still reads: the row copy is used then.
+bool copyPages(DbSession &file, DbSession &session)
+{
+    sqlite3 *to = sqliteHandle(session);
+    sqlite3_backup *copy = sqlite3_backup_init(to, "main", sqliteHandle(file), "main");
+    if (!copy)
+        return false;
+    const int rc = sqlite3_backup_step(copy, -1);
+    sqlite3_backup_finish(copy);
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(QStringLiteral("復元が失敗しました。") + QString::fromUtf8(sqlite3_errstr(rc)));
+    return true;
+}
+
+// The backup being made, opened without a journal or syncs of its own.
+void openScratchFile(DbSession &file, const QString &tempPath)
+{
+    DbParams params;
+    params.sqlitePath = tempPath;
+    params.scratchFile = true;
+    QString error;
+    if (!file.open(params, &error))
+        throw DatabaseError(error);
+}
+
 void backupFromSqlite(DbSession &session, const QString &tempPath, const BackupInfo &info)
 {
     // VACUUM INTO syncs the copy as the main database is set to; the
@@ -760,16 +826,10 @@ void backupFromSqlite(DbSession &session, const QString &tempPath, const BackupI
         throw;
     }
     syncBack();
-    DbSession file;
-    DbParams params;
-    params.sqlitePath = tempPath;
-    QString error;
-    if (!file.open(params, &error))
-        throw DatabaseError(error);
     // The file is flushed and renamed when done: no journal, no WAL, and a
     // backup that opens read-only anywhere.
-    file.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
-    file.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    DbSession file;
+    openScratchFile(file, tempPath);
     file.runInTransaction([&] {
         for (const QString &table : file.tables())
             if (!info.tables.contains(table))
@@ -782,13 +842,7 @@ void backupFromSqlite(DbSession &session, const QString &tempPath, const BackupI
 void backupFromPostgres(DbSession &session, const QString &tempPath, const BackupInfo &info)
 {
     DbSession file;
-    DbParams params;
-    params.sqlitePath = tempPath;
-    QString error;
-    if (!file.open(params, &error))
-        throw DatabaseError(error);
-    file.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
-    file.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    openScratchFile(file, tempPath);
     file.exec(QStringLiteral("PRAGMA cache_size=-262144"));
     // One snapshot of the server's data for every table.
     DbTransaction snapshot(session);
@@ -806,7 +860,6 @@ void backupFromPostgres(DbSession &session, const QString &tempPath, const Backu
     });
     snapshot.commit();
     writeBackupInfo(file, tempPath, info);
-    file.exec(QStringLiteral("PRAGMA synchronous=FULL"));
     file.close();
 }
 
@@ -944,6 +997,20 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
                 for (const QString &sql : schema::createStatements(*table, session.engine()))
                     session.exec(sql);
     });
+    if (pagesFit(file, session, info) && copyPages(file, session)) {
+        // backup_info came with the pages; keys go on after the largest
+        // restored key, as after the row copy, and the log gives back the
+        // room the copy took.
+        session.runInTransaction([&] {
+            session.exec(QStringLiteral("DROP TABLE IF EXISTS backup_info"));
+            for (const TableDef *table : tables)
+                if (!table->key.isEmpty())
+                    session.resetKeySequence(table->name, table->key);
+        });
+        QSqlQuery checkpoint(session.database());
+        checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        return info;
+    }
     // SQLite reads the file itself; PostgreSQL gets the rows through us.
     const bool attach = !session.isPostgres();
     if (attach) {
@@ -957,6 +1024,7 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
         detachQuietly(session);
         QSqlQuery query(session.database());
         query.exec(QStringLiteral("PRAGMA main.cache_size=-65536"));
+        query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     };
     try {
         // All or nothing: a failure rolls every table back to what it was.

@@ -222,7 +222,10 @@ void DbSession::applyEngineSettings()
     // NORMAL sync is safe with WAL (a power cut loses at most the last
     // commits, never the file), and the cache holds the working set.
     QSqlQuery q(database());
-    if (!m_params.readOnly) {
+    if (m_params.scratchFile) {
+        q.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+        q.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    } else if (!m_params.readOnly) {
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     }
@@ -244,7 +247,7 @@ void DbSession::close()
         QSqlQuery q(db);
         q.exec(QStringLiteral("ROLLBACK"));
     }
-    if (db.isOpen() && !isPostgres() && !m_params.readOnly) {
+    if (db.isOpen() && !isPostgres() && !m_params.readOnly && !m_params.scratchFile) {
         // Statistics for the queries this run made, refreshed where stale.
         QSqlQuery q(db);
         q.exec(QStringLiteral("PRAGMA optimize"));

@@ -41,6 +41,8 @@ struct DbParams {
     QString sslmode = QStringLiteral("prefer");
     int connectTimeoutSeconds = 2; // short: a lost server is retried, not waited for
     bool readOnly = false;       // SQLite only (the postal dictionary)
+    bool scratchFile = false;    // SQLite only: a private file written once and flushed by its
+                                 // maker (a backup being made): no journal, no sync, no statistics
 };
 
 // True when both name the same database with the same login and options.

@@ -463,6 +463,59 @@ private Q_SLOTS:
                                                            {value}));
     }
 
+    // A live database with the backup's own tables and indexes takes the
+    // file's pages whole; one with a table of its own (a work table) gets
+    // the rows and keeps that table. Both end with the same data, in WAL,
+    // without backup_info, and with keys after the largest restored key.
+    void localRestoreByPagesOrRows_data()
+    {
+        QTest::addColumn<bool>("workTable");
+        QTest::newRow("same tables: pages") << false;
+        QTest::newRow("a work table: rows") << true;
+    }
+    void localRestoreByPagesOrRows()
+    {
+        QFETCH(bool, workTable);
+        QUENLAR_OPEN_TEST_DB(source, QStringLiteral("sqlite"));
+        QUENLAR_OPEN_TEST_DB(target, QStringLiteral("sqlite"));
+        fillPractice(source.session());
+        source.session().exec(QStringLiteral("DROP TABLE ") + schema::extractionTableName(3));
+        const QStringList before = dumpAll(source.session());
+        const QString path = source.filePath(QStringLiteral("pages.bkp"));
+        backup::createBackup(source.session(), path, kProduct, QStringLiteral("コメント"));
+
+        DbSession &t = target.session();
+        createInitialDatabase(t, defaultSeedTexts());
+        t.runInTransaction([&] {
+            for (int i = 0; i < 300; ++i)
+                t.exec(QStringLiteral("INSERT INTO user_t (namae1, memo1) VALUES (?, ?)"),
+                       {QStringLiteral("消える%1").arg(i), QString(200, u'x')});
+        });
+        const QString work = schema::extractionTableName(5);
+        if (workTable)
+            for (const QString &sql : schema::createWorkTableAsStatements(work, QStringLiteral("SELECT kkid FROM user_t")))
+                t.exec(sql);
+        try {
+            backup::restoreBackup(t, path, kProduct);
+        } catch (const DatabaseError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QCOMPARE(dumpAll(t), before);
+        QVERIFY(!t.hasTable(QStringLiteral("backup_info")));
+        QCOMPARE(t.hasTable(work), workTable);
+        if (workTable)
+            QCOMPARE(t.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + work).toInt(), 300);
+        QCOMPARE(t.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        QCOMPARE(QFileInfo(target.filePath(QStringLiteral("data.db-wal"))).size(), 0);
+        // The pages of the file replaced the live ones: the same number.
+        if (!workTable)
+            QCOMPARE(t.scalar(QStringLiteral("PRAGMA page_count")).toLongLong() * 4096, QFileInfo(path).size());
+        QCOMPARE(t.insertRow(QStringLiteral("user_t"), {QStringLiteral("namae1")}, {QStringLiteral("新")},
+                             QStringLiteral("kkid")),
+                 qint64(6));
+        QCOMPARE(t.scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+    }
+
     void backupReplacesAnOlderFileOfTheSameName()
     {
         QUENLAR_OPEN_TEST_DB(db, QStringLiteral("sqlite"));
