@@ -89,7 +89,8 @@ AutoBackupResult runAutoBackup(DbSession &session, const AutoBackupRequest &requ
     try {
         if (!request.connected)
             throw DatabaseError(QStringLiteral("接続されていません。"));
-        backup::createBackup(session, file, request.productName, QStringLiteral("オートバックアップ"), when);
+        backup::createBackup(session, file, request.productName, QStringLiteral("オートバックアップ"), when,
+                             request.progress);
     } catch (const DatabaseError &e) {
         result.outcome = AutoBackupResult::Failed;
         result.error = e.message();

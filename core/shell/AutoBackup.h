@@ -2,6 +2,7 @@
 // The automatic backup when the main window closes: into the shared
 // folder's "AutoBackUp" as "yymmddhhnn.bkp", keeping the newest few.
 
+#include "platform/db/Backup.h"
 #include "platform/db/DbSession.h"
 
 #include <QDateTime>
@@ -19,6 +20,7 @@ struct AutoBackupRequest {
     QString productName;
     int backupsKept = 5;
     QDateTime now;
+    backup::BackupProgress progress; // told how far the backup has come, when one runs
 };
 
 struct AutoBackupResult {

@@ -8,6 +8,7 @@
 #include "core/data/ComputerSettings.h"
 #include "core/data/SettingsRows.h"
 #include "core/shell/AutoBackup.h"
+#include "core/shell/AutoBackupProgress.h"
 #include "core/dialogs/InputDialog.h"
 #include "core/shell/ClientVersionUp.h"
 #include "core/data/DefinitionFileCipher.h"
@@ -37,6 +38,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace quenlar {
 
@@ -1039,7 +1042,18 @@ void TAMinmenuF::closeEvent(QCloseEvent *event)
         request.productName = DBSeti.productName;
         request.backupsKept = kihon.backupsKept;
         request.now = quenlar::AppContext::instance().clock().now();
+        // The window comes up with the backup's first figure, so a close
+        // without a backup shows nothing.
+        std::unique_ptr<quenlar::AutoBackupProgressWindow> progress;
+        request.progress = [&](int percent) {
+            if (!progress) {
+                progress = std::make_unique<quenlar::AutoBackupProgressWindow>(this);
+                progress->begin();
+            }
+            progress->setPercent(percent);
+        };
         const quenlar::AutoBackupResult result = quenlar::runAutoBackup(AD4->session(), request);
+        progress.reset();
         if (!result.noticeParameters.isEmpty())
             AD4->EtcFormOpen(QStringLiteral("メッセージ"), result.noticeParameters);
         else if (!result.message.isEmpty())

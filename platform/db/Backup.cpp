@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QCryptographicHash>
@@ -206,6 +207,58 @@ private:
     qsizetype m_used = 0;
 };
 
+// Tells the caller how far a backup has come. The copy and the digest each
+// cover a part of 0–100; a figure goes out when it grew, at most every
+// 100 ms, and 100 once at the end.
+class ProgressMeter
+{
+public:
+    explicit ProgressMeter(const backup::BackupProgress &report) : m_report(report) { m_clock.start(); }
+    bool wanted() const { return bool(m_report); }
+    // The part of the whole that the next step covers.
+    void phase(int from, int to)
+    {
+        m_from = from;
+        m_to = to;
+        at(0.0);
+    }
+    // How much of the current step is done, 0 to 1.
+    void at(double fraction)
+    {
+        if (!m_report)
+            return;
+        const int percent = m_from + int((m_to - m_from) * qBound(0.0, fraction, 1.0));
+        if (percent <= m_last || (m_last >= 0 && m_clock.elapsed() < 100))
+            return;
+        m_last = percent;
+        m_clock.restart();
+        m_report(percent);
+    }
+    // Rows copied, against the rows expected (an estimate).
+    void expectRows(double rows) { m_rowsExpected = rows; }
+    void rowCopied()
+    {
+        if (m_report && (++m_rowsDone & 4095) == 0 && m_rowsExpected > 0)
+            at(double(m_rowsDone) / m_rowsExpected);
+    }
+    void finish()
+    {
+        if (m_report && m_last < 100) {
+            m_last = 100;
+            m_report(100);
+        }
+    }
+
+private:
+    backup::BackupProgress m_report;
+    QElapsedTimer m_clock;
+    int m_from = 0;
+    int m_to = 100;
+    int m_last = -1;
+    double m_rowsExpected = 0;
+    qint64 m_rowsDone = 0;
+};
+
 // The SQLite connection under a session, for SQLite's own calls.
 sqlite3 *sqliteHandle(DbSession &file)
 {
@@ -309,7 +362,8 @@ std::vector<bool> pagesOutsideDigest(sqlite3 *db, int fd, qint64 pageSize, qint6
 // their indexes as the bytes on disk. A changed byte in any row or index
 // gives another digest; writing backup_info changes none of what is hashed.
 // The file is read in large pieces: this costs about one read of the file.
-QString computeFileDigest(DbSession &file, const QString &path, const BackupInfo &info)
+QString computeFileDigest(DbSession &file, const QString &path, const BackupInfo &info,
+                          ProgressMeter *meter = nullptr)
 {
     DigestStream hash;
     hash.text('D', info.description.toUtf8());
@@ -383,14 +437,16 @@ QString computeFileDigest(DbSession &file, const QString &path, const BackupInfo
             hash.integer(first + i);
             hash.raw(buffer.constData() + i * pageSize, pageSize);
         }
+        if (meter)
+            meter->at(double(first + pages - 1) / double(pageCount));
     }
     return hash.hex();
 }
 
 // Writes backup_info, with the digest of what the file holds by now.
-void writeBackupInfo(DbSession &file, const QString &path, const BackupInfo &info)
+void writeBackupInfo(DbSession &file, const QString &path, const BackupInfo &info, ProgressMeter &meter)
 {
-    const QString digest = computeFileDigest(file, path, info);
+    const QString digest = computeFileDigest(file, path, info, &meter);
     file.runInTransaction([&] {
         file.exec(backupInfoDdl());
         file.exec(QStringLiteral("INSERT INTO backup_info (description, created, product, tables, schema_version, digest) "
@@ -612,7 +668,8 @@ void copyTableIntoPostgres(DbSession &file, DbSession &to, const TableDef &table
 // Copies the rows of one PostgreSQL table into the backup file: COPY sends
 // them in its text format in large pieces, and each row goes in through one
 // prepared SQLite statement, flags as 1/0.
-void copyTableFromPostgres(DbSession &from, DbSession &file, const TableDef &table, const QStringList &allColumns)
+void copyTableFromPostgres(DbSession &from, DbSession &file, const TableDef &table, const QStringList &allColumns,
+                           ProgressMeter &meter)
 {
     const QStringList columns = columnsToCopy(from, table, allColumns);
     QList<bool> isFlag;
@@ -694,6 +751,7 @@ void copyTableFromPostgres(DbSession &from, DbSession &file, const TableDef &tab
         } else if (sqlite3_step(statement) != SQLITE_DONE) {
             error = QString::fromUtf8(sqlite3_errmsg(db));
         }
+        meter.rowCopied();
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
     }
@@ -808,7 +866,28 @@ void openScratchFile(DbSession &file, const QString &tempPath)
         throw DatabaseError(error);
 }
 
-void backupFromSqlite(DbSession &session, const QString &tempPath, const BackupInfo &info)
+// What SQLite's progress handler needs to tell how far VACUUM INTO is: the
+// copy grows towards the pages in use of the database.
+struct VacuumWatch {
+    ProgressMeter *meter;
+    QByteArray path;
+    double expectedBytes;
+};
+
+int vacuumProgress(void *context)
+{
+    const auto *watch = static_cast<const VacuumWatch *>(context);
+    struct stat st {};
+    if (::stat(watch->path.constData(), &st) == 0)
+        watch->meter->at(double(st.st_size) / watch->expectedBytes);
+    return 0; // never interrupts
+}
+
+// The copy's share of a backup; the digest takes the rest but the end.
+constexpr int kCopyPercent = 80;
+constexpr int kDigestEndPercent = 98;
+
+void backupFromSqlite(DbSession &session, const QString &tempPath, const BackupInfo &info, ProgressMeter &meter)
 {
     // VACUUM INTO syncs the copy as the main database is set to; the
     // finished file is flushed once, before its rename, instead. It takes
@@ -819,13 +898,26 @@ void backupFromSqlite(DbSession &session, const QString &tempPath, const BackupI
         QSqlQuery query(session.database());
         query.exec(QStringLiteral("PRAGMA main.synchronous=") + QString::number(sync.toInt()));
     };
+    sqlite3 *db = sqliteHandle(session);
+    VacuumWatch watch{&meter, QFile::encodeName(tempPath), 1.0};
+    meter.phase(0, kCopyPercent);
+    if (meter.wanted()) {
+        const qint64 pages = session.scalar(QStringLiteral("PRAGMA main.page_count")).toLongLong()
+                             - session.scalar(QStringLiteral("PRAGMA main.freelist_count")).toLongLong();
+        watch.expectedBytes = qMax(1.0, double(pages) * session.scalar(QStringLiteral("PRAGMA main.page_size")).toDouble());
+        sqlite3_progress_handler(db, 20000, vacuumProgress, &watch);
+    }
+    const auto quiet = [&] {
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+        syncBack();
+    };
     try {
         session.exec(QStringLiteral("VACUUM INTO ?"), {tempPath});
     } catch (...) {
-        syncBack();
+        quiet();
         throw;
     }
-    syncBack();
+    quiet();
     // The file is flushed and renamed when done: no journal, no WAL, and a
     // backup that opens read-only anywhere.
     DbSession file;
@@ -835,11 +927,12 @@ void backupFromSqlite(DbSession &session, const QString &tempPath, const BackupI
             if (!info.tables.contains(table))
                 file.exec(QStringLiteral("DROP TABLE ") + table);
     });
-    writeBackupInfo(file, tempPath, info);
+    meter.phase(kCopyPercent, kDigestEndPercent);
+    writeBackupInfo(file, tempPath, info, meter);
     file.close();
 }
 
-void backupFromPostgres(DbSession &session, const QString &tempPath, const BackupInfo &info)
+void backupFromPostgres(DbSession &session, const QString &tempPath, const BackupInfo &info, ProgressMeter &meter)
 {
     DbSession file;
     openScratchFile(file, tempPath);
@@ -847,19 +940,39 @@ void backupFromPostgres(DbSession &session, const QString &tempPath, const Backu
     // One snapshot of the server's data for every table.
     DbTransaction snapshot(session);
     session.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY"));
-    file.runInTransaction([&] {
+    meter.phase(0, kCopyPercent);
+    // The planner's row counts tell the progress; tables never analysed
+    // have none, and then each table done is a step.
+    double expectedRows = 0;
+    if (meter.wanted() && !info.tables.isEmpty()) {
+        QStringList marks;
+        QVariantList names;
         for (const QString &name : info.tables) {
-            const TableDef *table = schema::findTable(name);
+            marks << QStringLiteral("?");
+            names << name;
+        }
+        expectedRows = session.scalar(QStringLiteral("SELECT COALESCE(SUM(GREATEST(c.reltuples, 0)), 0) FROM pg_class c "
+                                                     "WHERE c.relkind = 'r' AND c.relnamespace = current_schema()::regnamespace "
+                                                     "AND c.relname IN (") + marks.join(u',') + u')',
+                                      names).toDouble();
+        meter.expectRows(expectedRows);
+    }
+    file.runInTransaction([&] {
+        for (qsizetype done = 0; done < info.tables.size(); ++done) {
+            const TableDef *table = schema::findTable(info.tables.at(done));
             file.exec(schema::createStatements(*table, DbEngine::SQLite).constFirst());
             const QStringList columns = copyEveryColumn(session, file, *table);
-            copyTableFromPostgres(session, file, *table, columns);
+            copyTableFromPostgres(session, file, *table, columns, meter);
             // Indexes built over the rows cost less than kept up row by row.
             for (const QString &sql : indexStatements(*table, DbEngine::SQLite))
                 file.exec(sql);
+            if (expectedRows <= 0)
+                meter.at(double(done + 1) / double(info.tables.size()));
         }
     });
     snapshot.commit();
-    writeBackupInfo(file, tempPath, info);
+    meter.phase(kCopyPercent, kDigestEndPercent);
+    writeBackupInfo(file, tempPath, info, meter);
     file.close();
 }
 
@@ -885,7 +998,7 @@ QString makeDescription(const QString &product, const QString &comment)
 }
 
 BackupInfo createBackup(DbSession &session, const QString &path, const QString &product,
-                        const QString &comment, const QDateTime &createdAt)
+                        const QString &comment, const QDateTime &createdAt, const BackupProgress &progress)
 {
     if (session.transactionDepth() > 0)
         throw DatabaseError(QStringLiteral("トランザクションの中ではバックアップできません。"));
@@ -899,13 +1012,16 @@ BackupInfo createBackup(DbSession &session, const QString &path, const QString &
     info.tables = presentLastingTables(session);
     info.schemaVersion = schema::kSchemaVersion;
 
+    ProgressMeter meter(progress);
+    meter.phase(0, 0);
     removeStaleTempFiles(QFileInfo(path).absolutePath());
     TempFileGuard temp{makePrivateTempFile(path)};
     if (session.isPostgres())
-        backupFromPostgres(session, temp.path, info);
+        backupFromPostgres(session, temp.path, info, meter);
     else
-        backupFromSqlite(session, temp.path, info);
+        backupFromSqlite(session, temp.path, info, meter);
     renameOver(temp.path, path);
+    meter.finish();
     temp.keep = true;
     return info;
 }

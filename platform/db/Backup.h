@@ -21,6 +21,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace quenlar {
 
 struct BackupInfo {
@@ -42,11 +44,17 @@ namespace backup {
 // product + CR LF + comment, or the product alone without a comment.
 QString makeDescription(const QString &product, const QString &comment);
 
+// How far a backup has come, 0 to 100: told when it starts, as the figure
+// grows (at most ten times a second) and with 100 at the end. It is called
+// while the backup's statements run, so it must not use the database.
+using BackupProgress = std::function<void(int percent)>;
+
 // Backs up every lasting table of the session's database into path.
 // Throws DatabaseError; on failure no file is left at path (an older file of
 // the same name stays as it was).
 BackupInfo createBackup(DbSession &session, const QString &path, const QString &product,
-                        const QString &comment, const QDateTime &createdAt = QDateTime::currentDateTime());
+                        const QString &comment, const QDateTime &createdAt = QDateTime::currentDateTime(),
+                        const BackupProgress &progress = {});
 
 // Reads the information of a backup file. Throws DatabaseError when the file
 // is missing, corrupt or no backup of this system.

@@ -98,8 +98,16 @@ void TestAutoBackup::backupRestoresToTheSameRows()
     request.changedInThisRun = true;
     request.sharedFolder = db.folder();
     request.productName = QStringLiteral("quenlar");
+    QList<int> figures;
+    request.progress = [&](int percent) { figures << percent; };
     const AutoBackupResult result = runAutoBackup(db.session(), request);
     QCOMPARE(int(result.outcome), int(AutoBackupResult::Done));
+    // Told at the start, only as it grows, and at the end.
+    QVERIFY(figures.size() >= 2);
+    QCOMPARE(figures.constFirst(), 0);
+    QCOMPARE(figures.constLast(), 100);
+    for (qsizetype i = 1; i < figures.size(); ++i)
+        QVERIFY2(figures.at(i) > figures.at(i - 1), qPrintable(QString::number(figures.at(i))));
 
     db.session().exec(QStringLiteral("DELETE FROM user_t"));
     backup::restoreBackup(db.session(), result.file, QStringLiteral("quenlar"));

@@ -5,6 +5,7 @@
 
 #include "core/data/DefinitionFileCipher.h"
 #include "core/helpers/ParamText.h"
+#include "core/shell/AutoBackupProgress.h"
 #include "core/shell/ProgramStart.h"
 #include "platform/db/Backup.h"
 
@@ -48,6 +49,10 @@ private Q_SLOTS:
 
         const QString backup = shared + QStringLiteral("/AutoBackUp/2612141805.bkp");
         QCOMPARE(QFile::exists(backup), mode == 0 && changed);
+        // The progress window speaks while a backup runs, and only then.
+        QCOMPARE(m_speech->spoken.contains(AutoBackupAnnouncer::startText()), mode == 0 && changed);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            QVERIFY(!dynamic_cast<AutoBackupProgressWindow *>(top));
         if (mode == 2) {
             QVERIFY(m_notices.isEmpty());
             QVERIFY(!QDir(shared + QStringLiteral("/AutoBackUp")).exists());

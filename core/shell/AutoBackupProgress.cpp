@@ -1,0 +1,71 @@
+#include "core/shell/AutoBackupProgress.h"
+
+#include "core/speech/Speech.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace quenlar {
+
+namespace {
+constexpr int kSpokenStep = 10;
+constexpr qint64 kSpokenGapMs = 3000;
+} // namespace
+
+QString AutoBackupAnnouncer::startText()
+{
+    return QStringLiteral("オートバックアップ中です。しばらくお待ちください。");
+}
+
+std::optional<QString> AutoBackupAnnouncer::progress(int percent, qint64 elapsedMs)
+{
+    if (percent >= 100 || percent - m_lastPercent < kSpokenStep || elapsedMs - m_lastMs < kSpokenGapMs)
+        return std::nullopt;
+    m_lastPercent = percent;
+    m_lastMs = elapsedMs;
+    return QStringLiteral("%1パーセント").arg(percent);
+}
+
+AutoBackupProgressWindow::AutoBackupProgressWindow(QWidget *parent)
+    : SpokenDialog(QStringLiteral("AutoBackupProgressF"), QString(), OkFlag::Keep, parent)
+{
+    setWindowTitle(QStringLiteral("オートバックアップ"));
+    setModal(true);
+    m_label = new QLabel(AutoBackupAnnouncer::startText(), this);
+    m_bar = new QProgressBar(this);
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    m_bar->setAccessibleName(QStringLiteral("オートバックアップの進み具合"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_label);
+    layout->addWidget(m_bar);
+    resize(360, 100);
+}
+
+void AutoBackupProgressWindow::begin()
+{
+    m_clock.start();
+    show();
+    raise();
+    // Once, before the backup's first statement: the window is mapped and
+    // painted. Keys wait until the close is done.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    Speak(AutoBackupAnnouncer::startText());
+}
+
+void AutoBackupProgressWindow::setPercent(int percent)
+{
+    m_bar->setValue(percent);
+    m_bar->repaint();
+    if (const std::optional<QString> text = m_announcer.progress(percent, m_clock.elapsed()))
+        Speak(*text);
+}
+
+int AutoBackupProgressWindow::percent() const
+{
+    return m_bar->value();
+}
+
+} // namespace quenlar
