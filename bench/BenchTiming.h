@@ -27,10 +27,13 @@ inline double median(QList<double> values)
 }
 
 // Milliseconds of each of runs calls of work; the median.
-inline double timed(int runs, const std::function<void()> &work)
+// Each run starts after `before`, which the clock does not count.
+inline double timed(int runs, const std::function<void()> &work, const std::function<void()> &before = {})
 {
     QList<double> times;
     for (int i = 0; i < runs; ++i) {
+        if (before)
+            before();
         QElapsedTimer clock;
         clock.start();
         work();

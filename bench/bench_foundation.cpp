@@ -139,17 +139,20 @@ void backupAndRestore(DbSession &s, int runs)
     QTemporaryDir folder;
     const QString bkp = folder.filePath(QStringLiteral("practice.bkp"));
     const QString product = QStringLiteral("カルテ");
+    // What earlier steps wrote goes to disk before each run, so no figure
+    // pays for another's writes.
+    const auto settle = [] { ::sync(); };
     const double backupTime = timed(runs, [&] {
         backup::createBackup(s, bkp, product, QString(), QDateTime::currentDateTime());
-    });
-    const double restoreTime = timed(runs, [&] { backup::restoreBackup(s, bkp, product); });
+    }, settle);
+    const double restoreTime = timed(runs, [&] { backup::restoreBackup(s, bkp, product); }, settle);
     const QString backupSize = QStringLiteral(" (%1)").arg(mb(QFileInfo(bkp).size()));
 
     if (!s.isPostgres()) {
         const QString copy = folder.filePath(QStringLiteral("vacuum.db"));
-        const double vacuum = timed(runs, [&] {
+        const double vacuum = timed(runs, [&] { s.exec(QStringLiteral("VACUUM INTO ?"), {copy}); }, [&] {
             QFile::remove(copy);
-            s.exec(QStringLiteral("VACUUM INTO ?"), {copy});
+            settle();
         });
         row(QStringLiteral("backup (.bkp)"), ms(backupTime) + backupSize, QStringLiteral("VACUUM INTO ") + ms(vacuum));
         remember(s, QStringLiteral("backup (.bkp)"), backupTime);
@@ -166,7 +169,7 @@ void backupAndRestore(DbSession &s, int runs)
         bool ok = true;
         const double pageCopy = timed(runs, [&] {
             ok = ok && runTool(shell, {target, QStringLiteral(".restore '%1'").arg(copy)});
-        });
+        }, settle);
         row(QStringLiteral("restore"), ms(restoreTime),
             ok ? QStringLiteral("sqlite3 .restore ") + ms(pageCopy) : QStringLiteral("– (sqlite3 failed)"));
         if (ok)
@@ -197,7 +200,7 @@ void backupAndRestore(DbSession &s, int runs)
     bool ok = true;
     const double dumpTime = timed(runs, [&] {
         ok = ok && runTool(dump, login + QStringList{QStringLiteral("-Fc"), QStringLiteral("-f"), dumpFile, params.database});
-    });
+    }, settle);
     row(QStringLiteral("backup (.bkp)"), ms(backupTime) + backupSize,
         ok ? QStringLiteral("pg_dump -Fc ") + ms(dumpTime) : QStringLiteral("– (pg_dump failed)"));
     remember(s, QStringLiteral("backup (.bkp)"), backupTime);
@@ -210,12 +213,16 @@ void backupAndRestore(DbSession &s, int runs)
     qint64 freshSize = 0;
     qint64 freshData = 0;
     if (ok) {
+        // The scratch database is made before the clock starts: our restore
+        // too writes into a database that is already there.
         restoreFloor = timed(runs, [&] {
+            ok = ok && runTool(restore, login + QStringList{QStringLiteral("-d"), scratch, dumpFile});
+        }, [&] {
             if (DbSession::postgresDatabaseExists(params, scratch))
                 DbSession::dropPostgresDatabase(params, scratch);
             QString error;
-            ok = ok && DbSession::createPostgresDatabase(params, scratch, &error)
-                 && runTool(restore, login + QStringList{QStringLiteral("-d"), scratch, dumpFile});
+            ok = ok && DbSession::createPostgresDatabase(params, scratch, &error);
+            settle();
         });
         if (ok) {
             DbParams fresh = params;
