@@ -1,9 +1,9 @@
 #pragma once
 // The progress window of the automatic backup at close, and what it says.
 //
-// The backup runs on the window's own thread while the main window closes,
-// so the window is painted directly at each figure (no event loop turns
-// while a statement runs). The operator hears the start at once and then
+// The backup runs on the GUI thread while the main window closes, so the
+// window is painted directly at each figure: no event loop turns while one
+// of the backup's statements runs. The operator hears the start at once and then
 // the figure now and then: only when it grew by ten since the last one
 // spoken and three seconds went by, so a short backup is not talked over
 // and the completion notice that follows is heard whole.

@@ -302,6 +302,9 @@ public:
         return data ? data : "";
     }
     long long integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+    int type(int column) const { return sqlite3_column_type(m_statement, column); }
+    double real(int column) const { return sqlite3_column_double(m_statement, column); }
+    int bytes(int column) const { return sqlite3_column_bytes(m_statement, column); }
 
 private:
     [[noreturn]] void fail() { throw DatabaseError(kNotABackup + u' ' + QString::fromUtf8(sqlite3_errmsg(m_db))); }
@@ -474,11 +477,65 @@ QString orderByFor(const TableDef &table, const QStringList &columns)
     return QStringLiteral(" ORDER BY ") + columns.join(u',');
 }
 
+// Whether a column's value is more than its kind's default: a null where
+// the kind has none, a non-zero number, a non-empty text, anything of
+// another type than the kind's.
+bool holdsMoreThanDefault(const SqliteStatement &rows, int column, ColumnKind kind)
+{
+    switch (rows.type(column)) {
+    case SQLITE_NULL:
+        return kind != ColumnKind::Time && kind != ColumnKind::NullableNumber && kind != ColumnKind::Key;
+    case SQLITE_INTEGER:
+        return (kind != ColumnKind::Flag && kind != ColumnKind::Date && kind != ColumnKind::Number)
+               || rows.integer(column) != 0;
+    case SQLITE_FLOAT:
+        return (kind != ColumnKind::Date && kind != ColumnKind::Number) || rows.real(column) != 0.0;
+    case SQLITE_TEXT:
+        return kind != ColumnKind::Text || rows.bytes(column) > 0;
+    default:
+        return true;
+    }
+}
+
+// The columns in use of a backup file's table, in one pass of SQLite's own
+// calls; a column is looked at only until a row shows it in use.
+QStringList columnsInUseInFile(DbSession &from, const TableDef &table, const QStringList &columns)
+{
+    const int count = int(columns.size());
+    std::vector<bool> used(size_t(count), false);
+    std::vector<ColumnKind> kinds;
+    int left = count;
+    for (int i = 0; i < count; ++i) {
+        kinds.push_back(table.kindOf(columns.at(i)));
+        if (kinds.back() == ColumnKind::Key) {
+            used[size_t(i)] = true;
+            --left;
+        }
+    }
+    SqliteStatement rows(sqliteHandle(from),
+                         (QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + table.name).toUtf8());
+    while (left > 0 && rows.next()) {
+        for (int i = 0; i < count; ++i) {
+            if (!used[size_t(i)] && holdsMoreThanDefault(rows, i, kinds[size_t(i)])) {
+                used[size_t(i)] = true;
+                --left;
+            }
+        }
+    }
+    QStringList result;
+    for (int i = 0; i < count; ++i)
+        if (used[size_t(i)])
+            result << columns.at(i);
+    return result;
+}
+
 // The columns that hold anything but their default in some row; the others
 // take their default in the copy, which saves most of the values of the
 // wide record tables.
 QStringList columnsInUse(DbSession &from, const TableDef &table, const QStringList &columns)
 {
+    if (!from.isPostgres())
+        return columnsInUseInFile(from, table, columns);
     QStringList tests;
     for (const QString &column : columns) {
         switch (table.kindOf(column)) {

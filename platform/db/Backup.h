@@ -13,7 +13,9 @@
 // killed are removed by the next backup into the same folder.
 // A restore copies the listed tables back in one transaction of the target
 // (all or nothing) and moves the key sequences just past the largest key, so
-// a local practice's backup restores onto a server and back.
+// a local practice's backup restores onto a server and back. A local
+// database that defines just the backup's tables and indexes takes the
+// file's pages whole instead, also in one write transaction.
 
 #include "platform/db/DbSession.h"
 
