@@ -26,6 +26,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace quenlar {
@@ -446,10 +447,47 @@ QString computeFileDigest(DbSession &file, const QString &path, const BackupInfo
     return hash.hex();
 }
 
+// Flushes a file to disk on a thread of its own, so the copy is written
+// while the digest reads it; the flush before the rename then has only
+// backup_info's pages left. Its result is checked: a write error seen here
+// would not be reported to a later flush through another descriptor.
+class BackgroundFlush
+{
+public:
+    explicit BackgroundFlush(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            m_thread = std::thread([this] { m_ok = ::fsync(m_fd) == 0; });
+    }
+    ~BackgroundFlush() { wait(); }
+    BackgroundFlush(const BackgroundFlush &) = delete;
+    BackgroundFlush &operator=(const BackgroundFlush &) = delete;
+
+    bool wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        return m_ok;
+    }
+
+private:
+    int m_fd;
+    bool m_ok = false;
+    std::thread m_thread;
+};
+
 // Writes backup_info, with the digest of what the file holds by now.
 void writeBackupInfo(DbSession &file, const QString &path, const BackupInfo &info, ProgressMeter &meter)
 {
+    BackgroundFlush flush(path);
     const QString digest = computeFileDigest(file, path, info, &meter);
+    if (!flush.wait())
+        throw DatabaseError(QStringLiteral("バックアップファイルを書けません: ") + path);
     file.runInTransaction([&] {
         file.exec(backupInfoDdl());
         file.exec(QStringLiteral("INSERT INTO backup_info (description, created, product, tables, schema_version, digest) "
