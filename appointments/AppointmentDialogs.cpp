@@ -2,7 +2,7 @@
 
 #include "appointments/AppointmentListSettingsWindow.h"
 #include "appointments/ClosedDaysWindow.h"
-#include "appointments/YoteiWindow.h"
+#include "appointments/AppointmentBookWindow.h"
 #include "core/dialogs/FormDispatcher.h"
 
 namespace quenlar {

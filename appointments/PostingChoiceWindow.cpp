@@ -1,6 +1,6 @@
 #include "appointments/PostingChoiceWindow.h"
 
-#include "appointments/YoteiPosting.h"
+#include "appointments/AppointmentPosting.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/helpers/ParamText.h"
@@ -45,9 +45,9 @@ TYoyakutenkibtnF::TYoyakutenkibtnF(QWidget *parent)
 void TYoyakutenkibtnF::btn2Click(int tag)
 {
     if (tag == 1)
-        yoteiposting::addTreatment(m_kkid, m_karteid, m_yoteiid, m_times);
+        appointmentposting::addTreatment(m_kkid, m_karteid, m_yoteiid, m_times);
     else
-        yoteiposting::addChiefComplaintThenTreatment(m_kkid, m_yoteiid, m_times, true);
+        appointmentposting::addChiefComplaintThenTreatment(m_kkid, m_yoteiid, m_times, true);
     close();
 }
 

@@ -13,8 +13,8 @@
 // QUENLAR_BENCH_PG_PORT, QUENLAR_BENCH_PG_USER; the password from
 // PGPASSWORD), in a scratch database dropped afterwards.
 
-#include "appointments/YoteiQueries.h"
-#include "appointments/YoteiWindow.h"
+#include "appointments/AppointmentQueries.h"
+#include "appointments/AppointmentBookWindow.h"
 #include "bench/BenchInstallation.h"
 #include "core/data/FieldDefinitions.h"
 #include "platform/AppContext.h"
@@ -74,7 +74,7 @@ void measure(const PracticeSize &size, int runs, int busy)
     for (const mmc &field : TeigiGdat[4].fields)
         if (field.shown)
             shown << field.fieldName;
-    YoteiQueries queries(s);
+    AppointmentQueries queries(s);
     int rows = 0;
     const double query = timed(runs, [&] { rows = int(queries.appointments({shown, from, to, 0, false}).size()); });
     const double plain = timed(runs, [&] {

@@ -483,4 +483,40 @@ QString BoolToText(bool flag)
     return flag ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+QString escapeListValue(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '%': out += QStringLiteral("%25"); break;
+        case ',': out += QStringLiteral("%2C"); break;
+        case ';': out += QStringLiteral("%3B"); break;
+        case '=': out += QStringLiteral("%3D"); break;
+        case '\r': out += QStringLiteral("%0D"); break;
+        case '\n': out += QStringLiteral("%0A"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString unescapeListValue(const QString &value)
+{
+    QString out;
+    for (int i = 0; i < value.size(); ++i) {
+        if (value.at(i) == u'%' && i + 2 < value.size()) {
+            bool ok = false;
+            const int code = value.mid(i + 1, 2).toInt(&ok, 16);
+            if (ok) {
+                out += QChar(code);
+                i += 2;
+                continue;
+            }
+        }
+        out += value.at(i);
+    }
+    return out;
+}
+
 } // namespace quenlar

@@ -71,4 +71,10 @@ bool ValueToBoolDef(const QVariant &value, bool defaultValue);
 QString BoolToDigit(bool flag);
 QString BoolToText(bool flag);
 
+// Values inside a comma list or a name=value list: "%" "," ";" "=" and line
+// breaks as %25 %2C %3B %3D %0D %0A, so a name or an address never cuts the
+// list; readers take them back with unescapeListValue.
+QString escapeListValue(const QString &value);
+QString unescapeListValue(const QString &value);
+
 } // namespace quenlar

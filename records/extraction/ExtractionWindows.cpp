@@ -3,8 +3,8 @@
 
 #include "records/extraction/ExtractionWindows.h"
 
-#include "appointments/Yotei.h"
-#include "appointments/YoteiQueries.h"
+#include "appointments/AppointmentBook.h"
+#include "appointments/AppointmentQueries.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
@@ -256,8 +256,8 @@ void TDKanityusyutuinputF::runSearch(const QuickSearch &search, QWidget *origin)
         ? origin->accessibleName()
         : search.word;
     auto contacts = [](const QString &kkid) {
-        YoteiQueries queries(AD4->session());
-        return yotei::contactFieldsText(queries.contactFields(1, kkid.toInt()));
+        AppointmentQueries queries(AD4->session());
+        return appointmentbook::contactFieldsText(queries.contactFields(1, kkid.toInt()));
     };
     try {
         switch (route) {

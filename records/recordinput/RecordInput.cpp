@@ -1,6 +1,5 @@
 #include "records/recordinput/RecordInput.h"
 
-#include "appointments/Yotei.h"
 #include "core/helpers/Dates.h"
 #include "core/helpers/ParamText.h"
 #include "core/helpers/TextHelpers.h"

@@ -10,7 +10,7 @@
 #include "appointments/AppointmentListSettingsWindow.h"
 #include "appointments/ClosedDaysWindow.h"
 #include "appointments/PostingChoiceWindow.h"
-#include "appointments/YoteiWindow.h"
+#include "appointments/AppointmentBookWindow.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/dialogs/FormDispatcher.h"
@@ -532,7 +532,7 @@ void TestAppointmentWindows::periodMoves()
         kihon.okFlag = true;
     };
     QTest::keyClick(book->Grid1, Qt::Key_J, Qt::ControlModifier);
-    QCOMPARE(standIns.input.texts.first(), yotei::dateJumpText(2));
+    QCOMPARE(standIns.input.texts.first(), appointmentbook::dateJumpText(2));
     QCOMPARE(DisplayPeriodFrom, 20240105);
     standIns.input.act = {};
     book->HensyuCon(11);

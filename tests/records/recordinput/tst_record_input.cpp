@@ -2,7 +2,7 @@
 // over, which control each field gets, what each field binds, which
 // characters the digit fields take, and the menu state per mode and field.
 
-#include "appointments/Yotei.h"
+#include "appointments/AppointmentBook.h"
 #include "records/recordinput/RecordInput.h"
 
 #include <QtTest>
@@ -20,10 +20,10 @@ private Q_SLOTS:
     void parametersOfTheCallers()
     {
         // The appointment book's add for a patient: escaped contact values.
-        const QString contacts = yotei::contactFieldsText(
+        const QString contacts = appointmentbook::contactFieldsText(
             {{QStringLiteral("furigana1"), QStringLiteral("ヤマダ")}, {QStringLiteral("namae1"), QStringLiteral("山田, 花子")},
              {QStringLiteral("tel1"), QStringLiteral("03-1111")}});
-        Params p = parseParams(yotei::addForPatientText(7, contacts));
+        Params p = parseParams(appointmentbook::addForPatientText(7, contacts));
         QVERIFY(p.isAdd());
         QCOMPARE(p.gindex, 4);
         QCOMPARE(p.kkid, 7);
@@ -34,7 +34,7 @@ private Q_SLOTS:
 
         // A family member: the address keeps its comma, the name is not taken.
         const QString family = QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1\r\n種別=同居家族追加\r\n転記情報=")
-                               + yotei::contactFieldsText({{QStringLiteral("namae1"), QStringLiteral("山田")},
+                               + appointmentbook::contactFieldsText({{QStringLiteral("namae1"), QStringLiteral("山田")},
                                                            {QStringLiteral("jyusyo1"), QStringLiteral("東京都1-2,3号")},
                                                            {QStringLiteral("postcode1"), QStringLiteral("100-0001")}});
         p = parseParams(family);
@@ -43,12 +43,12 @@ private Q_SLOTS:
         QVERIFY(!p.prefill.contains(QStringLiteral("namae1")));
 
         // Posting a treatment; copying an appointment; a view from a list.
-        p = parseParams(yotei::treatmentText(3, 5, 9, QStringLiteral("0930;1000")));
+        p = parseParams(appointmentbook::treatmentText(3, 5, 9, QStringLiteral("0930;1000")));
         QCOMPARE(p.gindex, 3);
         QCOMPARE(p.krid, 5);
         QCOMPARE(p.yoteiid, 9);
         QCOMPARE(p.gikanstr, QStringLiteral("0930;1000"));
-        p = parseParams(yotei::addWithCopyText(12, true));
+        p = parseParams(appointmentbook::addWithCopyText(12, true));
         QVERIFY(p.isAdd() && p.cellCopy && p.loadsRecord());
         QCOMPARE(p.idno, 12);
         p = parseParams(QStringLiteral("[設定]\r\n命令=閲覧\r\nidno=4\r\ngindex=2"));

@@ -9,7 +9,7 @@
 #include "support/ModuleFixture.h"
 #include "support/WindowTestHelpers.h"
 
-#include "appointments/Yotei.h"
+#include "appointments/AppointmentBook.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/SelectionLists.h"
 #include "core/dialogs/FormDispatcher.h"
@@ -221,10 +221,10 @@ private Q_SLOTS:
         {
             // The appointment book's day; the contacts of its patient, a comma in the name.
             HandOverText = QStringLiteral("20240612");
-            const QString contacts = yotei::contactFieldsText({{QStringLiteral("furigana1"), QStringLiteral("ヤマダ")},
+            const QString contacts = appointmentbook::contactFieldsText({{QStringLiteral("furigana1"), QStringLiteral("ヤマダ")},
                                                                {QStringLiteral("namae1"), QStringLiteral("山田,花子")},
                                                                {QStringLiteral("tel1"), QStringLiteral("03-1")}});
-            auto w = openWindow<TMDatainputF>(yotei::addForPatientText(1, contacts));
+            auto w = openWindow<TMDatainputF>(appointmentbook::addForPatientText(1, contacts));
             QVERIFY(w);
             QCOMPARE(control<QLineEdit>(w.get(), "timeline")->text(), QStringLiteral("2024年 6月12日"));
             QCOMPARE(control<QLineEdit>(w.get(), "namae1")->text(), QStringLiteral("山田,花子"));
@@ -237,7 +237,7 @@ private Q_SLOTS:
             QCOMPARE(control<QLineEdit>(w.get(), "timeline")->text(), QStringLiteral("2024年 6月10日"));
         }
         {
-            auto w = openWindow<TMDatainputF>(yotei::treatmentText(1, 2, 3, QStringLiteral("930;1000")));
+            auto w = openWindow<TMDatainputF>(appointmentbook::treatmentText(1, 2, 3, QStringLiteral("930;1000")));
             QVERIFY(w);
             QCOMPARE(control<QLineEdit>(w.get(), "gikoku1")->text(), QStringLiteral("930"));
             QCOMPARE(control<QLineEdit>(w.get(), "gikoku2")->text(), QStringLiteral("1000"));
@@ -245,7 +245,7 @@ private Q_SLOTS:
         {
             // A family member: the address with its comma, not the name.
             const QString text = QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1\r\n種別=同居家族追加\r\n転記情報=")
-                                 + yotei::contactFieldsText({{QStringLiteral("namae1"), QStringLiteral("山田")},
+                                 + appointmentbook::contactFieldsText({{QStringLiteral("namae1"), QStringLiteral("山田")},
                                                              {QStringLiteral("jyusyo1"), QStringLiteral("東京都1-2,3号")}});
             auto w = openWindow<TMDatainputF>(text);
             QVERIFY(w);
@@ -381,7 +381,7 @@ private Q_SLOTS:
     void timesAreCheckedBeforeTheQuestion()
     {
         OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
-        auto w = openWindow<TMDatainputF>(yotei::treatmentText(1, 2, 0, QString()));
+        auto w = openWindow<TMDatainputF>(appointmentbook::treatmentText(1, 2, 0, QString()));
         QVERIFY(w);
         QLineEdit *start = control<QLineEdit>(w.get(), "gikoku1");
         start->setFocus();
@@ -417,7 +417,7 @@ private Q_SLOTS:
     void aDetailItemBringsItsAmount()
     {
         OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
-        auto w = openWindow<TMDatainputF>(yotei::treatmentText(1, 2, 0, QString()));
+        auto w = openWindow<TMDatainputF>(appointmentbook::treatmentText(1, 2, 0, QString()));
         QVERIFY(w);
         QCOMPARE(control<QComboBox>(w.get(), "mlista")->currentText(), QStringLiteral("温熱"));
         QComboBox *detail = control<QComboBox>(w.get(), "mlistb");

@@ -1,7 +1,7 @@
-#include "appointments/YoteiWindow.h"
+#include "appointments/AppointmentBookWindow.h"
 
 #include "appointments/PostingChoiceWindow.h"
-#include "appointments/YoteiPosting.h"
+#include "appointments/AppointmentPosting.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
@@ -106,7 +106,7 @@ TYoteiF::TYoteiF(QWidget *parent)
     if (!parameters.isEmpty()) {
         m_patientId = StrToIntSafe(GetSectionValue(parameters, QStringLiteral("設定"), QStringLiteral("id")));
         m_scope = GetSectionValue(parameters, QStringLiteral("設定"), QStringLiteral("患者"));
-        for (const auto &[name, value] : YoteiQueries(AD4->session()).contactFields(1, m_patientId))
+        for (const auto &[name, value] : AppointmentQueries(AD4->session()).contactFields(1, m_patientId))
             if (name == u"namae1")
                 m_patientName = value;
     }
@@ -216,18 +216,18 @@ void TYoteiF::rebuildDateMenu()
         addItem(hizukehen, entry.caption, entry.tag, entry.name);
 }
 
-QList<yotei::QuickSearchItem> TYoteiF::quickSearchItems() const
+QList<appointmentbook::QuickSearchItem> TYoteiF::quickSearchItems() const
 {
     QList<std::pair<QString, QString>> fields;
     for (const mmc &field : TeigiGdat[1].fields)
         fields << std::pair{field.fieldName, FieldTitle(field)};
-    return yotei::quickSearchItems(fields, kihon.appointmentSearchFields);
+    return appointmentbook::quickSearchItems(fields, kihon.appointmentSearchFields);
 }
 
 void TYoteiF::rebuildQuickSearchMenu()
 {
     AddkomokuSet0->clear();
-    for (const yotei::QuickSearchItem &item : quickSearchItems()) {
+    for (const appointmentbook::QuickSearchItem &item : quickSearchItems()) {
         QAction *action = addItem(AddkomokuSet0, item.caption, item.tag, item.name);
         action->setCheckable(true);
         action->setChecked(item.checked);
@@ -273,7 +273,7 @@ void TYoteiF::GridSet()
         m_cellCopy = m_cellCopy || field.copy;
         if (!field.shown)
             continue;
-        m_fields << YoteiField{field.fieldName, field.controlCode};
+        m_fields << AppointmentField{field.fieldName, field.controlCode};
         m_alignments << field.alignment;
         names << field.fieldName;
         titles << FieldTitle(field);
@@ -320,9 +320,9 @@ void TYoteiF::setPeriodAround(int date)
 
 void TYoteiF::DataHyoji(int targetYoteiid)
 {
-    YoteiQueries queries(AD4->session());
+    AppointmentQueries queries(AD4->session());
     QStringList shown;
-    for (const YoteiField &f : m_fields)
+    for (const AppointmentField &f : m_fields)
         shown << f.name;
     const bool onlyPatient = m_scope == QStringLiteral("特定患者のみ");
     m_rows = queries.appointments({shown, DisplayPeriodFrom, DisplayPeriodTo, m_patientId, onlyPatient});
@@ -332,13 +332,13 @@ void TYoteiF::DataHyoji(int targetYoteiid)
     Grid1->setRowCount(qMax(1, m_rowCount));
     int target = 0;
     for (int r = 1; r <= m_rowCount; ++r) {
-        const YoteiRow &row = m_rows.at(r - 1);
+        const AppointmentRow &row = m_rows.at(r - 1);
         if (target == 0 && targetYoteiid >= 1 && row.yoteiid == targetYoteiid)
             target = r;
         Grid1->setCell(0, r, QString::number(r));
         for (int c = 1; c < columns; ++c) {
             int listId = 0;
-            Grid1->setCell(c, r, yotei::cellText(m_fields.at(c - 1), row.values.value(c - 1), kihon.weekdayWithDates,
+            Grid1->setCell(c, r, appointmentbook::cellText(m_fields.at(c - 1), row.values.value(c - 1), kihon.weekdayWithDates,
                                                 listId));
             if (listId > 0)
                 SetGridCellId(Grid1, c, r, listId);
@@ -366,16 +366,16 @@ void TYoteiF::DataHyoji(int targetYoteiid)
     updateRowMenus();
 
     m_remark = kihon.appointmentView == 1 ? queries.closedDayRemark(DisplayPeriodFrom) : QString();
-    yotei::CaptionParts parts;
+    appointmentbook::CaptionParts parts;
     parts.patientName = m_patientName;
     parts.windowTitle = TeigiGdat[4].windowTitle;
     parts.periodText = FormatPeriodText(kihon.appointmentView, DisplayPeriodFrom, DisplayPeriodTo);
     parts.closedDayRemark = m_remark;
-    parts.myCalendar = yotei::myCalendarText(AD4->programFolder(), DisplayPeriodFrom, kihon.myCalendar,
+    parts.myCalendar = appointmentbook::myCalendarText(AD4->programFolder(), DisplayPeriodFrom, kihon.myCalendar,
                                              kihon.appointmentView);
     parts.rowCount = m_rowCount;
     parts.productName = DBSeti.productName;
-    setWindowTitle(yotei::caption(parts));
+    setWindowTitle(appointmentbook::caption(parts));
 }
 
 int TYoteiF::currentIndex() const
@@ -448,7 +448,7 @@ void TYoteiF::HensyuCon(int tag)
         if (index < 0)
             break;
         kihon.okFlag = false;
-        openForm(QStringLiteral("入力フォーム"), yotei::viewPatientText(m_rows.at(index).kkid));
+        openForm(QStringLiteral("入力フォーム"), appointmentbook::viewPatientText(m_rows.at(index).kkid));
         if (kihon.okFlag)
             DataHyoji(kihon.lastAddedId);
         break;
@@ -510,7 +510,7 @@ void TYoteiF::HensyuCon(int tag)
         openForm(QStringLiteral("カレンダー"), QString());
         break;
     case 38:
-        ShellOpenWithParams(yotei::ensureMyCalendarFile(AD4->programFolder()), {});
+        ShellOpenWithParams(appointmentbook::ensureMyCalendarFile(AD4->programFolder()), {});
         break;
     case 51: case 52: case 53: case 54: case 55: case 56: case 57: case 58:
         if (tag - 50 != kihon.enlargementLevel)
@@ -577,7 +577,7 @@ void TYoteiF::HensyuCon(int tag)
         break;
     }
     case 75: case 76: case 77: case 78: case 79: case 80:
-        kihon.appointmentSearchFields = yotei::toggleQuickSearch(quickSearchItems(), tag);
+        kihon.appointmentSearchFields = appointmentbook::toggleQuickSearch(quickSearchItems(), tag);
         saveSettings();
         rebuildQuickSearchMenu();
         break;
@@ -624,14 +624,14 @@ void TYoteiF::recordCommand(int tag)
     kihon.okFlag = false;
     if (tag == 1 && kkid > 0) {
         openForm(QStringLiteral("入力フォーム"),
-                 yotei::addForPatientText(kkid, yotei::contactFieldsText(
-                                                    YoteiQueries(AD4->session()).contactFields(1, kkid))));
+                 appointmentbook::addForPatientText(kkid, appointmentbook::contactFieldsText(
+                                                    AppointmentQueries(AD4->session()).contactFields(1, kkid))));
     } else if (tag == 2 || tag == 3) {
-        openForm(QStringLiteral("入力フォーム"), yotei::correctOrViewText(tag, idno, kkid));
+        openForm(QStringLiteral("入力フォーム"), appointmentbook::correctOrViewText(tag, idno, kkid));
     } else if (tag == 4) {
-        openForm(QStringLiteral("入力フォーム"), yotei::addWithCopyText(idno, m_cellCopy));
+        openForm(QStringLiteral("入力フォーム"), appointmentbook::addWithCopyText(idno, m_cellCopy));
     } else {
-        openForm(QStringLiteral("簡易抽出"), yotei::simpleExtractionText());
+        openForm(QStringLiteral("簡易抽出"), appointmentbook::simpleExtractionText());
     }
     if (AD4->mode() > 0)
         Timer2->start();
@@ -649,10 +649,10 @@ void TYoteiF::postToNewPatient()
     if (index < 0 || m_rows.at(index).kkid != 0)
         return;
     const int yoteiid = m_rows.at(index).yoteiid;
-    YoteiQueries queries(AD4->session());
+    AppointmentQueries queries(AD4->session());
     kihon.okFlag = false;
     openForm(QStringLiteral("入力フォーム"),
-             yotei::postToNewPatientText(yotei::contactFieldsText(queries.contactFields(4, yoteiid))));
+             appointmentbook::postToNewPatientText(appointmentbook::contactFieldsText(queries.contactFields(4, yoteiid))));
     if (!kihon.okFlag || kihon.lastAddedId <= 0)
         return;
     queries.setPatient(yoteiid, kihon.lastAddedId);
@@ -665,21 +665,21 @@ void TYoteiF::postToTreatment()
     const int index = currentIndex();
     if (index < 0 || m_rows.at(index).kkid == 0)
         return;
-    const YoteiRow row = m_rows.at(index);
+    const AppointmentRow row = m_rows.at(index);
     // The stored date of the appointment, whatever form its cell shows.
     HandOverText = row.timeline > 0 ? QString::number(row.timeline) : QString();
-    YoteiQueries queries(AD4->session());
+    AppointmentQueries queries(AD4->session());
     const int karteid = queries.latestChiefComplaint(row.kkid);
     const int r = index + 1;
     const QString times = cellOfField(r, QStringLiteral("gikoku1")) + u';' + cellOfField(r, QStringLiteral("gikoku2"));
     bool posted = false;
     kihon.okFlag = false;
     if (karteid > 0) {
-        ExchangeString = yotei::postingChoiceText(row.kkid, karteid, row.yoteiid, times);
+        ExchangeString = appointmentbook::postingChoiceText(row.kkid, karteid, row.yoteiid, times);
         FormDispatcher::showModalAndWait(new TYoyakutenkibtnF);
         posted = kihon.okFlag;
     } else {
-        posted = yoteiposting::addChiefComplaintThenTreatment(row.kkid, row.yoteiid, times, false);
+        posted = appointmentposting::addChiefComplaintThenTreatment(row.kkid, row.yoteiid, times, false);
     }
     if (!posted || kihon.lastAddedId <= 0)
         return;
@@ -690,17 +690,17 @@ void TYoteiF::postToTreatment()
 
 void TYoteiF::copyCheckedRows()
 {
-    QList<yotei::CopiedRow> copied;
+    QList<appointmentbook::CopiedRow> copied;
     for (int r = 1; r <= m_rowCount; ++r) {
         if (!Grid1->cell(0, r).contains(u'C'))
             continue;
-        yotei::CopiedRow row;
+        appointmentbook::CopiedRow row;
         row.numberCell = Grid1->cell(0, r);
         for (int c = 1; c < Grid1->columnCount(); ++c)
             row.cells << std::pair{Grid1->cell(c, 0), Grid1->cell(c, r)};
         copied << row;
     }
-    const QString text = yotei::copiedRowsText(kihon.appointmentView == 1 ? DisplayPeriodFrom : 0, copied);
+    const QString text = appointmentbook::copiedRowsText(kihon.appointmentView == 1 ? DisplayPeriodFrom : 0, copied);
     QGuiApplication::clipboard()->setText(text);
     dialogs().message(QString::number(m_checkedCount) + QStringLiteral("件の予約をコピーしました") + QStringLiteral("\r\n")
                           + text,
@@ -713,7 +713,7 @@ void TYoteiF::receipts()
     for (int r = 1; r <= m_rowCount; ++r)
         if (Grid1->cell(0, r).contains(u'C'))
             items << std::pair{cellOfField(r, QStringLiteral("namae1")), m_rows.at(r - 1).timeline};
-    openForm(QStringLiteral("予定_領収書設定"), yotei::receiptListText(items));
+    openForm(QStringLiteral("予定_領収書設定"), appointmentbook::receiptListText(items));
 }
 
 void TYoteiF::HizukeJunpCon(int kind)
@@ -723,7 +723,7 @@ void TYoteiF::HizukeJunpCon(int kind)
         date = todayYmd();
     } else {
         kihon.okFlag = false;
-        openForm(QStringLiteral("インプット"), yotei::dateJumpText(kind));
+        openForm(QStringLiteral("インプット"), appointmentbook::dateJumpText(kind));
         if (!kihon.okFlag) {
             m_speakAfterCommand = false;
             return;
@@ -738,13 +738,13 @@ void TYoteiF::HizukeJunpCon(int kind)
 void TYoteiF::Touroku_Hizuke_Move(bool down)
 {
     const bool onlyPatient = m_scope == QStringLiteral("特定患者のみ");
-    const int found = YoteiQueries(AD4->session())
+    const int found = AppointmentQueries(AD4->session())
                           .adjacentDate(down, DisplayPeriodFrom, DisplayPeriodTo, onlyPatient ? m_patientId : 0);
     if (found == 0) {
         m_changeText = QStringLiteral("これより先はありません");
         return;
     }
-    yotei::periodOfFoundDate(kihon.appointmentView, found, kihon.startWeekday, kihon.startMonth, DisplayPeriodFrom,
+    appointmentbook::periodOfFoundDate(kihon.appointmentView, found, kihon.startWeekday, kihon.startMonth, DisplayPeriodFrom,
                              DisplayPeriodTo);
     DataHyoji(0);
 }
@@ -773,18 +773,18 @@ void TYoteiF::Timer2Timer()
         if (mailbox.isEmpty())
             return;
         rows.clearOwnMailboxIf(mailbox);
-        switch (yotei::pollAction(mailbox)) {
-        case yotei::PollAction::Select:
+        switch (appointmentbook::pollAction(mailbox)) {
+        case appointmentbook::PollAction::Select:
             LoadSingleEtcList(QStringLiteral("clist2"));
             LoadEtcLists();
             DataHyoji(currentYoteiid());
             if (kihon.noticeSpeech)
                 voice(QStringLiteral("選択データ更新"));
             break;
-        case yotei::PollAction::Appointment: {
+        case appointmentbook::PollAction::Appointment: {
             // A notice names the appointment or the date it concerns; a
             // deleted appointment names neither, so the book refreshes then.
-            int date = yotei::noticeDate(mailbox);
+            int date = appointmentbook::noticeDate(mailbox);
             const int id = StrToIntSafe(GetCommaItem(mailbox, 4));
             if (date == 0 && id > 0)
                 date = AD4->session()
@@ -793,19 +793,19 @@ void TYoteiF::Timer2Timer()
             const bool deleted = mailbox.contains(QStringLiteral("削除"));
             if ((date >= DisplayPeriodFrom && date <= DisplayPeriodTo) || (deleted && date == 0)
                 || m_rows.end() != std::find_if(m_rows.begin(), m_rows.end(),
-                                                [id](const YoteiRow &r) { return id > 0 && r.yoteiid == id; })) {
+                                                [id](const AppointmentRow &r) { return id > 0 && r.yoteiid == id; })) {
                 DataHyoji(currentYoteiid());
                 if (kihon.noticeSpeech)
                     voice(QStringLiteral("データ更新"));
             }
             break;
         }
-        case yotei::PollAction::Restore:
+        case appointmentbook::PollAction::Restore:
             Timer2->stop();
             dialogs().message(QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"), words::Confirm);
             Timer2->start();
             break;
-        case yotei::PollAction::None:
+        case appointmentbook::PollAction::None:
             break;
         }
     } catch (const DatabaseError &) {

@@ -3,8 +3,8 @@
 #include "support/ModuleFixture.h"
 
 #include "appointments/ClosedDayQueries.h"
-#include "appointments/Yotei.h"
-#include "appointments/YoteiQueries.h"
+#include "appointments/AppointmentBook.h"
+#include "appointments/AppointmentQueries.h"
 #include "platform/db/Schema.h"
 #include "platform/TextCodec.h"
 
@@ -35,7 +35,7 @@ int addAppointment(DbSession &s, int kkid, int date, const QVariant &start, cons
 
 } // namespace
 
-class TestYoteiQueries : public QObject
+class TestAppointmentQueries : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -58,24 +58,24 @@ private Q_SLOTS:
     void quickSearchItems();
 };
 
-void TestYoteiQueries::quickSearchItems()
+void TestAppointmentQueries::quickSearchItems()
 {
     const QList<std::pair<QString, QString>> fields = {
         {"furigana1", "フリガナ"}, {"namae1", "氏名"}, {"tel1", "電話"}, {"tel2", "携帯"}};
-    const auto items = yotei::quickSearchItems(fields, QStringLiteral("tel1;kani"));
+    const auto items = appointmentbook::quickSearchItems(fields, QStringLiteral("tel1;kani"));
     QCOMPARE(items.size(), 4);
     QCOMPARE(items.at(1).name, QStringLiteral("tel1"));
     QCOMPARE(items.at(1).tag, 76);
     QVERIFY(items.at(1).checked);
     QCOMPARE(items.last().caption, QStringLiteral("カナ検索ボタン"));
     QCOMPARE(items.last().tag, 78);
-    QCOMPARE(yotei::toggleQuickSearch(items, 75), QStringLiteral("furigana1;tel1;kani"));
-    QCOMPARE(yotei::toggleQuickSearch(items, 78), QStringLiteral("tel1"));
+    QCOMPARE(appointmentbook::toggleQuickSearch(items, 75), QStringLiteral("furigana1;tel1;kani"));
+    QCOMPARE(appointmentbook::toggleQuickSearch(items, 78), QStringLiteral("tel1"));
 }
 
 // The fill from the main window (全体) and for one patient (特定患者のみ),
 // over definitions with and without timeline / gikoku1 among the shown fields.
-void TestYoteiQueries::listQueryTable_data()
+void TestAppointmentQueries::listQueryTable_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QStringList>("fields");
@@ -93,7 +93,7 @@ void TestYoteiQueries::listQueryTable_data()
     }
 }
 
-void TestYoteiQueries::listQueryTable()
+void TestAppointmentQueries::listQueryTable()
 {
     QFETCH(QString, engine);
     QFETCH(QStringList, fields);
@@ -110,13 +110,13 @@ void TestYoteiQueries::listQueryTable()
     addAppointment(s, 0, 20240612, 800, QStringLiteral("期間外"));
     addAppointment(s, patient, 20240610, 1400, QStringLiteral("古い名"));
 
-    YoteiListRequest request{fields, 20240610, 20240611, other, onlyPatient};
+    AppointmentListRequest request{fields, 20240610, 20240611, other, onlyPatient};
     if (onlyPatient)
         request.patientId = other;
-    const QList<YoteiRow> rows = YoteiQueries(s).appointments(request);
+    const QList<AppointmentRow> rows = AppointmentQueries(s).appointments(request);
     QStringList names;
     const int nameColumn = fields.indexOf(QStringLiteral("namae1"));
-    for (const YoteiRow &row : rows) {
+    for (const AppointmentRow &row : rows) {
         names << row.values.at(nameColumn);
         QCOMPARE(row.values.size(), fields.size());
         QVERIFY(row.timeline == 20240610 || row.timeline == 20240611);
@@ -129,7 +129,7 @@ void TestYoteiQueries::listQueryTable()
         QVERIFY(rows.first().values.at(1).isEmpty());
 }
 
-void TestYoteiQueries::patientValuesOverOwnCopies()
+void TestAppointmentQueries::patientValuesOverOwnCopies()
 {
     QFETCH(QString, engine);
     QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly());
@@ -140,26 +140,26 @@ void TestYoteiQueries::patientValuesOverOwnCopies()
     // A patient that was deleted: the appointment's own copies stay readable.
     addAppointment(s, 9999, 20240610, 1100, QStringLiteral("消えた人"), QStringLiteral("077"));
     const QStringList fields = {QStringLiteral("furigana1"), QStringLiteral("namae1"), QStringLiteral("tel1")};
-    const QList<YoteiRow> rows = YoteiQueries(s).appointments({fields, 20240610, 20240610, 0, false});
+    const QList<AppointmentRow> rows = AppointmentQueries(s).appointments({fields, 20240610, 20240610, 0, false});
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows.at(0).values, (QStringList{"ｲﾏ", "今の名", "03-1"}));
     QCOMPARE(rows.at(0).kkid, patient);
     QCOMPARE(rows.at(1).values, (QStringList{"ｺﾋﾟｰ", "自分の名", "088"}));
     QCOMPARE(rows.at(2).values, (QStringList{"ｺﾋﾟｰ", "消えた人", "077"}));
 
-    const auto contact = YoteiQueries(s).contactFields(1, patient);
+    const auto contact = AppointmentQueries(s).contactFields(1, patient);
     QCOMPARE(contact.size(), 9);
     QCOMPARE(contact.at(1), (std::pair<QString, QString>{"namae1", "今の名"}));
-    QVERIFY(YoteiQueries(s).contactFields(4, 424242).isEmpty());
+    QVERIFY(AppointmentQueries(s).contactFields(4, 424242).isEmpty());
 }
 
-void TestYoteiQueries::remarkAndAdjacentDates()
+void TestAppointmentQueries::remarkAndAdjacentDates()
 {
     QFETCH(QString, engine);
     QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly());
     DbSession &s = m.db.session();
     ClosedDayQueries(s).store({{20240610, QStringLiteral("臨時休業"), true}, {20240611, QStringLiteral("営業"), false}});
-    YoteiQueries q(s);
+    AppointmentQueries q(s);
     QCOMPARE(q.closedDayRemark(20240610), QStringLiteral("臨時休業"));
     QCOMPARE(q.closedDayRemark(20240611), QString());   // not closed
     QCOMPARE(q.closedDayRemark(20240612), QString());   // no row
@@ -175,13 +175,13 @@ void TestYoteiQueries::remarkAndAdjacentDates()
     QCOMPARE(q.adjacentDate(true, 20240701, 20240731), 0);   // "これより先はありません"
 }
 
-void TestYoteiQueries::treatmentLinksAppendInOrder()
+void TestAppointmentQueries::treatmentLinksAppendInOrder()
 {
     QFETCH(QString, engine);
     QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly());
     DbSession &s = m.db.session();
     const int id = addAppointment(s, 0, 20240610, 900, QStringLiteral("a"));
-    YoteiQueries q(s);
+    AppointmentQueries q(s);
     QCOMPARE(q.appendTreatment(id, 17), QStringLiteral("17"));
     QCOMPARE(q.appendTreatment(id, 5), QStringLiteral("17,5"));
     const int patient = addPatient(s, QStringLiteral("ｱ"), QStringLiteral("あ"), QString());
@@ -192,7 +192,7 @@ void TestYoteiQueries::treatmentLinksAppendInOrder()
     QVERIFY(q.latestChiefComplaint(patient) > 0);
 }
 
-void TestYoteiQueries::closedDaysStoreAndBulk()
+void TestAppointmentQueries::closedDaysStoreAndBulk()
 {
     QFETCH(QString, engine);
     QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly());
@@ -238,7 +238,7 @@ void TestYoteiQueries::closedDaysStoreAndBulk()
     QVERIFY(march.at(3).closed);            // the Monday is left alone
 }
 
-void TestYoteiQueries::closedDayMigrationMergesDuplicates()
+void TestAppointmentQueries::closedDayMigrationMergesDuplicates()
 {
     QFETCH(QString, engine);
     QUENLAR_OPEN_TEST_DB(db, engine);
@@ -261,7 +261,7 @@ void TestYoteiQueries::closedDayMigrationMergesDuplicates()
                              s.exec(QStringLiteral("INSERT INTO hizuke_t (hizuke) VALUES (?)"), {20240102}));
 }
 
-void TestYoteiQueries::myCalendar()
+void TestAppointmentQueries::myCalendar()
 {
     QTemporaryDir dir;
     // Written by a Windows editor: CP932, the name in another letter case.
@@ -270,87 +270,87 @@ void TestYoteiQueries::myCalendar()
     const QString longEntry = QString(30, QChar(u'あ'));   // 60 bytes
     file.write(toCp932(QStringLiteral("[2024]\r\n0610=結婚記念日\r\n0611=") + longEntry + QStringLiteral("\r\n")));
     file.close();
-    QCOMPARE(yotei::myCalendarText(dir.path(), 20240610, true, 1), QStringLiteral("  結婚記念日"));
-    QCOMPARE(yotei::myCalendarText(dir.path(), 20240610, true, 2), QString());    // week view
-    QCOMPARE(yotei::myCalendarText(dir.path(), 20240610, false, 1), QString());   // title off
-    QCOMPARE(yotei::myCalendarText(dir.path(), 20240612, true, 1), QString());
-    QCOMPARE(yotei::myCalendarText(dir.path(), 20240611, true, 1), QStringLiteral("  ") + QString(25, QChar(u'あ')));
+    QCOMPARE(appointmentbook::myCalendarText(dir.path(), 20240610, true, 1), QStringLiteral("  結婚記念日"));
+    QCOMPARE(appointmentbook::myCalendarText(dir.path(), 20240610, true, 2), QString());    // week view
+    QCOMPARE(appointmentbook::myCalendarText(dir.path(), 20240610, false, 1), QString());   // title off
+    QCOMPARE(appointmentbook::myCalendarText(dir.path(), 20240612, true, 1), QString());
+    QCOMPARE(appointmentbook::myCalendarText(dir.path(), 20240611, true, 1), QStringLiteral("  ") + QString(25, QChar(u'あ')));
 
     // A missing file is written with the template; an existing one is kept.
     QTemporaryDir empty;
-    const QString path = yotei::ensureMyCalendarFile(empty.path());
+    const QString path = appointmentbook::ensureMyCalendarFile(empty.path());
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QString text = decodeSystemText(written.readAll());
     QVERIFY(text.startsWith(QStringLiteral("*マイカレンダーは日間表示の時のみ動作します。\r\n")));
     QVERIFY(text.contains(QStringLiteral("この説明文の次の行から入力してください(説明文は消去してもかまいません)")));
-    QCOMPARE(yotei::ensureMyCalendarFile(dir.path()), dir.filePath(QStringLiteral("MYCALENDER.TXT")));
+    QCOMPARE(appointmentbook::ensureMyCalendarFile(dir.path()), dir.filePath(QStringLiteral("MYCALENDER.TXT")));
 }
 
-void TestYoteiQueries::textsAndEscapes()
+void TestAppointmentQueries::textsAndEscapes()
 {
     const QString nasty = QStringLiteral("山田,花子;=%\r\n");
     QCOMPARE(unescapeListValue(escapeListValue(nasty)), nasty);
     QVERIFY(!escapeListValue(nasty).contains(u','));
-    QCOMPARE(yotei::receiptListText({{QStringLiteral("a,b"), 20240610}, {QStringLiteral("c"), 20240611}}),
+    QCOMPARE(appointmentbook::receiptListText({{QStringLiteral("a,b"), 20240610}, {QStringLiteral("c"), 20240611}}),
              QStringLiteral("a%2Cb;20240610,c;20240611"));
-    QCOMPARE(yotei::contactFieldsText({{QStringLiteral("namae1"), QStringLiteral("x=y")}}),
+    QCOMPARE(appointmentbook::contactFieldsText({{QStringLiteral("namae1"), QStringLiteral("x=y")}}),
              QStringLiteral("namae1=x%3Dy"));
 
-    QCOMPARE(yotei::recordFormText(2, 5), QStringLiteral("[設定]\r\n命令=訂正\r\ngindex=4\r\nidno=5\r\n"));
-    QCOMPARE(yotei::addWithCopyText(5, false), QStringLiteral("[設定]\r\n命令=追加\r\ngindex=4\r\nidno=5\r\nセルコピー="));
-    QCOMPARE(yotei::viewPatientText(7), QStringLiteral("[設定]\r\n命令=閲覧\r\ngindex=1\r\nidno=7\r\nkkid=7"));
-    QCOMPARE(yotei::treatmentText(7, 3, 9, QStringLiteral("900;930")),
+    QCOMPARE(appointmentbook::recordFormText(2, 5), QStringLiteral("[設定]\r\n命令=訂正\r\ngindex=4\r\nidno=5\r\n"));
+    QCOMPARE(appointmentbook::addWithCopyText(5, false), QStringLiteral("[設定]\r\n命令=追加\r\ngindex=4\r\nidno=5\r\nセルコピー="));
+    QCOMPARE(appointmentbook::viewPatientText(7), QStringLiteral("[設定]\r\n命令=閲覧\r\ngindex=1\r\nidno=7\r\nkkid=7"));
+    QCOMPARE(appointmentbook::treatmentText(7, 3, 9, QStringLiteral("900;930")),
              QStringLiteral("[設定]\r\n命令=追加\r\ngindex=3\r\nkkid=7\r\nkrid=3\r\nyoteiid=9\r\ngikanstr=900;930"));
-    QCOMPARE(yotei::noticeText(QStringLiteral("施術")), QStringLiteral("[設定]\r\nインターバル=600\r\nタイトル=新規施術編集"));
-    QCOMPARE(yotei::dateJumpText(1), QStringLiteral("[設定]\r\nformcaption=日にち指定ジャンプ\r\nlabelcaption=日にち指定ジャンプ\r\n"
+    QCOMPARE(appointmentbook::noticeText(QStringLiteral("施術")), QStringLiteral("[設定]\r\nインターバル=600\r\nタイトル=新規施術編集"));
+    QCOMPARE(appointmentbook::dateJumpText(1), QStringLiteral("[設定]\r\nformcaption=日にち指定ジャンプ\r\nlabelcaption=日にち指定ジャンプ\r\n"
                                                     "text=\r\ntype=数値\r\nkeypress=0123456789-"));
 
-    yotei::CaptionParts parts;
+    appointmentbook::CaptionParts parts;
     parts.windowTitle = QStringLiteral("予定");
     parts.periodText = QStringLiteral("P");
     parts.rowCount = 0;
     parts.productName = QStringLiteral("製品");
-    QCOMPARE(yotei::caption(parts), QStringLiteral("予定 P  0件 製品"));
+    QCOMPARE(appointmentbook::caption(parts), QStringLiteral("予定 P  0件 製品"));
     parts.patientName = QStringLiteral("山田");
     parts.closedDayRemark = QStringLiteral("休");
     parts.myCalendar = QStringLiteral("  暦");
-    QCOMPARE(yotei::caption(parts), QStringLiteral("山田様 予定 P 休  暦 0件 製品"));
+    QCOMPARE(appointmentbook::caption(parts), QStringLiteral("山田様 予定 P 休  暦 0件 製品"));
 
     // Two checked rows in day view.
-    const QString copied = yotei::copiedRowsText(
+    const QString copied = appointmentbook::copiedRowsText(
         20240610, {{QStringLiteral("1C"), {{"氏名", "山田"}, {"メモ", ""}}}, {QStringLiteral("3C"), {{"氏名", "鈴木"}}}});
     QCOMPARE(copied, QStringLiteral("2024年 6月10日\r\n\r\n1 氏名 山田\r\n\r\n3 氏名 鈴木"));
-    QCOMPARE(yotei::copiedRowsText(0, {{QStringLiteral("2C"), {{"氏名", "a"}}}}), QStringLiteral("\r\n2 氏名 a"));
+    QCOMPARE(appointmentbook::copiedRowsText(0, {{QStringLiteral("2C"), {{"氏名", "a"}}}}), QStringLiteral("\r\n2 氏名 a"));
 }
 
-void TestYoteiQueries::cellTexts()
+void TestAppointmentQueries::cellTexts()
 {
     int id = -1;
-    QCOMPARE(yotei::cellText({"timeline", "E"}, "20240610", false, id), QStringLiteral("2024/6/10"));
-    QCOMPARE(yotei::cellText({"timeline", "E"}, "20240610", true, id), QStringLiteral("2024/6/10(月)"));
-    QCOMPARE(yotei::cellText({"timeline", "E"}, "0", true, id), QString());
-    QCOMPARE(yotei::cellText({"chk1", "H"}, "True", false, id), QStringLiteral("●"));
-    QCOMPARE(yotei::cellText({"chk1", "H"}, "False", false, id), QString());
-    QCOMPARE(yotei::cellText({"koumoku1", "X"}, "v", false, id), QString());
-    QCOMPARE(yotei::cellText({"slists1", "C"}, "abc", false, id), QStringLiteral("abc"));
+    QCOMPARE(appointmentbook::cellText({"timeline", "E"}, "20240610", false, id), QStringLiteral("2024/6/10"));
+    QCOMPARE(appointmentbook::cellText({"timeline", "E"}, "20240610", true, id), QStringLiteral("2024/6/10(月)"));
+    QCOMPARE(appointmentbook::cellText({"timeline", "E"}, "0", true, id), QString());
+    QCOMPARE(appointmentbook::cellText({"chk1", "H"}, "True", false, id), QStringLiteral("●"));
+    QCOMPARE(appointmentbook::cellText({"chk1", "H"}, "False", false, id), QString());
+    QCOMPARE(appointmentbook::cellText({"koumoku1", "X"}, "v", false, id), QString());
+    QCOMPARE(appointmentbook::cellText({"slists1", "C"}, "abc", false, id), QStringLiteral("abc"));
     QCOMPARE(id, 0);
-    yotei::cellText({"tanto", "C"}, "12", false, id);
+    appointmentbook::cellText({"tanto", "C"}, "12", false, id);
     QCOMPARE(id, 12);
 }
 
-void TestYoteiQueries::yearPeriodFromFoundDate()
+void TestAppointmentQueries::yearPeriodFromFoundDate()
 {
     int from = 0, to = 0;
-    yotei::periodOfFoundDate(4, 20250215, 1, 4, from, to);
+    appointmentbook::periodOfFoundDate(4, 20250215, 1, 4, from, to);
     QCOMPARE(from, 20240401);
     QCOMPARE(to, 20250331);
-    yotei::periodOfFoundDate(4, 20250415, 1, 4, from, to);
+    appointmentbook::periodOfFoundDate(4, 20250415, 1, 4, from, to);
     QCOMPARE(from, 20250401);
-    yotei::periodOfFoundDate(1, 20250415, 1, 4, from, to);
+    appointmentbook::periodOfFoundDate(1, 20250415, 1, 4, from, to);
     QCOMPARE(from, 20250415);
     QCOMPARE(to, 20250415);
 }
 
-QTEST_MAIN(TestYoteiQueries)
-#include "tst_yotei_queries_db.moc"
+QTEST_MAIN(TestAppointmentQueries)
+#include "tst_appointment_queries_db.moc"

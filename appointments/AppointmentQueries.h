@@ -17,7 +17,7 @@ namespace quenlar {
 class DbSession;
 
 // One shown field of the book: its column in yotei_t and its control code.
-struct YoteiField {
+struct AppointmentField {
     QString name;
     QString controlCode;   // co: E, N, M, C or H
 };
@@ -25,7 +25,7 @@ struct YoteiField {
 // One appointment as the grid shows it: values[i] belongs to field i of the
 // query's field list (patient values already put over the appointment's own
 // copies where the appointment has a patient).
-struct YoteiRow {
+struct AppointmentRow {
     int yoteiid = 0;
     int kkid = 0;
     int timeline = 0;
@@ -34,7 +34,7 @@ struct YoteiRow {
 };
 
 // Which appointments a fill asks for.
-struct YoteiListRequest {
+struct AppointmentListRequest {
     QStringList fields;     // shown fields of window 4, in column order
     int from = 0;
     int to = 0;
@@ -42,10 +42,10 @@ struct YoteiListRequest {
     bool onlyPatient = false;
 };
 
-class YoteiQueries
+class AppointmentQueries
 {
 public:
-    explicit YoteiQueries(DbSession &session) : m_session(session) {}
+    explicit AppointmentQueries(DbSession &session) : m_session(session) {}
 
     // The fields a fill fetches: the shown ones that are real columns of
     // yotei_t, followed by timeline and gikoku1 when they are not among them.
@@ -55,7 +55,7 @@ public:
 
     // The appointments of the period, ordered by date and start time
     // (appointments without a start time first).
-    QList<YoteiRow> appointments(const YoteiListRequest &request);
+    QList<AppointmentRow> appointments(const AppointmentListRequest &request);
     // The remark of a closed day (chk true); empty when the day is open.
     QString closedDayRemark(int date);
     // The nearest date with appointments after `to` (down) or before `from`

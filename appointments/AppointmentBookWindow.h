@@ -8,8 +8,8 @@
 // "[設定]" id=<kkid> and 患者= 全体 / 特定患者のみ. Answers "変更" in the
 // exchange string when opened for a patient whose records changed.
 
-#include "appointments/Yotei.h"
-#include "appointments/YoteiQueries.h"
+#include "appointments/AppointmentBook.h"
+#include "appointments/AppointmentQueries.h"
 #include "core/widgets/SpokenWindow.h"
 
 #include <QList>
@@ -59,7 +59,7 @@ public:
 
     int rowCount() const { return m_rowCount; }
     int checkedCount() const { return m_checkedCount; }
-    const QList<YoteiRow> &rows() const { return m_rows; }
+    const QList<AppointmentRow> &rows() const { return m_rows; }
     const QString &selectList() const { return m_selectList; }
     int currentYoteiid() const;
     const QString &lastChangeText() const { return m_changeText; }
@@ -73,7 +73,7 @@ private:
     void rebuildDateMenu();
     void rebuildQuickSearchMenu();
     void applyColumnWidths();
-    QList<yotei::QuickSearchItem> quickSearchItems() const;
+    QList<appointmentbook::QuickSearchItem> quickSearchItems() const;
     QAction *addItem(QMenu *menu, const QString &caption, int tag, const QString &name = QString());
     void checkMenus();
     void updateRowMenus();
@@ -93,14 +93,14 @@ private:
     QString m_patientName;
     QString m_scope;
     // The shown fields and the grid's columns.
-    QList<YoteiField> m_fields;
+    QList<AppointmentField> m_fields;
     QList<int> m_alignments;
     QString m_selectList;
     QString m_titleList;
     int m_nameColumn = 0;
     bool m_cellCopy = false;
     // The rows shown.
-    QList<YoteiRow> m_rows;
+    QList<AppointmentRow> m_rows;
     int m_rowCount = 0;
     int m_checkedCount = 0;
     bool m_patientChanged = false;

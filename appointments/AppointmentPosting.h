@@ -12,7 +12,7 @@
 
 namespace quenlar {
 
-namespace yoteiposting {
+namespace appointmentposting {
 
 // The notice shown before a new record of a window (title of window 2 or 3).
 void notice(int window);
@@ -22,5 +22,5 @@ bool addTreatment(int kkid, int karteid, int yoteiid, const QString &times);
 // withTimes), then the treatment on it; true when the treatment was registered.
 bool addChiefComplaintThenTreatment(int kkid, int yoteiid, const QString &times, bool withTimes);
 
-} // namespace yoteiposting
+} // namespace appointmentposting
 } // namespace quenlar

@@ -1,4 +1,4 @@
-#include "appointments/Yotei.h"
+#include "appointments/AppointmentBook.h"
 
 #include "core/data/SelectionLists.h"
 #include "core/helpers/Dates.h"
@@ -23,45 +23,9 @@ QString line(const QString &name, const QString &value)
 }
 } // namespace
 
-QString escapeListValue(const QString &value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '%': out += QStringLiteral("%25"); break;
-        case ',': out += QStringLiteral("%2C"); break;
-        case ';': out += QStringLiteral("%3B"); break;
-        case '=': out += QStringLiteral("%3D"); break;
-        case '\r': out += QStringLiteral("%0D"); break;
-        case '\n': out += QStringLiteral("%0A"); break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+namespace appointmentbook {
 
-QString unescapeListValue(const QString &value)
-{
-    QString out;
-    for (int i = 0; i < value.size(); ++i) {
-        if (value.at(i) == u'%' && i + 2 < value.size()) {
-            bool ok = false;
-            const int code = value.mid(i + 1, 2).toInt(&ok, 16);
-            if (ok) {
-                out += QChar(code);
-                i += 2;
-                continue;
-            }
-        }
-        out += value.at(i);
-    }
-    return out;
-}
-
-namespace yotei {
-
-QString cellText(const YoteiField &field, const QString &value, bool weekdayWithDates, int &listId)
+QString cellText(const AppointmentField &field, const QString &value, bool weekdayWithDates, int &listId)
 {
     listId = 0;
     const QString &n = field.name;
@@ -322,5 +286,5 @@ int noticeDate(const QString &mailbox)
     return GetCommaItem(mailbox, 1) == QStringLiteral("削除予定") ? StrToIntSafe(GetCommaItem(mailbox, 2)) : 0;
 }
 
-} // namespace yotei
+} // namespace appointmentbook
 } // namespace quenlar

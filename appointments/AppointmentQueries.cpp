@@ -1,4 +1,4 @@
-#include "appointments/YoteiQueries.h"
+#include "appointments/AppointmentQueries.h"
 
 #include "platform/db/DbSession.h"
 #include "platform/db/Schema.h"
@@ -29,7 +29,7 @@ QString valueText(const QVariant &value, ColumnKind kind)
 
 } // namespace
 
-QStringList YoteiQueries::fetchedFields(const QStringList &shownFields)
+QStringList AppointmentQueries::fetchedFields(const QStringList &shownFields)
 {
     const TableDef *table = schema::findTable(QStringLiteral("yotei_t"));
     QStringList fetched;
@@ -53,7 +53,7 @@ QStringList YoteiQueries::fetchedFields(const QStringList &shownFields)
     return fetched;
 }
 
-QString YoteiQueries::listSql(const QStringList &fetched, bool onlyPatient)
+QString AppointmentQueries::listSql(const QStringList &fetched, bool onlyPatient)
 {
     QStringList columns;
     for (const QString &f : fetched)
@@ -72,7 +72,7 @@ QString YoteiQueries::listSql(const QStringList &fetched, bool onlyPatient)
     return sql;
 }
 
-QList<YoteiRow> YoteiQueries::appointments(const YoteiListRequest &request)
+QList<AppointmentRow> AppointmentQueries::appointments(const AppointmentListRequest &request)
 {
     const QStringList fetched = fetchedFields(request.fields);
     QVariantList values{request.from, request.to};
@@ -82,9 +82,9 @@ QList<YoteiRow> YoteiQueries::appointments(const YoteiListRequest &request)
     const TableDef *table = schema::findTable(QStringLiteral("yotei_t"));
     const int shown = request.fields.size();
     const int base = fetched.size();
-    QList<YoteiRow> rows;
+    QList<AppointmentRow> rows;
     while (query.next()) {
-        YoteiRow row;
+        AppointmentRow row;
         row.yoteiid = query.value(base).toInt();
         row.kkid = query.value(base + 1).toInt();
         row.timeline = query.value(base + 2).toInt();
@@ -103,14 +103,14 @@ QList<YoteiRow> YoteiQueries::appointments(const YoteiListRequest &request)
     return rows;
 }
 
-QString YoteiQueries::closedDayRemark(int date)
+QString AppointmentQueries::closedDayRemark(int date)
 {
     const QVariant remark =
         m_session.scalar(QStringLiteral("SELECT str FROM hizuke_t WHERE hizuke = ? AND chk = ?"), {date, true});
     return remark.isNull() ? QString() : remark.toString();
 }
 
-int YoteiQueries::adjacentDate(bool down, int from, int to, int patientId)
+int AppointmentQueries::adjacentDate(bool down, int from, int to, int patientId)
 {
     QString sql = down ? QStringLiteral("SELECT MIN(timeline) FROM yotei_t WHERE timeline > ?")
                        : QStringLiteral("SELECT MAX(timeline) FROM yotei_t WHERE timeline < ? AND timeline > 0");
@@ -123,14 +123,14 @@ int YoteiQueries::adjacentDate(bool down, int from, int to, int patientId)
     return found.isNull() ? 0 : found.toInt();
 }
 
-void YoteiQueries::setPatient(int yoteiid, int kkid)
+void AppointmentQueries::setPatient(int yoteiid, int kkid)
 {
     m_session.runInTransaction([&] {
         m_session.exec(QStringLiteral("UPDATE yotei_t SET kkid = ? WHERE yoteiid = ?"), {kkid, yoteiid});
     });
 }
 
-QString YoteiQueries::appendTreatment(int yoteiid, int sejyutuid)
+QString AppointmentQueries::appendTreatment(int yoteiid, int sejyutuid)
 {
     const QString id = QString::number(sejyutuid);
     QString list;
@@ -144,13 +144,13 @@ QString YoteiQueries::appendTreatment(int yoteiid, int sejyutuid)
     return list;
 }
 
-int YoteiQueries::latestChiefComplaint(int kkid)
+int AppointmentQueries::latestChiefComplaint(int kkid)
 {
     const QVariant id = m_session.scalar(QStringLiteral("SELECT MAX(karteid) FROM karte_t WHERE kkid = ?"), {kkid});
     return id.isNull() ? 0 : id.toInt();
 }
 
-QList<std::pair<QString, QString>> YoteiQueries::contactFields(int window, int id)
+QList<std::pair<QString, QString>> AppointmentQueries::contactFields(int window, int id)
 {
     QStringList names = patientCopies();
     QString table = QStringLiteral("yotei_t");

@@ -9,7 +9,7 @@
 // break in a name never cuts the list; readers take them back with
 // unescapeListValue.
 
-#include "appointments/YoteiQueries.h"
+#include "appointments/AppointmentQueries.h"
 
 #include <QList>
 #include <QString>
@@ -19,18 +19,14 @@
 
 namespace quenlar {
 
-// "%" "," ";" "=" and line breaks as %25 %2C %3B %3D %0D %0A.
-QString escapeListValue(const QString &value);
-QString unescapeListValue(const QString &value);
-
-namespace yotei {
+namespace appointmentbook {
 
 // The appointment notice word and the file of the operator's own calendar.
 inline const QString MyCalendarFile = QStringLiteral("Mycalender.txt");
 
 // What a cell of the book shows. listId gets the id of a list-coded cell
 // (0 otherwise).
-QString cellText(const YoteiField &field, const QString &value, bool weekdayWithDates, int &listId);
+QString cellText(const AppointmentField &field, const QString &value, bool weekdayWithDates, int &listId);
 
 // The calendar line of a date: empty unless the title is on and the view is
 // the day view; else two blanks and the entry of section yyyy, key mmdd of
@@ -108,5 +104,5 @@ PollAction pollAction(const QString &mailbox);
 // The date an appointment notice names ("削除予定,<date>"), else 0.
 int noticeDate(const QString &mailbox);
 
-} // namespace yotei
+} // namespace appointmentbook
 } // namespace quenlar
