@@ -2,9 +2,10 @@
 // engines.
 #include "support/ModuleFixture.h"
 
-#include "appointments/ClosedDayQueries.h"
 #include "appointments/AppointmentBook.h"
 #include "appointments/AppointmentQueries.h"
+#include "appointments/ClosedDayQueries.h"
+#include "core/helpers/ParamText.h"
 #include "platform/db/Schema.h"
 #include "platform/TextCodec.h"
 
