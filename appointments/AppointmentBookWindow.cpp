@@ -787,9 +787,7 @@ void TYoteiF::Timer2Timer()
             int date = appointmentbook::noticeDate(mailbox);
             const int id = StrToIntSafe(GetCommaItem(mailbox, 4));
             if (date == 0 && id > 0)
-                date = AD4->session()
-                           .scalar(QStringLiteral("SELECT timeline FROM yotei_t WHERE yoteiid = ?"), {id})
-                           .toInt();
+                date = AppointmentQueries(AD4->session()).appointmentDate(id);
             const bool deleted = mailbox.contains(QStringLiteral("削除"));
             if ((date >= DisplayPeriodFrom && date <= DisplayPeriodTo) || (deleted && date == 0)
                 || m_rows.end() != std::find_if(m_rows.begin(), m_rows.end(),

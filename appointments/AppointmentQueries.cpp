@@ -173,4 +173,9 @@ QList<std::pair<QString, QString>> AppointmentQueries::contactFields(int window,
     return fields;
 }
 
+int AppointmentQueries::appointmentDate(int yoteiid)
+{
+    return m_session.scalar(QStringLiteral("SELECT timeline FROM yotei_t WHERE yoteiid = ?"), {yoteiid}).toInt();
+}
+
 } // namespace quenlar

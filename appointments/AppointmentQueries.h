@@ -71,6 +71,8 @@ public:
     // Contact fields of a record of window 1 (patient) or 4 (appointment) as
     // (field, value) pairs; empty when there is no such record.
     QList<std::pair<QString, QString>> contactFields(int window, int id);
+    // The date of an appointment; 0 when there is no such appointment.
+    int appointmentDate(int yoteiid);
 
 private:
     DbSession &m_session;

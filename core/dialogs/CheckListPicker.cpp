@@ -184,7 +184,7 @@ TChkListSelectF::TChkListSelectF(QWidget *parent)
     layout->addWidget(ListBox1, 1);
     layout->addWidget(Grid1, 3);
 
-    m_model.build(LoadEtcEntries(QStringLiteral("clist1"), QStringLiteral("furi, idno")), parameterText());
+    m_model.build(LoadEtcEntries(QStringLiteral("clist1"), EtcEntryOrder::Reading), parameterText());
     fillGrid();
     rebuildList();
 

@@ -3,6 +3,7 @@
 #include "core/speech/SpokenWords.h"
 
 #include "core/data/DataModule.h"
+#include "core/data/LoginUsers.h"
 #include "core/speech/Speech.h"
 #include "core/data/ComputerSettings.h"
 #include "core/widgets/ChildKeyHook.h"
@@ -86,24 +87,7 @@ PasswordVerifier VerifierForLoginUsers()
     verifier.userKey = [](const QString &typed) {
         if (!AD4)
             return 0;
-        DbSession &session = AD4->session();
-        QSqlQuery query = session.exec(
-            QStringLiteral("SELECT idno, pass FROM hojo_t WHERE chk1 = ? ORDER BY sortno, idno"), {true});
-        while (query.next()) {
-            const QString stored = query.value(1).toString();
-            if (stored.isEmpty() || !verifyPasswordNoCase(typed, stored))
-                continue;
-            const int idno = query.value(0).toInt();
-            if (!isPasswordHash(stored)) {
-                query.finish();
-                session.runInTransaction([&] {
-                    session.exec(QStringLiteral("UPDATE hojo_t SET pass = ? WHERE idno = ?"),
-                                 {hashPasswordNoCase(typed), idno});
-                });
-            }
-            return idno;
-        }
-        return 0;
+        return LoginUsers(AD4->session()).keyOfPassword(typed);
     };
     return verifier;
 }

@@ -14,7 +14,6 @@
 #include "platform/KeyCodes.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
-#include "platform/db/DbSession.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -45,25 +44,6 @@ QStringList commaItems(const QString &list)
 }
 
 } // namespace
-
-QList<EtcEntry> LoadEtcEntries(const QString &listName, const QString &orderBy)
-{
-    QList<EtcEntry> entries;
-    if (!AD4)
-        return entries;
-    QSqlQuery query = AD4->session().exec(
-        QStringLiteral("SELECT id, str, furi, key, chk FROM etc_t WHERE fi = ? ORDER BY ") + orderBy, {listName});
-    while (query.next()) {
-        EtcEntry e;
-        e.id = query.value(0).toInt();
-        e.str = query.value(1).toString();
-        e.furi = query.value(2).toString();
-        e.key = query.value(3).toString();
-        e.chk = toBoolTolerant(query.value(4));
-        entries << e;
-    }
-    return entries;
-}
 
 SelectListModel::Mode SelectListModel::modeOf(const QString &word)
 {
@@ -234,7 +214,7 @@ TCSELECTF::TCSELECTF(QWidget *parent)
     m_modeWord = helpTopic();
     const SelectListModel::Mode mode = SelectListModel::modeOf(m_modeWord);
     const QList<EtcEntry> planned = mode == SelectListModel::Mode::PlannedTreatments
-        ? LoadEtcEntries(QStringLiteral("clist2"), QStringLiteral("sortno, idno"))
+        ? LoadEtcEntries(QStringLiteral("clist2"), EtcEntryOrder::SortNumber)
         : QList<EtcEntry>();
     m_model.build(mode, parameterText(), kihon.handOverNumber, inputFormsProgramFolder(), DBSeti.productName, planned);
     ExchangeString = m_model.exchangeAfterBuild();

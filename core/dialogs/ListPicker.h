@@ -11,6 +11,7 @@
 //                  answer = the ticked ids in list order
 // The OK flag of kihon is true only when Enter accepted a choice.
 
+#include "core/data/SelectionListQueries.h"
 #include "core/widgets/SpokenWindow.h"
 
 #include <QList>
@@ -20,19 +21,6 @@
 class QListWidget;
 
 namespace quenlar {
-
-// One entry of a selection list (ETC_T).
-struct EtcEntry {
-    int id = 0;
-    QString str;
-    QString furi;
-    QString key;
-    bool chk = false;
-};
-
-// The entries of a list by its name, ordered as the SQL of our own code
-// says (e.g. "sortno, idno"); through the data module, bound.
-QList<EtcEntry> LoadEtcEntries(const QString &listName, const QString &orderBy);
 
 struct SelectItem {
     QString text;

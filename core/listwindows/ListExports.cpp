@@ -1,6 +1,8 @@
 // The CSV exports of the list windows.
 #include "core/listwindows/ListExports.h"
 
+#include "core/listwindows/ListExportQueries.h"
+
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/data/SelectionLists.h"
@@ -10,10 +12,8 @@
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
 #include "platform/TextCodec.h"
-#include "platform/db/DbSession.h"
 
 #include <QSaveFile>
-#include <QSqlRecord>
 
 namespace quenlar {
 
@@ -39,42 +39,14 @@ QString CsvQuoted(const QString &value)
     return u'"' + inner + u'"';
 }
 
-QStringList AddressExportFields()
-{
-    return {QStringLiteral("furigana1"), QStringLiteral("namae0"),    QStringLiteral("namae1"),
-            QStringLiteral("tel1"),      QStringLiteral("tel2"),      QStringLiteral("tel3"),
-            QStringLiteral("postcode1"), QStringLiteral("jyusyo1"),   QStringLiteral("jyusyo2"),
-            QStringLiteral("jyusyo3"),   QStringLiteral("email1")};
-}
-
 QStringList AddressCsvLines(DbSession &session, const QString &table, const QList<int> &ids)
 {
-    const int kind = table.compare(QStringLiteral("tel_t"), Qt::CaseInsensitive) == 0 ? 5 : 1;
-    const Gdat &definition = TeigiGdat[kind];
-    const QString checkedTable = session.checkedTable(table);
-    const QString key = session.checkedColumn(checkedTable, definition.keyField);
-    const QStringList wanted = AddressExportFields();
-
-    QList<const mmc *> columns;
-    QStringList titles;
-    for (const mmc &field : definition.fields) {
-        if (wanted.contains(field.fieldName.toLower()) && session.hasColumn(checkedTable, field.fieldName)) {
-            columns << &field;
-            titles << FieldTitle(field);
-        }
-    }
-    QStringList lines{titles.join(u',')};
-    const QString sql = QStringLiteral("SELECT ") + wanted.join(u',') + QStringLiteral(" FROM ") + checkedTable
-        + QStringLiteral(" WHERE ") + key + QStringLiteral("=?");
-    for (int id : ids) {
-        const auto row = session.firstRow(sql, {id});
-        if (!row)
-            continue;
+    const AddressRecords records = ReadAddressRecords(session, table, ids);
+    QStringList lines{records.titles.join(u',')};
+    for (const QStringList &row : records.rows) {
         QStringList values;
-        for (const mmc *field : columns) {
-            const QVariant value = row->value(field->fieldName.toLower());
-            values << CsvQuoted(value.isNull() ? QString() : value.toString());
-        }
+        for (const QString &value : row)
+            values << CsvQuoted(value);
         lines << values.join(u',');
     }
     return lines;

@@ -19,12 +19,9 @@ class SpokenGrid;
 // A value in double quotes, inner quotes doubled; line breaks kept as CR LF.
 QString CsvQuoted(const QString &value);
 
-// The fields of an address export.
-QStringList AddressExportFields();
-// The address lines of the records with these keys in the table (tel_t reads
-// the phone-book definitions, any other table the patients'): the header of
-// the exported fields' titles, then one line per record found, in key order
-// as given.
+// The address lines of the records with these keys in the table (see
+// ReadAddressRecords): the header of the exported fields' titles, then one
+// line per record found, in key order as given.
 QStringList AddressCsvLines(DbSession &session, const QString &table, const QList<int> &ids);
 
 // The checked rows: "No" and the titles from column 1, then each marked row

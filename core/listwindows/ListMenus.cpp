@@ -5,11 +5,9 @@
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/helpers/ParamText.h"
-#include "platform/db/DbSession.h"
 
 #include <QAction>
 #include <QMenu>
-#include <QSqlQuery>
 
 namespace quenlar {
 
@@ -36,17 +34,6 @@ QAction *addItem(QMenu *menu, const MenuItemEntry &entry, const MenuClickHandler
 }
 
 } // namespace
-
-QList<ShownTreatmentItem> ShownMlistaItems(DbSession &session)
-{
-    QSqlQuery rows = session.exec(
-        QStringLiteral("SELECT idno, str FROM etc_t WHERE fi=? AND chk=? ORDER BY sortno, idno"),
-        {QStringLiteral("mlista"), true});
-    QList<ShownTreatmentItem> items;
-    while (rows.next())
-        items << ShownTreatmentItem{rows.value(0).toInt(), rows.value(1).toString()};
-    return items;
-}
 
 QString GetShownMlistaItems()
 {

@@ -6,6 +6,7 @@
 // items; the item lists themselves come from plain functions, so they are
 // tested without widgets.
 
+#include "core/data/SelectionListQueries.h"
 #include "core/widgets/RuntimeControls.h"
 
 #include <QList>
@@ -16,16 +17,8 @@ class QMenu;
 
 namespace quenlar {
 
-class DbSession;
-
-struct ShownTreatmentItem {
-    int id = 0;
-    QString text;
-};
-
-// The treatment items (ETC_T list "mlista") marked shown, in sort order.
-QList<ShownTreatmentItem> ShownMlistaItems(DbSession &session);
-// The same as "id;text" items joined by ",".
+// The treatment items marked shown (ShownMlistaItems) as "id;text" items
+// joined by ",".
 QString GetShownMlistaItems();
 
 // Items of the recent-months menu for the ";"-separated month counts.

@@ -13,38 +13,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlQuery>
 
 namespace quenlar {
 
 QList<LoginUser> userpasswordsyutoku()
 {
-    QList<LoginUser> users;
-    QSqlQuery query = AD4->session().exec(
-        QStringLiteral("SELECT idno, pass, koumoku1 FROM hojo_t WHERE chk1 = ? ORDER BY sortno, idno"), {true});
-    while (query.next()) {
-        LoginUser user;
-        user.number = query.value(0).toInt();
-        user.password = query.value(1).toString();
-        user.name = query.value(2).toString();
-        users << user;
-    }
-    return users;
+    return LoginUsers(AD4->session()).active();
 }
 
 std::optional<LoginUser> loginUserByKey(int key)
 {
-    if (key <= 0)
-        return std::nullopt;
-    const std::optional<QSqlRecord> row = AD4->session().firstRow(
-        QStringLiteral("SELECT idno, pass, koumoku1 FROM hojo_t WHERE idno = ? AND chk1 = ?"), {key, true});
-    if (!row)
-        return std::nullopt;
-    LoginUser user;
-    user.number = row->value(0).toInt();
-    user.password = row->value(1).toString();
-    user.name = row->value(2).toString();
-    return user;
+    return LoginUsers(AD4->session()).activeByKey(key);
 }
 
 void helpnamechk(const QString &folder)

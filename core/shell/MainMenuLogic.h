@@ -3,6 +3,8 @@
 // definition-change file, the print-definition file, the window caption.
 // Plain functions over the data module, so tests call them directly.
 
+#include "core/data/LoginUsers.h"
+
 #include <QList>
 #include <QString>
 
@@ -10,13 +12,7 @@
 
 namespace quenlar {
 
-// One login user of hojo_t (active users only, in the order the login
-// numbers them: sortno, then IDNO). The password is its stored form.
-struct LoginUser {
-    int number = 0;
-    QString password;
-    QString name;
-};
+// The active login users (see LoginUsers), in login order.
 QList<LoginUser> userpasswordsyutoku();
 // The active login user of that key (the answer of the login's verifier);
 // none when there is no such active user.

@@ -15,6 +15,7 @@
 #include "core/data/FieldDefinitions.h"
 #include "core/shell/GuardedApplication.h"
 #include "core/shell/MainMenuLogic.h"
+#include "core/listwindows/ListMenus.h"
 #include "core/data/SelectionLists.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
@@ -438,42 +439,9 @@ bool TAMinmenuF::refusedBeforeLogin()
 
 void TAMinmenuF::buildDataMenus()
 {
-    // The selection lists of the record kinds, by the loaded definitions.
-    // clear() leaves the sub-menus alive: they are deleted here, or every
-    // activation would add another set. Later, not at once: the activation
-    // may run from one of their own items.
-    QMenu *select = m_menus.value(QStringLiteral("selectset0"));
-    const QList<QMenu *> oldMenus = select->findChildren<QMenu *>(Qt::FindDirectChildrenOnly);
-    select->clear();
-    for (QMenu *old : oldMenus) {
-        old->setParent(nullptr);
-        old->deleteLater();
-    }
-    for (int kind = 1; kind <= 5; ++kind) {
-        const Gdat &definition = TeigiGdat[kind];
-        QMenu *kindMenu = select->addMenu(definition.windowTitle);
-        kindMenu->setObjectName(QStringLiteral("sentaku%1").arg(kind));
-        for (const selectteigitype &field : definition.listFields) {
-            const QString caption = field.displayName + u'(' + field.fieldName + u')';
-            if (field.fieldName.compare(QStringLiteral("mlistb"), Qt::CaseInsensitive) == 0) {
-                QMenu *items = kindMenu->addMenu(caption);
-                items->setObjectName(field.fieldName);
-                QSqlQuery rows = AD4->session().exec(QStringLiteral(
-                    "SELECT idno, str FROM etc_t WHERE fi = 'mlista' AND chk = ? ORDER BY sortno, idno"), {true});
-                int i = 0;
-                while (rows.next()) {
-                    QAction *item = items->addAction(rows.value(1).toString());
-                    item->setObjectName(QStringLiteral("mlistb%1").arg(++i));
-                    item->setData(rows.value(0).toInt());
-                    connect(item, &QAction::triggered, this, [this, item] { SelectClick(item); });
-                }
-                continue;
-            }
-            QAction *item = kindMenu->addAction(caption);
-            item->setObjectName(field.fieldName);
-            connect(item, &QAction::triggered, this, [this, item] { SelectClick(item); });
-        }
-    }
+    // The selection lists of the record kinds, by the loaded definitions,
+    // as the list windows build them.
+    BuildSelectionSettingsMenu(m_menus.value(QStringLiteral("selectset0")), [this](QAction *item) { SelectClick(item); });
     // The totals by patient, item and staff member.
     QMenu *totals = m_menus.value(QStringLiteral("syubetu0"));
     totals->clear();

@@ -207,4 +207,10 @@ std::shared_ptr<GridRowSource> DataTableQueries::rowSource(const GridColumns &c,
         [c, weekday](const QSqlRecord &record, int rowNumber) { return cellsOf(c, record, rowNumber, weekday); });
 }
 
+QString DataTableQueries::patientName(int kkid)
+{
+    const std::optional<QSqlRecord> row = m_session.firstRow(QStringLiteral("SELECT namae1 FROM user_t WHERE kkid = ?"), {kkid});
+    return row ? row->value(0).toString() : QString();
+}
+
 } // namespace quenlar

@@ -110,6 +110,9 @@ public:
     static QStringList cellsOf(const GridColumns &columns, const QSqlRecord &record, int rowNumber, bool weekday);
     static DataTableRowKey keyOf(const GridColumns &columns, const QSqlRecord &record, int fieldCount);
 
+    // The name (namae1) of a patient; empty when there is no such patient.
+    QString patientName(int kkid);
+
 private:
     GridQuery baseQuery(const GridColumns &columns) const;
 

@@ -732,8 +732,7 @@ void TMainF::insatuClick(QAction *item)
     QString memo;
     AD4->Setjyohosyutoku(QStringLiteral("印刷設定"), QStringLiteral("領収設定"), caption, idno, memo);
     kihon.printParameter = QStringLiteral("領収設定,") + QString::number(idno) + u',' + caption;
-    const QString name = AD4->SQLStrSyutoku2(QStringLiteral("SELECT namae1 FROM user_t WHERE kkid = ?"),
-                                             QStringLiteral("namae1"), {cursorKey(1).patientId});
+    const QString name = m_queries.patientName(cursorKey(1).patientId);
     kihon.receiptRecordText.clear();
     const QString treatmentTitle = TeigiGdat[3].windowTitle;
     const bool treatmentMode = !treatmentTitle.isEmpty() && submenu(QStringLiteral("set4"))->title().contains(treatmentTitle);

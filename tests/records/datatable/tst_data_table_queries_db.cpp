@@ -88,6 +88,8 @@ private Q_SLOTS:
         QCOMPARE(source->rowCount(), 3);
         QCOMPARE(source->rows(2, 5).value(0), patients.at(2).cells);
         QCOMPARE(queries.keys(g1, queries.patients(g1, {})).at(2).patientId, 1);
+        QCOMPARE(queries.patientName(1), QStringLiteral("山田花子"));
+        QCOMPARE(queries.patientName(99), QString());
 
         // Chief complaints by date; treatments by date then time, no time first.
         const QList<DataTableRow> complaints = queries.rows(g2, queries.complaints(g2, 1), true);
