@@ -15,10 +15,6 @@
 
 namespace quenlar {
 
-TKihon kihon;
-QString ExchangeString;
-QString HandOverText;
-
 namespace {
 
 enum class Conversion { NumberZeroGivesOne, Number, NumberEmptyGivesOne, Flag, Text, TextWithDefault };

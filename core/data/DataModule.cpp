@@ -26,8 +26,6 @@
 
 namespace quenlar {
 
-TAD4 *AD4 = nullptr;
-
 namespace {
 
 const QString kPrefectures = QStringLiteral(

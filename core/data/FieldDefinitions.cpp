@@ -13,8 +13,6 @@
 
 namespace quenlar {
 
-Gdat TeigiGdat[kDefinitionWindowCount + 1];
-
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");

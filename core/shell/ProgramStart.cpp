@@ -14,10 +14,6 @@
 
 namespace quenlar {
 
-DBSeti_r DBSeti;
-QString basicDefinitionText;
-QString basicDefinitionFile;
-
 namespace {
 
 const QString kDefinitionSection = QStringLiteral("定義");

@@ -27,10 +27,6 @@
 
 namespace quenlar {
 
-QString CommonPrintSettings;
-int DisplayPeriodFrom = 0;
-int DisplayPeriodTo = 0;
-
 namespace {
 
 const char *const kTagProperty = "tag";

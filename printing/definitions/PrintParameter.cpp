@@ -9,8 +9,6 @@
 
 namespace quenlar {
 
-QString PrintWindowSettings;
-
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");

@@ -3,9 +3,7 @@
 // stand-ins for the record input form and the other windows, which record
 // what they were handed), the mailbox poll, the closed days and the
 // patient-list settings.
-#include "support/FakeServices.h"
-#include "support/ModuleFixture.h"
-#include "support/WindowTestHelpers.h"
+#include "support/WindowFixture.h"
 
 #include "appointments/AppointmentListSettingsWindow.h"
 #include "appointments/ClosedDaysWindow.h"
@@ -108,11 +106,10 @@ class TestAppointmentWindows : public QObject
     Q_OBJECT
 
 private:
-    ScopedServices *m_services = nullptr;
-    FakeSpeech *m_speech = nullptr;
+    std::unique_ptr<WindowFixture> m_fixture;
     FakeDialogs *m_dialogs = nullptr;
 
-    QStringList said() { return takeSpoken(*m_speech, VoiceQueue::current()); }
+    QStringList said() { return m_fixture->said(); }
 
     // The module with the standard definitions, today 2024-06-10 (a Monday).
     void prepare(ConnectedModule &m, int view)
@@ -130,20 +127,10 @@ private:
 private Q_SLOTS:
     void init()
     {
-        kihon = TKihon{};
-        DBSeti = DBSeti_r{};
-        ExchangeString.clear();
-        HandOverText.clear();
-        m_services = new ScopedServices;
-        m_speech = m_services->speech(std::make_unique<FakeSpeech>());
-        m_dialogs = m_services->dialogs(std::make_unique<FakeDialogs>());
-        m_services->clock(std::make_unique<FakeClock>(QDate(2024, 6, 10)));
+        m_fixture = std::make_unique<WindowFixture>(QDate(2024, 6, 10));
+        m_dialogs = m_fixture->dialogs;
     }
-    void cleanup()
-    {
-        delete m_services;
-        m_services = nullptr;
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void openedFromMainAndForPatient_data() { addEngineRows(); }
     void openedFromMainAndForPatient();

@@ -8,7 +8,6 @@
 //   patient 2 タナカ 田中一郎 (inactive): none
 //   patient 3 アオキ 青木三郎 (active): complaint 20230101, one treatment 20230105
 
-#include "support/FakeServices.h"
 #include "support/ModuleFixture.h"
 
 #include "core/data/ComputerSettings.h"
@@ -96,29 +95,15 @@ inline void setDataTableDefinitions()
         TeigiGdat[n].fields.first().copy = (n == 3);
 }
 
-// The faked services of a data-table window test: recorded speech, message
-// boxes, and the clock on 2024-04-01; no hand-over or exchange text left.
-struct DataTableServices {
-    ScopedServices services;
-    FakeSpeech *speech = services.speech(std::make_unique<FakeSpeech>());
-    FakeDialogs *dialogs = services.dialogs(std::make_unique<FakeDialogs>());
-    DataTableServices()
-    {
-        services.clock(std::make_unique<FakeClock>(QDate(2024, 4, 1)));
-        HandOverText.clear();
-        ExchangeString.clear();
-    }
-};
-
 // This computer's settings row, a settings record as the data table tests
 // expect it (text shown, today 2024-04-01, level 1, split screen) and the
-// definitions; the practice above unless withPractice is false.
+// definitions; the practice above unless withPractice is false. The run
+// state is the clean one of the window fixture.
 inline void prepareDataTableWindow(ConnectedModule &m, const QString &computer, bool withPractice = true)
 {
     m.db.session().exec(QStringLiteral("INSERT INTO set_t (key, s, s1, memo2) VALUES ('定義設定', ?, '', '')"), {computer});
     DBSeti.computerSettingName = computer;
     DBSeti.mode = m.ad4.mode();
-    kihon = TKihon{};
     SetClientSettingDefaults(kihon);
     kihon.connected = true;
     kihon.textShown = true;

@@ -3,8 +3,7 @@
 // installation leaves it, stand-ins for the dialogs the main window opens,
 // and the base of the main-window test classes.
 
-#include "support/FakeServices.h"
-#include "support/ModuleFixture.h"
+#include "support/WindowFixture.h"
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
@@ -98,9 +97,10 @@ struct InputStandIn {
 };
 
 // One practice: a root folder, a database of one engine with this
-// computer's row, the data module and the start-up record of a mode. The
-// SQLite file lies where the program looks for it; the data module is not
-// connected (the activation connects).
+// computer's row, the data module and the start-up record of a mode, in the
+// clean run state of the window fixture. The SQLite file lies where the
+// program looks for it; the data module is not connected (the activation
+// connects).
 struct Practice {
     Practice(const QString &engine, int mode)
         : programFolder(root.path() + QStringLiteral("/quenlardesk"))
@@ -114,14 +114,12 @@ struct Practice {
         , params(module.db.params())
     {
         qputenv("QUENLAR_ROOT", root.path().toUtf8());
-        DBSeti = DBSeti_r{};
         DBSeti.mode = mode;
         DBSeti.programFolder = programFolder;
         DBSeti.dataFolder = dataFolder;
         DBSeti.computerSettingName = kPc;
         DBSeti.productName = kProduct;
         basicDefinitionText = QStringLiteral("[定義]\r\nタイプ=ローカル版\r\nseihinname=カルテ\r\n[END]\r\n\r\n[更新]\r\nver=30189\r\n");
-        kihon = TKihon{};
         kihon.programVersion = kProgramVersion;
         kihon.today = 20261214;
         kihon.helpFileBaseName = QStringLiteral("trevixhelp_l");
@@ -197,16 +195,17 @@ inline void writeProgramFile(const QString &path, const QString &text)
     file.write(text.toUtf8());
 }
 
-// The state every main-window case starts from: fakes of the services,
-// the input dialog and the notice window played by stand-ins, and the
-// windows the buttons open recorded. Test classes derive from it; its
-// init() and cleanup() run around each of their cases.
+// The state every main-window case starts from: the window fixture (a
+// clean run state, faked services, the clock at 2026-12-14 18:05) with
+// message boxes probed, the input dialog and the notice window played by
+// stand-ins, and the windows the buttons open recorded. Test classes derive
+// from it; its init() and cleanup() run around each of their cases.
 class MainWindowTest : public QObject
 {
     Q_OBJECT
 
 protected:
-    std::unique_ptr<ScopedServices> m_services;
+    std::unique_ptr<WindowFixture> m_fixture;
     ProbeDialogs *m_dialogs = nullptr;
     FakeSpeech *m_speech = nullptr;
     FakeClock *m_clock = nullptr;
@@ -238,12 +237,12 @@ protected:
 private Q_SLOTS:
     void init()
     {
-        m_services = std::make_unique<ScopedServices>();
-        m_dialogs = m_services->dialogs(std::make_unique<ProbeDialogs>());
-        m_speech = m_services->speech(std::make_unique<FakeSpeech>());
-        m_clock = m_services->clock(std::make_unique<FakeClock>(QDateTime(QDate(2026, 12, 14), QTime(18, 5))));
-        m_services->fileChooser(std::make_unique<FakeFileChooser>());
-        m_services->launcher(std::make_unique<FakeLauncher>());
+        m_fixture = std::make_unique<WindowFixture>(QDateTime(QDate(2026, 12, 14), QTime(18, 5)));
+        m_dialogs = m_fixture->replaceDialogs(std::make_unique<ProbeDialogs>());
+        m_speech = m_fixture->speech;
+        m_clock = m_fixture->clock;
+        m_fixture->services.fileChooser(std::make_unique<FakeFileChooser>());
+        m_fixture->services.launcher(std::make_unique<FakeLauncher>());
         m_input = InputStandIn{};
         m_notices.clear();
         m_opened.clear();
@@ -268,9 +267,7 @@ private Q_SLOTS:
         TakeNextPasswordVerifier();
         for (const QString &kind : QStringList{"インプット", "メッセージ", "データ表", "予定", "データ表2", "集計", "抽出入力", "電話帳"})
             FormDispatcher::instance().registerForm(kind, {});
-        m_services.reset();
-        DBSeti = DBSeti_r{};
-        kihon = TKihon{};
+        m_fixture.reset();
     }
 };
 

@@ -2,9 +2,7 @@
 // their totals, the period dialog in its two modes, the list window's
 // grid, print dates, keys and speech, and a run printed on the A4 layout
 // (to a PDF, rendered to PNG when pdftoppm is there).
-#include "support/FakeServices.h"
-#include "support/ModuleFixture.h"
-#include "support/WindowTestHelpers.h"
+#include "support/WindowFixture.h"
 
 #include "accounts/receipts/ItemisedReceiptQueries.h"
 #include "accounts/receipts/ItemisedReceiptWindow.h"
@@ -127,11 +125,10 @@ class TestItemisedReceiptWindows : public QObject
     Q_OBJECT
 
 private:
-    ScopedServices *m_services = nullptr;
-    FakeSpeech *m_speech = nullptr;
+    std::unique_ptr<WindowFixture> m_fixture;
     FakeDialogs *m_dialogs = nullptr;
 
-    QStringList said() { return takeSpoken(*m_speech, VoiceQueue::current()); }
+    QStringList said() { return m_fixture->said(); }
     QString lastSaid()
     {
         const QStringList all = said();
@@ -149,22 +146,12 @@ private Q_SLOTS:
     void initTestCase() { registerItemisedReceiptWindows(); }
     void init()
     {
-        kihon = TKihon{};
-        SetClientSettingDefaults(kihon);
-        DBSeti = DBSeti_r{};
-        ExchangeString.clear();
-        HandOverText.clear();
-        m_services = new ScopedServices;
-        m_speech = m_services->speech(std::make_unique<FakeSpeech>());
-        m_dialogs = m_services->dialogs(std::make_unique<FakeDialogs>());
+        m_fixture = std::make_unique<WindowFixture>(QDate(2024, 6, 10));
+        m_dialogs = m_fixture->dialogs;
         m_dialogs->speaksText = false;
-        m_services->clock(std::make_unique<FakeClock>(QDate(2024, 6, 10)));
+        SetClientSettingDefaults(kihon);
     }
-    void cleanup()
-    {
-        delete m_services;
-        m_services = nullptr;
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void recordsOfThePeriod_data() { addEngineRows(); }
     void recordsOfThePeriod()

@@ -1,9 +1,7 @@
 // The receipt windows on both engines: what they hand the print window (a
 // stand-in records it), their menus and "Quset.ini", their checks and what
 // they say; the appointment receipts' defaults row.
-#include "support/FakeServices.h"
-#include "support/ModuleFixture.h"
-#include "support/WindowTestHelpers.h"
+#include "support/WindowFixture.h"
 
 #include "accounts/receipts/AppointmentReceiptWindow.h"
 #include "accounts/receipts/ReceiptWindow.h"
@@ -85,12 +83,11 @@ class TestReceiptWindows : public QObject
     Q_OBJECT
 
 private:
-    ScopedServices *m_services = nullptr;
-    FakeSpeech *m_speech = nullptr;
+    std::unique_ptr<WindowFixture> m_fixture;
     FakeDialogs *m_dialogs = nullptr;
     FakeLauncher *m_launcher = nullptr;
 
-    QStringList said() { return takeSpoken(*m_speech, VoiceQueue::current()); }
+    QStringList said() { return m_fixture->said(); }
     QStringList messages() const
     {
         QStringList texts;
@@ -102,22 +99,13 @@ private:
 private Q_SLOTS:
     void init()
     {
-        kihon = TKihon{};
+        m_fixture = std::make_unique<WindowFixture>(QDate(2025, 6, 15));
+        m_dialogs = m_fixture->dialogs;
+        m_launcher = m_fixture->services.launcher(std::make_unique<FakeLauncher>());
         SetClientSettingDefaults(kihon);
         kihon.today = 20250615;
-        ExchangeString.clear();
-        HandOverText.clear();
-        m_services = new ScopedServices;
-        m_speech = m_services->speech(std::make_unique<FakeSpeech>());
-        m_dialogs = m_services->dialogs(std::make_unique<FakeDialogs>());
-        m_launcher = m_services->launcher(std::make_unique<FakeLauncher>());
-        m_services->clock(std::make_unique<FakeClock>(QDate(2025, 6, 15)));
     }
-    void cleanup()
-    {
-        delete m_services;
-        m_services = nullptr;
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void printCounts_data() { addEngineRows(); }
     void printCounts();

@@ -3,8 +3,7 @@
 // kind), the period dialog and the CSV file it writes.
 #include "TotalsPractice.h"
 
-#include "support/FakeServices.h"
-#include "support/WindowTestHelpers.h"
+#include "support/WindowFixture.h"
 
 #include "accounts/totals/TotalsWindow.h"
 #include "core/data/ComputerSettings.h"
@@ -57,12 +56,11 @@ class TestTotalsWindow : public QObject
     Q_OBJECT
 
 private:
-    ScopedServices *m_services = nullptr;
-    FakeSpeech *m_speech = nullptr;
+    std::unique_ptr<WindowFixture> m_fixture;
     FakeDialogs *m_dialogs = nullptr;
     FakeFileChooser *m_chooser = nullptr;
 
-    QStringList said() { return takeSpoken(*m_speech, VoiceQueue::current()); }
+    QStringList said() { return m_fixture->said(); }
     QString lastSaid()
     {
         const QStringList all = said();
@@ -85,19 +83,11 @@ private:
 private Q_SLOTS:
     void init()
     {
-        kihon = TKihon{};
-        ExchangeString.clear();
-        m_services = new ScopedServices;
-        m_speech = m_services->speech(std::make_unique<FakeSpeech>());
-        m_dialogs = m_services->dialogs(std::make_unique<FakeDialogs>());
-        m_chooser = m_services->fileChooser(std::make_unique<FakeFileChooser>());
-        m_services->clock(std::make_unique<FakeClock>(QDate(2024, 6, 10)));
+        m_fixture = std::make_unique<WindowFixture>(QDate(2024, 6, 10));
+        m_dialogs = m_fixture->dialogs;
+        m_chooser = m_fixture->services.fileChooser(std::make_unique<FakeFileChooser>());
     }
-    void cleanup()
-    {
-        delete m_services;
-        m_services = nullptr;
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void gridAndSpeech_data() { addEngineRows(); }
     void gridAndSpeech()

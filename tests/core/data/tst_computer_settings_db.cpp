@@ -5,6 +5,7 @@
 
 #include "core/data/DataModule.h"
 #include "core/data/ComputerSettings.h"
+#include "core/data/RunState.h"
 #include "core/data/SettingsRows.h"
 #include "core/data/StartupRecord.h"
 #include "platform/db/Schema.h"
@@ -48,8 +49,7 @@ private Q_SLOTS:
 
 void TestClientSettings::init()
 {
-    kihon = TKihon{};
-    DBSeti = DBSeti_r{};
+    ResetRunState();
 }
 
 void TestClientSettings::setTWriteInsertsOnceThenUpdates()

@@ -2,7 +2,7 @@
 // the login's password checks, and the input widths, on both engines.
 // Passwords must reach the database as hashes only.
 
-#include "support/ModuleFixture.h"
+#include "support/WindowFixture.h"
 
 #include "core/data/DataModule.h"
 #include "core/data/ComputerSettings.h"
@@ -19,8 +19,6 @@
 #include "core/helpers/ParamText.h"
 #include "core/speech/VoiceQueue.h"
 #include "platform/Crypto.h"
-#include "support/FakeServices.h"
-#include "support/WindowTestHelpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,23 +58,19 @@ class TestCoreDialogs : public QObject
     Q_OBJECT
 
 private:
-    ScopedServices *m_services = nullptr;
-    FakeSpeech *m_speech = nullptr;
+    std::unique_ptr<WindowFixture> m_fixture;
     FakeDialogs *m_dialogs = nullptr;
     VoiceQueue *m_queue = nullptr;
 
     // The data module's queue is the current one while a module lives.
-    QStringList said() { return test::takeSpoken(*m_speech, VoiceQueue::current()); }
+    QStringList said() { return m_fixture->said(); }
 
 private Q_SLOTS:
     void init()
     {
-        kihon = TKihon{};
-        DBSeti = DBSeti_r{};
+        m_fixture = std::make_unique<WindowFixture>();
+        m_dialogs = m_fixture->dialogs;
         DBSeti.computerSettingName = QStringLiteral("PC1");
-        m_services = new ScopedServices;
-        m_speech = m_services->speech(std::make_unique<FakeSpeech>());
-        m_dialogs = m_services->dialogs(std::make_unique<FakeDialogs>());
         m_queue = new VoiceQueue;
         registerCoreDialogs();
     }
@@ -85,7 +79,7 @@ private Q_SLOTS:
     {
         TakeNextPasswordVerifier();
         delete m_queue;
-        delete m_services;
+        m_fixture.reset();
     }
 
     void plannedTreatments_data() { addEngineRows(); }

@@ -2,6 +2,7 @@
 // error guard at the event entry.
 
 #include "core/data/ComputerSettings.h"
+#include "core/data/RunState.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/shell/GuardedApplication.h"
 #include "platform/db/DatabaseError.h"
@@ -126,7 +127,7 @@ private Q_SLOTS:
         d.setAlmanacTextProvider(nullptr);
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
-        kihon.okFlag = false;
+        ResetRunState();
     }
 
     void cleanup() { m_services.reset(); }

@@ -8,8 +8,7 @@
 #include "core/widgets/SpokenGrid.h"
 #include "core/speech/VoiceQueue.h"
 #include "platform/TextCodec.h"
-#include "support/FakeServices.h"
-#include "support/WindowTestHelpers.h"
+#include "support/WindowFixture.h"
 
 #include <QApplication>
 #include <QFile>
@@ -67,7 +66,7 @@ class TestHelp : public QObject
 
 private:
     QTemporaryDir m_folder;
-    ScopedServices *m_services = nullptr;
+    std::unique_ptr<test::WindowFixture> m_fixture;
     test::FakeSpeech *m_speech = nullptr;
     test::FakeDialogs *m_dialogs = nullptr;
     VoiceQueue *m_queue = nullptr;
@@ -95,26 +94,23 @@ private:
     void press(QWidget *widget, Qt::Key key) { QTest::keyClick(widget, key); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_folder.isValid());
-        DBSeti.programFolder = m_folder.path();
-        kihon.helpFileBaseName = QStringLiteral("trevixhelp_l");
-    }
+    void initTestCase() { QVERIFY(m_folder.isValid()); }
 
     void init()
     {
         QVERIFY(writeText(helpPath(), kFixture));
-        m_services = new ScopedServices;
-        m_speech = m_services->speech(std::make_unique<test::FakeSpeech>());
-        m_dialogs = m_services->dialogs(std::make_unique<test::FakeDialogs>());
+        m_fixture = std::make_unique<test::WindowFixture>();
+        m_speech = m_fixture->speech;
+        m_dialogs = m_fixture->dialogs;
+        DBSeti.programFolder = m_folder.path();
+        kihon.helpFileBaseName = QStringLiteral("trevixhelp_l");
         m_queue = new VoiceQueue;
     }
 
     void cleanup()
     {
         delete m_queue;
-        delete m_services;
+        m_fixture.reset();
     }
 
     void parsesTheFixture()

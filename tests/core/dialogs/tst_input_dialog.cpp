@@ -8,8 +8,7 @@
 #include "core/dialogs/CoreDialogs.h"
 #include "core/speech/VoiceQueue.h"
 #include "platform/Crypto.h"
-#include "support/FakeServices.h"
-#include "support/WindowTestHelpers.h"
+#include "support/WindowFixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -39,7 +38,7 @@ class TestInputDialog : public QObject
     Q_OBJECT
 
 private:
-    ScopedServices *m_services = nullptr;
+    std::unique_ptr<test::WindowFixture> m_fixture;
     test::FakeSpeech *m_speech = nullptr;
     test::FakeDialogs *m_dialogs = nullptr;
     VoiceQueue *m_queue = nullptr;
@@ -59,10 +58,9 @@ private:
 private Q_SLOTS:
     void init()
     {
-        kihon = TKihon{};
-        m_services = new ScopedServices;
-        m_speech = m_services->speech(std::make_unique<test::FakeSpeech>());
-        m_dialogs = m_services->dialogs(std::make_unique<test::FakeDialogs>());
+        m_fixture = std::make_unique<test::WindowFixture>();
+        m_speech = m_fixture->speech;
+        m_dialogs = m_fixture->dialogs;
         m_queue = new VoiceQueue;
     }
 
@@ -71,7 +69,7 @@ private Q_SLOTS:
         m_window.reset();
         TakeNextPasswordVerifier();
         delete m_queue;
-        delete m_services;
+        m_fixture.reset();
     }
 
     void enterRule_data()

@@ -11,8 +11,7 @@
 #include "core/speech/VoiceQueue.h"
 #include "core/dialogs/NoticeWindow.h"
 #include "platform/TextCodec.h"
-#include "support/FakeServices.h"
-#include "support/WindowTestHelpers.h"
+#include "support/WindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,7 +68,7 @@ class TestPickers : public QObject
 
 private:
     QTemporaryDir m_folder;
-    ScopedServices *m_services = nullptr;
+    std::unique_ptr<test::WindowFixture> m_fixture;
     test::FakeSpeech *m_speech = nullptr;
     test::FakeDialogs *m_dialogs = nullptr;
     VoiceQueue *m_queue = nullptr;
@@ -104,15 +103,13 @@ private Q_SLOTS:
 
     void init()
     {
-        kihon = TKihon{};
-        DBSeti = DBSeti_r{};
+        m_fixture = std::make_unique<test::WindowFixture>();
+        m_speech = m_fixture->speech;
+        m_dialogs = m_fixture->dialogs;
         DBSeti.programFolder = m_folder.path();
         DBSeti.productName = QStringLiteral("クエンラー");
         QFile::remove(m_folder.filePath(QStringLiteral("tango.txt")));
         QFile::remove(m_folder.filePath(QStringLiteral("但し書き.txt")));
-        m_services = new ScopedServices;
-        m_speech = m_services->speech(std::make_unique<test::FakeSpeech>());
-        m_dialogs = m_services->dialogs(std::make_unique<test::FakeDialogs>());
         m_queue = new VoiceQueue;
     }
 
@@ -120,7 +117,7 @@ private Q_SLOTS:
     {
         m_window.reset();
         delete m_queue;
-        delete m_services;
+        m_fixture.reset();
     }
 
     void wordListAnswersTheChosenLine()
@@ -308,7 +305,7 @@ private Q_SLOTS:
         ini.write("[system]\r\neditor=/opt/myedit/myedit /endesc\r\n");
         ini.close();
 
-        auto *editor = m_services->launcher(std::make_unique<EditorStub>());
+        auto *editor = m_fixture->services.launcher(std::make_unique<EditorStub>());
         kihon.memoDisplayMode = 2;
         setumeimemoopen(QStringLiteral("一行目\n二行目"), QStringLiteral("メモ"));
         QCOMPARE(editor->program, QStringLiteral("/opt/myedit/myedit"));

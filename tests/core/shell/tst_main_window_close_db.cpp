@@ -111,7 +111,6 @@ private Q_SLOTS:
     {
         QFETCH(QString, update);
         QFETCH(bool, written);
-        DBSeti = DBSeti_r{};
         QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), ModuleOptions().claimedBy(kPc));
         DBSeti.programFolder = m.db.folder();
         basicDefinitionText = QStringLiteral("[定義]\r\nタイプ=ローカル版\r\n[END]") + update;
@@ -146,9 +145,6 @@ private Q_SLOTS:
         const QString upper = program + QStringLiteral("/TREVIXKIHON.DAT");
         QVERIFY(EncryptTextToFile(QStringLiteral("[定義]\r\nタイプ=ローカル版\r\ndataph=data\r\n[END]"),
                                   DefinitionFileKey(), upper));
-        DBSeti = DBSeti_r{};
-        basicDefinitionText.clear();
-        basicDefinitionFile.clear();
         const StartupResult start = RunProgramStart({});
         QVERIFY(!start.terminate);
 

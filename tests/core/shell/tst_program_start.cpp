@@ -1,5 +1,6 @@
 // Program start: the definition file, the mode and the server address chain.
 #include "core/data/ComputerSettings.h"
+#include "core/data/RunState.h"
 #include "core/data/DefinitionFileCipher.h"
 #include "core/shell/ProgramStart.h"
 #include "core/helpers/Files.h"
@@ -45,9 +46,7 @@ void TestProgramStart::init()
     m_services = std::make_unique<ScopedServices>();
     m_resolver = m_services->resolver(std::make_unique<test::FakeResolver>());
     m_services->clock(std::make_unique<test::FakeClock>(QDate(2026, 12, 14)));
-    DBSeti = DBSeti_r{};
-    kihon = TKihon{};
-    basicDefinitionText.clear();
+    ResetRunState();
     setComputerName(QStringLiteral("UKETSUKE"));
 }
 

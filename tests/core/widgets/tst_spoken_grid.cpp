@@ -2,6 +2,7 @@
 // the reading of cells by kind, marks, enlargement and colour schemes.
 
 #include "core/data/ComputerSettings.h"
+#include "core/data/RunState.h"
 #include "core/widgets/ChildKeyHook.h"
 #include "core/widgets/SpokenGrid.h"
 #include "core/speech/VoiceQueue.h"
@@ -79,6 +80,7 @@ private Q_SLOTS:
         m_rec = m_services->speech(std::make_unique<RecordingSpeech>());
         m_services->clock(std::make_unique<quenlar::test::FakeClock>(QDate(2023, 6, 1)));
         m_queue = std::make_unique<quenlar::VoiceQueue>();
+        ResetRunState();
         SetClientSettingDefaults(kihon);
         kihon.dateReading = 3;
         kihon.blankCellReading = false;

@@ -3,6 +3,7 @@
 // Esc never answers yes, Enter presses a focused button, menus and typing
 // are spoken, and a running screen reader is left the standard controls.
 #include "core/data/ComputerSettings.h"
+#include "core/data/RunState.h"
 #include "core/dialogs/InputDialog.h"
 #include "core/dialogs/StartupPasswordWindow.h"
 #include "core/speech/VoiceQueue.h"
@@ -141,6 +142,7 @@ private Q_SLOTS:
         m_services = new ScopedServices;
         m_speech = m_services->speech(std::make_unique<RecordingSpeech>());
         m_services->dialogs(makeSpokenDialogs());
+        ResetRunState();
         SetClientSettingDefaults(kihon);
         setScreenReaderRunning(false);
     }
@@ -275,15 +277,12 @@ private Q_SLOTS:
         delete second.data();
         QCOMPARE(boxes, 1);
         QVERIFY(spoken().contains(QStringLiteral("フォルダがありません。　OK ボタン")));
-        ExchangeString.clear();
     }
 
     // In the start-up password window, Esc on "新規パスワードを設定しますか"
     // answers no: the box is gone, the window stays and nothing is set.
     void passwordQuestionEscSetsNothing()
     {
-        kihon.startupPassword.clear();
-        ExchangeString.clear();
         TPasswordF window;
         show(window);
         QLineEdit *edit = window.findChild<QLineEdit *>(QStringLiteral("Edit1"));
@@ -432,7 +431,6 @@ private Q_SLOTS:
                 QVERIFY2(!face->text(QAccessible::Name).isEmpty(), qPrintable(w->objectName() + u' ' + w->metaObject()->className()));
             }
         }
-        ExchangeString.clear();
     }
 };
 

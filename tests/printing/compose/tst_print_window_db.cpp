@@ -3,7 +3,7 @@
 #include "core/data/ComputerSettings.h"
 #include "printing/compose/ReceiptNumbering.h"
 #include "printing/definitions/PrintTemplates.h"
-#include "support/ModuleFixture.h"
+#include "support/WindowFixture.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -44,9 +44,23 @@ qint64 addTreatment(DbSession &s)
 class TestPrintWindow : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<test::WindowFixture> m_fixture;
+
+    // The message boxes shown (questions are answered yes and not counted).
+    QStringList messages() const
+    {
+        QStringList texts;
+        for (const auto &box : m_fixture->dialogs->shown)
+            if (!box.isQuestion)
+                texts << box.text;
+        return texts;
+    }
+
 private Q_SLOTS:
     void init()
     {
+        m_fixture = std::make_unique<test::WindowFixture>();
+        m_fixture->dialogs->defaultAnswer = DialogAnswer::Yes;
         SetClientSettingDefaults(kihon);
         kihon.directPrint = false;
         kihon.printDialog = false;
@@ -54,11 +68,10 @@ private Q_SLOTS:
         kihon.receiptRecordText.clear();
         TinsatuF::setDirectPrintSink({});
     }
+    void cleanup() { m_fixture.reset(); }
 
     void previewPagesZoomAndButtons()
     {
-        ScopedServices services;
-        services.dialogs(std::make_unique<test::RecordingDialogs>());
         ExchangeString = receiptParameter(QStringLiteral("タックシール"));
         QString handOver;
         PrintRecordData data;
@@ -94,8 +107,6 @@ private Q_SLOTS:
     {
         QFETCH(QString, engine);
         QUENLAR_OPEN_MODULE(module, engine);
-        ScopedServices services;
-        auto *dialogs = services.dialogs(std::make_unique<test::RecordingDialogs>());
         DbSession &s = module.ad4.session();
         const qint64 a = addTreatment(s), b = addTreatment(s), c = addTreatment(s);
         int printed = 0;
@@ -139,7 +150,7 @@ private Q_SLOTS:
         }
         QCOMPARE(printed, 2); // the labels printed, the preview did not
         QCOMPARE(s.scalar(QStringLiteral("SELECT ryosyu FROM sejyutu_t WHERE sejyutuid = ?"), {c}).toInt(), 0);
-        QVERIFY(dialogs->messages.isEmpty());
+        QVERIFY(messages().isEmpty());
     }
 };
 

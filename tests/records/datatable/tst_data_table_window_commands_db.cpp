@@ -5,9 +5,8 @@
 // mark keys, the data print and the fields of marked rows.
 
 #include "support/DataTablePractice.h"
-#include "support/FakeServices.h"
+#include "support/WindowFixture.h"
 #include "support/StandInWindows.h"
-#include "support/WindowTestHelpers.h"
 
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/ParamText.h"
@@ -70,7 +69,7 @@ class TestDataTableWindowCommands : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<DataTableServices> m_services;
+    std::unique_ptr<WindowFixture> m_fixture;
     FakeSpeech *m_speech = nullptr;
     FakeDialogs *m_dialogs = nullptr;
 
@@ -95,11 +94,11 @@ class TestDataTableWindowCommands : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_services = std::make_unique<DataTableServices>();
-        m_speech = m_services->speech;
-        m_dialogs = m_services->dialogs;
+        m_fixture = std::make_unique<WindowFixture>(QDate(2024, 4, 1));
+        m_speech = m_fixture->speech;
+        m_dialogs = m_fixture->dialogs;
     }
-    void cleanup() { m_services.reset(); }
+    void cleanup() { m_fixture.reset(); }
 
     // F2 in the chief complaints hands the form the patient and complaint;
     // after the form's OK the cursor rests on the new chief complaint (sorted

@@ -5,8 +5,7 @@
 // and a poll that loses the connection.
 
 #include "support/DataTablePractice.h"
-#include "support/FakeServices.h"
-#include "support/WindowTestHelpers.h"
+#include "support/WindowFixture.h"
 
 #include "core/data/ChangeNotices.h"
 #include "core/dialogs/FormDispatcher.h"
@@ -55,18 +54,18 @@ class TestDataTableWindow : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<DataTableServices> m_services;
+    std::unique_ptr<WindowFixture> m_fixture;
     FakeSpeech *m_speech = nullptr;
     FakeDialogs *m_dialogs = nullptr;
 
 private Q_SLOTS:
     void init()
     {
-        m_services = std::make_unique<DataTableServices>();
-        m_speech = m_services->speech;
-        m_dialogs = m_services->dialogs;
+        m_fixture = std::make_unique<WindowFixture>(QDate(2024, 4, 1));
+        m_speech = m_fixture->speech;
+        m_dialogs = m_fixture->dialogs;
     }
-    void cleanup() { m_services.reset(); }
+    void cleanup() { m_fixture.reset(); }
 
     void opensOnTheNewestRecordsOfTheHandedOverPatient_data() { addEngineRows(); }
     void opensOnTheNewestRecordsOfTheHandedOverPatient()

@@ -7,9 +7,7 @@
 // patient chooser and golden CSV files.
 
 #include "support/DataTablePractice.h"
-#include "support/FakeServices.h"
-#include "support/ModuleFixture.h"
-#include "support/WindowTestHelpers.h"
+#include "support/WindowFixture.h"
 
 #include "core/dialogs/FormDispatcher.h"
 #include "platform/TextCodec.h"
@@ -87,7 +85,6 @@ QString readCsv(const QString &path)
 
 void prepare(ConnectedModule &m)
 {
-    kihon = TKihon{};
     SetClientSettingDefaults(kihon);
     kihon.connected = true;
     kihon.extractionWorkTable = QStringLiteral("tyusyutu_1");
@@ -110,23 +107,18 @@ class TestExtractionWindows : public QObject
 {
     Q_OBJECT
 
-    ScopedServices *m_services = nullptr;
+    std::unique_ptr<WindowFixture> m_fixture;
     FakeSpeech *m_speech = nullptr;
     FakeDialogs *m_dialogs = nullptr;
 
 private Q_SLOTS:
     void init()
     {
-        m_services = new ScopedServices;
-        m_speech = m_services->speech(std::make_unique<FakeSpeech>());
-        m_dialogs = m_services->dialogs(std::make_unique<FakeDialogs>());
-        m_services->clock(std::make_unique<FakeClock>(QDate(2024, 4, 1)));
+        m_fixture = std::make_unique<WindowFixture>(QDate(2024, 4, 1));
+        m_speech = m_fixture->speech;
+        m_dialogs = m_fixture->dialogs;
     }
-    void cleanup()
-    {
-        delete m_services;
-        m_services = nullptr;
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void registered()
     {
@@ -221,7 +213,7 @@ private Q_SLOTS:
         // Nothing checked: no export. The checked row goes to the file, ".csv" added to a bare name.
         QVERIFY(!list.action(70)->isEnabled());
         QTemporaryDir dir;
-        auto *chooser = m_services->fileChooser(std::make_unique<FakeFileChooser>());
+        auto *chooser = m_fixture->services.fileChooser(std::make_unique<FakeFileChooser>());
         chooser->fileAnswer = dir.filePath(QStringLiteral("hits"));
         m_dialogs->answers << DialogAnswer::Yes;
         QVERIFY(showActive(&list));

@@ -5,9 +5,7 @@
 // input method's composition, spoken focus changes, and registration and
 // deletion as the callers see them.
 
-#include "support/FakeServices.h"
-#include "support/ModuleFixture.h"
-#include "support/WindowTestHelpers.h"
+#include "support/WindowFixture.h"
 
 #include "appointments/AppointmentBook.h"
 #include "core/data/ComputerSettings.h"
@@ -81,11 +79,9 @@ void setDefinitions()
 
 void prepare(ConnectedModule &m)
 {
-    kihon = TKihon{};
     SetClientSettingDefaults(kihon);
     kihon.connected = true;
     kihon.today = 20240610;
-    HandOverText.clear();
     setDefinitions();
     DbSession &s = m.db.session();
     auto etc = [&](const char *fi, int id, const char *str, bool shown) {
@@ -126,24 +122,19 @@ class TestRecordInputWindow : public QObject
 {
     Q_OBJECT
 
-    ScopedServices *m_services = nullptr;
+    std::unique_ptr<WindowFixture> m_fixture;
     FakeSpeech *m_speech = nullptr;
     FakeDialogs *m_dialogs = nullptr;
 
 private Q_SLOTS:
     void init()
     {
-        m_services = new ScopedServices;
-        m_speech = m_services->speech(std::make_unique<FakeSpeech>());
-        m_dialogs = m_services->dialogs(std::make_unique<FakeDialogs>());
+        m_fixture = std::make_unique<WindowFixture>(QDate(2024, 6, 1));
+        m_speech = m_fixture->speech;
+        m_dialogs = m_fixture->dialogs;
         m_dialogs->defaultAnswer = DialogAnswer::Yes;
-        m_services->clock(std::make_unique<FakeClock>(QDate(2024, 6, 1)));
     }
-    void cleanup()
-    {
-        delete m_services;
-        m_services = nullptr;
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void registered()
     {

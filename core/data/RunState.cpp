@@ -1,0 +1,45 @@
+#include "core/data/RunState.h"
+
+#include "core/data/ComputerSettings.h"
+#include "core/data/DataModule.h"
+#include "core/data/FieldDefinitions.h"
+#include "core/data/StartupRecord.h"
+
+namespace quenlar {
+
+TKihon kihon;
+QString ExchangeString;
+QString HandOverText;
+
+DBSeti_r DBSeti;
+QString basicDefinitionText;
+QString basicDefinitionFile;
+
+TAD4 *AD4 = nullptr;
+Gdat TeigiGdat[kDefinitionWindowCount + 1];
+
+// Declared with the run-time controls and the print parameter; stored here
+// so that the reset below reaches them.
+QString CommonPrintSettings;
+int DisplayPeriodFrom = 0;
+int DisplayPeriodTo = 0;
+QString PrintWindowSettings;
+
+void ResetRunState()
+{
+    kihon = TKihon{};
+    ExchangeString.clear();
+    HandOverText.clear();
+    DBSeti = DBSeti_r{};
+    basicDefinitionText.clear();
+    basicDefinitionFile.clear();
+    AD4 = nullptr;
+    for (Gdat &entry : TeigiGdat)
+        entry = Gdat{};
+    CommonPrintSettings.clear();
+    DisplayPeriodFrom = 0;
+    DisplayPeriodTo = 0;
+    PrintWindowSettings.clear();
+}
+
+} // namespace quenlar

@@ -1,0 +1,78 @@
+#pragma once
+// What a window test case starts from, in one piece: the run state as at
+// program start, the services faked (speech and message boxes recorded, the
+// clock standing still), and, for a _db case, the data module of the run on
+// a fresh database of the engine of its data row.
+//
+//   std::unique_ptr<WindowFixture> m_fixture;
+//   void init() { m_fixture = std::make_unique<WindowFixture>(QDate(2024, 6, 10)); }
+//   void cleanup() { m_fixture.reset(); }
+//
+//   void opens_data() { addEngineRows(); }
+//   void opens()
+//   {
+//       QFETCH(QString, engine);
+//       QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")));
+//       auto window = openWindow<TSomeF>(parameterText);
+//       ...
+//   }
+//
+// Other fakes a case needs go in through services (launcher, file chooser);
+// they too are put back when the fixture goes.
+
+#include "support/FakeServices.h"
+#include "support/ModuleFixture.h"
+#include "support/WindowTestHelpers.h"
+
+#include "core/data/RunState.h"
+#include "core/speech/VoiceQueue.h"
+
+#include <QDateTime>
+
+namespace quenlar::test {
+
+class WindowFixture
+{
+public:
+    // The clock stands at that moment (10:00 for a day).
+    explicit WindowFixture(const QDateTime &now)
+        : WindowFixture()
+    {
+        clock = services.clock(std::make_unique<FakeClock>(now));
+    }
+    explicit WindowFixture(const QDate &today)
+        : WindowFixture(QDateTime(today, QTime(10, 0)))
+    {
+    }
+    // The system clock stays.
+    WindowFixture()
+    {
+        ResetRunState();
+        speech = services.speech(std::make_unique<FakeSpeech>());
+        dialogs = services.dialogs(std::make_unique<FakeDialogs>());
+    }
+    // Nothing a case left in the run state reaches the next one.
+    ~WindowFixture() { ResetRunState(); }
+
+    WindowFixture(const WindowFixture &) = delete;
+    WindowFixture &operator=(const WindowFixture &) = delete;
+
+    // Puts another stand-in in place of the recorded message boxes (dialogs
+    // is null from then on).
+    template <class T> T *replaceDialogs(std::unique_ptr<T> other)
+    {
+        dialogs = nullptr;
+        return services.dialogs(std::move(other));
+    }
+
+    // Everything said since the last call, the voice queue's pending
+    // announcement first.
+    QStringList said() { return takeSpoken(*speech, VoiceQueue::current()); }
+
+    ScopedServices services;
+    FakeSpeech *speech = nullptr;
+    FakeDialogs *dialogs = nullptr;
+    FakeClock *clock = nullptr;  // null: the system clock
+};
+
+} // namespace quenlar::test
