@@ -1,5 +1,6 @@
 #include "core/shell/AutoBackup.h"
 
+#include "core/helpers/Files.h"
 #include "platform/db/Backup.h"
 
 #include <QDir>
@@ -83,7 +84,7 @@ AutoBackupResult runAutoBackup(DbSession &session, const AutoBackupRequest &requ
         return result;
     }
     const QString folder = QDir(request.sharedFolder).filePath(QStringLiteral("AutoBackUp"));
-    QDir().mkpath(folder);
+    ForcePrivateFolder(folder);
     const QDateTime when = request.now.isValid() ? request.now : QDateTime::currentDateTime();
     const QString file = QDir(folder).filePath(when.toString(QStringLiteral("yyMMddHHmm")) + QStringLiteral(".bkp"));
     try {

@@ -106,6 +106,9 @@ StartupResult RunProgramStart(const ServerAddressAsker &askServerAddress)
     if (edition != kNetworkedEdition) {
         DBSeti.mode = 0;
         DBSeti.dataFolder = DBSeti.programFolder + u'/' + dataSubFolder;
+        // The patient records' folder, made open to others by older builds.
+        if (QFileInfo(DBSeti.dataFolder).isDir())
+            ForcePrivateFolder(DBSeti.dataFolder);
     } else {
         DBSeti.serverComputerName = GetSectionValue(basicDefinitionText, kUpdateSection,
                                                     QStringLiteral("サーバーコンピュータ名"), QString());
