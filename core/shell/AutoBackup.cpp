@@ -63,6 +63,15 @@ QStringList pruneAutoBackups(const QString &folder, int kept, const QString &jus
     return deleted;
 }
 
+void removeAutoBackupLeftovers(const QString &sharedFolder)
+{
+    if (sharedFolder.isEmpty())
+        return;
+    const QString folder = QDir(sharedFolder).filePath(QStringLiteral("AutoBackUp"));
+    if (QFileInfo(folder).isDir())
+        backup::removeKilledBackupLeftovers(folder);
+}
+
 AutoBackupResult runAutoBackup(DbSession &session, const AutoBackupRequest &request)
 {
     AutoBackupResult result;
