@@ -28,6 +28,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -72,6 +73,9 @@ inline bool prepareInstallation(const Installation &inst, const QString &root, c
         params.engine = DbEngine::SQLite;
         params.sqlitePath = schema::localDatabasePath(programFolder + QStringLiteral("/data"));
     } else {
+        // The start moves the definition file's password to the password
+        // file: the bench's own, never the user's.
+        qputenv("PGPASSFILE", QFile::encodeName(root + QStringLiteral("/pgpass")));
         ini.writeString(QStringLiteral("system"), QStringLiteral("pgport"), QString::number(inst.server.port));
         ini.writeString(QStringLiteral("system"), QStringLiteral("sslmode"), inst.server.sslmode);
         // The server's address given as the server computer's name: no lookup waits.

@@ -47,6 +47,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <utility>
 #include <functional>
 #include <memory>
 
@@ -270,7 +271,10 @@ void measure(int runs)
         row(QStringLiteral("back to the main window"), ms(activation), QStringLiteral("SELECT 1 ") + ms(ping));
 
         // A 20-column insert through the checked insert, and the same
-        // statement bound by hand.
+        // statement bound by hand (the engine's floor), each its own
+        // commit, taken in turns so that both meet the disk alike. Commits
+        // are durable (SQLite synchronous=FULL); SQLite's pair is taken once
+        // more with NORMAL, which shows what the flush of each commit costs.
         QStringList columns{QStringLiteral("furigana1"), QStringLiteral("namae0"), QStringLiteral("namae1"),
                             QStringLiteral("tel1"),      QStringLiteral("tel2"),   QStringLiteral("tel3"),
                             QStringLiteral("postcode1"), QStringLiteral("jyusyo1"), QStringLiteral("jyusyo2"),
@@ -280,15 +284,39 @@ void measure(int runs)
         QVariantList values;
         for (const QString &column : columns)
             values << (column == u"birthday1" ? QVariant(19800101) : QVariant(QStringLiteral("ベンチ")));
-        const double insert = timed(runs * 5, [&] { s.insertRow(QStringLiteral("user_t"), columns, values, QStringLiteral("kkid")); });
         QStringList marks;
         for (int i = 0; i < columns.size(); ++i)
             marks << QStringLiteral("?");
         const QString plain = QStringLiteral("INSERT INTO user_t (") + columns.join(u',') + QStringLiteral(") VALUES (")
                               + marks.join(u',') + QStringLiteral(") RETURNING kkid");
-        const double plainInsert = timed(runs * 5, [&] { s.scalar(plain, values); });
+        const auto insertsInTurn = [&](int count) {
+            QList<double> checked;
+            QList<double> floor;
+            for (int i = 0; i < count; ++i) {
+                checked << timed(1, [&] { s.insertRow(QStringLiteral("user_t"), columns, values, QStringLiteral("kkid")); });
+                floor << timed(1, [&] { s.scalar(plain, values); });
+            }
+            return std::pair<double, double>{median(checked), median(floor)};
+        };
+        const QString setting = s.isPostgres()
+                                    ? QStringLiteral("synchronous_commit=")
+                                          + s.scalar(QStringLiteral("SHOW synchronous_commit")).toString()
+                                    : QStringLiteral("synchronous=")
+                                          + QStringList{QStringLiteral("OFF"), QStringLiteral("NORMAL"),
+                                                        QStringLiteral("FULL"), QStringLiteral("EXTRA")}
+                                                .value(s.scalar(QStringLiteral("PRAGMA synchronous")).toInt());
+        const auto [insert, plainInsert] = insertsInTurn(runs * 5);
+        row(QStringLiteral("insertRow, 20 columns, durable commit"), insert,
+            QStringLiteral("plain insert, ") + setting, plainInsert);
+        if (!s.isPostgres()) {
+            const int kept = s.scalar(QStringLiteral("PRAGMA synchronous")).toInt();
+            s.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            const auto [lazyInsert, lazyPlain] = insertsInTurn(runs * 5);
+            s.exec(QStringLiteral("PRAGMA synchronous=") + QString::number(kept));
+            row(QStringLiteral("  the same, synchronous=NORMAL (not durable)"), lazyInsert,
+                QStringLiteral("plain insert, synchronous=NORMAL"), lazyPlain);
+        }
         s.exec(QStringLiteral("DELETE FROM user_t WHERE furigana1 = ?"), {QStringLiteral("ベンチ")});
-        row(QStringLiteral("insertRow, 20 columns"), ms(insert), QStringLiteral("plain insert ") + ms(plainInsert));
 
         // Field definitions: the load of every activation, and one query.
         const double definitions = timed(runs * 5, [] { LoadOwnDefinitions(); });

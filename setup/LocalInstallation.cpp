@@ -128,7 +128,7 @@ LocalInstallResult InstallLocal(const LocalInstallOptions &options)
     const QString computerName = options.computerName.isEmpty() ? ThisComputerName() : options.computerName;
 
     ForceFolder(programFolder);
-    ForceFolder(dataFolder);
+    ForcePrivateFolder(dataFolder);
     copySystemFiles(options.sourceDataFolder.isEmpty() ? QStringLiteral(QUENLAR_DATA_DIR) : options.sourceDataFolder,
                     programFolder);
     createPostalDictionary(programFolder);

@@ -17,6 +17,8 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#include <sys/stat.h>
+
 namespace quenlar {
 
 using namespace quenlar;
@@ -226,6 +228,21 @@ void ForceFolder(const QString &path)
 {
     if (!path.isEmpty())
         QDir().mkpath(resolvePathNoCase(path));
+}
+
+bool ForcePrivateFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString folder = resolvePathNoCase(path);
+    QDir().mkpath(folder);
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    if ((info.st_mode & 077) != 0)
+        ::chmod(native.constData(), info.st_mode & 0700);
+    return true;
 }
 
 QStringList ListFolderNames(const QString &folder, bool includeHidden)

@@ -18,6 +18,10 @@ QString GetProgramFolder();
 QString AddTrailingBackslash(const QString &path);
 // Creates the folder and every missing folder above it; failure is not reported.
 void ForceFolder(const QString &path);
+// The same for a folder that holds patient data or secrets: it is made (or
+// closed, when it exists) for the owner alone, mode 0700, whatever the
+// umask. False when it is not there afterwards.
+bool ForcePrivateFolder(const QString &path);
 // Names of the plain files and sub-folders of a folder (hidden ones left
 // out) in the file system's order, joined by ",". A name holding "," cannot
 // be told apart in this form: use ListFolderNames where that matters.

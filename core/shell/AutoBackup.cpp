@@ -1,5 +1,6 @@
 #include "core/shell/AutoBackup.h"
 
+#include "core/helpers/Files.h"
 #include "platform/db/Backup.h"
 
 #include <QDir>
@@ -62,6 +63,15 @@ QStringList pruneAutoBackups(const QString &folder, int kept, const QString &jus
     return deleted;
 }
 
+void removeAutoBackupLeftovers(const QString &sharedFolder)
+{
+    if (sharedFolder.isEmpty())
+        return;
+    const QString folder = QDir(sharedFolder).filePath(QStringLiteral("AutoBackUp"));
+    if (QFileInfo(folder).isDir())
+        backup::removeKilledBackupLeftovers(folder);
+}
+
 AutoBackupResult runAutoBackup(DbSession &session, const AutoBackupRequest &request)
 {
     AutoBackupResult result;
@@ -83,7 +93,7 @@ AutoBackupResult runAutoBackup(DbSession &session, const AutoBackupRequest &requ
         return result;
     }
     const QString folder = QDir(request.sharedFolder).filePath(QStringLiteral("AutoBackUp"));
-    QDir().mkpath(folder);
+    ForcePrivateFolder(folder);
     const QDateTime when = request.now.isValid() ? request.now : QDateTime::currentDateTime();
     const QString file = QDir(folder).filePath(when.toString(QStringLiteral("yyMMddHHmm")) + QStringLiteral(".bkp"));
     try {

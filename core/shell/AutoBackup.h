@@ -36,6 +36,10 @@ struct AutoBackupResult {
 
 AutoBackupResult runAutoBackup(DbSession &session, const AutoBackupRequest &request);
 
+// At the program's start: removes what automatic backups of this computer
+// left in the shared folder's "AutoBackUp" when they were killed.
+void removeAutoBackupLeftovers(const QString &sharedFolder);
+
 // The number of backups kept lies between 3 and 10 whatever the setting says.
 constexpr int kMinBackupsKept = 3;
 constexpr int kMaxBackupsKept = 10;

@@ -10,9 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryDir>
 #include <QDir>
 #include <QDirIterator>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quenlar {
 
@@ -30,30 +32,249 @@ QByteArray readAll(const QString &path, bool *ok)
     return *ok ? file.readAll() : QByteArray();
 }
 
-// Moves what was unpacked into the target, file by file, replacing files
-// of the same name.
-bool moveInto(const QString &from, const QString &to, QString *error)
+// A version-up works in a folder of its own inside the program folder:
+// "new" holds the unpacked release, "old" the installed files it replaces
+// (hard links, so they cost no room), and "state" the list of the release's
+// files once both are complete. From then on a run cut short is finished by
+// the next one; a switch that fails is undone. Each file is put in place by
+// one rename over the installed one, so every file, the main program
+// included, is always there, old or new; the release's version entry moves
+// last.
+const QString kWorkFolder = QStringLiteral(".verup");
+const QString kSwitching = QStringLiteral("switch");
+const QString kUndoing = QStringLiteral("undo");
+
+QByteArray native(const QString &path)
 {
-    const QDir source(from);
-    const QStringList entries = source.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QString &name : entries) {
-        const QFileInfo info(source.filePath(name));
-        const QString target = to + u'/' + name;
-        if (info.isDir()) {
-            QDir().mkpath(target);
-            if (!moveInto(info.filePath(), target, error))
-                return false;
-            continue;
-        }
-        QFile::remove(target);
-        if (!QFile::rename(info.filePath(), target) && !QFile::copy(info.filePath(), target)) {
-            if (error)
-                *error = QStringLiteral("ファイルを置き換えられませんでした: ") + target;
+    return QFile::encodeName(path);
+}
+
+bool syncPath(const QString &path, bool folder)
+{
+    const int fd = ::open(native(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0 || folder; // some file systems refuse fsync on a folder
+    ::close(fd);
+    return ok;
+}
+
+// Flushes every file and folder below folder, and folder itself.
+bool syncTree(const QString &folder)
+{
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        if (!info.isSymLink() && !syncPath(info.filePath(), info.isDir()))
+            return false;
+    }
+    return syncPath(folder, true);
+}
+
+bool removeTree(const QString &folder)
+{
+    return !QFileInfo::exists(folder) || QDir(folder).removeRecursively();
+}
+
+// The release's files, relative to its folder, the version entry last.
+QStringList releaseFiles(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    if (files.removeAll(kReleaseVersionEntry) > 0)
+        files << kReleaseVersionEntry;
+    return files;
+}
+
+class VersionUpWork
+{
+public:
+    VersionUpWork(const QString &targetFolder, const VersionUpStepHook &hook)
+        : m_target(targetFolder)
+        , m_work(targetFolder + u'/' + kWorkFolder)
+        , m_hook(hook)
+    {
+    }
+
+    QString newFolder() const { return m_work + QStringLiteral("/new"); }
+    QString oldFolder() const { return m_work + QStringLiteral("/old"); }
+    QString stateFile() const { return m_work + QStringLiteral("/state"); }
+    QString workFolder() const { return m_work; }
+
+    // Before each change of the program folder.
+    bool step(const QString &what)
+    {
+        if (m_hook && !m_hook(what)) {
+            m_error = QStringLiteral("中断しました: ") + what;
             return false;
         }
+        return true;
     }
-    return true;
-}
+
+    const QString &error() const { return m_error; }
+    void setError(const QString &error) { m_error = error; }
+
+    // What the last run left: nothing, a release half staged, or a journal.
+    bool readState(QString *phase, QStringList *files) const
+    {
+        QFile file(stateFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        if (lines.isEmpty())
+            return false;
+        *phase = lines.takeFirst();
+        *files = lines;
+        return *phase == kSwitching || *phase == kUndoing;
+    }
+
+    bool writeState(const QString &phase, const QStringList &files)
+    {
+        if (!step(QStringLiteral("journal ") + phase))
+            return false;
+        const QString temp = stateFile() + QStringLiteral(".tmp");
+        QFile file(temp);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write((QStringList{phase} + files).join(u'\n').toUtf8() + '\n') < 0 || !file.flush()
+            || ::fsync(file.handle()) != 0) {
+            m_error = QStringLiteral("作業ファイルを書けません: ") + temp;
+            return false;
+        }
+        file.close();
+        if (::rename(native(temp).constData(), native(stateFile()).constData()) != 0) {
+            m_error = QStringLiteral("作業ファイルを書けません: ") + stateFile();
+            return false;
+        }
+        syncPath(m_work, true);
+        return true;
+    }
+
+    // Keeps the installed files the release replaces, then writes the
+    // journal: from here the switch is finished even when cut short.
+    bool prepare(const QStringList &files)
+    {
+        for (const QString &name : files) {
+            const QString installed = m_target + u'/' + name;
+            const QFileInfo info(installed);
+            if (!info.exists() && !info.isSymLink())
+                continue;
+            if (!step(QStringLiteral("keep ") + name))
+                return false;
+            const QString kept = oldFolder() + u'/' + name;
+            QDir().mkpath(QFileInfo(kept).path());
+            if (::link(native(installed).constData(), native(kept).constData()) != 0
+                && !(info.isFile() && QFile::copy(installed, kept))) {
+                m_error = QStringLiteral("ファイルを退避できませんでした: ") + installed;
+                return false;
+            }
+        }
+        if ((QFileInfo::exists(oldFolder()) && !syncTree(oldFolder())) || !syncPath(m_work, true)) {
+            m_error = QStringLiteral("ファイルを退避できませんでした。");
+            return false;
+        }
+        return writeState(kSwitching, files);
+    }
+
+    // Puts each file still waiting in place; the journal goes when all are.
+    bool switchOver(const QStringList &files)
+    {
+        QStringList folders;
+        for (const QString &name : files) {
+            const QString staged = newFolder() + u'/' + name;
+            const QString installed = m_target + u'/' + name;
+            if (!QFileInfo::exists(staged))
+                continue; // placed before the cut
+            if (!step(QStringLiteral("place ") + name))
+                return false;
+            const QString parent = QFileInfo(installed).path();
+            if (!QDir().mkpath(parent) || ::rename(native(staged).constData(), native(installed).constData()) != 0) {
+                m_error = QStringLiteral("ファイルを置き換えられませんでした: ") + installed;
+                return false;
+            }
+            if (!folders.contains(parent))
+                folders << parent;
+        }
+        for (const QString &folder : std::as_const(folders))
+            syncPath(folder, true);
+        return finish();
+    }
+
+    // Puts the kept files back and takes away files the release added.
+    bool undo(const QStringList &files)
+    {
+        for (auto name = files.crbegin(); name != files.crend(); ++name) {
+            const QString kept = oldFolder() + u'/' + *name;
+            const QString installed = m_target + u'/' + *name;
+            const QFileInfo keptInfo(kept);
+            if (keptInfo.exists() || keptInfo.isSymLink()) {
+                if (!step(QStringLiteral("restore ") + *name))
+                    return false;
+                if (::rename(native(kept).constData(), native(installed).constData()) != 0) {
+                    m_error = QStringLiteral("元のファイルに戻せませんでした: ") + installed;
+                    return false;
+                }
+            } else if (!QFileInfo::exists(newFolder() + u'/' + *name) && QFileInfo::exists(installed)) {
+                if (!step(QStringLiteral("take away ") + *name))
+                    return false;
+                if (!QFile::remove(installed)) {
+                    m_error = QStringLiteral("元のファイルに戻せませんでした: ") + installed;
+                    return false;
+                }
+            }
+        }
+        syncPath(m_target, true);
+        return finish();
+    }
+
+    // The journal goes first: without it, what is left is only tidied away
+    // (by the next run, should this one not get so far).
+    bool finish()
+    {
+        if (!step(QStringLiteral("finish")))
+            return false;
+        if (QFileInfo::exists(stateFile()) && !QFile::remove(stateFile())) {
+            m_error = QStringLiteral("作業ファイルを消せません: ") + stateFile();
+            return false;
+        }
+        syncPath(m_work, true);
+        tidy();
+        return true;
+    }
+
+    bool tidy()
+    {
+        if (!QFileInfo::exists(m_work))
+            return true;
+        if (!step(QStringLiteral("tidy")))
+            return false;
+        // The journal, when there is one, goes last.
+        if (!removeTree(newFolder()) || !removeTree(oldFolder()) || !removeTree(m_work)) {
+            m_error = QStringLiteral("作業フォルダを消せません: ") + m_work;
+            return false;
+        }
+        return true;
+    }
+
+    // A failed switch is undone at once; the journal says so first, so a
+    // cut during the undo is undone by the next run too.
+    bool failSwitch(const QStringList &files)
+    {
+        const QString reason = m_error;
+        const bool undone = writeState(kUndoing, files) && undo(files);
+        m_error = reason + (undone ? QString() : QStringLiteral(" (元に戻す途中で止まりました)"));
+        return undone;
+    }
+
+private:
+    QString m_target;
+    QString m_work;
+    VersionUpStepHook m_hook;
+    QString m_error;
+};
 
 } // namespace
 
@@ -101,9 +322,26 @@ int installedVersion(const QString &programFolder, int programVersion)
 }
 
 VersionUpResult applySignedRelease(const QString &archivePath, const QByteArray &publicKey,
-                                   const QString &targetFolder, int programVersion)
+                                   const QString &targetFolder, int programVersion, const VersionUpStepHook &hook)
 {
     VersionUpResult result;
+    // A version-up cut short by the last run is finished (or undone) first.
+    QString recoveryError;
+    const VersionUpRecovery recovery = finishInterruptedVersionUp(targetFolder, hook, &recoveryError);
+    switch (recovery) {
+    case VersionUpRecovery::Finished:
+        result.ok = true;
+        result.message = QStringLiteral("バージョンアップが完了しました。");
+        return result;
+    case VersionUpRecovery::Failed:
+        result.message = QStringLiteral("前回のバージョンアップを終えられませんでした。") + recoveryError;
+        return result;
+    case VersionUpRecovery::Nothing:
+    case VersionUpRecovery::Tidied:
+    case VersionUpRecovery::Undone:
+        break;
+    }
+    const bool tidied = recovery == VersionUpRecovery::Tidied;
     if (publicKey.size() != 32) {
         result.message = QStringLiteral("バージョンアップの公開鍵が設定されていないため、実行できません。");
         return result;
@@ -125,23 +363,90 @@ VersionUpResult applySignedRelease(const QString &archivePath, const QByteArray 
     const int release = releaseVersionOf(archive);
     const int installed = installedVersion(targetFolder, programVersion);
     if (release <= installed) {
+        // What was tidied away was left by a version-up to this very release
+        // that had already put it in place.
+        if (tidied && release == installed) {
+            result.ok = true;
+            result.message = QStringLiteral("バージョンアップが完了しました。");
+            return result;
+        }
         result.message = QStringLiteral("バージョンアップファイルが") + versionText(release)
             + QStringLiteral("で、今の") + versionText(installed)
             + QStringLiteral("より新しくありません。実行しませんでした。");
         return result;
     }
-    // Unpack into a private folder first, so a damaged archive leaves the
-    // installed files as they were.
-    QTemporaryDir staging(targetFolder + QStringLiteral("/.verup-XXXXXX"));
-    QString error;
-    if (!staging.isValid() || !extractArchiveSafely(archive, staging.path(), &error)
-        || !moveInto(staging.path(), targetFolder, &error)) {
+    // The whole release is unpacked and flushed beside the installed files
+    // before any of them changes, so a damaged archive leaves them as they were.
+    VersionUpWork work(targetFolder, hook);
+    const auto failed = [&](const QString &error) {
         result.message = QStringLiteral("バージョンアップに失敗しました。") + error;
         return result;
+    };
+    QString error;
+    if (!work.step(QStringLiteral("unpack")))
+        return failed(work.error());
+    if (!QDir().mkpath(work.workFolder()) || !extractArchiveSafely(archive, work.newFolder(), &error)
+        || !syncTree(work.newFolder())) {
+        removeTree(work.workFolder());
+        return failed(error.isEmpty() ? QStringLiteral("展開できませんでした。") : error);
+    }
+    const QStringList files = releaseFiles(work.newFolder());
+    for (const QString &name : files) {
+        if (name.section(u'/', 0, 0) == kWorkFolder) {
+            removeTree(work.workFolder());
+            return failed(QStringLiteral("書庫に不正な項目があります: ") + name);
+        }
+    }
+    if (!work.prepare(files)) {
+        error = work.error();
+        if (!QFileInfo::exists(work.stateFile()))
+            removeTree(work.workFolder());
+        return failed(error);
+    }
+    if (!work.switchOver(files)) {
+        error = work.error();
+        if (QFileInfo::exists(work.stateFile()) || QFileInfo::exists(work.newFolder()))
+            work.failSwitch(files);
+        return failed(error);
     }
     result.ok = true;
     result.message = QStringLiteral("バージョンアップが完了しました。");
     return result;
+}
+
+VersionUpRecovery finishInterruptedVersionUp(const QString &targetFolder, const VersionUpStepHook &hook,
+                                             QString *error)
+{
+    VersionUpWork work(targetFolder, hook);
+    if (!QFileInfo::exists(work.workFolder()))
+        return VersionUpRecovery::Nothing;
+    QString phase;
+    QStringList files;
+    bool done = false;
+    VersionUpRecovery outcome = VersionUpRecovery::Nothing;
+    if (!work.readState(&phase, &files)) {
+        // Cut before the journal (the installed files never changed) or
+        // after it was gone (the release is in place): only tidied away.
+        done = work.tidy();
+        outcome = VersionUpRecovery::Tidied;
+    } else if (phase == kSwitching) {
+        done = work.switchOver(files);
+        if (!done) {
+            work.failSwitch(files);
+            outcome = VersionUpRecovery::Failed;
+        } else {
+            outcome = VersionUpRecovery::Finished;
+        }
+    } else {
+        done = work.undo(files);
+        outcome = VersionUpRecovery::Undone;
+    }
+    if (!done) {
+        if (error)
+            *error = work.error();
+        return VersionUpRecovery::Failed;
+    }
+    return outcome;
 }
 
 bool signRelease(const QString &archivePath, const QByteArray &secretKey, QString *error)

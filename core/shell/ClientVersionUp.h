@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace quenlar {
 
 // The archive name the updater reads from "ver.ini".
@@ -46,13 +48,33 @@ int releaseVersionOf(const QByteArray &archiveBytes);
 // program's version and the release last unpacked there.
 int installedVersion(const QString &programFolder, int programVersion);
 
+// Called before each change a version-up makes to the program folder, with
+// what it is about to do ("unpack", "keep <file>", "place <file>", …); false
+// makes that change fail. Tests cut or fail a version-up at every step so.
+using VersionUpStepHook = std::function<bool(const QString &step)>;
+
 // Reads the archive once into memory, verifies those bytes against its
 // ".sig" and the key, and unpacks only those bytes into the target folder.
 // Refused (nothing unpacked) when the signature is missing or does not
 // verify, when the release is not newer than the installed version, or when
 // an entry could leave the folder.
+// The whole release is unpacked beside the installed files first; then each
+// file replaces the installed one in one rename (the release's version entry
+// last), the replaced files kept until all are in place. A switch that fails
+// is undone; one cut short (a kill, a power cut) is finished by the next run,
+// which then reports the version-up as complete.
 VersionUpResult applySignedRelease(const QString &archivePath, const QByteArray &publicKey,
-                                   const QString &targetFolder, int programVersion);
+                                   const QString &targetFolder, int programVersion,
+                                   const VersionUpStepHook &hook = {});
+
+// What the next run found of a version-up cut short: nothing, work left
+// before or after the switch (tidied away), a switch it finished, an undo it
+// completed, or a journal it could not carry out.
+enum class VersionUpRecovery { Nothing, Tidied, Finished, Undone, Failed };
+// Finishes a switch that was cut short, completes an undo that was, or
+// tidies away what was left before or after the switch.
+VersionUpRecovery finishInterruptedVersionUp(const QString &targetFolder, const VersionUpStepHook &hook = {},
+                                             QString *error = nullptr);
 
 // Signs an archive: writes archive + ".sig". For the release command; an
 // archive that carries no version is not signed.

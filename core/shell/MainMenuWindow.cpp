@@ -491,6 +491,12 @@ void TAMinmenuF::applySiteSettings()
     kihon.sharedFolder = sever ? sever->value(QStringLiteral("s2")).toString() : QString();
     m_actions.value(QStringLiteral("verup2"))->setText(QStringLiteral("共有　") + kihon.sharedFolder);
     if (DBSeti.mode == 0 || DBSeti.mode == 1) {
+        // What a killed backup left goes at the start, not only when the
+        // next backup is made into the same folder.
+        if (kihon.sharedFolder != m_leftoversRemovedFrom) {
+            m_leftoversRemovedFrom = kihon.sharedFolder;
+            quenlar::removeAutoBackupLeftovers(kihon.sharedFolder);
+        }
         m_actions.value(QStringLiteral("verup1"))->setVisible(true);
         m_actions.value(QStringLiteral("verup4"))->setVisible(true);
         const int kept = sever ? sever->value(QStringLiteral("n1")).toInt() : 0;

@@ -123,6 +123,8 @@ private:
     // stopped once for it, not at every tick.
     QString m_lastNotice;
     int m_lastButton = 1;
+    // The shared folder whose backup leftovers this run has removed.
+    QString m_leftoversRemovedFrom;
 };
 
 // The main window of the run (created by the program entry).

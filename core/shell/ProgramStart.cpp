@@ -8,6 +8,7 @@
 #include "core/helpers/ParamText.h"
 #include "platform/AppContext.h"
 #include "platform/Paths.h"
+#include "platform/db/PasswordFile.h"
 #include "platform/db/Schema.h"
 
 #include <QFileInfo>
@@ -24,6 +25,33 @@ QString versionCaption()
 {
     return QStringLiteral("ﾊﾞｰｼﾞｮﾝ ") + QString::asprintf("%0.4f", kProgramVersion / 10000.0)
         + QStringLiteral(" ") + QStringLiteral(" 2016年11月14日");
+}
+
+// The PostgreSQL password lives where libpq looks for it, never in the
+// definition file, whose key every installation shares: one found there is
+// moved to the password file and the definition file written back without
+// it. When the server's address has changed, the password kept for the old
+// address serves the new one.
+void keepPasswordInPasswordFile()
+{
+    const quenlar::DbParams params = DatabaseParamsForRun();
+    const PasswordFileLogin login{params.host, params.port, params.database, params.user};
+    const QString file = postgresPasswordFilePath();
+    if (DBSeti.remotePassword.isEmpty()) {
+        if (passwordFileLookup(file, login))
+            return;
+        if (const std::optional<QString> kept = passwordFileLookupOtherHost(file, login))
+            storeInPasswordFile(file, login, *kept);
+        return;
+    }
+    // Kept in the definition file until the password file holds it.
+    if (!storeInPasswordFile(file, login, DBSeti.remotePassword))
+        return;
+    DBSeti.remotePassword.clear();
+    QString text = basicDefinitionText;
+    SetSectionValue(text, kDefinitionSection, QStringLiteral("remotepassword"), QString());
+    if (EncryptTextToFile(text, DefinitionFileKey(), basicDefinitionFile))
+        basicDefinitionText = text;
 }
 
 } // namespace
@@ -102,6 +130,9 @@ StartupResult RunProgramStart(const ServerAddressAsker &askServerAddress)
     if (edition != kNetworkedEdition) {
         DBSeti.mode = 0;
         DBSeti.dataFolder = DBSeti.programFolder + u'/' + dataSubFolder;
+        // The patient records' folder, made open to others by older builds.
+        if (QFileInfo(DBSeti.dataFolder).isDir())
+            ForcePrivateFolder(DBSeti.dataFolder);
     } else {
         DBSeti.serverComputerName = GetSectionValue(basicDefinitionText, kUpdateSection,
                                                     QStringLiteral("サーバーコンピュータ名"), QString());
@@ -133,6 +164,8 @@ StartupResult RunProgramStart(const ServerAddressAsker &askServerAddress)
                 result.exitCode = kExitStartFailed;
             }
         }
+        if (!result.terminate)
+            keepPasswordInPasswordFile();
         DBSeti.dataFolder = quenlar::rootFolder() + QStringLiteral("/severdata/") + dataSubFolder;
         texts.passwordset0Caption = QStringLiteral("サーバー設定");
         texts.passwordset0Visible = DBSeti.mode == 1;

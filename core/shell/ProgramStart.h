@@ -68,13 +68,17 @@ QString ServerAddressDialogText();
 QString ServerAddressIniPath();
 
 // Runs the start-up steps: fills DBSeti, basicDefinitionText and the start
-// fields of kihon, and gives what the main window applies.
+// fields of kihon, and gives what the main window applies. In server and
+// client modes a PostgreSQL password found in the basic definition file is
+// moved to the user's PostgreSQL password file (postgresPasswordFilePath)
+// and the definition file written back with the field empty.
 StartupResult RunProgramStart(const ServerAddressAsker &askServerAddress);
 
 // Where the data module connects in this run's mode: the local database
 // file in mode 0, else the PostgreSQL server (localhost on the server
 // computer) with the login of the basic definition file; port and sslmode
-// are the system settings "pgport" (5432) and "sslmode" (prefer).
+// are the system settings "pgport" (5432) and "sslmode" (prefer). The
+// password is empty once it lives in the password file, where libpq finds it.
 quenlar::DbParams DatabaseParamsForRun();
 
 // The definition key lookup: a key of section "定義", empty when missing.

@@ -100,10 +100,9 @@ bool processIsGone(qint64 pid)
     return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
-// Removes the temporary files that backups of this computer left in the
-// folder when their process was killed (temporary names of processes still
-// running, and of other computers, are left alone).
-void removeStaleTempFiles(const QString &folder)
+} // namespace
+
+void backup::removeKilledBackupLeftovers(const QString &folder)
 {
     static const QRegularExpression pattern(
         QStringLiteral("^.+\\.bkp\\.tmp-(?:(.+)-)?([0-9]+)-[0-9]+(?:-journal|-wal|-shm)?$"),
@@ -121,6 +120,8 @@ void removeStaleTempFiles(const QString &folder)
             QFile::remove(QDir(folder).filePath(name));
     }
 }
+
+namespace {
 
 // Removes the temporary file unless the work reached the rename.
 struct TempFileGuard {
@@ -1109,7 +1110,7 @@ BackupInfo createBackup(DbSession &session, const QString &path, const QString &
 
     ProgressMeter meter(progress);
     meter.phase(0, 0);
-    removeStaleTempFiles(QFileInfo(path).absolutePath());
+    removeKilledBackupLeftovers(QFileInfo(path).absolutePath());
     TempFileGuard temp{makePrivateTempFile(path)};
     if (session.isPostgres())
         backupFromPostgres(session, temp.path, info, meter);

@@ -10,7 +10,8 @@
 // PostgreSQL by copying inside one REPEATABLE READ READ ONLY transaction.
 // It is written under a temporary name, mode 0600, flushed to disk and
 // renamed when complete; temporary files of backups whose process was
-// killed are removed by the next backup into the same folder.
+// killed are removed by the next backup into the same folder, and by the
+// program's start (removeKilledBackupLeftovers).
 // A restore copies the listed tables back in one transaction of the target
 // (all or nothing) and moves the key sequences just past the largest key, so
 // a local practice's backup restores onto a server and back. A local
@@ -57,6 +58,11 @@ using BackupProgress = std::function<void(int percent)>;
 BackupInfo createBackup(DbSession &session, const QString &path, const QString &product,
                         const QString &comment, const QDateTime &createdAt = QDateTime::currentDateTime(),
                         const BackupProgress &progress = {});
+
+// Removes the temporary files (and their journals) that backups of this
+// computer left in the folder when their process was killed; those of
+// backups still running, and of other computers, stay.
+void removeKilledBackupLeftovers(const QString &folder);
 
 // Reads the information of a backup file. Throws DatabaseError when the file
 // is missing, corrupt or no backup of this system.

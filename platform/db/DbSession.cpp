@@ -8,7 +8,9 @@
 
 #include <atomic>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quenlar {
 
@@ -93,6 +95,24 @@ bool changesColumns(const QString &sql)
     const QStringView head = QStringView(sql).mid(i, 6);
     return head.startsWith(u"ALTER", Qt::CaseInsensitive) || head.startsWith(u"CREATE", Qt::CaseInsensitive)
            || head.startsWith(u"DROP", Qt::CaseInsensitive);
+}
+
+// A local database holds patient records: its file is made for the owner
+// alone, and one made readable by others before is closed to them. SQLite
+// gives its -wal and -shm files the database file's mode.
+void keepDatabaseFilePrivate(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    for (const QByteArray &name : {native, native + "-wal", native + "-shm"}) {
+        struct stat info {};
+        if (::lstat(name.constData(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0)
+            ::chmod(name.constData(), info.st_mode & 0700);
+    }
 }
 
 bool isDatabaseName(const QString &name)
@@ -204,6 +224,9 @@ bool DbSession::openConnection(QString *error)
         return false;
     }
     configure(db, m_params);
+    if (!isPostgres() && !m_params.readOnly && !m_params.sqlitePath.isEmpty()
+        && !m_params.sqlitePath.startsWith(u':') && !m_params.sqlitePath.startsWith(QStringLiteral("file:")))
+        keepDatabaseFilePrivate(m_params.sqlitePath);
     if (!db.open()) {
         if (error)
             *error = engineMessage(db.lastError());
@@ -219,15 +242,15 @@ void DbSession::applyEngineSettings()
     if (isPostgres())
         return;
     // A desktop database: WAL lets readers go on while one computer writes,
-    // NORMAL sync is safe with WAL (a power cut loses at most the last
-    // commits, never the file), and the cache holds the working set.
+    // FULL sync flushes the log at every commit (a commit the operator was
+    // told of survives a power cut), and the cache holds the working set.
     QSqlQuery q(database());
     if (m_params.scratchFile) {
         q.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
         q.exec(QStringLiteral("PRAGMA synchronous=OFF"));
     } else if (!m_params.readOnly) {
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
     }
     q.exec(QStringLiteral("PRAGMA cache_size=-65536"));
     q.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));

@@ -71,7 +71,8 @@ public:
 
     // Opens (or reopens) the connection. Never throws; false with the
     // engine's message in *error when the connection cannot be made.
-    // SQLite runs in WAL mode with synchronous=NORMAL and a 64 MB cache.
+    // SQLite runs in WAL mode with synchronous=FULL and a 64 MB cache; a
+    // database file it makes is readable by the owner alone (mode 0600).
     bool open(const DbParams &params, QString *error = nullptr);
     // Keeps an open, working connection to the same database; opens it
     // otherwise. What every activation of the main window calls.

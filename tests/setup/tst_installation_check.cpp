@@ -1,6 +1,7 @@
 // What "quenlarinst --check" answers, and a damaged basic definition file
 // that a local installation must not overwrite.
 #include "core/data/DefinitionFileCipher.h"
+#include "core/shell/AutoBackup.h"
 #include "core/shell/ProgramStart.h"
 #include "platform/db/Schema.h"
 #include "setup/LocalInstallation.h"
@@ -8,8 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace quenlar;
 
@@ -17,6 +21,7 @@ class TestInstallationCheck : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void checkAnswersEachState();
+    void patientFilesAreTheOwnersAlone();
 };
 
 void TestInstallationCheck::checkAnswersEachState()
@@ -56,6 +61,66 @@ void TestInstallationCheck::checkAnswersEachState()
     QVERIFY(QFile::remove(schema::localDatabasePath(root.filePath(QStringLiteral("quenlardesk/trevixdata")))));
     QCOMPARE(CheckInstallation().status, kExitNoDatabase);
     qunsetenv("QUENLAR_ROOT");
+}
+
+namespace {
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : mode_t(01000);
+}
+
+} // namespace
+
+void TestInstallationCheck::patientFilesAreTheOwnersAlone()
+{
+    const mode_t umaskBefore = ::umask(022);
+    const auto restoreUmask = qScopeGuard([umaskBefore] {
+        ::umask(umaskBefore);
+        qunsetenv("QUENLAR_ROOT");
+    });
+    QTemporaryDir root;
+    qputenv("QUENLAR_ROOT", root.path().toUtf8());
+    ScopedServices services;
+    services.clock(std::make_unique<test::FakeClock>(QDate(2026, 12, 14)));
+    LocalInstallOptions options;
+    options.computerName = QStringLiteral("PC1");
+    QVERIFY(InstallLocal(options).ok);
+    const QString dataFolder = root.filePath(QStringLiteral("quenlardesk/trevixdata"));
+    const QString database = schema::localDatabasePath(dataFolder);
+    QCOMPARE(modeOf(dataFolder), mode_t(0700));
+    QCOMPARE(modeOf(database), mode_t(0600));
+    QCOMPARE(modeOf(root.filePath(QStringLiteral("quenlardesk/trevixkihon.dat"))), mode_t(0600));
+
+    DbSession session;
+    DbParams params;
+    params.sqlitePath = database;
+    QVERIFY(session.open(params));
+    session.exec(QStringLiteral("INSERT INTO user_t (namae1) VALUES (?)"), {QStringLiteral("山田 太郎")});
+    QCOMPARE(modeOf(database + QStringLiteral("-wal")), mode_t(0600));
+    QCOMPARE(modeOf(database + QStringLiteral("-shm")), mode_t(0600));
+
+    const QString shared = root.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkpath(shared));
+    AutoBackupRequest request;
+    request.automaticBackup = true;
+    request.changedInThisRun = true;
+    request.sharedFolder = shared;
+    request.productName = QStringLiteral("quenlar");
+    request.now = QDateTime(QDate(2026, 12, 14), QTime(18, 5));
+    const AutoBackupResult backup = runAutoBackup(session, request);
+    QCOMPARE(backup.outcome, AutoBackupResult::Done);
+    QCOMPARE(modeOf(shared + QStringLiteral("/AutoBackUp")), mode_t(0700));
+    QCOMPARE(modeOf(backup.file), mode_t(0600));
+    session.close();
+
+    // A data folder an older build left open to others is closed at start.
+    QVERIFY(QFile::setPermissions(dataFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                  | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                                  | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    QVERIFY(!RunProgramStart({}).terminate);
+    QCOMPARE(modeOf(dataFolder), mode_t(0700));
 }
 
 QTEST_MAIN(TestInstallationCheck)

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -39,6 +40,9 @@ private Q_SLOTS:
     void archiveSwappedAfterVerifyingIsNotUnpacked();
     void olderOrEqualReleaseIsRefused();
     void updaterProgramInstallsSignedRelease();
+    void versionUpKilledAtEveryStepIsFinishedByTheNextRun();
+    void versionUpFailingAtEveryStepIsUndone();
+    void updaterFinishesAVersionUpCutShort();
 
 private:
     // A release archive of the files plus its version entry.
@@ -107,6 +111,127 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 } // namespace
 
 Q_DECLARE_METATYPE(RawEntry)
+
+namespace {
+
+// An installed client (the main program, its help, the version entry and
+// the practice's own files) and a signed release that replaces the first
+// three and adds a file in a new folder.
+struct Installed {
+    QString program;
+    QString archive;
+    QByteArray publicKey;
+
+    static const QList<QPair<QString, QByteArray>> &oldFiles()
+    {
+        static const QList<QPair<QString, QByteArray>> files{{QStringLiteral("quenlardesk"), "old program"},
+                                                             {QStringLiteral("trevixhelp_l.txt"), "old help"},
+                                                             {kReleaseVersionEntry, "30189\n"}};
+        return files;
+    }
+    static const QList<QPair<QString, QByteArray>> &newFiles()
+    {
+        static const QList<QPair<QString, QByteArray>> files{{QStringLiteral("quenlardesk"), "new program"},
+                                                             {QStringLiteral("trevixhelp_l.txt"), "new help"},
+                                                             {QStringLiteral("image/logo.txt"), "logo"},
+                                                             {kReleaseVersionEntry, "30190\n"}};
+        return files;
+    }
+
+    // program: the program folder to fill; release: a folder for the archive.
+    static Installed make(const QString &program, const QString &release)
+    {
+        Installed installed;
+        installed.program = program;
+        QDir().mkpath(program + QStringLiteral("/trevixdata"));
+        for (const auto &[name, bytes] : oldFiles())
+            writeBytes(program + u'/' + name, bytes);
+        QFile::setPermissions(program + QStringLiteral("/quenlardesk"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        writeBytes(program + QStringLiteral("/trevixkihon.dat"), "definitions");
+        writeBytes(program + QStringLiteral("/trevixdata/quenlar.db"), "records");
+        static const Ed25519KeyPair keys = generateEd25519KeyPair();
+        installed.publicKey = keys.publicKey;
+        installed.archive = release + u'/' + kClientArchiveName;
+        if (!QFile::exists(installed.archive)) {
+            const QString files = release + QStringLiteral("/files");
+            for (const auto &[name, bytes] : newFiles()) {
+                QDir().mkpath(QFileInfo(files + u'/' + name).path());
+                writeBytes(files + u'/' + name, bytes);
+            }
+            QFile::setPermissions(files + QStringLiteral("/quenlardesk"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::remove(files + u'/' + kReleaseVersionEntry);
+            packRelease(installed.archive, files, 30190);
+            signRelease(installed.archive, keys.secretKey);
+        }
+        return installed;
+    }
+
+    VersionUpResult apply(const VersionUpStepHook &hook = {}) const
+    {
+        return applySignedRelease(archive, publicKey, program, 30189, hook);
+    }
+
+    // Every file as one release or the other has it; the main program is
+    // always there and can be run; the practice's files are untouched.
+    // Gives "old", "new" or what is mixed.
+    QString state() const
+    {
+        const QFileInfo desk(program + QStringLiteral("/quenlardesk"));
+        if (!desk.isFile() || !desk.isExecutable())
+            return QStringLiteral("no main program");
+        if (fileBytes(program + QStringLiteral("/trevixkihon.dat")) != "definitions"
+            || fileBytes(program + QStringLiteral("/trevixdata/quenlar.db")) != "records")
+            return QStringLiteral("practice files changed");
+        const auto all = [&](const QList<QPair<QString, QByteArray>> &files) {
+            for (const auto &[name, bytes] : files)
+                if (fileBytes(program + u'/' + name) != bytes)
+                    return false;
+            return true;
+        };
+        if (all(newFiles()))
+            return QStringLiteral("new");
+        if (all(oldFiles()) && !QFile::exists(program + QStringLiteral("/image/logo.txt")))
+            return QStringLiteral("old");
+        QStringList seen;
+        for (const auto &[name, bytes] : newFiles())
+            seen << name + u'=' + QString::fromUtf8(fileBytes(program + u'/' + name)).trimmed();
+        return QStringLiteral("mixed: ") + seen.join(u' ');
+    }
+
+    bool workLeft() const { return QFileInfo::exists(program + QStringLiteral("/.verup")); }
+};
+
+// Runs a version-up in a child process with the hook; gives the child's
+// exit status (9 when the hook ended it part-way).
+int runInChild(const Installed &installed, const std::function<bool(int)> &hook)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int count = 0;
+        installed.apply([&](const QString &) { return hook(count++); });
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The steps of an undisturbed version-up.
+QStringList stepsOfAVersionUp()
+{
+    QTemporaryDir dir;
+    const Installed installed = Installed::make(dir.filePath(QStringLiteral("program")), dir.path());
+    QStringList steps;
+    installed.apply([&](const QString &step) {
+        steps << step;
+        return true;
+    });
+    return steps;
+}
+
+} // namespace
 
 void TestClientVersionUp::sharedVersion_data()
 {
@@ -350,6 +475,117 @@ void TestClientVersionUp::updaterProgramInstallsSignedRelease()
     updater.start(QStringLiteral(QUENLAR_CLIANTVERUP), {});
     QVERIFY(updater.waitForFinished(60000));
     QCOMPARE(updater.exitCode(), 1);
+}
+
+void TestClientVersionUp::versionUpKilledAtEveryStepIsFinishedByTheNextRun()
+{
+    const QStringList steps = stepsOfAVersionUp();
+    QVERIFY2(steps.contains(QStringLiteral("place quenlardesk")), qPrintable(steps.join(u',')));
+    QCOMPARE(steps.filter(QStringLiteral("place ")).constLast(), QStringLiteral("place ") + kReleaseVersionEntry);
+    QTemporaryDir release;
+    for (int cut = 0; cut < steps.size(); ++cut) {
+        QTemporaryDir dir;
+        const Installed installed = Installed::make(dir.filePath(QStringLiteral("program")), release.path());
+        QCOMPARE(runInChild(installed, [cut](int step) {
+                     if (step == cut)
+                         ::_exit(9);
+                     return true;
+                 }),
+                 9);
+        const QString cutState = installed.state();
+        QVERIFY2(cutState == u"old" || cutState.startsWith(u"mixed") || cutState == u"new",
+                 qPrintable(steps.at(cut) + u' ' + cutState));
+
+        const VersionUpResult again = installed.apply();
+        QVERIFY2(again.ok, qPrintable(steps.at(cut) + u' ' + again.message));
+        QCOMPARE(again.message, QStringLiteral("バージョンアップが完了しました。"));
+        QCOMPARE(installed.state(), QStringLiteral("new"));
+        QCOMPARE(installedVersion(installed.program, 30189), 30190);
+        QVERIFY(!installed.workLeft());
+    }
+}
+
+void TestClientVersionUp::versionUpFailingAtEveryStepIsUndone()
+{
+    const QStringList steps = stepsOfAVersionUp();
+    QTemporaryDir release;
+    for (int failAt = 0; failAt < steps.size(); ++failAt) {
+        // A step that fails: the run undoes what it did (once the journal
+        // is gone, the version-up is complete and stays so).
+        {
+            QTemporaryDir dir;
+            const Installed installed = Installed::make(dir.filePath(QStringLiteral("program")), release.path());
+            const VersionUpResult failed = installed.apply([&, count = 0](const QString &) mutable {
+                return count++ != failAt;
+            });
+            const QString state = installed.state();
+            QVERIFY2(failed.ok ? state == u"new" : state == u"old",
+                     qPrintable(steps.at(failAt) + u' ' + state + u' ' + failed.message));
+            QVERIFY(failed.ok || failed.message.startsWith(QStringLiteral("バージョンアップに失敗しました。")));
+            QVERIFY(installed.apply().ok || failed.ok);
+            QCOMPARE(installed.state(), QStringLiteral("new"));
+            QVERIFY(!installed.workLeft());
+        }
+        // The undo itself cut at each of its steps: the next run ends it
+        // and installs the release.
+        for (int cut = failAt + 1;; ++cut) {
+            QTemporaryDir dir;
+            const Installed installed = Installed::make(dir.filePath(QStringLiteral("program")), release.path());
+            const int status = runInChild(installed, [failAt, cut](int step) {
+                if (step == cut)
+                    ::_exit(9);
+                return step != failAt;
+            });
+            if (status != 9)
+                break;
+            const QString cutState = installed.state();
+            QVERIFY2(cutState == u"old" || cutState.startsWith(u"mixed") || cutState == u"new",
+                     qPrintable(steps.at(failAt) + u' ' + cutState));
+            const VersionUpResult again = installed.apply();
+            QVERIFY2(again.ok, qPrintable(again.message));
+            QCOMPARE(installed.state(), QStringLiteral("new"));
+            QVERIFY(!installed.workLeft());
+        }
+    }
+}
+
+void TestClientVersionUp::updaterFinishesAVersionUpCutShort()
+{
+    // Cut after the main program was replaced and before the version
+    // entry: the updater run again finishes the job instead of refusing
+    // the release as not newer.
+    QTemporaryDir root;
+    const Installed installed =
+        Installed::make(root.filePath(QStringLiteral("quenlardesk")), root.filePath(QStringLiteral("shared")));
+    IniFile settings(root.filePath(QStringLiteral("quenlar.ini")));
+    settings.writeString(QStringLiteral("system"), QStringLiteral("verupkey"),
+                         QString::fromLatin1(installed.publicKey.toBase64()));
+    QVERIFY(settings.save());
+    QVERIFY(writeUpdaterIni(installed.program, root.filePath(QStringLiteral("shared"))));
+    const QStringList steps = stepsOfAVersionUp();
+    const int cut = int(steps.indexOf(QStringLiteral("place ") + kReleaseVersionEntry));
+    QVERIFY(cut > 0);
+    QCOMPARE(runInChild(installed, [cut](int step) {
+                 if (step == cut)
+                     ::_exit(9);
+                 return true;
+             }),
+             9);
+    QCOMPARE(fileBytes(installed.program + QStringLiteral("/quenlardesk")), QByteArray("new program"));
+    QCOMPARE(installedVersion(installed.program, 30189), 30189);
+
+    QProcess updater;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUENLAR_ROOT"), root.path());
+    updater.setProcessEnvironment(env);
+    updater.start(QStringLiteral(QUENLAR_CLIANTVERUP), {});
+    QVERIFY(updater.waitForFinished(60000));
+    const QString said = QString::fromUtf8(updater.readAllStandardError());
+    QVERIFY2(updater.exitCode() == 0, qPrintable(said));
+    QVERIFY(said.contains(QStringLiteral("バージョンアップが完了しました。")));
+    QCOMPARE(installed.state(), QStringLiteral("new"));
+    QCOMPARE(installedVersion(installed.program, 30189), 30190);
+    QVERIFY(!installed.workLeft());
 }
 
 QTEST_MAIN(TestClientVersionUp)

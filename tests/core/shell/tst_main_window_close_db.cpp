@@ -11,6 +11,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSysInfo>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace quenlar;
 using namespace quenlar::test;
@@ -68,6 +72,39 @@ private Q_SLOTS:
         QCOMPARE(p.db().scalar(QStringLiteral("SELECT namae1 FROM user_t")).toString(), QStringLiteral("山田 太郎"));
         QCOMPARE(p.db().scalar(QStringLiteral("SELECT COUNT(*) FROM set_t WHERE key = ? AND s = ?"),
                                {QStringLiteral("定義設定"), kPc}).toInt(), 1);
+    }
+
+    // What a killed backup left in the folder goes when the program
+    // starts, not only when the next backup into the folder is made.
+    void backupLeftoversRemovedAtStart()
+    {
+        QUENLAR_OPEN_PRACTICE(p, QStringLiteral("sqlite"), 0);
+        p.addOwnRow();
+        const QString shared = p.root.path() + QStringLiteral("/共有");
+        QVERIFY(QDir().mkpath(shared + QStringLiteral("/AutoBackUp")));
+        p.db().exec(QStringLiteral("UPDATE set_t SET chk1 = ?, s2 = ? WHERE key = 'sever'"), {true, shared});
+        QString host = QSysInfo::machineHostName();
+        for (QChar &ch : host)
+            if (!(ch.isLetterOrNumber() && ch.unicode() < 128) && ch != u'.' && ch != u'_')
+                ch = u'_';
+        const pid_t gone = ::fork();
+        if (gone == 0)
+            ::_exit(0);
+        ::waitpid(gone, nullptr, 0);
+        const QString killed = QStringLiteral("%1/AutoBackUp/2612141805.bkp.tmp-%2-%3-1").arg(shared, host).arg(gone);
+        const QString running = QStringLiteral("%1/AutoBackUp/2612141806.bkp.tmp-%2-%3-1")
+                                    .arg(shared, host)
+                                    .arg(QCoreApplication::applicationPid());
+        for (const QString &name : {killed, killed + QStringLiteral("-journal"), running}) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("patient data");
+        }
+        auto w = makeWindow();
+        w->FormActivate();
+        QVERIFY(!QFile::exists(killed));
+        QVERIFY(!QFile::exists(killed + QStringLiteral("-journal")));
+        QVERIFY(QFile::exists(running));
     }
 
     // A connection lost before the close: the backup fails aloud.

@@ -4,12 +4,15 @@
 #include "core/data/DefinitionFileCipher.h"
 #include "core/shell/ProgramStart.h"
 #include "core/helpers/Files.h"
+#include "core/helpers/ParamText.h"
 #include "platform/IniFile.h"
 #include "support/FakeServices.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace quenlar;
 
@@ -28,9 +31,14 @@ private Q_SLOTS:
     void iniValueIsUsedWithoutAsking();
     void dialogAnswerIsStored();
     void cancelledDialogEnds();
+    void passwordMovesToThePasswordFile_data();
+    void passwordMovesToThePasswordFile();
+    void passwordFollowsAChangedServerAddress();
 
 private:
-    void writeDefinition(const QString &edition, const QString &serverName = QString());
+    void writeDefinition(const QString &edition, const QString &serverName = QString(),
+                         const QString &password = QStringLiteral("pw"));
+    QString passwordFile() const { return m_root->path() + QStringLiteral("/pgpass"); }
     void setComputerName(const QString &name);
 
     std::unique_ptr<QTemporaryDir> m_root;
@@ -42,6 +50,8 @@ void TestProgramStart::init()
 {
     m_root = std::make_unique<QTemporaryDir>();
     qputenv("QUENLAR_ROOT", m_root->path().toUtf8());
+    // The start writes the PostgreSQL password file: never the user's own.
+    qputenv("PGPASSFILE", passwordFile().toUtf8());
     QDir().mkpath(m_root->path() + QStringLiteral("/quenlardesk"));
     m_services = std::make_unique<ScopedServices>();
     m_resolver = m_services->resolver(std::make_unique<test::FakeResolver>());
@@ -54,15 +64,16 @@ void TestProgramStart::cleanup()
 {
     m_services.reset();
     qunsetenv("QUENLAR_ROOT");
+    qunsetenv("PGPASSFILE");
     m_root.reset();
 }
 
-void TestProgramStart::writeDefinition(const QString &edition, const QString &serverName)
+void TestProgramStart::writeDefinition(const QString &edition, const QString &serverName, const QString &password)
 {
     QString text = QStringLiteral("[定義]\r\nタイプ=%1\r\nseihinname=カルテ\r\nproname=quenlardesk\r\n"
-                                  "dataph=data\r\nremoteuser=karte\r\nremotepassword=pw\r\nremotedatabase=karte\r\n"
+                                  "dataph=data\r\nremoteuser=karte\r\nremotepassword=%2\r\nremotedatabase=karte\r\n"
                                   "tablepassword=tp\r\n[END]\r\n")
-                       .arg(edition);
+                       .arg(edition, password);
     if (!serverName.isNull())
         text += QStringLiteral("\r\n\r\n[更新]\r\nサーバーコンピュータ名=%1\r\n").arg(serverName);
     QVERIFY(EncryptTextToFile(text, QStringLiteral("pardomix"),
@@ -238,6 +249,78 @@ void TestProgramStart::cancelledDialogEnds()
     QVERIFY(result.terminate);
     QCOMPARE(result.exitCode, kExitStartFailed);
     QCOMPARE(DBSeti.serverAddress, QString());
+}
+
+namespace {
+
+QStringList fileLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+void TestProgramStart::passwordMovesToThePasswordFile_data()
+{
+    QTest::addColumn<QString>("computer");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("client") << "UKETSUKE" << "pw" << "192.0.2.10:5432:karte:karte:pw";
+    QTest::newRow("server computer") << "SERVER1" << "pw" << "localhost:5432:karte:karte:pw";
+    QTest::newRow("colon and backslash escaped") << "UKETSUKE" << "a:b\\c" << "192.0.2.10:5432:karte:karte:a\\:b\\\\c";
+}
+
+void TestProgramStart::passwordMovesToThePasswordFile()
+{
+    QFETCH(QString, computer);
+    QFETCH(QString, password);
+    QFETCH(QString, line);
+    setComputerName(computer);
+    writeDefinition(QStringLiteral("サーバー版"), QStringLiteral("SERVER1"), password);
+    m_resolver->forward.insert(QStringLiteral("SERVER1"), {QStringLiteral("192.0.2.10")});
+    // A line of the user's own stays, after the new one (the first match wins).
+    QFile existing(passwordFile());
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("*:*:*:*:other\n");
+    existing.close();
+
+    QVERIFY(!RunProgramStart({}).terminate);
+    QCOMPARE(fileLines(passwordFile()), (QStringList{line, QStringLiteral("*:*:*:*:other")}));
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(passwordFile()).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600)); // libpq ignores the file otherwise
+    QCOMPARE(DBSeti.remotePassword, QString());
+    QCOMPARE(DatabaseParamsForRun().password, QString());
+    QCOMPARE(DatabaseParamsForRun().user, QStringLiteral("karte"));
+
+    // The definition file keeps every other value, and no trace of the password.
+    const QString definition = m_root->path() + QStringLiteral("/quenlardesk/trevixkihon.dat");
+    bool readable = false;
+    const QString text = DecryptFileToText(QStringLiteral("pardomix"), definition, &readable);
+    QVERIFY(readable);
+    QVERIFY(text.contains(QStringLiteral("\r\nremotepassword=\r\n")));
+    QCOMPARE(GetSectionValue(text, QStringLiteral("定義"), QStringLiteral("remoteuser")), QStringLiteral("karte"));
+    QCOMPARE(GetSectionValue(text, QStringLiteral("更新"), QStringLiteral("サーバーコンピュータ名")), QStringLiteral("SERVER1"));
+    QVERIFY(!text.contains(password));
+    QCOMPARE(basicDefinitionText, text);
+
+    // The next start finds nothing to move and changes nothing.
+    QVERIFY(!RunProgramStart({}).terminate);
+    QCOMPARE(fileLines(passwordFile()), (QStringList{line, QStringLiteral("*:*:*:*:other")}));
+}
+
+void TestProgramStart::passwordFollowsAChangedServerAddress()
+{
+    writeDefinition(QStringLiteral("サーバー版"), QStringLiteral("SERVER1"));
+    m_resolver->forward.insert(QStringLiteral("SERVER1"), {QStringLiteral("192.0.2.10")});
+    QVERIFY(!RunProgramStart({}).terminate);
+    m_resolver->forward.insert(QStringLiteral("SERVER1"), {QStringLiteral("192.0.2.11")});
+    QVERIFY(!RunProgramStart({}).terminate);
+    QCOMPARE(fileLines(passwordFile()),
+             (QStringList{QStringLiteral("192.0.2.11:5432:karte:karte:pw"), QStringLiteral("192.0.2.10:5432:karte:karte:pw")}));
 }
 
 QTEST_MAIN(TestProgramStart)

@@ -5,7 +5,11 @@
 
 #include "platform/db/Schema.h"
 
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace quenlar;
 using namespace quenlar::test;
@@ -276,8 +280,46 @@ private Q_SLOTS:
     {
         QUENLAR_OPEN_TEST_DB(db, QStringLiteral("sqlite"));
         QCOMPARE(db.session().scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
-        QCOMPARE(db.session().scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 1); // NORMAL
+        // FULL: every commit is on the disk before the operator hears of it.
+        QCOMPARE(db.session().scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
         QVERIFY(db.session().scalar(QStringLiteral("PRAGMA cache_size")).toInt() <= -65536);
+    }
+
+    void sqliteFilesAreTheOwnersAlone()
+    {
+        const mode_t umaskBefore = ::umask(022);
+        const auto restoreUmask = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+        QTemporaryDir dir;
+        // A new database, and one an older build left readable by everyone
+        // with the log of a run that was cut.
+        const QString fresh = dir.filePath(QStringLiteral("fresh.db"));
+        const QString older = dir.filePath(QStringLiteral("older.db"));
+        {
+            DbSession session;
+            DbParams params;
+            params.sqlitePath = older;
+            QVERIFY(session.open(params));
+            session.exec(QStringLiteral("CREATE TABLE t (n INTEGER)"));
+        }
+        for (const QString &name : {older, older + QStringLiteral("-wal")}) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::Append));
+            QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                        | QFileDevice::ReadOther));
+        }
+        for (const QString &path : {fresh, older}) {
+            DbSession session;
+            DbParams params;
+            params.sqlitePath = path;
+            QVERIFY(session.open(params));
+            session.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS t (n INTEGER)"));
+            session.exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+            for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+                struct stat info {};
+                QVERIFY2(::stat(QFile::encodeName(path + suffix).constData(), &info) == 0, qPrintable(path + suffix));
+                QCOMPARE(info.st_mode & 0777, mode_t(0600));
+            }
+        }
     }
 
     void connectionKeptForTheSameDatabaseOnly_data() { addEngineRows(); }
