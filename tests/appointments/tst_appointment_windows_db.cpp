@@ -18,6 +18,7 @@
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
+#include "records/recordinput/RecordInputQueries.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -99,6 +100,20 @@ int addAppointment(DbSession &s, int kkid, int date, int start, const QString &n
 QString line(const QString &text, const QString &key)
 {
     return GetSectionValue(text, QStringLiteral("設定"), key);
+}
+
+// What the record form registers for the treatment form's text: the
+// treatment on its chief complaint, linked to its appointment.
+int addPostedTreatment(DbSession &s, const QString &text)
+{
+    const recordinput::Params params = recordinput::parseParams(text);
+    recordinput::WriteRequest request;
+    request.gindex = 3;
+    request.kkid = params.kkid;
+    request.krid = params.krid;
+    request.yoteiid = params.yoteiid;
+    request.today = 20240612;
+    return recordinput::RecordInputQueries(s, 3).add(request, nullptr).id;
 }
 
 } // namespace
@@ -364,8 +379,7 @@ void TestAppointmentWindows::postingWithoutChiefComplaint()
             kihon.lastAddedId = insert(s, QStringLiteral("INSERT INTO karte_t (kkid) VALUES (?)"), {patient},
                                        QStringLiteral("karteid"));
         else
-            kihon.lastAddedId = insert(s, QStringLiteral("INSERT INTO sejyutu_t (kkid) VALUES (?)"), {patient},
-                                       QStringLiteral("sejyutuid"));
+            kihon.lastAddedId = addPostedTreatment(s, text);
         kihon.okFlag = true;
     };
     book->HensyuCon(113);
@@ -395,8 +409,7 @@ void TestAppointmentWindows::postingChoiceAndTwice()
     standIns.recordForm.act = [&](const QString &text) {
         if (line(text, QStringLiteral("gindex")) == u"2")
             return;   // the chief complaint is cancelled
-        kihon.lastAddedId = insert(s, QStringLiteral("INSERT INTO sejyutu_t (kkid) VALUES (?)"), {patient},
-                                   QStringLiteral("sejyutuid"));
+        kihon.lastAddedId = addPostedTreatment(s, text);
         treatments << kihon.lastAddedId;
         kihon.okFlag = true;
     };
