@@ -719,6 +719,14 @@ void TestAppointmentWindows::patientListSettings()
     window->Grid1CheckBoxClick(telRow);
     window->close();
     QCOMPARE(kihon.appointmentListFields, QStringLiteral("furigana1,namae1,tel1"));
+
+    // A setting without the name: every other field unticked still leaves
+    // the reading and the name, never an empty setting.
+    kihon.appointmentListFields = QStringLiteral("tel1");
+    auto again = openWindow<TYotei_add_kanjya_setF>(QString());
+    again->Grid1CheckBoxClick(telRow);
+    again->close();
+    QCOMPARE(kihon.appointmentListFields, QStringLiteral("furigana1,namae1"));
 }
 
 QTEST_MAIN(TestAppointmentWindows)
