@@ -22,12 +22,14 @@ bool hasField(const FieldValues &values, const QString &field)
 }
 
 // Row locks for the reads a write goes by: PostgreSQL locks the rows read
-// until the commit; SQLite's writer already holds the database.
+// until the commit; SQLite's writer already holds the database. The shared
+// lock only keeps the row from being deleted: corrections of it, and two
+// records added for one owner at once, go on without waiting on each other.
 QString rowLock(DbSession &session, bool exclusive)
 {
     if (!session.isPostgres())
         return QString();
-    return exclusive ? QStringLiteral(" FOR UPDATE") : QStringLiteral(" FOR SHARE");
+    return exclusive ? QStringLiteral(" FOR UPDATE") : QStringLiteral(" FOR KEY SHARE");
 }
 
 QString goneText(int gindex)
@@ -221,8 +223,8 @@ WriteResult RecordInputQueries::add(const WriteRequest &request, ChangeNoticeSer
 
 QString RecordInputQueries::missingOwner(const WriteRequest &request)
 {
-    // Shared row locks: a deletion of the owner waits for this commit, and
-    // this waits for a deletion under way.
+    // A deletion of the owner waits for this commit, and this waits for a
+    // deletion under way.
     const QString shared = rowLock(m_session, false);
     auto exists = [&](const char *table, const char *key, int id) {
         return m_session
