@@ -683,8 +683,7 @@ void TYoteiF::postToTreatment()
     }
     if (!posted || kihon.lastAddedId <= 0)
         return;
-    const QString list = queries.appendTreatment(row.yoteiid, kihon.lastAddedId);
-    m_rows[index].sejyutukiroku = list;
+    // The form linked the treatment to the appointment in its own commit.
     DataHyoji(row.yoteiid);
 }
 

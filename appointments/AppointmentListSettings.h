@@ -19,7 +19,8 @@ struct PatientListField {
 class AppointmentListSettings
 {
 public:
-    // One entry per patient field in definition order, ticked when named in the setting.
+    // One entry per patient field in definition order, ticked when named in
+    // the setting; furigana1 and namae1 always ticked.
     void load(const QList<mmc> &patientFields, const QString &setting);
     const QList<PatientListField> &fields() const { return m_fields; }
     // Toggles a field; false (nothing changes) for furigana1 and namae1,

@@ -130,20 +130,6 @@ void AppointmentQueries::setPatient(int yoteiid, int kkid)
     });
 }
 
-QString AppointmentQueries::appendTreatment(int yoteiid, int sejyutuid)
-{
-    const QString id = QString::number(sejyutuid);
-    QString list;
-    m_session.runInTransaction([&] {
-        m_session.exec(QStringLiteral("UPDATE yotei_t SET sejyutukiroku = CASE WHEN sejyutukiroku = '' THEN ? "
-                                      "ELSE sejyutukiroku || ',' || ? END WHERE yoteiid = ?"),
-                       {id, id, yoteiid});
-        list = m_session.scalar(QStringLiteral("SELECT sejyutukiroku FROM yotei_t WHERE yoteiid = ?"), {yoteiid})
-                   .toString();
-    });
-    return list;
-}
-
 int AppointmentQueries::latestChiefComplaint(int kkid)
 {
     const QVariant id = m_session.scalar(QStringLiteral("SELECT MAX(karteid) FROM karte_t WHERE kkid = ?"), {kkid});

@@ -1,8 +1,9 @@
 #pragma once
 // The SQL of the appointment book (TYoteiF): the appointments of a period
 // joined to their patients' current names and phones, the closed-day remark
-// of a day, the next and previous dates with appointments, and the links an
-// appointment keeps to the patient and the treatments posted from it.
+// of a day, the next and previous dates with appointments, and the link an
+// appointment keeps to its patient. (A posted treatment joins the
+// appointment's list in the record form's own commit.)
 //
 // Field names come from the field definitions and are checked against
 // yotei_t's columns before they enter a statement; every value is bound.
@@ -63,9 +64,6 @@ public:
     int adjacentDate(bool down, int from, int to, int patientId = 0);
     // The patient made from an appointment.
     void setPatient(int yoteiid, int kkid);
-    // Appends a treatment id to the appointment's list of posted treatments
-    // in one statement; gives the new list.
-    QString appendTreatment(int yoteiid, int sejyutuid);
     // The largest chief-complaint id of a patient (0 when none).
     int latestChiefComplaint(int kkid);
     // Contact fields of a record of window 1 (patient) or 4 (appointment) as

@@ -67,30 +67,52 @@ bool ChangeNoticeService::autoUpdateOff()
     return SettingsRows(m_session).firstText(settingkey::AutoUpdate, QStringLiteral("s")) == u"しない";
 }
 
-void ChangeNoticeService::notifyOthers(const QString &notice, bool additionOrCorrection)
+bool ChangeNoticeService::deliver(const QString &what, const std::function<void()> &write)
+{
+    QString error;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            if (attempt > 0)
+                m_session.ensureOpen();
+            write();
+            return true;
+        } catch (const DatabaseError &e) {
+            error = e.message();
+        }
+    }
+    // The other computers see the change at their next refresh instead.
+    qWarning("quenlar: change notice not sent (%s): %s", qPrintable(what), qPrintable(error));
+    return false;
+}
+
+bool ChangeNoticeService::notifyOthers(const QString &notice, bool additionOrCorrection)
 {
     if (!active())
-        return;
-    if (additionOrCorrection && autoUpdateOff())
-        return;
-    SettingsRows(m_session, m_name).postToOthers(StripLineBreaks(notice));
+        return true;
+    return deliver(notice, [&] {
+        if (additionOrCorrection && autoUpdateOff())
+            return;
+        SettingsRows(m_session, m_name).postToOthers(StripLineBreaks(notice));
+    });
 }
 
-void ChangeNoticeService::notifyAdded(int gindex, int kkid, int karteid, int id)
+bool ChangeNoticeService::notifyAdded(int gindex, int kkid, int karteid, int id)
 {
-    notifyOthers(addedNotice(gindex, kkid, karteid, id), true);
+    return notifyOthers(addedNotice(gindex, kkid, karteid, id), true);
 }
 
-void ChangeNoticeService::notifyCorrected(int gindex, int kkid, int karteid, int id)
+bool ChangeNoticeService::notifyCorrected(int gindex, int kkid, int karteid, int id)
 {
-    notifyOthers(correctedNotice(gindex, kkid, karteid, id), true);
+    return notifyOthers(correctedNotice(gindex, kkid, karteid, id), true);
 }
 
-void ChangeNoticeService::notifyOwnAppointmentsUnlinked()
+bool ChangeNoticeService::notifyOwnAppointmentsUnlinked()
 {
     if (!active())
-        return;
-    SettingsRows(m_session, m_name).setOwnValue(QStringLiteral("s1"), QStringLiteral("削除予定"));
+        return true;
+    return deliver(QStringLiteral("削除予定"), [&] {
+        SettingsRows(m_session, m_name).setOwnValue(QStringLiteral("s1"), QStringLiteral("削除予定"));
+    });
 }
 
 QString ChangeNoticeService::readOwn()

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace quenlar {
 
 // A notice taken apart: the first comma item says what happened, items 2
@@ -41,12 +43,15 @@ public:
 
     // Writes a notice into the mailbox of every other computer. Additions
     // and corrections are left out while '自動更新' is "しない".
-    void notifyOthers(const QString &notice, bool additionOrCorrection);
-    void notifyAdded(int gindex, int kkid, int karteid, int id);
-    void notifyCorrected(int gindex, int kkid, int karteid, int id);
+    // Notices follow a commit: a notice that cannot be written is tried once
+    // more on a checked connection and then logged, never thrown, so what
+    // was committed is never reported as failed. False when it was lost.
+    bool notifyOthers(const QString &notice, bool additionOrCorrection);
+    bool notifyAdded(int gindex, int kkid, int karteid, int id);
+    bool notifyCorrected(int gindex, int kkid, int karteid, int id);
     // "削除予定" into the own mailbox only (a deleted patient's appointments
     // were unlinked; the own appointment book must refresh).
-    void notifyOwnAppointmentsUnlinked();
+    bool notifyOwnAppointmentsUnlinked();
 
     // The own mailbox; empty when nothing came (or in local mode).
     QString readOwn();
@@ -56,6 +61,7 @@ public:
 
 private:
     bool autoUpdateOff();
+    bool deliver(const QString &what, const std::function<void()> &write);
 
     DbSession &m_session;
     QString m_name;

@@ -331,18 +331,26 @@ void TAD4::nendojikokuset()
         kihon.fiscalLockTo = YmdAddMonthsLessDay(from, 12);
 }
 
+QString FiscalYearLock::refusal() const
+{
+    return QStringLiteral("年度設定の") + FormatYmd(from, QStringLiteral("年月日")) + u'～'
+           + FormatYmd(to, QStringLiteral("年月日")) + QStringLiteral("過ぎていますので編集できません");
+}
+
+FiscalYearLock TAD4::fiscalYearLock() const
+{
+    if (!(m_mode == 2 && kihon.fiscalLockOn && kihon.fiscalLockFrom > 100))
+        return {};
+    return {kihon.fiscalLockFrom, kihon.fiscalLockTo};
+}
+
 bool TAD4::nendojikokuchk(int date, bool skip)
 {
-    if (!(m_mode == 2 && kihon.fiscalLockOn && kihon.fiscalLockFrom > 100 && !skip))
+    const FiscalYearLock lock = skip ? FiscalYearLock{} : fiscalYearLock();
+    if (lock.allows(date))
         return true;
-    const bool inside = kihon.fiscalLockFrom <= date && date <= kihon.fiscalLockTo;
-    if (!inside)
-        quenlar::AppContext::instance().dialogs().message(
-            QStringLiteral("年度設定の") + FormatYmd(kihon.fiscalLockFrom, QStringLiteral("年月日")) + u'～'
-                + FormatYmd(kihon.fiscalLockTo, QStringLiteral("年月日"))
-                + QStringLiteral("過ぎていますので編集できません"),
-            words::Confirm);
-    return inside;
+    quenlar::AppContext::instance().dialogs().message(lock.refusal(), words::Confirm);
+    return false;
 }
 
 QString TAD4::widthKeyOfField(const QString &field)

@@ -20,6 +20,17 @@
 
 namespace quenlar {
 
+// The fiscal-year lock in force (client mode, lock on, a start date set):
+// dates from..to stay open. An inactive lock opens every date.
+struct FiscalYearLock {
+    int from = 0;
+    int to = 0;
+    bool active() const { return from > 100; }
+    bool allows(int date) const { return !active() || (from <= date && date <= to); }
+    // What the operator is told when a date lies outside the open year.
+    QString refusal() const;
+};
+
 class TAD4
 {
 public:
@@ -110,6 +121,7 @@ public:
     // False (and a message) when the lock applies and the date lies outside
     // the locked year; the lock applies only in client mode.
     bool nendojikokuchk(int date, bool skip);
+    FiscalYearLock fiscalYearLock() const;
 
     // The input width of a field at the current enlargement level (60 when
     // the width text has none).

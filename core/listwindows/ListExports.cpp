@@ -95,22 +95,21 @@ QString AddressCsvPath(const QString &prefix)
     return GetSpecialFolder(5) + u'/' + prefix + QStringLiteral("住所データ.csv");
 }
 
-void ExportAddressCsv(const QString &prefix, const QString &table, const SpokenGrid *grid)
+void ExportAddressCsv(const QString &prefix, const QString &table, const QList<int> &ids)
 {
     Dialogs &dialogs = AppContext::instance().dialogs();
     if (dialogs.question(QStringLiteral("マイ ドキュメントに「") + prefix + QStringLiteral("住所データ.csv」を書き出しますか"),
                          kCaption)
         != DialogAnswer::Yes)
         return;
-    if (!grid || !AD4)
+    if (!AD4)
         return;
-    QList<int> ids;
-    for (int row = 1; row < grid->gridRowCount(); ++row) {
-        const int id = GridCellId(grid, 1, row);
-        if (id > 0)
-            ids << id;
-    }
     const QStringList lines = AddressCsvLines(AD4->session(), table, ids);
+    // The header alone: nothing to export.
+    if (lines.size() < 2) {
+        dialogs.message(QStringLiteral("書き出すデータがありません"), kCaption);
+        return;
+    }
     if (WriteCsvFile(AddressCsvPath(prefix), lines))
         dialogs.message(QStringLiteral("書き出しが完了しました"), kCaption);
     else

@@ -35,9 +35,10 @@ bool WriteCsvFile(const QString &path, const QStringList &lines);
 // The file name of an address export in the documents folder.
 QString AddressCsvPath(const QString &prefix);
 
-// Asks, writes "<documents>/<prefix>住所データ.csv" from the record ids kept
-// in column 1 of the grid's rows, and tells the result.
-void ExportAddressCsv(const QString &prefix, const QString &table, const SpokenGrid *grid);
+// Asks, writes "<documents>/<prefix>住所データ.csv" with the records of these
+// keys, and tells the result; when none of them is found it says so and
+// writes nothing.
+void ExportAddressCsv(const QString &prefix, const QString &table, const QList<int> &ids);
 // Asks for a file name and writes the checked rows under exactly that name.
 void ExportCheckedRowsCsv(const SpokenGrid *grid, const QString &columnKinds);
 

@@ -431,4 +431,18 @@ QString dataPrintText(const QString &layout, int currentGrid,
         + blocks.join(kCrLf + kCrLf) + kCrLf + QStringLiteral("[END]");
 }
 
+QList<int> addressExportIds(const QList<DataTableRowKey> &patientRows, const QList<int> &markedRows)
+{
+    QList<int> ids;
+    for (int row : markedRows)
+        if (row >= 1 && row <= patientRows.size() && patientRows.at(row - 1).patientId > 0)
+            ids << patientRows.at(row - 1).patientId;
+    if (!ids.isEmpty())
+        return ids;
+    for (const DataTableRowKey &key : patientRows)
+        if (key.patientId > 0)
+            ids << key.patientId;
+    return ids;
+}
+
 } // namespace quenlar::datatable

@@ -89,6 +89,10 @@ QString receiptExchangeText(const QString &caption, const QString &patientName, 
 // The sum of the cells of the columns whose field name contains "num".
 long long receiptSum(const GridColumns &columns, const QList<QStringList> &markedRowCells);
 
+// The patients an address export writes: those of the marked rows of the
+// patient grid (row numbers from 1), else every patient the grid lists.
+QList<int> addressExportIds(const QList<DataTableRowKey> &patientRows, const QList<int> &markedRows);
+
 // ---- moves between grids ------------------------------------------------------------
 
 // The grid Tag 31 (next) or 32 (previous) moves to.

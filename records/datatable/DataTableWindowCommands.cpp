@@ -378,7 +378,8 @@ void TMainF::HensyuCon(int tag)
         saveSettings();
         break;
     case 70:
-        ExportAddressCsv(QStringLiteral("カルテ"), QStringLiteral("user_t"), m_grids[0]);
+        ExportAddressCsv(QStringLiteral("カルテ"), QStringLiteral("user_t"),
+                         addressExportIds(m_keys[0], m_grids[0]->markedRows()));
         break;
     case 71:
         csvImport();

@@ -37,6 +37,16 @@ ExtractionList::ExtractionList(DbSession &session, const QString &workTable)
         throw DatabaseError(QStringLiteral("抽出用の作業表の名前が正しくありません:") + workTable);
 }
 
+QStringList ExtractionList::knownFields(DbSession &session, int kind, const QStringList &fields)
+{
+    const QString table = schema::recordTable(kind);
+    QStringList known;
+    for (const QString &field : fields)
+        if (session.hasColumn(table, field) && !known.contains(field.toLower()))
+            known << field.toLower();
+    return known;
+}
+
 QList<ExtractionListRow> ExtractionList::read(const QString &sql, const QVariantList &values, const QStringList &fields,
                                               int skipFront)
 {
@@ -162,11 +172,8 @@ QStringList ExtractionCsvBlock(const QStringList &patientTitles, const QStringLi
                                const ExtractionCsvGrid &hits)
 {
     QStringList cells;
-    for (QString cell : patientRow) {
-        // Single quotes are no CSV quoting: a line break would cut the row.
-        cell.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
-        cells << u'\'' + cell.replace(u'\'', QStringLiteral("''")) + u'\'';
-    }
+    for (const QString &cell : patientRow)
+        cells << CsvQuoted(cell);
     return QStringList{patientTitles.join(u','), cells.join(u',')} + ExtractionCsvLines(hits);
 }
 

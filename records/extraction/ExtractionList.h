@@ -39,6 +39,10 @@ public:
     // by reading, date (and time).
     QList<ExtractionListRow> hitsWithPatient(int kind, const QStringList &fields);
 
+    // The fields that are real columns of the kind's table, in order: a
+    // stale name of a setting is left out rather than failing the list.
+    static QStringList knownFields(DbSession &session, int kind, const QStringList &fields);
+
 private:
     QList<ExtractionListRow> read(const QString &sql, const QVariantList &values, const QStringList &fields,
                                   int skipFront);
@@ -65,8 +69,9 @@ struct ExtractionCsvGrid {
 // doubled) except those of numeric columns.
 QStringList ExtractionCsvLines(const ExtractionCsvGrid &grid);
 // One patient's block of the two-grid export: the patient grid's titles, the
-// patient's row with every cell in single quotes, then the hits' titles and
-// rows as ExtractionCsvLines writes them.
+// patient's row with every cell in double quotes (quotes doubled, line
+// breaks kept inside), then the hits' titles and rows as ExtractionCsvLines
+// writes them.
 QStringList ExtractionCsvBlock(const QStringList &patientTitles, const QStringList &patientRow,
                                const ExtractionCsvGrid &hits);
 // A file name whose last part has no "." gets ".csv".

@@ -112,9 +112,14 @@ TM_TyusyutuItiranF::TM_TyusyutuItiranF(QWidget *parent)
     };
     GridState &g1 = m_grids[0];
     g1.window = m_twoGrids ? 1 : m_kind;
-    if (m_chooser)
-        g1.fields = QuickExtractionSetup::parseFieldList(kihon.appointmentListFields);
-    else
+    if (m_chooser) {
+        try {
+            g1.fields = ExtractionList::knownFields(AD4->session(), g1.window,
+                                                    QuickExtractionSetup::parseFieldList(kihon.appointmentListFields));
+        } catch (const DatabaseError &e) {
+            tell(operatorDatabaseMessage(e.message()));
+        }
+    } else
         g1.fields = extractionFields(g1.window);
     if (g1.fields.isEmpty())
         g1.fields << QStringLiteral("namae1");

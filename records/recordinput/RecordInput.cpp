@@ -244,6 +244,37 @@ std::optional<FieldValues> collectValues(const QList<QPair<QString, FieldInput>>
     return values;
 }
 
+QString withLineEndsOf(const QString &stored, const QString &edited)
+{
+    QString lineEnd;
+    if (stored.contains(QStringLiteral("\r\n")))
+        lineEnd = QStringLiteral("\r\n");
+    else if (stored.contains(u'\r'))
+        lineEnd = QStringLiteral("\r");
+    else
+        return edited;
+    QString plain = edited;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    return plain.replace(u'\n', lineEnd);
+}
+
+FieldValues changedValues(const FieldValues &current, const QHash<QString, QVariant> &shown,
+                          const QHash<QString, QString> &storedTexts)
+{
+    FieldValues changed;
+    for (const auto &[field, value] : current) {
+        const auto before = shown.constFind(field);
+        if (before != shown.constEnd() && before->isNull() == value.isNull() && *before == value)
+            continue;
+        const auto stored = storedTexts.constFind(field);
+        if (stored != storedTexts.constEnd() && value.typeId() == QMetaType::QString)
+            changed << qMakePair(field, QVariant(withLineEndsOf(*stored, value.toString())));
+        else
+            changed << qMakePair(field, value);
+    }
+    return changed;
+}
+
 // ---- menus and speech -----------------------------------------------------
 
 ModeMenuState modeMenuState(const QString &command, int gindex)

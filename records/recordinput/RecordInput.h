@@ -128,6 +128,16 @@ using FieldValues = QList<QPair<QString, QVariant>>;
 std::optional<FieldValues> collectValues(const QList<QPair<QString, FieldInput>> &inputs,
                                          QString *refused = nullptr);
 
+// What a correction writes: the values that differ from those the form held
+// right after the record was loaded (`shown`; a field without one is
+// written). A changed text keeps the line ends its stored text used
+// (`storedTexts`), since a memo control gives LF alone.
+FieldValues changedValues(const FieldValues &current, const QHash<QString, QVariant> &shown,
+                          const QHash<QString, QString> &storedTexts);
+// The edited text with its line breaks written as the stored text wrote
+// them: CR LF, or a lone CR; unchanged when the stored text has neither.
+QString withLineEndsOf(const QString &stored, const QString &edited);
+
 // ---- menus and speech -----------------------------------------------------
 struct ModeMenuState {
     bool correctVisible = false;

@@ -21,6 +21,22 @@ bool hasField(const FieldValues &values, const QString &field)
     return false;
 }
 
+// Row locks for the reads a write goes by: PostgreSQL locks the rows read
+// until the commit; SQLite's writer already holds the database. The shared
+// lock only keeps the row from being deleted: corrections of it, and two
+// records added for one owner at once, go on without waiting on each other.
+QString rowLock(DbSession &session, bool exclusive)
+{
+    if (!session.isPostgres())
+        return QString();
+    return exclusive ? QStringLiteral(" FOR UPDATE") : QStringLiteral(" FOR KEY SHARE");
+}
+
+QString goneText(int gindex)
+{
+    return noticeKindWord(gindex) + QStringLiteral("は他のパソコンで削除されています");
+}
+
 QString placeholders(int count)
 {
     QStringList marks;
@@ -92,6 +108,16 @@ LoadedRecord RecordInputQueries::load(const QStringList &fields, int idno)
 
 RecordOwner RecordInputQueries::owner(int idno)
 {
+    return ownerRow(idno, false);
+}
+
+RecordOwner RecordInputQueries::lockedOwner(int idno)
+{
+    return ownerRow(idno, true);
+}
+
+RecordOwner RecordInputQueries::ownerRow(int idno, bool lock)
+{
     RecordOwner owner;
     if (m_table.isEmpty())
         return owner;
@@ -103,7 +129,8 @@ RecordOwner RecordInputQueries::owner(int idno)
     if (m_gindex == 3)
         columns << QStringLiteral("yotilinkid");
     const auto row = m_session.firstRow(QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ")
-                                            + m_table + QStringLiteral(" WHERE ") + m_key + QStringLiteral(" = ?"),
+                                            + m_table + QStringLiteral(" WHERE ") + m_key + QStringLiteral(" = ?")
+                                            + (lock ? rowLock(m_session, true) : QString()),
                                         {idno});
     if (!row)
         return owner;
@@ -164,19 +191,59 @@ WriteResult RecordInputQueries::add(const WriteRequest &request, ChangeNoticeSer
 
     WriteResult result;
     m_session.runInTransaction([&] {
+        result.refusal = missingOwner(request);
+        if (!result.refusal.isEmpty())
+            return;
         result.id = int(m_session.insertReturning(QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (")
                                                       + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
                                                       + placeholders(columns.size()) + u')',
                                                   values, m_key));
         if (m_gindex == 4 && request.kkid > 0)
             writePatientBack(request.kkid, request.values);
+        // A posted treatment is linked in the same commit, so no treatment
+        // is ever left without its appointment's link.
+        if (m_gindex == 3 && request.yoteiid > 0) {
+            const QString id = QString::number(result.id);
+            m_session.exec(QStringLiteral("UPDATE yotei_t SET sejyutukiroku = CASE WHEN sejyutukiroku = '' THEN ? "
+                                          "ELSE sejyutukiroku || ',' || ? END WHERE yoteiid = ?"),
+                           {id, id, request.yoteiid});
+        }
     });
+    if (!result.refusal.isEmpty()) {
+        result.id = 0;
+        return result;
+    }
     result.written = true;
     if (notices) {
         const int kkid = m_gindex == 1 ? result.id : request.kkid;
         notices->notifyAdded(m_gindex, kkid, request.krid, result.id);
     }
     return result;
+}
+
+QString RecordInputQueries::missingOwner(const WriteRequest &request)
+{
+    // A deletion of the owner waits for this commit, and this waits for a
+    // deletion under way.
+    const QString shared = rowLock(m_session, false);
+    auto exists = [&](const char *table, const char *key, int id) {
+        return m_session
+            .firstRow(QStringLiteral("SELECT ") + QLatin1String(key) + QStringLiteral(" FROM ") + QLatin1String(table)
+                          + QStringLiteral(" WHERE ") + QLatin1String(key) + QStringLiteral(" = ?") + shared,
+                      {id})
+            .has_value();
+    };
+    if (m_gindex >= 2 && m_gindex <= 4 && request.kkid > 0 && !exists("user_t", "kkid", request.kkid))
+        return goneText(1);
+    if (m_gindex == 3 && request.krid > 0 && !exists("karte_t", "karteid", request.krid))
+        return goneText(2);
+    if (m_gindex == 3 && request.yoteiid > 0
+        && !m_session
+                .firstRow(QStringLiteral("SELECT yoteiid FROM yotei_t WHERE yoteiid = ?") + rowLock(m_session, true),
+                          {request.yoteiid})
+                .has_value())
+        return goneText(4);
+    return {};
 }
 
 WriteResult RecordInputQueries::correct(const WriteRequest &request, ChangeNoticeService *notices)
@@ -193,6 +260,16 @@ WriteResult RecordInputQueries::correct(const WriteRequest &request, ChangeNotic
     result.id = request.idno;
     RecordOwner stored;
     m_session.runInTransaction([&] {
+        // The lock goes by the date stored now, whatever the form showed.
+        if (request.fiscalLock.active() && m_gindex >= 2 && m_gindex <= 4) {
+            const RecordOwner now = lockedOwner(request.idno);
+            if (!now.found)
+                return;
+            if (!request.fiscalLock.allows(now.timeline)) {
+                result.refusal = request.fiscalLock.refusal();
+                return;
+            }
+        }
         QSqlQuery q = m_session.exec(QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ")
                                          + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + m_key
                                          + QStringLiteral(" = ?"),
@@ -227,20 +304,33 @@ bool RecordInputQueries::hasAppointments(int kkid)
            && m_session.firstRow(QStringLiteral("SELECT yoteiid FROM yotei_t WHERE kkid = ?"), {kkid}).has_value();
 }
 
-QString RecordInputQueries::remove(int idno, const RecordOwner &owner, bool patientHasAppointments,
-                                   const LogEntry &log, bool networked, ChangeNoticeService *notices)
+RemoveResult RecordInputQueries::remove(int idno, const LogEntry &log, bool networked,
+                                       ChangeNoticeService *notices)
 {
-    QString notice;
-    if (m_gindex <= 3)
-        notice = deletedNotice(m_gindex, owner.kkid, owner.karteid, idno);
-    else if (m_gindex == 4)
-        notice = deletedAppointmentNotice(owner.timeline);
-    else
-        notice = deletedPhoneNotice();
-
+    RemoveResult result;
+    bool unlinked = false;
     m_session.runInTransaction([&] {
+        // Locked and asked again: what was asked before the question may
+        // have changed on another computer since.
+        const RecordOwner owner = lockedOwner(idno);
+        if (!owner.found) {
+            result.gone = true;
+            return;
+        }
+        result.refusal = deleteRefusal(idno, owner);
+        if (!result.refusal.isEmpty())
+            return;
+        if (m_gindex <= 3)
+            result.notice = deletedNotice(m_gindex, owner.kkid, owner.karteid, idno);
+        else if (m_gindex == 4)
+            result.notice = deletedAppointmentNotice(owner.timeline);
+        else
+            result.notice = deletedPhoneNotice();
         if (m_gindex == 3 && owner.yotilinkid > 0) {
-            const auto row = m_session.firstRow(QStringLiteral("SELECT sejyutukiroku FROM yotei_t WHERE yoteiid = ?"),
+            // The list as it stands now, locked: a treatment posted meanwhile
+            // from the same appointment keeps its link.
+            const auto row = m_session.firstRow(QStringLiteral("SELECT sejyutukiroku FROM yotei_t WHERE yoteiid = ?")
+                                                    + rowLock(m_session, true),
                                                 {owner.yotilinkid});
             if (row) {
                 const QString list = RemoveCommaItem(row->value(0).toString(), QString::number(idno));
@@ -251,21 +341,27 @@ QString RecordInputQueries::remove(int idno, const RecordOwner &owner, bool pati
         m_session.exec(QStringLiteral("DELETE FROM ") + m_table + QStringLiteral(" WHERE ") + m_key
                            + QStringLiteral(" = ?"),
                        {idno});
-        if (m_gindex == 1 && patientHasAppointments)
-            m_session.exec(QStringLiteral("UPDATE yotei_t SET kkid = 0 WHERE kkid = ?"), {idno});
+        // Every appointment of the patient as it stands now, those booked
+        // since the question included.
+        if (m_gindex == 1)
+            unlinked = m_session.exec(QStringLiteral("UPDATE yotei_t SET kkid = 0 WHERE kkid = ?"), {idno})
+                           .numRowsAffected()
+                       > 0;
         if (networked) {
             // The operator is named; no password goes into the log.
             m_session.exec(QStringLiteral("INSERT INTO log_t (id, namae, hizuke, gikoku, s1, s2, s3) "
                                           "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                           {log.userNumber, log.userName, log.today, log.time, QString(), log.computer, notice});
+                           {log.userNumber, log.userName, log.today, log.time, QString(), log.computer,
+                            result.notice});
         }
+        result.removed = true;
     });
-    if (notices) {
-        notices->notifyOthers(notice, false);
-        if (m_gindex == 1 && patientHasAppointments)
+    if (result.removed && notices) {
+        notices->notifyOthers(result.notice, false);
+        if (unlinked)
             notices->notifyOwnAppointmentsUnlinked();
     }
-    return notice;
+    return result;
 }
 
 bool RecordInputQueries::closedDay(int date, QString &remark)

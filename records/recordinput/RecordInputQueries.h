@@ -5,9 +5,14 @@
 // the log row, and the change notices to the other computers.
 //
 // Every command runs in one transaction; its notices are written after the
-// commit. Field names come from the definitions and are checked against the
-// table's real columns; every value is bound.
+// commit. What another computer may have changed meanwhile (the record's
+// date, the owners a new record hangs on, the records a deletion would
+// orphan) is read again inside the writing transaction, with the rows
+// locked on PostgreSQL (SQLite holds the write lock from the start). Field
+// names come from the definitions and are checked against the table's real
+// columns; every value is bound.
 
+#include "core/data/DataModule.h"
 #include "records/recordinput/RecordInput.h"
 
 #include <QHash>
@@ -54,11 +59,20 @@ struct WriteRequest {
     int today = 0;      // the settings record's today (default timeline)
     int currentDate = 0; // the computer's date (kosinbi, torokubi)
     FieldValues values; // field → bound value, in control order
+    FiscalYearLock fiscalLock; // a correction of a dated record goes by its stored date
 };
 
 struct WriteResult {
-    bool written = false;  // false: the corrected record is gone (deleted elsewhere)
+    bool written = false;  // false: refused, or the corrected record is gone (deleted elsewhere)
     int id = 0;            // the record added or corrected
+    QString refusal;       // why nothing was written (empty: the corrected record is gone)
+};
+
+struct RemoveResult {
+    bool removed = false;
+    bool gone = false;     // deleted on another computer meanwhile
+    QString refusal;       // "主訴にデータがあります", "施術にデータがあります"
+    QString notice;        // the notice sent to the other computers
 };
 
 // What a deletion logs (server and client modes).
@@ -80,29 +94,34 @@ public:
     LoadedRecord load(const QStringList &fields, int idno);
     RecordOwner owner(int idno);
 
-    // INSERT … RETURNING: the id of this very row. Appointments with a
-    // patient write the name, reading and phones back into the patient, in
-    // the same transaction; the notice follows the commit.
+    // INSERT … RETURNING: the id of this very row. A record of a patient,
+    // chief complaint or appointment that no longer exists is refused.
+    // Appointments with a patient write the name, reading and phones back
+    // into the patient, and a posted treatment joins its appointment's list,
+    // in the same transaction; the notice follows the commit.
     WriteResult add(const WriteRequest &request, ChangeNoticeService *notices);
-    // UPDATE of the record idno; written false when no row was changed.
+    // UPDATE of the record idno; written false when no row was changed, or
+    // (with a refusal) when the stored date lies outside the fiscal lock.
     WriteResult correct(const WriteRequest &request, ChangeNoticeService *notices);
 
     // The refusal of a deletion ("主訴にデータがあります", "施術にデータがあります")
     // or empty.
     QString deleteRefusal(int idno, const RecordOwner &owner);
     bool hasAppointments(int kkid);
-    // Deletes the record: a posted treatment leaves its appointment's list,
+    // Deletes the record in one transaction that first locks it and asks
+    // the refusals again: a posted treatment leaves its appointment's list,
     // a patient's appointments lose their patient, and in server and client
-    // modes a log row is written; one transaction. Then the notices.
-    // The notice text is given back.
-    QString remove(int idno, const RecordOwner &owner, bool patientHasAppointments, const LogEntry &log,
-                   bool networked, ChangeNoticeService *notices);
+    // modes a log row is written. Then the notices.
+    RemoveResult remove(int idno, const LogEntry &log, bool networked, ChangeNoticeService *notices);
 
     // The remark of a closed day, when the date is marked closed.
     bool closedDay(int date, QString &remark);
 
 private:
     void writePatientBack(int kkid, const FieldValues &values);
+    RecordOwner lockedOwner(int idno);
+    RecordOwner ownerRow(int idno, bool lock);
+    QString missingOwner(const WriteRequest &request);
     QString column(const QString &field);
 
     DbSession &m_session;

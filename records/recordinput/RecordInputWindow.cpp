@@ -145,6 +145,15 @@ TMDatainputF::TMDatainputF(QWidget *parent)
     m_keyField = TeigiGdat[qBound(1, m_params.gindex, 5)].keyField;
     if (m_params.gindex < 1 || m_params.gindex > 5)
         m_table.clear();
+    if (m_params.isCorrect() && m_params.gindex >= 2 && m_params.gindex <= 4 && AD4) {
+        // Opened straight in correction: a record of a closed year is only shown.
+        const FiscalYearLock lock = AD4->fiscalYearLock();
+        const RecordOwner owner = lock.active() ? storedOwner() : RecordOwner{};
+        if (owner.found && !lock.allows(owner.timeline)) {
+            tell(lock.refusal());
+            m_params.command = kView;
+        }
+    }
     try {
         LoadEtcLists();
         LoadMlistbLists(true);
@@ -646,6 +655,13 @@ void TMDatainputF::loadRecord()
     for (Entry &e : m_entries)
         if (e.edit)
             e.edit->setModified(false);
+    m_storedTexts.clear();
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const QVariant value = loaded.patient.value(m_entries[i].plan.field, loaded.values.value(i));
+        if (value.typeId() == QMetaType::QString)
+            m_storedTexts.insert(m_entries[i].plan.field, value.toString());
+    }
+    rememberShownValues();
     m_ready = wasReady;
 }
 
@@ -1009,6 +1025,30 @@ void TMDatainputF::openItem()
     speakEntry(*entry);
 }
 
+QList<QPair<QString, FieldInput>> TMDatainputF::currentInputs() const
+{
+    QList<QPair<QString, FieldInput>> inputs;
+    for (const Entry &e : m_entries) {
+        FieldInput input;
+        input.text = entryText(e);
+        input.checked = e.check && e.check->isChecked();
+        if (e.combo && e.combo->currentIndex() >= 0)
+            input.selectedId = ItemRecord(e.combo, e.combo->currentIndex()).id;
+        input.listValue = e.listValue;
+        input.dateValue = e.dateValue;
+        inputs << qMakePair(e.plan.field, input);
+    }
+    return inputs;
+}
+
+void TMDatainputF::rememberShownValues()
+{
+    m_shownValues.clear();
+    for (const auto &[field, input] : currentInputs())
+        if (const auto value = boundValue(field, input))
+            m_shownValues.insert(field, *value);
+}
+
 RecordOwner TMDatainputF::storedOwner()
 {
     try {
@@ -1038,6 +1078,7 @@ void TMDatainputF::switchToCorrection()
     }
     refillCombos();
     applyModeState();
+    rememberShownValues();
     m_ready = true;
     Entry *entry = focusedEntry();
     const QString text = kCorrect + u' ' + (entry ? entry->plan.label : QString());
@@ -1079,7 +1120,6 @@ void TMDatainputF::registerRecord()
         tellDatabaseError(e);
         return;
     }
-    QList<QPair<QString, FieldInput>> inputs;
     for (Entry &e : m_entries) {
         const QString &field = e.plan.field;
         if (e.edit && (field == u"timeline" || field == u"gikoku1" || field == u"gikoku2")) {
@@ -1089,17 +1129,9 @@ void TMDatainputF::registerRecord()
                 return;
             }
         }
-        FieldInput input;
-        input.text = entryText(e);
-        input.checked = e.check && e.check->isChecked();
-        if (e.combo && e.combo->currentIndex() >= 0)
-            input.selectedId = ItemRecord(e.combo, e.combo->currentIndex()).id;
-        input.listValue = e.listValue;
-        input.dateValue = e.dateValue;
-        inputs << qMakePair(field, input);
     }
     QString refused;
-    const auto values = collectValues(inputs, &refused);
+    auto values = collectValues(currentInputs(), &refused);
     if (!values) {
         Entry *e = entryOf(refused);
         const QString text = (e ? e->plan.label : refused) + QStringLiteral("は数字で入力して下さい");
@@ -1121,7 +1153,9 @@ void TMDatainputF::registerRecord()
     request.yoteiid = m_params.yoteiid;
     request.today = kihon.today;
     request.currentDate = currentDate();
-    request.values = *values;
+    request.values = add ? *values : changedValues(*values, m_shownValues, m_storedTexts);
+    if (!add)
+        request.fiscalLock = AD4->fiscalYearLock();
     ChangeNoticeService notices(AD4->session(), DBSeti.computerSettingName, AD4->mode());
     WriteResult result;
     try {
@@ -1132,7 +1166,8 @@ void TMDatainputF::registerRecord()
         return;
     }
     if (!result.written) {
-        const QString text = QStringLiteral("このデータは他のパソコンで削除されています");
+        const QString text = result.refusal.isEmpty() ? QStringLiteral("このデータは他のパソコンで削除されています")
+                                                      : result.refusal;
         tell(text);
         Speak(text);
         return;
@@ -1178,10 +1213,19 @@ void TMDatainputF::deleteRecord()
     log.time = now.time().hour() * 10000 + now.time().minute() * 100 + now.time().second();
     log.computer = DBSeti.computerSettingName;
     ChangeNoticeService notices(AD4->session(), DBSeti.computerSettingName, AD4->mode());
+    RemoveResult removed;
     try {
-        queries.remove(idno, owner, appointments, log, AD4->mode() == 1 || AD4->mode() == 2, &notices);
+        removed = queries.remove(idno, log, AD4->mode() == 1 || AD4->mode() == 2, &notices);
     } catch (const DatabaseError &e) {
         tellDatabaseError(e);
+        return;
+    }
+    if (removed.gone) {
+        tell(QStringLiteral("このデータは他のパソコンで削除されています"));
+        return;
+    }
+    if (!removed.refusal.isEmpty()) {
+        tell(removed.refusal + QStringLiteral("ので削除できません"));
         return;
     }
     ExchangeString = QStringLiteral("削除");

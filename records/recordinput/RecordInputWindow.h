@@ -9,6 +9,7 @@
 #include "records/recordinput/RecordInput.h"
 #include "records/recordinput/RecordInputQueries.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -89,6 +90,8 @@ private:
     Entry *entryOfWidget(const QObject *widget);
     Entry *focusedEntry();
     recordinput::RecordOwner storedOwner();
+    QList<QPair<QString, recordinput::FieldInput>> currentInputs() const;
+    void rememberShownValues();
 
     recordinput::Params m_params;
     QString m_table;
@@ -104,6 +107,10 @@ private:
     bool m_ready = false;
     bool m_closing = false;
     QString m_reading;   // the input method's composition before conversion
+    // What the controls held once the record was loaded, and the stored
+    // texts: a correction writes only what changed.
+    QHash<QString, QVariant> m_shownValues;
+    QHash<QString, QString> m_storedTexts;
 };
 
 void registerRecordInputForm();

@@ -46,8 +46,8 @@ private Q_SLOTS:
     void patientValuesOverOwnCopies();
     void remarkAndAdjacentDates_data() { addEngineRows(); }
     void remarkAndAdjacentDates();
-    void treatmentLinksAppendInOrder_data() { addEngineRows(); }
-    void treatmentLinksAppendInOrder();
+    void patientLinkAndLatestChiefComplaint_data() { addEngineRows(); }
+    void patientLinkAndLatestChiefComplaint();
     void closedDaysStoreAndBulk_data() { addEngineRows(); }
     void closedDaysStoreAndBulk();
     void closedDayMigrationMergesDuplicates_data() { addEngineRows(); }
@@ -176,15 +176,13 @@ void TestAppointmentQueries::remarkAndAdjacentDates()
     QCOMPARE(q.adjacentDate(true, 20240701, 20240731), 0);   // "これより先はありません"
 }
 
-void TestAppointmentQueries::treatmentLinksAppendInOrder()
+void TestAppointmentQueries::patientLinkAndLatestChiefComplaint()
 {
     QFETCH(QString, engine);
     QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly());
     DbSession &s = m.db.session();
     const int id = addAppointment(s, 0, 20240610, 900, QStringLiteral("a"));
     AppointmentQueries q(s);
-    QCOMPARE(q.appendTreatment(id, 17), QStringLiteral("17"));
-    QCOMPARE(q.appendTreatment(id, 5), QStringLiteral("17,5"));
     const int patient = addPatient(s, QStringLiteral("ｱ"), QStringLiteral("あ"), QString());
     q.setPatient(id, patient);
     QCOMPARE(s.scalar(QStringLiteral("SELECT kkid FROM yotei_t WHERE yoteiid = ?"), {id}).toInt(), patient);

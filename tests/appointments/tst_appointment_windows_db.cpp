@@ -16,6 +16,7 @@
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
+#include "records/recordinput/RecordInputQueries.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -97,6 +98,20 @@ int addAppointment(DbSession &s, int kkid, int date, int start, const QString &n
 QString line(const QString &text, const QString &key)
 {
     return GetSectionValue(text, QStringLiteral("設定"), key);
+}
+
+// What the record form registers for the treatment form's text: the
+// treatment on its chief complaint, linked to its appointment.
+int addPostedTreatment(DbSession &s, const QString &text)
+{
+    const recordinput::Params params = recordinput::parseParams(text);
+    recordinput::WriteRequest request;
+    request.gindex = 3;
+    request.kkid = params.kkid;
+    request.krid = params.krid;
+    request.yoteiid = params.yoteiid;
+    request.today = 20240612;
+    return recordinput::RecordInputQueries(s, 3).add(request, nullptr).id;
 }
 
 } // namespace
@@ -351,8 +366,7 @@ void TestAppointmentWindows::postingWithoutChiefComplaint()
             kihon.lastAddedId = insert(s, QStringLiteral("INSERT INTO karte_t (kkid) VALUES (?)"), {patient},
                                        QStringLiteral("karteid"));
         else
-            kihon.lastAddedId = insert(s, QStringLiteral("INSERT INTO sejyutu_t (kkid) VALUES (?)"), {patient},
-                                       QStringLiteral("sejyutuid"));
+            kihon.lastAddedId = addPostedTreatment(s, text);
         kihon.okFlag = true;
     };
     book->HensyuCon(113);
@@ -382,8 +396,7 @@ void TestAppointmentWindows::postingChoiceAndTwice()
     standIns.recordForm.act = [&](const QString &text) {
         if (line(text, QStringLiteral("gindex")) == u"2")
             return;   // the chief complaint is cancelled
-        kihon.lastAddedId = insert(s, QStringLiteral("INSERT INTO sejyutu_t (kkid) VALUES (?)"), {patient},
-                                   QStringLiteral("sejyutuid"));
+        kihon.lastAddedId = addPostedTreatment(s, text);
         treatments << kihon.lastAddedId;
         kihon.okFlag = true;
     };
@@ -693,6 +706,14 @@ void TestAppointmentWindows::patientListSettings()
     window->Grid1CheckBoxClick(telRow);
     window->close();
     QCOMPARE(kihon.appointmentListFields, QStringLiteral("furigana1,namae1,tel1"));
+
+    // A setting without the name: every other field unticked still leaves
+    // the reading and the name, never an empty setting.
+    kihon.appointmentListFields = QStringLiteral("tel1");
+    auto again = openWindow<TYotei_add_kanjya_setF>(QString());
+    again->Grid1CheckBoxClick(telRow);
+    again->close();
+    QCOMPARE(kihon.appointmentListFields, QStringLiteral("furigana1,namae1"));
 }
 
 QTEST_MAIN(TestAppointmentWindows)

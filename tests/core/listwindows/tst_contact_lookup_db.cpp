@@ -111,11 +111,7 @@ private Q_SLOTS:
         QVERIFY(LoadOwnDefinitions());
         DbSession &s = m.db.session();
         const int a = int(addPatient(s, QStringLiteral("ﾔﾏﾀﾞ"), QStringLiteral("山田"), QStringLiteral("港区")));
-        SpokenGrid grid;
-        grid.setGridColumnCount(3);
-        grid.setGridRowCount(2);
-        grid.setCell(1, 1, QStringLiteral("山田"));
-        SetGridCellId(&grid, 1, 1, a);
+        const QList<int> grid{a};
 
         QTemporaryDir home;
         const QByteArray oldHome = qgetenv("HOME");
@@ -127,14 +123,14 @@ private Q_SLOTS:
         dialogs->speaksText = false;
 
         dialogs->defaultAnswer = DialogAnswer::No;
-        ExportAddressCsv(QStringLiteral("患者"), QStringLiteral("user_t"), &grid);
+        ExportAddressCsv(QStringLiteral("患者"), QStringLiteral("user_t"), grid);
         const QString path = AddressCsvPath(QStringLiteral("患者"));
         QVERIFY(path.startsWith(home.path()));
         QVERIFY(!QFile::exists(path));
         QCOMPARE(dialogs->shown.size(), 1);
 
         dialogs->defaultAnswer = DialogAnswer::Yes;
-        ExportAddressCsv(QStringLiteral("患者"), QStringLiteral("user_t"), &grid);
+        ExportAddressCsv(QStringLiteral("患者"), QStringLiteral("user_t"), grid);
         QCOMPARE(dialogs->shown.size(), 3);
         QCOMPARE(dialogs->shown.at(2).text, QStringLiteral("書き出しが完了しました"));
         QFile file(path);
@@ -143,13 +139,21 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("\"ﾔﾏﾀﾞ\"")));
         QVERIFY(text.endsWith(QStringLiteral("\r\n")));
 
+        // Nothing to export (no key, or none found): said, and no file replaced.
+        QVERIFY(QFile::remove(path));
+        for (const QList<int> &ids : {QList<int>{}, QList<int>{a + 100}}) {
+            ExportAddressCsv(QStringLiteral("患者"), QStringLiteral("user_t"), ids);
+            QCOMPARE(dialogs->shown.last().text, QStringLiteral("書き出すデータがありません"));
+            QVERIFY(!QFile::exists(path));
+        }
+
         // A documents folder that cannot take the file: no completion message.
         QVERIFY(QDir(home.path()).mkdir(QStringLiteral("ro")));
         QFile::setPermissions(home.filePath(QStringLiteral("ro")), QFile::ReadOwner | QFile::ExeOwner);
         qputenv("HOME", home.filePath(QStringLiteral("ro")).toLocal8Bit());
         const bool writable = QFile(home.filePath(QStringLiteral("ro/probe"))).open(QIODevice::WriteOnly);
         if (!writable) {
-            ExportAddressCsv(QStringLiteral("患者"), QStringLiteral("user_t"), &grid);
+            ExportAddressCsv(QStringLiteral("患者"), QStringLiteral("user_t"), grid);
             QVERIFY(dialogs->shown.last().text != QStringLiteral("書き出しが完了しました"));
         }
         qputenv("HOME", oldHome);

@@ -11,11 +11,15 @@
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/ParamText.h"
 #include "core/listwindows/CellActions.h"
+#include "core/listwindows/ListExports.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/SpokenGrid.h"
 #include "records/datatable/DataTableWindow.h"
+#include "platform/TextCodec.h"
 
 #include <QAction>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace quenlar;
@@ -174,6 +178,44 @@ private Q_SLOTS:
         QCOMPARE(w->cursorKey(1).patientId, 1);
         QCOMPARE(w->rowCount(2), 2);
         QCOMPARE(w->cursorKey(2).complaintId, 2);
+    }
+
+    // 住所CSV書き出し writes the marked patients, or every patient listed.
+    void addressExportTakesTheMarkedElseAllPatients_data() { addEngineRows(); }
+    void addressExportTakesTheMarkedElseAllPatients()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+        auto exported = [] {
+            QFile file(AddressCsvPath(QStringLiteral("カルテ")));
+            return file.open(QIODevice::ReadOnly) ? fromCp932(file.readAll()) : QString();
+        };
+        m_dialogs->defaultAnswer = DialogAnswer::Yes;
+        auto w = openOnYamada();
+        QVERIFY(w);
+        w->HensyuCon(70);
+        QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("書き出しが完了しました"));
+        QString text = exported();
+        QCOMPARE(text.count(QStringLiteral("\r\n")), 4);   // the titles and three patients
+        for (const char *name : {"山田花子", "田中一郎", "青木三郎"})
+            QVERIFY2(text.contains(QString::fromUtf8(name)), name);
+
+        QTest::keyClick(w->grid(1), Qt::Key_Space);
+        w->HensyuCon(70);
+        text = exported();
+        QCOMPARE(text.count(QStringLiteral("\r\n")), 2);
+        QVERIFY(text.contains(QStringLiteral("山田花子")));
+        qputenv("HOME", oldHome);
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
     }
 
     // In client mode the fiscal-year lock refuses correcting a chief

@@ -79,9 +79,9 @@ private Q_SLOTS:
         hits.numeric = {true, false, true};
         QCOMPARE(ExtractionCsvLines(hits),
                  (QStringList{"No,氏名,回数", "1,\"山田 \"\"はな\"\"\",3", "2,\"東京都,港区\r\n1-2\","}));
-        // A patient's block: its row in single quotes, then its hits.
-        QCOMPARE(ExtractionCsvBlock({"No", "氏名"}, {"1", "O'Neil\r\n様"}, hits),
-                 (QStringList{"No,氏名", "'1','O''Neil 様'"} + ExtractionCsvLines(hits)));
+        // A patient's block: its row quoted alike, then its hits.
+        QCOMPARE(ExtractionCsvBlock({"No", "氏名"}, {"1", "O'Neil \"J\"\r\n様"}, hits),
+                 (QStringList{"No,氏名", "\"1\",\"O'Neil \"\"J\"\"\r\n様\""} + ExtractionCsvLines(hits)));
         QCOMPARE(ExtractionListCaption(QStringLiteral("患者"), 3), QStringLiteral("詳細抽出　患者 3件"));
     }
 

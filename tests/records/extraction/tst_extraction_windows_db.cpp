@@ -408,6 +408,8 @@ private Q_SLOTS:
         prepare(m);
         treatmentListFields();
         markAllTreatments(m);
+        // A comma and a line break in a name stay inside its cell of the export.
+        m.db.session().exec(QStringLiteral("UPDATE user_t SET namae1 = ? WHERE kkid = 3"), {QStringLiteral("青木, 三郎\n様")});
         registerStandIn(QStringLiteral("入力フォーム"), QString());
         auto list = openWindow<TM_TyusyutuItiranF>(QStringLiteral("[設定]\r\ngindex=3\r\n対象=施術\r\n命令=抽出"));
         QVERIFY(list);
@@ -415,7 +417,7 @@ private Q_SLOTS:
         SpokenGrid *hits = list->grid(2);
         QVERIFY(patients && hits);
         // Each patient once, by reading; the hits of the patient at the cursor by date and time.
-        QCOMPARE(columnOf(patients, 1), (QStringList{"青木三郎", "山田花子"}));
+        QCOMPARE(columnOf(patients, 1), (QStringList{"青木, 三郎\n様", "山田花子"}));
         QCOMPARE(list->windowTitle(), QStringLiteral("詳細抽出　施術 2件"));
         QCOMPARE(columnOf(hits, 1), QStringList{"2023/01/05"});
         patients->setFocus();
@@ -451,8 +453,8 @@ private Q_SLOTS:
         QVERIFY(list->exportCsvTo(dir.filePath(QStringLiteral("blocks"))));
         QCOMPARE(readCsv(dir.filePath(QStringLiteral("blocks.csv"))),
                  QStringLiteral("No,氏名\r\n"
-                                "\r\nNo,氏名\r\n'1','青木三郎'\r\nNo,施術日,時刻\r\n1,\"2023/01/05\",\"1100\"\r\n"
-                                "\r\nNo,氏名\r\n'2','山田花子'\r\nNo,施術日,時刻\r\n1,\"2024/03/02\",\"1000\"\r\n"
+                                "\r\nNo,氏名\r\n\"1\",\"青木, 三郎\r\n様\"\r\nNo,施術日,時刻\r\n1,\"2023/01/05\",\"1100\"\r\n"
+                                "\r\nNo,氏名\r\n\"2\",\"山田花子\"\r\nNo,施術日,時刻\r\n1,\"2024/03/02\",\"1000\"\r\n"
                                 "2,\"2024/03/05\",\"\"\r\n3,\"2024/03/05\",\"930\"\r\n"));
         // The grids are back on the patient at the cursor.
         QCOMPARE(patients->gridRow(), 2);
@@ -518,6 +520,15 @@ private Q_SLOTS:
         QCOMPARE(ExchangeString, QStringLiteral("2"));
         QVERIFY(kihon.okFlag);
         QVERIFY(!list->isVisible());
+
+        // Names that are no columns (the default's idno, a stale one) are left out.
+        kihon.appointmentListFields = QStringLiteral("idno,furigana1,gone,namae1");
+        const int told = m_dialogs->shown.size();
+        auto stale = openWindow<TM_TyusyutuItiranF>(CandidateListParameters());
+        QVERIFY(stale);
+        QCOMPARE(m_dialogs->shown.size(), told);
+        QCOMPARE(stale->grid(1)->columnKinds(), QStringLiteral("No,furigana1,namae1"));
+        QCOMPARE(columnOf(stale->grid(1), 2), (QStringList{"青木三郎", "田中一郎", "山田花子"}));
     }
 };
 

@@ -104,6 +104,30 @@ private Q_SLOTS:
         QCOMPARE(r.hits, expected.size());
     }
 
+    void phoneNumbersMatchInEitherWidth_data() { addEngineRows(); }
+    void phoneNumbersMatchInEitherWidth()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        m.db.session().exec(QStringLiteral("INSERT INTO user_t (namae1, furigana1, tel1) VALUES "
+                                           "('全角', 'ゼンカク', '０４５－２２２－３３３３'), ('半角', 'ハンカク', '045-222-4444')"));
+        const struct {
+            const char *typed;
+            QStringList found;
+        } cases[] = {
+            {"２２２", {QStringLiteral("全角"), QStringLiteral("半角")}},
+            {"222-3", {QStringLiteral("全角")}},
+            {"０４５－２２２－４", {QStringLiteral("半角")}},
+            {"3333", {QStringLiteral("全角")}},
+        };
+        QuickExtraction q(m.db.session(), kWork);
+        for (const auto &c : cases) {
+            const QString typed = QString::fromUtf8(c.typed);
+            q.run(patients(), QuickSearch::forEdit(QStringLiteral("tel1"), typed));
+            QVERIFY2(hitNames(m) == c.found, qPrintable(typed));
+        }
+    }
+
     void rerunAndTwoComputers_data() { addEngineRows(); }
     void rerunAndTwoComputers()
     {

@@ -195,6 +195,26 @@ private Q_SLOTS:
             QCOMPARE(*value, expected);
     }
 
+    void aCorrectionKeepsLineEndsAndUnchangedFields()
+    {
+        QCOMPARE(withLineEndsOf(QStringLiteral("a\r\nb"), QStringLiteral("a\nb\nc")), QStringLiteral("a\r\nb\r\nc"));
+        QCOMPARE(withLineEndsOf(QStringLiteral("a\rb"), QStringLiteral("a\nb\nc")), QStringLiteral("a\rb\rc"));
+        QCOMPARE(withLineEndsOf(QStringLiteral("ab"), QStringLiteral("a\nb")), QStringLiteral("a\nb"));
+        const FieldValues current = {{QStringLiteral("namae1"), QVariant(QStringLiteral("山田"))},
+                                     {QStringLiteral("koumoku1"), QVariant(QStringLiteral("x\ny"))},
+                                     {QStringLiteral("snum1"), QVariant(QMetaType(QMetaType::Int))},
+                                     {QStringLiteral("num1"), QVariant(0)}};
+        const QHash<QString, QVariant> shown = {{QStringLiteral("namae1"), QStringLiteral("山田")},
+                                                {QStringLiteral("koumoku1"), QStringLiteral("x")},
+                                                {QStringLiteral("snum1"), QVariant(0)}};
+        const FieldValues changed = changedValues(current, shown, {{QStringLiteral("koumoku1"), QStringLiteral("x\r\n")}});
+        QCOMPARE(changed.size(), 3);
+        QCOMPARE(changed.at(0).first, QStringLiteral("koumoku1"));
+        QCOMPARE(changed.at(0).second.toString(), QStringLiteral("x\r\ny"));
+        QCOMPARE(changed.at(1).first, QStringLiteral("snum1"));   // 0 emptied: null differs
+        QCOMPARE(changed.at(2).first, QStringLiteral("num1"));    // nothing shown: written
+    }
+
     void menuStateByMode()
     {
         ModeMenuState add = modeMenuState(kAdd, 1);

@@ -12,8 +12,12 @@
 #include "core/data/InitialDatabase.h"
 #include "records/recordinput/RecordInputQueries.h"
 
+#include <QRegularExpression>
+#include <QThread>
 #include <QSqlRecord>
 #include <QtTest>
+
+#include <functional>
 
 using namespace quenlar;
 using namespace quenlar::recordinput;
@@ -64,6 +68,66 @@ FieldInput text(const QString &t)
 
 } // namespace
 
+// The other computer: a connection of its own on a thread, so that it can
+// wait for a lock this one holds.
+class OtherComputer
+{
+public:
+    OtherComputer(const DbParams &params, std::function<void(DbSession &)> work)
+    {
+        m_thread = QThread::create([this, params, work] {
+            DbSession session;
+            QString error;
+            if (!session.open(params, &error)) {
+                m_error = error;
+                return;
+            }
+            try {
+                work(session);
+            } catch (const DatabaseError &e) {
+                m_error = e.message();
+            }
+            session.close();
+        });
+        m_thread->start();
+    }
+    ~OtherComputer()
+    {
+        m_thread->wait();
+        delete m_thread;
+    }
+    bool running() const { return m_thread->isRunning(); }
+    // Waits for its work; the error its work threw, if any.
+    QString finish()
+    {
+        m_thread->wait(20000);
+        return m_thread->isFinished() ? m_error : QStringLiteral("still waiting");
+    }
+
+private:
+    QThread *m_thread = nullptr;
+    QString m_error;
+};
+
+// This computer holds its transaction open at the step that races while the
+// other one runs `work`; the other must wait for it (PostgreSQL for the rows
+// this one locked, SQLite for the write lock), then goes on with what this
+// one committed. The other's error, if any.
+QString raceAgainstOpenTransaction(DbSession &mine, const std::function<void()> &step,
+                                   const std::function<void(DbSession &)> &work)
+{
+    mine.begin();
+    step();
+    OtherComputer other(mine.params(), work);
+    QThread::msleep(300);
+    const bool waited = other.running();
+    mine.commit();
+    const QString error = other.finish();
+    if (!error.isEmpty())
+        return error;
+    return waited ? QString() : QStringLiteral("the other computer did not wait");
+}
+
 #define OPEN_PRACTICE(var, engine)                                                                  \
     Practice var(engine);                                                                           \
     QVERIFY2(var.ready, qPrintable(var.db.error()))
@@ -103,11 +167,15 @@ private Q_SLOTS:
         QCOMPARE(row.value(6).toInt(), 20240601);
 
         // A posted treatment without a timeline field: today, its owners and the link.
+        const int karteid = int(p.s().insertReturning(QStringLiteral("INSERT INTO karte_t (kkid) VALUES (?)"), {added.id},
+                                                      QStringLiteral("karteid")));
+        const int yoteiid = int(p.s().insertReturning(QStringLiteral("INSERT INTO yotei_t (kkid) VALUES (?)"), {added.id},
+                                                      QStringLiteral("yoteiid")));
         WriteRequest t;
         t.gindex = 3;
         t.kkid = added.id;
-        t.krid = 8;
-        t.yoteiid = 5;
+        t.krid = karteid;
+        t.yoteiid = yoteiid;
         t.today = 20240610;
         t.currentDate = 20240601;
         FieldInput flag;
@@ -119,12 +187,12 @@ private Q_SLOTS:
         const WriteResult treatment = RecordInputQueries(p.s(), 3).add(t, nullptr);
         row = p.row(QStringLiteral("SELECT kkid, karteid, timeline, gikoku1, gikoku2, seikyuchk, yotilinkid, sejyutuid FROM sejyutu_t WHERE sejyutuid = ?"), {treatment.id});
         QCOMPARE(row.value(0).toInt(), added.id);
-        QCOMPARE(row.value(1).toInt(), 8);
+        QCOMPARE(row.value(1).toInt(), karteid);
         QCOMPARE(row.value(2).toInt(), 20240610);
         QCOMPARE(row.value(3).toInt(), 930);
         QVERIFY(row.value(4).isNull());
         QVERIFY(!toBoolTolerant(row.value(5)));
-        QCOMPARE(row.value(6).toInt(), 5);
+        QCOMPARE(row.value(6).toInt(), yoteiid);
         QVERIFY(row.value(7).toInt() != 77);   // keys are never written from the controls
     }
 
@@ -292,7 +360,9 @@ private Q_SLOTS:
         RecordInputQueries patients(p.s(), 1);
         QVERIFY(patients.hasAppointments(kkid));
         LogEntry log{3, QStringLiteral("受付"), 20240601, 101500, QStringLiteral("PC-A")};
-        const QString notice = patients.remove(kkid, patients.owner(kkid), true, log, mode > 0, &notices);
+        const RemoveResult removed = patients.remove(kkid, log, mode > 0, &notices);
+        QVERIFY(removed.removed);
+        const QString notice = removed.notice;
         QCOMPARE(notice, deletedNotice(1, kkid, 0, kkid));
         QCOMPARE(p.s().scalar(QStringLiteral("SELECT COUNT(*) FROM user_t WHERE kkid = ?"), {kkid}).toInt(), 0);
         QCOMPARE(p.s().scalar(QStringLiteral("SELECT COUNT(*) FROM yotei_t WHERE kkid = 0")).toInt(), 2);
@@ -331,7 +401,7 @@ private Q_SLOTS:
         p.s().exec(QStringLiteral("UPDATE yotei_t SET sejyutukiroku = ? WHERE yoteiid = ?"),
                    {QString::number(first) + u',' + QString::number(second), yoteiid});
         RecordInputQueries treatments(p.s(), 3);
-        treatments.remove(first, treatments.owner(first), false, {}, false, nullptr);
+        QVERIFY(treatments.remove(first, {}, false, nullptr).removed);
         QCOMPARE(p.s().scalar(QStringLiteral("SELECT sejyutukiroku FROM yotei_t WHERE yoteiid = ?"), {yoteiid}).toString(),
                  QString::number(second));
         QCOMPARE(p.s().scalar(QStringLiteral("SELECT COUNT(*) FROM sejyutu_t")).toInt(), 1);
@@ -367,6 +437,225 @@ private Q_SLOTS:
         QCOMPARE(p.s().scalar(QStringLiteral("SELECT namae1 FROM tel_t WHERE telid = ?"), {idA}).toString(), QStringLiteral("A"));
         QCOMPARE(p.s().scalar(QStringLiteral("SELECT namae1 FROM tel_t WHERE telid = ?"), {idB}).toString(), QStringLiteral("B"));
         second.close();
+    }
+
+    void aNoticeThatFailsAfterTheCommitIsNoFailure_data() { addEngineRows(); }
+    void aNoticeThatFailsAfterTheCommitIsNoFailure()
+    {
+        QFETCH(QString, engine);
+        OPEN_PRACTICE(p, engine);
+        ChangeNoticeService notices(p.s(), QStringLiteral("PC-A"), 2);
+        // The mailboxes cannot be written: every notice fails after its commit.
+        p.s().exec(QStringLiteral("ALTER TABLE set_t RENAME TO set_gone"));
+        const QRegularExpression logged(QStringLiteral("change notice not sent"));
+        WriteRequest r;
+        r.gindex = 1;
+        r.currentDate = 20240601;
+        r.values = values({{QStringLiteral("namae1"), text(QStringLiteral("山田"))}});
+        RecordInputQueries patients(p.s(), 1);
+        QTest::ignoreMessage(QtWarningMsg, logged);
+        const WriteResult added = patients.add(r, &notices);
+        QVERIFY(added.written && added.id > 0);
+        QCOMPARE(p.s().scalar(QStringLiteral("SELECT COUNT(*) FROM user_t")).toInt(), 1);
+
+        r.idno = added.id;
+        r.values = values({{QStringLiteral("namae1"), text(QStringLiteral("山田花子"))}});
+        QTest::ignoreMessage(QtWarningMsg, logged);
+        QVERIFY(patients.correct(r, &notices).written);
+        QCOMPARE(p.s().scalar(QStringLiteral("SELECT namae1 FROM user_t")).toString(), QStringLiteral("山田花子"));
+
+        QTest::ignoreMessage(QtWarningMsg, logged);
+        QVERIFY(patients.remove(added.id, {}, true, &notices).removed);
+        QCOMPARE(p.s().scalar(QStringLiteral("SELECT COUNT(*) FROM user_t")).toInt(), 0);
+        QCOMPARE(p.s().scalar(QStringLiteral("SELECT COUNT(*) FROM log_t")).toInt(), 1);
+    }
+
+    void theFiscalLockGoesByTheStoredDateInsideTheWrite_data() { addEngineRows(); }
+    void theFiscalLockGoesByTheStoredDateInsideTheWrite()
+    {
+        QFETCH(QString, engine);
+        OPEN_PRACTICE(p, engine);
+        const int id = int(p.s().insertReturning(
+            QStringLiteral("INSERT INTO sejyutu_t (kkid, karteid, timeline) VALUES (1, 1, 20240601)"), {}, QStringLiteral("sejyutuid")));
+        WriteRequest r;
+        r.gindex = 3;
+        r.idno = id;
+        r.currentDate = 20240610;
+        r.fiscalLock = {20240401, 20250331};
+        r.values = values({{QStringLiteral("num1"), text(QStringLiteral("500"))}});
+        QVERIFY(RecordInputQueries(p.s(), 3).correct(r, nullptr).written);
+
+        // Another computer moves the treatment into a closed year while this
+        // one corrects it, shown with its old date.
+        r.values = values({{QStringLiteral("num1"), text(QStringLiteral("900"))}});
+        WriteResult result;
+        const QString error = raceAgainstOpenTransaction(
+            p.s(),
+            [&] { p.s().exec(QStringLiteral("UPDATE sejyutu_t SET timeline = 20230105 WHERE sejyutuid = ?"), {id}); },
+            [&](DbSession &other) { result = RecordInputQueries(other, 3).correct(r, nullptr); });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(!result.written);
+        QCOMPARE(result.refusal, r.fiscalLock.refusal());
+        QCOMPARE(p.s().scalar(QStringLiteral("SELECT num1 FROM sejyutu_t WHERE sejyutuid = ?"), {id}).toInt(), 500);
+        // Without a lock in force every date is open.
+        r.fiscalLock = {};
+        QVERIFY(RecordInputQueries(p.s(), 3).correct(r, nullptr).written);
+    }
+
+    void aDeletionAsksAgainInsideItsTransaction_data() { addEngineRows(); }
+    void aDeletionAsksAgainInsideItsTransaction()
+    {
+        QFETCH(QString, engine);
+        OPEN_PRACTICE(p, engine);
+        const int complained = p.patient(QStringLiteral("山田"));
+        const int booked = p.patient(QStringLiteral("田中"));
+        auto addFor = [&](int gindex, int kkid) {
+            WriteRequest r;
+            r.gindex = gindex;
+            r.kkid = kkid;
+            r.today = 20240610;
+            QVERIFY(RecordInputQueries(p.s(), gindex).add(r, nullptr).written);
+        };
+        // A chief complaint is added here while the other computer deletes
+        // the patient it asked about before: the deletion is refused.
+        RemoveResult removed;
+        QString error = raceAgainstOpenTransaction(
+            p.s(), [&] { addFor(2, complained); },
+            [&](DbSession &other) { removed = RecordInputQueries(other, 1).remove(complained, {}, false, nullptr); });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(!removed.removed);
+        QCOMPARE(removed.refusal, QStringLiteral("主訴にデータがあります"));
+        QCOMPARE(p.s().scalar(QStringLiteral("SELECT COUNT(*) FROM user_t WHERE kkid = ?"), {complained}).toInt(), 1);
+
+        // An appointment booked meanwhile loses its patient with the deletion.
+        error = raceAgainstOpenTransaction(
+            p.s(), [&] { addFor(4, booked); },
+            [&](DbSession &other) { removed = RecordInputQueries(other, 1).remove(booked, {}, false, nullptr); });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(removed.removed);
+        QCOMPARE(p.s().scalar(QStringLiteral("SELECT COUNT(*) FROM yotei_t WHERE kkid = ?"), {booked}).toInt(), 0);
+        QCOMPARE(p.s().scalar(QStringLiteral("SELECT COUNT(*) FROM yotei_t WHERE kkid = 0")).toInt(), 1);
+        QVERIFY(RecordInputQueries(p.s(), 1).remove(booked, {}, false, nullptr).gone);
+    }
+
+    void aRecordOfAnOwnerDeletedMeanwhileIsRefused_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("gindex");
+        QTest::addColumn<QString>("refusal");
+        for (const QString &engine : engineNames()) {
+            const QByteArray e = engine.toLatin1();
+            QTest::newRow(e + " chief complaint") << engine << 2 << QStringLiteral("患者は他のパソコンで削除されています");
+            QTest::newRow(e + " treatment") << engine << 3 << QStringLiteral("主訴は他のパソコンで削除されています");
+            QTest::newRow(e + " appointment") << engine << 4 << QStringLiteral("患者は他のパソコンで削除されています");
+        }
+    }
+    void aRecordOfAnOwnerDeletedMeanwhileIsRefused()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, gindex);
+        QFETCH(QString, refusal);
+        OPEN_PRACTICE(p, engine);
+        const int kkid = p.patient(QStringLiteral("山田"));
+        const int karteid = int(p.s().insertReturning(QStringLiteral("INSERT INTO karte_t (kkid, timeline) VALUES (?, 20240101)"),
+                                                      {kkid}, QStringLiteral("karteid")));
+        // A treatment hangs on the chief complaint; the others on the patient.
+        const int ownerKind = gindex == 3 ? 2 : 1;
+        if (ownerKind == 1)
+            p.s().exec(QStringLiteral("DELETE FROM karte_t"));
+        const int ownerId = ownerKind == 1 ? kkid : karteid;
+        const QString table = tableOfKind(gindex);
+        WriteResult added;
+        const QString error = raceAgainstOpenTransaction(
+            p.s(),
+            [&] { QVERIFY(RecordInputQueries(p.s(), ownerKind).remove(ownerId, {}, false, nullptr).removed); },
+            [&](DbSession &other) {
+                WriteRequest r;
+                r.gindex = gindex;
+                r.kkid = kkid;
+                r.krid = gindex == 3 ? karteid : 0;
+                r.today = 20240610;
+                added = RecordInputQueries(other, gindex).add(r, nullptr);
+            });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(!added.written);
+        QCOMPARE(added.refusal, refusal);
+        QCOMPARE(p.s().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), 0);
+    }
+
+    void aPostedTreatmentIsLinkedInItsOwnCommit_data() { addEngineRows(); }
+    void aPostedTreatmentIsLinkedInItsOwnCommit()
+    {
+        QFETCH(QString, engine);
+        OPEN_PRACTICE(p, engine);
+        const int kkid = p.patient(QStringLiteral("山田"));
+        const int karteid = int(p.s().insertReturning(QStringLiteral("INSERT INTO karte_t (kkid, timeline) VALUES (?, 20240101)"),
+                                                      {kkid}, QStringLiteral("karteid")));
+        const int yoteiid = int(p.s().insertReturning(QStringLiteral("INSERT INTO yotei_t (kkid, timeline) VALUES (?, 20240610)"),
+                                                      {kkid}, QStringLiteral("yoteiid")));
+        auto post = [&](int appointment) {
+            WriteRequest r;
+            r.gindex = 3;
+            r.kkid = kkid;
+            r.krid = karteid;
+            r.yoteiid = appointment;
+            r.today = 20240610;
+            return RecordInputQueries(p.s(), 3).add(r, nullptr);
+        };
+        auto list = [&] {
+            return p.s().scalar(QStringLiteral("SELECT sejyutukiroku FROM yotei_t WHERE yoteiid = ?"), {yoteiid}).toString();
+        };
+        auto treatments = [&] { return p.s().scalar(QStringLiteral("SELECT COUNT(*) FROM sejyutu_t")).toInt(); };
+        const int first = post(yoteiid).id;
+        const int second = post(yoteiid).id;
+        QCOMPARE(list(), QString::number(first) + u',' + QString::number(second));
+
+        // An appointment deleted meanwhile: no treatment without its link.
+        const WriteResult orphan = post(yoteiid + 100);
+        QVERIFY(!orphan.written);
+        QCOMPARE(orphan.refusal, QStringLiteral("予定は他のパソコンで削除されています"));
+        QCOMPARE(treatments(), 2);
+
+        // The link fails after the treatment was inserted: both roll back.
+        if (p.s().isPostgres()) {
+            p.s().exec(QStringLiteral("CREATE FUNCTION refuse_link() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'no link'; END $$ "
+                                      "LANGUAGE plpgsql"));
+            p.s().exec(QStringLiteral("CREATE TRIGGER refuse_link BEFORE UPDATE ON yotei_t FOR EACH ROW EXECUTE FUNCTION refuse_link()"));
+        } else {
+            p.s().exec(QStringLiteral("CREATE TRIGGER refuse_link BEFORE UPDATE ON yotei_t BEGIN SELECT RAISE(ABORT, 'no link'); END"));
+        }
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, post(yoteiid));
+        QCOMPARE(treatments(), 2);
+        QCOMPARE(list(), QString::number(first) + u',' + QString::number(second));
+    }
+
+    void aDeletionKeepsALinkPostedMeanwhile_data() { addEngineRows(); }
+    void aDeletionKeepsALinkPostedMeanwhile()
+    {
+        QFETCH(QString, engine);
+        OPEN_PRACTICE(p, engine);
+        const int kkid = p.patient(QStringLiteral("山田"));
+        const int karteid = int(p.s().insertReturning(QStringLiteral("INSERT INTO karte_t (kkid, timeline) VALUES (?, 20240101)"),
+                                                      {kkid}, QStringLiteral("karteid")));
+        const int yoteiid = int(p.s().insertReturning(QStringLiteral("INSERT INTO yotei_t (kkid, timeline) VALUES (?, 20240610)"),
+                                                      {kkid}, QStringLiteral("yoteiid")));
+        WriteRequest r;
+        r.gindex = 3;
+        r.kkid = kkid;
+        r.krid = karteid;
+        r.yoteiid = yoteiid;
+        r.today = 20240610;
+        const int first = RecordInputQueries(p.s(), 3).add(r, nullptr).id;
+        // This computer posts a second treatment while the other deletes the first.
+        int second = 0;
+        RemoveResult removed;
+        const QString error = raceAgainstOpenTransaction(
+            p.s(), [&] { second = RecordInputQueries(p.s(), 3).add(r, nullptr).id; },
+            [&](DbSession &other) { removed = RecordInputQueries(other, 3).remove(first, {}, false, nullptr); });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(removed.removed);
+        QCOMPARE(p.s().scalar(QStringLiteral("SELECT sejyutukiroku FROM yotei_t WHERE yoteiid = ?"), {yoteiid}).toString(),
+                 QString::number(second));
     }
 
     void closedDays_data() { addEngineRows(); }

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTimer>
 #include <QtTest>
 
@@ -108,6 +109,12 @@ int addPatient(DbSession &s, int slistn1, const char *slists1 = "")
 {
     return int(s.insertReturning(QStringLiteral("INSERT INTO user_t (furigana1, namae1, slistn1, slists1, kadouchk, num1) VALUES ('ヤマダ', '山田', ?, ?, ?, 5)"),
                                  {slistn1, QString::fromUtf8(slists1), true}, QStringLiteral("kkid")));
+}
+
+int addComplaint(DbSession &s, int kkid)
+{
+    return int(s.insertReturning(QStringLiteral("INSERT INTO karte_t (kkid, timeline) VALUES (?, 20240101)"), {kkid},
+                                 QStringLiteral("karteid")));
 }
 
 } // namespace
@@ -368,11 +375,57 @@ private Q_SLOTS:
         }
     }
 
+    void aCorrectionWritesOnlyWhatChanged_data() { addEngineRows(); }
+    void aCorrectionWritesOnlyWhatChanged()
+    {
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        DbSession &s = m.db.session();
+        const int kkid = addPatient(s, 1);
+        const QString memo = QStringLiteral("肩\r\n腰");
+        const QString address = QStringLiteral("東京都\r港区");
+        s.exec(QStringLiteral("UPDATE user_t SET koumoku1 = ?, jyusyo1 = ?, furigana1 = 'やまだ' WHERE kkid = ?"),
+               {memo, address, kkid});
+        auto stored = [&](const char *field) {
+            return s.scalar(QStringLiteral("SELECT ") + QString::fromLatin1(field) + QStringLiteral(" FROM user_t WHERE kkid = ?"),
+                            {kkid}).toString();
+        };
+        const QString form = QStringLiteral("[設定]\r\n命令=訂正\r\ngindex=1\r\nidno=") + QString::number(kkid);
+        {
+            // Another field corrected: the memo, the address and the reading stay as stored.
+            auto w = openWindow<TMDatainputF>(form);
+            QVERIFY(w);
+            QLineEdit *count = control<QLineEdit>(w.get(), "num1");
+            count->setFocus();
+            QTest::keyClick(count, Qt::Key_Backspace);
+            QTest::keyClicks(count, QStringLiteral("6"));
+            w->Hensyu(2);
+            QVERIFY(kihon.okFlag);
+            QCOMPARE(s.scalar(QStringLiteral("SELECT num1 FROM user_t WHERE kkid = ?"), {kkid}).toInt(), 6);
+            QCOMPARE(stored("koumoku1"), memo);
+            QCOMPARE(stored("jyusyo1"), address);
+            QCOMPARE(stored("furigana1"), QStringLiteral("やまだ"));
+        }
+        // The memo itself corrected: its new line keeps the stored line end.
+        auto w = openWindow<TMDatainputF>(form);
+        QVERIFY(w);
+        QPlainTextEdit *notes = control<QPlainTextEdit>(w.get(), "koumoku1");
+        QVERIFY(notes);
+        QTextCursor cursor = notes->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("\n足"));
+        w->Hensyu(2);
+        QVERIFY(kihon.okFlag);
+        QCOMPARE(stored("koumoku1"), QStringLiteral("肩\r\n腰\r\n足"));
+        QCOMPARE(stored("jyusyo1"), address);
+    }
+
     void timesAreCheckedBeforeTheQuestion_data() { addEngineRows(); }
     void timesAreCheckedBeforeTheQuestion()
     {
         OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
-        auto w = openWindow<TMDatainputF>(appointmentbook::treatmentText(1, 2, 0, QString()));
+        const int kkid = addPatient(m.db.session(), 1);
+        const int karteid = addComplaint(m.db.session(), kkid);
+        auto w = openWindow<TMDatainputF>(appointmentbook::treatmentText(kkid, karteid, 0, QString()));
         QVERIFY(w);
         QLineEdit *start = control<QLineEdit>(w.get(), "gikoku1");
         start->setFocus();
@@ -399,8 +452,8 @@ private Q_SLOTS:
         QCOMPARE(row->value(0).toInt(), 20240603);
         QCOMPARE(row->value(1).toInt(), 930);
         QVERIFY(row->value(2).isNull());
-        QCOMPARE(row->value(3).toInt(), 1);
-        QCOMPARE(row->value(4).toInt(), 2);
+        QCOMPARE(row->value(3).toInt(), kkid);
+        QCOMPARE(row->value(4).toInt(), karteid);
         QCOMPARE(row->value(5).toInt(), 1);
     }
 
@@ -408,7 +461,8 @@ private Q_SLOTS:
     void aDetailItemBringsItsAmount()
     {
         OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
-        auto w = openWindow<TMDatainputF>(appointmentbook::treatmentText(1, 2, 0, QString()));
+        const int kkid = addPatient(m.db.session(), 1);
+        auto w = openWindow<TMDatainputF>(appointmentbook::treatmentText(kkid, addComplaint(m.db.session(), kkid), 0, QString()));
         QVERIFY(w);
         QCOMPARE(control<QComboBox>(w.get(), "mlista")->currentText(), QStringLiteral("温熱"));
         QComboBox *detail = control<QComboBox>(w.get(), "mlistb");
@@ -516,6 +570,15 @@ private Q_SLOTS:
         QVERIFY(m_dialogs->shown.last().text.startsWith(QStringLiteral("年度設定の")));
         QCOMPARE(w->command(), QStringLiteral("閲覧"));
         QVERIFY(control<QLineEdit>(w.get(), "timeline")->isReadOnly());
+
+        // Opened straight in correction: told at once, and only shown.
+        const int told = m_dialogs->shown.size();
+        auto direct = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=訂正\r\ngindex=3\r\nidno=") + QString::number(old));
+        QVERIFY(direct);
+        QCOMPARE(m_dialogs->shown.size(), told + 1);
+        QVERIFY(m_dialogs->shown.last().text.endsWith(QStringLiteral("過ぎていますので編集できません")));
+        QCOMPARE(direct->command(), QStringLiteral("閲覧"));
+        QVERIFY(control<QLineEdit>(direct.get(), "timeline")->isReadOnly());
     }
 };
 
