@@ -22,7 +22,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>

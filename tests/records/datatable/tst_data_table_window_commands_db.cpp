@@ -11,7 +11,7 @@
 
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/ParamText.h"
-#include "core/listwindows/CellActions.h"
+#include "printing/definitions/CheckedRowsPrint.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/SpokenGrid.h"
 #include "records/datatable/DataTableWindow.h"
