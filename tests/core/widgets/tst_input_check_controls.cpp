@@ -1,6 +1,7 @@
 // The checks and edit commands on real controls: the combo box's own paste
 // and a date edit rewritten when it is left.
 
+#include "core/helpers/InputChecks.h"
 #include "core/widgets/InputCheckControls.h"
 
 #include <QApplication>
