@@ -3,7 +3,7 @@
 #include "printing/compose/PrintWindow.h"
 #include "core/data/DataModule.h"
 
-#include "core/speech/SpokenWords.h"
+#include "core/helpers/SpokenWords.h"
 
 #include "core/data/SettingsRows.h"
 #include "core/data/ComputerSettings.h"
@@ -12,7 +12,7 @@
 #include "core/shell/GuardedApplication.h"
 #include "core/dialogs/CoreDialogs.h"
 #include "records/datatable/DataTableWindow.h"
-#include "records/extraction/ExtractionWindows.h"
+#include "records/extraction/ExtractionListWindow.h"
 #include "records/recordinput/RecordInputWindow.h"
 #include "appointments/AppointmentDialogs.h"
 #include "accounts/totals/TotalsWindow.h"
@@ -22,6 +22,7 @@
 #include "core/widgets/StandardControlSpeech.h"
 #include "platform/AppContext.h"
 #include "platform/Paths.h"
+#include "platform/WidgetServices.h"
 #include "platform/speech/SpeechBackends.h"
 
 using namespace quenlar;
@@ -32,6 +33,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("quenlardesk"));
     quenlar::initRootFolder(QApplication::arguments());
     quenlar::installDefaultSpeech();
+    quenlar::installWidgetServices();
     // Message boxes, menus, buttons and typing speak from here on, the
     // start-up messages included.
     quenlar::installStandardControlSpeech();

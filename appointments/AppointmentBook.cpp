@@ -4,6 +4,7 @@
 #include "core/helpers/Dates.h"
 #include "core/helpers/ParamText.h"
 #include "core/helpers/TextHelpers.h"
+#include "core/listwindows/ContactLookup.h"
 #include "core/widgets/RuntimeControls.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -127,10 +128,7 @@ void periodOfFoundDate(int view, int found, int startWeekday, int startMonth, in
 
 QString contactFieldsText(const QList<std::pair<QString, QString>> &fields)
 {
-    QStringList items;
-    for (const auto &[name, value] : fields)
-        items << name + u'=' + escapeListValue(value);
-    return items.join(u',');
+    return EscapedContactFieldsText(fields);
 }
 
 QString recordFormText(int tag, int idno)

@@ -14,7 +14,7 @@
 #include "core/helpers/Files.h"
 #include "core/helpers/ParamText.h"
 #include "core/speech/Speech.h"
-#include "core/speech/SpokenWords.h"
+#include "core/helpers/SpokenWords.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/InputWidths.h"
 #include "core/widgets/RuntimeControls.h"

@@ -1,5 +1,6 @@
 #pragma once
-// The appointment book TYoteiF (kind "予定"): the appointments of a day, a
+// The appointment book TYoteiF (kind "予定", caption the view, the period
+// and the count): the appointments of a day, a
 // week, a month or a year in one spoken grid, with the patient's current
 // name and phones, its menus and keys, the commands of HensyuCon (records,
 // posting, receipts, settings) and the 5-second mailbox poll.

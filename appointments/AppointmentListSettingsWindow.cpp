@@ -6,7 +6,7 @@
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/HelpViewer.h"
 #include "core/speech/Speech.h"
-#include "core/speech/SpokenWords.h"
+#include "core/helpers/SpokenWords.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The patient-list settings window TYotei_add_kanjya_setF (kind
-// "予定時患者一覧表設定"): one row per patient field with a tick for the
+// "予定時患者一覧表設定", caption "患者一覧表示設定"): one row per patient field with a tick for the
 // candidate list shown while an appointment is added. The logic lives in
 // AppointmentListSettings.
 

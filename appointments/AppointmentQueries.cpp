@@ -1,5 +1,6 @@
 #include "appointments/AppointmentQueries.h"
 
+#include "core/listwindows/ContactLookup.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/Schema.h"
 
@@ -138,18 +139,11 @@ int AppointmentQueries::latestChiefComplaint(int kkid)
 
 QList<std::pair<QString, QString>> AppointmentQueries::contactFields(int window, int id)
 {
-    QStringList names = patientCopies();
-    QString table = QStringLiteral("yotei_t");
-    QString key = QStringLiteral("yoteiid");
-    if (window == 1) {
-        names << QStringLiteral("postcode1") << QStringLiteral("jyusyo1") << QStringLiteral("jyusyo2")
-              << QStringLiteral("jyusyo3");
-        table = QStringLiteral("user_t");
-        key = QStringLiteral("kkid");
-    }
+    if (window == 1)
+        return PatientContactFields(m_session, id);
+    const QStringList &names = patientCopies();
     const auto record = m_session.firstRow(QStringLiteral("SELECT ") + names.join(QStringLiteral(", "))
-                                               + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ")
-                                               + key + QStringLiteral(" = ?"),
+                                               + QStringLiteral(" FROM yotei_t WHERE yoteiid = ?"),
                                            {id});
     QList<std::pair<QString, QString>> fields;
     if (!record)

@@ -1,5 +1,6 @@
 #pragma once
-// The closed-day settings window TYoteikyusinSetF (kind "休診日設定"):
+// The closed-day settings window TYoteikyusinSetF (kind "休診日設定",
+// caption "休診日設定 (" and the closed weekday):
 // a year box, a month list and the grid of the month's days with remark
 // and closed mark. The logic lives in ClosedDays.
 

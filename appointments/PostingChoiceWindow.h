@@ -1,5 +1,6 @@
 #pragma once
-// The posting choice TYoyakutenkibtnF: a treatment posted from an
+// The posting choice TYoyakutenkibtnF (caption "YoyakutenkibtnF"): a
+// treatment posted from an
 // appointment goes to the latest chief complaint (btn1) or to a new chief
 // complaint added first (btn2). The parameter text is
 // kkid,karteid,yoteiid,start;end; the answer is the OK flag the last

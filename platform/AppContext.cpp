@@ -1,9 +1,5 @@
 #include "platform/AppContext.h"
 
-#include <QApplication>
-#include <QFileDialog>
-#include <QMessageBox>
-
 #include <cstdio>
 
 namespace quenlar {
@@ -15,73 +11,26 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 
-bool haveWidgets()
-{
-    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
-}
-
-class MessageBoxDialogs final : public Dialogs {
+// Without widgets nobody can be asked: a message goes to standard error and
+// a question gets the careful answer.
+class ConsoleDialogs final : public Dialogs {
 public:
     void message(const QString &text, const QString &caption) override
     {
-        if (!haveWidgets()) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
-            return;
-        }
-        QMessageBox::information(QApplication::activeWindow(), caption, text);
+        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
     }
 
-    DialogAnswer question(const QString &text, const QString &caption, bool withCancel) override
+    DialogAnswer question(const QString &, const QString &, bool withCancel) override
     {
-        if (!haveWidgets()) // nobody to ask: the careful answer
-            return withCancel ? DialogAnswer::Cancel : DialogAnswer::No;
-        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
-        if (withCancel)
-            buttons |= QMessageBox::Cancel;
-        const auto answer = QMessageBox::question(QApplication::activeWindow(), caption, text, buttons);
-        if (answer == QMessageBox::Yes)
-            return DialogAnswer::Yes;
-        if (answer == QMessageBox::No)
-            return DialogAnswer::No;
         return withCancel ? DialogAnswer::Cancel : DialogAnswer::No;
     }
 };
 
-class QtFileChooser final : public FileChooser {
+class NoFileChooser final : public FileChooser {
 public:
-    bool chooseFolder(const QString &title, QString &folder) override
-    {
-        if (!haveWidgets())
-            return false;
-        const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, folder,
-                                                                 QFileDialog::ShowDirsOnly);
-        if (chosen.isEmpty())
-            return false;
-        folder = chosen;
-        return true;
-    }
-
-    bool chooseOpenFile(const QString &title, const QString &filter, QString &file) override
-    {
-        if (!haveWidgets())
-            return false;
-        const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), title, file, filter);
-        if (chosen.isEmpty())
-            return false;
-        file = chosen;
-        return true;
-    }
-
-    bool chooseSaveFile(const QString &title, const QString &filter, QString &file) override
-    {
-        if (!haveWidgets())
-            return false;
-        const QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), title, file, filter);
-        if (chosen.isEmpty())
-            return false;
-        file = chosen;
-        return true;
-    }
+    bool chooseFolder(const QString &, QString &) override { return false; }
+    bool chooseOpenFile(const QString &, const QString &, QString &) override { return false; }
+    bool chooseSaveFile(const QString &, const QString &, QString &) override { return false; }
 };
 
 class SilentSpeech final : public SpeechOutput {
@@ -102,14 +51,16 @@ std::unique_ptr<T> swapService(std::unique_ptr<T> &slot, std::unique_ptr<T> serv
 } // namespace
 
 std::unique_ptr<Clock> makeSystemClock() { return std::make_unique<SystemClock>(); }
-std::unique_ptr<Dialogs> makeMessageBoxDialogs() { return std::make_unique<MessageBoxDialogs>(); }
-std::unique_ptr<FileChooser> makeQtFileChooser() { return std::make_unique<QtFileChooser>(); }
+std::unique_ptr<Dialogs> makeConsoleDialogs() { return std::make_unique<ConsoleDialogs>(); }
+std::unique_ptr<FileChooser> makeNoFileChooser() { return std::make_unique<NoFileChooser>(); }
 std::unique_ptr<SpeechOutput> makeSilentSpeech() { return std::make_unique<SilentSpeech>(); }
 
 AppContext::AppContext()
-    : m_clock(makeSystemClock()),
-      m_dialogs(makeMessageBoxDialogs()),
-      m_fileChooser(makeQtFileChooser()),
+    : m_makeDialogs(makeConsoleDialogs),
+      m_makeFileChooser(makeNoFileChooser),
+      m_clock(makeSystemClock()),
+      m_dialogs(makeConsoleDialogs()),
+      m_fileChooser(makeNoFileChooser()),
       m_launcher(makeQProcessLauncher()),
       m_resolver(makeGetaddrinfoResolver()),
       m_http(makeQtHttpClient()),
@@ -132,8 +83,20 @@ HttpClient &AppContext::http() { return *m_http; }
 SpeechOutput &AppContext::speech() { return *m_speech; }
 
 std::unique_ptr<Clock> AppContext::setClock(std::unique_ptr<Clock> s) { return swapService(m_clock, std::move(s), makeSystemClock); }
-std::unique_ptr<Dialogs> AppContext::setDialogs(std::unique_ptr<Dialogs> s) { return swapService(m_dialogs, std::move(s), makeMessageBoxDialogs); }
-std::unique_ptr<FileChooser> AppContext::setFileChooser(std::unique_ptr<FileChooser> s) { return swapService(m_fileChooser, std::move(s), makeQtFileChooser); }
+std::unique_ptr<Dialogs> AppContext::setDialogs(std::unique_ptr<Dialogs> s) { return swapService(m_dialogs, std::move(s), m_makeDialogs); }
+std::unique_ptr<FileChooser> AppContext::setFileChooser(std::unique_ptr<FileChooser> s) { return swapService(m_fileChooser, std::move(s), m_makeFileChooser); }
+
+void AppContext::setRealDialogs(DialogsMaker make)
+{
+    m_makeDialogs = make ? make : makeConsoleDialogs;
+    setDialogs(nullptr);
+}
+
+void AppContext::setRealFileChooser(FileChooserMaker make)
+{
+    m_makeFileChooser = make ? make : makeNoFileChooser;
+    setFileChooser(nullptr);
+}
 std::unique_ptr<ProcessLauncher> AppContext::setLauncher(std::unique_ptr<ProcessLauncher> s) { return swapService(m_launcher, std::move(s), makeQProcessLauncher); }
 std::unique_ptr<NameResolver> AppContext::setResolver(std::unique_ptr<NameResolver> s) { return swapService(m_resolver, std::move(s), makeGetaddrinfoResolver); }
 std::unique_ptr<HttpClient> AppContext::setHttp(std::unique_ptr<HttpClient> s) { return swapService(m_http, std::move(s), makeQtHttpClient); }

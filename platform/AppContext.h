@@ -129,8 +129,20 @@ public:
     std::unique_ptr<HttpClient> setHttp(std::unique_ptr<HttpClient> service);
     std::unique_ptr<SpeechOutput> setSpeech(std::unique_ptr<SpeechOutput> service);
 
+    // The real dialogs and file chooser need widgets, which this layer does
+    // not link: until a program with windows hands over its makers
+    // (installWidgetServices), a message goes to standard error, a question
+    // gets the careful answer and no chooser opens. Each call also puts the
+    // new real service in place; nullptr goes back to the console ones.
+    using DialogsMaker = std::unique_ptr<Dialogs> (*)();
+    using FileChooserMaker = std::unique_ptr<FileChooser> (*)();
+    void setRealDialogs(DialogsMaker make);
+    void setRealFileChooser(FileChooserMaker make);
+
 private:
     AppContext();
+    DialogsMaker m_makeDialogs;
+    FileChooserMaker m_makeFileChooser;
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<Dialogs> m_dialogs;
     std::unique_ptr<FileChooser> m_fileChooser;
@@ -181,8 +193,8 @@ private:
 
 // The real implementations (also usable directly, e.g. a fake delegating to them).
 std::unique_ptr<Clock> makeSystemClock();
-std::unique_ptr<Dialogs> makeMessageBoxDialogs();
-std::unique_ptr<FileChooser> makeQtFileChooser();
+std::unique_ptr<Dialogs> makeConsoleDialogs();
+std::unique_ptr<FileChooser> makeNoFileChooser();
 std::unique_ptr<ProcessLauncher> makeQProcessLauncher();
 std::unique_ptr<NameResolver> makeGetaddrinfoResolver();
 std::unique_ptr<HttpClient> makeQtHttpClient();

@@ -6,7 +6,7 @@
 #include "core/helpers/Dates.h"
 #include "core/speech/GridSpeech.h"
 #include "core/speech/Speech.h"
-#include "core/speech/SpokenWords.h"
+#include "core/helpers/SpokenWords.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"

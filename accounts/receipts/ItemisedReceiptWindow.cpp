@@ -10,7 +10,7 @@
 #include "core/helpers/ParamText.h"
 #include "core/helpers/TextHelpers.h"
 #include "core/speech/Speech.h"
-#include "core/speech/SpokenWords.h"
+#include "core/helpers/SpokenWords.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/SpokenGrid.h"
 #include "core/widgets/StandardControlSpeech.h"

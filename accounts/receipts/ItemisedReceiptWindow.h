@@ -1,5 +1,6 @@
 #pragma once
-// The itemised-receipt list TmeisairyosyuViewF (kind "明細付領収書"): the
+// The itemised-receipt list TmeisairyosyuViewF (kind "明細付領収書", caption
+// "患者別 明細一覧表 " and the period): the
 // patients of the run on the left, the chosen patient's treatment records
 // of the period with their total, the proviso and the print date; prints
 // the receipts of every patient of the run on the A4 or B5 layout of

@@ -8,7 +8,7 @@
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/Dates.h"
 #include "core/speech/Speech.h"
-#include "core/speech/SpokenWords.h"
+#include "core/helpers/SpokenWords.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/StandardControlSpeech.h"
 #include "platform/AppContext.h"

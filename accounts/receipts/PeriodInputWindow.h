@@ -1,5 +1,6 @@
 #pragma once
-// The period dialog TMeisai_Kikan_hizukeinputF (kind "明細付領収書期間入力").
+// The period dialog TMeisai_Kikan_hizukeinputF (kind "明細付領収書期間入力",
+// caption "明細付領収書日付設定" or "集計日付設定").
 // Receipt mode (help-topic text "領収", the data table's itemised-receipt
 // command): start, end and print date, then the list window of the marked
 // patients. Totals mode (any other help-topic text; the totals window makes

@@ -1,5 +1,5 @@
 #pragma once
-// The receipt window TRyosyuSetF (kind "領収書"): one receipt for one
+// The receipt window TRyosyuSetF (kind "領収書", caption "領収書印刷 "): one receipt for one
 // person, with or without a stub copy, handed to the print window. The
 // logic lives in Receipt.h; the window wires the controls to it.
 //

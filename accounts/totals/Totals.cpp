@@ -6,7 +6,7 @@
 #include "core/helpers/Dates.h"
 #include "core/helpers/ParamText.h"
 #include "core/listwindows/ListExports.h"
-#include "core/speech/SpokenWords.h"
+#include "core/helpers/SpokenWords.h"
 
 #include <QSqlQuery>
 

@@ -14,7 +14,7 @@
 #include "core/listwindows/ListExports.h"
 #include "core/listwindows/ListMenus.h"
 #include "core/speech/Speech.h"
-#include "core/speech/SpokenWords.h"
+#include "core/helpers/SpokenWords.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"

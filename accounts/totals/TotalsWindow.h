@@ -1,5 +1,6 @@
 #pragma once
-// The totals window TSyukeiViewF (kind "集計"): the treatment amounts of the
+// The totals window TSyukeiViewF (kind "集計", caption the view and the
+// period): the treatment amounts of the
 // display period per patient, per treatment item or per staff member in one
 // spoken grid with a totals row, read aloud and written to CSV.
 //

@@ -1,12 +1,11 @@
 #include "core/data/DataModule.h"
 
-#include "core/speech/SpokenWords.h"
+#include "core/helpers/SpokenWords.h"
 
 #include "core/data/SettingsRows.h"
 
-#include "core/dialogs/MemoViewer.h"
 #include "core/data/FieldDefinitions.h"
-#include "core/dialogs/FormDispatcher.h"
+#include "core/data/FormRequests.h"
 
 #include "core/data/ComputerSettings.h"
 #include "core/helpers/Dates.h"
@@ -92,7 +91,7 @@ TAD4::TAD4()
 
 void TAD4::EtcFormOpen(const QString &kind, const QString &parameterText)
 {
-    quenlar::FormDispatcher::instance().EtcFormOpen(kind, parameterText);
+    quenlar::openForm(kind, parameterText);
 }
 
 bool TAD4::TeigiDataSet(const QString &blocks, const QString &condition, const QString &column,
@@ -103,7 +102,7 @@ bool TAD4::TeigiDataSet(const QString &blocks, const QString &condition, const Q
 
 void TAD4::setumeimemoopen(const QString &text, const QString &caption)
 {
-    quenlar::setumeimemoopen(text, caption);
+    quenlar::openMemo(text, caption);
 }
 
 TAD4::~TAD4()

@@ -45,12 +45,13 @@ public:
     // the burst began.
     void Voice(const QString &text) { m_voice->Voice(text); }
     quenlar::VoiceQueue &voiceQueue() { return *m_voice; }
-    // Opens a window by its kind word with a parameter text (the dispatcher).
+    // Opens a window by its kind word with a parameter text (the dispatcher,
+    // through FormRequests.h).
     void EtcFormOpen(const QString &kind, const QString &parameterText);
     // Loads field definitions from a SET_T row (see FieldDefinitions.h).
     bool TeigiDataSet(const QString &blocks, const QString &condition, const QString &column,
                       const QVariantList &values = {});
-    // Shows a long memo by this computer's memo display mode (see core/dialogs/MemoViewer.h).
+    // Shows a long memo by this computer's memo display mode (the memo viewer, through FormRequests.h).
     void setumeimemoopen(const QString &text, const QString &caption);
 
     // Where Connect goes, and the mode (0 local, 1 server, 2 client); set

@@ -4,7 +4,6 @@
 
 #include "core/data/DataModule.h"
 #include "core/data/StartupRecord.h"
-#include "core/widgets/SpokenGrid.h"
 #include "core/helpers/ParamText.h"
 #include "platform/db/Schema.h"
 
@@ -320,13 +319,6 @@ QString teiginamesyutoku(const QString &fieldName, int window)
             return FieldTitle(field);
     }
     return QString();
-}
-
-void ConnectRecordKindTitles()
-{
-    quenlar::setRecordKindTitleProvider([](int window) {
-        return window >= 1 && window <= kDefinitionWindowCount ? TeigiGdat[window].windowTitle : QString();
-    });
 }
 
 } // namespace quenlar

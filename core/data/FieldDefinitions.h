@@ -126,7 +126,4 @@ void TeigiDatasyusei(QString &text);
 // field name; empty when there is none.
 QString teiginamesyutoku(const QString &fieldName, int window);
 
-// Lets the spoken grid name record kinds by the loaded window titles.
-void ConnectRecordKindTitles();
-
 } // namespace quenlar

@@ -1,10 +1,9 @@
 #include "core/data/SelectionLists.h"
 
-#include "core/speech/SpokenWords.h"
+#include "core/helpers/SpokenWords.h"
 
 #include "core/data/DataModule.h"
 #include "core/data/ComputerSettings.h"
-#include "core/widgets/SpokenGrid.h"
 #include "core/helpers/ParamText.h"
 #include "platform/AppContext.h"
 
@@ -20,8 +19,6 @@ QList<selectGdat> g_mlistbLists;
 QList<SSmmc> g_singleList;
 
 const QString kNoEntry = QStringLiteral("登録なし");
-// Where a grid cell keeps its id.
-constexpr int kCellIdRole = Qt::UserRole + 17;
 
 QString textOf(const QSqlQuery &query, int column)
 {
@@ -209,60 +206,6 @@ QString GetListTextsForIds(const QString &idList)
         result += text;
     }
     return result;
-}
-
-int GridCellId(const quenlar::SpokenGrid *grid, int column, int row)
-{
-    if (!grid || row < 1)
-        return 0;
-    const auto item = grid->item(row - 1, column);
-    return item ? item->data(kCellIdRole).toInt() : 0;
-}
-
-void SetGridCellId(quenlar::SpokenGrid *grid, int column, int row, int id)
-{
-    if (!grid || row < 1 || column < 0)
-        return;
-    if (!grid->item(row - 1, column))
-        grid->setCell(column, row, grid->cell(column, row));
-    if (auto item = grid->item(row - 1, column))
-        item->setData(kCellIdRole, id);
-}
-
-void ListColumnsToText(quenlar::SpokenGrid *grid, const QString &fieldList)
-{
-    if (!grid)
-        return;
-    const int lastRow = grid->gridRowCount() - 1;
-    const int lastColumn = grid->gridColumnCount() - 1;
-    const auto isIdColumn = [](const QString &field) {
-        return field.contains(QStringLiteral("slistn")) || field == u"tanto" || field == u"mlista"
-            || field == u"mlistb";
-    };
-    for (int row = 1; row <= lastRow; ++row) {
-        // The row's own treatment item, wherever its column stands.
-        int treatmentItem = 0;
-        for (int column = 1; column <= lastColumn && treatmentItem <= 0; ++column)
-            if (GetCommaItem(fieldList, column) == u"mlista")
-                treatmentItem = GridCellId(grid, column, row);
-        for (int column = 1; column <= lastColumn; ++column) {
-            const QString field = GetCommaItem(fieldList, column);
-            if (!isIdColumn(field))
-                continue;
-            const int id = GridCellId(grid, column, row);
-            if (id <= 0)
-                continue;
-            if (field == u"mlistb") {
-                if (treatmentItem <= 0)
-                    continue;
-                QString text = grid->cell(column, row);
-                GetMlistbText(treatmentItem, id, text);
-                grid->setCell(column, row, text);
-            } else {
-                grid->setCell(column, row, GetEtcListText(field, id));
-            }
-        }
-    }
 }
 
 } // namespace quenlar

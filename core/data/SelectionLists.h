@@ -11,15 +11,13 @@
 // Lookups take the first matching entry in load order. A grouped load that
 // fails leaves its cache as it was before the load.
 //
-// Grid cells of list-coded columns keep the id besides their text
-// (SetGridCellId), so texts can be put in again after a reload.
+// Grid cells of list-coded columns keep the id besides their text; the
+// spoken grid (SpokenGrid.h) holds those ids and puts the texts in.
 
 #include <QList>
 #include <QString>
 
 namespace quenlar {
-
-class SpokenGrid;
 
 // One cached list entry.
 struct SSmmc {
@@ -74,17 +72,5 @@ QString GetSingleListText(int id);
 // The texts of a comma list of ids (each item made a number), joined by ","
 // once the result is not empty: an unknown id adds an empty item.
 QString GetListTextsForIds(const QString &idList);
-
-// The id a grid cell keeps besides its text (0 when none was stored).
-int GridCellId(const quenlar::SpokenGrid *grid, int column, int row);
-void SetGridCellId(quenlar::SpokenGrid *grid, int column, int row, int id);
-
-// Replaces the ids of the list-coded columns by their texts. fieldList is
-// the comma list of the columns' field names (item n for column n). Only
-// slistn…, tanto, mlista and mlistb columns change, only cells whose kept
-// id is above 0, never column 0 or the title row. A detail item (mlistb)
-// is looked up under the treatment item (mlista) of its own row; a row
-// without one leaves its detail cell as it is.
-void ListColumnsToText(quenlar::SpokenGrid *grid, const QString &fieldList);
 
 } // namespace quenlar

@@ -1,5 +1,6 @@
 #pragma once
-// The check list (window kind "チェックリスト") of the treatment check-list
+// The check list TChkListSelectF (window kind "チェックリスト", caption
+// kihon's help-topic text) of the treatment check-list
 // field: every entry of the list 'clist1' in reading order with a tick, the
 // ticked entries in a list box beside it. The exchange string brings the
 // ticked ids and takes back the ids ticked on Enter, in grid order (empty

@@ -6,11 +6,13 @@
 #include "core/dialogs/InputDialog.h"
 #include "core/dialogs/ListPicker.h"
 #include "core/dialogs/CheckListPicker.h"
+#include "core/data/FormRequests.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/data/ComputerSettings.h"
 #include "core/dialogs/StartupPasswordWindow.h"
 #include "core/widgets/SpokenGrid.h"
+#include "core/widgets/SpokenWindow.h"
 #include "core/dialogs/NoticeWindow.h"
 #include "platform/KeyCodes.h"
 #include "platform/Paths.h"
@@ -29,6 +31,9 @@ void registerCoreDialogs()
     dispatcher.registerForm(QStringLiteral("チェックリスト"), [] { return new TChkListSelectF; });
     dispatcher.registerForm(QStringLiteral("メッセージ"), [] { return new Tmsgf; });
     dispatcher.registerForm(QStringLiteral("パスワード"), [] { return new TPasswordF; });
+    // The floors below reach these two through hooks.
+    setMemoOpener([](const QString &text, const QString &caption) { setumeimemoopen(text, caption); });
+    spokenwindow::setHelpOpener([](const QString &topic) { ShowTopicHelp(topic); });
 }
 
 QChar searchKeyChar(const QKeyEvent &event)

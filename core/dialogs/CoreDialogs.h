@@ -2,8 +2,9 @@
 // The small shared windows of the core: the input dialog, the list pickers,
 // the notice, the start-up password window (and the pieces they share).
 //
-// registerCoreDialogs() puts their kinds into the window dispatcher; the main
-// program calls it once at start, tests call it too.
+// registerCoreDialogs() puts their kinds into the window dispatcher and hands
+// the memo viewer to the data module and the help viewer to F1 of the window
+// base; the main program calls it once at start, tests call it too.
 
 #include <QString>
 

@@ -1,8 +1,9 @@
 #include "core/dialogs/FormDispatcher.h"
 
-#include "core/speech/SpokenWords.h"
+#include "core/helpers/SpokenWords.h"
 
 #include "core/data/ComputerSettings.h"
+#include "core/data/FormRequests.h"
 #include "core/helpers/Files.h"
 #include "platform/AppContext.h"
 #include "platform/Paths.h"
@@ -46,6 +47,10 @@ private:
 FormDispatcher::FormDispatcher()
 {
     m_factories.resize(kinds().size());
+    // The data module and the widgets below reach the dispatcher through this.
+    setFormOpener([](const QString &kind, const QString &parameterText) {
+        FormDispatcher::instance().EtcFormOpen(kind, parameterText);
+    });
 }
 
 FormDispatcher &FormDispatcher::instance()

@@ -1,6 +1,6 @@
 #include "core/dialogs/HelpViewer.h"
 
-#include "core/speech/SpokenWords.h"
+#include "core/helpers/SpokenWords.h"
 
 #include "core/data/SettingsRows.h"
 

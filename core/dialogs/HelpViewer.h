@@ -1,5 +1,5 @@
 #pragma once
-// The help viewer and the F1 help of every window.
+// The help viewer TAHelpF (caption "ヘルプ") and the F1 help of every window.
 //
 // The system's help is one text file in the program folder (help file base
 // name of kihon + ".txt", UTF-8 or CP932). Its first line is a title and is

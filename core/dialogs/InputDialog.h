@@ -1,5 +1,6 @@
 #pragma once
-// The input dialog (window kind "インプット"): one labelled field, or a memo,
+// The input dialog TCInputF (window kind "インプット", caption the parameter
+// text's formcaption): one labelled field, or a memo,
 // whose value type decides what Enter accepts.
 //
 // Parameters come in the exchange string as a parameter text, section

@@ -1,6 +1,6 @@
 #include "core/dialogs/ListPicker.h"
 
-#include "core/speech/SpokenWords.h"
+#include "core/helpers/SpokenWords.h"
 
 #include "core/data/DataModule.h"
 #include "core/speech/Speech.h"

@@ -1,5 +1,6 @@
 #pragma once
-// The list picker (window kind "選択リスト"): a full-screen list to pick one
+// The list picker TCSELECTF (window kind "選択リスト", caption its mode word):
+// a full-screen list to pick one
 // line or to tick treatment items. The mode word comes in kihon's help-topic
 // text (read once, when the window is made), the data in the exchange string:
 //   単語リスト      the lines of "tango.txt"; answer = the chosen line

@@ -1,6 +1,6 @@
 #include "core/dialogs/MemoViewer.h"
 
-#include "core/speech/SpokenWords.h"
+#include "core/helpers/SpokenWords.h"
 
 #include "core/speech/Speech.h"
 #include "core/data/ComputerSettings.h"

@@ -1,5 +1,6 @@
 #pragma once
-// The enlarged viewer of long memo texts and setumeimemoopen, which shows a
+// The enlarged viewer TAsetumeimemoF (caption the memo's caption) of long
+// memo texts and setumeimemoopen, which shows a
 // memo by the memo display mode of kihon: 0 not at all, 1 in the viewer,
 // 2 in the outside accessible editor.
 //

@@ -1,5 +1,5 @@
 #pragma once
-// The self-closing notice (window kind "メッセージ"). Parameter text section
+// The self-closing notice Tmsgf (window kind "メッセージ"). Parameter text section
 // "設定": "タイトル" (the notice, shown as the caption and spoken) and
 // "インターバル" (milliseconds until it closes by itself, "1000" when
 // missing; 0 or no number: it stays until OK or Esc).

@@ -1,5 +1,5 @@
 #pragma once
-// The start-up password window (window kind "パスワード", caption
+// The start-up password window TPasswordF (window kind "パスワード", caption
 // "起動パスワード設定") of local mode: sets, changes and releases the start-up
 // password of kihon and saves the settings at once.
 //

@@ -1,6 +1,6 @@
 #include "core/helpers/Files.h"
 
-#include "core/speech/SpokenWords.h"
+#include "core/helpers/SpokenWords.h"
 
 #include "platform/AppContext.h"
 #include "platform/IniFile.h"

@@ -1,14 +1,13 @@
 #pragma once
-// What a list window does with its current cell and its checked rows: open
-// the dialler or the mail program for the cell, and print the checked rows.
+// What a list window does with its current cell: open the dialler or the
+// mail program for it. The print of checked rows is the printing floor's
+// (printing/definitions/CheckedRowsPrint.h).
 
-#include <QList>
 #include <QString>
 #include <QUrl>
 
 namespace quenlar {
 
-class GridCells;
 class SpokenGrid;
 
 // The mailto address for a cell of a column of that kind: "mailto:" + the
@@ -24,13 +23,5 @@ bool OpenMailForCell(const SpokenGrid *grid, const QString &columnKinds);
 QString DialerNumberForCell(const QString &columnKind, const QString &cellText);
 // Sets the exchange string and opens "電話設定".
 void OpenDialerForCell(const SpokenGrid *grid, const QString &columnKinds);
-
-// The print record data of the marked rows: per row a block "{n}", "[変数]",
-// field=value lines for the columns of the kinds list (postcode1 digits
-// only), "{END}"; rows that give no line give no block.
-QString CheckedRowsPrintData(const GridCells &grid, const QList<int> &markedRows, const QString &columnKinds);
-// Hands the print record data of the marked rows to the print window (or the
-// print designer in print-change mode). False when no layout is chosen.
-bool PrintCheckedRows(const SpokenGrid *grid, const QString &columnKinds);
 
 } // namespace quenlar

@@ -3,6 +3,7 @@
 
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
+#include "core/helpers/ParamText.h"
 #include "platform/db/DbSession.h"
 
 #include <QSqlRecord>
@@ -47,6 +48,30 @@ QString ContactFieldsText(const QList<ContactField> &fields)
         value.replace(u'\n', u' ');
         items << field.first + u'=' + value;
     }
+    return items.join(u',');
+}
+
+QList<ContactField> PatientContactFields(DbSession &session, int kkid)
+{
+    static const QStringList fields{QStringLiteral("furigana1"), QStringLiteral("namae1"), QStringLiteral("tel1"),
+                                    QStringLiteral("tel2"), QStringLiteral("tel3"), QStringLiteral("postcode1"),
+                                    QStringLiteral("jyusyo1"), QStringLiteral("jyusyo2"), QStringLiteral("jyusyo3")};
+    const auto row = session.firstRow(QStringLiteral("SELECT ") + fields.join(QStringLiteral(", "))
+                                          + QStringLiteral(" FROM user_t WHERE kkid = ?"),
+                                      {kkid});
+    if (!row)
+        return {};
+    QList<ContactField> result;
+    for (int i = 0; i < fields.size(); ++i)
+        result << ContactField(fields.at(i), row->value(i).toString());
+    return result;
+}
+
+QString EscapedContactFieldsText(const QList<ContactField> &fields)
+{
+    QStringList items;
+    for (const ContactField &field : fields)
+        items << field.first + u'=' + escapeListValue(field.second);
     return items.join(u',');
 }
 

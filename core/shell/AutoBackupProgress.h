@@ -1,5 +1,6 @@
 #pragma once
-// The progress window of the automatic backup at close, and what it says.
+// The progress window AutoBackupProgressWindow (caption "オートバックアップ")
+// of the automatic backup at close, and what it says.
 //
 // The backup runs on the GUI thread while the main window closes, so the
 // window is painted directly at each figure: no event loop turns while one

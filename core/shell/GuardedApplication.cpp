@@ -1,6 +1,6 @@
 #include "core/shell/GuardedApplication.h"
 
-#include "core/speech/SpokenWords.h"
+#include "core/helpers/SpokenWords.h"
 
 #include "core/speech/Speech.h"
 #include "platform/AppContext.h"

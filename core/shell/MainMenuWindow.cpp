@@ -1,6 +1,6 @@
 #include "core/shell/MainMenuWindow.h"
 
-#include "core/speech/SpokenWords.h"
+#include "core/helpers/SpokenWords.h"
 
 #include "core/data/DataModule.h"
 #include "core/dialogs/HelpViewer.h"

@@ -1,5 +1,6 @@
 #pragma once
-// The main window: six big buttons that open the main windows, the end
+// The main window TAMinmenuF (caption the product name and the mode, see
+// MainWindowCaption): six big buttons that open the main windows, the end
 // button, and the main menu with this computer's settings, backup and
 // restore, print settings, selection lists, version-up and help.
 //

@@ -8,7 +8,7 @@
 // and on the records; column 0 holds the row number, followed by "C" when
 // the row is marked. Cells are addressed (column, row).
 
-#include "core/speech/SpokenWords.h"
+#include "core/helpers/SpokenWords.h"
 
 #include <QRgb>
 #include <QString>

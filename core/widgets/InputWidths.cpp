@@ -5,7 +5,7 @@
 #include "core/data/DataModule.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/StartupRecord.h"
-#include "core/dialogs/FormDispatcher.h"
+#include "core/data/FormRequests.h"
 #include "core/helpers/ParamText.h"
 
 #include <QAbstractScrollArea>
@@ -51,7 +51,7 @@ bool controlWidthinput(const QString &caption, const QString &currentText, int &
 {
     const QString crlf = QStringLiteral("\r\n");
     kihon.okFlag = false;
-    quenlar::FormDispatcher::instance().EtcFormOpen(
+    quenlar::openForm(
         QStringLiteral("インプット"),
         QStringLiteral("[設定]") + crlf + QStringLiteral("formcaption=") + StripLineBreaks(caption) + crlf
             + QStringLiteral("labelcaption=") + StripLineBreaks(caption) + crlf + QStringLiteral("text=")
@@ -69,7 +69,7 @@ bool Cinputwidthhenko1(QWidget *control, int currentWidth, const QString &field,
     const QString crlf = QStringLiteral("\r\n");
     const QString title = StripLineBreaks(quenlar::InputWidthCaption(field, caption));
     kihon.okFlag = false;
-    quenlar::FormDispatcher::instance().EtcFormOpen(
+    quenlar::openForm(
         QStringLiteral("インプット"),
         QStringLiteral("[設定]") + crlf + QStringLiteral("formcaption=") + title + QStringLiteral("の幅設定") + crlf
             + QStringLiteral("labelcaption=") + title + crlf + QStringLiteral("text=") + QString::number(currentWidth)

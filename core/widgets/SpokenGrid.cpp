@@ -1,6 +1,8 @@
 #include "core/widgets/SpokenGrid.h"
 
 #include "core/data/ComputerSettings.h"
+#include "core/data/FieldDefinitions.h"
+#include "core/data/SelectionLists.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/helpers/ParamText.h"
 #include "platform/AppContext.h"
@@ -13,6 +15,9 @@
 namespace quenlar {
 
 namespace {
+
+// Where a grid cell keeps its list id.
+constexpr int kCellIdRole = Qt::UserRole + 17;
 
 const QString kBlank = QStringLiteral(" ");
 
@@ -364,6 +369,13 @@ void setRecordKindTitleProvider(std::function<QString(int windowNumber)> provide
     kindTitleProvider() = std::move(provider);
 }
 
+void ConnectRecordKindTitles()
+{
+    setRecordKindTitleProvider([](int window) {
+        return window >= 1 && window <= kDefinitionWindowCount ? TeigiGdat[window].windowTitle : QString();
+    });
+}
+
 // ---- display settings ------------------------------------------------------
 
 void SetEnlargementLevel(int level)
@@ -534,6 +546,60 @@ bool GetGridCheckState(const SpokenGrid *grid, int column, int row)
         return false;
     const SpokenGridItem it = grid->item(row - 1, column);
     return it && it.checkState() == Qt::Checked;
+}
+
+int GridCellId(const quenlar::SpokenGrid *grid, int column, int row)
+{
+    if (!grid || row < 1)
+        return 0;
+    const auto item = grid->item(row - 1, column);
+    return item ? item->data(kCellIdRole).toInt() : 0;
+}
+
+void SetGridCellId(quenlar::SpokenGrid *grid, int column, int row, int id)
+{
+    if (!grid || row < 1 || column < 0)
+        return;
+    if (!grid->item(row - 1, column))
+        grid->setCell(column, row, grid->cell(column, row));
+    if (auto item = grid->item(row - 1, column))
+        item->setData(kCellIdRole, id);
+}
+
+void ListColumnsToText(quenlar::SpokenGrid *grid, const QString &fieldList)
+{
+    if (!grid)
+        return;
+    const int lastRow = grid->gridRowCount() - 1;
+    const int lastColumn = grid->gridColumnCount() - 1;
+    const auto isIdColumn = [](const QString &field) {
+        return field.contains(QStringLiteral("slistn")) || field == u"tanto" || field == u"mlista"
+            || field == u"mlistb";
+    };
+    for (int row = 1; row <= lastRow; ++row) {
+        // The row's own treatment item, wherever its column stands.
+        int treatmentItem = 0;
+        for (int column = 1; column <= lastColumn && treatmentItem <= 0; ++column)
+            if (GetCommaItem(fieldList, column) == u"mlista")
+                treatmentItem = GridCellId(grid, column, row);
+        for (int column = 1; column <= lastColumn; ++column) {
+            const QString field = GetCommaItem(fieldList, column);
+            if (!isIdColumn(field))
+                continue;
+            const int id = GridCellId(grid, column, row);
+            if (id <= 0)
+                continue;
+            if (field == u"mlistb") {
+                if (treatmentItem <= 0)
+                    continue;
+                QString text = grid->cell(column, row);
+                GetMlistbText(treatmentItem, id, text);
+                grid->setCell(column, row, text);
+            } else {
+                grid->setCell(column, row, GetEtcListText(field, id));
+            }
+        }
+    }
 }
 
 } // namespace quenlar

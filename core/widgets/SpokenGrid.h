@@ -168,6 +168,8 @@ int gridModifier(Qt::KeyboardModifiers modifiers);
 // The title of a record kind by window number, for the status text of the
 // check marks; connected to the field definitions at start.
 void setRecordKindTitleProvider(std::function<QString(int windowNumber)> provider);
+// Names record kinds by the loaded field definitions' window titles.
+void ConnectRecordKindTitles();
 
 // ---- display settings of kihon -------------------------------------------
 // Font height and row height of kihon from the enlargement level.
@@ -205,5 +207,20 @@ void ToggleRowCheck(quenlar::SpokenGrid *grid, int &markedCount, int windowNumbe
 void CheckAllGridRows(quenlar::SpokenGrid *grid, int &markedCount, bool select, int rowCount);
 // The grid's own check box in a cell.
 bool GetGridCheckState(const quenlar::SpokenGrid *grid, int column, int row);
+
+// ---- list-coded cells -------------------------------------------------------
+// Cells of list-coded columns keep the list id besides their text, so texts
+// can be put in again after a reload.
+// The id a grid cell keeps besides its text (0 when none was stored).
+int GridCellId(const quenlar::SpokenGrid *grid, int column, int row);
+void SetGridCellId(quenlar::SpokenGrid *grid, int column, int row, int id);
+
+// Replaces the ids of the list-coded columns by their texts. fieldList is
+// the comma list of the columns' field names (item n for column n). Only
+// slistn…, tanto, mlista and mlistb columns change, only cells whose kept
+// id is above 0, never column 0 or the title row. A detail item (mlistb)
+// is looked up under the treatment item (mlista) of its own row; a row
+// without one leaves its detail cell as it is.
+void ListColumnsToText(quenlar::SpokenGrid *grid, const QString &fieldList);
 
 } // namespace quenlar

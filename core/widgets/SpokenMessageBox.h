@@ -1,5 +1,6 @@
 #pragma once
-// The message box and question of the whole system (the real Dialogs service).
+// The message box and question SpokenMessageBox of the whole system (the
+// real Dialogs service; caption the caller's, mostly "確認").
 //
 // The box speaks its text and then its focused button, names its buttons in
 // Japanese ("はい", "いいえ", "キャンセル", "OK"), speaks the button Tab or an

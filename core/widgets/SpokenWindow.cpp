@@ -1,7 +1,6 @@
 #include "core/widgets/SpokenWindow.h"
 
 #include "core/data/ComputerSettings.h"
-#include "core/dialogs/HelpViewer.h"
 #include "core/speech/Speech.h"
 #include "core/widgets/ChildKeyHook.h"
 #include "core/widgets/SpokenGrid.h"
@@ -34,6 +33,21 @@ void hookKeys(QWidget *window, std::function<bool(QWidget *, QKeyEvent *)> handl
     installChildKeyHandler(window, std::move(handler));
 }
 
+namespace {
+
+HelpOpener &helpOpener()
+{
+    static HelpOpener opener;
+    return opener;
+}
+
+} // namespace
+
+void setHelpOpener(HelpOpener opener)
+{
+    helpOpener() = std::move(opener);
+}
+
 bool closeAndHelpKeys(QWidget *window, const QString &helpTopic, QKeyEvent *event)
 {
     const int key = windowsVirtualKey(*event);
@@ -42,7 +56,8 @@ bool closeAndHelpKeys(QWidget *window, const QString &helpTopic, QKeyEvent *even
         return true;
     }
     if (key == VK_F1) {
-        ShowTopicHelp(helpTopic);
+        if (const HelpOpener &opener = helpOpener())
+            opener(helpTopic);
         return true;
     }
     return false;

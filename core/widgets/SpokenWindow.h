@@ -37,6 +37,10 @@ void start(QWidget *window, const QString &objectName, OkFlag okFlag);
 QString exchangeText();
 void clearExchangeText();
 void hookKeys(QWidget *window, std::function<bool(QWidget *, QKeyEvent *)> handler);
+// What F1 opens: the help viewer, a floor above, hands itself over at start
+// (registerCoreDialogs); without it F1 does nothing.
+using HelpOpener = std::function<void(const QString &topic)>;
+void setHelpOpener(HelpOpener opener);
 // Esc closes the window, F1 shows the help topic; true when the key was one of them.
 bool closeAndHelpKeys(QWidget *window, const QString &helpTopic, QKeyEvent *event);
 void paintColours(QWidget *control);

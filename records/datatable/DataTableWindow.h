@@ -1,5 +1,6 @@
 #pragma once
-// The data table (TMainF, window kind "データ表"): the patients (Grid1), the
+// The data table (TMainF, window kind "データ表", caption "データ表", then the
+// current grid's): the patients (Grid1), the
 // chief complaints of the patient at Grid1's cursor (Grid2) and the
 // treatments of the chief complaint at Grid2's cursor (Grid3), each built
 // from the field definitions and filled by DataTableQueries. Entering a

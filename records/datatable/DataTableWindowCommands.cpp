@@ -14,7 +14,7 @@
 #include "core/dialogs/MemoViewer.h"
 #include "core/helpers/Files.h"
 #include "core/helpers/ParamText.h"
-#include "core/listwindows/CellActions.h"
+#include "printing/definitions/CheckedRowsPrint.h"
 #include "core/listwindows/ContactLookup.h"
 #include "core/listwindows/ListExports.h"
 #include "core/listwindows/ListMenus.h"

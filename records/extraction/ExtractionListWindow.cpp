@@ -5,6 +5,7 @@
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
+#include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/Files.h"
 #include "core/helpers/ParamText.h"
 #include "core/listwindows/ListExports.h"
@@ -14,7 +15,9 @@
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
 #include "platform/db/DatabaseError.h"
+#include "records/extraction/ExtractionConditionsWindow.h"
 #include "records/extraction/QuickExtraction.h"
+#include "records/extraction/QuickExtractionWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -587,6 +590,14 @@ bool TM_TyusyutuItiranF::keyDown(QWidget *receiver, QKeyEvent *event)
     default: break;
     }
     return closeAndHelpKeys(event);
+}
+
+void registerExtractionWindows()
+{
+    FormDispatcher &d = FormDispatcher::instance();
+    d.registerForm(QStringLiteral("簡易抽出"), [] { return new TDKanityusyutuinputF; });
+    d.registerForm(QStringLiteral("抽出入力"), [] { return new TM_TyusyutuInputF; });
+    d.registerForm(QStringLiteral("抽出一覧表"), [] { return new TM_TyusyutuItiranF; });
 }
 
 } // namespace quenlar

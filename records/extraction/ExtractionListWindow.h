@@ -1,5 +1,6 @@
 #pragma once
-// The extraction result list (TM_TyusyutuItiranF, window kind "抽出一覧表"):
+// The extraction result list (TM_TyusyutuItiranF, window kind "抽出一覧表",
+// caption "詳細抽出　", the target and the count):
 // the hits marked in this computer's work table in spoken grids. Patients,
 // appointments and phone entries fill one grid; chief complaints and
 // treatments either two linked grids (the patients with hits, then the hits
@@ -84,5 +85,9 @@ private:
     GridState m_grids[2];
     QHash<int, QAction *> m_actions;
 };
+
+// Puts the extraction's windows into the dispatcher: the simple extraction,
+// the condition window and this list.
+void registerExtractionWindows();
 
 } // namespace quenlar

@@ -16,13 +16,13 @@
 #include "core/listwindows/KanaNavigation.h"
 #include "core/listwindows/ListMenus.h"
 #include "core/speech/Speech.h"
-#include "core/speech/SpokenWords.h"
+#include "core/helpers/SpokenWords.h"
 #include "core/widgets/InputWidths.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
 #include "platform/db/DatabaseError.h"
-#include "records/extraction/InputCheckControls.h"
+#include "core/widgets/InputCheckControls.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,6 @@
 #pragma once
-// The record input form (TMDatainputF, window kind "入力フォーム"): the one
+// The record input form (TMDatainputF, window kind "入力フォーム", caption
+// the command and the record kind): the one
 // editor of the five record kinds. It builds one labelled control per field
 // of the kind's definitions, fills them for the command it was opened with,
 // speaks every focus change and hands registration and deletion to

@@ -1,4 +1,4 @@
-// The current cell's mail and dialler, and the print data of checked rows.
+// The current cell's mail and dialler.
 
 #include "core/data/ComputerSettings.h"
 #include "core/listwindows/CellActions.h"
@@ -77,20 +77,6 @@ private Q_SLOTS:
     {
         QCOMPARE(DialerNumberForCell(QStringLiteral("tel2"), QStringLiteral("03-1111")), QStringLiteral("03-1111"));
         QCOMPARE(DialerNumberForCell(QStringLiteral("namae1"), QStringLiteral("山田")), QString());
-    }
-
-    void printData()
-    {
-        SpokenGrid grid;
-        fill(grid);
-        QCOMPARE(grid.markedRows(), (QList<int>{1, 3}));
-        const QString data = CheckedRowsPrintData(grid, grid.markedRows(), kKinds);
-        const QString expected = QStringLiteral(
-            "{1}\r\n[変数]\r\nfurigana1=ヤマダ\r\npostcode1=1000001\r\nemail1=yamada@example.jp\r\ntel1=03-1111-2222\r\n{END}"
-            "\r\n{2}\r\n[変数]\r\nfurigana1=タナカ\r\npostcode1=5300001\r\nemail1=\r\ntel1=06 7777\r\n{END}");
-        QCOMPARE(data, expected);
-        QCOMPARE(CheckedRowsPrintData(grid, {}, kKinds), QString());
-        QCOMPARE(CheckedRowsPrintData(grid, grid.markedRows(), QString()), QString());
     }
 };
 

@@ -4,6 +4,7 @@
 #include "core/listwindows/ContactLookup.h"
 #include "core/listwindows/ListExports.h"
 #include "core/data/SelectionLists.h"
+#include "core/helpers/ParamText.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/TextCodec.h"
 #include "support/FakeServices.h"
@@ -83,6 +84,17 @@ private Q_SLOTS:
         QVERIFY(ContactFieldList(s, 1, id + 100).isEmpty());
         const int entry = int(addPhoneEntry(s, QStringLiteral("ｽｽﾞｷ"), QStringLiteral("鈴木")));
         QCOMPARE(ContactFieldList(s, 5, entry).size(), 9);
+
+        // What an appointment takes over: the patient's nine fields with
+        // each value escaped, so the address comes back whole.
+        const QList<ContactField> posted = PatientContactFields(s, id);
+        QCOMPARE(posted.size(), 9);
+        QCOMPARE(posted.at(5), ContactField(QStringLiteral("postcode1"), QString()));
+        const QStringList items = EscapedContactFieldsText(posted).split(u',');
+        QCOMPARE(items.size(), 9);
+        QCOMPARE(items.at(6), QStringLiteral("jyusyo1=") + escapeListValue(QStringLiteral("港区,芝1")));
+        QCOMPARE(unescapeListValue(items.at(6).section(u'=', 1)), QStringLiteral("港区,芝1"));
+        QVERIFY(PatientContactFields(s, id + 100).isEmpty());
     }
 
     void addressLines_data() { addEngineRows(); }

@@ -12,6 +12,7 @@
 #include "core/helpers/ParamText.h"
 #include "core/listwindows/CellActions.h"
 #include "core/listwindows/ListExports.h"
+#include "printing/definitions/CheckedRowsPrint.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/SpokenGrid.h"
 #include "records/datatable/DataTableWindow.h"

@@ -15,7 +15,8 @@
 #include "core/widgets/SpokenGrid.h"
 #include "records/extraction/ExtractionListWindow.h"
 #include "records/extraction/ExtractionRun.h"
-#include "records/extraction/ExtractionWindows.h"
+#include "records/extraction/ExtractionConditionsWindow.h"
+#include "records/extraction/QuickExtractionWindow.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -11,7 +11,7 @@
 #include "core/data/ComputerSettings.h"
 #include "core/data/SelectionLists.h"
 #include "core/dialogs/FormDispatcher.h"
-#include "records/extraction/InputChecks.h"
+#include "core/helpers/InputChecks.h"
 #include "records/recordinput/RecordInputWindow.h"
 
 #include <QAction>

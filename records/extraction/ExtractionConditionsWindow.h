@@ -1,13 +1,12 @@
 #pragma once
-// The extraction windows: the simple extraction (TDKanityusyutuinputF,
-// "簡易抽出") and the detailed extraction's condition input
-// (TM_TyusyutuInputF, "抽出入力"); the result list is ExtractionListWindow.
-// The searches and conditions live in QuickExtraction and
-// ExtractionConditions; these windows wire widgets to them.
+// The detailed extraction's condition window TM_TyusyutuInputF (window kind
+// and caption "抽出入力"):
+// a from/to pair or a list per field of the chosen record kind, and the
+// method, run into the extraction list. The conditions live in
+// ExtractionConditions; this window wires widgets to them.
 
 #include "core/widgets/SpokenWindow.h"
 #include "records/extraction/ExtractionConditions.h"
-#include "records/extraction/QuickExtraction.h"
 
 #include <QList>
 #include <QPointer>
@@ -15,37 +14,10 @@
 class QAction;
 class QComboBox;
 class QLineEdit;
-class QPushButton;
-class QTableWidget;
 class QVBoxLayout;
 class QWidget;
 
 namespace quenlar {
-
-class TDKanityusyutuinputF : public SpokenDialog
-{
-public:
-    explicit TDKanityusyutuinputF(QWidget *parent = nullptr);
-
-protected:
-    bool keyDown(QWidget *receiver, QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void FormActivate() override;
-
-private:
-    void searchEdit(QLineEdit *edit);
-    void searchKana();
-    // origin: the edit or kana table the search came from.
-    void runSearch(const QuickSearch &search, QWidget *origin);
-    QString kanaCellText() const;
-    // What entering the control says (empty for other controls).
-    QString entrySpeech(QWidget *control) const;
-
-    QuickExtractionSetup m_setup;
-    QList<QLineEdit *> m_edits;
-    QTableWidget *m_kana = nullptr;
-    QPushButton *m_newPatient = nullptr;
-};
 
 class TM_TyusyutuInputF : public SpokenDialog
 {
@@ -85,7 +57,5 @@ private:
     QPointer<QWidget> m_focused;
     bool m_dropFlag = false;
 };
-
-void registerExtractionWindows();
 
 } // namespace quenlar

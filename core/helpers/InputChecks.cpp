@@ -1,6 +1,6 @@
 // Input checks and edit-command enables of the input windows.
 
-#include "records/extraction/InputChecks.h"
+#include "core/helpers/InputChecks.h"
 
 #include "core/helpers/Dates.h"
 

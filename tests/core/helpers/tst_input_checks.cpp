@@ -1,13 +1,8 @@
-// The exit checks of date, time and birthday controls, the enables of the
-// edit commands, and the combo box's own paste.
+// The exit checks of date, time and birthday controls and the enables of the
+// edit commands.
 
-#include "records/extraction/InputCheckControls.h"
-#include "records/extraction/InputChecks.h"
+#include "core/helpers/InputChecks.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QtTest>
 
 using namespace quenlar;
@@ -109,28 +104,6 @@ private Q_SLOTS:
         EditCommandState state{true, true, true, true};
         editCommandStateFor({EditControlKind(kind), name, selection, all, clipboard}, state);
         QCOMPARE((QList<bool>{state.cut, state.copy, state.paste, state.selectAll}), expected);
-    }
-
-    void comboPasteAppends()
-    {
-        QComboBox combo;
-        combo.setObjectName(QStringLiteral("slists1"));
-        combo.setEditable(true);
-        combo.setEditText(QStringLiteral("腰"));
-        QApplication::clipboard()->setText(QStringLiteral("痛"));
-        RunEditCommand(&combo, EditPaste);
-        QCOMPARE(combo.currentText(), QStringLiteral("腰痛"));
-    }
-
-    void editLeftWithBadDateKeepsFocus()
-    {
-        QLineEdit edit;
-        edit.setObjectName(QStringLiteral("hizuke1"));
-        edit.setText(QStringLiteral("2024/3/5"));
-        int date = 0;
-        QVERIFY(ValidateInputControl(&edit, date));
-        QCOMPARE(date, 20240305);
-        QCOMPARE(edit.text(), QStringLiteral("2024年 3月 5日"));
     }
 };
 

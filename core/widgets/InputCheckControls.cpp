@@ -1,11 +1,11 @@
 // Input checks and edit commands on the controls of the input windows.
 
-#include "records/extraction/InputCheckControls.h"
+#include "core/widgets/InputCheckControls.h"
 
 #include "core/data/DataModule.h"
 #include "core/speech/Speech.h"
 #include "platform/AppContext.h"
-#include "records/extraction/InputChecks.h"
+#include "core/helpers/InputChecks.h"
 
 #include <QApplication>
 #include <QClipboard>
