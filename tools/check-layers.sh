@@ -15,18 +15,6 @@ set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
 
-# Files that build widgets and still run SQL, moving out to their folders'
-# Queries files. Only the SQL rule spares them; empty this list once they
-# are clean (an entry without SQL fails the check, so it cannot linger).
-known_sql_in_widgets=(
-    appointments/AppointmentBookWindow.cpp
-    core/dialogs/InputDialog.cpp
-    core/dialogs/ListPicker.cpp
-    core/shell/MainMenuWindow.cpp
-    records/datatable/DataTableWindowCommands.cpp
-    core/listwindows/ListMenus.cpp
-)
-
 source_dirs=(platform core printing records appointments accounts setup app bench tools)
 present=()
 for d in "${source_dirs[@]}"; do [ -d "$d" ] && present+=("$d"); done
@@ -109,25 +97,14 @@ sql_text='"[^"]*\b(SELECT|INSERT INTO|DELETE FROM|UPDATE [A-Za-z0-9_]+ SET|CREAT
 
 mapfile -t widget_files < <(grep -lE "$widget_include" "${files[@]}" | grep -vE '^(bench|tools)/' || true)
 mapfile -t sql_files < <(grep -lE "$sql_text" "${files[@]}" || true)
-declare -A holds_sql=() known=()
+declare -A holds_sql=()
 for f in "${sql_files[@]}"; do holds_sql[$f]=1; done
-for f in "${known_sql_in_widgets[@]}"; do known[$f]=1; done
 
 for f in "${widget_files[@]}"; do
     [ -n "${holds_sql[$f]:-}" ] || continue
-    [ -n "${known[$f]:-}" ] && continue
     line=$(grep -nE "$sql_text" "$f" | head -1 | cut -d: -f1)
     echo "$f:$line: SQL in a file that builds widgets (move it to a Queries file or core/data)"
     status=1
-done
-for f in "${known_sql_in_widgets[@]}"; do
-    if [ ! -f "$f" ]; then
-        echo "$f: listed in known_sql_in_widgets but gone: take it off the list"
-        status=1
-    elif [ -z "${holds_sql[$f]:-}" ]; then
-        echo "$f: holds no SQL any more: take it off known_sql_in_widgets in tools/check-layers.sh"
-        status=1
-    fi
 done
 
 [ $status -eq 0 ] && echo "layers: every include runs down; no folders include each other; no SQL in widget files"

@@ -5,35 +5,13 @@
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/helpers/ParamText.h"
+#include "core/widgets/SelectionSettingsMenu.h"
 
 #include <QAction>
 #include <QMenu>
 
 namespace quenlar {
 
-namespace {
-
-void clearMenu(QMenu *menu)
-{
-    const QList<QMenu *> children = menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly);
-    menu->clear();
-    for (QMenu *child : children) {
-        child->setParent(nullptr);
-        child->deleteLater();
-    }
-}
-
-QAction *addItem(QMenu *menu, const MenuItemEntry &entry, const MenuClickHandler &onClick)
-{
-    QAction *item = menu->addAction(entry.caption);
-    item->setObjectName(entry.name);
-    item->setData(entry.tag);
-    if (onClick)
-        QObject::connect(item, &QAction::triggered, item, [item, onClick] { onClick(item); });
-    return item;
-}
-
-} // namespace
 
 QString GetShownMlistaItems()
 {
@@ -88,40 +66,14 @@ QList<MenuItemEntry> AggregationMenuItems()
     return items;
 }
 
-void BuildSelectionSettingsMenu(QMenu *menuItem, const MenuClickHandler &onClick)
-{
-    if (!menuItem)
-        return;
-    clearMenu(menuItem);
-    for (int kind = 1; kind <= 5; ++kind) {
-        const Gdat &definition = TeigiGdat[kind];
-        QMenu *kindMenu = menuItem->addMenu(definition.windowTitle);
-        kindMenu->setObjectName(QStringLiteral("sentaku%1").arg(kind));
-        for (const selectteigitype &field : definition.listFields) {
-            const QString caption = field.displayName + u'(' + field.fieldName + u')';
-            if (field.fieldName.compare(QStringLiteral("mlistb"), Qt::CaseInsensitive) != 0) {
-                addItem(kindMenu, MenuItemEntry{field.fieldName, caption, 0}, onClick);
-                continue;
-            }
-            QMenu *details = kindMenu->addMenu(caption);
-            details->setObjectName(field.fieldName);
-            if (!AD4)
-                continue;
-            int i = 0;
-            for (const ShownTreatmentItem &item : ShownMlistaItems(AD4->session()))
-                addItem(details, MenuItemEntry{QStringLiteral("mlistb%1").arg(++i), item.text, item.id}, onClick);
-        }
-    }
-}
-
 void BuildRecentMonthsMenu(QMenu *menuItem, const MenuClickHandler &onClick)
 {
     if (!menuItem)
         return;
-    clearMenu(menuItem);
+    ClearMenuAndSubmenus(menuItem);
     bool first = true;
     for (const MenuItemEntry &entry : RecentMonthsMenuItems(kihon.recentMonths)) {
-        QAction *item = addItem(menuItem, entry, onClick);
+        QAction *item = AddMenuEntry(menuItem, entry, onClick);
         if (first) {
             item->setCheckable(true);
             item->setChecked(true);
@@ -134,10 +86,10 @@ void BuildQuickSearchMenu(QMenu *menuItem, const QString &currentSelection, cons
 {
     if (!menuItem)
         return;
-    clearMenu(menuItem);
+    ClearMenuAndSubmenus(menuItem);
     QStringList checked;
     for (const QuickSearchItem &quick : QuickSearchMenuItems(currentSelection)) {
-        QAction *item = addItem(menuItem, quick.entry, onClick);
+        QAction *item = AddMenuEntry(menuItem, quick.entry, onClick);
         item->setCheckable(true);
         item->setChecked(quick.checked);
         if (quick.checked)
@@ -150,9 +102,9 @@ void BuildAggregationMenu(QMenu *menuItem, const MenuClickHandler &onClick)
 {
     if (!menuItem)
         return;
-    clearMenu(menuItem);
+    ClearMenuAndSubmenus(menuItem);
     for (const MenuItemEntry &entry : AggregationMenuItems())
-        addItem(menuItem, entry, onClick);
+        AddMenuEntry(menuItem, entry, onClick);
 }
 
 QString ListEditorParameterText(const QString &itemName, int itemTag, const QString &caption)

@@ -1,6 +1,7 @@
 #pragma once
-// The run-time menus the list windows share (selection-list settings, recent
-// months, quick-search fields, totals) and the list editor they open.
+// The run-time menus the list windows share (recent months, quick-search
+// fields, totals) and the list editor they open; the selection-list settings
+// menu is SelectionSettingsMenu, which the main window builds as well.
 //
 // Each builder first removes what is under the given menu, then adds the
 // items; the item lists themselves come from plain functions, so they are
@@ -34,7 +35,6 @@ QList<QuickSearchItem> QuickSearchMenuItems(const QString &currentSelection);
 // Items of the totals menu.
 QList<MenuItemEntry> AggregationMenuItems();
 
-void BuildSelectionSettingsMenu(QMenu *menuItem, const MenuClickHandler &onClick);
 void BuildRecentMonthsMenu(QMenu *menuItem, const MenuClickHandler &onClick);
 // Also stores the checked names, joined by ";", as the quick-search selection.
 void BuildQuickSearchMenu(QMenu *menuItem, const QString &currentSelection, const MenuClickHandler &onClick);

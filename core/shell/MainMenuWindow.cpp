@@ -15,7 +15,7 @@
 #include "core/data/FieldDefinitions.h"
 #include "core/shell/GuardedApplication.h"
 #include "core/shell/MainMenuLogic.h"
-#include "core/listwindows/ListMenus.h"
+#include "core/widgets/SelectionSettingsMenu.h"
 #include "core/data/SelectionLists.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"

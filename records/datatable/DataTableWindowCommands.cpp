@@ -21,6 +21,7 @@
 #include "core/speech/Speech.h"
 #include "core/widgets/InputWidths.h"
 #include "core/widgets/RuntimeControls.h"
+#include "core/widgets/SelectionSettingsMenu.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
 #include "platform/KeyCodes.h"

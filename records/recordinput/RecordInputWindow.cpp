@@ -19,6 +19,7 @@
 #include "core/helpers/SpokenWords.h"
 #include "core/widgets/InputWidths.h"
 #include "core/widgets/RuntimeControls.h"
+#include "core/widgets/SelectionSettingsMenu.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
 #include "platform/db/DatabaseError.h"

@@ -1,0 +1,58 @@
+#include "core/widgets/SelectionSettingsMenu.h"
+
+#include "core/data/DataModule.h"
+#include "core/data/FieldDefinitions.h"
+#include "core/data/SelectionListQueries.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace quenlar {
+
+void ClearMenuAndSubmenus(QMenu *menu)
+{
+    const QList<QMenu *> children = menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly);
+    menu->clear();
+    for (QMenu *child : children) {
+        child->setParent(nullptr);
+        child->deleteLater();
+    }
+}
+
+QAction *AddMenuEntry(QMenu *menu, const MenuItemEntry &entry, const MenuClickHandler &onClick)
+{
+    QAction *item = menu->addAction(entry.caption);
+    item->setObjectName(entry.name);
+    item->setData(entry.tag);
+    if (onClick)
+        QObject::connect(item, &QAction::triggered, item, [item, onClick] { onClick(item); });
+    return item;
+}
+
+void BuildSelectionSettingsMenu(QMenu *menuItem, const MenuClickHandler &onClick)
+{
+    if (!menuItem)
+        return;
+    ClearMenuAndSubmenus(menuItem);
+    for (int kind = 1; kind <= 5; ++kind) {
+        const Gdat &definition = TeigiGdat[kind];
+        QMenu *kindMenu = menuItem->addMenu(definition.windowTitle);
+        kindMenu->setObjectName(QStringLiteral("sentaku%1").arg(kind));
+        for (const selectteigitype &field : definition.listFields) {
+            const QString caption = field.displayName + u'(' + field.fieldName + u')';
+            if (field.fieldName.compare(QStringLiteral("mlistb"), Qt::CaseInsensitive) != 0) {
+                AddMenuEntry(kindMenu, MenuItemEntry{field.fieldName, caption, 0}, onClick);
+                continue;
+            }
+            QMenu *details = kindMenu->addMenu(caption);
+            details->setObjectName(field.fieldName);
+            if (!AD4)
+                continue;
+            int i = 0;
+            for (const ShownTreatmentItem &item : ShownMlistaItems(AD4->session()))
+                AddMenuEntry(details, MenuItemEntry{QStringLiteral("mlistb%1").arg(++i), item.text, item.id}, onClick);
+        }
+    }
+}
+
+} // namespace quenlar
