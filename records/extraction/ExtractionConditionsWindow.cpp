@@ -1,6 +1,7 @@
 // The detailed extraction's condition window.
 
 #include "records/extraction/ExtractionConditionsWindow.h"
+#include "records/extraction/ExtractionWindowTalk.h"
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
@@ -31,35 +32,8 @@
 
 namespace quenlar {
 
-namespace {
+using namespace extractiontalk;
 
-const QString kCaption = QStringLiteral("確認");
-
-void say(const QString &text)
-{
-    if (AD4)
-        AD4->Voice(text);
-}
-
-void tell(const QString &text)
-{
-    AppContext::instance().dialogs().message(text, kCaption);
-    say(text);
-}
-
-// A database error is shown and spoken in the operator's words.
-void tellDatabaseError(const DatabaseError &e)
-{
-    tell(operatorDatabaseMessage(e.message()));
-}
-
-QValidator *digitsValidator(QObject *parent, bool withHyphen)
-{
-    return new QRegularExpressionValidator(
-        QRegularExpression(withHyphen ? QStringLiteral("[0-9０-９\\-]*") : QStringLiteral("[0-9０-９]*")), parent);
-}
-
-} // namespace
 
 TM_TyusyutuInputF::TM_TyusyutuInputF(QWidget *parent)
     : SpokenDialog(QStringLiteral("M_TyusyutuInputF"), QStringLiteral("抽出入力"), OkFlag::Clear, parent)

@@ -1,6 +1,7 @@
 // The simple extraction window.
 
 #include "records/extraction/QuickExtractionWindow.h"
+#include "records/extraction/ExtractionWindowTalk.h"
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
@@ -27,38 +28,16 @@
 
 namespace quenlar {
 
+using namespace extractiontalk;
+
 namespace {
 
 const QString kCaption = QStringLiteral("確認");
-
-void say(const QString &text)
-{
-    if (AD4)
-        AD4->Voice(text);
-}
-
-void tell(const QString &text)
-{
-    AppContext::instance().dialogs().message(text, kCaption);
-    say(text);
-}
-
-// A database error is shown and spoken in the operator's words.
-void tellDatabaseError(const DatabaseError &e)
-{
-    tell(operatorDatabaseMessage(e.message()));
-}
 
 QString fieldTitle(int window, const QString &field)
 {
     const QString title = teiginamesyutoku(field, window);
     return title.isEmpty() ? field : title;
-}
-
-QValidator *digitsValidator(QObject *parent, bool withHyphen)
-{
-    return new QRegularExpressionValidator(
-        QRegularExpression(withHyphen ? QStringLiteral("[0-9０-９\\-]*") : QStringLiteral("[0-9０-９]*")), parent);
 }
 
 } // namespace
