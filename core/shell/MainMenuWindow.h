@@ -89,7 +89,9 @@ private:
     bool login();
     void applyMenuStates();
     void applyFiscalLock();
-    void pollMailbox();
+    void pollMailbox(const QString &s1);
+    // Says "切断されました。" when this window is the first to notice the loss.
+    void connectionLost();
     void startPollingTimers();
     // Refuses (with the message) what needs the database before the login.
     bool refusedBeforeLogin();
@@ -123,6 +125,10 @@ private:
     // stopped once for it, not at every tick.
     QString m_lastNotice;
     int m_lastButton = 1;
+    // A read of the mailbox or a check of the connection still waiting on
+    // the server: the ticks meanwhile start no other.
+    bool m_mailboxReading = false;
+    bool m_checking = false;
 };
 
 // The main window of the run (created by the program entry).
