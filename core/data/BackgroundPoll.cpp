@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 
 #include <sys/socket.h>
@@ -21,6 +22,7 @@ std::atomic<int> g_inFlight{0};
 struct BackgroundPoll::Shared {
     std::mutex mutex;
     int socketCopy = -1;                 // our own dup of the worker's socket
+    quint64 current = 0;                 // the job the worker is at (0: none)
     std::atomic<quint64> finished{0};    // the last job the worker ended
     std::atomic<bool> stopping{false};
     std::unique_ptr<DbSession> session;  // lives on the worker thread
@@ -35,12 +37,19 @@ struct BackgroundPoll::Shared {
         socketCopy = fd >= 0 ? ::dup(fd) : -1;
     }
 
-    // Ends whatever the worker waits for on the server.
-    void interrupt()
+    // Ends what the worker waits for on the server, when it is still at
+    // that job (or one before it): a job that just ended is left alone.
+    void interrupt(quint64 upToJob)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (socketCopy >= 0)
+        if (socketCopy >= 0 && current != 0 && current <= upToJob)
             ::shutdown(socketCopy, SHUT_RDWR);
+    }
+
+    void setCurrent(quint64 job)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        current = job;
     }
 
     ~Shared()
@@ -82,7 +91,7 @@ BackgroundPoll::~BackgroundPoll()
     if (!m_thread)
         return;
     m_shared->stopping = true;
-    m_shared->interrupt();
+    m_shared->interrupt(std::numeric_limits<quint64>::max());
     auto shared = m_shared;
     // After the jobs already queued (they are skipped now): the connection
     // is closed on the thread it belongs to.
@@ -141,10 +150,13 @@ void BackgroundPoll::run(DbSession &session, QObject *context, Work work, Done d
         m_worker,
         [this, shared, params, work, done, job, guard] {
             Outcome outcome;
-            if (shared->stopping)
+            if (shared->stopping) {
                 outcome.error = QStringLiteral("stopped");
-            else
+            } else {
+                shared->setCurrent(job);
                 outcome = shared->runJob(params, work);
+                shared->setCurrent(0);
+            }
             QMetaObject::invokeMethod(
                 this, [this, job, outcome, guard, done] { deliver(job, outcome, guard, done); },
                 Qt::QueuedConnection);
@@ -153,7 +165,7 @@ void BackgroundPoll::run(DbSession &session, QObject *context, Work work, Done d
         Qt::QueuedConnection);
     QTimer::singleShot(m_deadlineMs, this, [this, job] {
         if (m_shared->finished.load() < job)
-            m_shared->interrupt();
+            m_shared->interrupt(job);
     });
 }
 
