@@ -72,6 +72,7 @@ TYoteiF::TYoteiF(QWidget *parent)
     Timer2 = new QTimer(this);
     Timer2->setInterval(5000);
     connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+    m_reconnector.setWaits(false);
 
     Grid1 = new SpokenGrid(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
@@ -765,10 +766,48 @@ void TYoteiF::KakuDaiHenkoCon(int tag, QString &changeText)
 
 void TYoteiF::Timer2Timer()
 {
+    if (!kihon.connected) {
+        // Polling waits for the connection to come back; a server is
+        // reached off the GUI thread before the session is reopened.
+        m_reconnector.tick(AppContext::instance().clock().now());
+        return;
+    }
+    if (m_mailboxReading)
+        return;
+    m_mailboxReading = true;
+    const QString computer = DBSeti.computerSettingName;
+    AD4->polls().run(
+        AD4->session(), this,
+        [computer](DbSession &session) { return QVariant(SettingsRows(session, computer).ownText(QStringLiteral("s1"))); },
+        [this](const BackgroundPoll::Outcome &read) {
+            m_mailboxReading = false;
+            mailboxRead(read);
+        });
+}
+
+void TYoteiF::connectionLost()
+{
+    // Said once per loss, by whichever window notices it first.
+    if (!AD4->noteConnectionLost())
+        return;
+    const bool running = Timer2->isActive();
+    Timer2->stop();
+    dialogs().message(QStringLiteral("切断されました。"), words::Confirm);
+    if (running)
+        Timer2->start();
+}
+
+void TYoteiF::mailboxRead(const BackgroundPoll::Outcome &read)
+{
+    if (!kihon.connected)
+        return;
+    if (!read.ok) {
+        connectionLost();
+        return;
+    }
     try {
         SettingsRows rows(AD4->session(), DBSeti.computerSettingName);
-        const QString mailbox = rows.ownText(QStringLiteral("s1"));
-        m_disconnectedShown = false;
+        const QString mailbox = read.value.toString();
         if (mailbox.isEmpty())
             return;
         rows.clearOwnMailboxIf(mailbox);
@@ -806,15 +845,7 @@ void TYoteiF::Timer2Timer()
             break;
         }
     } catch (const DatabaseError &) {
-        kihon.connected = false;
-        if (!m_disconnectedShown) {
-            m_disconnectedShown = true;
-            const bool running = Timer2->isActive();
-            Timer2->stop();
-            dialogs().message(QStringLiteral("切断されました。"), words::Confirm);
-            if (running)
-                Timer2->start();
-        }
+        connectionLost();
     }
 }
 

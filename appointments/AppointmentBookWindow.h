@@ -11,6 +11,8 @@
 
 #include "appointments/AppointmentBook.h"
 #include "appointments/AppointmentQueries.h"
+#include "core/data/BackgroundPoll.h"
+#include "core/data/Reconnector.h"
 #include "core/widgets/SpokenWindow.h"
 
 #include <QList>
@@ -107,7 +109,11 @@ private:
     bool m_patientChanged = false;
     QString m_remark;
     QString m_changeText;
-    bool m_disconnectedShown = false;
+    void mailboxRead(const BackgroundPoll::Outcome &read);
+    void connectionLost();
+    // A read of the mailbox still waiting on the server.
+    bool m_mailboxReading = false;
+    Reconnector m_reconnector;
     bool m_speakAfterCommand = true;
     bool m_settingWidths = false;
 };

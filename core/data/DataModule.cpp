@@ -86,6 +86,7 @@ QSqlField fieldOf(const QSqlRecord &record, const QString &field)
 TAD4::TAD4()
     : m_session(std::make_unique<DbSession>())
     , m_voice(std::make_unique<quenlar::VoiceQueue>())
+    , m_polls(std::make_unique<quenlar::BackgroundPoll>())
 {
 }
 
@@ -133,12 +134,25 @@ bool TAD4::Connect()
         if (!m_session->isPostgres())
             migrateLocalDatabase();
         try {
+            // Indexes made on a large practice take their time.
+            quenlar::StatementTimeoutScope noLimit(*m_session, 0);
             quenlar::schema::ensureIndexes(*m_session);
         } catch (const DatabaseError &) {
         }
     }
     m_session->setConnected(true);
     kihon.connected = true;
+    m_lossNoted = false;
+    return true;
+}
+
+bool TAD4::noteConnectionLost()
+{
+    m_session->setConnected(false);
+    kihon.connected = false;
+    if (m_lossNoted)
+        return false;
+    m_lossNoted = true;
     return true;
 }
 

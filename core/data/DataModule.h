@@ -9,6 +9,7 @@
 // included); writes of several statements run in one transaction and throw
 // "ロールバックしました:" + the engine's message after rolling back.
 
+#include "core/data/BackgroundPoll.h"
 #include "core/speech/VoiceQueue.h"
 #include "platform/db/DbSession.h"
 
@@ -70,6 +71,14 @@ public:
     // connecting and after a failure; no message is shown.
     bool Connect();
     bool connected() const { return m_session->connected(); }
+
+    // The reads of the polling timers, off the GUI thread.
+    quenlar::BackgroundPoll &polls() { return *m_polls; }
+    // A window found the connection gone: the connected flags drop, and
+    // true comes back for the first notice of this loss only, so that
+    // "切断されました。" is said once whichever window notices. A successful
+    // Connect() ends the loss.
+    bool noteConnectionLost();
 
     // The largest value of a field (0 for an empty table).
     int SQLidSyutoku(const QString &table, const QString &field);
@@ -165,6 +174,8 @@ private:
 
     std::unique_ptr<quenlar::DbSession> m_session;
     std::unique_ptr<quenlar::VoiceQueue> m_voice;
+    std::unique_ptr<quenlar::BackgroundPoll> m_polls;
+    bool m_lossNoted = false;
     quenlar::DbParams m_params;
     int m_mode = 0;
     QString m_programFolder;

@@ -65,7 +65,7 @@ int Reconnector::delaySeconds(int failures)
 void Reconnector::failed(const QDateTime &now)
 {
     ++m_failures;
-    m_next = now.addSecs(delaySeconds(m_failures));
+    m_next = m_waits ? now.addSecs(delaySeconds(m_failures)) : QDateTime();
 }
 
 void Reconnector::reset()

@@ -26,6 +26,9 @@ public:
 
     // The wait before the attempt that follows `failures` failed ones.
     static int delaySeconds(int failures);
+    // Without waits every tick may start an attempt (for timers that are
+    // already seconds apart).
+    void setWaits(bool on) { m_waits = on; }
 
     // A timer tick while not connected: starts an attempt when none is
     // running and its time has come.
@@ -48,6 +51,7 @@ private:
     QThread *m_thread = nullptr;
     std::atomic<bool> m_probeOk{false};
     int m_failures = 0;
+    bool m_waits = true;
     QDateTime m_next;
 };
 

@@ -178,11 +178,11 @@ void LoadSingleEtcList(const QString &listName)
         const bool sameList = !g_singleList.isEmpty() && g_singleList.first().fi == listName;
         if (!sameList)
             g_singleList = entries;
-        // The connection counts as lost, as after a failed Connect.
-        kihon.connected = false;
-        AD4->session().setConnected(false);
-        quenlar::AppContext::instance().dialogs().message(QStringLiteral("切断されました。"),
-                                                          words::Confirm);
+        // The connection counts as lost; said once per loss, whichever
+        // window notices it first.
+        if (AD4->noteConnectionLost())
+            quenlar::AppContext::instance().dialogs().message(QStringLiteral("切断されました。"),
+                                                              words::Confirm);
     }
 }
 

@@ -894,24 +894,51 @@ void TAMinmenuF::Timer1Timer()
         m_reconnector.tick(quenlar::AppContext::instance().clock().now());
         return;
     }
-    const bool wasActive = m_timer1.isActive();
-    try {
-        pollMailbox();
-    } catch (const quenlar::DatabaseError &) {
-        kihon.connected = false;
-        AD4->session().setConnected(false);
-        // One box, not one a second: the timer waits while it is shown.
-        m_timer1.stop();
-        dialogs().message(QStringLiteral("切断されました。"), QString());
-        if (wasActive)
-            m_timer1.start();
-    }
+    if (m_mailboxReading)
+        return;
+    // The mailbox is read off the GUI thread; what it says is acted on here.
+    m_mailboxReading = true;
+    const QString computer = DBSeti.computerSettingName;
+    AD4->polls().run(
+        AD4->session(), this,
+        [computer](DbSession &session) { return QVariant(SettingsRows(session, computer).ownText(QStringLiteral("s1"))); },
+        [this](const BackgroundPoll::Outcome &read) {
+            m_mailboxReading = false;
+            quenlar::runGuardedTick(&m_timer1, [this, read] {
+                if (!kihon.connected)
+                    return;
+                if (!read.ok) {
+                    connectionLost();
+                    return;
+                }
+                try {
+                    pollMailbox(read.value.toString());
+                } catch (const quenlar::DatabaseError &) {
+                    connectionLost();
+                }
+            });
+        });
 }
 
-void TAMinmenuF::pollMailbox()
+void TAMinmenuF::connectionLost()
+{
+    if (!AD4->noteConnectionLost())
+        return;
+    // One box, not one a second: the timers wait while it is shown.
+    const bool running1 = m_timer1.isActive();
+    const bool running2 = m_timer2.isActive();
+    m_timer1.stop();
+    m_timer2.stop();
+    dialogs().message(QStringLiteral("切断されました。"), QString());
+    if (running1)
+        m_timer1.start();
+    if (running2)
+        m_timer2.start();
+}
+
+void TAMinmenuF::pollMailbox(const QString &s1)
 {
     SettingsRows rows = SettingsRows::current();
-    const QString s1 = rows.ownText(QStringLiteral("s1"));
     if (s1.isEmpty()) {
         m_lastNotice.clear();
         return;
@@ -952,15 +979,25 @@ void TAMinmenuF::pollMailbox()
 
 void TAMinmenuF::Timer2Timer()
 {
-    if (kihon.connected) {
-        // Checked cheaply and reopened only when broken, so the session
-        // keeps its state; a server that does not answer is left to the
-        // reconnection, which never blocks the window.
-        DbSession &session = AD4->session();
-        const bool alive = session.isPostgres() ? session.alive() : session.ensureOpen();
-        session.setConnected(alive);
-        kihon.connected = alive;
-    } else {
+    if (kihon.connected && !m_checking) {
+        // Checked cheaply off the GUI thread, the session keeping its state;
+        // a server that does not answer is a lost connection, left to the
+        // reconnection, which never blocks the window either.
+        m_checking = true;
+        AD4->polls().run(
+            AD4->session(), this,
+            [](DbSession &session) {
+                const bool alive = session.isPostgres() ? session.alive() : session.ensureOpen();
+                if (!alive)
+                    throw quenlar::DatabaseError(QStringLiteral("接続されていません。"));
+                return QVariant(true);
+            },
+            [this](const BackgroundPoll::Outcome &check) {
+                m_checking = false;
+                if (!check.ok && kihon.connected)
+                    quenlar::runGuarded([this] { connectionLost(); });
+            });
+    } else if (!kihon.connected) {
         m_reconnector.tick(quenlar::AppContext::instance().clock().now());
     }
     const int today = DateToYmd(quenlar::AppContext::instance().clock().today());

@@ -90,7 +90,9 @@ private:
     bool login();
     void applyMenuStates();
     void applyFiscalLock();
-    void pollMailbox();
+    void pollMailbox(const QString &s1);
+    // Says "切断されました。" when this window is the first to notice the loss.
+    void connectionLost();
     void startPollingTimers();
     // Refuses (with the message) what needs the database before the login.
     bool refusedBeforeLogin();
@@ -126,6 +128,10 @@ private:
     int m_lastButton = 1;
     // The shared folder whose backup leftovers this run has removed.
     QString m_leftoversRemovedFrom;
+    // A read of the mailbox or a check of the connection still waiting on
+    // the server: the ticks meanwhile start no other.
+    bool m_mailboxReading = false;
+    bool m_checking = false;
 };
 
 // The main window of the run (created by the program entry).

@@ -6,9 +6,12 @@
 #include <QSqlError>
 #include <QSqlField>
 
+#include <QSqlDriver>
+
 #include <atomic>
 
 #include <fcntl.h>
+#include <libpq-fe.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +44,18 @@ bool isKnownSslMode(const QString &mode)
     return modes.contains(mode);
 }
 
+// A server that stops answering must not hold a caller for ever: TCP
+// keepalives find a dead link within about half a minute, and the server
+// cancels a statement that runs past the timeout of its kind of work.
+QString postgresConnectOptions(const DbParams &params, const QString &sslmode)
+{
+    const int timeout = params.connectTimeoutSeconds > 0 ? params.connectTimeoutSeconds : 2;
+    QString options = QStringLiteral("sslmode=%1;connect_timeout=%2").arg(sslmode).arg(timeout)
+                      + QStringLiteral(";keepalives=1;keepalives_idle=10;keepalives_interval=5;keepalives_count=3");
+    options += QStringLiteral(";options='-c statement_timeout=%1'").arg(qMax(0, params.statementTimeoutMs));
+    return options;
+}
+
 void configure(QSqlDatabase &db, const DbParams &params)
 {
     if (params.engine == DbEngine::SQLite) {
@@ -58,8 +73,7 @@ void configure(QSqlDatabase &db, const DbParams &params)
     db.setDatabaseName(params.database);
     // Only known words reach the connection options.
     const QString sslmode = isKnownSslMode(params.sslmode) ? params.sslmode : QStringLiteral("prefer");
-    const int timeout = params.connectTimeoutSeconds > 0 ? params.connectTimeoutSeconds : 2;
-    db.setConnectOptions(QStringLiteral("sslmode=%1;connect_timeout=%2").arg(sslmode).arg(timeout));
+    db.setConnectOptions(postgresConnectOptions(params, sslmode));
 }
 
 // Runs fn with a short-lived connection to the server's "postgres" database.
@@ -292,6 +306,26 @@ bool DbSession::aliveCheck()
         return false;
     QSqlQuery q(database());
     return q.exec(QStringLiteral("SELECT 1")) && q.next();
+}
+
+void DbSession::setStatementTimeout(int milliseconds)
+{
+    if (!isPostgres())
+        return;
+    exec(QStringLiteral("SELECT set_config('statement_timeout', ?, false)"),
+         {QString::number(qMax(0, milliseconds))});
+}
+
+int DbSession::socketDescriptor() const
+{
+    if (!isPostgres() || !isOpen())
+        return -1;
+    const QVariant handle = database().driver()->handle();
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return -1;
+    PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
+    return connection ? PQsocket(connection) : -1;
 }
 
 bool DbSession::ensureOpen()
@@ -665,6 +699,26 @@ bool DbSession::postgresDatabaseExists(const DbParams &server, const QString &na
 }
 
 // ---------------------------------------------------------------------------
+
+StatementTimeoutScope::StatementTimeoutScope(DbSession &session, int milliseconds)
+    : m_session(session)
+{
+    if (!session.isPostgres() || milliseconds == session.params().statementTimeoutMs)
+        return;
+    session.setStatementTimeout(milliseconds);
+    m_changed = true;
+}
+
+StatementTimeoutScope::~StatementTimeoutScope()
+{
+    if (!m_changed || !m_session.isOpen())
+        return;
+    try {
+        m_session.setStatementTimeout(m_session.params().statementTimeoutMs);
+    } catch (const DatabaseError &) {
+        // A connection lost meanwhile is reopened with its own timeout.
+    }
+}
 
 DbTransaction::DbTransaction(DbSession &session)
     : m_session(session)

@@ -30,6 +30,10 @@ namespace quenlar {
 
 enum class DbEngine { SQLite, PostgreSQL };
 
+// Statement timeouts of PostgreSQL connections, by kind of work.
+inline constexpr int kWindowStatementTimeoutMs = 30000;
+inline constexpr int kPollStatementTimeoutMs = 5000;
+
 struct DbParams {
     DbEngine engine = DbEngine::SQLite;
     QString sqlitePath;          // local mode: the database file
@@ -40,6 +44,10 @@ struct DbParams {
     QString database;
     QString sslmode = QStringLiteral("prefer");
     int connectTimeoutSeconds = 2; // short: a lost server is retried, not waited for
+    // PostgreSQL: what one statement may take before the server cancels it
+    // (0: no limit). Ordinary window work; polls ask for less, and backups,
+    // restores and extractions lift it for their run (StatementTimeoutScope).
+    int statementTimeoutMs = kWindowStatementTimeoutMs;
     bool readOnly = false;       // SQLite only (the postal dictionary)
     bool scratchFile = false;    // SQLite only: a private file written once and flushed by its
                                  // maker (a backup being made): no journal, no sync, no statistics
@@ -85,6 +93,13 @@ public:
     bool ensureOpen();
     // SELECT 1 on the open connection, nothing reopened. Never throws.
     bool alive() { return aliveCheck(); }
+
+    // PostgreSQL: the statement timeout of this connection from now on
+    // (0: none). Throws DatabaseError.
+    void setStatementTimeout(int milliseconds);
+    // PostgreSQL: the socket of the open connection (-1: none). Another
+    // thread may shut it down to end a statement waiting on a silent server.
+    int socketDescriptor() const;
 
     const DbParams &params() const { return m_params; }
     DbEngine engine() const { return m_params.engine; }
@@ -195,6 +210,21 @@ public:
 private:
     DbSession &m_session;
     bool m_done = false;
+};
+
+// Lifts (or changes) the statement timeout for a long piece of work and puts
+// the connection's own back when the scope ends. Nothing on SQLite.
+class StatementTimeoutScope
+{
+public:
+    StatementTimeoutScope(DbSession &session, int milliseconds);
+    ~StatementTimeoutScope();
+    StatementTimeoutScope(const StatementTimeoutScope &) = delete;
+    StatementTimeoutScope &operator=(const StatementTimeoutScope &) = delete;
+
+private:
+    DbSession &m_session;
+    bool m_changed = false;
 };
 
 // Inserts many rows with multi-row INSERT statements (one prepared statement

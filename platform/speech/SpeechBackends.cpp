@@ -3,8 +3,17 @@
 #include <QDateTime>
 #include <QTextStream>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <csignal>
 #include <dlfcn.h>
+#include <pthread.h>
 
 namespace quenlar {
 
@@ -25,10 +34,9 @@ using SpdSetLanguage = int (*)(void *connection, const char *language);
 
 void reportOnce(const QString &why)
 {
-    static bool reported = false;
-    if (reported)
+    static std::atomic<bool> reported{false};
+    if (reported.exchange(true))
         return;
-    reported = true;
     std::fprintf(stderr, "quenlar: speech is off: %s\n", qPrintable(why));
 }
 
@@ -42,8 +50,150 @@ struct SpeechDispatcherSpeech::Api {
     SpdSetLanguage setLanguage = nullptr;
 };
 
-SpeechDispatcherSpeech::SpeechDispatcherSpeech(const char *libraryName)
-    : m_api(std::make_unique<Api>())
+// The state the caller, the worker thread and its watch share. The worker
+// alone talks to the daemon; the watch gives up a call left unanswered.
+struct SpeechDispatcherSpeech::Worker {
+    using Clock = std::chrono::steady_clock;
+
+    Api api;
+    std::chrono::milliseconds answerWithin;
+    std::chrono::milliseconds retryAfter;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<QByteArray> texts;
+    bool cancel = false;
+    bool quit = false;
+    bool workerDone = false;
+    bool inCall = false;
+    bool stuck = false;        // the call in progress was given up
+    quint64 calls = 0;
+    Clock::time_point callStarted;
+    Clock::time_point retryAt; // no attempt to connect before
+    QString failure;
+    void *connection = nullptr; // the worker's alone
+
+    // One call into the library, made with the lock released.
+    template<typename Fn>
+    auto call(std::unique_lock<std::mutex> &lock, Fn fn)
+    {
+        inCall = true;
+        ++calls;
+        callStarted = Clock::now();
+        changed.notify_all();
+        lock.unlock();
+        auto result = fn();
+        lock.lock();
+        inCall = false;
+        stuck = false;
+        changed.notify_all();
+        return result;
+    }
+
+    void fail(const QString &why)
+    {
+        failure = why;
+        reportOnce(why);
+        retryAt = Clock::now() + retryAfter;
+        texts.clear();
+    }
+
+    bool connect(std::unique_lock<std::mutex> &lock)
+    {
+        void *opened = call(lock, [this] { return api.open("quenlardesk", "main", nullptr, kSpdModeSingle); });
+        if (!opened)
+            return false;
+        connection = opened;
+        call(lock, [this] { return api.setLanguage(connection, "ja"); });
+        failure.clear();
+        return true;
+    }
+
+    void closeConnection(std::unique_lock<std::mutex> &lock)
+    {
+        void *open = connection;
+        connection = nullptr;
+        if (open)
+            call(lock, [this, open] {
+                api.close(open);
+                return 0;
+            });
+    }
+
+    void say(std::unique_lock<std::mutex> &lock, const QByteArray &text)
+    {
+        if (!connection) {
+            if (Clock::now() < retryAt)
+                return; // given up for now: dropped
+            if (!connect(lock)) {
+                fail(QStringLiteral("no connection to speech-dispatcher"));
+                return;
+            }
+        }
+        if (text.isEmpty())
+            return; // the connection made at start
+        if (call(lock, [this, &text] { return api.say(connection, kSpdText, text.constData()); }) >= 0)
+            return;
+        // The daemon may have been restarted: one new connection, one retry.
+        closeConnection(lock);
+        if (!connect(lock)) {
+            fail(QStringLiteral("connection to speech-dispatcher lost"));
+            return;
+        }
+        call(lock, [this, &text] { return api.say(connection, kSpdText, text.constData()); });
+    }
+
+    void runWorker()
+    {
+        // A daemon that went away must not end the program: a write to its
+        // socket fails with EPIPE on this thread instead of raising SIGPIPE.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return quit || cancel || !texts.empty(); });
+            if (quit)
+                break;
+            if (cancel) {
+                cancel = false;
+                if (connection)
+                    call(lock, [this] { return api.cancel(connection); });
+                continue;
+            }
+            const QByteArray text = texts.front();
+            texts.pop_front();
+            say(lock, text);
+        }
+        closeConnection(lock);
+        workerDone = true;
+        changed.notify_all();
+    }
+
+    void runWatch()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!quit) {
+            if (!inCall || stuck) {
+                changed.wait(lock, [this] { return quit || (inCall && !stuck); });
+                continue;
+            }
+            const quint64 watched = calls;
+            const bool ended = changed.wait_until(lock, callStarted + answerWithin, [this, watched] {
+                return quit || !inCall || calls != watched;
+            });
+            if (ended)
+                continue;
+            // Unanswered: nothing more waits for this daemon until it
+            // answers or goes away, and then it is tried again later.
+            stuck = true;
+            fail(QStringLiteral("speech-dispatcher does not answer"));
+        }
+    }
+};
+
+SpeechDispatcherSpeech::SpeechDispatcherSpeech(const char *libraryName, int answerWithinMs, int retryAfterMs)
 {
     m_library = dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
     if (!m_library) {
@@ -51,53 +201,86 @@ SpeechDispatcherSpeech::SpeechDispatcherSpeech(const char *libraryName)
                         .arg(QString::fromLocal8Bit(libraryName), QString::fromLocal8Bit(dlerror()));
         return;
     }
-    m_api->open = reinterpret_cast<SpdOpen>(dlsym(m_library, "spd_open"));
-    m_api->close = reinterpret_cast<SpdClose>(dlsym(m_library, "spd_close"));
-    m_api->say = reinterpret_cast<SpdSay>(dlsym(m_library, "spd_say"));
-    m_api->cancel = reinterpret_cast<SpdCancel>(dlsym(m_library, "spd_cancel"));
-    m_api->setLanguage = reinterpret_cast<SpdSetLanguage>(dlsym(m_library, "spd_set_language"));
-    if (!m_api->open || !m_api->close || !m_api->say || !m_api->cancel || !m_api->setLanguage) {
+    Api api;
+    api.open = reinterpret_cast<SpdOpen>(dlsym(m_library, "spd_open"));
+    api.close = reinterpret_cast<SpdClose>(dlsym(m_library, "spd_close"));
+    api.say = reinterpret_cast<SpdSay>(dlsym(m_library, "spd_say"));
+    api.cancel = reinterpret_cast<SpdCancel>(dlsym(m_library, "spd_cancel"));
+    api.setLanguage = reinterpret_cast<SpdSetLanguage>(dlsym(m_library, "spd_set_language"));
+    if (!api.open || !api.close || !api.say || !api.cancel || !api.setLanguage) {
         m_failure = QStringLiteral("%1 lacks the functions needed").arg(QString::fromLocal8Bit(libraryName));
         return;
     }
-    m_connection = m_api->open("quenlardesk", "main", nullptr, kSpdModeSingle);
-    if (!m_connection) {
-        m_failure = QStringLiteral("no connection to speech-dispatcher");
-        return;
+    m_worker = std::make_shared<Worker>();
+    m_worker->api = api;
+    m_worker->answerWithin = std::chrono::milliseconds(qMax(1, answerWithinMs));
+    m_worker->retryAfter = std::chrono::milliseconds(qMax(0, retryAfterMs));
+    // The threads keep the shared state alive: one left waiting on a daemon
+    // that never answers is let go at the end rather than waited for.
+    std::shared_ptr<Worker> worker = m_worker;
+    std::thread([worker] { worker->runWorker(); }).detach();
+    std::thread([worker] { worker->runWatch(); }).detach();
+    // Connected at once, so the first words are not kept waiting for it.
+    {
+        std::lock_guard<std::mutex> lock(worker->mutex);
+        worker->texts.push_back(QByteArray());
     }
-    m_api->setLanguage(m_connection, "ja");
+    worker->changed.notify_all();
 }
 
 SpeechDispatcherSpeech::~SpeechDispatcherSpeech()
 {
-    if (m_connection)
-        m_api->close(m_connection);
     // The library stays loaded: it may have left handlers behind.
+    if (!m_worker)
+        return;
+    std::unique_lock<std::mutex> lock(m_worker->mutex);
+    m_worker->quit = true;
+    m_worker->texts.clear();
+    m_worker->changed.notify_all();
+    // The connection is closed when the daemon answers; one that does not
+    // is left to the end of the program.
+    m_worker->changed.wait_for(lock, m_worker->answerWithin, [this] { return m_worker->workerDone; });
+}
+
+QString SpeechDispatcherSpeech::failure() const
+{
+    if (!m_worker)
+        return m_failure;
+    std::lock_guard<std::mutex> lock(m_worker->mutex);
+    return m_worker->failure;
+}
+
+bool SpeechDispatcherSpeech::givenUp() const
+{
+    if (!m_worker)
+        return true;
+    std::lock_guard<std::mutex> lock(m_worker->mutex);
+    return m_worker->stuck || (!m_worker->connection && Worker::Clock::now() < m_worker->retryAt);
 }
 
 void SpeechDispatcherSpeech::speak(const QString &text)
 {
-    if (!m_connection)
+    if (!m_worker || text.isEmpty())
         return;
-    const QByteArray utf8 = text.toUtf8();
-    if (m_api->say(m_connection, kSpdText, utf8.constData()) >= 0)
-        return;
-    // The daemon may have been restarted: one new connection, one retry.
-    m_api->close(m_connection);
-    m_connection = m_api->open("quenlardesk", "main", nullptr, kSpdModeSingle);
-    if (!m_connection) {
-        m_failure = QStringLiteral("connection to speech-dispatcher lost");
-        reportOnce(m_failure);
-        return;
+    {
+        std::lock_guard<std::mutex> lock(m_worker->mutex);
+        if (m_worker->stuck)
+            return; // nothing piles up behind a daemon that does not answer
+        m_worker->texts.push_back(text.toUtf8());
     }
-    m_api->setLanguage(m_connection, "ja");
-    m_api->say(m_connection, kSpdText, utf8.constData());
+    m_worker->changed.notify_all();
 }
 
 void SpeechDispatcherSpeech::stop()
 {
-    if (m_connection)
-        m_api->cancel(m_connection);
+    if (!m_worker)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_worker->mutex);
+        m_worker->texts.clear();
+        m_worker->cancel = true;
+    }
+    m_worker->changed.notify_all();
 }
 
 // ---- recording --------------------------------------------------------------
@@ -180,6 +363,7 @@ std::unique_ptr<SpeechOutput> makeDefaultSpeech()
     std::unique_ptr<SpeechOutput> speech;
     auto dispatcher = std::make_unique<SpeechDispatcherSpeech>();
     if (dispatcher->isAvailable()) {
+        // Whether the daemon answers is found off the GUI thread.
         speech = std::move(dispatcher);
     } else {
         reportOnce(dispatcher->failure());

@@ -18,27 +18,35 @@
 namespace quenlar {
 
 // Speech through speech-dispatcher. The library is opened on construction;
-// when it or the daemon is missing, speaking does nothing.
+// every call into it is made by a worker thread of its own, so a daemon
+// that does not answer never holds the caller. Texts wait in a queue that a
+// stop empties before it cancels. A call the daemon leaves unanswered past
+// answerWithinMs gives it up (said once on standard error, texts dropped
+// meanwhile); after a failed or lost connection the next text after
+// retryAfterMs tries again. Without the library, speaking does nothing.
 class SpeechDispatcherSpeech final : public SpeechOutput {
 public:
-    explicit SpeechDispatcherSpeech(const char *libraryName = "libspeechd.so.2");
+    explicit SpeechDispatcherSpeech(const char *libraryName = "libspeechd.so.2", int answerWithinMs = 2000,
+                                    int retryAfterMs = 30000);
     ~SpeechDispatcherSpeech() override;
     SpeechDispatcherSpeech(const SpeechDispatcherSpeech &) = delete;
     SpeechDispatcherSpeech &operator=(const SpeechDispatcherSpeech &) = delete;
 
-    // True when the library loaded and a connection to the daemon is open.
-    bool isAvailable() const { return m_connection != nullptr; }
-    // Why speech is unavailable (empty when available).
-    QString failure() const { return m_failure; }
+    // True when the library loaded; the daemon is reached by the worker.
+    bool isAvailable() const { return m_worker != nullptr; }
+    // Why speech is (or was last) unavailable; empty while all went well.
+    QString failure() const;
+    // True while the daemon is given up for not answering.
+    bool givenUp() const;
 
     void speak(const QString &text) override;
     void stop() override;
 
 private:
     struct Api;
-    std::unique_ptr<Api> m_api;
+    struct Worker;
+    std::shared_ptr<Worker> m_worker;
     void *m_library = nullptr;
-    void *m_connection = nullptr;
     QString m_failure;
 };
 

@@ -139,6 +139,7 @@ TMainF::TMainF(QWidget *parent)
     // Creation: the poll runs in server and client modes only.
     m_timer2.setInterval(5000);
     connect(&m_timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+    m_reconnector.setWaits(false);
     if (AD4->mode() > 0)
         m_timer2.start();
     m_currentGrid = 1;
@@ -515,16 +516,52 @@ void TMainF::reloadLists()
 
 void TMainF::Timer2Timer()
 {
-    if (AD4->mode() == 0 || !kihon.connected) {
-        // Polling waits for the connection to come back.
-        kihon.connected = AD4->Connect();
-        if (kihon.connected)
-            m_disconnectShown = false;
+    if (AD4->mode() == 0)
+        return;
+    if (!kihon.connected) {
+        // Polling waits for the connection to come back; a server is
+        // reached off the GUI thread before the session is reopened.
+        m_reconnector.tick(AppContext::instance().clock().now());
+        return;
+    }
+    if (m_mailboxReading)
+        return;
+    m_mailboxReading = true;
+    const QString computer = DBSeti.computerSettingName;
+    const int mode = AD4->mode();
+    AD4->polls().run(
+        AD4->session(), this,
+        [computer, mode](DbSession &session) { return QVariant(ChangeNoticeService(session, computer, mode).readOwn()); },
+        [this](const BackgroundPoll::Outcome &read) {
+            m_mailboxReading = false;
+            mailboxRead(read);
+        });
+}
+
+void TMainF::connectionLost()
+{
+    // Said once per loss, by whichever window notices it first; ticks
+    // only try to connect until it is back.
+    if (!AD4->noteConnectionLost())
+        return;
+    const bool running = m_timer2.isActive();
+    m_timer2.stop();
+    AppContext::instance().dialogs().message(kDisconnected, QStringLiteral("確認"));
+    if (running)
+        m_timer2.start();
+}
+
+void TMainF::mailboxRead(const BackgroundPoll::Outcome &read)
+{
+    if (!kihon.connected)
+        return;
+    if (!read.ok) {
+        connectionLost();
         return;
     }
     try {
         ChangeNoticeService mailbox(AD4->session(), DBSeti.computerSettingName, AD4->mode());
-        const QString notice = mailbox.readOwn();
+        const QString notice = read.value.toString();
         if (notice.isEmpty())
             return;
         StopSpeech();
@@ -568,19 +605,7 @@ void TMainF::Timer2Timer()
         afterRefillMenus();
         markMenus();
     } catch (const DatabaseError &) {
-        // The connection is gone: said once, and ticks only try to connect
-        // until it is back.
-        kihon.connected = false;
-        AD4->session().setConnected(false);
-        if (!m_disconnectShown) {
-            m_disconnectShown = true;
-            const bool running = m_timer2.isActive();
-            m_timer2.stop();
-            AppContext::instance().dialogs().message(kDisconnected, QStringLiteral("確認"));
-            AD4->Voice(kDisconnected);
-            if (running)
-                m_timer2.start();
-        }
+        connectionLost();
     }
 }
 

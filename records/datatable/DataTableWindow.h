@@ -9,6 +9,8 @@
 // The menu bar carries every command by its Tag (HensyuCon); the rules of
 // the commands live in DataTableCommands, the window applies them.
 
+#include "core/data/BackgroundPoll.h"
+#include "core/data/Reconnector.h"
 #include "core/widgets/SpokenWindow.h"
 #include "records/datatable/DataTableCommands.h"
 #include "records/datatable/DataTableQueries.h"
@@ -138,7 +140,11 @@ private:
     int m_markCount = 0;
     bool m_refreshing = false;
     bool m_sizing = false;
-    bool m_disconnectShown = false;
+    void mailboxRead(const BackgroundPoll::Outcome &read);
+    void connectionLost();
+    // A read of the mailbox still waiting on the server.
+    bool m_mailboxReading = false;
+    Reconnector m_reconnector;
     QString m_captionPrefix;
     QTimer m_timer2;
     QMenuBar *m_menuBar = nullptr;

@@ -127,6 +127,8 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
     // a search text: every row is copied and the condition only marks.
     const bool copyAll = !allMustMatch && !searched.isEmpty();
 
+    // An extraction over a large practice runs as long as it needs.
+    StatementTimeoutScope noLimit(m_session, 0);
     CaseSensitiveLike caseGuard(m_session);
     m_session.runInTransaction([&] {
         m_session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + w);

@@ -4,6 +4,7 @@
 // what they were handed), the mailbox poll, the closed days and the
 // patient-list settings.
 #include "support/WindowFixture.h"
+#include "support/SilentServers.h"
 
 #include "appointments/AppointmentListSettingsWindow.h"
 #include "appointments/ClosedDaysWindow.h"
@@ -165,6 +166,7 @@ private Q_SLOTS:
     void periodMoves();
     void mailboxPoll_data() { addEngineRows(); }
     void mailboxPoll();
+    void silentServerKeepsTheBookAnswering();
     void closedDaysWindow_data() { addEngineRows(); }
     void closedDaysWindow();
     void patientListSettings_data() { addEngineRows(); }
@@ -581,6 +583,7 @@ void TestAppointmentWindows::mailboxPoll()
         m.rows().setOwnValue(QStringLiteral("s1"), c.mailbox);
         said();
         book->Timer2Timer();
+        QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
         QCOMPARE(m.rows().ownText(QStringLiteral("s1")), QString());
         const QString words = said().join(u'|');
         if (c.spoken.isEmpty())
@@ -596,6 +599,7 @@ void TestAppointmentWindows::mailboxPoll()
     }
     m.rows().setOwnValue(QStringLiteral("s1"), QStringLiteral("復元処理"));
     book->Timer2Timer();
+    QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
     QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"));
 
     // A broken connection: the message once, the timer keeps running.
@@ -603,11 +607,46 @@ void TestAppointmentWindows::mailboxPoll()
     s.exec(QStringLiteral("DROP TABLE set_t"));
     s.forgetColumns();
     book->Timer2Timer();
-    book->Timer2Timer();
+    QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
     QCOMPARE(m_dialogs->shown.size(), shown + 1);
     QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("切断されました。"));
     QVERIFY(!kihon.connected);
     QVERIFY(book->Timer2->isActive());
+    // The next tick tries to connect instead of reading; nothing more is said.
+    book->Timer2Timer();
+    QTRY_VERIFY(kihon.connected);
+    QCOMPARE(m_dialogs->shown.size(), shown + 1);
+}
+
+// While the server is out of reach, the attempts to connect again wait off
+// the GUI thread: keys are handled throughout.
+void TestAppointmentWindows::silentServerKeepsTheBookAnswering()
+{
+    QUENLAR_OPEN_MODULE(m, QStringLiteral("postgres"), ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches().inMode(1));
+    prepare(m, 3);
+    DBSeti.computerSettingName = QStringLiteral("PC1");
+    kihon.connected = true;
+    auto book = openWindow<TYoteiF>(QString());
+    QVERIFY(book);
+    QTcpServer silent; // the kernel accepts; nobody ever answers
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    DbParams params = m.db.params();
+    params.host = QStringLiteral("127.0.0.1");
+    params.port = silent.serverPort();
+    m.ad4.setConnectionParams(params);
+    QVERIFY(!m.ad4.session().open(params));
+    kihon.connected = false;
+    m.ad4.session().setConnected(false);
+
+    book->Timer2->setInterval(200);
+    book->Timer2->start();
+    KeyLatency keys;
+    keys.drive(book->Grid1, [] { return true; }, 3000);
+    book->Timer2->stop();
+    QVERIFY(keys.handled >= 10);
+    QVERIFY2(keys.worst < 200, qPrintable(QString::number(keys.worst)));
+    QVERIFY(!kihon.connected);
+    QVERIFY(book->isVisible());
 }
 
 void TestAppointmentWindows::closedDaysWindow()

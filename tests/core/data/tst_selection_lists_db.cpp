@@ -175,9 +175,10 @@ private Q_SLOTS:
         QCOMPARE(dialogs->messages, QStringList{QStringLiteral("切断されました。")});
         QVERIFY(!kihon.connected);
         QCOMPARE(GetSingleListText(1), QStringLiteral("初診"));
-        // A failed load of another list never answers with clist2's texts.
+        // A failed load of another list never answers with clist2's texts;
+        // the loss it meets was said already.
         LoadSingleEtcList(QStringLiteral("clist1"));
-        QCOMPARE(dialogs->messages.size(), 2);
+        QCOMPARE(dialogs->messages.size(), 1);
         QVERIFY(SingleListCache().isEmpty());
         QCOMPARE(GetListTextsForIds(QStringLiteral("1")), QString());
     }

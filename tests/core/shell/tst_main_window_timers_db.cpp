@@ -2,6 +2,7 @@
 // mended connection on both engines, and the commands in this computer's
 // mailbox.
 #include "support/MainWindowFixture.h"
+#include "support/SilentServers.h"
 #include "setup/SeedTexts.h"
 
 #include "core/helpers/Dates.h"
@@ -80,6 +81,7 @@ private Q_SLOTS:
             };
         }
         w->Timer1Timer();
+        QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
         QCOMPARE(m_dialogs->texts, QStringList{QStringLiteral("切断されました。")});
         QCOMPARE(m_dialogs->captions, QStringList{QString()});
         QCOMPARE(m_dialogs->timer1Running, QList<bool>{false}); // the timer waits while the box is up
@@ -93,6 +95,7 @@ private Q_SLOTS:
         w->Timer1Timer(); // reconnects (a server is reached off the GUI thread)
         QTRY_VERIFY(kihon.connected);
         w->Timer1Timer(); // polls again
+        QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
         QVERIFY(kihon.connected);
         QVERIFY2(m_dialogs->texts.isEmpty(), qPrintable(m_dialogs->texts.join(u'|')));
         w->timer1().stop();
@@ -162,6 +165,58 @@ private Q_SLOTS:
         w->timer2().stop();
     }
 
+    // A server that stops answering an open connection: the mailbox read
+    // and the check of the connection wait off the GUI thread, keys are
+    // handled throughout, and a read past its deadline is a lost connection,
+    // said once.
+    void stalledServerKeepsKeysAnswered()
+    {
+        QUENLAR_OPEN_PRACTICE(p, QStringLiteral("postgres"), 2);
+        p.addOwnRow();
+        StallingProxy proxy(p.params.host, p.params.port);
+        QVERIFY(proxy.port() > 0);
+        DbParams params = p.params;
+        params.host = QStringLiteral("127.0.0.1");
+        params.port = proxy.port();
+        p.ad4.setConnectionParams(params);
+        auto w = makeWindow();
+        w->FormActivate();
+        QVERIFY(kihon.connected);
+        w->timer1().stop();
+        w->timer2().stop();
+        AD4->polls().setDeadline(1000);
+
+        // The timers tick quickly, so a poll that held the GUI thread would
+        // hold the keys driven meanwhile.
+        w->timer1().setInterval(100);
+        w->timer2().setInterval(100);
+        proxy.stall(6000);
+        QElapsedTimer span;
+        span.start();
+        w->timer1().start();
+        w->timer2().start();
+        KeyLatency keys;
+        keys.drive(w->button(1), [] { return kihon.connected; }, 8000);
+        w->timer1().stop();
+        w->timer2().stop();
+        QVERIFY2(keys.worst < 200, qPrintable(QString::number(keys.worst)));
+        QVERIFY(keys.handled >= 10);
+        QVERIFY(!kihon.connected);
+        QVERIFY(span.elapsed() < 6000); // given up before the server answered again
+        QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
+        QCOMPARE(m_dialogs->texts, QStringList{QStringLiteral("切断されました。")});
+
+        // The server answers again: the connection comes back, the polls go on.
+        QTest::qWait(qMax(0, 6000 - int(span.elapsed())) + 100);
+        m_clock->current = m_clock->current.addSecs(60);
+        w->Timer1Timer();
+        QTRY_VERIFY(kihon.connected);
+        w->Timer1Timer();
+        QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
+        QVERIFY(kihon.connected);
+        QCOMPARE(m_dialogs->texts.size(), 1);
+    }
+
     void mailboxCommands_data()
     {
         QTest::addColumn<QString>("engine");
@@ -189,6 +244,7 @@ private Q_SLOTS:
         p.setOwn(QStringLiteral("s1"), QStringLiteral("年度時刻設定"));
         m_speech->spoken.clear();
         w->Timer1Timer();
+        QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
         QCOMPARE(fiscal->isVisible(), mode == 2);
         if (mode == 2)
             QCOMPARE(fiscal->text(), QStringLiteral("年度設定 ") + FormatYmd(20260401, QStringLiteral("年月日")) + u'～'
@@ -197,6 +253,7 @@ private Q_SLOTS:
         // Each notice is acted on as read and taken out of the mailbox; on
         // the server computer it is left alone (and speech stopped once).
         w->Timer1Timer();
+        QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
         QCOMPARE(p.own(QStringLiteral("s1")), mode == 2 ? QString() : QStringLiteral("年度時刻設定"));
         QCOMPARE(int(m_speech->spoken.count(QStringLiteral("<stop>"))), 1);
         // Off, then on again: every change is followed.
@@ -204,11 +261,13 @@ private Q_SLOTS:
                           QStringLiteral("[年度設定]\r\nロック=しない\r\n年月日=20260401\r\n[END]\r\n"));
         p.setOwn(QStringLiteral("s1"), QStringLiteral("年度時刻設定"));
         w->Timer1Timer();
+        QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
         if (mode == 2)
             QCOMPARE(fiscal->text(), QStringLiteral("年度設定 しないに設定"));
         p.rows().setValue(settingkey::Server, QStringLiteral("memo2"), lockMemo);
         p.setOwn(QStringLiteral("s1"), QStringLiteral("年度時刻設定"));
         w->Timer1Timer();
+        QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
         QCOMPARE(fiscal->isVisible(), mode == 2);
         if (mode == 2) {
             QCOMPARE(fiscal->text(), lockedCaption);
@@ -222,12 +281,14 @@ private Q_SLOTS:
         // A restore elsewhere: the message, the mailbox cleared, "更新" spoken.
         p.setOwn(QStringLiteral("s1"), QStringLiteral("復元処理"));
         w->Timer1Timer();
+        QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
         QCOMPARE(m_dialogs->texts, QStringList{QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。")});
         QCOMPARE(m_dialogs->captions, QStringList{QStringLiteral("確認")});
         QCOMPARE(p.own(QStringLiteral("s1")), QString());
         VoiceQueue::current().Timer1Timer();
         QCOMPARE(m_speech->spoken.constLast(), QStringLiteral("更新"));
         w->Timer1Timer();
+        QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
         QCOMPARE(m_dialogs->texts.size(), 1);
     }
 };

@@ -1,8 +1,14 @@
 // Speech: the wrapper, the delayed speech of announcements and the back ends.
 
+#include "support/SilentServers.h"
+
 #include "core/speech/Speech.h"
 #include "core/speech/VoiceQueue.h"
+#include "core/widgets/SpokenWindow.h"
 #include "platform/speech/SpeechBackends.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -151,6 +157,75 @@ private Q_SLOTS:
         QVERIFY(speech.failure().contains(QStringLiteral("libquenlar-no-such-speech.so.0")));
         speech.speak(QStringLiteral("無音"));
         speech.stop();
+    }
+
+    // A speech daemon that takes the connection and never answers: nothing
+    // waits on it. The window is up and handles keys at once, the trace
+    // is written as always, the daemon is given up, and once it has gone
+    // away it is tried again after the retry time.
+    void silentDaemonFreezesNothing()
+    {
+        QTemporaryDir dir;
+        const QString socketPath = dir.filePath(QStringLiteral("speechd.sock"));
+        QLocalServer daemon; // accepts, never answers
+        QVERIFY(daemon.listen(socketPath));
+        QList<QLocalSocket *> accepted;
+        connect(&daemon, &QLocalServer::newConnection, this, [&] {
+            while (QLocalSocket *client = daemon.nextPendingConnection())
+                accepted << client;
+        });
+        const QByteArray oldAddress = qgetenv("SPEECHD_ADDRESS");
+        qputenv("SPEECHD_ADDRESS", "unix_socket:" + QFile::encodeName(socketPath));
+        const QString trace = dir.filePath(QStringLiteral("trace.log"));
+        qputenv("QUENLAR_SPEECH_LOG", QFile::encodeName(trace));
+
+        QElapsedTimer span;
+        span.start();
+        ScopedServices services;
+        auto dispatcher = std::make_unique<quenlar::SpeechDispatcherSpeech>("libspeechd.so.2", 300, 1000);
+        if (!dispatcher->isAvailable())
+            QSKIP("libspeechd is not installed");
+        quenlar::SpeechDispatcherSpeech *speech = dispatcher.get();
+        services.speech(quenlar::withSpeechLog(std::move(dispatcher)));
+        qputenv("QUENLAR_SPEECH_LOG", QByteArray());
+        SpokenDialog window(QStringLiteral("TestF"), QString(), OkFlag::Keep);
+        window.show();
+        Speak(QStringLiteral("一"));
+        Speak(QStringLiteral("二"));
+        StopSpeech();
+        Speak(QStringLiteral("三"));
+        quenlar::test::KeyLatency keys;
+        keys.drive(&window, [&] { return span.elapsed() < 1500; }, 3000);
+        QVERIFY(keys.handled >= 10);
+        QVERIFY2(keys.worst < 1000, qPrintable(QString::number(keys.worst)));
+        QTRY_VERIFY(speech->givenUp());
+        QVERIFY2(speech->failure().contains(QStringLiteral("does not answer")), qPrintable(speech->failure()));
+
+        // The trace: every call, in order, as it was made.
+        QFile file(trace);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList lines;
+        for (const QByteArray &l : file.readAll().split('\n'))
+            if (!l.isEmpty())
+                lines << QString::fromUtf8(l).section(u' ', 2);
+        QCOMPARE(lines, (QStringList{QStringLiteral("stop"), QStringLiteral("speak 一"), QStringLiteral("speak 二"),
+                                     QStringLiteral("stop"), QStringLiteral("speak 三")}));
+
+        // Given up, speaking makes no new connection.
+        QTRY_COMPARE(accepted.size(), 1);
+        Speak(QStringLiteral("四"));
+        QTest::qWait(200);
+        QCOMPARE(accepted.size(), 1);
+        // The daemon goes away: the waiting call ends; the next text after
+        // the retry time connects again.
+        accepted.constFirst()->abort();
+        QTest::qWait(1300);
+        Speak(QStringLiteral("五"));
+        QTRY_COMPARE(accepted.size(), 2);
+        if (oldAddress.isEmpty())
+            qunsetenv("SPEECHD_ADDRESS");
+        else
+            qputenv("SPEECHD_ADDRESS", oldAddress);
     }
 
     void traceLogAppends()

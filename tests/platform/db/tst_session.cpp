@@ -10,6 +10,11 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <QElapsedTimer>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using namespace quenlar;
 using namespace quenlar::test;
@@ -274,6 +279,50 @@ private Q_SLOTS:
         }
         QVERIFY(s.ensureOpen());
         QCOMPARE(s.scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+    }
+
+    // A server that stops answering never holds a caller for ever: the
+    // socket carries keepalives, and the server cancels a statement past
+    // the timeout of its kind of work.
+    void postgresConnectionsCarryKeepalivesAndTimeouts()
+    {
+        QUENLAR_OPEN_TEST_DB(db, QStringLiteral("postgres"));
+        DbSession &s = db.session();
+        const auto timeout = [](DbSession &session) {
+            return session.scalar(QStringLiteral("SHOW statement_timeout")).toString();
+        };
+        QCOMPARE(timeout(s), QStringLiteral("30s"));
+        {
+            // Backups, restores and extractions run without a limit.
+            StatementTimeoutScope noLimit(s, 0);
+            QCOMPARE(timeout(s), QStringLiteral("0"));
+        }
+        QCOMPARE(timeout(s), QStringLiteral("30s"));
+        // A reopened connection has its timeout again.
+        QVERIFY(s.open(db.params()));
+        QCOMPARE(timeout(s), QStringLiteral("30s"));
+
+        const int fd = s.socketDescriptor();
+        QVERIFY(fd >= 0);
+        const auto option = [fd](int level, int name) {
+            int value = -1;
+            socklen_t size = sizeof value;
+            return ::getsockopt(fd, level, name, &value, &size) == 0 ? value : -1;
+        };
+        QCOMPARE(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+        QCOMPARE(option(IPPROTO_TCP, TCP_KEEPIDLE), 10);
+        QCOMPARE(option(IPPROTO_TCP, TCP_KEEPINTVL), 5);
+        QCOMPARE(option(IPPROTO_TCP, TCP_KEEPCNT), 3);
+
+        DbParams quick = db.params();
+        quick.statementTimeoutMs = 300;
+        DbSession poll;
+        QVERIFY(poll.open(quick));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, poll.exec(QStringLiteral("SELECT pg_sleep(20)")));
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(poll.scalar(QStringLiteral("SELECT 1")).toInt(), 1);
     }
 
     void sqliteRunsAsADesktopDatabase()

@@ -6,6 +6,11 @@
 
 #include "support/DataTablePractice.h"
 #include "support/WindowFixture.h"
+#include "support/SilentServers.h"
+
+#include "appointments/AppointmentBookWindow.h"
+#include "core/data/FieldDefinitions.h"
+#include "core/shell/MainMenuWindow.h"
 
 #include "core/data/ChangeNotices.h"
 #include "core/dialogs/FormDispatcher.h"
@@ -327,12 +332,14 @@ private Q_SLOTS:
 
         // Empty mailbox: nothing happens.
         w->Timer2Timer();
+        QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
         QCOMPARE(spokenText(*m_speech), QString());
 
         // A treatment added to another chief complaint leaves Grid3 alone.
         m.db.session().exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, karteid, timeline) VALUES (1, 1, 20240102)"));
         post(m, QStringLiteral("施術追加,1,1,5"));
         w->Timer2Timer();
+        QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
         QCOMPARE(w->rowCount(3), 3);
         QCOMPARE(m.db.session().scalar(QStringLiteral("SELECT s1 FROM set_t WHERE s = ?"), {kComputer}).toString(),
                  QString());
@@ -341,6 +348,7 @@ private Q_SLOTS:
         m.db.session().exec(QStringLiteral("INSERT INTO user_t (furigana1, namae1, kadouchk) VALUES ('イトウ', '伊藤', ?)"), {true});
         post(m, QStringLiteral("患者追加,4,0,4"));
         w->Timer2Timer();
+        QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
         QCOMPARE(w->rowCount(1), 4);
         QCOMPARE(w->cursorKey(1).patientId, 1);
         QVERIFY(spokenText(*m_speech).contains(QStringLiteral("患者追加データ更新")));
@@ -351,6 +359,7 @@ private Q_SLOTS:
         m.db.session().exec(QStringLiteral("DELETE FROM karte_t WHERE karteid = 2"));
         post(m, QStringLiteral("削除主訴,1,2,2"));
         w->Timer2Timer();
+        QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
         QCOMPARE(w->rowCount(2), 1);
         QCOMPARE(w->cursorKey(2).complaintId, 1);
         QCOMPARE(w->rowCount(3), 1);
@@ -365,6 +374,7 @@ private Q_SLOTS:
         m.db.session().exec(QStringLiteral("DELETE FROM user_t WHERE kkid = 1"));
         post(m, QStringLiteral("削除患者,1,0,1"));
         w->Timer2Timer();
+        QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
         QCOMPARE(w->rowCount(1), 3);
         QCOMPARE(w->grid(1)->gridRow(), 1);
         QCOMPARE(w->cursorKey(1).patientId, 3);
@@ -375,6 +385,7 @@ private Q_SLOTS:
         // The practice was restored elsewhere.
         post(m, QStringLiteral("復元処理"));
         w->Timer2Timer();
+        QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
         QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"));
     }
 
@@ -420,6 +431,89 @@ private Q_SLOTS:
         w->Timer2Timer();
         QCOMPARE(m.ad4.session().scalar(QStringLiteral("SELECT s1 FROM set_t WHERE s = ?"), {kComputer}).toString(),
                  QString());
+    }
+
+    // Three windows polling: each loss is said once, whichever window
+    // notices it first, the main window's check of the connection included.
+    void lossIsSaidOnceWhicheverWindowNoticesIt()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options(2));
+        prepare(m);
+        LoadOwnDefinitions();
+        auto table = openWindow<TMainF>();
+        QVERIFY(table);
+        auto book = openWindow<TYoteiF>(QString());
+        QVERIFY(book);
+        StartupTexts texts;
+        texts.buttonCaptions = QStringLiteral("データ表,予約,データ表2,集計,抽出,電話帳").split(u',');
+        TAMinmenuF main(texts);
+        table->timer2().stop();
+        book->Timer2->stop();
+        const std::function<void()> mainPoll = [&] { main.Timer1Timer(); };
+        const std::function<void()> mainCheck = [&] { main.Timer2Timer(); };
+        const std::function<void()> tablePoll = [&] { table->Timer2Timer(); };
+        const std::function<void()> bookPoll = [&] { book->Timer2Timer(); };
+        // What was said about it since the last look (a box speaks its text).
+        const auto said = [&] { return int(takeSpoken(*m_speech, AD4->voiceQueue()).count(kDisconnected)); };
+        const QString file = m.db.params().sqlitePath;
+
+        struct Case {
+            const char *name;
+            QList<std::function<void()>> ticks;
+        };
+        const QList<Case> cases = {
+            {"the main window's poll first", {mainPoll, tablePoll, bookPoll, mainCheck}},
+            {"the main window's check first", {mainCheck, mainPoll, tablePoll}},
+            {"the appointment book first", {bookPoll, tablePoll, mainPoll, mainCheck}},
+        };
+        for (const Case &c : cases) {
+            m.db.session().close();
+            m.ad4.session().close();
+            QVERIFY(QFile::rename(file, file + QStringLiteral(".away")));
+            QVERIFY(QDir().mkdir(file)); // nothing can connect
+            for (int round = 0; round < 3; ++round)
+                for (const auto &tick : c.ticks)
+                    tick();
+            QVERIFY2(!kihon.connected, c.name);
+            QVERIFY2(said() == 1, c.name);
+
+            QVERIFY(QDir().rmdir(file));
+            QVERIFY(QFile::rename(file + QStringLiteral(".away"), file));
+            tablePoll(); // connects again
+            for (const auto &tick : {mainPoll, mainCheck, tablePoll, bookPoll})
+                tick();
+            QVERIFY2(kihon.connected, c.name);
+            QVERIFY2(said() == 0, c.name);
+        }
+    }
+
+    // While the server is out of reach, the attempts to connect again wait
+    // off the GUI thread: keys are handled throughout.
+    void silentServerKeepsTheTableAnswering()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("postgres"), options(1));
+        prepare(m);
+        auto w = openWindow<TMainF>();
+        QVERIFY(w);
+        QTcpServer silent; // the kernel accepts; nobody ever answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        DbParams params = m.db.params();
+        params.host = QStringLiteral("127.0.0.1");
+        params.port = silent.serverPort();
+        m.ad4.setConnectionParams(params);
+        QVERIFY(!m.ad4.session().open(params));
+        kihon.connected = false;
+        m.ad4.session().setConnected(false);
+
+        w->timer2().setInterval(200);
+        w->timer2().start();
+        KeyLatency keys;
+        keys.drive(w->grid(1), [] { return true; }, 3000);
+        w->timer2().stop();
+        QVERIFY(keys.handled >= 10);
+        QVERIFY2(keys.worst < 200, qPrintable(QString::number(keys.worst)));
+        QVERIFY(!kihon.connected);
+        QVERIFY(w->isVisible());
     }
 
     void dispatcherOpensTheDataTable()

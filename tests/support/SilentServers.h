@@ -1,0 +1,140 @@
+#pragma once
+// Servers that stop answering, for the tests that keys are still handled
+// meanwhile: a proxy to the test cluster that can stall, a socket that
+// accepts and never answers, and a clock of how long keys wait.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QList>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace quenlar::test {
+
+// Forwards loopback connections to a server, on a thread of its own. While
+// stalled it forwards nothing either way (the connections stay open, as
+// with a server that hangs), and afterwards it goes on where it stopped.
+class StallingProxy
+{
+public:
+    StallingProxy(const QString &host, int port)
+    {
+        m_context = new QObject;
+        m_context->moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            m_context,
+            [this, host, port] {
+                auto *server = new QTcpServer(m_context);
+                if (!server->listen(QHostAddress::LocalHost))
+                    return;
+                m_port = server->serverPort();
+                QObject::connect(server, &QTcpServer::newConnection, m_context, [this, server, host, port] {
+                    while (QTcpSocket *client = server->nextPendingConnection()) {
+                        auto *upstream = new QTcpSocket(client);
+                        m_pairs.append(qMakePair(QPointer<QTcpSocket>(client), QPointer<QTcpSocket>(upstream)));
+                        auto pump = [this, client, upstream] { forward(client, upstream); };
+                        QObject::connect(client, &QTcpSocket::readyRead, m_context, pump);
+                        QObject::connect(upstream, &QTcpSocket::readyRead, m_context, pump);
+                        QObject::connect(upstream, &QTcpSocket::connected, m_context, pump);
+                        QObject::connect(client, &QTcpSocket::disconnected, upstream, &QTcpSocket::disconnectFromHost);
+                        QObject::connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+                        upstream->connectToHost(host, quint16(port));
+                    }
+                });
+            },
+            Qt::BlockingQueuedConnection);
+    }
+
+    ~StallingProxy()
+    {
+        QMetaObject::invokeMethod(
+            m_context, [this] { qDeleteAll(m_context->children()); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+        delete m_context;
+    }
+
+    int port() const { return m_port; }
+
+    // Forwards nothing for the next milliseconds.
+    void stall(int milliseconds)
+    {
+        QMetaObject::invokeMethod(
+            m_context,
+            [this, milliseconds] {
+                m_stalled = true;
+                QTimer::singleShot(milliseconds, m_context, [this] {
+                    m_stalled = false;
+                    for (const auto &pair : std::as_const(m_pairs))
+                        if (pair.first && pair.second)
+                            forward(pair.first, pair.second);
+                });
+            },
+            Qt::BlockingQueuedConnection);
+    }
+
+private:
+    void forward(QTcpSocket *client, QTcpSocket *upstream)
+    {
+        if (m_stalled)
+            return;
+        if (client->bytesAvailable() > 0)
+            upstream->write(client->readAll());
+        if (upstream->bytesAvailable() > 0)
+            client->write(upstream->readAll());
+    }
+
+    QThread m_thread;
+    QObject *m_context = nullptr;
+    QList<QPair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>> m_pairs;
+    bool m_stalled = false;   // the proxy thread's
+    int m_port = 0;
+};
+
+// Posts a key to a widget as soon as the one before was handled, while a
+// condition holds (at most maxMs), and keeps the longest a key waited.
+struct KeyLatency : QObject {
+    QElapsedTimer sentAt;
+    qint64 worst = 0;
+    int handled = 0;
+    int sent = 0;
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            worst = qMax(worst, sentAt.elapsed());
+            ++handled;
+        }
+        return false;
+    }
+
+    void drive(QWidget *target, const std::function<bool()> &going, int maxMs)
+    {
+        target->installEventFilter(this);
+        QElapsedTimer span;
+        span.start();
+        while (going() && span.elapsed() < maxMs) {
+            if (handled == sent) {
+                sentAt.start();
+                QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier));
+                ++sent;
+            }
+            QTest::qWait(10);
+        }
+        // A key still waiting counts with the time it has waited so far.
+        if (handled < sent)
+            worst = qMax(worst, sentAt.elapsed());
+        target->removeEventFilter(this);
+    }
+};
+
+} // namespace quenlar::test
