@@ -1,5 +1,7 @@
 #include "core/data/DataModule.h"
 
+#include "core/data/InitialDatabase.h"
+
 #include "core/speech/SpokenWords.h"
 
 #include "core/data/SettingsRows.h"
@@ -137,6 +139,11 @@ bool TAD4::Connect()
             migrateLocalDatabase();
         try {
             quenlar::schema::ensureIndexes(*m_session);
+        } catch (const DatabaseError &) {
+        }
+        // A database made before the starting layouts existed gets them.
+        try {
+            quenlar::addStartingPrintRows(*m_session, quenlar::upgradeSeedTexts());
         } catch (const DatabaseError &) {
         }
     }

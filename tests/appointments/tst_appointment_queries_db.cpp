@@ -5,6 +5,7 @@
 #include "appointments/ClosedDayQueries.h"
 #include "appointments/AppointmentBook.h"
 #include "appointments/AppointmentQueries.h"
+#include "core/helpers/ParamText.h"
 #include "platform/db/Schema.h"
 #include "platform/TextCodec.h"
 
