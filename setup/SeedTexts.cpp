@@ -8,6 +8,8 @@ SeedTexts defaultSeedTexts()
 {
     SeedTexts texts = coreSeedTexts();
     texts.commonPrintSettings = DefaultCommonPrintSettings();
+    texts.dataPrintText = DefaultDataPrintText();
+    texts.layouts = StartingLayouts();
     return texts;
 }
 

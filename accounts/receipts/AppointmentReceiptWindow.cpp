@@ -244,6 +244,10 @@ void TYotei_ryosyuSetF::Button1Click(int tag)
                            + receipt::AppointmentLayoutName;
     const PrintJobHandOver job =
         receipt::ReceiptPrintJob(receipt::AppointmentDefinitionText(layout.memo1), data, tag == 3);
+    if (!job.ok) {
+        dialogs().message(receipt::NoAppointmentLayout, words::Confirm);
+        return;
+    }
     HandOverText = job.handOver;
     ExchangeString = job.exchange;
     AD4->EtcFormOpen(job.windowKind, job.exchange);

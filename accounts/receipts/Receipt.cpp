@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
+#include "printing/definitions/PrintDefinition.h"
 #include "printing/definitions/PrintRecordData.h"
 
 #include <QDir>
@@ -117,7 +118,7 @@ QString NameValue(const QString &memoText)
     for (const QString &line : splitTextLines(memoText))
         if (!line.isEmpty())
             lines << line;
-    return lines.join(QChar(0x3000));
+    return lines.join(kLineSeparator);
 }
 
 bool NameFits(const QString &memoText)
@@ -184,6 +185,7 @@ PrintJobHandOver ReceiptPrintJob(const QString &layoutText, const QString &recor
     PrintParameter parameter;
     parameter.kind = PrintKind;
     parameter.definition = layoutText;
+    job.ok = LaysOutAnything(ReadPrintDefinition(layoutText));
     job.windowKind = QStringLiteral("印刷");
     job.exchange = WritePrintParameter(parameter);
     return job;

@@ -70,8 +70,8 @@ int ReadReceiptDate(const QString &text);
 // give "\0-".
 QString KingakuText(const QString &amount);
 
-// The name as one value: its lines (two at most) joined by a full-width
-// blank, empty lines dropped.
+// The name as one value: its lines (two at most) joined by the line
+// separator the print window keeps as lines, empty lines dropped.
 QString NameValue(const QString &memoText);
 // True when the text has at most two lines (one line break at most).
 bool NameFits(const QString &memoText);
@@ -102,7 +102,10 @@ struct ProvisoList {
 ProvisoList ReadProvisoList(const QString &programFolder);
 
 // The job for the print window: "印刷" with the kind "領収設定" and the
-// layout text; for the designer ("印刷設定") the layout text alone.
+// layout text; for the designer ("印刷設定") the layout text alone. A print
+// whose layout lays nothing out is not ok (the designer opens anyway).
+inline const QString NoLayout = QStringLiteral("領収書の印刷設定がありません。");
+inline const QString NoAppointmentLayout = QStringLiteral("予約領収書の印刷設定がありません。");
 PrintJobHandOver ReceiptPrintJob(const QString &layoutText, const QString &recordData, bool designer = false);
 
 // ---- the appointment receipts ------------------------------------------------

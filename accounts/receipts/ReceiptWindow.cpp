@@ -15,6 +15,7 @@
 #include "platform/AppContext.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
+#include "printing/compose/ReceiptNumbering.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -188,6 +189,13 @@ TRyosyuSetF::TRyosyuSetF(QWidget *parent)
     hizukeinsatu2->setChecked(!options.eraDate);
     Edit2->setText(receipt::ReceiptDateText(today(), options.eraDate));
     setWindowTitle(receipt::ReceiptCaption(kihon.receiptRecordText));
+    m_pendingIds = kihon.receiptRecordText;
+    kihon.receiptRecordText.clear();
+}
+
+TRyosyuSetF::~TRyosyuSetF()
+{
+    kihon.receiptRecordText = m_recorded ? kReceiptRecorded : QString();
 }
 
 QString TRyosyuSetF::programFolder() const
@@ -321,10 +329,19 @@ void TRyosyuSetF::insatuClick(receipt::Copies copies)
     const int idno = StrToIntSafe(GetCommaItem(kihon.printParameter, 2));
     const QString layout = AD4 ? ReceiptQueries(AD4->session()).layoutText(idno) : QString();
     const PrintJobHandOver job = receipt::ReceiptPrintJob(layout, data);
+    if (!job.ok) {
+        dialogs().message(receipt::NoLayout, words::Confirm);
+        return;
+    }
     HandOverText = job.handOver;
     ExchangeString = job.exchange;
+    // The print window numbers these treatments only for this job.
+    kihon.receiptRecordText = m_recorded ? QString() : m_pendingIds;
     if (AD4)
         AD4->EtcFormOpen(job.windowKind, job.exchange);
+    if (kihon.receiptRecordText == kReceiptRecorded)
+        m_recorded = true;
+    kihon.receiptRecordText.clear();
 }
 
 bool TRyosyuSetF::keyDown(QWidget *receiver, QKeyEvent *event)

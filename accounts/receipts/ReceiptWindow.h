@@ -22,6 +22,9 @@ class TRyosyuSetF : public SpokenDialog
     Q_OBJECT
 public:
     explicit TRyosyuSetF(QWidget *parent = nullptr);
+    // Hands back "記録" when this window's treatments were numbered; ids
+    // still pending die with the window.
+    ~TRyosyuSetF() override;
 
     // Prints the receipt records of the choice; refused (with the date
     // message) while the date does not read.
@@ -69,6 +72,10 @@ private:
 
     receipt::ReceiptRequest m_request;
     QString m_lastName;
+    // The treatments this window's receipts are for (the receipt record
+    // text its caller set); lent to each print job, never left behind.
+    QString m_pendingIds;
+    bool m_recorded = false;
 };
 
 void registerReceiptWindows();

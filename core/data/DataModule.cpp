@@ -2,6 +2,8 @@
 
 #include "core/helpers/SpokenWords.h"
 
+#include "core/data/InitialDatabase.h"
+
 #include "core/data/SettingsRows.h"
 
 #include "core/data/FieldDefinitions.h"
@@ -137,6 +139,11 @@ bool TAD4::Connect()
             // Indexes made on a large practice take their time.
             quenlar::StatementTimeoutScope noLimit(*m_session, 0);
             quenlar::schema::ensureIndexes(*m_session);
+        } catch (const DatabaseError &) {
+        }
+        // A database made before the starting layouts existed gets them.
+        try {
+            quenlar::addStartingPrintRows(*m_session, quenlar::upgradeSeedTexts());
         } catch (const DatabaseError &) {
         }
     }

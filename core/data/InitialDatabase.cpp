@@ -86,6 +86,18 @@ QString lines(const QStringList &list)
     return list.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
+void insertLayout(DbSession &session, const StartingLayout &layout)
+{
+    session.exec(QStringLiteral("INSERT INTO set_t (key, s, s1, s2, s3, n, memo1) VALUES (?, ?, ?, ?, '', 0, ?)"),
+                 {QStringLiteral("印刷設定"), layout.kind, layout.title, layout.settings, layout.definition});
+}
+
+std::function<SeedTexts()> &upgradeSource()
+{
+    static std::function<SeedTexts()> source;
+    return source;
+}
+
 } // namespace
 
 SeedTexts coreSeedTexts()
@@ -94,6 +106,64 @@ SeedTexts coreSeedTexts()
     texts.definitionText = defaultDefinitionText();
     texts.widthText = defaultWidthText();
     return texts;
+}
+
+int addStartingPrintRows(DbSession &session, const SeedTexts &texts)
+{
+    if (!hasInitialDatabase(session))
+        return 0;
+    int added = 0;
+    session.runInTransaction([&] {
+        // Layout rows are the practice's own: they come only into a database
+        // that has none at all, so one deleted on purpose stays deleted.
+        const qint64 layouts =
+            session
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM set_t WHERE key = ? AND memo1 <> '' "
+                                       "AND s NOT IN ('共通', 'データプリント', 'データ表2')"),
+                        {QStringLiteral("印刷設定")})
+                .toLongLong();
+        if (layouts == 0) {
+            for (const StartingLayout &layout : texts.layouts) {
+                // A row of that title without a layout (the appointment
+                // receipts' defaults) gets the layout.
+                const QVariant idno = session.scalar(
+                    QStringLiteral("SELECT idno FROM set_t WHERE key = ? AND s1 = ? ORDER BY idno"),
+                    {QStringLiteral("印刷設定"), layout.title});
+                if (idno.isNull())
+                    insertLayout(session, layout);
+                else
+                    session.exec(QStringLiteral("UPDATE set_t SET memo1 = ? WHERE idno = ?"),
+                                 {layout.definition, idno});
+                ++added;
+            }
+        }
+        if (!texts.dataPrintText.isEmpty()) {
+            const QVariant idno = session.scalar(
+                QStringLiteral("SELECT idno FROM set_t WHERE key = ? AND s = ? ORDER BY idno"),
+                {QStringLiteral("印刷設定"), QStringLiteral("データプリント")});
+            if (idno.isNull()) {
+                session.exec(QStringLiteral("INSERT INTO set_t (key, s, memo1) VALUES (?, ?, ?)"),
+                             {QStringLiteral("印刷設定"), QStringLiteral("データプリント"), texts.dataPrintText});
+                ++added;
+            } else if (session.scalar(QStringLiteral("SELECT memo1 FROM set_t WHERE idno = ?"), {idno})
+                           .toString()
+                           .isEmpty()) {
+                session.exec(QStringLiteral("UPDATE set_t SET memo1 = ? WHERE idno = ?"), {texts.dataPrintText, idno});
+                ++added;
+            }
+        }
+    });
+    return added;
+}
+
+void setUpgradeSeedTexts(std::function<SeedTexts()> source)
+{
+    upgradeSource() = std::move(source);
+}
+
+SeedTexts upgradeSeedTexts()
+{
+    return upgradeSource() ? upgradeSource()() : SeedTexts();
 }
 
 bool hasInitialDatabase(DbSession &session)
@@ -136,6 +206,8 @@ void createInitialDatabase(DbSession &session, const SeedTexts &texts)
         insertSetRow(session, seedrow::kSender, QStringLiteral("差出設定"), QStringLiteral("当院"), QString(), 0,
                      false, false, senderMemo, QString(), QString());
         session.resetKeySequence(QStringLiteral("set_t"), QStringLiteral("idno"));
+        for (const StartingLayout &layout : texts.layouts)
+            insertLayout(session, layout);
 
         insertList(session, QStringLiteral("slistn1"), kHonorifics);
         insertList(session, QStringLiteral("tanto"), kStaff);

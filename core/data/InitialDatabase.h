@@ -5,9 +5,21 @@
 
 #include "platform/db/DbSession.h"
 
+#include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace quenlar {
+
+// One layout row a practice starts with ('印刷設定': S the print kind, S1
+// the title, S2 its settings, MEMO1 the definition).
+struct StartingLayout {
+    QString kind;
+    QString title;
+    QString definition;
+    QString settings;
+};
 
 // The system's own long texts that go into the seed rows. core's own units
 // fill theirs in coreSeedTexts(); the units above core (the print settings)
@@ -21,6 +33,7 @@ struct SeedTexts {
     QString commonPrintSettings; // '印刷設定' / '共通' MEMO1
     QString dataPrintText;       // '印刷設定' / 'データプリント' MEMO1
     QString logViewerSettings;   // '補助定義' MEMO1
+    QList<StartingLayout> layouts; // the '印刷設定' layout rows
 };
 
 // The seed texts of core's own units: the field definitions and widths.
@@ -41,6 +54,17 @@ constexpr int kSender = 7;             // '差出設定'
 // DatabaseError) when the database already holds a SET_T row, so an
 // existing practice is never replaced.
 void createInitialDatabase(DbSession &session, const SeedTexts &texts);
+
+// Gives a database that lacks them the starting rows of printing: each
+// layout whose print kind has no row yet (and whose title is free), and the
+// data print's settings when its text is empty. One transaction; the number
+// of rows added or filled.
+int addStartingPrintRows(DbSession &session, const SeedTexts &texts);
+
+// What an opened database is brought up to: set once at start by the
+// program (the print settings live above core); empty texts add nothing.
+void setUpgradeSeedTexts(std::function<SeedTexts()> source);
+SeedTexts upgradeSeedTexts();
 
 // True when the database has its settings table (the initial database was made).
 bool hasInitialDatabase(DbSession &session);

@@ -1,6 +1,7 @@
 #include "core/data/PracticeGenerator.h"
 
 #include "core/data/InitialDatabase.h"
+#include "core/helpers/ParamText.h"
 #include "platform/db/Schema.h"
 
 #include <QDate>
@@ -210,12 +211,44 @@ PracticeGenerator::PracticeGenerator(const PracticeSize &size, const SeedTexts &
 {
 }
 
+void PracticeGenerator::fillSender(DbSession &session) const
+{
+    // The practice's own sender row, as the operator types it on the first
+    // day (a postcode with its hyphen, a long address): only an empty one.
+    const QString memo = session
+                             .scalar(QStringLiteral("SELECT memo1 FROM set_t WHERE key = ? AND s = ? ORDER BY idno"),
+                                     {QStringLiteral("差出設定"), QStringLiteral("当院")})
+                             .toString();
+    if (!memo.isEmpty() && !GetSectionValue(memo, QStringLiteral("差出"), QStringLiteral("名前1")).isEmpty())
+        return;
+    Dice dice(m_size.seed + 1);
+    const Area &area = kAreas[dice.below(countOf(kAreas))];
+    const QString town = u8(kTowns[dice.below(countOf(kTowns))]);
+    const QString family = u8(kFamily[dice.below(countOf(kFamily))].kanji);
+    const QString text =
+        QStringList{QStringLiteral("[差出]"),
+                    QStringLiteral("郵便番号=") + u8(area.postcode) + u'-' + dice.digits(4),
+                    QStringLiteral("住所1=") + u8(area.city) + town + QStringLiteral("2丁目12-5"),
+                    QStringLiteral("住所2=") + town + QStringLiteral("メディカルビル3階"),
+                    QStringLiteral("住所3="),
+                    QStringLiteral("名前1=") + family + QStringLiteral("鍼灸整骨院"),
+                    QStringLiteral("その他="),
+                    QStringLiteral("電話1=") + dice.phone(u8(area.phone)),
+                    QStringLiteral("電話2="),
+                    QStringLiteral("[END]")}
+            .join(QStringLiteral("\r\n"))
+        + QStringLiteral("\r\n");
+    session.exec(QStringLiteral("UPDATE set_t SET memo1 = ? WHERE key = ? AND s = ?"),
+                 {text, QStringLiteral("差出設定"), QStringLiteral("当院")});
+}
+
 PracticeStats PracticeGenerator::fill(DbSession &session)
 {
     QElapsedTimer timer;
     timer.start();
     if (!hasInitialDatabase(session))
         createInitialDatabase(session, m_seedTexts);
+    fillSender(session);
 
     Dice dice(m_size.seed);
     const QDate last = QDate(m_size.lastDay / 10000, m_size.lastDay / 100 % 100, m_size.lastDay % 100);

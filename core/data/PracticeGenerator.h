@@ -1,5 +1,6 @@
 #pragma once
-// Fills a database with a realistic practice for benchmarks: patients with
+// Fills a database with a realistic practice for benchmarks: its sender
+// address, patients with
 // Japanese names and kana readings, chief complaints, treatments over twenty
 // years with items, staff and amounts, appointments and a phone book, spread
 // evenly over the years, with every column of the record tables filled.
@@ -47,6 +48,10 @@ public:
     PracticeStats fill(DbSession &session);
 
 private:
+    // Gives the practice's sender row ('差出設定' / '当院') its address when
+    // it is empty.
+    void fillSender(DbSession &session) const;
+
     PracticeSize m_size;
     SeedTexts m_seedTexts;
 };

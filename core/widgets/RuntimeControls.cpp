@@ -512,7 +512,9 @@ void BuildDateViewMenus(const QString &filter, QMenuBar *mainMenu, bool periodIn
 QList<PrintMenuEntry> PrintSettingRows(const QString &kind)
 {
     QList<PrintMenuEntry> rows;
-    if (!AD4)
+    // No kind names no rows: a layout found by its title alone (S empty)
+    // belongs to no menu.
+    if (!AD4 || kind.isEmpty())
         return rows;
     for (const PrintSettingRow &row : SettingsRows::current().printSettings(kind)) {
         PrintMenuEntry entry;

@@ -21,6 +21,9 @@ PaperSize PaperForName(const QString &name)
         return {name, 14800, 21000, QPageSize::A5};
     if (name == QStringLiteral("B4"))
         return {name, 25700, 36400, QPageSize::JisB4};
+    // The envelope a practice posts letters in (120 x 235 mm).
+    if (name == QStringLiteral("長形3号"))
+        return {name, 12000, 23500, QPageSize::EnvelopeChou3};
     return {};
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Paper sizes of the print window, in hundredths of a millimetre (portrait).
 // "葉書" and "官製葉書" are the Japanese postcard; "B5" and "B4" are the JIS
-// sizes (182 x 257 and 257 x 364 mm), not the ISO ones.
+// sizes (182 x 257 and 257 x 364 mm), not the ISO ones; "長形3号" is the
+// envelope (120 x 235 mm).
 
 #include <QPageSize>
 #include <QString>

@@ -45,10 +45,15 @@ QList<VerticalGlyph> LayoutVertical(int x, int y, const QString &text, int charH
     const QString forms = ToVerticalForms(text);
     int cursor = y;
     const int h = charHeight;
+    // Hyphens and minus signs are short ticks when turned: "12-5" would read
+    // as "一二五". A vertical address takes the long mark in their place.
+    static const QString hyphens = QStringLiteral("-\u2010\u2011\u2012\u2013\u2212\uFF0D\uFF70");
     for (int i = 0; i < forms.size(); ++i) {
         QString ch = forms.at(i);
         if (forms.at(i).isHighSurrogate() && i + 1 < forms.size())
             ch += forms.at(++i);
+        else if (hyphens.contains(ch.at(0)))
+            ch = QStringLiteral("ー");
         const VerticalGlyphStyle style = VerticalStyleOf(ch.at(0));
         const int w = advance ? advance(ch) : h;
         VerticalGlyph g;

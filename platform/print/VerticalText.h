@@ -1,7 +1,8 @@
 #pragma once
 // Vertical text, set by our own routine: characters stacked upright from the
 // top, punctuation in its vertical place, long marks, brackets and
-// half-width characters turned a quarter clockwise.
+// half-width characters turned a quarter clockwise; a hyphen is set as the
+// long mark, so "12-5" reads as a number with a dash.
 
 #include <QList>
 #include <QPoint>

@@ -1,6 +1,9 @@
 #include "printing/compose/PrintComposer.h"
 
 #include "core/helpers/ParamText.h"
+#include "platform/print/VerticalText.h"
+
+#include <QTextBoundaryFinder>
 
 namespace quenlar {
 
@@ -19,6 +22,65 @@ QString sizeText(int height, int width)
 QString printedText(QString text)
 {
     return text.replace(u'\\', QChar(0x00A5));
+}
+
+// What a reader counts as one character: a surrogate pair, or a base with
+// its combining marks, is never split.
+QStringList characters(const QString &text)
+{
+    QStringList out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (finder.toNextBoundary() != -1) {
+        out << text.mid(start, finder.position() - start);
+        start = finder.position();
+    }
+    return out;
+}
+
+// The digits of a postcode as typed ("154-0015", "〒１５４ー００１５"):
+// only the seven digits go into the boxes.
+QString postcodeDigits(const QString &text)
+{
+    QString digits;
+    for (QChar c : text) {
+        char16_t u = c.unicode();
+        if (u >= 0xFF10 && u <= 0xFF19)
+            u = char16_t(u'0' + (u - 0xFF10));
+        if (u >= u'0' && u <= u'9')
+            digits += QChar(u);
+    }
+    return digits.left(7);
+}
+
+// A postcode printed as text reads as "154-0015".
+QString postcodeText(const QString &text)
+{
+    const QString digits = postcodeDigits(text);
+    return digits.size() == 7 ? digits.left(3) + u'-' + digits.mid(3) : text;
+}
+
+int verticalLength(const QString &text, const QString &face, int charHeight)
+{
+    int length = 0;
+    const auto advance = [&](const QString &c) { return PrintDocument::TextWidth(c, face, charHeight, false); };
+    for (const VerticalGlyph &g : LayoutVertical(0, 0, text, charHeight, advance))
+        length += g.rotation != 0 ? advance(g.text) : charHeight;
+    return length;
+}
+
+// The character height at which a vertical column fits the length it has.
+int fitVertical(const QString &text, const QString &face, int charHeight, int available)
+{
+    if (available <= 0 || text.isEmpty())
+        return charHeight;
+    const int length = verticalLength(text, face, charHeight);
+    if (length <= available)
+        return charHeight;
+    int h = int(qint64(charHeight) * available / length);
+    while (h > 1 && verticalLength(text, face, h) > available)
+        h = h * 98 / 100;
+    return qMax(1, h);
 }
 
 } // namespace
@@ -91,6 +153,23 @@ void PrintComposer::computeGeometry()
     g.tableWidth = d.groups.isEmpty() ? 0 : d.groups.first().totalWidth();
 }
 
+bool PrintComposer::hasLayout() const
+{
+    return LaysOutAnything(m_definition);
+}
+
+bool PrintComposer::hasInk() const
+{
+    const QRect edge(0, 0, m_doc.paperWidth(), m_doc.paperHeight());
+    for (const PrintPage &page : m_doc.pages()) {
+        for (const DrawOp &op : page.ops) {
+            if (!(op.kind == DrawOp::Kind::Rect && op.rect == edge))
+                return true;
+        }
+    }
+    return false;
+}
+
 QStringList PrintComposer::statusTexts() const
 {
     const PrintGeometry &g = m_geometry;
@@ -156,21 +235,28 @@ void PrintComposer::drawControls(int x0, int y0, const PrintRecord &record)
         const int x = x0 + detailLeft + c.left;
         const int y = c.position == QStringLiteral("フッター") ? m_geometry.paperHeight - (p.footer + p.bottom) + c.top
                                                               : y0 + c.top;
-        const QString text = printedText(c.data.isEmpty() ? c.text : record.variable(c.data));
+        QString text = printedText(c.data.isEmpty() ? c.text : record.variable(c.data));
         QString error;
         if (c.type == QStringLiteral("横文字")) {
-            if (postcard && c.data == QStringLiteral("postcode1")) {
-                m_doc.DrawPostcodeBoxes(c.left, c.top, PostcodeKind::Addressee, text, c.fontHeight, c.height);
+            const bool postcode = c.data == QStringLiteral("postcode1");
+            if (postcard && postcode) {
+                m_doc.DrawPostcodeBoxes(c.left, c.top, PostcodeKind::Addressee, postcodeDigits(text), c.fontHeight,
+                                        c.height);
             } else if (c.letterSpacing < 100) {
-                m_doc.DrawTextInBox(x, y, c.bold, text, c.fontName, c.vAlign, c.hAlign, c.fontHeight, c.height,
-                                    c.width);
+                drawFittedText(x, y, c.bold, postcode ? postcodeText(text) : text, c.fontName, c.vAlign, c.hAlign,
+                               c.fontHeight, c.height, c.width);
             } else {
-                for (int i = 0; i < text.size(); ++i)
-                    m_doc.DrawTextInBox(x + (i + 1) * c.letterSpacing, y, c.bold, text.mid(i, 1), c.fontName,
+                const QStringList chars = characters(text);
+                for (int i = 0; i < chars.size(); ++i)
+                    m_doc.DrawTextInBox(x + (i + 1) * c.letterSpacing, y, c.bold, chars.at(i), c.fontName,
                                         c.vAlign, c.hAlign, c.fontHeight, c.height, c.width);
             }
         } else if (c.type == QStringLiteral("縦文字")) {
-            m_doc.DrawVerticalText(x, y, text, c.fontName, c.fontHeight);
+            text.replace(kLineSeparator, QChar(0x3000));
+            // A column that would run off its cell, or into a control below
+            // it in its own column (the name into its 様), is set smaller.
+            m_doc.DrawVerticalText(x, y, text, c.fontName,
+                                   fitVertical(text, c.fontName, c.fontHeight, columnBottom(c, y0) - y));
         } else if (c.type == QStringLiteral("四角")) {
             m_doc.DrawBox(x, y, c.pen, c.height, c.width);
         } else if (c.type == QStringLiteral("y_line")) {
@@ -196,6 +282,62 @@ void PrintComposer::drawBackgrounds()
     }
 }
 
+int PrintComposer::areaBottom(int y0) const
+{
+    return isOneRecordKind(kind()) ? m_definition.page.top + m_geometry.printableHeight : y0 + m_geometry.cellHeight;
+}
+
+int PrintComposer::columnBottom(const ControlRecord &column, int y0) const
+{
+    int bottom = areaBottom(y0);
+    if (column.position == QStringLiteral("フッター"))
+        return bottom;
+    const int right = column.left;
+    const int left = column.left - column.fontHeight;
+    for (const ControlRecord &o : m_definition.controls) {
+        if (&o == &column || o.top <= column.top || o.position == QStringLiteral("フッター"))
+            continue;
+        int oLeft = o.left, oRight = o.left + o.width;
+        if (o.type == QStringLiteral("縦文字")) {
+            oLeft = o.left - o.fontHeight;
+            oRight = o.left;
+        }
+        if (oRight > oLeft && oRight > left && oLeft < right)
+            bottom = qMin(bottom, y0 + o.top - 100);
+    }
+    return bottom;
+}
+
+void PrintComposer::drawFittedText(int x, int y, bool bold, const QString &text, const QString &face, int vAlign,
+                                   int hAlign, int charHeight, int boxHeight, int boxWidth)
+{
+    const QStringList lines = text.split(kLineSeparator, Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return;
+    int h = charHeight;
+    if (boxHeight > 0)
+        h = qMin(h, boxHeight / int(lines.size()));
+    if (boxWidth > 0) {
+        for (const QString &line : lines) {
+            const int w = PrintDocument::TextWidth(line, face, h, bold);
+            if (w > boxWidth)
+                h = int(qint64(h) * boxWidth / w);
+            while (h > 1 && PrintDocument::TextWidth(line, face, h, bold) > boxWidth)
+                h = h * 98 / 100;
+        }
+    }
+    h = qMax(1, h);
+    if (lines.size() == 1) {
+        m_doc.DrawTextInBox(x, y, bold, lines.first(), face, vAlign, hAlign, h, boxHeight, boxWidth);
+        return;
+    }
+    // Lines stacked, the stack placed in the box as one text would be.
+    const int stack = h * int(lines.size());
+    const int top = y + (vAlign == 1 ? (boxHeight - stack) / 2 : vAlign == 2 ? boxHeight - stack : 0);
+    for (int i = 0; i < lines.size(); ++i)
+        m_doc.DrawTextInBox(x, top + i * h, bold, lines.at(i), face, 0, hAlign, h, h, boxWidth);
+}
+
 QString PrintComposer::senderPartText(const SenderPart &part) const
 {
     if (m_senderMemo.isEmpty())
@@ -211,21 +353,36 @@ void PrintComposer::drawSender(int x0, int y0)
         return;
     const int bx = x0 + s.baseLeft;
     const int by = y0 + s.baseTop;
+    const bool postcard = m_definition.page.paper == kPostcard;
+    // The sender's postcode boxes: the columns of the block stop above them.
+    QRect boxes;
+    for (const SenderPart &part : s.parts) {
+        if (postcard && part.name == QStringLiteral("郵便") && part.charHeight > 0
+            && !postcodeDigits(senderPartText(part)).isEmpty())
+            boxes = QRect(part.left, part.top, 6 * 400 + 100 + 500, qMax(part.height, part.charHeight));
+    }
     for (const SenderPart &part : s.parts) {
         if (part.charHeight <= 0)
             continue;
         const QString text = senderPartText(part);
         if (part.name == QStringLiteral("郵便")) {
-            if (m_definition.page.paper == kPostcard)
-                m_doc.DrawPostcodeBoxes(part.left, part.top, PostcodeKind::Sender, text, part.charHeight, part.height);
+            if (postcard)
+                m_doc.DrawPostcodeBoxes(part.left, part.top, PostcodeKind::Sender, postcodeDigits(text),
+                                        part.charHeight, part.height);
             else
-                m_doc.DrawTextInBox(bx - part.left, by + part.top, false, text, kGothic, 1, 0, part.charHeight,
-                                    part.height, part.width);
+                drawFittedText(bx - part.left, by + part.top, false,
+                               postcodeDigits(text).size() == 7 ? u'〒' + postcodeText(text) : text, kGothic, 1, 0,
+                               part.charHeight, part.height, part.width);
         } else if (s.vertical) {
-            m_doc.DrawVerticalText(bx - part.left, by + part.top, text, s.fontName, part.charHeight);
+            const int x = bx - part.left;
+            const int y = by + part.top;
+            int bottom = areaBottom(y0);
+            if (!boxes.isNull() && y < boxes.top() && x > boxes.left() && x - part.charHeight < boxes.right())
+                bottom = qMin(bottom, boxes.top() - 100);
+            m_doc.DrawVerticalText(x, y, text, s.fontName, fitVertical(text, s.fontName, part.charHeight, bottom - y));
         } else {
-            m_doc.DrawTextInBox(bx + part.left, by + part.top, false, text, s.fontName, 1, 0, part.charHeight,
-                                part.height, part.width);
+            drawFittedText(bx + part.left, by + part.top, false, text, s.fontName, 1, 0, part.charHeight,
+                           part.height, part.width);
         }
     }
 }
@@ -503,8 +660,10 @@ void PrintComposer::BuildListing()
         if (!l.title.isEmpty())
             m_doc.DrawTextInBox(0, l.top, false, l.title, QString(), 0, 1, l.titleHeight, l.titleHeight + 5,
                                 paperWidth);
-        m_doc.DrawTextInBox(paperWidth - 1500, 100, false, QStringLiteral("page %1").arg(pageNumber), QString(), 1, 0,
-                            300, 400, 800);
+        // The box is as wide as its text: a page number is never cut.
+        const QString pageText = QStringLiteral("page %1").arg(pageNumber);
+        m_doc.DrawTextInBox(paperWidth - 1500, 100, false, pageText, QString(), 1, 0, 300, 400,
+                            qMax(800, PrintDocument::TextWidth(pageText, QString(), 300, false) + 50));
         m_doc.DrawBox(l.left, contentTop, 1, contentHeight, w);
         y = contentTop;
         used = 0;
@@ -523,14 +682,20 @@ void PrintComposer::BuildListing()
                 startPage(false);
             continue;
         }
+        // A full page breaks before the line, whatever its length.
+        if (used + l.charHeight >= contentHeight)
+            startPage(false);
         QString row;
-        for (int i = 0; i < line.size(); ++i) {
-            row += line.at(i);
+        // Wrapped by characters: a surrogate pair never splits across rows.
+        const QStringList chars = characters(line);
+        for (int i = 0; i < chars.size(); ++i) {
+            const QString before = row;
+            row += chars.at(i);
             if (PrintDocument::TextWidth(row, QString(), l.charHeight, false) > tw) {
-                drawRow(row.left(row.size() - 1));
-                row = line.at(i);
+                drawRow(before);
+                row = chars.at(i);
             }
-            if (i < line.size() - 1 && used + l.charHeight >= contentHeight)
+            if (i < chars.size() - 1 && used + l.charHeight >= contentHeight)
                 startPage(false);
         }
         drawRow(row);

@@ -61,6 +61,10 @@ public:
     const PrintRecordData &records() const { return m_records; }
     // The conversion error of the definition, or the first drawing error.
     const QString &error() const { return m_error; }
+    // True when the definition lays anything out: a control or a block.
+    bool hasLayout() const;
+    // True when a page carries anything beyond its paper-edge hairline.
+    bool hasInk() const;
     // The status-bar texts of check mode.
     QStringList statusTexts() const;
 
@@ -85,6 +89,14 @@ private:
     void drawOneRecordGuides();
     bool drawDetailTable(int x0, int y0, const PrintRecord &record, int &nextLine);
     QString senderPartText(const SenderPart &part) const;
+    // The bottom of the cell (or the printable area) a drawing at y0 belongs to.
+    int areaBottom(int y0) const;
+    // Where a vertical control's column must end: its cell's bottom, or
+    // above the first control below it that shares its column.
+    int columnBottom(const ControlRecord &column, int y0) const;
+    // Text of a control's box: lines kept apart, set smaller until it fits.
+    void drawFittedText(int x, int y, bool bold, const QString &text, const QString &face, int vAlign, int hAlign,
+                        int charHeight, int boxHeight, int boxWidth);
     QString headingName(int column) const;
     void fail(const QString &text);
 

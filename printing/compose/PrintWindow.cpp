@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/db/DatabaseError.h"
 #include "printing/compose/ReceiptNumbering.h"
+#include "printing/definitions/PrintTemplates.h"
 
 #include <QAbstractPrintDialog>
 #include <QApplication>
@@ -42,6 +43,12 @@ QString programFolderOfRun()
     return DBSeti.programFolder.isEmpty() ? quenlar::programFolder() : DBSeti.programFolder;
 }
 
+void say(const QString &text)
+{
+    VoiceQueue::current().Voice(text);
+    AppContext::instance().dialogs().message(text, QStringLiteral("確認"));
+}
+
 PrintComposerServices composerServices()
 {
     PrintComposerServices s;
@@ -61,10 +68,7 @@ PrintComposerServices composerServices()
             return std::nullopt;
         return qMax(1, StrToIntSafe(ExchangeString));
     };
-    s.message = [](const QString &text) {
-        VoiceQueue::current().Voice(text);
-        AppContext::instance().dialogs().message(text, QStringLiteral("確認"));
-    };
+    s.message = say;
     return s;
 }
 
@@ -135,7 +139,12 @@ TinsatuF::TinsatuF(QWidget *parent)
     m_composer->compose();
     setZoom(kihon.printZoom == 0 ? 100 : kihon.printZoom);
     showPage(0);
-    if (direct) {
+    if (!m_composer->checkMode() && !m_composer->isListing() && !m_composer->hasLayout()) {
+        // A job without a layout would only print blank paper.
+        m_refused = true;
+        say(kNoLayoutMessage);
+        QTimer::singleShot(0, this, &QWidget::close);
+    } else if (direct) {
         directPrint();
         QTimer::singleShot(0, this, &QWidget::close);
     } else if (kihon.printDialog && !m_composer->checkMode()) {
@@ -247,8 +256,18 @@ void TinsatuF::updateButtons()
     m_buttons[2]->setEnabled(page < m_document.pageCount());
 }
 
+bool TinsatuF::refuseBlankPages()
+{
+    if (!m_refused && m_composer->hasInk())
+        return false;
+    say(m_refused ? kNoLayoutMessage : kNothingToPrintMessage);
+    return true;
+}
+
 void TinsatuF::printerDialog()
 {
+    if (refuseBlankPages())
+        return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(m_document.pageLayout());
     QPrintDialog dialog(&printer, this);
@@ -270,6 +289,8 @@ void TinsatuF::setDirectPrintSink(PrintSink sink)
 
 void TinsatuF::directPrint()
 {
+    if (refuseBlankPages())
+        return;
     if (directPrintSink()) {
         directPrintSink()(m_document);
     } else {
@@ -327,6 +348,13 @@ void TinsatuF::closeEvent(QCloseEvent *event)
 void registerPrintWindow()
 {
     FormDispatcher::instance().registerForm(QStringLiteral("印刷"), [] { return new TinsatuF; });
+    // A database opened from now on gets the starting layouts it lacks.
+    setUpgradeSeedTexts([] {
+        SeedTexts texts;
+        texts.layouts = StartingLayouts();
+        texts.dataPrintText = DefaultDataPrintText();
+        return texts;
+    });
 }
 
 } // namespace quenlar

@@ -73,6 +73,8 @@ private:
     void showPage(int index);
     void setZoom(int percent);
     void printerDialog();
+    // Says why and gives true when the pages hold nothing to print.
+    bool refuseBlankPages();
     void directPrint();
     void updateButtons();
     void speakFocus(QWidget *now);
@@ -86,9 +88,12 @@ private:
     QList<QAction *> m_zoomItems;
     bool m_askAtClose = false;
     bool m_closed = false;
+    bool m_refused = false;   // the job had no layout
 };
 
-// Puts the kind "印刷" into the window dispatcher.
+
+// Puts the kind "印刷" into the window dispatcher, and names the starting
+// print rows an opened database is brought up to.
 void registerPrintWindow();
 
 } // namespace quenlar

@@ -2,8 +2,6 @@
 
 #include "core/helpers/ParamText.h"
 
-#include <limits>
-
 namespace quenlar {
 
 namespace {
@@ -55,7 +53,7 @@ std::optional<int> MmToHundredths(const QString &text)
     int wholeDigits = 0;
     while (i < t.size() && t.at(i).isDigit() && t.at(i).unicode() < 128) {
         whole = whole * 10 + (t.at(i).unicode() - u'0');
-        if (whole > std::numeric_limits<int>::max() / 100)
+        if (whole * 100 > kMaxLength)
             return std::nullopt;
         ++i;
         ++wholeDigits;
@@ -76,6 +74,9 @@ std::optional<int> MmToHundredths(const QString &text)
     if (fractionDigits == 1)
         fraction *= 10;
     const qint64 value = whole * 100 + fraction;
+    // A length no paper has is a typing error, not a position.
+    if (value > kMaxLength)
+        return std::nullopt;
     return int(negative ? -value : value);
 }
 
@@ -485,6 +486,20 @@ void readPageSetting(const QString &key, const QString &value, PageSettings &p, 
 }
 
 } // namespace
+
+bool LaysOutAnything(const PrintDefinition &definition)
+{
+    // Lines of other kinds read as controls too (the designer's variable
+    // list after a layout); only the types that draw count.
+    static const QStringList drawn = {QStringLiteral("横文字"), QStringLiteral("縦文字"), QStringLiteral("四角"),
+                                      QStringLiteral("y_line"), QStringLiteral("x_line"), QStringLiteral("画像"),
+                                      QStringLiteral("バーコード"), QStringLiteral("背景画像")};
+    for (const ControlRecord &c : definition.controls) {
+        if (drawn.contains(c.type))
+            return true;
+    }
+    return definition.sender.present || definition.detail.present;
+}
 
 PrintDefinition ReadPrintDefinition(const QString &text, QString *error)
 {

@@ -23,9 +23,12 @@
 namespace quenlar {
 
 // ---- units ------------------------------------------------------------------
+// The longest length read: a metre, well past any paper. Anything longer is
+// unreadable, so a slip of the keys never wraps round to a position.
+constexpr int kMaxLength = 100000;
 // "12.34" -> 1234, "-0.5" -> -50; digits after the second decimal are cut.
-// Full-width digits, point and minus read as their ASCII forms. Empty or
-// unreadable text: nothing.
+// Full-width digits, point and minus read as their ASCII forms. Empty,
+// unreadable or longer than kMaxLength either way: nothing.
 std::optional<int> MmToHundredths(const QString &text);
 // The same with 0 for empty or unreadable text.
 int MmToHundredthsOrZero(const QString &text);
@@ -179,6 +182,10 @@ struct PrintDefinition {
     SenderBlock sender;
     DetailBlock detail;
 };
+
+// True when a definition lays anything out (a control of a type that draws,
+// or a block); page settings alone print blank paper.
+bool LaysOutAnything(const PrintDefinition &definition);
 
 // Reads a definition (or a whole parameter text holding one). A page
 // setting or detail pen that is no length stops the reading: *error gets

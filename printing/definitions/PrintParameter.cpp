@@ -5,6 +5,7 @@
 #include "core/data/SettingsRows.h"
 #include "core/helpers/ParamText.h"
 #include "core/widgets/RuntimeControls.h"
+#include "platform/AppContext.h"
 #include "printing/definitions/PrintDefinition.h"
 
 namespace quenlar {
@@ -108,8 +109,11 @@ bool StartPrintJob(const QString &recordData)
     const PrintJobHandOver job = PreparePrintJob(
         kihon.printParameter, recordData, [](int idno) { return SettingsRows::current().printSettingText(idno); },
         kihon.printChangeMode);
-    if (!job.ok)
+    // The designer opens on an empty layout; a print needs one.
+    if (!job.ok || (!kihon.printChangeMode && !LaysOutAnything(ReadPrintDefinition(job.exchange)))) {
+        AppContext::instance().dialogs().message(kNoLayoutMessage, QStringLiteral("確認"));
         return false;
+    }
     HandOverText = job.handOver;
     ExchangeString = job.exchange;
     PrintWindowSettings = CommonPrintSettings;

@@ -43,6 +43,11 @@ PrintParameter ReadPrintParameter(const QString &text);
 
 // ---- starting a print job ----------------------------------------------------
 
+// What the operator hears when a job has no layout to print with, or its
+// pages hold nothing: no blank paper is sent to a printer.
+inline const QString kNoLayoutMessage = QStringLiteral("印刷設定がありません。");
+inline const QString kNothingToPrintMessage = QStringLiteral("印刷する内容がありません。");
+
 // The print window settings: the common print settings copied by every
 // caller before it opens the print window or the designer.
 extern QString PrintWindowSettings;
@@ -65,8 +70,8 @@ PrintJobHandOver PreparePrintJob(const QString &printParameter, const QString &r
 // The six steps: sets the hand-over text, the exchange string and the print
 // window settings from the settings record's print parameter and the common
 // settings, then opens the print window (or the designer in print-change
-// mode) through the dispatcher. False (nothing opened) when the print
-// parameter names no layout.
+// mode) through the dispatcher. False (nothing opened, the operator told
+// so) when the print parameter names no layout or the layout is empty.
 bool StartPrintJob(const QString &recordData);
 
 } // namespace quenlar

@@ -25,6 +25,10 @@
 
 namespace quenlar {
 
+// Separates the lines of one value (a name of two lines) in print record
+// data, whose values are single lines; a text control keeps them as lines.
+inline constexpr QChar kLineSeparator = QChar(0x2028);
+
 struct PrintRecord {
     QList<QPair<QString, QString>> variables;
     bool hasDetailSection = false;

@@ -166,137 +166,196 @@ Props detailProps(double top, double right, double bottom, double left, double f
             prop(QStringLiteral("設定"), groups)};
 }
 
+// The sender block takes the practice's own sender row ("当院" of
+// 差出設定); the texts stored in the block stay empty, so no layout ever
+// prints a name of its own.
+const QString kGothic = QStringLiteral("ＭＳ ゴシック");
+const QString kMincho = QStringLiteral("ＭＳ 明朝");
+const QString kHeader = QStringLiteral("ヘッダー");
+const QString kFooter = QStringLiteral("フッター");
+const QString kLeft = QStringLiteral("左");
+const QString kCentre = QStringLiteral("中");
+const QString kRight = QStringLiteral("右");
+
 QString postcardDefinition()
 {
+    // The official postcard: the addressee's postcode in the printed boxes,
+    // address and name in columns from the right, the sender at the lower
+    // left above the sender's boxes.
     DefinitionBuilder b = pageSetup(QStringLiteral("葉書設定"), QStringLiteral("官製葉書"), QStringLiteral("縦"), 0, 0,
                                     0, 0, 0, 0, 1, 1, 0, 0, false, false);
-    b.text(QStringLiteral("郵便番号"), 45, 12, 40, 8, 6, QStringLiteral("postcode1"), QString(),
-           QStringLiteral("左"), false, QStringLiteral("ＭＳ ゴシック"))
-        .vertical(QStringLiteral("住所1"), 88, 28, 6, QStringLiteral("jyusyo1"))
-        .vertical(QStringLiteral("住所2"), 80, 36, 5.5, QStringLiteral("jyusyo2"))
-        .vertical(QStringLiteral("住所3"), 73, 36, 5.5, QStringLiteral("jyusyo3"))
-        .vertical(QStringLiteral("名前"), 58, 36, 10, QStringLiteral("namae1"))
-        .vertical(QStringLiteral("敬称"), 58, 112, 10, QString(), QStringLiteral("様"))
+    b.text(QStringLiteral("郵便番号"), 45, 12, 42, 8, 6, QStringLiteral("postcode1"), QString(), kLeft, false, kGothic)
+        .vertical(QStringLiteral("住所1"), 90, 28, 6, QStringLiteral("jyusyo1"))
+        .vertical(QStringLiteral("住所2"), 82, 40, 5.5, QStringLiteral("jyusyo2"))
+        .vertical(QStringLiteral("住所3"), 75, 40, 5.5, QStringLiteral("jyusyo3"))
+        .vertical(QStringLiteral("名前"), 60, 30, 10, QStringLiteral("namae1"))
+        .vertical(QStringLiteral("敬称"), 60, 100, 10, QString(), QStringLiteral("様"))
         .block(QStringLiteral("差出住所"),
-               senderProps(true, QStringLiteral("@ＭＳ 明朝"), 34, 62,
-                           {{6, 123, 5, 5, 4, "1000001"},
-                            {0, 0, 0, 0, 4, "東京都千代田区千代田1-1"},
-                            {5, 4, 0, 0, 4, "千代田ビル2階"},
+               senderProps(true, QStringLiteral("@ＭＳ 明朝"), 36, 62,
+                           {{6, 123, 5, 5, 4, ""},
+                            {0, 0, 0, 0, 4, ""},
+                            {5, 6, 0, 0, 4, ""},
                             {0, 0, 0, 0, 0, ""},
-                            {12, 8, 0, 0, 6, "さくら治療院"},
-                            {20, 10, 0, 0, 3.5, "03-1234-5678"},
+                            {12, 10, 0, 0, 5.5, ""},
+                            {19, 12, 0, 0, 3.5, ""},
                             {0, 0, 0, 0, 0, ""}}));
     return b.text();
 }
 
 QString labelDefinition()
 {
+    // An A4 sheet of 12 labels (2 x 6); the first label is asked for, so a
+    // sheet already used in part is used up.
     DefinitionBuilder b = pageSetup(QStringLiteral("タックシール"), QStringLiteral("A4"), QStringLiteral("縦"), 21.5,
                                     11, 11, 21.5, 0, 0, 6, 2, 0, 2.5, false, true);
-    const QString gothic = QStringLiteral("ＭＳ ゴシック");
-    b.text(QStringLiteral("〒"), 6, 5, 5, 5, 4, QString(), QStringLiteral("〒"), QStringLiteral("左"), false, gothic)
-        .text(QStringLiteral("郵便番号"), 11, 5, 30, 5, 4, QStringLiteral("postcode1"), QString(),
-              QStringLiteral("左"), false, gothic)
-        .text(QStringLiteral("住所1"), 6, 11, 82, 6, 4.5, QStringLiteral("jyusyo1"), QString(), QStringLiteral("左"),
-              false, gothic)
-        .text(QStringLiteral("住所2"), 10, 17, 78, 6, 4.5, QStringLiteral("jyusyo2"), QString(), QStringLiteral("左"),
-              false, gothic)
-        .text(QStringLiteral("名前"), 12, 27, 62, 8, 6.5, QStringLiteral("namae1"), QString(), QStringLiteral("中"),
-              false, gothic)
-        .text(QStringLiteral("敬称"), 74, 27, 12, 8, 6.5, QString(), QStringLiteral("様"), QStringLiteral("左"), false,
-              gothic);
+    b.text(QStringLiteral("〒"), 6, 5, 5, 5, 4, QString(), QStringLiteral("〒"), kLeft, false, kGothic)
+        .text(QStringLiteral("郵便番号"), 11, 5, 30, 5, 4, QStringLiteral("postcode1"), QString(), kLeft, false,
+              kGothic)
+        .text(QStringLiteral("住所1"), 6, 11, 80, 6, 4.5, QStringLiteral("jyusyo1"), QString(), kLeft, false, kGothic)
+        .text(QStringLiteral("住所2"), 10, 17, 76, 6, 4.5, QStringLiteral("jyusyo2"), QString(), kLeft, false, kGothic)
+        .text(QStringLiteral("住所3"), 10, 23, 76, 6, 4.5, QStringLiteral("jyusyo3"), QString(), kLeft, false, kGothic)
+        .text(QStringLiteral("名前"), 8, 30, 68, 8, 6, QStringLiteral("namae1"), QString(), kRight, false, kGothic)
+        .text(QStringLiteral("敬称"), 77, 30, 9, 8, 6, QString(), QStringLiteral("様"), kLeft, false, kGothic);
     return b.text();
 }
 
 QString envelopeDefinition()
 {
-    // A4 sheet folded in three for a window envelope (長形3号).
-    DefinitionBuilder b = pageSetup(QStringLiteral("封筒設定"), QStringLiteral("A4"), QStringLiteral("縦"), 10, 10,
-                                    10, 10, 0, 0, 1, 1, 0, 0, false, false);
-    const QString gothic = QStringLiteral("ＭＳ ゴシック");
-    b.text(QStringLiteral("〒"), 12, 10, 5, 6, 4.5, QString(), QStringLiteral("〒"), QStringLiteral("左"), false, gothic)
-        .text(QStringLiteral("郵便番号"), 17, 10, 40, 6, 4.5, QStringLiteral("postcode1"))
-        .text(QStringLiteral("住所1"), 12, 18, 85, 7, 5, QStringLiteral("jyusyo1"))
-        .text(QStringLiteral("住所2"), 16, 25, 81, 7, 5, QStringLiteral("jyusyo2"))
-        .text(QStringLiteral("名前"), 16, 36, 70, 9, 7, QStringLiteral("namae1"), QString(), QStringLiteral("中"))
-        .text(QStringLiteral("敬称"), 86, 36, 11, 9, 7, QString(), QStringLiteral("様"))
+    // 長形3号, addressed in columns; the sender at the lower left.
+    DefinitionBuilder b = pageSetup(QStringLiteral("封筒設定"), QStringLiteral("長形3号"), QStringLiteral("縦"), 0, 0,
+                                    0, 10, 0, 0, 1, 1, 0, 0, false, false);
+    b.text(QStringLiteral("〒"), 58, 14, 6, 7, 5.5, QString(), QStringLiteral("〒"), kLeft, false, kGothic)
+        .text(QStringLiteral("郵便番号"), 64, 14, 40, 7, 5.5, QStringLiteral("postcode1"), QString(), kLeft, false,
+              kGothic)
+        .vertical(QStringLiteral("住所1"), 104, 32, 6.5, QStringLiteral("jyusyo1"))
+        .vertical(QStringLiteral("住所2"), 95, 46, 6, QStringLiteral("jyusyo2"))
+        .vertical(QStringLiteral("住所3"), 87, 46, 6, QStringLiteral("jyusyo3"))
+        .vertical(QStringLiteral("名前"), 68, 50, 13, QStringLiteral("namae1"))
+        .vertical(QStringLiteral("敬称"), 68, 140, 13, QString(), QStringLiteral("様"))
         .block(QStringLiteral("差出住所"),
-               senderProps(false, QStringLiteral("ＭＳ 明朝"), 110, 240,
-                           {{0, 0, 30, 5, 4, "1000001"},
-                            {0, 6, 70, 6, 4.5, "東京都千代田区千代田1-1"},
-                            {0, 12, 70, 6, 4.5, "千代田ビル2階"},
+               senderProps(true, QStringLiteral("@ＭＳ 明朝"), 34, 150,
+                           {{30, -9, 28, 5, 3.5, ""},
+                            {0, 0, 0, 0, 4, ""},
+                            {5, 6, 0, 0, 4, ""},
                             {0, 0, 0, 0, 0, ""},
-                            {0, 19, 70, 8, 6, "さくら治療院"},
-                            {0, 28, 70, 5, 4, "TEL 03-1234-5678"},
+                            {12, 10, 0, 0, 5.5, ""},
+                            {19, 12, 0, 0, 3.5, ""},
                             {0, 0, 0, 0, 0, ""}}));
     return b.text();
 }
 
+// The receipts' sender at the lower right of a receipt 88 mm high.
+Props receiptSender(double baseTop)
+{
+    return senderProps(false, kMincho, 110, baseTop,
+                       {{0, 0, 30, 4.5, 3.5, ""},
+                        {0, 4.5, 68, 4.5, 3.5, ""},
+                        {0, 9, 68, 4.5, 3.5, ""},
+                        {0, 0, 0, 0, 0, ""},
+                        {0, 13.5, 68, 6.5, 5, ""},
+                        {0, 20, 68, 4.5, 3.5, ""},
+                        {0, 0, 0, 0, 0, ""}});
+}
+
 QString receiptDefinition()
 {
+    // Three receipts to an A4 sheet, cut apart along the lines.
     DefinitionBuilder b = pageSetup(QStringLiteral("領収設定"), QStringLiteral("A4"), QStringLiteral("縦"), 10, 15,
                                     15, 10, 0, 0, 3, 1, 4, 0, true, false);
     b.box(QStringLiteral("枠"), 0, 0, 180, 88, 0.3)
-        .text(QStringLiteral("表題"), 0, 5, 180, 12, 8, QString(), QStringLiteral("領収書"), QStringLiteral("中"), true,
-              QStringLiteral("ＭＳ 明朝"), 0)
-        .text(QStringLiteral("領収No"), 130, 5, 45, 6, 3.5, QStringLiteral("領収No"), QString(), QStringLiteral("右"))
-        .text(QStringLiteral("氏名"), 10, 22, 100, 10, 6, QStringLiteral("namae1"))
-        .text(QStringLiteral("様"), 110, 22, 12, 10, 6, QString(), QStringLiteral("様"))
-        .hlines(QStringLiteral("氏名下線"), 10, 32, 115, 1, 0, 0.2)
-        .box(QStringLiteral("金額枠"), 30, 38, 120, 14, 0.4)
-        .text(QStringLiteral("金額"), 30, 38, 120, 14, 8, QStringLiteral("kingaku"), QString(), QStringLiteral("中"), true)
-        .text(QStringLiteral("但し"), 30, 55, 12, 7, 4.5, QString(), QStringLiteral("但し"))
-        .text(QStringLiteral("但し書き"), 42, 55, 108, 7, 4.5, QStringLiteral("tadasi"))
-        .text(QStringLiteral("日付"), 10, 64, 80, 7, 4.5, QStringLiteral("insatubi"))
-        .block(QStringLiteral("差出住所"),
-               senderProps(false, QStringLiteral("ＭＳ 明朝"), 110, 62,
-                           {{0, 0, 30, 5, 3.5, "1000001"},
-                            {0, 5, 68, 5, 3.5, "東京都千代田区千代田1-1"},
-                            {0, 0, 0, 0, 0, ""},
-                            {0, 0, 0, 0, 0, ""},
-                            {0, 11, 68, 7, 5, "さくら治療院"},
-                            {0, 18, 68, 5, 3.5, "TEL 03-1234-5678"},
-                            {0, 0, 0, 0, 0, ""}}));
+        .text(QStringLiteral("表題"), 0, 4, 180, 12, 8, QString(), QStringLiteral("領　収　書"), kCentre, true, kMincho)
+        .text(QStringLiteral("日付"), 118, 6, 58, 6, 4, QStringLiteral("insatubi"), QString(), kRight)
+        .text(QStringLiteral("氏名"), 8, 19, 102, 12, 6, QStringLiteral("namae1"), QString(), kRight)
+        .text(QStringLiteral("様"), 112.5, 19, 10, 12, 6, QString(), QStringLiteral("様"))
+        .hlines(QStringLiteral("氏名下線"), 8, 31.5, 114, 1, 0, 0.2)
+        .box(QStringLiteral("金額枠"), 30, 35, 120, 14, 0.4)
+        .text(QStringLiteral("金額"), 30, 35, 120, 14, 8, QStringLiteral("kingaku"), QString(), kCentre, true)
+        .text(QStringLiteral("但し"), 30, 51, 12, 7, 4.5, QString(), QStringLiteral("但し"))
+        .text(QStringLiteral("但し書き"), 42, 51, 108, 7, 4.5, QStringLiteral("tadasi"))
+        .text(QStringLiteral("文言"), 30, 58, 75, 6, 4, QString(), QStringLiteral("上記正に領収いたしました。"))
+        .block(QStringLiteral("差出住所"), receiptSender(62));
+    return b.text();
+}
+
+QString appointmentReceiptDefinition()
+{
+    // The appointment book's receipts: its own variables (namae, hizuke,
+    // kingaku, tantomei, nendo), three to an A4 sheet.
+    DefinitionBuilder b = pageSetup(QStringLiteral("領収設定"), QStringLiteral("A4"), QStringLiteral("縦"), 10, 15,
+                                    15, 10, 0, 0, 3, 1, 4, 0, true, false);
+    b.box(QStringLiteral("枠"), 0, 0, 180, 88, 0.3)
+        .text(QStringLiteral("表題"), 0, 4, 180, 12, 8, QString(), QStringLiteral("領　収　書"), kCentre, true, kMincho)
+        .text(QStringLiteral("日付"), 118, 6, 58, 6, 4, QStringLiteral("hizuke"), QString(), kRight)
+        .text(QStringLiteral("氏名"), 8, 19, 102, 12, 6, QStringLiteral("namae"), QString(), kRight)
+        .text(QStringLiteral("様"), 112.5, 19, 10, 12, 6, QString(), QStringLiteral("様"))
+        .hlines(QStringLiteral("氏名下線"), 8, 31.5, 114, 1, 0, 0.2)
+        .box(QStringLiteral("金額枠"), 30, 35, 120, 14, 0.4)
+        .text(QStringLiteral("金額"), 30, 35, 106, 14, 8, QStringLiteral("kingaku"), QString(), kRight, true)
+        .text(QStringLiteral("円"), 137, 35, 12, 14, 8, QString(), QStringLiteral("円"), kLeft, true)
+        .text(QStringLiteral("但し"), 30, 51, 12, 7, 4.5, QString(), QStringLiteral("但し"))
+        .text(QStringLiteral("年度"), 43, 51, 10, 7, 4.5, QStringLiteral("nendo"), QString(), kRight)
+        .text(QStringLiteral("年度分"), 53.5, 51, 60, 7, 4.5, QString(), QStringLiteral("年度分として"))
+        .text(QStringLiteral("文言"), 30, 58, 75, 6, 4, QString(), QStringLiteral("上記正に領収いたしました。"))
+        .text(QStringLiteral("担当"), 8, 76, 95, 6, 4, QStringLiteral("tantomei"))
+        .block(QStringLiteral("差出住所"), receiptSender(62));
     return b.text();
 }
 
 QString itemisedReceiptDefinition()
 {
+    // One patient a page: the receipt in the header, the treatments in the
+    // table, the print date and the sender in the footer.
     DefinitionBuilder b = pageSetup(QStringLiteral("明細付領収設定"), QStringLiteral("A4"), QStringLiteral("縦"), 10, 15,
-                                    15, 10, 75, 25, 1, 1, 0, 0, false, false);
-    b.text(QStringLiteral("表題"), 0, 5, 180, 12, 8, QString(), QStringLiteral("領収書"), QStringLiteral("中"), true,
-           QStringLiteral("ＭＳ 明朝"), 0, QStringLiteral("ヘッダー"))
-        .text(QStringLiteral("氏名"), 5, 22, 100, 10, 6, QStringLiteral("namae1"), QString(), QStringLiteral("左"), false,
-              QStringLiteral("ＭＳ 明朝"), 0, QStringLiteral("ヘッダー"))
-        .text(QStringLiteral("敬称"), 105, 22, 12, 10, 6, QStringLiteral("slistn1"), QString(), QStringLiteral("左"), false,
-              QStringLiteral("ＭＳ 明朝"), 0, QStringLiteral("ヘッダー"))
-        .box(QStringLiteral("金額枠"), 30, 36, 120, 14, 0.4)
-        .text(QStringLiteral("金額"), 30, 36, 120, 14, 8, QStringLiteral("kingaku"), QString(), QStringLiteral("中"), true,
-              QStringLiteral("ＭＳ 明朝"), 0, QStringLiteral("ヘッダー"))
-        .text(QStringLiteral("但し"), 5, 55, 12, 7, 4.5, QString(), QStringLiteral("但し"), QStringLiteral("左"), false,
-              QStringLiteral("ＭＳ 明朝"), 0, QStringLiteral("ヘッダー"))
-        .text(QStringLiteral("但し書き"), 17, 55, 120, 7, 4.5, QStringLiteral("tadasi"), QString(), QStringLiteral("左"),
-              false, QStringLiteral("ＭＳ 明朝"), 0, QStringLiteral("ヘッダー"))
-        .text(QStringLiteral("日付"), 5, 2, 80, 7, 4, QStringLiteral("insatubi"), QString(), QStringLiteral("左"), false,
-              QStringLiteral("ＭＳ 明朝"), 0, QStringLiteral("フッター"))
-        .text(QStringLiteral("院名"), 100, 2, 80, 8, 5, QString(), QStringLiteral("さくら治療院"),
-              QStringLiteral("右"), false, QStringLiteral("ＭＳ 明朝"), 0, QStringLiteral("フッター"))
+                                    15, 10, 70, 32, 1, 1, 0, 0, false, false);
+    b.text(QStringLiteral("表題"), 0, 4, 180, 12, 8, QString(), QStringLiteral("領　収　書"), kCentre, true, kMincho, 0,
+           kHeader)
+        .text(QStringLiteral("氏名"), 5, 20, 105, 10, 6, QStringLiteral("namae1"), QString(), kRight, false, kMincho, 0,
+              kHeader)
+        .text(QStringLiteral("敬称"), 112.5, 20, 14, 10, 6, QStringLiteral("slistn1"), QString(), kLeft, false, kMincho,
+              0, kHeader)
+        .hlines(QStringLiteral("氏名下線"), 5, 30.5, 122, 1, 0, 0.2)
+        .box(QStringLiteral("金額枠"), 30, 35, 120, 14, 0.4)
+        .text(QStringLiteral("金額"), 30, 35, 120, 14, 8, QStringLiteral("kingaku"), QString(), kCentre, true, kMincho,
+              0, kHeader)
+        .text(QStringLiteral("但し"), 30, 52, 12, 7, 4.5, QString(), QStringLiteral("但し"), kLeft, false, kMincho, 0,
+              kHeader)
+        .text(QStringLiteral("但し書き"), 42, 52, 108, 7, 4.5, QStringLiteral("tadasi"), QString(), kLeft, false,
+              kMincho, 0, kHeader)
+        .text(QStringLiteral("文言"), 30, 59, 120, 6, 4, QString(), QStringLiteral("上記正に領収いたしました。"),
+              kLeft, false, kMincho, 0, kHeader)
+        .text(QStringLiteral("日付"), 0, 4, 80, 7, 4.5, QStringLiteral("insatubi"), QString(), kLeft, false, kMincho, 0,
+              kFooter)
+        .block(QStringLiteral("差出住所"),
+               senderProps(false, kMincho, 110, 248,
+                           {{0, 0, 30, 4.5, 3.5, ""},
+                            {0, 4.5, 70, 4.5, 3.5, ""},
+                            {0, 9, 70, 4.5, 3.5, ""},
+                            {0, 0, 0, 0, 0, ""},
+                            {0, 13.5, 70, 6.5, 5, ""},
+                            {0, 20, 70, 4.5, 3.5, ""},
+                            {0, 0, 0, 0, 0, ""}}))
         .block(QStringLiteral("明細設定"),
                detailProps(5, 0, 5, 0, 4, 4, 7, 0.4, 0.2, 0.1,
-                           QStringLiteral("No|12.00|中;日付|28.00|中;内容|95.00|左;金額|40.00|右H=7.00")));
+                           QStringLiteral("No|12.00|中;日付|28.00|中;内容|100.00|左;金額|40.00|右H=7.00")));
     return b.text();
 }
 
 QString claimFormDefinition()
 {
     DefinitionBuilder b = pageSetup(QStringLiteral("帳票1"), QStringLiteral("A4"), QStringLiteral("縦"), 15, 15, 15, 15,
-                                    45, 20, 1, 1, 0, 0, false, false);
-    b.text(QStringLiteral("表題"), 0, 0, 180, 12, 7, QString(), QStringLiteral("施術内容証明書"), QStringLiteral("中"),
-           true)
+                                    45, 30, 1, 1, 0, 0, false, false);
+    b.text(QStringLiteral("表題"), 0, 0, 180, 12, 7, QString(), QStringLiteral("施術内容証明書"), kCentre, true)
         .text(QStringLiteral("氏名"), 5, 18, 100, 9, 5.5, QStringLiteral("氏名"))
         .text(QStringLiteral("住所"), 5, 28, 170, 8, 4.5, QStringLiteral("住所"))
-        .text(QStringLiteral("院名"), 90, 4, 90, 8, 5, QString(), QStringLiteral("さくら治療院"), QStringLiteral("右"),
-              false, QStringLiteral("ＭＳ 明朝"), 0, QStringLiteral("フッター"))
+        .block(QStringLiteral("差出住所"),
+               senderProps(false, kMincho, 100, 239,
+                           {{0, 0, 30, 4.5, 3.5, ""},
+                            {0, 4.5, 80, 4.5, 3.5, ""},
+                            {0, 9, 80, 4.5, 3.5, ""},
+                            {0, 0, 0, 0, 0, ""},
+                            {0, 13.5, 80, 6.5, 5, ""},
+                            {0, 20, 80, 4.5, 3.5, ""},
+                            {0, 0, 0, 0, 0, ""}}))
         .block(QStringLiteral("明細設定"),
                detailProps(2, 0, 10, 0, 4, 4, 8, 0.4, 0.2, 0.1,
                            QStringLiteral("年月日|35.00|中;施術内容|100.00|左;金額|45.00|右H=8.00")));
@@ -322,6 +381,38 @@ QList<QPair<QString, QString>> addressVars(const char *postcode, const char *a1,
 }
 
 } // namespace
+
+QList<StartingLayout> StartingLayouts()
+{
+    const QString settings = QStringLiteral("[設定]\r\n直接印刷=しない\r\n[END]");
+    return {{QStringLiteral("葉書設定"), QStringLiteral("宛名葉書"), postcardDefinition(), settings},
+            {QStringLiteral("タックシール"), QStringLiteral("タックシール12面"), labelDefinition(), settings},
+            {QStringLiteral("封筒設定"), QStringLiteral("長形3号封筒"), envelopeDefinition(), settings},
+            {QStringLiteral("領収設定"), QStringLiteral("領収書"), receiptDefinition(), settings},
+            // Found by its title alone, so it stays out of the receipt menus.
+            {QString(), QStringLiteral("予約領収書"), appointmentReceiptDefinition(), settings},
+            // The itemised receipts find their layout by the paper's name.
+            {QStringLiteral("明細付領収設定"), QStringLiteral("A4"), itemisedReceiptDefinition(), settings}};
+}
+
+QString DefaultDataPrintText()
+{
+    const QStringList lines = {
+        QStringLiteral("[印刷基本]"), QStringLiteral("用紙サイズ=A4"), QStringLiteral("上余白=15.00"),
+        QStringLiteral("左余白=15.00"), QStringLiteral("右余白=15.00"), QStringLiteral("下余白=15.00"),
+        QStringLiteral("左右余白=3.00"), QStringLiteral("タイトル=データプリント"),
+        QStringLiteral("タイトル文字高さ=7.00"), QStringLiteral("文字高さ=4.00"), QStringLiteral("高さ=6.50"),
+        QStringLiteral("[1]"), QStringLiteral("furigana1=フリガナ"), QStringLiteral("namae1=氏名"),
+        QStringLiteral("birthday1=生年月日"), QStringLiteral("koumoku1=性別"), QStringLiteral("jyusyo1=住所1"),
+        QStringLiteral("tel1=電話番号"), QStringLiteral("tel2=携帯電話"), QStringLiteral("memo1=メモ"),
+        QStringLiteral("[END]"), QStringLiteral("[2]"), QStringLiteral("timeline=受付日"),
+        QStringLiteral("koumoku1=主訴"), QStringLiteral("koumoku2=部位"), QStringLiteral("clist1=症状"),
+        QStringLiteral("memo1=所見"), QStringLiteral("[END]"), QStringLiteral("[3]"),
+        QStringLiteral("timeline=施術日"), QStringLiteral("mlista=施術項目"), QStringLiteral("mlistb=明細"),
+        QStringLiteral("tanto=担当"), QStringLiteral("num1=施術料"), QStringLiteral("koumoku1=施術部位"),
+        QStringLiteral("memo1=施術内容"), QStringLiteral("[END]")};
+    return lines.join(kCrLf);
+}
 
 QString DefaultPrintDefinition(const QString &kind)
 {

@@ -670,8 +670,11 @@ void TMainF::dataPrint()
         return;
     }
     const QString text = dataprintdataset();
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        const QString message = QStringLiteral("データプリントの印刷設定がありません。");
+        AppContext::instance().dialogs().message(message, QStringLiteral("確認"));
         return;
+    }
     openForm(QStringLiteral("印刷"), text);
 }
 

@@ -69,7 +69,8 @@ private Q_SLOTS:
         QCOMPARE(r.amount, QStringLiteral("12345"));
         QCOMPARE(ReadReceiptRequest(QString()).title, QString());
 
-        QCOMPARE(NameValue(QStringLiteral("株式会社 山田\r\n山田 太郎")), QStringLiteral("株式会社 山田　山田 太郎"));
+        QCOMPARE(NameValue(QStringLiteral("株式会社 山田\r\n山田 太郎")),
+                 QStringLiteral("株式会社 山田") + kLineSeparator + QStringLiteral("山田 太郎"));
         QCOMPARE(NameValue(QStringLiteral("山田 太郎\n")), QStringLiteral("山田 太郎"));
         QVERIFY(NameFits(QStringLiteral("a\nb")));
         QVERIFY(NameFits(QStringLiteral("a\r\nb")));
@@ -108,7 +109,8 @@ private Q_SLOTS:
         const PrintRecordData parsed = ParsePrintRecordData(data);
         QCOMPARE(parsed.records.size(), 2);
         for (const PrintRecord &r : parsed.records) {
-            QCOMPARE(r.variable(QStringLiteral("namae1")), QStringLiteral("株式会社 山田　山田 太郎"));
+            QCOMPARE(r.variable(QStringLiteral("namae1")),
+                     QStringLiteral("株式会社 山田") + kLineSeparator + QStringLiteral("山田 太郎"));
             QCOMPARE(r.variable(QStringLiteral("insatubi")), dateText);
             QCOMPARE(r.variable(QStringLiteral("tadasi")), QStringLiteral("施術代として"));
             QCOMPARE(r.variable(QStringLiteral("kingaku")), QStringLiteral("\\12,345-"));
@@ -232,7 +234,8 @@ private Q_SLOTS:
     }
 
     // The default receipt layout prints the window's variables; the "\" of
-    // the amount comes out as the yen sign, on the page and in the PDF.
+    // the amount comes out as the yen sign, on the page and in the PDF. A
+    // name of two lines stays two lines, each whole inside the name's box.
     void receiptComposedToPdf()
     {
         ReceiptFields fields{QStringLiteral("株式会社 山田\n山田 太郎"), QStringLiteral("令和 7年 6月15日"),
@@ -247,11 +250,21 @@ private Q_SLOTS:
         composer.compose();
         QVERIFY2(composer.error().isEmpty(), qPrintable(composer.error()));
         QStringList texts;
-        for (const DrawOp &op : doc.page(0).ops)
-            if (op.kind == DrawOp::Kind::Text)
-                texts << op.text;
+        QList<DrawOp> nameLines;
+        for (const DrawOp &op : doc.page(0).ops) {
+            if (op.kind != DrawOp::Kind::Text)
+                continue;
+            texts << op.text;
+            if (op.text == QStringLiteral("株式会社 山田") || op.text == QStringLiteral("山田 太郎"))
+                nameLines << op;
+        }
         QVERIFY2(texts.contains(QStringLiteral("¥12,345-")), qPrintable(texts.join(u'|')));
-        QVERIFY(texts.contains(QStringLiteral("株式会社 山田　山田 太郎")));
+        QCOMPARE(nameLines.size(), 2);
+        QVERIFY(nameLines.at(0).p1.y() + nameLines.at(0).fontHeight <= nameLines.at(1).p1.y());
+        for (const DrawOp &op : nameLines) {
+            QVERIFY(op.rect.contains(QRect(op.p1, QSize(PrintDocument::TextWidth(op.text, op.face, op.fontHeight, op.bold),
+                                                        op.fontHeight))));
+        }
         QVERIFY(texts.contains(QStringLiteral("令和 7年 6月15日")));
         QVERIFY(texts.contains(QStringLiteral("施術代として")));
 

@@ -11,6 +11,7 @@
 #include "core/widgets/SpokenGrid.h"
 #include "platform/TextCodec.h"
 #include "printing/definitions/PrintRecordData.h"
+#include "printing/compose/ReceiptNumbering.h"
 #include "printing/definitions/PrintTemplates.h"
 
 #include <QAction>
@@ -109,6 +110,8 @@ private Q_SLOTS:
 
     void printCounts_data() { addEngineRows(); }
     void printCounts();
+    void pendingIdsBelongToTheJob_data() { addEngineRows(); }
+    void pendingIdsBelongToTheJob();
     void dateNameAndAmount_data() { addEngineRows(); }
     void dateNameAndAmount();
     void menusKeysAndSpeech_data() { addEngineRows(); }
@@ -153,10 +156,55 @@ void TestReceiptWindows::printCounts()
     QCOMPARE(data.records.at(0).variable(QStringLiteral("kingaku")), QStringLiteral("\\12,345-"));
     QCOMPARE(data.records.at(0).variable(QStringLiteral("nen")), QStringLiteral("7"));
 
-    // A print parameter naming no stored layout prints blank pages.
+    // A print parameter naming no stored layout, or a layout that lays
+    // nothing out, prints nothing and says so.
     kihon.printParameter = QStringLiteral("領収設定,0,標準");
     window->Button2->click();
-    QCOMPARE(standIns.print.exchanges.last(), QStringLiteral("[印刷定義]\r\n基本定義名=領収設定\r\n"));
+    kihon.printParameter = QStringLiteral("領収設定,%1,空").arg(addLayout(m.db.session(), QStringLiteral("空"),
+                                                                     QStringLiteral("1=0,基本,用紙=A4")));
+    window->Button2->click();
+    QCOMPARE(standIns.print.exchanges.size(), 4);
+    QCOMPARE(messages(), QStringList({receipt::NoLayout, receipt::NoLayout}));
+}
+
+// The treatments the data table hands over belong to this window's jobs:
+// the print window sees them while this window prints, and they are gone
+// when it closes without printing, so another job never numbers them.
+void TestReceiptWindows::pendingIdsBelongToTheJob()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine);
+    StandIns standIns;
+    QStringList seen;
+    standIns.print.act = [&seen] { seen << kihon.receiptRecordText; };
+    kihon.printParameter = QStringLiteral("領収設定,%1,標準")
+                               .arg(addLayout(m.db.session(), QString(), DefaultPrintDefinition(QStringLiteral("領収設定"))));
+
+    kihon.receiptRecordText = QStringLiteral("12,13");
+    {
+        auto window = openWindow<TRyosyuSetF>(QStringLiteral("標準,山田,5000"));
+        QVERIFY(window);
+        QVERIFY(kihon.receiptRecordText.isEmpty());
+        window->close();
+    }
+    QVERIFY(kihon.receiptRecordText.isEmpty());
+
+    kihon.receiptRecordText = QStringLiteral("12,13");
+    {
+        auto window = openWindow<TRyosyuSetF>(QStringLiteral("標準,山田,5000"));
+        window->Button2->click();
+        QVERIFY(kihon.receiptRecordText.isEmpty());
+        // Numbered by the print window: a reprint asks nothing again.
+        standIns.print.act = [&seen] {
+            seen << kihon.receiptRecordText;
+            kihon.receiptRecordText = kReceiptRecorded;
+        };
+        window->Button2->click();
+        window->Button2->click();
+        window->close();
+    }
+    QCOMPARE(seen, QStringList({QStringLiteral("12,13"), QStringLiteral("12,13"), QString()}));
+    QCOMPARE(kihon.receiptRecordText, kReceiptRecorded);
 }
 
 // Printing waits until the date reads; a two-line name keeps both lines; a
@@ -166,7 +214,8 @@ void TestReceiptWindows::dateNameAndAmount()
     QFETCH(QString, engine);
     QUENLAR_OPEN_MODULE(m, engine);
     StandIns standIns;
-    kihon.printParameter = QStringLiteral("領収設定,%1,標準").arg(addLayout(m.db.session(), QString(), QString()));
+    kihon.printParameter = QStringLiteral("領収設定,%1,標準")
+                               .arg(addLayout(m.db.session(), QString(), DefaultPrintDefinition(QStringLiteral("領収設定"))));
     auto window = openWindow<TRyosyuSetF>(QStringLiteral("標準,山田,"));
     QVERIFY(window);
     QCOMPARE(window->Edit4->text(), QString());
@@ -199,7 +248,8 @@ void TestReceiptWindows::dateNameAndAmount()
     window->Button2->click();
     QCOMPARE(standIns.print.handOvers.size(), 1);
     const PrintRecord record = ParsePrintRecordData(standIns.print.handOvers.at(0)).records.at(0);
-    QCOMPARE(record.variable(QStringLiteral("namae1")), QStringLiteral("株式会社 山田　山田 太郎"));
+    QCOMPARE(record.variable(QStringLiteral("namae1")),
+             QStringLiteral("株式会社 山田") + kLineSeparator + QStringLiteral("山田 太郎"));
     QCOMPARE(record.variable(QStringLiteral("kingaku")), QStringLiteral("\\12-"));
     QCOMPARE(record.variable(QStringLiteral("insatubi")), QStringLiteral("令和 1年 5月 1日"));
     QCOMPARE(record.variable(QStringLiteral("nen")) + record.variable(QStringLiteral("tuki"))
@@ -344,9 +394,15 @@ void TestReceiptWindows::appointmentReceipts()
     QTest::keyClick(window->Grid1, Qt::Key_Down);
     QVERIFY2(said().join(u'|').contains(QStringLiteral("鈴木")), "the row below is said");
 
+    // Without a layout the defaults are stored and nothing is printed.
     window->Button1->click();
     QCOMPARE(namedRows(), 1);
+    QVERIFY(standIns.print.exchanges.isEmpty());
+    QCOMPARE(messages().last(), receipt::NoAppointmentLayout);
     const int idno = s.scalar(QStringLiteral("SELECT idno FROM set_t WHERE key = '印刷設定' AND s1 = '予約領収書'")).toInt();
+    const QString layout = StartingLayouts().at(4).definition;
+    s.exec(QStringLiteral("UPDATE set_t SET memo1 = ? WHERE idno = ?"), {layout, idno});
+    window->Button1->click();
     QCOMPARE(s.scalar(QStringLiteral("SELECT memo2 FROM set_t WHERE idno = ?"), {idno}).toString(),
              QStringLiteral("[設定]\r\n年度規定値=2025\r\n金額規定値=1500\r\n経営企画室長名=佐藤 一郎\r\n"
                             "\\を金額の前=つける\r\n[END]"));
@@ -354,7 +410,7 @@ void TestReceiptWindows::appointmentReceipts()
     QCOMPARE(kihon.printParameter, QStringLiteral("領収設定,%1,予約領収書").arg(idno));
     QCOMPARE(standIns.print.exchanges.size(), 1);
     QCOMPARE(standIns.print.exchanges.at(0),
-             QStringLiteral("[印刷定義]\r\n基本定義名=領収設定\r\n\r\n[基本定義]\r\n"
+             QStringLiteral("[印刷定義]\r\n基本定義名=領収設定\r\n") + layout + QStringLiteral("\r\n[基本定義]\r\n"
                             "変数定義=nendo;年度,kingaku;金額,namae;名前,hizuke;日付,tantomei;経営企画室長名"));
     const PrintRecordData data = ParsePrintRecordData(standIns.print.handOvers.at(0));
     QCOMPARE(data.records.size(), 3);

@@ -88,9 +88,11 @@ void TestChangeNotices::localModeWritesNothing()
 {
     QFETCH(QString, engine);
     OPEN_TWO(pcs, engine, 0);
+    const auto rows = [&pcs] { return pcs.db.session().scalar(QStringLiteral("SELECT COUNT(*) FROM set_t")).toInt(); };
+    const int before = rows();
     pcs.a->notifyAdded(1, 1, 0, 1);
     pcs.a->notifyOthers(deletedNotice(1, 1, 0, 1), false);
-    QCOMPARE(pcs.db.session().scalar(QStringLiteral("SELECT COUNT(*) FROM set_t WHERE s1 <> ''")).toInt(), 0);
+    QCOMPARE(rows(), before);
     QCOMPARE(pcs.b->readOwn(), QString());
 }
 

@@ -103,7 +103,8 @@ private Q_SLOTS:
         QCOMPARE(m.ad4.SQLStrSyutoku2(QStringLiteral("SELECT * FROM tel_t WHERE jyusyo1 = ?"), QStringLiteral("namae1"),
                                       {QStringLiteral("a;b")}),
                  evil);
-        QCOMPARE(m.ad4.SQLCOUNT(QStringLiteral("SELECT * FROM set_t")), 7);
+        // The seed rows and the starting layouts.
+        QCOMPARE(m.ad4.SQLCOUNT(QStringLiteral("SELECT * FROM set_t")), 7 + int(defaultSeedTexts().layouts.size()));
     }
 
     void paramdataSaveRefusesAMissingValue_data() { addEngineRows(); }
@@ -146,11 +147,13 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, engine);
         TAD4 &a = m.ad4;
         QCOMPARE(a.SQLidSyutoku(QStringLiteral("user_t"), QStringLiteral("kkid")), 0);
-        QCOMPARE(a.SQLidSyutoku(QStringLiteral("SET_T"), QStringLiteral("IDNO")), 7);
-        QCOMPARE(a.SQLidSyutoku2(QStringLiteral("set_t"), QStringLiteral("idno"), QString()), 7);
+        // The seed rows end at 7, the starting layouts after them.
+        const int last = 7 + int(defaultSeedTexts().layouts.size());
+        QCOMPARE(a.SQLidSyutoku(QStringLiteral("SET_T"), QStringLiteral("IDNO")), last);
+        QCOMPARE(a.SQLidSyutoku2(QStringLiteral("set_t"), QStringLiteral("idno"), QString()), last);
         QCOMPARE(a.SQLidSyutoku2(QStringLiteral("set_t"), QStringLiteral("idno"), QStringLiteral("key = ?"),
-                                 {QStringLiteral("印刷設定")}),
-                 6);
+                                 {QStringLiteral("差出設定")}),
+                 7);
         QCOMPARE(a.SQLidSyutoku2(QStringLiteral("set_t"), QStringLiteral("idno"), QStringLiteral("key = ?"),
                                  {QStringLiteral("none")}),
                  0);

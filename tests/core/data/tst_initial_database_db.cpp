@@ -95,14 +95,20 @@ private Q_SLOTS:
                                          "(SELECT 1 FROM mlistb_t WHERE mlistb_t.aid = etc_t.id AND mlistb_t.kingaku > 0)"))
                      .toInt(),
                  0);
-        // The key numbering continues after the seed rows.
+        // The starting layouts follow the seed rows, and the key numbering
+        // continues after them.
+        const int layouts = int(defaultSeedTexts().layouts.size());
+        QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM set_t WHERE idno > 7 AND key = '印刷設定' AND memo1 <> ''"))
+                     .toInt(),
+                 layouts);
+        QVERIFY(!s.scalar(QStringLiteral("SELECT memo1 FROM set_t WHERE idno = 6")).toString().isEmpty());
         const qint64 next = s.insertReturning(QStringLiteral("INSERT INTO set_t (key) VALUES ('x')"), {},
                                               QStringLiteral("idno"));
-        QCOMPARE(next, qint64(8));
+        QCOMPARE(next, qint64(8 + layouts));
 
         // An existing practice is never replaced.
         QVERIFY_THROWS_EXCEPTION(DatabaseError, createInitialDatabase(s, defaultSeedTexts()));
-        QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM set_t")).toInt(), 8);
+        QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM set_t")).toInt(), 8 + layouts);
     }
 
     void emptyValuesPerFieldFamily_data() { addEngineRows(); }

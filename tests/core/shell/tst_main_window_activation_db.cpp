@@ -459,6 +459,8 @@ private Q_SLOTS:
         QFETCH(bool, imported);
         QUENLAR_OPEN_PRACTICE(p, QStringLiteral("sqlite"), mode);
         QVERIFY(p.ad4.Connect());
+        // Without the starting layout of that name: the case says what is stored.
+        p.db().exec(QStringLiteral("DELETE FROM set_t WHERE key = '印刷設定' AND s1 = ?"), {QStringLiteral("予約領収書")});
         if (storedDate)
             p.db().exec(QStringLiteral("INSERT INTO set_t (key, s1, n, memo1) VALUES ('印刷設定', ?, ?, ?)"),
                         {QStringLiteral("予約領収書"), storedDate, QStringLiteral("old")});

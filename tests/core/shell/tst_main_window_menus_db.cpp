@@ -289,6 +289,8 @@ private Q_SLOTS:
     {
         QUENLAR_OPEN_PRACTICE(p, QStringLiteral("sqlite"), 0);
         p.addOwnRow();
+        // A practice whose layouts are the ones the case adds.
+        p.db().exec(QStringLiteral("DELETE FROM set_t WHERE key = '印刷設定' AND s1 <> ''"));
         const QString kinds = QStringLiteral("葉書,タックシール,封筒,領収書,明細付領収書,帳票1");
         p.db().exec(QStringLiteral("UPDATE set_t SET memo1 = ? WHERE idno = ?"),
                     {QStringLiteral("[印刷種別]\r\n名前=") + kinds + QStringLiteral("\r\n[END]\r\n<葉書>\r\n宛名=1\r\n<END>\r\n"),

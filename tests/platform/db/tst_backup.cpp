@@ -176,7 +176,7 @@ private Q_SLOTS:
                  qint64(6));
         QCOMPARE(t.insertRow(QStringLiteral("set_t"), {QStringLiteral("key")}, {QStringLiteral("新")},
                              QStringLiteral("idno")),
-                 qint64(8));
+                 qint64(8 + defaultSeedTexts().layouts.size())); // after the seed rows and starting layouts
         QCOMPARE(t.insertRow(QStringLiteral("tel_t"), {QStringLiteral("namae1")}, {QStringLiteral("新")},
                              QStringLiteral("telid")),
                  qint64(1));

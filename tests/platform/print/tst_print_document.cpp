@@ -130,10 +130,12 @@ private Q_SLOTS:
         QCOMPARE(glyphs.at(0).origin, QPoint(4400, 1000));
         QCOMPARE(glyphs.at(1).origin, QPoint(4400, 1600));
         QCOMPARE(glyphs.at(2).text, QStringLiteral("一"));
-        // A half-width hyphen is turned about (x, cursor) and takes its own width.
+        // A hyphen is set as the long mark, turned about (x, cursor) and as
+        // long as a character, so "1-2" never reads as "一二".
+        QCOMPARE(glyphs.at(3).text, QStringLiteral("ー"));
         QCOMPARE(glyphs.at(3).rotation, 90);
         QCOMPARE(glyphs.at(3).origin, QPoint(5000, 2800));
-        QCOMPARE(glyphs.at(4).origin.y(), 3100);
+        QCOMPARE(glyphs.at(4).origin.y(), 3400);
         // The comma moves to the upper right of its cell; the long mark turns.
         QVERIFY(glyphs.at(5).origin.x() > 4400);
         QVERIFY(glyphs.at(5).origin.y() < 3700);

@@ -101,6 +101,71 @@ private Q_SLOTS:
         QCOMPARE(job.texts().at(0).rect.left(), 1000 + 100);
         QCOMPARE(job.texts().at(1).rect.left(), 1000 + 200);
         QCOMPARE(job.texts().at(2).rect.left(), 1000 + 300);
+
+        // A character outside the BMP is one character, never two halves.
+        Job wide;
+        wide.run(parameter(kCells, {"基本,用紙=A4", "基本,用紙方向=縦", "横文字,t;左=10.00,上=5.00,幅=5.00,高=5.00,"
+                                    "フォント高さ=4.00,文字間隔=1.00,文字=𠮷野家"}),
+                 records({{"a=1"}}));
+        QCOMPARE(wide.words(), QStringList({"𠮷", "野", "家"}));
+        QCOMPARE(wide.texts().at(2).rect.left(), 1000 + 300);
+    }
+
+    // A text wider than its box is set smaller until it fits, never cut.
+    void textsFitTheirBoxes()
+    {
+        Job job;
+        job.run(parameter(kCells, {"基本,用紙=A4", "基本,用紙方向=縦",
+                                   "横文字,t;左=10.00,上=5.00,幅=30.00,高=8.00,フォント高さ=6.00,データ=namae1"}),
+                records({{"namae1=株式会社ヤマダ商事健康保険組合"}}));
+        const DrawOp op = job.texts().first();
+        QVERIFY(op.fontHeight < 600);
+        QVERIFY(PrintDocument::TextWidth(op.text, op.face, op.fontHeight, op.bold) <= op.rect.width());
+        QVERIFY(op.rect.contains(op.p1));
+    }
+
+    // The starting postcard with the sender a practice types: the address
+    // column stops above the sender's postcode boxes, both postcodes go into
+    // their boxes as seven digits, the hyphen of "12-5" stands upright, and
+    // a long name stops above its honorific.
+    void postcardSenderFitsAboveItsBoxes()
+    {
+        Job job;
+        job.senderMemo = QStringLiteral("[差出]\r\n郵便番号=154-0015\r\n住所1=東京都世田谷区桜新町2丁目12-5\r\n"
+                                        "名前1=桜新町はり灸院\r\n電話1=03-5432-1098\r\n[END]");
+        PrintParameter p;
+        p.kind = QStringLiteral("葉書設定");
+        p.definition = DefaultPrintDefinition(p.kind);
+        job.run(WritePrintParameter(p),
+                records({{"postcode1=〒150-0001", "jyusyo1=東京都渋谷区神宮前1-2-3", "namae1=長谷川　左衛門之丞"}}));
+        QStringList senderBoxes, addresseeBoxes;
+        int columnBottom = 0, nameBottom = 0, honorificTop = 0;
+        QStringList column;
+        for (const DrawOp &op : job.texts()) {
+            if (op.text == QStringLiteral("様"))
+                honorificTop = op.p1.y();
+            else if (op.p1.x() > 5000 && op.p1.x() <= 6000) // the addressee's name
+                nameBottom = qMax(nameBottom, op.p1.y() + op.fontHeight);
+            if (op.p1.y() >= 12300 && op.p1.x() < 4000)
+                senderBoxes << op.text;
+            else if (op.p1.y() < 2000 && op.p1.x() >= 4500)
+                addresseeBoxes << op.text;
+            else if (op.p1.x() > 3100 && op.p1.x() <= 3600) { // the sender's address column
+                column << op.text;
+                const int length = op.rotation ? PrintDocument::TextWidth(op.text, op.face, op.fontHeight, false)
+                                               : op.fontHeight;
+                columnBottom = qMax(columnBottom, op.p1.y() + length);
+            }
+        }
+        QCOMPARE(senderBoxes, QStringList({"1", "5", "4", "0", "0", "1", "5"}));
+        QCOMPARE(addresseeBoxes, QStringList({"1", "5", "0", "0", "0", "0", "1"}));
+        QCOMPARE(column.size(), 17);
+        QVERIFY2(columnBottom <= 12300, qPrintable(QString::number(columnBottom)));
+        QVERIFY(!column.contains(QStringLiteral("-")));
+        QCOMPARE(column.at(15), QStringLiteral("ー"));
+        // A long name is set smaller and stops above its 様.
+        QVERIFY(honorificTop > 0);
+        QVERIFY2(nameBottom <= honorificTop, qPrintable(QStringLiteral("%1 %2").arg(nameBottom).arg(honorificTop)));
     }
 
     void footerControlsCountFromTheFooterBand()
@@ -325,6 +390,21 @@ private Q_SLOTS:
             QVERIFY(job.textOp(QStringLiteral("page %1").arg(page + 1), page));
         QVERIFY(job.textOp("行0"));
         QVERIFY(job.textOp("行27", 1));
+        // The page text gets the width it needs.
+        const DrawOp *pageText = job.textOp(QStringLiteral("page 1"));
+        QVERIFY(pageText->rect.width() >= PrintDocument::TextWidth(pageText->text, QString(), 300, false));
+
+        // Lines of one character break the page like any other.
+        p.listingLines = QStringList(120, QStringLiteral("a"));
+        Job single;
+        single.run(WritePrintParameter(p), QString());
+        QVERIFY(single.doc.pageCount() >= 4);
+        for (int page = 0; page < single.doc.pageCount(); ++page) {
+            for (const DrawOp &op : single.texts(page)) {
+                if (op.text == QStringLiteral("a"))
+                    QVERIFY(op.rect.top() + p.listing.charHeight <= 29700 - p.listing.bottom);
+            }
+        }
 
         // A line wider than the text width goes on at the character that did not fit.
         p.listingLines = {QString(400, QChar(u'あ'))};
@@ -365,6 +445,17 @@ private Q_SLOTS:
         Job empty;
         empty.run(QStringLiteral("[印刷定義]\r\n基本定義名=葉書設定\r\n"), QStringLiteral("{2}\r\n[変数]\r\na=1\r\n{END}"));
         QCOMPARE(empty.doc.pageCount(), 1);
+        // Neither a job without a layout nor one that drew nothing has anything to print.
+        QVERIFY(!empty.composer.hasLayout());
+        QVERIFY(!empty.composer.hasInk());
+        Job noRecords;
+        noRecords.run(parameter(kCells, {"基本,用紙=A4", "横文字,名;左=0.00,上=0.00,幅=50.00,高=5.00,フォント高さ=4.00,文字=x"}),
+                      QString());
+        QVERIFY(noRecords.composer.hasLayout());
+        QVERIFY(!noRecords.composer.hasInk());
+        noRecords.run(parameter(kCells, {"基本,用紙=A4", "横文字,名;左=0.00,上=0.00,幅=50.00,高=5.00,フォント高さ=4.00,文字=x"}),
+                      records({{"a=1"}}));
+        QVERIFY(noRecords.composer.hasInk());
         QCOMPARE(empty.composer.geometry().paperHeight, 10000); // postcard, landscape by default
 
         Job broken;

@@ -102,6 +102,67 @@ private Q_SLOTS:
         window.close();
     }
 
+    // A job without a layout, or whose pages hold nothing, says so and sends
+    // no blank paper to the printer, directly or through the dialog.
+    void blankPagesAreNeverPrinted()
+    {
+        ScopedServices services;
+        auto *dialogs = services.dialogs(std::make_unique<test::RecordingDialogs>());
+        int printed = 0;
+        TinsatuF::setDirectPrintSink([&printed](const PrintDocument &) {
+            ++printed;
+            return true;
+        });
+        kihon.directPrint = true;
+        PrintParameter p;
+        p.kind = QStringLiteral("領収設定");
+        ExchangeString = WritePrintParameter(p);
+        HandOverText = threeRecords();
+        {
+            TinsatuF window;
+            window.close();
+        }
+        QCOMPARE(dialogs->messages, QStringList({kNoLayoutMessage}));
+
+        p.definition = DefaultPrintDefinition(p.kind);
+        ExchangeString = WritePrintParameter(p);
+        HandOverText.clear();
+        {
+            TinsatuF window;
+            window.close();
+        }
+        kihon.directPrint = false;
+        {
+            TinsatuF window;
+            window.command(1);
+            window.close();
+        }
+        QCOMPARE(dialogs->messages,
+                 QStringList({kNoLayoutMessage, kNothingToPrintMessage, kNothingToPrintMessage}));
+        QCOMPARE(printed, 0);
+    }
+
+    // A print job whose layout row is missing or lays nothing out is
+    // refused before any window opens.
+    void jobsWithoutALayoutAreRefused_data() { test::addEngineRows(); }
+    void jobsWithoutALayoutAreRefused()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(module, engine);
+        ScopedServices services;
+        auto *dialogs = services.dialogs(std::make_unique<test::RecordingDialogs>());
+        const qint64 empty = module.ad4.session().insertReturning(
+            QStringLiteral("INSERT INTO set_t (key, s, s1, memo1) VALUES ('印刷設定', 'タックシール', '空', ?)"),
+            {QStringLiteral("1=0,基本,用紙=A4")}, QStringLiteral("idno"));
+        for (const QString &parameter : {QStringLiteral("タックシール,0,無い"), QStringLiteral("タックシール,%1,空").arg(empty)}) {
+            kihon.printParameter = parameter;
+            ExchangeString.clear();
+            QVERIFY(!StartPrintJob(QStringLiteral("{1}\r\n[変数]\r\nnamae1=山田\r\n{END}")));
+            QVERIFY(ExchangeString.isEmpty());
+        }
+        QCOMPARE(dialogs->messages, QStringList({kNoLayoutMessage, kNoLayoutMessage}));
+    }
+
     void receiptNumbersAtClose_data() { test::addEngineRows(); }
     void receiptNumbersAtClose()
     {

@@ -29,6 +29,11 @@ private Q_SLOTS:
         QTest::newRow("empty") << "" << 0 << false;
         QTest::newRow("word") << "abc" << 0 << false;
         QTest::newRow("trailing junk") << "3mm" << 0 << false;
+        // Lengths no paper has are refused, never wrapped round.
+        QTest::newRow("a metre") << "1000.00" << 100000 << true;
+        QTest::newRow("past a metre") << "1000.01" << 0 << false;
+        QTest::newRow("past the int") << "21474836.99" << 0 << false;
+        QTest::newRow("negative past a metre") << "-1000.01" << 0 << false;
     }
     void millimetres()
     {
@@ -178,6 +183,9 @@ private Q_SLOTS:
         // A control's unreadable length is only 0.
         ReadPrintDefinition(QStringLiteral("1=0,横文字,a;左=x"), &error);
         QVERIFY(error.isEmpty());
+        // A margin past the page stops the reading like a word would.
+        ReadPrintDefinition(QStringLiteral("1=0,基本,用紙=A4\r\n2=0,基本,上余白=21474836.99"), &error);
+        QCOMPARE(error, ConversionErrorText(QStringLiteral("21474836.99")));
     }
 
     void divisionCountsAreClamped()
