@@ -535,7 +535,9 @@ void TAMinmenuF::versave()
 
 bool TAMinmenuF::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn) {
+    // Once the program is closing, the focus coming back from the backup's
+    // progress window is not news: the operator has just heard "終了".
+    if (event->type() == QEvent::FocusIn && !m_closing) {
         for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it) {
             if (it.value() == watched) {
                 if (it.key() != 3)
@@ -1038,6 +1040,7 @@ void TAMinmenuF::cliantverup()
 
 void TAMinmenuF::closeEvent(QCloseEvent *event)
 {
+    m_closing = true;
     m_timer1.stop();
     m_timer2.stop();
     m_timer3.stop();
