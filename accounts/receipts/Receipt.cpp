@@ -241,7 +241,10 @@ QString AppointmentAmountText(const QString &amount, bool yenMark)
 bool FiscalYearInRange(const QString &text, int thisYear)
 {
     const qint64 v = digitValue(text);
-    return 28 <= v && v < thisYear + 2;
+    // The receipt prints the year as typed before "年度分として", so an
+    // era year of today's era is as good as a western one.
+    const int eraYearNext = eraYearOf(QDate(thisYear, 12, 31)) + 1;
+    return (1 <= v && v <= eraYearNext) || (28 <= v && v < thisYear + 2);
 }
 
 bool AmountInRange(const QString &text)

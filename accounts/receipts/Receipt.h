@@ -141,7 +141,9 @@ QList<AppointmentReceipt> ReadAppointmentReceipts(const QString &parameterText);
 // The 金額 cell: "\" before the amount when the yen mark is on.
 QString AppointmentAmountText(const QString &amount, bool yenMark);
 // The range checks of the two number edits (digits of the text as v):
-// fiscal year 28 <= v < this year + 2, amount 1 <= v < 3000.
+// fiscal year a year of the present era up to next year (令和 1 to 8 in
+// 2025) or 28 <= v < this year + 2 (平成 28 on, or a western year);
+// amount 1 <= v < 3000.
 bool FiscalYearInRange(const QString &text, int thisYear);
 bool AmountInRange(const QString &text);
 

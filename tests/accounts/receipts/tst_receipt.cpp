@@ -215,6 +215,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fiscalYear");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("accepted");
+        QTest::newRow("year zero") << true << "0" << false;
+        QTest::newRow("reiwa first") << true << "1" << true;
+        QTest::newRow("reiwa this year") << true << "6" << true;
+        QTest::newRow("reiwa next") << true << "7" << true;
+        QTest::newRow("reiwa two ahead") << true << "8" << false;
         QTest::newRow("year below") << true << "27" << false;
         QTest::newRow("year lowest") << true << "28" << true;
         QTest::newRow("year next") << true << "2025" << true;

@@ -383,7 +383,13 @@ void TestReceiptWindows::appointmentReceipts()
     QTRY_VERIFY(window->yearEdit->hasFocus());
     QTest::keyClicks(window->yearEdit, QStringLiteral("7"));
     QTest::keyClick(window->yearEdit, Qt::Key_Return);
-    QCOMPARE(messages().size(), 2);   // 7 lies below the range
+    QCOMPARE(messages().size(), 1);   // 令和7, this year
+    QCOMPARE(window->yearEdit->text(), QStringLiteral("7"));
+    window->yearEdit->selectAll();
+    QTest::keyClicks(window->yearEdit, QStringLiteral("9"));
+    QTest::keyClick(window->yearEdit, Qt::Key_Return);
+    QCOMPARE(messages().size(), 2);   // 令和9 lies two years ahead
+    QCOMPARE(window->yearEdit->text(), QStringLiteral("7"));
     window->yearEdit->setText(QStringLiteral("2025"));
     window->issuerEdit->setText(QStringLiteral("佐藤 一郎"));
 
