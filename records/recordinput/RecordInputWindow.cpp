@@ -1088,6 +1088,15 @@ void TMDatainputF::switchToCorrection()
         AD4->Voice(text);
 }
 
+int TMDatainputF::duplicateSkipId() const
+{
+    // An appointment of a patient picked from the list names that patient:
+    // she is not her own duplicate. A correction skips the record itself.
+    if (m_params.gindex == 4)
+        return m_params.kkid;
+    return m_params.isAdd() ? 0 : m_params.idno;
+}
+
 void TMDatainputF::duplicateCheck()
 {
     Entry *furigana = entryOf(QStringLiteral("furigana1"));
@@ -1096,7 +1105,7 @@ void TMDatainputF::duplicateCheck()
         return;
     const QString reading = NormalizeKanaText(entryText(*furigana));
     try {
-        if (FindDuplicatePerson(AD4->session(), reading, entryText(*name), 0, m_params.gindex))
+        if (FindDuplicatePerson(AD4->session(), reading, entryText(*name), duplicateSkipId(), m_params.gindex))
             tell(duplicateMessage(entryText(*furigana), entryText(*name)));
     } catch (const DatabaseError &e) {
         tellDatabaseError(e);
@@ -1113,8 +1122,8 @@ void TMDatainputF::registerRecord()
     try {
         if (add && (m_params.gindex == 1 || m_params.gindex == 4 || m_params.gindex == 5) && furigana && name
             && !m_params.cellCopy
-            && FindDuplicatePerson(AD4->session(), NormalizeKanaText(entryText(*furigana)), entryText(*name), 0,
-                                   m_params.gindex)
+            && FindDuplicatePerson(AD4->session(), NormalizeKanaText(entryText(*furigana)), entryText(*name),
+                                   duplicateSkipId(), m_params.gindex)
             && !ask(duplicateQuestion(entryText(*furigana), entryText(*name))))
             return;
     } catch (const DatabaseError &e) {

@@ -86,6 +86,8 @@ private:
     void registerRecord();
     void deleteRecord();
     void duplicateCheck();
+    // The key the duplicate check passes over (0: none).
+    int duplicateSkipId() const;
 
     Entry *entryOf(const QString &field);
     Entry *entryOfWidget(const QObject *widget);

@@ -252,6 +252,50 @@ private Q_SLOTS:
         }
     }
 
+    // An appointment of a patient picked from the list is no duplicate of
+    // that patient; another patient of the same reading and name still is.
+    void anAppointmentIsNoDuplicateOfItsPatient_data() { addEngineRows(); }
+    void anAppointmentIsNoDuplicateOfItsPatient()
+    {
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        const int kkid = addPatient(m.db.session(), 0);   // ヤマダ 山田
+        const QString contacts = appointmentbook::contactFieldsText(
+            {{QStringLiteral("furigana1"), QStringLiteral("ヤマダ")}, {QStringLiteral("namae1"), QStringLiteral("山田")}});
+        const auto booked = [&] {
+            return m.db.session().scalar(QStringLiteral("SELECT COUNT(*) FROM yotei_t WHERE kkid = ?"), {kkid}).toInt();
+        };
+        const auto askedAboutDuplicates = [&] {
+            for (const auto &shown : m_dialogs->shown)
+                if (shown.text.contains(QStringLiteral("重複")))
+                    return true;
+            return false;
+        };
+        {
+            HandOverText = QStringLiteral("20240612");
+            auto w = openWindow<TMDatainputF>(appointmentbook::addForPatientText(kkid, contacts));
+            QVERIFY(w);
+            QCOMPARE(control<QLineEdit>(w.get(), "namae1")->text(), QStringLiteral("山田"));
+            w->menuAction(2)->setEnabled(true);
+            kihon.okFlag = false;
+            w->Hensyu(2);
+            QVERIFY(!askedAboutDuplicates());
+            QVERIFY(kihon.okFlag);
+            QCOMPARE(booked(), 1);
+        }
+        addPatient(m.db.session(), 0);   // a second ヤマダ 山田
+        {
+            HandOverText = QStringLiteral("20240613");
+            auto w = openWindow<TMDatainputF>(appointmentbook::addForPatientText(kkid, contacts));
+            QVERIFY(w);
+            w->menuAction(2)->setEnabled(true);
+            m_dialogs->answers << DialogAnswer::No;
+            w->Hensyu(2);
+            QVERIFY(askedAboutDuplicates());
+            QCOMPARE(booked(), 1);
+            m_dialogs->answers << DialogAnswer::Yes;   // 破棄しますか
+        }
+    }
+
     void readingComesFromTheComposition_data() { addEngineRows(); }
     void readingComesFromTheComposition()
     {
