@@ -10,7 +10,7 @@ set -uo pipefail
 build_dir=$(cd "$1" && pwd)
 record=${2:-}
 
-for tool in Xvfb openbox xdotool; do
+for tool in Xvfb openbox xdotool xmodmap; do
     if ! command -v "$tool" >/dev/null; then
         echo "walkthrough: $tool is missing (tools/packages.sh installs it)"
         exit 77 # skipped
@@ -93,15 +93,38 @@ key() {
 }
 
 # One character a key, each echoed before the next (the typing echo is on).
-# A character outside the keyboard map goes through a key xdotool remaps on
-# the fly, and the program can see that key before the new map: a character
-# that was not echoed is typed again (at most three times).
+# A character outside the keyboard map gets a spare key of its own, bound
+# once with xmodmap and never unbound: xdotool would remap a key on the fly
+# and put the old map back at once, and a busy program that reads the map
+# late sees the old one and drops the character. A character that was not
+# echoed is still typed again (at most three times).
+declare -A char_keys=()
+spare_keys=()
+char_key=
+bind_char() { # sets char_key to the key symbol of the character
+    local ch=$1 sym
+    if [ -z "${char_keys[$ch]:-}" ]; then
+        [ ${#spare_keys[@]} -gt 0 ] || mapfile -t spare_keys < <(xmodmap -pke | awk 'NF == 3 && $1 == "keycode" && $2 >= 128 { print $2 }' | sort -rn)
+        [ ${#spare_keys[@]} -gt 0 ] || { echo "walkthrough: no spare key for $ch"; exit 1; }
+        sym=$(printf 'U%04X' "'$ch")
+        xmodmap -e "keycode ${spare_keys[0]} = $sym $sym"
+        spare_keys=("${spare_keys[@]:1}")
+        char_keys[$ch]=$sym
+    fi
+    char_key=${char_keys[$ch]}
+}
 type_text() {
-    local before text=$1 i try
+    local before text=$1 i try ch
     for ((i = 0; i < ${#text}; i++)); do
+        ch=${text:i:1}
         for try in 1 2 3; do
             before=$(lines)
-            xdotool type --delay 60 "${text:i:1}"
+            if [[ $ch == [[:print:]] && $(printf '%d' "'$ch") -lt 128 ]]; then
+                xdotool type --delay 60 "$ch"
+            else
+                bind_char "$ch"
+                xdotool key "$char_key"
+            fi
             settle "$before"
             [ "$(lines)" -gt "$before" ] && break
         done
