@@ -775,14 +775,10 @@ void TYoteiF::Timer2Timer()
     if (m_mailboxReading)
         return;
     m_mailboxReading = true;
-    const QString computer = DBSeti.computerSettingName;
-    AD4->polls().run(
-        AD4->session(), this,
-        [computer](DbSession &session) { return QVariant(SettingsRows(session, computer).ownText(QStringLiteral("s1"))); },
-        [this](const BackgroundPoll::Outcome &read) {
-            m_mailboxReading = false;
-            mailboxRead(read);
-        });
+    AD4->readOwnMailbox(this, DBSeti.computerSettingName, [this](const BackgroundPoll::Outcome &read) {
+        m_mailboxReading = false;
+        mailboxRead(read);
+    });
 }
 
 void TYoteiF::connectionLost()

@@ -119,6 +119,16 @@ QString TAD4::programFolder() const
     return m_programFolder.isEmpty() ? GetProgramFolder() : m_programFolder;
 }
 
+void TAD4::readOwnMailbox(QObject *context, const QString &computer, quenlar::BackgroundPoll::Done done)
+{
+    polls().run(
+        session(), context,
+        [computer](quenlar::DbSession &session) {
+            return QVariant(quenlar::SettingsRows(session, computer).ownText(QStringLiteral("s1")));
+        },
+        std::move(done));
+}
+
 bool TAD4::Connect()
 {
     // A working connection to the same database is kept: each activation

@@ -74,6 +74,9 @@ public:
 
     // The reads of the polling timers, off the GUI thread.
     quenlar::BackgroundPoll &polls() { return *m_polls; }
+    // Reads this computer's mailbox (its row's s1) through polls(); done
+    // gets the text as the outcome's value.
+    void readOwnMailbox(QObject *context, const QString &computer, quenlar::BackgroundPoll::Done done);
     // A window found the connection gone: the connected flags drop, and
     // true comes back for the first notice of this loss only, so that
     // "切断されました。" is said once whichever window notices. A successful

@@ -900,26 +900,22 @@ void TAMinmenuF::Timer1Timer()
         return;
     // The mailbox is read off the GUI thread; what it says is acted on here.
     m_mailboxReading = true;
-    const QString computer = DBSeti.computerSettingName;
-    AD4->polls().run(
-        AD4->session(), this,
-        [computer](DbSession &session) { return QVariant(SettingsRows(session, computer).ownText(QStringLiteral("s1"))); },
-        [this](const BackgroundPoll::Outcome &read) {
-            m_mailboxReading = false;
-            quenlar::runGuardedTick(&m_timer1, [this, read] {
-                if (!kihon.connected)
-                    return;
-                if (!read.ok) {
-                    connectionLost();
-                    return;
-                }
-                try {
-                    pollMailbox(read.value.toString());
-                } catch (const quenlar::DatabaseError &) {
-                    connectionLost();
-                }
-            });
+    AD4->readOwnMailbox(this, DBSeti.computerSettingName, [this](const BackgroundPoll::Outcome &read) {
+        m_mailboxReading = false;
+        quenlar::runGuardedTick(&m_timer1, [this, read] {
+            if (!kihon.connected)
+                return;
+            if (!read.ok) {
+                connectionLost();
+                return;
+            }
+            try {
+                pollMailbox(read.value.toString());
+            } catch (const quenlar::DatabaseError &) {
+                connectionLost();
+            }
         });
+    });
 }
 
 void TAMinmenuF::connectionLost()
