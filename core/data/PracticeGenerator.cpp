@@ -150,40 +150,66 @@ QStringList otherColumns(DbSession &s, const QString &table, const QStringList &
     return others;
 }
 
-// A plausible value for a free field, by the kind its name gives it.
-QVariant freeFieldValue(Dice &dice, const QString &column, int ymd)
+// What a free field holds, read once from its name, not once a row.
+enum class FreeKind { Mark, Memo, List, Flag, Date, Time, NullableNumber, Amount, Count, Word };
+
+QList<FreeKind> freeKinds(const QStringList &columns)
 {
-    const QString n = column;
-    if (n == u"tyusyutuchk")
-        return false;
-    if (n.startsWith(QLatin1String("memo")))
-        return u8(kNotes[3 + dice.below(countOf(kNotes) - 3)]);  // the notes that say something
-    if (n.startsWith(QLatin1String("clist")))
-        return QString::number(1 + dice.below(6));
-    switch (schema::kindForFieldName(n)) {
-    case ColumnKind::Flag:
-        return dice.chance(30);
-    case ColumnKind::Date:
-        return ymd;
-    case ColumnKind::Time:
-        return slotTime(dice);
-    case ColumnKind::NullableNumber:
-        return dice.below(100);
-    case ColumnKind::Number:
-        return n.startsWith(QLatin1String("num")) ? 100 * dice.below(50) : 1 + dice.below(5);
-    case ColumnKind::Key:
-    case ColumnKind::Text:
-        break;
+    QList<FreeKind> kinds;
+    for (const QString &n : columns) {
+        if (n == u"tyusyutuchk")
+            kinds << FreeKind::Mark;
+        else if (n.startsWith(QLatin1String("memo")))
+            kinds << FreeKind::Memo;
+        else if (n.startsWith(QLatin1String("clist")))
+            kinds << FreeKind::List;
+        else {
+            switch (schema::kindForFieldName(n)) {
+            case ColumnKind::Flag: kinds << FreeKind::Flag; break;
+            case ColumnKind::Date: kinds << FreeKind::Date; break;
+            case ColumnKind::Time: kinds << FreeKind::Time; break;
+            case ColumnKind::NullableNumber: kinds << FreeKind::NullableNumber; break;
+            case ColumnKind::Number:
+                kinds << (n.startsWith(QLatin1String("num")) ? FreeKind::Amount : FreeKind::Count);
+                break;
+            case ColumnKind::Key:
+            case ColumnKind::Text: kinds << FreeKind::Word; break;
+            }
+        }
     }
-    return u8(kWords[dice.below(countOf(kWords))]);
+    return kinds;
 }
 
-QVariantList freeFieldValues(Dice &dice, const QStringList &columns, int ymd)
+template <size_t N>
+QStringList textsOf(const char *const (&texts)[N])
 {
+    QStringList made;
+    for (const char *text : texts)
+        made << u8(text);
+    return made;
+}
+
+// Plausible values for the free fields, by the kinds their names give them.
+QVariantList freeFieldValues(Dice &dice, const QList<FreeKind> &kinds, int ymd)
+{
+    static const QStringList notes = textsOf(kNotes);
+    static const QStringList words = textsOf(kWords);
     QVariantList values;
-    values.reserve(columns.size());
-    for (const QString &column : columns)
-        values << freeFieldValue(dice, column, ymd);
+    values.reserve(kinds.size());
+    for (const FreeKind kind : kinds) {
+        switch (kind) {
+        case FreeKind::Mark: values << false; break;
+        case FreeKind::Memo: values << notes.at(3 + dice.below(countOf(kNotes) - 3)); break; // the notes that say something
+        case FreeKind::List: values << QString::number(1 + dice.below(6)); break;
+        case FreeKind::Flag: values << dice.chance(30); break;
+        case FreeKind::Date: values << ymd; break;
+        case FreeKind::Time: values << slotTime(dice); break;
+        case FreeKind::NullableNumber: values << dice.below(100); break;
+        case FreeKind::Amount: values << 100 * dice.below(50); break;
+        case FreeKind::Count: values << 1 + dice.below(5); break;
+        case FreeKind::Word: values << words.at(dice.below(countOf(kWords))); break;
+        }
+    }
     return values;
 }
 
@@ -301,6 +327,7 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
                                  QStringLiteral("clist1"), QStringLiteral("memo1"), QStringLiteral("torokubi"),
                                  QStringLiteral("kosinbi")};
         const QStringList others = otherColumns(session, QStringLiteral("user_t"), own, QStringLiteral("kkid"));
+        const QList<FreeKind> otherKinds = freeKinds(others);
         BulkInserter users(session, QStringLiteral("user_t"), own + others);
         for (int i = 0; i < m_size.patients; ++i) {
             const Name &family = kFamily[dice.below(countOf(kFamily))];
@@ -329,7 +356,7 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
                        symptoms,
                        dice.chance(20) ? QStringLiteral("既往歴：") + u8(kComplaints[dice.below(countOf(kComplaints))]) : QString(),
                        ymdOf(day), ymdOf(day)}
-                      + freeFieldValues(dice, others, ymdOf(day)));
+                      + freeFieldValues(dice, otherKinds, ymdOf(day)));
         }
         users.flush();
         stats.patients = users.rowsWritten();
@@ -359,13 +386,14 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
                                  QStringLiteral("koumoku1"), QStringLiteral("memo1"), QStringLiteral("torokubi"),
                                  QStringLiteral("kosinbi")};
         const QStringList others = otherColumns(session, QStringLiteral("karte_t"), own, QStringLiteral("karteid"));
+        const QList<FreeKind> otherKinds = freeKinds(others);
         BulkInserter karte(session, QStringLiteral("karte_t"), own + others);
         for (int i = 0; i < complaints.size(); ++i) {
             const Complaint &c = complaints.at(i);
             karte.add(QVariantList{karteBase + i + 1, c.kkid, ymdOf(c.day), u8(kComplaints[c.symptom]),
                        u8(kComplaints[c.symptom]) + QStringLiteral("の訴え。") + u8(kNotes[dice.below(countOf(kNotes))]),
                        ymdOf(c.day), ymdOf(c.day)}
-                      + freeFieldValues(dice, others, ymdOf(c.day)));
+                      + freeFieldValues(dice, otherKinds, ymdOf(c.day)));
         }
         karte.flush();
         stats.complaints = karte.rowsWritten();
@@ -399,6 +427,7 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
                                  QStringLiteral("syojyo"), QStringLiteral("memo1"), QStringLiteral("torokubi"),
                                  QStringLiteral("kosinbi")};
         const QStringList others = otherColumns(session, QStringLiteral("sejyutu_t"), own, QStringLiteral("sejyutuid"));
+        const QList<FreeKind> otherKinds = freeKinds(others);
         BulkInserter rows(session, QStringLiteral("sejyutu_t"), own + others);
         int receipt = ryosyuBase;
         for (int i = 0; i < treatments.size(); ++i) {
@@ -412,7 +441,7 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
                       0, d.item, d.detail, staff.at(dice.below(int(staff.size()))),
                       dice.chance(25) ? ++receipt : 0, claimed, claimed ? u8(kComplaints[c.symptom]) : QString(),
                       u8(kNotes[dice.below(countOf(kNotes))]), ymdOf(t.day), ymdOf(t.day)}
-                     + freeFieldValues(dice, others, ymdOf(t.day)));
+                     + freeFieldValues(dice, otherKinds, ymdOf(t.day)));
         }
         rows.flush();
         stats.treatments = rows.rowsWritten();
@@ -426,6 +455,7 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
                                  QStringLiteral("namae1"), QStringLiteral("tel1"), QStringLiteral("tanto"),
                                  QStringLiteral("clist2"), QStringLiteral("memo1"), QStringLiteral("torokubi")};
         const QStringList others = otherColumns(session, QStringLiteral("yotei_t"), own, QStringLiteral("yoteiid"));
+        const QList<FreeKind> otherKinds = freeKinds(others);
         BulkInserter rows(session, QStringLiteral("yotei_t"), own + others);
         const int window = span + 31;
         const QDate start = first;
@@ -444,13 +474,13 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
                                       addMinutes(slot.time, 30), patientKana.at(patient), patientName.at(patient),
                                       patientMobile.at(patient), staff.at(dice.below(int(staff.size()))),
                                       QStringLiteral("2"), u8(kNotes[dice.below(countOf(kNotes))]), date}
-                         + freeFieldValues(dice, others, date));
+                         + freeFieldValues(dice, otherKinds, date));
             } else {
                 const Name &family = kFamily[dice.below(countOf(kFamily))];
                 rows.add(QVariantList{yoteiBase + i + 1, 0, date, slot.time, addMinutes(slot.time, 60), u8(family.kana),
                           u8(family.kanji) + QStringLiteral("様"), dice.phone(QStringLiteral("090")),
                           staff.at(dice.below(int(staff.size()))), QStringLiteral("1"), QStringLiteral("電話予約"), date}
-                         + freeFieldValues(dice, others, date));
+                         + freeFieldValues(dice, otherKinds, date));
             }
         }
         rows.flush();
@@ -465,6 +495,7 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
                                  QStringLiteral("jyusyo1"), QStringLiteral("jyusyo2"), QStringLiteral("email1"),
                                  QStringLiteral("memo1")};
         const QStringList others = otherColumns(session, QStringLiteral("tel_t"), own, QStringLiteral("telid"));
+        const QList<FreeKind> otherKinds = freeKinds(others);
         BulkInserter rows(session, QStringLiteral("tel_t"), own + others);
         const int today = m_size.lastDay;
         for (int i = 0; i < m_size.phoneEntries; ++i) {
@@ -479,15 +510,17 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
                       QStringLiteral("%1-%2").arg(1 + dice.below(9)).arg(1 + dice.below(30)),
                       dice.chance(50) ? QStringLiteral("info%1@example.co.jp").arg(telBase + i + 1) : QString(),
                       u8(kWords[dice.below(countOf(kWords))])}
-                     + freeFieldValues(dice, others, today));
+                     + freeFieldValues(dice, otherKinds, today));
         }
         rows.flush();
         stats.phoneEntries = rows.rowsWritten();
         session.resetKeySequence(QStringLiteral("tel_t"), QStringLiteral("telid"));
     });
 
-    // Fresh statistics, so the planners see the practice as it is now.
-    session.analyze();
+    // Fresh statistics of what was written, so the planners see the practice
+    // as it is now.
+    session.analyze({QStringLiteral("user_t"), QStringLiteral("karte_t"), QStringLiteral("sejyutu_t"),
+                     QStringLiteral("yotei_t"), QStringLiteral("tel_t")});
     stats.milliseconds = timer.elapsed();
     return stats;
 }

@@ -1,6 +1,7 @@
 #include "platform/db/Backup.h"
 
 #include "platform/Crypto.h"
+#include "platform/db/NativeConnection.h"
 #include "platform/db/Schema.h"
 
 #include <QCoreApplication>
@@ -264,10 +265,7 @@ private:
 // The SQLite connection under a session, for SQLite's own calls.
 sqlite3 *sqliteHandle(DbSession &file)
 {
-    const QVariant handle = file.database().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw DatabaseError(kNotABackup);
-    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *db = SqliteConnection(file);
     if (!db)
         throw DatabaseError(kNotABackup);
     return db;
@@ -627,41 +625,10 @@ QStringList columnsToCopy(DbSession &from, const TableDef &table, const QStringL
 // The PostgreSQL connection under a session, for COPY.
 PGconn *postgresHandle(DbSession &session)
 {
-    const QVariant handle = session.database().driver()->handle();
-    if (!handle.isValid()
-        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
-        throw DatabaseError(QStringLiteral("PostgreSQL に接続されていません。"));
-    PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
+    PGconn *connection = PostgresConnection(session);
     if (!connection)
         throw DatabaseError(QStringLiteral("PostgreSQL に接続されていません。"));
     return connection;
-}
-
-// Appends a text in COPY's text format.
-void appendCopyText(QByteArray &line, const char *data, int size)
-{
-    for (int i = 0; i < size; ++i) {
-        const char ch = data[i];
-        switch (ch) {
-        case '\\': line.append("\\\\", 2); break;
-        case '\n': line.append("\\n", 2); break;
-        case '\r': line.append("\\r", 2); break;
-        case '\t': line.append("\\t", 2); break;
-        default: line.append(ch);
-        }
-    }
-}
-
-// Reads the result a finished (or abandoned) COPY leaves; its error, if any.
-QString finishCopy(PGconn *connection)
-{
-    QString error;
-    while (PGresult *result = PQgetResult(connection)) {
-        if (PQresultStatus(result) != PGRES_COMMAND_OK && error.isEmpty())
-            error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
-        PQclear(result);
-    }
-    return error;
 }
 
 // Starts a COPY in the wanted direction; on refusal the SQLite statement
@@ -674,7 +641,7 @@ void startCopy(PGconn *connection, const QString &sql, ExecStatusType wanted, sq
     PQclear(started);
     if (!copying) {
         sqlite3_finalize(statement);
-        finishCopy(connection);
+        FinishCopy(connection);
         throw DatabaseError(startError);
     }
 }
@@ -735,7 +702,7 @@ void copyTableIntoPostgres(DbSession &file, DbSession &to, const TableDef &table
                                        sqlite3_column_bytes(statement, i));
                 buffer.append("\\\\x", 3).append(bytes.toHex());
             } else {
-                appendCopyText(buffer, reinterpret_cast<const char *>(sqlite3_column_text(statement, i)),
+                AppendCopyText(buffer, reinterpret_cast<const char *>(sqlite3_column_text(statement, i)),
                                sqlite3_column_bytes(statement, i));
             }
         }
@@ -754,7 +721,7 @@ void copyTableIntoPostgres(DbSession &file, DbSession &to, const TableDef &table
         error = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
     // A failed read abandons the copy, which fails the transaction.
     PQputCopyEnd(connection, error.isEmpty() ? nullptr : "restore failed");
-    const QString copyError = finishCopy(connection);
+    const QString copyError = FinishCopy(connection);
     if (!error.isEmpty())
         throw DatabaseError(error);
     if (!copyError.isEmpty())
@@ -852,7 +819,7 @@ void copyTableFromPostgres(DbSession &from, DbSession &file, const TableDef &tab
         sqlite3_clear_bindings(statement);
     }
     sqlite3_finalize(statement);
-    const QString copyError = finishCopy(connection);
+    const QString copyError = FinishCopy(connection);
     if (!error.isEmpty())
         throw DatabaseError(error);
     if (!copyError.isEmpty())

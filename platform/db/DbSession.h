@@ -26,6 +26,8 @@
 #include <functional>
 #include <optional>
 
+struct sqlite3_stmt;
+
 namespace quenlar {
 
 enum class DbEngine { SQLite, PostgreSQL };
@@ -138,8 +140,9 @@ public:
     QString checkedColumn(const QString &table, const QString &column);
     void forgetColumns() { m_columnCache.clear(); }
 
-    // Refreshes the engine's statistics (after a bulk load).
-    void analyze();
+    // Refreshes the engine's statistics (after a bulk load): of every table,
+    // or of the tables named.
+    void analyze(const QStringList &tables = {});
 
     // Transactions. begin/commit/rollback keep a depth: only the outermost
     // scope talks to the engine. SQLite starts with BEGIN IMMEDIATE, so the
@@ -227,28 +230,44 @@ private:
     bool m_changed = false;
 };
 
-// Inserts many rows with multi-row INSERT statements (one prepared statement
-// reused per batch); used by restores and the benchmark generator.
+// Inserts many rows through the engine's own bulk path: one prepared
+// statement stepped per row on SQLite; on PostgreSQL one COPY that streams
+// the rows while the caller makes the next ones, so the server works while
+// the client does. Between the first add() and flush() the PostgreSQL
+// connection belongs to the copy: run no other statement on it. Used by the
+// benchmark generator. Values are bound, never written into SQL; a null
+// QVariant is NULL, an empty text is ''.
 class BulkInserter
 {
 public:
-    BulkInserter(DbSession &session, const QString &table, const QStringList &columns,
-                 int rowsPerStatement = 0);
+    BulkInserter(DbSession &session, const QString &table, const QStringList &columns);
+    // An unfinished PostgreSQL copy is abandoned (its rows are not written).
+    ~BulkInserter();
+    BulkInserter(const BulkInserter &) = delete;
+    BulkInserter &operator=(const BulkInserter &) = delete;
+
+    // Throws DatabaseError (on PostgreSQL a refused row surfaces by flush()
+    // at the latest).
     void add(const QVariantList &row);
+    // Ends the PostgreSQL copy and reports its outcome; the next add() starts
+    // another.
     void flush();
     qint64 rowsWritten() const { return m_written; }
 
 private:
-    QString statementFor(int rows) const;
+    void addSqlite(const QVariantList &row);
+    void addCopyLine(const QVariantList &row);
+    void sendCopy();
 
     DbSession &m_session;
     QString m_table;
     QStringList m_columns;
-    int m_rowsPerStatement;
-    QVariantList m_pending;
+    sqlite3_stmt *m_statement = nullptr;
+    QByteArray m_copy;
+    bool m_copying = false;
+    QString m_copyError;
     int m_pendingRows = 0;
     qint64 m_written = 0;
-    std::optional<QSqlQuery> m_fullBatch;
 };
 
 } // namespace quenlar

@@ -134,7 +134,23 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
         m_session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + w);
         m_session.exec(QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS SELECT * FROM ") + source
                        + QStringLiteral(" WHERE 1 = 0"));
-        QString insert = QStringLiteral("INSERT INTO ") + w + QStringLiteral(" SELECT * FROM ") + source;
+        // The copy sets the mark as it copies: one pass over the rows, not a
+        // copy followed by an UPDATE of every copied row. Without all-must-
+        // match every row is copied and the condition decides the mark.
+        QStringList selected;
+        QVariantList selectValues;
+        for (const QString &column : m_session.columns(source)) {
+            if (column.compare(kMark, Qt::CaseInsensitive) != 0) {
+                selected << column;
+            } else if (copyAll && !condition.isEmpty()) {
+                selected << QStringLiteral("CASE WHEN ") + condition.sql + QStringLiteral(" THEN true ELSE false END");
+                selectValues += condition.values;
+            } else {
+                selected << (copyAll ? QStringLiteral("false") : QStringLiteral("true"));
+            }
+        }
+        const QString insert = QStringLiteral("INSERT INTO ") + w + QStringLiteral(" SELECT ") + selected.join(u',')
+                               + QStringLiteral(" FROM ") + source;
         // When every field must match, the text fields' patterns join the
         // condition of the copy: only the hits are copied and marked, instead
         // of copying the candidates and unmarking most of them again.
@@ -154,20 +170,11 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
             }
         }
         if (where.isEmpty())
-            m_session.exec(insert);
+            m_session.exec(insert, selectValues);
         else
-            m_session.exec(insert + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")), whereValues);
+            m_session.exec(insert + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")),
+                           selectValues + whereValues);
         const QString setMark = QStringLiteral("UPDATE ") + w + QStringLiteral(" SET ") + kMark + QStringLiteral(" = ?");
-        if (copyAll) {
-            m_session.exec(setMark, {false});
-            if (!condition.isEmpty()) {
-                QVariantList values{true};
-                values += condition.values;
-                m_session.exec(setMark + QStringLiteral(" WHERE ") + condition.sql, values);
-            }
-        } else {
-            m_session.exec(setMark, {true});
-        }
         for (int i = 0; i < searched.size(); ++i) {
             const QString &field = searched.at(i);
             const SearchPattern pattern = SearchPattern::parse(searchTexts.value(i));
