@@ -273,6 +273,7 @@ bool TCSVInportF::InportCon()
     try {
         const int n = insertRows(AD4->session(), m_table, m_mapping.fields(), rows, progress);
         m_progress->hide();
+        kihon.okFlag = true;
         Speak(QString::number(n) + QStringLiteral("件取り込みました"));
         return true;
     } catch (const DatabaseError &e) {

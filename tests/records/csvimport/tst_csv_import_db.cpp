@@ -5,6 +5,7 @@
 
 #include "support/WindowFixture.h"
 
+#include "core/data/ComputerSettings.h"
 #include "platform/TextCodec.h"
 #include "records/csvimport/CsvImportQueries.h"
 #include "records/csvimport/CsvImportWindow.h"
@@ -85,6 +86,7 @@ private Q_SLOTS:
         window->Button1Click(3);
         QCOMPARE(m_fixture->dialogs->shown.last().text, QStringLiteral("データを取り込みますか"));
         QCOMPARE(patientCount(m), before + 2);
+        QVERIFY(kihon.okFlag); // the data table shows the new rows
         QSqlQuery q = m.db.session().exec(QStringLiteral(
             "SELECT furigana1, namae1, jyusyo1, koumoku1, kadouchk, birthday1 FROM user_t ORDER BY kkid"));
         QList<QStringList> rows;
@@ -145,6 +147,14 @@ private Q_SLOTS:
         window->show();
         window->Button1Click(3);
         QCOMPARE(m_fixture->dialogs->shown.last().text, QStringLiteral("インポート先が1つも設定されていません"));
+
+        // Another file: the grid, samples and caption are those of that file.
+        auto *chooser = m_fixture->services.fileChooser(std::make_unique<FakeFileChooser>());
+        chooser->fileAnswer = writeFile(m_dir, QStringLiteral("three.csv"), QByteArray("x,y,z\r\n"));
+        window->henClick(1);
+        QCOMPARE(window->grid()->rowCount(), 3);
+        QCOMPARE(window->grid()->item(2, 0)->text(), QStringLiteral("z"));
+        QVERIFY(window->windowTitle().endsWith(QStringLiteral("three.csv)")));
         window->Button1Click(2);
         QTRY_VERIFY(!alive);
     }
