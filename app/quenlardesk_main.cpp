@@ -11,6 +11,9 @@
 #include "core/dialogs/FormDispatcher.h"
 #include "core/shell/GuardedApplication.h"
 #include "core/dialogs/CoreDialogs.h"
+#include "records/almanac/Almanac.h"
+#include "records/almanac/AlmanacWindow.h"
+#include "records/csvimport/CsvImportWindow.h"
 #include "records/datatable/DataTableWindow.h"
 #include "records/extraction/ExtractionListWindow.h"
 #include "records/recordinput/RecordInputWindow.h"
@@ -43,11 +46,15 @@ int main(int argc, char **argv)
     quenlar::FormDispatcher &dispatcher = quenlar::FormDispatcher::instance();
     dispatcher.setProgramFolderProvider([] { return DBSeti.programFolder; });
     dispatcher.setAlmanacTextProvider([] {
-        return SettingsRows::current().firstText(settingkey::Server, QStringLiteral("memo3"));
+        // A year the practice reaches that the stored text lacks is written in first.
+        SettingsRows rows = SettingsRows::current();
+        return almanacbook::ensureStoredYears(rows, quenlar::AppContext::instance().clock().today().year());
     });
     registerCoreDialogs();
     registerPrintWindow();
     registerDataTableWindow();
+    registerAlmanacWindow();
+    registerCsvImportWindow();
     registerExtractionWindows();
     registerAppointmentDialogs();
     registerRecordInputForm();

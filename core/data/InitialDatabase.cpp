@@ -1,7 +1,9 @@
 #include "core/data/InitialDatabase.h"
 
 #include "core/data/DefaultDefinitions.h"
+#include "core/helpers/AlmanacText.h"
 
+#include "platform/AppContext.h"
 #include "platform/db/Schema.h"
 
 #include <QList>
@@ -105,6 +107,8 @@ SeedTexts coreSeedTexts()
     SeedTexts texts;
     texts.definitionText = defaultDefinitionText();
     texts.widthText = defaultWidthText();
+    const int year = AppContext::instance().clock().today().year();
+    texts.almanacText = almanac::almanacText(year - almanac::kYearsBefore, year + almanac::kYearsAfter);
     return texts;
 }
 

@@ -608,9 +608,16 @@ void TMainF::csvImport()
         || file.isEmpty())
         return;
     ExchangeString = file;
+    kihon.okFlag = false;
     if (csvImportFactory())
         if (QWidget *window = csvImportFactory()())
             FormDispatcher::showModalAndWait(window);
+    // Records came in: the grids show them.
+    if (kihon.okFlag) {
+        kihon.okFlag = false;
+        DataHyoji(0, 0, 0, 1);
+        setWindowTitle(TeigiGdat[1].windowTitle + u' ' + QString::number(rowCount(1)) + QStringLiteral("件"));
+    }
 }
 
 void TMainF::recentMonths(int tag)

@@ -1,0 +1,26 @@
+#pragma once
+// The SQL of the CSV import: inserting the rows of a file in one transaction.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace quenlar {
+
+class DbSession;
+
+namespace csvimport {
+
+// Inserts one record per row into the table, each value bound to its field
+// (fields checked against the table's real columns); columns not imported
+// keep the schema's empty values, a patient is active (kadouchk). One
+// transaction: on an error nothing is stored and DatabaseError
+// "ロールバックしました:" + the engine's message is thrown. progress(done)
+// is called after each row. Returns the number of rows inserted.
+int insertRows(DbSession &session, const QString &table, const QStringList &fields,
+               const QList<QStringList> &rows, const std::function<void(int done)> &progress = {});
+
+} // namespace csvimport
+} // namespace quenlar

@@ -1,0 +1,107 @@
+// The almanac on both engines: a new database holds the years a practice
+// needs, a missing year is written into the stored text (and only once),
+// and the window shows and speaks the chosen year and month.
+
+#include "support/WindowFixture.h"
+
+#include "core/helpers/AlmanacText.h"
+#include "records/almanac/Almanac.h"
+#include "records/almanac/AlmanacWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace quenlar;
+using namespace quenlar::test;
+
+class TestAlmanacWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> m_fixture;
+
+    QString stored(ConnectedModule &m)
+    {
+        return m.rows().firstText(settingkey::Server, QStringLiteral("memo3"));
+    }
+
+private Q_SLOTS:
+    void init() { m_fixture = std::make_unique<WindowFixture>(QDate(2024, 4, 10)); }
+    void cleanup() { m_fixture.reset(); }
+
+    void storedYearsAreKeptSupplied_data() { addEngineRows(); }
+    void storedYearsAreKeptSupplied()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
+        QList<int> expected;
+        for (int y = 2014; y <= 2054; ++y)
+            expected << y;
+        QCOMPARE(almanac::yearsIn(stored(m)), expected);
+
+        // A practice's own section stays; the years around a later year come in.
+        const QString own = QStringLiteral("[2024]\r\nえと=うちの暦\r\n0101=,,,,,\r\n");
+        m.rows().setValue(settingkey::Server, QStringLiteral("memo3"), own);
+        SettingsRows rows = m.rows();
+        const QString text = almanacbook::ensureStoredYears(rows, 2030);
+        QCOMPARE(stored(m), text);
+        QVERIFY(text.contains(own));
+        QCOMPARE(almanac::yearsIn(text).size(), 41);
+        QCOMPARE(almanac::yearsIn(text).first(), 2020);
+        // Nothing missing: the text stays as it is.
+        QCOMPARE(almanacbook::ensureStoredYears(rows, 2030), text);
+    }
+
+    void showsAndSpeaksTheMonth_data() { addEngineRows(); }
+    void showsAndSpeaksTheMonth()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
+        const QString text = almanac::almanacText(2023, 2024);
+        auto window = openWindow<TCalenderF>(text);
+        QVERIFY(window);
+        QCOMPARE(window->yearCombo()->count(), 2);
+        QCOMPARE(window->yearCombo()->currentText(), QStringLiteral("2024年"));
+        QCOMPARE(window->signEdit()->text(), QStringLiteral("甲辰"));
+        QCOMPARE(window->monthList()->currentRow(), 3);
+        QCOMPARE(window->grid()->rowCount(), 30);
+        QCOMPARE(window->grid()->item(14, 0)->text(), QStringLiteral("15"));
+        QCOMPARE(window->grid()->item(14, 4)->text(), QStringLiteral("3月7日"));
+        QCOMPARE(window->grid()->item(14, 5)->text(), QStringLiteral("己酉"));
+        QCOMPARE(window->grid()->item(14, 3)->text(), QStringLiteral("先負"));
+
+        // Down onto 15 April from column 0, on the grid.
+        window->grid()->setFocus();
+        window->grid()->setCurrentCell(13, 0);
+        m_fixture->said();
+        QTest::keyClick(window->grid(), Qt::Key_Down);
+        QCOMPARE(window->grid()->currentRow(), 14);
+        const QStringList said = m_fixture->said();
+        QVERIFY(!said.isEmpty());
+        QVERIFY2(said.last().startsWith(QStringLiteral(" 15日 月曜 雑節 ")), qPrintable(said.last()));
+        QVERIFY(said.last().contains(QStringLiteral(" 六曜 先負 旧暦 3月7日 えと 己酉 せんじつ ")));
+
+        // Another year refills the days and says the year.
+        window->yearCombo()->setCurrentIndex(0);
+        QCOMPARE(window->yearShown(), 2023);
+        QCOMPARE(window->signEdit()->text(), QStringLiteral("癸卯"));
+        QVERIFY(m_fixture->said().contains(QStringLiteral("2023年")));
+        // Another month: its days.
+        window->monthList()->setCurrentRow(1);
+        QCOMPARE(window->grid()->rowCount(), 28);
+
+        window->FileClick(0);
+        const QStringList copied = QGuiApplication::clipboard()->text().split(QStringLiteral("\r\n"));
+        QCOMPARE(copied.size(), 29);
+        QCOMPARE(copied.first(), QStringLiteral("日 曜 雑節 六曜 旧暦 干支 選日"));
+        QVERIFY(m_fixture->said().contains(QStringLiteral("カレンダーコピー")));
+    }
+};
+
+QTEST_MAIN(TestAlmanacWindow)
+#include "tst_almanac_window_db.moc"

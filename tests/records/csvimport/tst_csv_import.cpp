@@ -1,0 +1,92 @@
+// Reading CSV as a spreadsheet writes it, and the mapping of file columns to
+// fields: quoted commas, doubled quotes and line breaks inside cells, the
+// errors that name their line, and targets chosen without duplicates.
+
+#include "records/csvimport/CsvImport.h"
+
+#include <QtTest>
+
+using namespace quenlar;
+using namespace quenlar::csvimport;
+
+using Records = QList<QStringList>;
+
+class TestCsvImport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void parsesRfc4180_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Records>("records");
+        QTest::newRow("plain, CR LF") << "a,b\r\nc,d\r\n" << Records{{"a", "b"}, {"c", "d"}};
+        QTest::newRow("LF, no last break") << "a,b\nc,d" << Records{{"a", "b"}, {"c", "d"}};
+        QTest::newRow("quoted comma") << "\"東京都,千代田区\",x" << Records{{"東京都,千代田区", "x"}};
+        QTest::newRow("doubled quote") << "\"say \"\"hi\"\"\",O'Brien" << Records{{"say \"hi\"", "O'Brien"}};
+        QTest::newRow("break in cell") << "\"1行\r\n2行\",z\r\nnext,row\r\n"
+                                       << Records{{"1行\r\n2行", "z"}, {"next", "row"}};
+        QTest::newRow("empty fields") << ",,\r\n\"\",x" << Records{{"", "", ""}, {"", "x"}};
+        QTest::newRow("empty lines skipped") << "a\r\n\r\nb\r\n\r\n" << Records{{"a"}, {"b"}};
+        QTest::newRow("BOM") << QString(QChar(0xFEFF)) + "a,b" << Records{{"a", "b"}};
+        QTest::newRow("quote inside plain field") << "5'11\",x" << Records{{"5'11\"", "x"}};
+    }
+    void parsesRfc4180()
+    {
+        QFETCH(QString, text);
+        QFETCH(Records, records);
+        const CsvFile file = parseCsv(text);
+        QVERIFY2(file.ok(), qPrintable(file.error));
+        QCOMPARE(file.records, records);
+    }
+
+    void malformedQuotesNameTheirLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("left open") << "a\r\nb\r\n\"open,x\r\nmore" << "3行目の引用符が閉じていません";
+        QTest::newRow("text after") << "a\r\n\"x\r\ny\"z,w" << "3行目の引用符の後に文字があります";
+    }
+    void malformedQuotesNameTheirLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        const CsvFile file = parseCsv(text);
+        QCOMPARE(file.error, error);
+        QVERIFY(file.records.isEmpty());
+    }
+
+    void mappingStepsWithoutDuplicates()
+    {
+        const QList<Target> targets = {{kNoTarget, {}}, {"フリガナ", "furigana1"}, {"氏名", "namae1"}, {"住所", "jyusyo1"}};
+        Mapping m(targets, 3);
+        QCOMPARE(m.step(0, false), 1);
+        QCOMPARE(m.step(1, false), 2); // フリガナ is column 0's
+        QCOMPARE(m.step(2, false), 3);
+        // Everything else taken: round to 取り込みなし.
+        QCOMPARE(m.step(2, false), 0);
+        QCOMPARE(m.step(2, true), 3);  // backwards from 0 wraps to the last
+        QCOMPARE(m.step(0, true), 0);
+        QCOMPARE(m.fields(), (QStringList{"namae1", "jyusyo1"}));
+        QCOMPARE(m.assignedColumns(), (QList<int>{1, 2}));
+        // Any number of columns may stay 取り込みなし.
+        Mapping none(targets, 2);
+        QVERIFY(!none.anyAssigned());
+    }
+
+    void rowsFollowTheMapping()
+    {
+        const QList<Target> targets = {{kNoTarget, {}}, {"氏名", "namae1"}, {"電話", "tel1"}};
+        Mapping m(targets, 5);
+        m.step(4, false); // the fifth item can be assigned
+        m.step(4, false);
+        m.step(0, false);
+        const Records records = {{"名前", "x", "y", "z", "電話"}, {"山田", "1", "2", "3", "03-1", "extra"}, {"田中"}};
+        QCOMPARE(importRows(records, m, true), (Records{{"山田", "03-1"}, {"田中", ""}}));
+        QCOMPARE(importRows(records, m, false).size(), 3);
+        QCOMPARE(sampleItems(records).size(), 5);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCsvImport)
+#include "tst_csv_import.moc"

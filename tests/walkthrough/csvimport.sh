@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Walk-through of the CSV import by keys alone: a file saved by a
+# spreadsheet (CP932, CR LF, a quoted cell with a comma and doubled quotes)
+# chosen from the data table's file menu, its two columns given the fields
+# フリガナ and 氏名 with Space, imported with F5 and はい; the patients are
+# then in the database cell for cell.
+#
+# Usage: csvimport.sh BUILD_DIR
+
+here=$(cd "$(dirname "$0")" && pwd)
+expected=/dev/null
+source "$here/lib.sh"
+command -v sqlite3 >/dev/null || { echo "walkthrough: sqlite3 is missing"; exit 77; }
+command -v iconv >/dev/null || { echo "walkthrough: iconv is missing"; exit 77; }
+start_desk
+
+csv="$HOME/kanja.csv"
+printf 'ﾔﾏﾀﾞ ﾊﾅｺ,"山田, ""花子"""\r\nｵﾌﾞﾗｲｴﾝ,O'"'"'Brien\r\n' | iconv -f UTF-8 -t CP932 >"$csv" \
+    || fail "the CSV file could not be written"
+
+wait_for "メイン画面" || fail "the main window never spoke"
+settle 0
+sleep 1.5
+
+key alt+e Return                                 # データ表(&E) > データ表
+wait_for "データ表" || fail "the data table did not open"
+
+key alt+f c                                      # ファイル > CSVデータの取り込み(&C)
+sleep 1                                          # the file dialog
+before=$(lines)
+xdotool type --delay 40 "$csv"
+settle "$before"
+key Return
+wait_for "CSVファイル１行目の" || fail "the import window did not open"
+
+key Tab                                          # the mapping grid, first column of the file
+key space                                        # → フリガナ
+key Down space                                   # → 氏名 (フリガナ is taken)
+grep -q "氏名" "$log" || fail "the second column was not given 氏名"
+key F5                                           # データを取り込みますか
+wait_for "データを取り込みますか" || fail "the import was not asked for"
+key Return                                       # はい
+wait_for "2件取り込みました" || fail "the rows were not imported"
+sleep 1
+
+db=$(find "$root" -name quenlar.db | head -n1)
+[ -n "$db" ] || fail "no database file under the root"
+rows=$(sqlite3 -separator '|' "$db" "SELECT furigana1, namae1, kadouchk FROM user_t ORDER BY kkid" 2>&1)
+want=$(printf 'ﾔﾏﾀﾞ ﾊﾅｺ|山田, "花子"|1\nｵﾌﾞﾗｲｴﾝ|O'"'"'Brien|1')
+[ "$rows" = "$want" ] || fail "the database holds: $rows"
+
+key Escape                                       # the data table closes
+key alt+f Return
+for _ in $(seq 200); do kill -0 "$desk" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$desk" 2>/dev/null && fail "the program did not end"
+echo "walkthrough: the CSV file was imported by keys"
