@@ -14,6 +14,7 @@
 #include "records/datatable/DataTableWindow.h"
 #include "records/extraction/ExtractionListWindow.h"
 #include "records/recordinput/RecordInputWindow.h"
+#include "records/postal/PostalDictionaryWindow.h"
 #include "appointments/AppointmentDialogs.h"
 #include "accounts/totals/TotalsWindow.h"
 #include "accounts/receipts/ItemisedReceiptWindow.h"
@@ -51,6 +52,7 @@ int main(int argc, char **argv)
     registerExtractionWindows();
     registerAppointmentDialogs();
     registerRecordInputForm();
+    registerPostalDictionaryWindow();
     registerTotalsWindow();
     registerItemisedReceiptWindows();
     registerReceiptWindows();
