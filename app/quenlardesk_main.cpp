@@ -17,6 +17,7 @@
 #include "records/datatable/DataTableWindow.h"
 #include "records/extraction/ExtractionListWindow.h"
 #include "records/recordinput/RecordInputWindow.h"
+#include "records/postal/PostalDictionaryWindow.h"
 #include "appointments/AppointmentDialogs.h"
 #include "accounts/totals/TotalsWindow.h"
 #include "accounts/receipts/ItemisedReceiptWindow.h"
@@ -58,6 +59,7 @@ int main(int argc, char **argv)
     registerExtractionWindows();
     registerAppointmentDialogs();
     registerRecordInputForm();
+    registerPostalDictionaryWindow();
     registerTotalsWindow();
     registerItemisedReceiptWindows();
     registerReceiptWindows();

@@ -182,11 +182,14 @@ QList<TableDef> buildPostalTables()
     TableDef sigun = makeTable(QStringLiteral("sigun_t"), QString(),
                                {QStringLiteral("kenno"), QStringLiteral("kuno"), QStringLiteral("kufurigana"),
                                 QStringLiteral("kumei")},
-                               {{QStringLiteral("sigun_t_kuno"), {QStringLiteral("kuno")}}});
+                               {{QStringLiteral("sigun_t_kuno"), {QStringLiteral("kuno")}},
+                                {QStringLiteral("sigun_t_kenno"), {QStringLiteral("kenno"), QStringLiteral("kufurigana")}}});
     TableDef tiku = makeTable(QStringLiteral("tiku_t"), QString(),
                               {QStringLiteral("kenno"), QStringLiteral("kuno"), QStringLiteral("tikufurigana"),
                                QStringLiteral("youbin"), QStringLiteral("tikumei")},
-                              {{QStringLiteral("tiku_t_youbin"), {QStringLiteral("youbin")}}});
+                              {{QStringLiteral("tiku_t_youbin"), {QStringLiteral("youbin")}},
+                               {QStringLiteral("tiku_t_kuno"), {QStringLiteral("kuno"), QStringLiteral("tikufurigana")}},
+                               {QStringLiteral("tiku_t_tikumei"), {QStringLiteral("tikumei")}}});
     return {sigun, tiku};
 }
 

@@ -1006,9 +1006,13 @@ void TMDatainputF::openItem()
             return;
         kihon.okFlag = false;
         const QString answer = ExchangeString;
-        entry->edit->setText(GetCommaItem(answer, 1));
+        // The dictionary may hand back the postcode or the address alone:
+        // an empty item leaves its field as it was.
+        const QString postcode = GetCommaItem(answer, 1);
         const QString address = answer.section(u',', 1);
-        if (Entry *a = entryOf(QStringLiteral("jyusyo1")))
+        if (!postcode.isEmpty())
+            entry->edit->setText(postcode);
+        if (Entry *a = entryOf(QStringLiteral("jyusyo1")); a && !address.isEmpty())
             setEntryText(*a, address);
         changed();
         StopSpeech();

@@ -23,6 +23,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
 #include <QtTest>
@@ -594,6 +597,54 @@ private Q_SLOTS:
         QVERIFY(w);
         QCOMPARE(m_dialogs->shown.size(), shown + 1);
         QCOMPARE(m_dialogs->shown.last().text, recordinput::closedDayWarning(20240612, QStringLiteral("研修")));
+    }
+
+    // The postal dictionary hands back the postcode, the address or both;
+    // what it leaves empty keeps the form's field as it was.
+    void postalAnswerFillsOnlyWhatItCarries_data() { addEngineRows(); }
+    void postalAnswerFillsOnlyWhatItCarries()
+    {
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        QTemporaryDir programFolder;
+        QDir(programFolder.path()).mkpath(QStringLiteral("youbindic"));
+        QFile dictionary(programFolder.filePath(QStringLiteral("youbindic/youbin.db")));
+        QVERIFY(dictionary.open(QIODevice::WriteOnly));
+        dictionary.close();
+        FormDispatcher &dispatcher = FormDispatcher::instance();
+        dispatcher.setProgramFolderProvider([&] { return programFolder.path(); });
+        QString answer;
+        dispatcher.registerForm(QStringLiteral("郵便辞書"), [&answer] {
+            ExchangeString = answer;
+            kihon.okFlag = true;
+            auto *w = new QWidget;
+            QTimer::singleShot(0, w, &QWidget::close);
+            return w;
+        });
+        struct Case {
+            QString answer, postcode, address;
+        };
+        const QList<Case> cases = {
+            {QStringLiteral("530-0001,大阪府大阪市北区梅田"), QStringLiteral("530-0001"), QStringLiteral("大阪府大阪市北区梅田")},
+            {QStringLiteral("100-0001"), QStringLiteral("100-0001"), QStringLiteral("元の住所")},
+            {QStringLiteral(",千代田"), QStringLiteral("999-9999"), QStringLiteral("千代田")},
+        };
+        for (const Case &c : cases) {
+            auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1"));
+            QVERIFY(w);
+            QLineEdit *postcode = control<QLineEdit>(w.get(), "postcode1");
+            QLineEdit *address = control<QLineEdit>(w.get(), "jyusyo1");
+            postcode->setText(QStringLiteral("999-9999"));
+            address->setText(QStringLiteral("元の住所"));
+            postcode->setFocus();
+            QTRY_VERIFY(w->menuAction(10)->isVisible());
+            answer = c.answer;
+            w->menuAction(10)->trigger();
+            QCOMPARE(postcode->text(), c.postcode);
+            QCOMPARE(address->text(), c.address);
+            QVERIFY(!kihon.okFlag);
+        }
+        dispatcher.registerForm(QStringLiteral("郵便辞書"), {});
+        dispatcher.setProgramFolderProvider({});
     }
 
     void fiscalLockGoesByTheRecordsOwnDate_data() { addEngineRows(); }
