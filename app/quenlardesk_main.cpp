@@ -13,6 +13,7 @@
 #include "core/dialogs/CoreDialogs.h"
 #include "records/datatable/DataTableWindow.h"
 #include "records/extraction/ExtractionListWindow.h"
+#include "records/phonebook/PhoneBookWindow.h"
 #include "records/recordinput/RecordInputWindow.h"
 #include "appointments/AppointmentDialogs.h"
 #include "accounts/totals/TotalsWindow.h"
@@ -49,6 +50,7 @@ int main(int argc, char **argv)
     registerPrintWindow();
     registerDataTableWindow();
     registerExtractionWindows();
+    registerPhoneBookWindows();
     registerAppointmentDialogs();
     registerRecordInputForm();
     registerTotalsWindow();
