@@ -16,6 +16,7 @@
 #include "records/csvimport/CsvImportWindow.h"
 #include "records/datatable/DataTableWindow.h"
 #include "records/extraction/ExtractionListWindow.h"
+#include "records/phonebook/PhoneBookWindow.h"
 #include "records/recordinput/RecordInputWindow.h"
 #include "records/postal/PostalDictionaryWindow.h"
 #include "appointments/AppointmentDialogs.h"
@@ -57,6 +58,7 @@ int main(int argc, char **argv)
     registerAlmanacWindow();
     registerCsvImportWindow();
     registerExtractionWindows();
+    registerPhoneBookWindows();
     registerAppointmentDialogs();
     registerRecordInputForm();
     registerPostalDictionaryWindow();

@@ -1,6 +1,8 @@
 // The data table window: three linked spoken grids and the mailbox poll.
 
 #include "records/datatable/DataTableWindow.h"
+#include "records/datatable/CheckTableWindow.h"
+#include "records/datatable/RecentMonthsWindow.h"
 
 #include "core/data/ChangeNotices.h"
 #include "core/data/ComputerSettings.h"
@@ -612,6 +614,8 @@ void TMainF::mailboxRead(const BackgroundPoll::Outcome &read)
 void registerDataTableWindow()
 {
     FormDispatcher::instance().registerForm(QStringLiteral("データ表"), [] { return new TMainF; });
+    FormDispatcher::instance().registerForm(QStringLiteral("チェック変更表"), [] { return new TMain_chkhenjoF; });
+    TMainF::setRecentMonthsFactory([] { return new TNew_kanjya_setF; });
 }
 
 } // namespace quenlar

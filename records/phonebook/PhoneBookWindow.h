@@ -1,0 +1,96 @@
+#pragma once
+// The phone book (TTelF, window kind "電話帳"): every entry of tel_t by
+// reading in one spoken grid built from the field definitions of record
+// kind 5. Entries are added and corrected through the record input form;
+// rows are checked for address printing; a number is dialled through the
+// dial window, an address opens the mail program, the addresses go out as
+// CSV. Timer2 reads this computer's mailbox every 5000 ms in server and
+// client modes and refreshes the list when another computer changed it.
+// The rules live in PhoneBook and PhoneBookQueries.
+
+#include "core/data/BackgroundPoll.h"
+#include "core/data/Reconnector.h"
+#include "core/widgets/SpokenWindow.h"
+#include "records/phonebook/PhoneBookQueries.h"
+
+#include <QList>
+#include <QString>
+#include <QTimer>
+
+class QAction;
+class QKeyEvent;
+class QMenu;
+class QMenuBar;
+
+namespace quenlar {
+
+class SpokenGrid;
+
+class TTelF : public SpokenDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TTelF(QWidget *parent = nullptr);
+    ~TTelF() override;
+
+    void GridSet();
+    // Refills the list; the cursor rests on the entry selectId, else on the first row.
+    void DataHyoji(int selectId);
+    void HensyuCon(int tag);
+    void Timer2Timer();
+
+    SpokenGrid *grid() const { return m_grid; }
+    int rowCount() const { return int(m_keys.size()); }
+    int markCount() const { return m_markCount; }
+    int cursorTelid() const;
+    const PhoneBookColumns &columns() const { return m_columns; }
+    QTimer &timer2() { return m_timer2; }
+    QMenuBar *mainMenu() const { return m_menuBar; }
+    QAction *menuItem(const QString &name) const;
+    QMenu *submenu(const QString &name) const;
+
+protected:
+    bool keyDown(QWidget *receiver, QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    void HenClick(QAction *item);
+    void insatuClick(QAction *item);
+    bool kanaKeyPreview(QKeyEvent *event);
+    void speakRow(const QString &prefix);
+    void applyWidths();
+    void storeWidth(int column, int width);
+    void clearGrid();
+    void toggleMark();
+    void markMenus();
+    void recordCommand(int tag);
+    void simpleExtraction();
+    void levelChanged(int level, QString &announcement);
+    bool cellWidth();
+    void toggleQuickSearch(QAction *item);
+    void saveSettings();
+    void mailboxRead(const BackgroundPoll::Outcome &read);
+    void connectionLost();
+    QString title() const;
+
+    PhoneBookQueries m_queries;
+    PhoneBookColumns m_columns;
+    QList<PhoneBookKey> m_keys;
+    SpokenGrid *m_grid = nullptr;
+    QMenuBar *m_menuBar = nullptr;
+    QString m_printItems;
+    int m_markCount = 0;
+    bool m_sizing = false;
+    bool m_mailboxReading = false;
+    bool m_lossShown = false;
+    Reconnector m_reconnector;
+    QTimer m_timer2;
+};
+
+// Registers the phone book and the dial window with the dispatcher.
+void registerPhoneBookWindows();
+
+} // namespace quenlar
