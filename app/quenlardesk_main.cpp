@@ -11,6 +11,8 @@
 #include "core/dialogs/FormDispatcher.h"
 #include "core/shell/GuardedApplication.h"
 #include "core/dialogs/CoreDialogs.h"
+#include "core/admin/FieldDefinitionEditorWindow.h"
+#include "core/admin/SelectionListEditorWindow.h"
 #include "records/datatable/DataTableWindow.h"
 #include "records/extraction/ExtractionListWindow.h"
 #include "records/recordinput/RecordInputWindow.h"
@@ -54,6 +56,8 @@ int main(int argc, char **argv)
     registerTotalsWindow();
     registerItemisedReceiptWindows();
     registerReceiptWindows();
+    registerSelectionListEditor();
+    registerFieldDefinitionEditor();
 
     const StartupResult start = RunProgramStart([](const QString &parameters, QString &answer) {
         kihon.okFlag = false;
