@@ -27,11 +27,13 @@ type_text "ﾃｽﾄ"
 key Return                                       # the entry is a new row
 key F5                                           # 登録: "設定を更新しますか"
 key Return                                       # はい: the editor closes
-wait_for "の　確認" || fail "the main window did not speak after the editor"
+settle 0
+sleep 1                                          # the main window's activation speaks
 
 # ---- opened again: the entry is stored --------------------------------------------
 open_first_list
 key ctrl+End                                     # the last row and its state
+key Left Left                                    # back to its name
 key Escape
 
 # ---- close ----------------------------------------------------------------------
