@@ -14,6 +14,8 @@
 #include "records/almanac/Almanac.h"
 #include "records/almanac/AlmanacWindow.h"
 #include "records/csvimport/CsvImportWindow.h"
+#include "core/admin/FieldDefinitionEditorWindow.h"
+#include "core/admin/SelectionListEditorWindow.h"
 #include "records/datatable/DataTableWindow.h"
 #include "records/extraction/ExtractionListWindow.h"
 #include "records/phonebook/PhoneBookWindow.h"
@@ -65,6 +67,8 @@ int main(int argc, char **argv)
     registerTotalsWindow();
     registerItemisedReceiptWindows();
     registerReceiptWindows();
+    registerSelectionListEditor();
+    registerFieldDefinitionEditor();
 
     const StartupResult start = RunProgramStart([](const QString &parameters, QString &answer) {
         kihon.okFlag = false;

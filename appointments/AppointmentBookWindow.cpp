@@ -16,7 +16,9 @@
 #include "core/speech/Speech.h"
 #include "core/helpers/SpokenWords.h"
 #include "core/speech/VoiceQueue.h"
+#include "core/listwindows/ListMenus.h"
 #include "core/widgets/InputWidths.h"
+#include "core/widgets/SelectionSettingsMenu.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
@@ -193,6 +195,9 @@ void TYoteiF::buildMenus()
     QMenu *settings = MainMenu1->addMenu(QStringLiteral("環境設定(&M)"));
     settings->setObjectName(QStringLiteral("kankyo0"));
     addItem(settings, QStringLiteral("定義設定(&D)"), 10, QStringLiteral("kankyo1"));
+    QMenu *lists = settings->addMenu(QStringLiteral("各選択設定(&S)"));
+    lists->setObjectName(QStringLiteral("selectset0"));
+    BuildSelectionSettingsMenu(lists, [this](QAction *item) { SelectClick(item); });
     addItem(settings, QStringLiteral("休診日設定"), 5, QStringLiteral("kyusinSetF"));
     QMenu *reading = settings->addMenu(QStringLiteral("日付読み設定"));
     reading->setObjectName(QStringLiteral("Kan5"));
@@ -208,6 +213,18 @@ void TYoteiF::buildMenus()
     AddkomokuSet0->setObjectName(QStringLiteral("AddkomokuSet0"));
     rebuildQuickSearchMenu();
     checkMenus();
+}
+
+void TYoteiF::SelectClick(QAction *item)
+{
+    StopSpeech();
+    if (OpenListEditor(item)) {
+        kihon.okFlag = false;
+        LoadSingleEtcList(QStringLiteral("clist2"));
+        LoadEtcLists();
+        DataHyoji(currentYoteiid());
+    }
+    speakCurrentRow(QString());
 }
 
 void TYoteiF::rebuildDateMenu()

@@ -75,6 +75,8 @@ private:
     void buildMenus();
     void rebuildDateMenu();
     void rebuildQuickSearchMenu();
+    // A list chosen under 各選択設定: its editor, then the lists read again.
+    void SelectClick(QAction *item);
     void applyColumnWidths();
     QList<appointmentbook::QuickSearchItem> quickSearchItems() const;
     QAction *addItem(QMenu *menu, const QString &caption, int tag, const QString &name = QString());

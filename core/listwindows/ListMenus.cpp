@@ -4,6 +4,7 @@
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
+#include "core/data/ListEditorRequest.h"
 #include "core/helpers/ParamText.h"
 #include "core/widgets/SelectionSettingsMenu.h"
 
@@ -109,24 +110,7 @@ void BuildAggregationMenu(QMenu *menuItem, const MenuClickHandler &onClick)
 
 QString ListEditorParameterText(const QString &itemName, int itemTag, const QString &caption)
 {
-    const bool details = itemName.contains(QStringLiteral("mlistb"), Qt::CaseInsensitive);
-    QString columns;
-    if (itemName.contains(QStringLiteral("slists"), Qt::CaseInsensitive))
-        columns = QStringLiteral("no|No;str|名前;chk|表示;jyotai|状態");
-    else if (itemName.contains(QStringLiteral("clist"), Qt::CaseInsensitive))
-        columns = QStringLiteral("no|No;furi|フリガナ;str|名前;chk|表示;key|key;jyotai|状態");
-    else if (details)
-        columns = QStringLiteral("no|No;str|名前;kingaku|金額;chk|表示;key|key;jyotai|状態");
-    else
-        columns = QStringLiteral("no|No;str|名前;chk|表示;key|key;jyotai|状態");
-    const QString section = QStringLiteral("設定");
-    QString text = QStringLiteral("[設定]\r\n");
-    SetSectionValue(text, section, QStringLiteral("Tablemei"), details ? QStringLiteral("mlistB_t") : QStringLiteral("ETC_T"));
-    SetSectionValue(text, section, QStringLiteral("fieldmei"), details ? QStringLiteral("mlistaid") : itemName);
-    SetSectionValue(text, section, QStringLiteral("mlistaid"), QString::number(itemTag));
-    SetSectionValue(text, section, QStringLiteral("caption"), StripLineBreaks(caption));
-    SetSectionValue(text, section, QStringLiteral("項目"), columns);
-    return text;
+    return ListEditorRequest::forMenuItem(itemName, itemTag, caption).toText();
 }
 
 bool OpenListEditor(QAction *menuItem)

@@ -16,6 +16,7 @@
 #include "core/shell/GuardedApplication.h"
 #include "core/shell/MainMenuLogic.h"
 #include "core/widgets/SelectionSettingsMenu.h"
+#include "core/data/ListEditorRequest.h"
 #include "core/data/SelectionLists.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
@@ -783,14 +784,7 @@ void TAMinmenuF::SelectClick(QAction *item)
     if (refusedBeforeLogin())
         return;
     // The list editor of the item's selection list.
-    const bool treatmentDetails = item->objectName().contains(QStringLiteral("mlistb"), Qt::CaseInsensitive);
-    QString parameters = QStringLiteral("[設定]\r\n");
-    SetSectionValue(parameters, QStringLiteral("設定"), QStringLiteral("Tablemei"),
-                    treatmentDetails ? QStringLiteral("mlistB_t") : QStringLiteral("ETC_T"));
-    SetSectionValue(parameters, QStringLiteral("設定"), QStringLiteral("fieldmei"),
-                    treatmentDetails ? QStringLiteral("mlistaid") : item->objectName());
-    SetSectionValue(parameters, QStringLiteral("設定"), QStringLiteral("mlistaid"), QString::number(tagOf(item)));
-    SetSectionValue(parameters, QStringLiteral("設定"), QStringLiteral("caption"), item->text());
+    const QString parameters = quenlar::ListEditorRequest::forMenuItem(item->objectName(), tagOf(item), item->text()).toText();
     openWindow(QStringLiteral("分類設定"), parameters);
     QPushButton *last = m_buttons.value(m_lastButton);
     quenlar::VoiceQueue::current().Voice((last ? last->text() : QString()) + QStringLiteral("の　確認"));

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include <functional>
+
 namespace quenlar {
 
 void ClearMenuAndSubmenus(QMenu *menu)
@@ -29,6 +31,31 @@ QAction *AddMenuEntry(QMenu *menu, const MenuItemEntry &entry, const MenuClickHa
     return item;
 }
 
+namespace {
+// The items of one record kind's list fields (those accepted), details of
+// the treatment items under the mlistb field.
+void addListItems(QMenu *menu, const Gdat &definition, const std::function<bool(const QString &)> &accept,
+                  const MenuClickHandler &onClick)
+{
+    for (const selectteigitype &field : definition.listFields) {
+        if (!accept(field.fieldName))
+            continue;
+        const QString caption = field.displayName + u'(' + field.fieldName + u')';
+        if (field.fieldName.compare(QStringLiteral("mlistb"), Qt::CaseInsensitive) != 0) {
+            AddMenuEntry(menu, MenuItemEntry{field.fieldName, caption, 0}, onClick);
+            continue;
+        }
+        QMenu *details = menu->addMenu(caption);
+        details->setObjectName(field.fieldName);
+        if (!AD4)
+            continue;
+        int i = 0;
+        for (const ShownTreatmentItem &item : ShownMlistaItems(AD4->session()))
+            AddMenuEntry(details, MenuItemEntry{QStringLiteral("mlistb%1").arg(++i), item.text, item.id}, onClick);
+    }
+}
+} // namespace
+
 void BuildSelectionSettingsMenu(QMenu *menuItem, const MenuClickHandler &onClick)
 {
     if (!menuItem)
@@ -38,21 +65,18 @@ void BuildSelectionSettingsMenu(QMenu *menuItem, const MenuClickHandler &onClick
         const Gdat &definition = TeigiGdat[kind];
         QMenu *kindMenu = menuItem->addMenu(definition.windowTitle);
         kindMenu->setObjectName(QStringLiteral("sentaku%1").arg(kind));
-        for (const selectteigitype &field : definition.listFields) {
-            const QString caption = field.displayName + u'(' + field.fieldName + u')';
-            if (field.fieldName.compare(QStringLiteral("mlistb"), Qt::CaseInsensitive) != 0) {
-                AddMenuEntry(kindMenu, MenuItemEntry{field.fieldName, caption, 0}, onClick);
-                continue;
-            }
-            QMenu *details = kindMenu->addMenu(caption);
-            details->setObjectName(field.fieldName);
-            if (!AD4)
-                continue;
-            int i = 0;
-            for (const ShownTreatmentItem &item : ShownMlistaItems(AD4->session()))
-                AddMenuEntry(details, MenuItemEntry{QStringLiteral("mlistb%1").arg(++i), item.text, item.id}, onClick);
-        }
+        addListItems(kindMenu, definition, [](const QString &) { return true; }, onClick);
     }
+}
+
+void BuildFormSelectionSettingsMenu(QMenu *menuItem, int kind, const QStringList &fieldNames,
+                                    const MenuClickHandler &onClick)
+{
+    if (!menuItem || kind < 1 || kind > 5)
+        return;
+    ClearMenuAndSubmenus(menuItem);
+    addListItems(menuItem, TeigiGdat[kind],
+                 [&fieldNames](const QString &name) { return fieldNames.contains(name, Qt::CaseInsensitive); }, onClick);
 }
 
 } // namespace quenlar

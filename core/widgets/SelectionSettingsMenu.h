@@ -6,6 +6,8 @@
 
 #include "core/widgets/RuntimeControls.h"
 
+#include <QStringList>
+
 class QAction;
 class QMenu;
 
@@ -17,5 +19,9 @@ void ClearMenuAndSubmenus(QMenu *menu);
 QAction *AddMenuEntry(QMenu *menu, const MenuItemEntry &entry, const MenuClickHandler &onClick);
 
 void BuildSelectionSettingsMenu(QMenu *menuItem, const MenuClickHandler &onClick);
+// The 選択設定 menu of one record form: only the lists of the given fields
+// of that record kind (1 to 5), straight under the menu.
+void BuildFormSelectionSettingsMenu(QMenu *menuItem, int kind, const QStringList &fieldNames,
+                                    const MenuClickHandler &onClick);
 
 } // namespace quenlar

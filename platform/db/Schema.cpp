@@ -155,12 +155,13 @@ QList<TableDef> buildLastingTables()
     tables << makeTable(QStringLiteral("etc_t"), QStringLiteral("idno"),
                         {QStringLiteral("fi"), QStringLiteral("id"), QStringLiteral("str"), QStringLiteral("furi"),
                          QStringLiteral("key"), QStringLiteral("chk"), QStringLiteral("sortno")},
-                        {{QStringLiteral("etc_t_fi_id"), {QStringLiteral("fi"), QStringLiteral("id")}}});
+                        {{QStringLiteral("etc_t_list_id"), {QStringLiteral("fi"), QStringLiteral("id")}, true}});
     tables << makeTable(QStringLiteral("mlistb_t"), QStringLiteral("idno"),
                         {QStringLiteral("aid"), QStringLiteral("id"), QStringLiteral("str"),
                          QStringLiteral("kingaku"), QStringLiteral("key"), QStringLiteral("chk"),
                          QStringLiteral("sortno")},
-                        {{QStringLiteral("mlistb_t_aid"), {QStringLiteral("aid")}}});
+                        {{QStringLiteral("mlistb_t_aid"), {QStringLiteral("aid")}},
+                         {QStringLiteral("mlistb_t_list_id"), {QStringLiteral("aid"), QStringLiteral("id")}, true}});
     tables << makeTable(QStringLiteral("hojo_t"), QStringLiteral("idno"),
                         QStringList{QStringLiteral("syu"), QStringLiteral("koumoku1"), QStringLiteral("pass"),
                                     QStringLiteral("hizuke1"), QStringLiteral("hizuke2"), QStringLiteral("chk1")}
@@ -341,6 +342,9 @@ int ensureIndexes(DbSession &session)
             if (index.unique) {
                 try {
                     if (table.name == u"hizuke_t" && ensureClosedDayUniqueDate(session))
+                        ++created;
+                    else if (index.columns.size() == 2 && index.columns.last() == u"id"
+                             && ensureUniqueListIds(session, table.name, index.columns.first(), index.name))
                         ++created;
                 } catch (const DatabaseError &) {
                 }
@@ -550,6 +554,38 @@ bool ensureClosedDayUniqueDate(DbSession &session)
                          {date, remark, closed});
         }
         session.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS hizuke_t_day ON hizuke_t (hizuke)"));
+    });
+    return true;
+}
+
+bool ensureUniqueListIds(DbSession &session, const QString &table, const QString &listColumn,
+                         const QString &indexName)
+{
+    const QString indexSql =
+        session.isPostgres()
+            ? QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname = ?")
+            : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?");
+    if (session.scalar(indexSql, {indexName}).toInt() > 0)
+        return false;
+    const QString t = session.checkedTable(table);
+    const QString list = session.checkedColumn(t, listColumn);
+    session.runInTransaction([&] {
+        session.lockTableForWrite(t);
+        // Entries sharing an id within one list: the first stored keeps it
+        // (lookups found that one already), the others get new ids.
+        QSqlQuery dup = session.exec(QStringLiteral("SELECT a.idno, a.") + list + QStringLiteral(" FROM ") + t
+                                     + QStringLiteral(" a WHERE EXISTS (SELECT 1 FROM ") + t + QStringLiteral(" b WHERE b.")
+                                     + list + QStringLiteral(" = a.") + list
+                                     + QStringLiteral(" AND b.id = a.id AND b.idno < a.idno) ORDER BY a.idno"));
+        QList<std::pair<qint64, QVariant>> moved;
+        while (dup.next())
+            moved.append({dup.value(0).toLongLong(), dup.value(1)});
+        for (const auto &[idno, listValue] : moved) {
+            const qint64 next = session.nextNumber(t, QStringLiteral("id"), list + QStringLiteral(" = ?"), {listValue});
+            session.exec(QStringLiteral("UPDATE ") + t + QStringLiteral(" SET id = ? WHERE idno = ?"), {next, idno});
+        }
+        session.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ") + indexName + QStringLiteral(" ON ") + t
+                     + QStringLiteral(" (") + list + QStringLiteral(", id)"));
     });
     return true;
 }

@@ -99,6 +99,11 @@ QStringList createWorkTableAsStatements(const QString &workTable, const QString 
 // the unique index on the date, in one transaction. Nothing happens when the
 // index is there; true when it ran.
 bool ensureClosedDayUniqueDate(DbSession &session);
+// Gives a selection list's entries distinct ids (an entry that shares its
+// id with an earlier one of the same list gets the list's next id) and adds
+// the unique index on the list column and id; false when it was there.
+bool ensureUniqueListIds(DbSession &session, const QString &table, const QString &listColumn,
+                         const QString &indexName);
 
 // The postal-code dictionary: a separate read-only SQLite file.
 const QList<TableDef> &postalTables();

@@ -171,6 +171,7 @@ TMDatainputF::TMDatainputF(QWidget *parent)
     setCentralWidget(scroll);
     buildMenus();
     buildControls();
+    buildSelectMenu();
     if (m_params.isAdd())
         prefill();
     applyModeState();
@@ -264,22 +265,6 @@ void TMDatainputF::buildMenus()
     for (QAction *a : edit->actions())
         a->setShortcutContext(Qt::WindowShortcut);
     m_selectMenu = bar->addMenu(QStringLiteral("選択設定"));
-    BuildSelectionSettingsMenu(m_selectMenu, [this](QAction *item) {
-        if (!OpenListEditor(item))
-            return;
-        kihon.okFlag = false;
-        try {
-            LoadMlistbLists(true);
-            LoadSingleEtcList(m_params.gindex == 4 ? QStringLiteral("clist2") : QStringLiteral("clist1"));
-            LoadEtcLists();
-            refillCombos();
-            if (AD4)
-                ChangeNoticeService(AD4->session(), DBSeti.computerSettingName, AD4->mode())
-                    .notifyOthers(QStringLiteral("select"), false);
-        } catch (const DatabaseError &e) {
-            tellDatabaseError(e);
-        }
-    });
     QMenu *view = bar->addMenu(QStringLiteral("表示"));
     add(view, QStringLiteral("入力幅変更"), 17);
     view->menuAction()->setVisible(kihon.cellWidthMenu && kihon.enlargedInput);
@@ -298,6 +283,30 @@ void TMDatainputF::buildMenus()
             }
         });
     }
+}
+
+void TMDatainputF::buildSelectMenu()
+{
+    BuildFormSelectionSettingsMenu(m_selectMenu, m_params.gindex, m_fieldList.split(u',', Qt::SkipEmptyParts),
+                                   [this](QAction *item) { selectListEdited(item); });
+}
+
+void TMDatainputF::selectListEdited(QAction *item)
+{
+    if (!OpenListEditor(item))
+        return;
+    kihon.okFlag = false;
+    // The editor told the other computers in its own registration.
+    try {
+        LoadMlistbLists(true);
+        LoadSingleEtcList(m_params.gindex == 4 ? QStringLiteral("clist2") : QStringLiteral("clist1"));
+        LoadEtcLists();
+        refillCombos();
+    } catch (const DatabaseError &e) {
+        tellDatabaseError(e);
+    }
+    // Not from inside the item's own signal: the rebuild deletes it.
+    QTimer::singleShot(0, this, [this] { buildSelectMenu(); });
 }
 
 void TMDatainputF::buildControls()

@@ -63,6 +63,9 @@ private:
 
     void buildMenus();
     void buildControls();
+    // The 選択設定 menu: the lists of the form's own fields.
+    void buildSelectMenu();
+    void selectListEdited(QAction *item);
     void prefill();
     void loadRecord();
     void applyModeState();

@@ -60,7 +60,9 @@ private Q_SLOTS:
         QVERIFY(EtcListCache().isEmpty());
         QCOMPARE(GetEtcListText(QStringLiteral("clist1"), 1), QStringLiteral("登録なし"));
 
-        // Interleaved by IDNO, ordered by sortno within a list.
+        // Interleaved by IDNO, ordered by sortno within a list. The list
+        // holds an id twice, as a database made before ids were unique can.
+        m.db.session().exec(QStringLiteral("DROP INDEX etc_t_list_id"));
         addEtc(m, QStringLiteral("slistn2"), 1, QStringLiteral("B1"), 2);
         addEtc(m, QStringLiteral("slistn1"), 1, QStringLiteral("A1"), 1);
         addEtc(m, QStringLiteral("slistn2"), 2, QStringLiteral("B2"), 1);

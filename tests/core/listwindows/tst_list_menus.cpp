@@ -3,7 +3,9 @@
 #include "core/data/ComputerSettings.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/helpers/ParamText.h"
+#include "core/data/ListEditorRequest.h"
 #include "core/listwindows/ListMenus.h"
+#include "core/widgets/SelectionSettingsMenu.h"
 
 #include <QAction>
 #include <QMenu>
@@ -107,6 +109,52 @@ private Q_SLOTS:
         QCOMPARE(GetSectionValue(text, section, QStringLiteral("mlistaid")), QString::number(tag));
         QCOMPARE(GetSectionValue(text, section, QStringLiteral("項目")), columns);
         QVERIFY(!GetSectionValue(text, section, QStringLiteral("caption")).contains(u'\n'));
+        // The editor reads back what the menu wrote.
+        const ListEditorRequest request = ListEditorRequest::fromText(text);
+        QCOMPARE(request.details, table == u"mlistB_t");
+        QCOMPARE(request.treatmentItemId, tag);
+        QCOMPARE(request.columns, columns);
+        QCOMPARE(request.columnList().size(), columns.count(u';') + 1);
+    }
+
+    // A text that names no usable columns, or columns of the other table,
+    // still gives the editor the list's own columns.
+    void listEditorColumnsAreChecked()
+    {
+        const auto fields = [](const ListEditorRequest &r) {
+            QStringList names;
+            for (const ListEditorColumn &c : r.columnList())
+                names << c.field;
+            return names.join(u',');
+        };
+        ListEditorRequest r = ListEditorRequest::fromText(QStringLiteral("[設定]\r\nTablemei=ETC_T\r\nfieldmei=clist1\r\n"
+                                                                         "項目=no|No;idno|x;str|名前;jyotai|状態"));
+        QCOMPARE(fields(r), QStringLiteral("no,str,jyotai"));
+        r = ListEditorRequest::fromText(QStringLiteral("[設定]\r\nTablemei=ETC_T\r\nfieldmei=clist1\r\n項目=str;drop"));
+        QCOMPARE(fields(r), QStringLiteral("no,furi,str,chk,key,jyotai"));
+        r = ListEditorRequest::fromText(QStringLiteral("[設定]\r\nTablemei=mlistB_t\r\nfieldmei=mlistaid\r\n"
+                                                       "項目=no|No;furi|f;str|名前;kingaku|金額;jyotai|状態"));
+        QCOMPARE(fields(r), QStringLiteral("no,str,kingaku,jyotai"));
+    }
+
+    // The record form's 選択設定 lists only the lists of its own fields.
+    void formSelectionMenuListsOwnFields()
+    {
+        const Gdat saved = TeigiGdat[1];
+        TeigiGdat[1].listFields = {{QStringLiteral("slistn1"), QStringLiteral("敬称"), {}},
+                                   {QStringLiteral("clist1"), QStringLiteral("症状"), {}},
+                                   {QStringLiteral("tanto"), QStringLiteral("担当"), {}}};
+        QMenu menu;
+        QStringList clicked;
+        BuildFormSelectionSettingsMenu(&menu, 1, {QStringLiteral("namae1"), QStringLiteral("TANTO"), QStringLiteral("slistn1")},
+                                       [&](QAction *a) { clicked << a->objectName(); });
+        QStringList names;
+        for (QAction *a : menu.actions())
+            names << a->objectName() + u':' + a->text();
+        QCOMPARE(names, (QStringList{QStringLiteral("slistn1:敬称(slistn1)"), QStringLiteral("tanto:担当(tanto)")}));
+        menu.actions().at(1)->trigger();
+        QCOMPARE(clicked, QStringList{QStringLiteral("tanto")});
+        TeigiGdat[1] = saved;
     }
 };
 

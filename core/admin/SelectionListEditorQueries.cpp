@@ -1,0 +1,145 @@
+// The list editor's reads and its one-transaction registration.
+#include "core/admin/SelectionListEditorQueries.h"
+
+#include "core/data/SettingsRows.h"
+#include "platform/db/DbSession.h"
+
+#include <QSqlQuery>
+
+namespace quenlar::listeditorqueries {
+
+namespace {
+// The column of the list name (fi of ETC_T, aid of mlistB_t) and its value.
+QString listColumn(const ListEditorRequest &request)
+{
+    return request.details ? QStringLiteral("aid") : QStringLiteral("fi");
+}
+
+QVariant listValue(const ListEditorRequest &request)
+{
+    return request.details ? QVariant(request.treatmentItemId) : QVariant(request.listName);
+}
+
+// The editable columns of the request (every column but the first and the last).
+QStringList editableColumns(DbSession &session, const ListEditorRequest &request)
+{
+    const QList<ListEditorColumn> columns = request.columnList();
+    QStringList names;
+    for (int i = 1; i + 1 < columns.size(); ++i)
+        names << session.checkedColumn(request.tableName(), columns.at(i).field);
+    return names;
+}
+
+QVariant valueOf(const ListEditorRow &row, const QString &column)
+{
+    if (column == u"furi")
+        return row.furi;
+    if (column == u"str")
+        return row.str;
+    if (column == u"key")
+        return row.key;
+    if (column == u"kingaku")
+        return row.kingaku;
+    if (column == u"chk")
+        return row.chk;
+    return QVariant();
+}
+
+bool isUniqueViolation(const DatabaseError &error)
+{
+    const QString m = error.message();
+    return m.contains(QStringLiteral("unique"), Qt::CaseInsensitive)
+        || m.contains(QStringLiteral("duplicate key"), Qt::CaseInsensitive);
+}
+
+QList<int> storeOnce(DbSession &session, const ListEditorRequest &request, const QList<ListWrite> &writes,
+                     const QString &computerName)
+{
+    const QString table = request.tableName();
+    const QStringList columns = editableColumns(session, request);
+    QList<int> newIds;
+    session.runInTransaction([&] {
+        session.lockTableForWrite(table);
+        int nextId = int(session.nextNumber(table, QStringLiteral("id"), listColumn(request) + QStringLiteral(" = ?"),
+                                            {listValue(request)}));
+        for (const ListWrite &write : writes) {
+            QVariantList values;
+            for (const QString &column : columns)
+                values << valueOf(write.row, column);
+            switch (write.kind) {
+            case ListWrite::Insert: {
+                QStringList marks(columns.size() + 3, QStringLiteral("?"));
+                session.exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (id, ") + listColumn(request)
+                                 + (columns.isEmpty() ? QString() : QStringLiteral(", ") + columns.join(QStringLiteral(", ")))
+                                 + QStringLiteral(", sortno) VALUES (") + marks.join(QStringLiteral(", ")) + u')',
+                             QVariantList{nextId, listValue(request)} + values + QVariantList{write.sortno});
+                newIds << nextId++;
+                break;
+            }
+            case ListWrite::Update: {
+                QStringList assignments;
+                for (const QString &column : columns)
+                    assignments << column + QStringLiteral(" = ?");
+                assignments << QStringLiteral("sortno = ?");
+                session.exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + assignments.join(QStringLiteral(", "))
+                                 + QStringLiteral(" WHERE idno = ?"),
+                             values + QVariantList{write.sortno, write.row.idno});
+                break;
+            }
+            case ListWrite::Delete:
+                session.exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE idno = ?"), {write.row.idno});
+                break;
+            }
+        }
+        SettingsRows(session, computerName).postToOthers(QStringLiteral("select"));
+    });
+    return newIds;
+}
+} // namespace
+
+QList<ListEditorRow> load(DbSession &session, const ListEditorRequest &request)
+{
+    const QString table = request.tableName();
+    const bool hasFuri = session.hasColumn(table, QStringLiteral("furi"));
+    const bool hasAmount = session.hasColumn(table, QStringLiteral("kingaku"));
+    QSqlQuery query = session.exec(QStringLiteral("SELECT idno, id, str, key, chk, sortno")
+                                       + (hasFuri ? QStringLiteral(", furi") : QString())
+                                       + (hasAmount ? QStringLiteral(", kingaku") : QString())
+                                       + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ")
+                                       + listColumn(request) + QStringLiteral(" = ? ORDER BY sortno, idno"),
+                                   {listValue(request)});
+    QList<ListEditorRow> rows;
+    while (query.next()) {
+        ListEditorRow row;
+        row.idno = query.value(0).toInt();
+        row.id = query.value(1).toInt();
+        row.str = query.value(2).toString();
+        row.key = query.value(3).toString();
+        row.chk = toBoolTolerant(query.value(4));
+        row.sortno = query.value(5).toInt();
+        int next = 6;
+        if (hasFuri)
+            row.furi = query.value(next++).toString();
+        if (hasAmount)
+            row.kingaku = query.value(next++).toInt();
+        row.state = ListRowState::Stored;
+        rows << row;
+    }
+    return rows;
+}
+
+QList<int> store(DbSession &session, const ListEditorRequest &request, const QList<ListWrite> &writes,
+                 const QString &computerName)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return storeOnce(session, request, writes, computerName);
+        } catch (const DatabaseError &e) {
+            // Only an id another computer took first is worth a second run.
+            if (attempt >= 5 || !isUniqueViolation(e))
+                throw;
+        }
+    }
+}
+
+} // namespace quenlar::listeditorqueries

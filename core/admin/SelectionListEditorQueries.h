@@ -1,0 +1,31 @@
+#pragma once
+// The SQL of the list editor: the entries of one list, and a registration
+// written as a whole.
+
+#include "core/admin/SelectionListEditor.h"
+
+#include <QList>
+
+#include <functional>
+
+namespace quenlar {
+
+class DbSession;
+
+namespace listeditorqueries {
+
+// The entries of the list in sort order (idno breaks ties).
+QList<ListEditorRow> load(DbSession &session, const ListEditorRequest &request);
+
+// Writes the registration and the notice "select" to every other computer
+// in one transaction: all of it or nothing. New ids are the largest id of
+// the list + 1 onwards, taken under the table's write lock; when another
+// computer took one of them first (the unique index on list and id), the
+// whole registration runs again with fresh ids. Returns the ids the new
+// rows got, in order. A failure rolls back and throws
+// "ロールバックしました:" + the engine's message.
+QList<int> store(DbSession &session, const ListEditorRequest &request, const QList<ListWrite> &writes,
+                 const QString &computerName);
+
+} // namespace listeditorqueries
+} // namespace quenlar
