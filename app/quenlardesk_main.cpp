@@ -2,6 +2,7 @@
 // and the main window, then the event loop.
 #include "printing/compose/PrintWindow.h"
 #include "core/data/DataModule.h"
+#include "core/admin/BackupWindows.h"
 
 #include "core/helpers/SpokenWords.h"
 
@@ -46,6 +47,7 @@ int main(int argc, char **argv)
         return SettingsRows::current().firstText(settingkey::Server, QStringLiteral("memo3"));
     });
     registerCoreDialogs();
+    registerBackupWindows();
     registerPrintWindow();
     registerDataTableWindow();
     registerExtractionWindows();
