@@ -180,6 +180,8 @@ TBackupF::TBackupF(QWidget *parent)
     , m_files(this)
 {
     StopSpeech();
+    // What the main window was about to say of its focus is no longer so.
+    VoiceQueue::current().cancel();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("バックアップ"));
 
@@ -437,6 +439,8 @@ TBRestoreF::TBRestoreF(QWidget *parent)
     , m_files(this)
 {
     StopSpeech();
+    // What the main window was about to say of its focus is no longer so.
+    VoiceQueue::current().cancel();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(restoreCaption(kihon.handOverNumber));
 

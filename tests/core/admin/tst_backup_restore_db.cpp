@@ -397,6 +397,9 @@ private Q_SLOTS:
             QCOMPARE(SettingsRows(s).firstText(QStringLiteral("sever"), QStringLiteral("s2")), folder);
             window->menuClick(4);
             QCOMPARE(SettingsRows(s).firstText(QStringLiteral("sever"), QStringLiteral("n1")).toInt(), 4);
+            window->menuClick(1);
+            QVERIFY(toBoolTolerant(SettingsRows(s).firstText(QStringLiteral("sever"), QStringLiteral("chk1"))));
+            QVERIFY(m_fixture->said().contains(QStringLiteral("終了時に自動でバックアップをするに設定")));
 
             // Typed refused characters never reach the name; a paste holding
             // one is taken back.
