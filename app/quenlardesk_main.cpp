@@ -2,6 +2,7 @@
 // and the main window, then the event loop.
 #include "printing/compose/PrintWindow.h"
 #include "core/data/DataModule.h"
+#include "core/admin/BackupWindows.h"
 
 #include "core/helpers/SpokenWords.h"
 
@@ -55,6 +56,7 @@ int main(int argc, char **argv)
         return almanacbook::ensureStoredYears(rows, quenlar::AppContext::instance().clock().today().year());
     });
     registerCoreDialogs();
+    registerBackupWindows();
     registerPrintWindow();
     registerDataTableWindow();
     registerAlmanacWindow();

@@ -852,6 +852,8 @@ void TYoteiF::mailboxRead(const BackgroundPoll::Outcome &read)
         case appointmentbook::PollAction::Restore:
             Timer2->stop();
             dialogs().message(QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"), words::Confirm);
+            // The data were replaced: appointments shown may be gone.
+            DataHyoji(currentYoteiid());
             Timer2->start();
             break;
         case appointmentbook::PollAction::None:

@@ -2,7 +2,8 @@
 // same run on the generated practice: going back to the main window
 // (activation), a 20-column insert, loading the field definitions, and the
 // list grid (time to the first screen and memory added) for all treatments
-// and for the patients.
+// and for the patients; backup and restore beside the engine's floor, and
+// made from their windows beside the engine's own backup and restore.
 //
 //   bench_foundation [--scale F[,F...]] [--runs N]
 //                    [--pg-host H] [--pg-port P] [--pg-user U]
@@ -17,6 +18,7 @@
 // PGPASSWORD), in a scratch database dropped afterwards.
 
 #include "bench/BenchInstallation.h"
+#include "core/admin/BackupWindows.h"
 #include "core/data/DataModule.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/DefinitionFileCipher.h"
@@ -41,6 +43,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -130,6 +133,51 @@ bool runTool(const QString &program, const QStringList &arguments)
 QString mb(qint64 bytes)
 {
     return QStringLiteral("%1 MB").arg(double(bytes) / (1 << 20), 0, 'f', 1);
+}
+
+// Questions answered yes and messages passed by, so the windows run alone.
+class YesDialogs final : public Dialogs
+{
+public:
+    void message(const QString &, const QString &) override {}
+    DialogAnswer question(const QString &, const QString &, bool) override { return DialogAnswer::Yes; }
+};
+
+// A backup and a restore made from their windows (the name check, the
+// progress window, pruning, the file's information, the notice) beside the
+// engine's own backup and restore of the same data, in turn.
+void windowCosts(DbSession &s, int runs)
+{
+    QTemporaryDir folder;
+    ScopedServices services;
+    services.dialogs(std::make_unique<YesDialogs>());
+    BackupRestore(s, DBSeti.computerSettingName, DBSeti.mode, DBSeti.productName).storeFolder(folder.path());
+    const QString engineFile = folder.filePath(QStringLiteral("engine.bkp"));
+    const auto settle = [] { ::sync(); };
+
+    const double engineBackup = timed(runs, [&] {
+        backup::createBackup(s, engineFile, DBSeti.productName, QString(), QDateTime::currentDateTime());
+    }, settle);
+    TBackupF backupWindow;
+    backupWindow.show();
+    const double windowBackup = timed(runs, [&] { backupWindow.run(); }, settle);
+    backupWindow.hide();
+    row(QStringLiteral("backup from its window"), windowBackup, QStringLiteral("engine"), engineBackup);
+
+    // The window restores the newest file of the folder, made just now.
+    QFile::remove(engineFile);
+    const double engineRestore = timed(runs, [&] {
+        const QStringList files = QDir(folder.path()).entryList({QStringLiteral("*.bkp")}, QDir::Files, QDir::Time);
+        backup::restoreBackup(s, folder.filePath(files.value(0)), DBSeti.productName);
+    }, settle);
+    kihon.handOverNumber = 2;
+    TBRestoreF restoreWindow;
+    restoreWindow.show();
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(restoreWindow.fileGrid(), &up);
+    const double windowRestore = timed(runs, [&] { restoreWindow.run(); }, settle);
+    restoreWindow.hide();
+    row(QStringLiteral("restore from its window"), windowRestore, QStringLiteral("engine"), engineRestore);
 }
 
 // Backup and restore of the whole practice (.bkp), each beside the engine's
@@ -338,6 +386,7 @@ void measure(int runs)
                  10);
 
         backupAndRestore(s, qMin(runs, 3));
+        windowCosts(s, qMin(runs, 3));
 
         window.timer1().stop();
         window.timer2().stop();

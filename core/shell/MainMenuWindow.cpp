@@ -8,7 +8,7 @@
 #include "core/data/ComputerSettings.h"
 #include "core/data/SettingsRows.h"
 #include "core/shell/AutoBackup.h"
-#include "core/shell/AutoBackupProgress.h"
+#include "core/widgets/BackupProgress.h"
 #include "core/dialogs/InputDialog.h"
 #include "core/shell/ClientVersionUp.h"
 #include "core/data/DefinitionFileCipher.h"
@@ -1048,10 +1048,12 @@ void TAMinmenuF::closeEvent(QCloseEvent *event)
         request.now = quenlar::AppContext::instance().clock().now();
         // The window comes up with the backup's first figure, so a close
         // without a backup shows nothing.
-        std::unique_ptr<quenlar::AutoBackupProgressWindow> progress;
+        std::unique_ptr<quenlar::BackupProgressWindow> progress;
         request.progress = [&](int percent) {
             if (!progress) {
-                progress = std::make_unique<quenlar::AutoBackupProgressWindow>(this);
+                progress = std::make_unique<quenlar::BackupProgressWindow>(
+                    quenlar::BackupProgressWindow::autoBackupCaption(),
+                    quenlar::BackupProgressWindow::autoBackupStartText(), this);
                 progress->begin();
             }
             progress->setPercent(percent);

@@ -596,6 +596,8 @@ void TMainF::mailboxRead(const BackgroundPoll::Outcome &read)
         case PollAction::RestoreNotice:
             m_timer2.stop();
             AppContext::instance().dialogs().message(kRestoreMessage, QStringLiteral("確認"));
+            // The data were replaced: rows shown may be gone.
+            reloadLists();
             m_timer2.start();
             break;
         case PollAction::None:

@@ -597,10 +597,14 @@ void TestAppointmentWindows::mailboxPoll()
             QCOMPARE(book->rowCount(), before);
         }
     }
+    // A restore elsewhere replaced the data: the book shows what is there now.
+    const int shownRows = book->rowCount();
+    s.exec(QStringLiteral("DELETE FROM yotei_t WHERE yoteiid = ?"), {inPeriod});
     m.rows().setOwnValue(QStringLiteral("s1"), QStringLiteral("復元処理"));
     book->Timer2Timer();
     QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
     QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"));
+    QCOMPARE(book->rowCount(), shownRows - 1);
 
     // A broken connection: the message once, the timer keeps running.
     const int shown = m_dialogs->shown.size();

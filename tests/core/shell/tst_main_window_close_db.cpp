@@ -5,7 +5,7 @@
 
 #include "core/data/DefinitionFileCipher.h"
 #include "core/helpers/ParamText.h"
-#include "core/shell/AutoBackupProgress.h"
+#include "core/widgets/BackupProgress.h"
 #include "core/shell/ProgramStart.h"
 #include "platform/db/Backup.h"
 
@@ -54,9 +54,9 @@ private Q_SLOTS:
         const QString backup = shared + QStringLiteral("/AutoBackUp/2612141805.bkp");
         QCOMPARE(QFile::exists(backup), mode == 0 && changed);
         // The progress window speaks while a backup runs, and only then.
-        QCOMPARE(m_speech->spoken.contains(AutoBackupAnnouncer::startText()), mode == 0 && changed);
+        QCOMPARE(m_speech->spoken.contains(BackupProgressWindow::autoBackupStartText()), mode == 0 && changed);
         for (QWidget *top : QApplication::topLevelWidgets())
-            QVERIFY(!dynamic_cast<AutoBackupProgressWindow *>(top));
+            QVERIFY(!dynamic_cast<BackupProgressWindow *>(top));
         if (mode == 2) {
             QVERIFY(m_notices.isEmpty());
             QVERIFY(!QDir(shared + QStringLiteral("/AutoBackUp")).exists());

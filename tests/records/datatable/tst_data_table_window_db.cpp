@@ -382,11 +382,14 @@ private Q_SLOTS:
         QCOMPARE(w->rowCount(3), 1);
         QVERIFY(spokenText(*m_speech).contains(QStringLiteral("削除患者データ削除")));
 
-        // The practice was restored elsewhere.
+        // The practice was restored elsewhere: rows that are gone go from the grids.
+        m.db.session().exec(QStringLiteral("DELETE FROM user_t WHERE kkid <> 3"));
         post(m, QStringLiteral("復元処理"));
         w->Timer2Timer();
         QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
         QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"));
+        QCOMPARE(w->rowCount(1), 1);
+        QCOMPARE(w->cursorKey(1).patientId, 3);
     }
 
     void localModeDoesNotPoll()

@@ -1,4 +1,4 @@
-#include "core/shell/AutoBackupProgress.h"
+#include "core/widgets/BackupProgress.h"
 
 #include "core/speech/Speech.h"
 
@@ -14,12 +14,7 @@ constexpr int kSpokenStep = 10;
 constexpr qint64 kSpokenGapMs = 3000;
 } // namespace
 
-QString AutoBackupAnnouncer::startText()
-{
-    return QStringLiteral("オートバックアップ中です。しばらくお待ちください。");
-}
-
-std::optional<QString> AutoBackupAnnouncer::progress(int percent, qint64 elapsedMs)
+std::optional<QString> BackupAnnouncer::progress(int percent, qint64 elapsedMs)
 {
     if (percent >= 100 || percent - m_lastPercent < kSpokenStep || elapsedMs - m_lastMs < kSpokenGapMs)
         return std::nullopt;
@@ -28,34 +23,35 @@ std::optional<QString> AutoBackupAnnouncer::progress(int percent, qint64 elapsed
     return QStringLiteral("%1パーセント").arg(percent);
 }
 
-AutoBackupProgressWindow::AutoBackupProgressWindow(QWidget *parent)
-    : SpokenDialog(QStringLiteral("AutoBackupProgressF"), QString(), OkFlag::Keep, parent)
+BackupProgressWindow::BackupProgressWindow(const QString &caption, const QString &startText, QWidget *parent)
+    : SpokenDialog(QStringLiteral("BackupProgressF"), QString(), OkFlag::Keep, parent)
+    , m_startText(startText)
 {
-    setWindowTitle(QStringLiteral("オートバックアップ"));
+    setWindowTitle(caption);
     setModal(true);
-    m_label = new QLabel(AutoBackupAnnouncer::startText(), this);
+    m_label = new QLabel(startText, this);
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, 100);
     m_bar->setValue(0);
-    m_bar->setAccessibleName(QStringLiteral("オートバックアップの進み具合"));
+    m_bar->setAccessibleName(caption + QStringLiteral("の進み具合"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_label);
     layout->addWidget(m_bar);
     resize(360, 100);
 }
 
-void AutoBackupProgressWindow::begin()
+void BackupProgressWindow::begin()
 {
     m_clock.start();
     show();
     raise();
     // Once, before the backup's first statement: the window is mapped and
-    // painted. Keys wait until the close is done.
+    // painted. Keys wait until the work is done.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    Speak(AutoBackupAnnouncer::startText());
+    Speak(m_startText);
 }
 
-void AutoBackupProgressWindow::setPercent(int percent)
+void BackupProgressWindow::setPercent(int percent)
 {
     m_bar->setValue(percent);
     m_bar->repaint();
@@ -63,7 +59,7 @@ void AutoBackupProgressWindow::setPercent(int percent)
         Speak(*text);
 }
 
-int AutoBackupProgressWindow::percent() const
+int BackupProgressWindow::percent() const
 {
     return m_bar->value();
 }

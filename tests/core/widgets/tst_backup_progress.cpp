@@ -1,11 +1,11 @@
-// What the automatic backup's progress window says as the figure grows.
-#include "core/shell/AutoBackupProgress.h"
+// What the progress window of a backup says as the figure grows.
+#include "core/widgets/BackupProgress.h"
 
 #include <QtTest>
 
 using namespace quenlar;
 
-class TestAutoBackupProgress : public QObject
+class TestBackupProgress : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -30,7 +30,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, percents);
         QFETCH(QList<int>, seconds);
         QFETCH(QStringList, spoken);
-        AutoBackupAnnouncer announcer;
+        BackupAnnouncer announcer;
         QStringList said;
         for (qsizetype i = 0; i < percents.size(); ++i)
             if (const auto text = announcer.progress(percents.at(i), seconds.at(i) * 1000))
@@ -39,5 +39,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAutoBackupProgress)
-#include "tst_auto_backup_progress.moc"
+QTEST_MAIN(TestBackupProgress)
+#include "tst_backup_progress.moc"

@@ -1,0 +1,154 @@
+#pragma once
+// What the backup window TBackupF and the restore window TBRestoreF do,
+// without widgets: the backup settings of the 'sever' row, the name rule and
+// the file names, the file list's spoken texts, pruning of old backups, and
+// the backup and restore through the one backup engine on the session the
+// program is connected with (a client backs up and restores the server's
+// data, never a local file).
+
+#include "platform/db/Backup.h"
+#include "platform/db/DbSession.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quenlar {
+
+// Backup settings kept in the 'sever' row: s name, s2 folder, n1 number
+// kept, chk1 automatic backup at close.
+struct BackupSettings {
+    QString folder;
+    QString name;
+    int kept = 3;
+    bool automatic = false;
+};
+
+namespace backupwork {
+
+// The characters a backup name refuses, typed or pasted.
+inline const QString kRefusedNameCharacters = QStringLiteral("\\/.@~$,");
+bool isRefusedNameCharacter(QChar ch);
+// The first refused character of the name (also a line break or a control
+// character); none when the name may be used.
+std::optional<QChar> refusedCharacterIn(const QString &name);
+// What the operator hears when a name is refused.
+QString refusedNameMessage(QChar ch);
+
+// The number kept lies between 3 and 10 (0, never set, reads as 3).
+int clampKept(int kept);
+
+// name + yymmddhhnn + ".bkp".
+QString backupFileName(const QString &name, const QDateTime &when);
+// The file's path inside the folder; none when the name would leave the
+// folder (a separator, "..", an absolute name) or is empty.
+std::optional<QString> pathInFolder(const QString &folder, const QString &fileName);
+
+// The folder of the restore window: the shared folder, or its "AutoBackUp"
+// sub-folder for hand-over number 1.
+QString restoreFolder(const QString &sharedFolder, int handOverNumber);
+// The restore window's caption by hand-over number.
+QString restoreCaption(int handOverNumber);
+
+// "yymmddhhnn" said as yy年mm月dd日hh時nn分; any other text as it stands.
+QString FormatBackupStamp(const QString &stamp);
+// A row of the file list as it is said: prefix, the spoken date, the name;
+// "バックファイルなし" when the list has no file.
+QString fileRowSpeech(const QString &prefix, const QString &stamp, const QString &name, bool listEmpty);
+
+// The file list's cursor, and the arrow keys on it: Up and Down say the
+// row reached ("ｳｴﾊｼ " at the first, "ｼﾀﾊｼ " at the last), Left and Right
+// the date ("ﾋﾀﾞﾘﾊｼ ") or the name ("ﾐｷﾞﾊｼ ") of the row.
+struct FileListState {
+    QStringList stamps;
+    QStringList names;
+    int row = 0;
+    int column = 0;
+};
+struct FileListMove {
+    int row = 0;
+    int column = 0;
+    QString spoken;
+};
+// None for a key other than the four arrows (Qt key codes).
+std::optional<FileListMove> fileListArrow(int key, const FileListState &state);
+
+// Keeps the newest `kept` (3 to 10) backup files of the folder: files whose
+// name ends in ".bkp", oldest first by modification time and then by name;
+// the surplus is deleted, never the file just written, never a temporary
+// file of a backup still being written, never a sub-folder. Gives the names
+// deleted.
+QStringList pruneBackups(const QString &folder, int kept, const QString &justWritten = {});
+
+// Messages of the two windows.
+QString folderNotConnected(const QString &folder);   // folder + "は接続されていません。"
+QString folderMissing(const QString &folder);        // folder + " フォルダがありません。"
+QString backupQuestion(const QString &folder);       // folder + " フォルダにバックアップしますか。"
+QString backupDone(const QString &folder, const QString &fileName);
+QString folderQuestion(const QString &folder);       // "バックアップフォルダを" CR LF folder "にしますか"
+QString keptSpoken(int kept);
+QString automaticSpoken(bool on);
+QString restoreQuestion(const QString &fileName);
+QString noBackupFilesIn(const QString &folder);
+QString wrongProduct(const QString &softwareName);
+inline const QString kBackupFailed = QStringLiteral("バックアップが失敗しました。");
+inline const QString kRestoreDone = QStringLiteral("復元が完了しました。");
+inline const QString kRestoreFailed = QStringLiteral("復元が失敗しました");
+inline const QString kNameQuestion = QStringLiteral("更新しますか");
+// Told to the other computers after a restore.
+inline const QString kRestoreNotice = QStringLiteral("復元処理");
+
+} // namespace backupwork
+
+struct BackupOutcome {
+    bool ok = false;
+    QString file;          // the backup written
+    QStringList deleted;   // old backups removed
+    QString message;       // what the operator is told
+    QString error;         // the engine's message, for the log
+};
+
+struct RestoreOutcome {
+    bool ok = false;
+    QString message;
+    QString error;
+};
+
+// The backup and restore of one run: the session the program works on,
+// this computer's name and the mode (notices go out in modes 1 and 2).
+class BackupRestore
+{
+public:
+    BackupRestore(DbSession &session, const QString &computerName, int mode, const QString &productName);
+
+    BackupSettings loadSettings();
+    void storeFolder(const QString &folder);
+    // Refused (false) when the name holds a refused character.
+    bool storeName(const QString &name);
+    void storeKept(int kept);
+    void storeAutomatic(bool on);
+
+    // The tables a backup copies (those of the database this system knows).
+    QStringList tableNames();
+
+    // Backs up into folder/name+stamp.bkp and keeps the newest `kept`.
+    BackupOutcome backup(const QString &folder, const QString &name, const QString &comment, int kept,
+                         const QDateTime &when, const backup::BackupProgress &progress = {});
+
+    // The information of a file of the folder; none when it cannot be read.
+    std::optional<BackupInfo> info(const QString &folder, const QString &fileName, QString *error = nullptr);
+
+    // Restores the file: a file of another product is refused; all or
+    // nothing; afterwards every other computer is told.
+    RestoreOutcome restore(const QString &folder, const QString &fileName);
+
+private:
+    DbSession &m_session;
+    QString m_computer;
+    int m_mode;
+    QString m_product;
+};
+
+} // namespace quenlar

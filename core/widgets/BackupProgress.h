@@ -1,0 +1,59 @@
+#pragma once
+// The progress window of a backup or a restore (the automatic backup at
+// close, the backup and restore windows), and what it says.
+//
+// The work runs on the GUI thread, so the window is painted directly at
+// each figure: no event loop turns while one of the work's statements runs.
+// The operator hears the start at once and then the figure now and then:
+// only when it grew by ten since the last one spoken and three seconds went
+// by, so short work is not talked over and the notice that follows is
+// heard whole.
+
+#include "core/widgets/SpokenWindow.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+
+namespace quenlar {
+
+class BackupAnnouncer
+{
+public:
+    // The text to speak for the figure after elapsedMs since the start, or
+    // nothing when it is too soon or too little.
+    std::optional<QString> progress(int percent, qint64 elapsedMs);
+
+private:
+    int m_lastPercent = 0;
+    qint64 m_lastMs = 0;
+};
+
+class BackupProgressWindow : public SpokenDialog
+{
+public:
+    // caption: the window's title; startText: shown and said at the start.
+    BackupProgressWindow(const QString &caption, const QString &startText, QWidget *parent = nullptr);
+
+    // The automatic backup's window.
+    static QString autoBackupCaption() { return QStringLiteral("オートバックアップ"); }
+    static QString autoBackupStartText() { return QStringLiteral("オートバックアップ中です。しばらくお待ちください。"); }
+
+    // Shows the window and says that the work has started.
+    void begin();
+    void setPercent(int percent);
+    int percent() const;
+
+private:
+    QString m_startText;
+    QLabel *m_label = nullptr;
+    QProgressBar *m_bar = nullptr;
+    BackupAnnouncer m_announcer;
+    QElapsedTimer m_clock;
+};
+
+} // namespace quenlar

@@ -1,0 +1,449 @@
+// The backup and restore windows and their logic, on both engines: which old
+// backups go, which names are refused, a round trip between the engines with
+// identical rows, and bad files that must leave the data as it was.
+
+#include "support/WindowFixture.h"
+
+#include "core/admin/BackupRestore.h"
+#include "core/admin/BackupWindows.h"
+#include "core/data/InitialDatabase.h"
+#include "core/data/StartupRecord.h"
+#include "platform/db/Schema.h"
+#include "setup/SeedTexts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace quenlar;
+using namespace quenlar::test;
+
+namespace {
+
+const QString kProduct = QStringLiteral("quenlar カルテ");
+
+// Every lasting table's rows, values normalised by kind; the mailboxes left
+// out (a restore writes its notice into them).
+QStringList dumpAll(DbSession &s)
+{
+    QStringList out;
+    for (const TableDef &table : schema::lastingTables()) {
+        QStringList columns;
+        for (const ColumnDef &c : table.columns)
+            columns << c.name;
+        QSqlQuery q = s.exec(QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + table.name
+                             + QStringLiteral(" ORDER BY ") + (table.key.isEmpty() ? columns.join(u',') : table.key));
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < table.columns.size(); ++i) {
+                const QVariant v = q.value(i);
+                if (table.name == u"set_t" && columns.at(i) == u"s1")
+                    cells << QStringLiteral("<mailbox>");
+                else if (v.isNull())
+                    cells << QStringLiteral("<null>");
+                else if (table.columns.at(i).kind == ColumnKind::Flag)
+                    cells << (toBoolTolerant(v) ? QStringLiteral("T") : QStringLiteral("F"));
+                else if (table.columns.at(i).kind == ColumnKind::Text)
+                    cells << u'"' + v.toString() + u'"';
+                else
+                    cells << QString::number(v.toLongLong());
+            }
+            out << table.name + u':' + cells.join(u'|');
+        }
+    }
+    return out;
+}
+
+// A practice of two computers, with gaps in the keys and the largest
+// patient key gone.
+void fillPractice(DbSession &s)
+{
+    createInitialDatabase(s, defaultSeedTexts());
+    s.runInTransaction([&] {
+        for (const QString &computer : {QStringLiteral("PC1"), QStringLiteral("PC2")})
+            s.exec(QStringLiteral("INSERT INTO set_t (key, s) VALUES ('定義設定', ?)"), {computer});
+        for (int i = 1; i <= 5; ++i)
+            s.exec(QStringLiteral("INSERT INTO user_t (furigana1, namae1, kadouchk, memo1, snum1) VALUES (?, ?, ?, ?, ?)"),
+                   {QStringLiteral("ヤマダ"), QStringLiteral("山田'%1").arg(i), i % 2 == 0,
+                    QStringLiteral("一行目\r\n二行目"), i == 3 ? QVariant() : QVariant(i * 10)});
+        s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, gikoku1, num1) VALUES (2, 20240105, 930, 3000)"));
+        s.exec(QStringLiteral("DELETE FROM user_t WHERE kkid IN (2, 5)"));
+    });
+}
+
+qint64 nextPatientKey(DbSession &s)
+{
+    return s.insertRow(QStringLiteral("user_t"), {QStringLiteral("namae1")}, {QStringLiteral("新")},
+                       QStringLiteral("kkid"));
+}
+
+int fileMode(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+void touch(const QString &path, int minutesAgo)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const time_t when = time(nullptr) - minutesAgo * 60;
+    utimbuf times{when, when};
+    QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class TestBackupRestore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { m_fixture = std::make_unique<WindowFixture>(QDateTime(QDate(2026, 12, 14), QTime(18, 5))); }
+    void cleanup() { m_fixture.reset(); }
+
+    // Files as "name:minutes ago"; the oldest by their time go first.
+    void pruning_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<QString>("justWritten");
+        QTest::addColumn<QStringList>("left");
+        const QStringList five{"a.bkp:50", "b.bkp:40", "c.bkp:30", "d.bkp:20", "e.bkp:10"};
+        QTest::newRow("five kept, a sixth written: the oldest goes")
+            << (five + QStringList{"new.bkp:0"}) << 5 << "new.bkp"
+            << QStringList{"b.bkp", "c.bkp", "d.bkp", "e.bkp", "new.bkp"};
+        QTest::newRow("five kept, five present: nothing goes") << five << 5 << "" << QStringList{"a.bkp", "b.bkp", "c.bkp", "d.bkp", "e.bkp"};
+        QTest::newRow("never set reads as three") << five << 0 << "" << QStringList{"c.bkp", "d.bkp", "e.bkp"};
+        QStringList eleven, lastTen;
+        for (int i = 0; i < 11; ++i) {
+            eleven << QStringLiteral("f%1.bkp:%2").arg(i, 2, 10, QLatin1Char('0')).arg(110 - 10 * i);
+            if (i > 0)
+                lastTen << QStringLiteral("f%1.bkp").arg(i, 2, 10, QLatin1Char('0'));
+        }
+        QTest::newRow("more than ten reads as ten") << eleven << 12 << "" << lastTen;
+        QTest::newRow("time, not name, says which is old")
+            << QStringList{"z.bkp:90", "a.bkp:10", "m.bkp:50", "b.bkp:5"} << 3 << "" << QStringList{"a.bkp", "b.bkp", "m.bkp"};
+        QTest::newRow("the file just written stays, however old its time")
+            << QStringList{"old.bkp:500", "a.bkp:30", "b.bkp:20", "c.bkp:10"} << 3 << "old.bkp"
+            << QStringList{"b.bkp", "c.bkp", "old.bkp"};
+        QTest::newRow("other files, temporary files and folders are never touched")
+            << QStringList{"a.bkp:50", "b.bkp:40", "c.bkp:30", "d.bkp:20", "memo.txt:90", "x.bkp.tmp-host-1-1:99",
+                           "AutoBackUp/:99"}
+            << 3 << "" << QStringList{"AutoBackUp", "b.bkp", "c.bkp", "d.bkp", "memo.txt", "x.bkp.tmp-host-1-1"};
+    }
+    void pruning()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(int, kept);
+        QFETCH(QString, justWritten);
+        QFETCH(QStringList, left);
+        QTemporaryDir dir;
+        for (const QString &file : files) {
+            const QString name = file.section(u':', 0, 0);
+            if (name.endsWith(u'/'))
+                QVERIFY(QDir(dir.path()).mkdir(name.chopped(1)));
+            else
+                touch(dir.filePath(name), file.section(u':', 1).toInt());
+        }
+        backupwork::pruneBackups(dir.path(), kept, justWritten.isEmpty() ? QString() : dir.filePath(justWritten));
+        QCOMPARE(filesIn(dir.path()), left);
+    }
+
+    // Whatever the name holds, nothing is written outside the folder or
+    // under a name the rule refuses; the stored name stays as it was.
+    void refusedNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"a/b", "..\\x", "..", "a@b", "~root", "$HOME", "a,b", "/etc/passwd", "行\n改"})
+            QTest::newRow(name) << QString::fromUtf8(name);
+    }
+    void refusedNames()
+    {
+        QFETCH(QString, name);
+        QUENLAR_OPEN_TEST_DB(db, QStringLiteral("sqlite"));
+        createInitialDatabase(db.session(), defaultSeedTexts());
+        const QString folder = db.filePath(QStringLiteral("up/backups"));
+        QVERIFY(QDir().mkpath(folder));
+        BackupRestore work(db.session(), QString(), 0, kProduct);
+        work.storeName(QStringLiteral("医院"));
+
+        QVERIFY(backupwork::refusedCharacterIn(name).has_value());
+        QVERIFY(!work.storeName(name));
+        QCOMPARE(work.loadSettings().name, QStringLiteral("医院"));
+        const BackupOutcome outcome = work.backup(folder, name, QString(), 5, QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+        QVERIFY(!outcome.ok);
+        QVERIFY2(outcome.message.contains(QStringLiteral("使えません")), qPrintable(outcome.message));
+        QCOMPARE(filesIn(folder), QStringList());
+        QCOMPARE(filesIn(db.filePath(QStringLiteral("up"))), QStringList{QStringLiteral("backups")});
+    }
+
+    void pathStaysInTheFolder_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("a plain name") << "医院2601020304.bkp" << true;
+        QTest::newRow("no name, only the stamp") << "2601020304.bkp" << true;
+        QTest::newRow("up a folder") << "../x.bkp" << false;
+        QTest::newRow("two dots alone") << ".." << false;
+        QTest::newRow("absolute") << "/tmp/x.bkp" << false;
+        QTest::newRow("a sub-folder") << "a/x.bkp" << false;
+        QTest::newRow("a backslash") << "a\\x.bkp" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void pathStaysInTheFolder()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(bool, inside);
+        const std::optional<QString> path = backupwork::pathInFolder(QStringLiteral("/srv/backups/"), fileName);
+        QCOMPARE(path.has_value(), inside);
+        if (inside)
+            QCOMPARE(*path, QStringLiteral("/srv/backups/") + fileName);
+    }
+
+    void fileListSpeech_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("rowAfter");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("up to the first") << int(Qt::Key_Up) << 1 << 3 << 0 << "ｳｴﾊｼ 26年01月02日03時04分 a0.bkp";
+        QTest::newRow("up at the first stays") << int(Qt::Key_Up) << 0 << 3 << 0 << "ｳｴﾊｼ 26年01月02日03時04分 a0.bkp";
+        QTest::newRow("down in the middle") << int(Qt::Key_Down) << 0 << 3 << 1 << "26年01月02日03時14分 a1.bkp";
+        QTest::newRow("down to the last") << int(Qt::Key_Down) << 1 << 3 << 2 << "ｼﾀﾊｼ 26年01月02日03時24分 a2.bkp";
+        QTest::newRow("left says the date") << int(Qt::Key_Left) << 1 << 3 << 1 << "ﾋﾀﾞﾘﾊｼ 26年01月02日03時14分";
+        QTest::newRow("right says the name") << int(Qt::Key_Right) << 1 << 3 << 1 << "ﾐｷﾞﾊｼ a1.bkp";
+        QTest::newRow("an empty list") << int(Qt::Key_Down) << 0 << 0 << 0 << "ｼﾀﾊｼ バックファイルなし";
+    }
+    void fileListSpeech()
+    {
+        QFETCH(int, key);
+        QFETCH(int, row);
+        QFETCH(int, count);
+        QFETCH(int, rowAfter);
+        QFETCH(QString, spoken);
+        backupwork::FileListState state;
+        for (int i = 0; i < count; ++i) {
+            state.stamps << QStringLiteral("26010203%1").arg(4 + 10 * i, 2, 10, QLatin1Char('0'));
+            state.names << QStringLiteral("a%1.bkp").arg(i);
+        }
+        state.row = row;
+        const std::optional<backupwork::FileListMove> move = backupwork::fileListArrow(key, state);
+        QVERIFY(move);
+        QCOMPARE(move->row, rowAfter);
+        QCOMPARE(move->spoken, spoken);
+    }
+
+    // SQLite → PostgreSQL → SQLite: the same rows each time, keys go on
+    // after the largest, and the other computers are told.
+    void roundTripBetweenEngines()
+    {
+        QUENLAR_OPEN_TEST_DB(local, QStringLiteral("sqlite"));
+        QUENLAR_OPEN_TEST_DB(server, QStringLiteral("postgres"));
+        QUENLAR_OPEN_TEST_DB(back, QStringLiteral("sqlite"));
+        fillPractice(local.session());
+        const QStringList rows = dumpAll(local.session());
+        const QString folder = local.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(folder));
+        const QDateTime when(QDate(2026, 12, 14), QTime(18, 5));
+
+        BackupRestore fromLocal(local.session(), QStringLiteral("PC1"), 0, kProduct);
+        const BackupOutcome made = fromLocal.backup(folder, QStringLiteral("医院"), QStringLiteral("月末\r\n二行目"), 5, when);
+        QVERIFY2(made.ok, qPrintable(made.error));
+        QCOMPARE(made.file, QDir(folder).filePath(QStringLiteral("医院2612141805.bkp")));
+        QCOMPARE(made.message, folder + QStringLiteral("フォルダに\r\n医院2612141805.bkpファイルにしてバックアップしました。"));
+        QCOMPARE(fileMode(made.file), 0600);
+        const std::optional<BackupInfo> info = fromLocal.info(folder, QStringLiteral("医院2612141805.bkp"));
+        QVERIFY(info);
+        QCOMPARE(info->softwareName(), kProduct);
+        QCOMPARE(info->comment(), QStringLiteral("月末\r\n二行目"));
+
+        // Onto the server, which held another practice.
+        createInitialDatabase(server.session(), defaultSeedTexts());
+        server.session().exec(QStringLiteral("INSERT INTO user_t (namae1) VALUES ('消える')"));
+        BackupRestore onServer(server.session(), QStringLiteral("PC1"), 1, kProduct);
+        const RestoreOutcome restored = onServer.restore(folder, QStringLiteral("医院2612141805.bkp"));
+        QVERIFY2(restored.ok, qPrintable(restored.error));
+        QCOMPARE(restored.message, QStringLiteral("復元が完了しました。"));
+        QCOMPARE(dumpAll(server.session()), rows);
+        SettingsRows serverRows(server.session(), QStringLiteral("PC1"));
+        QCOMPARE(serverRows.textOf(QStringLiteral("定義設定"), QStringLiteral("PC2"), QStringLiteral("s1")),
+                 QStringLiteral("復元処理"));
+        QCOMPARE(serverRows.ownText(QStringLiteral("s1")), QString());
+
+        // And back to a local practice, from the server's backup.
+        const BackupOutcome fromServer = onServer.backup(folder, QString(), QString(), 5, when.addSecs(60));
+        QVERIFY2(fromServer.ok, qPrintable(fromServer.error));
+        QCOMPARE(QFileInfo(fromServer.file).fileName(), QStringLiteral("2612141806.bkp"));
+        createInitialDatabase(back.session(), defaultSeedTexts());
+        BackupRestore onLocal(back.session(), QStringLiteral("PC1"), 0, kProduct);
+        const RestoreOutcome again = onLocal.restore(folder, QStringLiteral("2612141806.bkp"));
+        QVERIFY2(again.ok, qPrintable(again.error));
+        QCOMPARE(dumpAll(back.session()), rows);
+
+        // The largest patient key in use is 4: both engines go on at 5.
+        QCOMPARE(nextPatientKey(server.session()), qint64(5));
+        QCOMPARE(nextPatientKey(back.session()), qint64(5));
+    }
+
+    // A file that is no backup of this practice leaves the data as it was.
+    void badFilesLeaveTheDataUnchanged_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        for (const QString &engine : engineNames()) {
+            for (const char *kind : {"truncated", "archive", "altered row", "no backup"})
+                QTest::addRow("%s %s", qPrintable(engine), kind) << engine << kind << "復元が失敗しました";
+            QTest::addRow("%s other product", qPrintable(engine))
+                << engine << "other product" << "バックファイルが違います。(よその製品)";
+        }
+    }
+    void badFilesLeaveTheDataUnchanged()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QUENLAR_OPEN_TEST_DB(db, engine);
+        QUENLAR_OPEN_TEST_DB(other, QStringLiteral("sqlite"));
+        fillPractice(db.session());
+        const QString folder = db.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(folder));
+        const int mode = engine == u"sqlite" ? 0 : 1;
+        BackupRestore work(db.session(), QStringLiteral("PC1"), mode, kProduct);
+        const QDateTime when(QDate(2026, 12, 14), QTime(18, 5));
+        const QString name = QStringLiteral("bad2612141805.bkp");
+        const QString path = QDir(folder).filePath(name);
+
+        // A good backup of another practice, made into what the case needs.
+        other.session().exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        createInitialDatabase(other.session(), defaultSeedTexts());
+        other.session().exec(QStringLiteral("INSERT INTO user_t (namae1) VALUES ('よそ')"));
+        const QString product = kind == u"other product" ? QStringLiteral("よその製品") : kProduct;
+        backup::createBackup(other.session(), path, product, QString(), when);
+        QFile file(path);
+        if (kind == u"truncated") {
+            QVERIFY(file.resize(file.size() / 2));
+        } else if (kind == u"archive") {
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray("PK\x03\x04", 4) + QByteArray(4096, 'x'));
+            file.close();
+        } else if (kind == u"altered row") {
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            const qsizetype at = bytes.indexOf(QStringLiteral("よそ").toUtf8());
+            QVERIFY(at > 0);
+            bytes[at + 2] = bytes[at + 2] ^ 1;
+            file.seek(0);
+            file.write(bytes);
+            file.close();
+        } else if (kind == u"no backup") {
+            QFile::remove(path);
+            QVERIFY(QFile::copy(other.params().sqlitePath, path));
+        }
+
+        const QStringList before = dumpAll(db.session());
+        const RestoreOutcome outcome = work.restore(folder, name);
+        QVERIFY(!outcome.ok);
+        QCOMPARE(outcome.message, message);
+        QCOMPARE(dumpAll(db.session()), before);
+        // Nobody is told of a restore that did not happen.
+        QCOMPARE(SettingsRows(db.session(), QStringLiteral("PC1"))
+                     .textOf(QStringLiteral("定義設定"), QStringLiteral("PC2"), QStringLiteral("s1")),
+                 QString());
+    }
+
+    // The two windows by their own controls: a backup with the typed name
+    // and comment, a patient deleted, and the backup restored.
+    void windowsBackUpAndRestore_data() { addEngineRows(); }
+    void windowsBackUpAndRestore()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).inMode(engine == u"sqlite" ? 0 : 1));
+        DBSeti.productName = kProduct;
+        DBSeti.mode = engine == u"sqlite" ? 0 : 1;
+        DbSession &s = m.db.session();
+        const qint64 kkid = s.insertRow(QStringLiteral("user_t"), {QStringLiteral("namae1")}, {QStringLiteral("山田")},
+                                        QStringLiteral("kkid"));
+        const QString folder = m.db.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(folder));
+        auto *chooser = m_fixture->services.fileChooser(std::make_unique<FakeFileChooser>());
+        chooser->folderAnswer = folder;
+        FakeDialogs &dialogs = *m_fixture->dialogs;
+        dialogs.defaultAnswer = DialogAnswer::Yes;
+
+        {
+            auto window = openWindow<TBackupF>();
+            QVERIFY(window);
+            // No folder yet: said so, and 実行 waits for one.
+            QCOMPARE(dialogs.shown.constFirst().text, QStringLiteral("は接続されていません。"));
+            QVERIFY(!window->runButton()->isEnabled());
+            window->menuClick(50);
+            QVERIFY(window->runButton()->isEnabled());
+            QCOMPARE(SettingsRows(s).firstText(QStringLiteral("sever"), QStringLiteral("s2")), folder);
+            window->menuClick(4);
+            QCOMPARE(SettingsRows(s).firstText(QStringLiteral("sever"), QStringLiteral("n1")).toInt(), 4);
+            window->menuClick(1);
+            QVERIFY(toBoolTolerant(SettingsRows(s).firstText(QStringLiteral("sever"), QStringLiteral("chk1"))));
+            QVERIFY(m_fixture->said().contains(QStringLiteral("終了時に自動でバックアップをするに設定")));
+
+            // Typed refused characters never reach the name; a paste holding
+            // one is taken back.
+            QLineEdit *name = window->nameField();
+            name->setFocus();
+            QTest::keyClicks(name, QStringLiteral("a/b.c"));
+            QCOMPARE(name->text(), QStringLiteral("abc"));
+            name->selectAll();
+            name->insert(QStringLiteral("../../x"));
+            Q_EMIT name->textEdited(name->text());
+            QCOMPARE(name->text(), QStringLiteral("abc"));
+            window->commentField()->setPlainText(QStringLiteral("処置前"));
+            window->run();
+            QCOMPARE(dialogs.shown.last().text,
+                     folder + QStringLiteral("フォルダに\r\nabc2612141805.bkpファイルにしてバックアップしました。"));
+            QCOMPARE(SettingsRows(s).firstText(QStringLiteral("sever"), QStringLiteral("s")), QStringLiteral("abc"));
+            QCOMPARE(window->fileGrid()->item(window->fileGrid()->rowCount() - 1, 1)->text(),
+                     QStringLiteral("abc2612141805.bkp"));
+            window->close();
+        }
+        QVERIFY(QFile::exists(QDir(folder).filePath(QStringLiteral("abc2612141805.bkp"))));
+
+        s.exec(QStringLiteral("DELETE FROM user_t WHERE kkid = ?"), {kkid});
+        kihon.handOverNumber = 2;
+        {
+            auto window = openWindow<TBRestoreF>();
+            QVERIFY(window);
+            QCOMPARE(window->windowTitle(), QStringLiteral("バックアップ先から復元する。"));
+            // Nothing is read until the cursor reaches a row.
+            QVERIFY(!window->runButton()->isEnabled());
+            QTest::keyClick(window->fileGrid(), Qt::Key_Up);
+            QVERIFY(window->runButton()->isEnabled());
+            QCOMPARE(window->softwareName(), kProduct);
+            QCOMPARE(window->commentText(), QStringLiteral("処置前"));
+            window->run();
+            QCOMPARE(dialogs.shown.last().text, QStringLiteral("復元が完了しました。"));
+        }
+        QCOMPARE(s.scalar(QStringLiteral("SELECT namae1 FROM user_t WHERE kkid = ?"), {kkid}).toString(),
+                 QStringLiteral("山田"));
+    }
+
+private:
+    std::unique_ptr<WindowFixture> m_fixture;
+};
+
+QTEST_MAIN(TestBackupRestore)
+#include "tst_backup_restore_db.moc"
