@@ -11,6 +11,7 @@
 #include "core/dialogs/FormDispatcher.h"
 #include "core/shell/GuardedApplication.h"
 #include "core/dialogs/CoreDialogs.h"
+#include "core/admin/ServerAdminWindows.h"
 #include "records/datatable/DataTableWindow.h"
 #include "records/extraction/ExtractionListWindow.h"
 #include "records/recordinput/RecordInputWindow.h"
@@ -54,6 +55,7 @@ int main(int argc, char **argv)
     registerTotalsWindow();
     registerItemisedReceiptWindows();
     registerReceiptWindows();
+    registerServerAdminWindows();
 
     const StartupResult start = RunProgramStart([](const QString &parameters, QString &answer) {
         kihon.okFlag = false;
