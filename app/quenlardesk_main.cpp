@@ -17,6 +17,7 @@
 #include "records/csvimport/CsvImportWindow.h"
 #include "core/admin/FieldDefinitionEditorWindow.h"
 #include "core/admin/SelectionListEditorWindow.h"
+#include "core/admin/ServerAdminWindows.h"
 #include "records/datatable/DataTableWindow.h"
 #include "records/extraction/ExtractionListWindow.h"
 #include "records/phonebook/PhoneBookWindow.h"
@@ -71,6 +72,7 @@ int main(int argc, char **argv)
     registerReceiptWindows();
     registerSelectionListEditor();
     registerFieldDefinitionEditor();
+    registerServerAdminWindows();
 
     const StartupResult start = RunProgramStart([](const QString &parameters, QString &answer) {
         kihon.okFlag = false;

@@ -145,6 +145,12 @@ bool TAD4::Connect()
         m_indexesChecked = true;
         if (!m_session->isPostgres())
             migrateLocalDatabase();
+        // Columns a newer version reads (hojo_t.memo1 among them), before
+        // the indexes that may name them.
+        try {
+            quenlar::schema::ensureColumns(*m_session);
+        } catch (const DatabaseError &) {
+        }
         try {
             // Indexes made on a large practice take their time.
             quenlar::StatementTimeoutScope noLimit(*m_session, 0);

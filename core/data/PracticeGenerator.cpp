@@ -229,6 +229,8 @@ PracticeSize PracticeSize::scaled(double factor) const
     size.treatments = scale(treatments);
     size.appointments = scale(appointments);
     size.phoneEntries = scale(phoneEntries);
+    if (logEntries > 0)
+        size.logEntries = scale(logEntries);
     return size;
 }
 
@@ -517,10 +519,35 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
         session.resetKeySequence(QStringLiteral("tel_t"), QStringLiteral("telid"));
     });
 
+    // Operation log: deletions by a few users at a few computers over the
+    // last year, in the order they happened.
+    if (m_size.logEntries > 0) {
+        session.runInTransaction([&] {
+            BulkInserter rows(session, QStringLiteral("log_t"),
+                              {QStringLiteral("id"), QStringLiteral("namae"), QStringLiteral("hizuke"),
+                               QStringLiteral("gikoku"), QStringLiteral("s1"), QStringLiteral("s2"),
+                               QStringLiteral("s3")});
+            const QDate last = QDate::fromString(QString::number(m_size.lastDay), QStringLiteral("yyyyMMdd"));
+            const QDate first = last.addYears(-1).addDays(1);
+            const qint64 days = first.daysTo(last) + 1;
+            static const char *const kinds[] = {"患者", "主訴", "施術", "予定", "電話"};
+            for (int i = 0; i < m_size.logEntries; ++i) {
+                const QDate day = first.addDays(qint64(i) * days / m_size.logEntries);
+                const int user = 1 + dice.below(5);
+                const int time = (8 + dice.below(11)) * 10000 + dice.below(60) * 100 + dice.below(60);
+                rows.add(QVariantList{user, QStringLiteral("利用者%1").arg(user), toYmd(day), time, QString(),
+                                      QStringLiteral("PC%1").arg(1 + dice.below(4)),
+                                      u8(kinds[dice.below(5)]) + QStringLiteral("削除 id=%1").arg(1 + dice.below(5000))});
+            }
+            rows.flush();
+            stats.logEntries = rows.rowsWritten();
+        });
+    }
+
     // Fresh statistics of what was written, so the planners see the practice
     // as it is now.
     session.analyze({QStringLiteral("user_t"), QStringLiteral("karte_t"), QStringLiteral("sejyutu_t"),
-                     QStringLiteral("yotei_t"), QStringLiteral("tel_t")});
+                     QStringLiteral("yotei_t"), QStringLiteral("tel_t"), QStringLiteral("log_t")});
     stats.milliseconds = timer.elapsed();
     return stats;
 }

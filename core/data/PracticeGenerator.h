@@ -19,6 +19,9 @@ struct PracticeSize {
     int treatments = 200000;
     int appointments = 100000;
     int phoneEntries = 2000;
+    // Operation log rows (a networked practice's deletions), spread over the
+    // last year up to lastDay; none unless asked for.
+    int logEntries = 0;
     int years = 20;
     int lastDay = 20241231;   // the practice's data end here (appointments run a month beyond)
     quint32 seed = 20240401;
@@ -33,6 +36,7 @@ struct PracticeStats {
     qint64 treatments = 0;
     qint64 appointments = 0;
     qint64 phoneEntries = 0;
+    qint64 logEntries = 0;
     qint64 milliseconds = 0;
 };
 

@@ -197,6 +197,62 @@ void SettingsRows::upsertNamed(const QString &key, const QString &s1, const QStr
     upsertBy(QStringLiteral("s1"), key, s1, columns, values);
 }
 
+void SettingsRows::upsertKeyed(const QString &key, const QString &name, const QVariant &value)
+{
+    const QString col = column(name);
+    m_session.runInTransaction([&] {
+        if (m_session.exec(QStringLiteral("UPDATE set_t SET ") + col + QStringLiteral(" = ? WHERE key = ?"), {value, key})
+                .numRowsAffected()
+            > 0)
+            return;
+        if (col == u"key")
+            return;
+        m_session.exec(QStringLiteral("INSERT INTO set_t (key, ") + col + QStringLiteral(") VALUES (?, ?)"), {key, value});
+    });
+}
+
+QList<QSqlRecord> SettingsRows::otherComputerRows(const QString &exceptName, const QStringList &columns)
+{
+    QStringList checked;
+    for (const QString &name : columns)
+        checked << column(name);
+    QSqlQuery query = m_session.exec(QStringLiteral("SELECT ") + checked.join(QStringLiteral(", "))
+                                         + QStringLiteral(" FROM set_t WHERE key = ? AND s <> ? ORDER BY n1, idno"),
+                                     {settingkey::Definition, exceptName});
+    QList<QSqlRecord> rows;
+    while (query.next())
+        rows << query.record();
+    return rows;
+}
+
+void SettingsRows::updateComputerRow(int idno, const QStringList &columns, const QVariantList &values)
+{
+    QStringList assignments;
+    for (const QString &name : columns)
+        assignments << column(name) + QStringLiteral(" = ?");
+    if (assignments.isEmpty())
+        return;
+    m_session.exec(QStringLiteral("UPDATE set_t SET ") + assignments.join(QStringLiteral(", "))
+                       + QStringLiteral(" WHERE idno = ? AND key = ?"),
+                   values + QVariantList{idno, settingkey::Definition});
+}
+
+int SettingsRows::copyDefinitionsToOthers(const QString &fromName)
+{
+    int written = 0;
+    m_session.runInTransaction([&] {
+        const QVariant text = m_session.scalar(
+            QStringLiteral("SELECT memo1 FROM set_t WHERE key = ? AND s = ? ORDER BY idno"), {settingkey::Definition, fromName});
+        if (text.isNull())
+            return;
+        written = m_session
+                      .exec(QStringLiteral("UPDATE set_t SET memo1 = ? WHERE key = ? AND s <> ?"),
+                            {text.toString(), settingkey::Definition, fromName})
+                      .numRowsAffected();
+    });
+    return written;
+}
+
 QString SettingsRows::textOf(const QString &key, const QString &s, const QString &name)
 {
     return m_session

@@ -79,6 +79,18 @@ public:
     QString firstTextWhere(const QString &condition, const QVariantList &values, const QString &column);
     // Sets the columns of the rows with that key word and s; a new row when none has them.
     void upsert(const QString &key, const QString &s, const QStringList &columns, const QVariantList &values);
+    // Sets one column of the row of a key word that has one row only
+    // ("自動更新", "補助定義"); a new row when there is none. One transaction.
+    void upsertKeyed(const QString &key, const QString &column, const QVariant &value);
+    // The "定義設定" rows of every computer but the named one (the server's),
+    // with the columns given, by position (n1) then idno.
+    QList<QSqlRecord> otherComputerRows(const QString &exceptName, const QStringList &columns);
+    // Sets the columns of one "定義設定" row by its idno (no transaction of
+    // its own: the caller's page save holds one).
+    void updateComputerRow(int idno, const QStringList &columns, const QVariantList &values);
+    // The definition text (memo1) of the named computer copied to every
+    // other computer's row; the number of rows written. One transaction.
+    int copyDefinitionsToOthers(const QString &fromName);
     // A column of the first row with that key word and s.
     QString textOf(const QString &key, const QString &s, const QString &column);
     // Sets the column of every row of the key word.

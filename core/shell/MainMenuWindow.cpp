@@ -935,7 +935,8 @@ void TAMinmenuF::pollMailbox(const QString &s1)
         m_lastNotice.clear();
         return;
     }
-    const bool command = s1 == u"復元処理" || s1 == u"共有フォルダ設定" || (s1 == u"年度時刻設定" && DBSeti.mode == 2);
+    const bool command = s1 == u"復元処理" || s1 == u"共有フォルダ設定" || (s1 == u"年度時刻設定" && DBSeti.mode == 2)
+        || s1 == u"ユーザー設定";
     if (!command) {
         // Left for the data windows, which read and clear it.
         if (s1 != m_lastNotice)
@@ -960,6 +961,15 @@ void TAMinmenuF::pollMailbox(const QString &s1)
     if (s1 == u"共有フォルダ設定") {
         m_actions.value(QStringLiteral("verup2"))
             ->setText(QStringLiteral("共有　") + rows.firstText(settingkey::AuxDefinition, QStringLiteral("s1")));
+    } else if (s1 == u"ユーザー設定") {
+        // The logged-in user's name as the server settings left it.
+        if (kihon.userNumber > 0 && kihon.userNumber != 9999) {
+            if (const std::optional<LoginUser> u = loginUserByKey(kihon.userNumber)) {
+                kihon.userName = u->name;
+                m_actions.value(QStringLiteral("siyosyajohog"))
+                    ->setText(QStringLiteral("使用者 クライアントユーザー ") + u->name);
+            }
+        }
     } else {
         applyFiscalLock();
     }

@@ -362,6 +362,24 @@ int ensureIndexes(DbSession &session)
     return created;
 }
 
+int ensureColumns(DbSession &session)
+{
+    int added = 0;
+    for (const TableDef &table : lastingTables()) {
+        if (!session.hasTable(table.name))
+            continue;
+        const QStringList existing = session.columns(table.name);
+        for (const ColumnDef &column : table.columns) {
+            if (column.kind == ColumnKind::Key || existing.contains(column.name))
+                continue;
+            session.exec(QStringLiteral("ALTER TABLE ") + table.name + QStringLiteral(" ADD COLUMN ")
+                         + columnSql(column, session.engine()));
+            ++added;
+        }
+    }
+    return added;
+}
+
 QString columnTypeForMetaType(int metaTypeId, DbEngine engine)
 {
     switch (metaTypeId) {

@@ -68,6 +68,11 @@ void createLastingTables(DbSession &session);
 // lacks (one made by an older version); the number created.
 int ensureIndexes(DbSession &session);
 
+// Adds the columns of the lasting tables that an existing database lacks
+// (one made by an older version or by the original), with their kind's
+// type and default; the number added.
+int ensureColumns(DbSession &session);
+
 // The column type that keeps values of a Qt meta type in an engine (columns
 // the schema does not name, such as those a practice added).
 QString columnTypeForMetaType(int metaTypeId, DbEngine engine);

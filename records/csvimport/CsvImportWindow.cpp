@@ -7,7 +7,7 @@
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/helpers/ParamText.h"
-#include "core/shell/AutoBackupProgress.h"
+#include "core/widgets/BackupProgress.h"
 #include "core/speech/Speech.h"
 #include "platform/AppContext.h"
 #include "platform/db/DatabaseError.h"
@@ -248,7 +248,7 @@ bool TCSVInportF::InportCon()
 {
     const QList<QStringList> rows = importRows(m_file.records, m_mapping, m_combo->currentIndex() == 1);
     const bool long_ = rows.size() >= kProgressRows;
-    AutoBackupAnnouncer announcer;
+    BackupAnnouncer announcer;
     QElapsedTimer clock;
     clock.start();
     if (long_) {

@@ -290,6 +290,18 @@ private Q_SLOTS:
         w->Timer1Timer();
         QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
         QCOMPARE(m_dialogs->texts.size(), 1);
+
+        // The login users changed at the server: the logged-in user's name follows.
+        const int user = int(p.db().insertReturning(
+            QStringLiteral("INSERT INTO hojo_t (koumoku1, chk1, sortno) VALUES (?, ?, 1)"),
+            {QStringLiteral("新しい名前"), true}, QStringLiteral("idno")));
+        kihon.userNumber = user;
+        p.setOwn(QStringLiteral("s1"), QStringLiteral("ユーザー設定"));
+        w->Timer1Timer();
+        QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
+        QCOMPARE(kihon.userName, QStringLiteral("新しい名前"));
+        QVERIFY(w->action(QStringLiteral("siyosyajohog"))->text().endsWith(QStringLiteral("新しい名前")));
+        QCOMPARE(p.own(QStringLiteral("s1")), QString());
     }
 };
 

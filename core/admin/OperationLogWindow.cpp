@@ -1,0 +1,421 @@
+#include "core/admin/OperationLogWindow.h"
+
+#include "core/admin/OperationLogQueries.h"
+#include "core/admin/OperationLogSpeech.h"
+#include "core/data/ComputerSettings.h"
+#include "core/data/DataModule.h"
+#include "core/data/StartupRecord.h"
+#include "core/dialogs/FormDispatcher.h"
+#include "core/helpers/Dates.h"
+#include "core/helpers/ParamText.h"
+#include "core/speech/Speech.h"
+#include "core/speech/VoiceQueue.h"
+#include "core/widgets/RuntimeControls.h"
+#include "core/widgets/SpokenGrid.h"
+#include "platform/AppContext.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenuBar>
+
+namespace quenlar {
+
+namespace {
+
+OperationLogQueries queries() { return OperationLogQueries(AD4->session()); }
+
+// The run's today (the main window keeps it), else the clock's.
+int today() { return kihon.today > 0 ? kihon.today : DateToYmd(AppContext::instance().clock().now().date()); }
+
+QMenu *addSubmenu(QMenu *parent, const QString &name, const QString &caption)
+{
+    QMenu *menu = parent->addMenu(caption);
+    menu->setObjectName(name);
+    return menu;
+}
+
+} // namespace
+
+TASever_log_ViewF::TASever_log_ViewF(QWidget *parent)
+    : SpokenMainWindow(QStringLiteral("ASever_log_ViewF"), QStringLiteral("サーバーログ一覧表"), OkFlag::Keep, parent)
+{
+    StopSpeech();
+    m_settings = queries().settings();
+    buildMenus();
+    GetPeriodRange(m_settings.view, today(), m_settings.startWeekday, DisplayPeriodTo, DisplayPeriodFrom,
+                   m_settings.startMonth);
+    m_grid = new SpokenGrid(this);
+    m_grid->setObjectName(QStringLiteral("Grid1"));
+    m_grid->setAccessibleName(QStringLiteral("データベースログ一覧表"));
+    m_grid->setSpeaksMoves(false);
+    SetControlTag(m_grid, 1);
+    setCentralWidget(m_grid);
+    GridSet();
+    DataHyoji();
+}
+
+TASever_log_ViewF::~TASever_log_ViewF() = default;
+
+void TASever_log_ViewF::buildMenus()
+{
+    const MenuClickHandler click = [this](QAction *item) { HensyuCon(item->data().toInt()); };
+    auto addItem = [&](QMenu *menu, const QString &caption, int tag) {
+        QAction *item = menu->addAction(caption);
+        item->setData(tag);
+        connect(item, &QAction::triggered, this, [this, tag] { HensyuCon(tag); });
+        return item;
+    };
+    QMenu *file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    addItem(file, QStringLiteral("終了(&X)"), 999);
+    m_hizukehen = menuBar()->addMenu(QStringLiteral("日付操作(&J)"));
+    m_hizukehen->setObjectName(QStringLiteral("hizukehen"));
+    QMenu *show = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+    show->setObjectName(QStringLiteral("show0"));
+    addSubmenu(show, QStringLiteral("hyojikeisikig"), QStringLiteral("表示形式(&T)            Ctrl+F1"));
+    addSubmenu(show, QStringLiteral("show1"), QStringLiteral("拡大率切替(&K)          F6"));
+    addSubmenu(show, QStringLiteral("show2"), QStringLiteral("表示色変更(&C)"));
+    QAction *cellWidth = addItem(show, QStringLiteral("現在のセル幅"), 103);
+    cellWidth->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    cellWidth->setVisible(kihon.cellWidthMenu);
+    QMenu *settings = menuBar()->addMenu(QStringLiteral("環境設定(&M)"));
+    QMenu *reading = addSubmenu(settings, QStringLiteral("Kan5"), QStringLiteral("日付読み設定"));
+    addItem(reading, QStringLiteral("曜日も読む"), 26);
+    addItem(reading, QStringLiteral("通常"), 27);
+    addItem(reading, QStringLiteral("年は省く"), 28);
+    QMenu *blank = addSubmenu(settings, QStringLiteral("Kan6"), QStringLiteral("空白のせるを読む"));
+    addItem(blank, QStringLiteral("読む"), 111);
+    addItem(blank, QStringLiteral("読まない"), 112);
+    QMenu *time = addSubmenu(settings, QStringLiteral("Kan7"), QStringLiteral("時間の読み方"));
+    addItem(time, QStringLiteral("時分秒"), 101);
+    addItem(time, QStringLiteral("時分"), 102);
+    BuildDateViewMenus(QString(), menuBar(), false, m_settings.view, click);
+    checkMenus();
+}
+
+void TASever_log_ViewF::checkMenus()
+{
+    auto menu = [this](const QString &name) { return menuBar()->findChild<QMenu *>(name); };
+    for (QMenu *m : {menu(QStringLiteral("Kan5")), menu(QStringLiteral("Kan6")), menu(QStringLiteral("Kan7")),
+                     menu(QStringLiteral("hyojikeisikig")), menu(QStringLiteral("show1")), menu(QStringLiteral("show2"))})
+        if (m)
+            for (QAction *a : m->actions())
+                a->setCheckable(true);
+    CheckMenuItemByTag(menu(QStringLiteral("Kan5")), kihon.dateReading + 25);
+    CheckMenuItemByTag(menu(QStringLiteral("Kan6")), kihon.blankCellReading ? 111 : 112);
+    CheckMenuItemByTag(menu(QStringLiteral("Kan7")), m_settings.timeSeconds ? 101 : 102);
+    CheckMenuItemByTag(menu(QStringLiteral("hyojikeisikig")), 20 + m_settings.view);
+    CheckMenuItemByTag(menu(QStringLiteral("show1")), 50 + kihon.enlargementLevel);
+    CheckMenuItemByTag(menu(QStringLiteral("show2")), 60 + kihon.colourScheme);
+}
+
+void TASever_log_ViewF::GridSet()
+{
+    m_grid->horizontalHeader()->setSectionsMovable(false);
+    m_grid->horizontalHeader()->setSectionResizeMode(kihon.cellWidthMenu ? QHeaderView::Interactive
+                                                                         : QHeaderView::Fixed);
+    paintColours(m_grid);
+    enlargeGrid(m_grid);
+    m_grid->setGridColumnCount(operationlog::kColumnCount);
+    m_grid->setTitles(operationlog::kTitles.split(u','));
+    m_grid->setColumnKinds(operationlog::kFieldList);
+    const QString widths = GetColumnWidths(QStringLiteral("na,") + operationlog::kFieldList, operationlog::kWidthSection,
+                                           QStringLiteral("定義設定"), kihon.enlargementLevel);
+    for (int c = 0; c < operationlog::kColumnCount; ++c)
+        m_grid->setColumnWidth(c, ZeroToDefault(StrToIntSafe(GetCommaItem(widths, c + 1)), 60));
+}
+
+QStringList TASever_log_ViewF::rowCells(int row) const
+{
+    if (m_rowCount == 0 || row < 1 || row > m_rowCount)
+        return {};
+    QStringList cells;
+    for (int c = 0; c < operationlog::kColumnCount; ++c)
+        cells << m_grid->cell(c, row);
+    return cells;
+}
+
+void TASever_log_ViewF::DataHyoji(bool speak)
+{
+    std::shared_ptr<GridRowSource> source = queries().rows(DisplayPeriodFrom, DisplayPeriodTo);
+    m_rowCount = source->rowCount();
+    if (m_rowCount > 0) {
+        m_grid->setRowSource(source);
+    } else {
+        m_grid->setRowSource(nullptr);
+        m_grid->setGridRowCount(2);
+        m_grid->clearContents();
+    }
+    m_grid->setTitles(operationlog::kTitles.split(u','));
+    m_grid->setRecordCount(m_rowCount);
+    m_grid->setGridCursor(1, 1);
+    setWindowTitle(logCaption(m_settings.view, DisplayPeriodFrom, DisplayPeriodTo, m_rowCount));
+    if (speak)
+        GridYmiage(windowTitle(), m_grid->gridColumn(), 1);
+}
+
+void TASever_log_ViewF::GridYmiage(const QString &prefix, int firstColumn, int row)
+{
+    VoiceQueue::current().Voice(prefix + u' '
+                                + logRowSpeech(rowCells(row), firstColumn, kihon.dateReading, m_settings.timeSeconds));
+}
+
+void TASever_log_ViewF::GridUpDown(int key)
+{
+    int row = m_grid->gridRow();
+    QString prefix;
+    if (key == Qt::Key_Up) {
+        if (row <= 1)
+            prefix = QStringLiteral("ｳｴ ﾊｼ ");
+        else
+            --row;
+    } else if (row >= qMax(1, m_rowCount)) {
+        prefix = QStringLiteral("ｼﾀﾊｼ ");
+    } else {
+        ++row;
+    }
+    GridYmiage(prefix, m_grid->gridColumn(), row);
+}
+
+void TASever_log_ViewF::GridLeftRigth(int key)
+{
+    int column = m_grid->gridColumn();
+    QString prefix;
+    if (key == Qt::Key_Left) {
+        if (column <= 0)
+            prefix = QStringLiteral("ﾋﾀﾞﾘﾊｼ ");
+        else
+            --column;
+    } else if (column >= operationlog::kColumnCount - 1) {
+        prefix = QStringLiteral("ﾐｷﾞﾊｼ ");
+    } else {
+        ++column;
+    }
+    const QStringList cells = rowCells(m_grid->gridRow());
+    VoiceQueue::current().Voice(prefix + u' '
+                                + (cells.isEmpty() ? QStringLiteral("登録なし")
+                                                   : logCellSpeech(cells, column, kihon.dateReading)));
+}
+
+bool TASever_log_ViewF::keyDown(QWidget *receiver, QKeyEvent *event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (key == Qt::Key_Escape) {
+        close();
+        return true;
+    }
+    if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+        const bool down = key == Qt::Key_PageDown;
+        if (mods & Qt::AltModifier) {
+            int level = kihon.enlargementLevel + (down ? 1 : -1);
+            if (level < 1)
+                level = 8;
+            if (level > 8)
+                level = 1;
+            QString text;
+            KakuDaiHenkoCon(50 + level, text);
+            SaveClientSettings(DBSeti.computerSettingName);
+            VoiceQueue::current().Voice(text);
+            return true;
+        }
+        if (mods & Qt::ControlModifier) {
+            HensyuCon(down ? 17 : 16);
+            return true;
+        }
+        if (mods == Qt::NoModifier) {
+            HensyuCon(down ? 15 : 14);
+            return true;
+        }
+    }
+    if (receiver == m_grid) {
+        if ((key == Qt::Key_Up || key == Qt::Key_Down) && mods == Qt::NoModifier) {
+            GridUpDown(key);
+            return false;
+        }
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            GridLeftRigth(key);
+            return false;
+        }
+    }
+    return closeAndHelpKeys(event);
+}
+
+void TASever_log_ViewF::HensyuCon(int tag)
+{
+    kihon.printParameter.clear();
+    StopSpeech();
+    QString change;
+    switch (tag) {
+    case 11:
+    case 12:
+    case 13:
+        HizukeJunpCon(tag - 10);
+        return;
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+        StepDisplayPeriod(tag == 14 || tag == 16 ? 33 : 34, tag >= 16, m_settings.view, m_settings.startWeekday,
+                          m_settings.startMonth, change);
+        DataHyoji(false);
+        break;
+    case 18:
+    case 19:
+        Touroku_Hizuke_Move(tag == 18);
+        return;
+    case 21:
+    case 22:
+    case 23:
+    case 24: {
+        if (tag - 20 == m_settings.view)
+            return;
+        m_settings.view = tag - 20;
+        SaveClientSettings(DBSeti.computerSettingName);
+        const MenuClickHandler click = [this](QAction *item) { HensyuCon(item->data().toInt()); };
+        BuildDateViewMenus(QStringLiteral("1"), menuBar(), false, m_settings.view, click);
+        GetPeriodRange(m_settings.view, today(), m_settings.startWeekday, DisplayPeriodTo, DisplayPeriodFrom,
+                       m_settings.startMonth);
+        logsetsave();
+        checkMenus();
+        DataHyoji(false);
+        change = QStringList{QStringLiteral("日間表示"), QStringLiteral("週間表示"), QStringLiteral("月間表示"),
+                             QStringLiteral("年間表示")}
+                     .value(m_settings.view - 1)
+            + QStringLiteral("に変更");
+        break;
+    }
+    case 26:
+    case 27:
+    case 28:
+        kihon.dateReading = tag - 25;
+        checkMenus();
+        SaveClientSettings(DBSeti.computerSettingName);
+        change = QStringLiteral("日付読み ") + GetCommaItem(QStringLiteral("曜日も読む,通常,年は省く"), tag - 25)
+            + QStringLiteral("に設定");
+        break;
+    case 101:
+    case 102:
+        m_settings.timeSeconds = tag == 101;
+        checkMenus();
+        logsetsave();
+        change = QStringLiteral("時間を") + (m_settings.timeSeconds ? QStringLiteral("時分秒") : QStringLiteral("時分"))
+            + QStringLiteral("で読むに設定 ");
+        break;
+    case 103:
+        columnWidth();
+        return;
+    case 111:
+    case 112:
+        kihon.blankCellReading = tag == 111;
+        checkMenus();
+        SaveClientSettings(DBSeti.computerSettingName);
+        change = QStringLiteral("空白セルを") + (kihon.blankCellReading ? QStringLiteral("読む") : QStringLiteral("読まない"))
+            + QStringLiteral("に設定 ");
+        break;
+    case 999:
+        close();
+        return;
+    default:
+        if (tag >= 51 && tag <= 58) {
+            if (tag - 50 == kihon.enlargementLevel)
+                return;
+            KakuDaiHenkoCon(tag, change);
+            SaveClientSettings(DBSeti.computerSettingName);
+        } else if (tag >= 61 && tag <= 68) {
+            if (tag - 60 == kihon.colourScheme)
+                return;
+            kihon.colourScheme = tag - 60;
+            checkMenus();
+            SetSchemeColours();
+            ApplyColourScheme(m_grid);
+            SaveClientSettings(DBSeti.computerSettingName);
+            change = QStringList{QStringLiteral("白黒"), QStringLiteral("白黒反転"), QStringLiteral("黒黄"),
+                                 QStringLiteral("黒黄反転"), QStringLiteral("黒緑"), QStringLiteral("黒緑反転"),
+                                 QStringLiteral("青黄"), QStringLiteral("青黄反転")}
+                         .value(tag - 61)
+                + QStringLiteral("に変更");
+        } else {
+            return;
+        }
+        break;
+    }
+    if (!change.isEmpty())
+        GridYmiage(change + windowTitle(), m_grid->gridColumn(), m_grid->gridRow());
+}
+
+void TASever_log_ViewF::KakuDaiHenkoCon(int tag, QString &changeText)
+{
+    const int level = qBound(1, tag - 50, 8);
+    kihon.enlargementLevel = level;
+    checkMenus();
+    SetEnlargementLevel(level);
+    ApplyEnlargementToGrid(m_grid);
+    GridSet();
+    changeText = level == 1 ? QStringLiteral("拡大　標準") : QStringLiteral("拡大 ") + QString::number(level - 1);
+}
+
+void TASever_log_ViewF::HizukeJunpCon(int kind)
+{
+    int date = today();
+    if (kind == 1 || kind == 2) {
+        const QString t = kind == 1 ? QStringLiteral("日にち指定ジャンプ") : QStringLiteral("年月日指定ジャンプ");
+        const QString y = kind == 1 ? QStringLiteral("数値") : QStringLiteral("日付");
+        kihon.okFlag = false;
+        AD4->EtcFormOpen(QStringLiteral("インプット"), QStringLiteral("[設定]\r\nformcaption=") + t
+                                                          + QStringLiteral("\r\nlabelcaption=") + t
+                                                          + QStringLiteral("\r\ntext=\r\ntype=") + y
+                                                          + QStringLiteral("\r\nkeypress=0123456789-"));
+        if (!kihon.okFlag)
+            return;
+        const int n = StrToIntSafe(ExchangeString);
+        date = kind == 1 ? YmdAddDays(DisplayPeriodFrom, n) : n;
+    }
+    GetPeriodRange(m_settings.view, date, m_settings.startWeekday, DisplayPeriodTo, DisplayPeriodFrom,
+                   m_settings.startMonth);
+    DataHyoji();
+}
+
+void TASever_log_ViewF::Touroku_Hizuke_Move(bool up)
+{
+    const int found = up ? queries().previousDate(DisplayPeriodFrom) : queries().nextDate(DisplayPeriodTo);
+    if (found <= 0) {
+        VoiceQueue::current().Voice(operationlog::kNoMore);
+        return;
+    }
+    if (m_settings.view == 4)
+        logYearPeriod(found, m_settings.startMonth, DisplayPeriodFrom, DisplayPeriodTo);
+    else
+        GetPeriodRange(m_settings.view, found, m_settings.startWeekday, DisplayPeriodTo, DisplayPeriodFrom,
+                       m_settings.startMonth);
+    DataHyoji();
+}
+
+void TASever_log_ViewF::logsetsave()
+{
+    queries().saveSettings(m_settings);
+}
+
+void TASever_log_ViewF::columnWidth()
+{
+    const int column = qMax(0, m_grid->gridColumn());
+    kihon.okFlag = false;
+    AD4->EtcFormOpen(QStringLiteral("インプット"),
+                     QStringLiteral("[設定]\r\nformcaption=現在のセル幅変更\r\nlabelcaption=現在のセル幅\r\ntype=数値\r\n"
+                                    "ime=off\r\ntext=")
+                         + QString::number(m_grid->columnWidth(column))
+                         + QStringLiteral("\r\nmax=500\r\nmin=50\r\nkeypress=1234567890"));
+    if (!kihon.okFlag)
+        return;
+    const int width = StrToIntSafe(ExchangeString);
+    m_grid->setColumnWidth(column, width);
+    SaveColumnWidth(operationlog::kWidthSection, QStringLiteral("na,") + operationlog::kFieldList,
+                    QString::number(width), kihon.enlargementLevel, column + 1);
+}
+
+void registerOperationLogWindow()
+{
+    FormDispatcher::instance().registerForm(QStringLiteral("サーバーログ一覧表"), [] { return new TASever_log_ViewF; });
+}
+
+} // namespace quenlar

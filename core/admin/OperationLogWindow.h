@@ -1,0 +1,58 @@
+#pragma once
+// TASever_log_ViewF, the operation log viewer (kind "サーバーログ一覧表"):
+// the rows of log_t of one day, week, month or year, read aloud row by row
+// and cell by cell, with the shared date jumps, views, enlargement and
+// colours of the period list windows.
+
+#include "core/admin/OperationLog.h"
+#include "core/widgets/SpokenWindow.h"
+
+#include <QString>
+
+class QMenu;
+
+namespace quenlar {
+
+class SpokenGrid;
+
+class TASever_log_ViewF : public SpokenMainWindow
+{
+public:
+    explicit TASever_log_ViewF(QWidget *parent = nullptr);
+    ~TASever_log_ViewF() override;
+
+    void HensyuCon(int tag);
+    SpokenGrid *grid() const { return m_grid; }
+    int rowCount() const { return m_rowCount; }
+    const LogViewSettings &settings() const { return m_settings; }
+    // The cells of a row (1 the first) as the grid shows them.
+    QStringList rowCells(int row) const;
+    QString caption() const { return windowTitle(); }
+
+protected:
+    bool keyDown(QWidget *receiver, QKeyEvent *event) override;
+
+private:
+    void buildMenus();
+    void checkMenus();
+    void GridSet();
+    void DataHyoji(bool speak = true);
+    void GridYmiage(const QString &prefix, int firstColumn, int row);
+    void GridUpDown(int key);
+    void GridLeftRigth(int key);
+    void HizukeJunpCon(int kind);
+    void Touroku_Hizuke_Move(bool up);
+    void KakuDaiHenkoCon(int tag, QString &changeText);
+    void logsetsave();
+    void columnWidth();
+
+    SpokenGrid *m_grid = nullptr;
+    LogViewSettings m_settings;
+    int m_rowCount = 0;
+    QMenu *m_hizukehen = nullptr;
+};
+
+// Puts the kind "サーバーログ一覧表" into the window dispatcher.
+void registerOperationLogWindow();
+
+} // namespace quenlar

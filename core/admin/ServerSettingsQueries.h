@@ -1,0 +1,66 @@
+#pragma once
+// The writes and reads of the server settings: the two passwords, the
+// client computers, the shared time ranges and fiscal-year lock, the
+// automatic-update switch and the copy of the definitions to every client.
+// Settings rows only through SettingsRows; each page's save is one
+// transaction. Passwords are written as the hash the start-up and the
+// server-settings password checks verify (letter case not counting); an
+// empty one leaves the stored password.
+
+#include "core/admin/ServerSettings.h"
+
+#include <QList>
+#include <QString>
+
+namespace quenlar {
+
+class DbSession;
+
+// One client computer of page 1.
+struct ClientComputerRow {
+    int idno = 0;
+    QString computerName;   // s
+    QString displayName;    // s2
+    bool hasPassword = false;
+    QString newPassword;    // typed on correction; empty: keep
+    bool active = false;    // chk
+};
+
+class ServerSettingsQueries
+{
+public:
+    // thisComputer: this computer's "定義設定" row (its start-up password).
+    ServerSettingsQueries(DbSession &session, const QString &thisComputer);
+
+    // ---- page 0 -----------------------------------------------------------
+    bool serverPasswordSet();
+    bool startupPasswordSet();
+    // Writes the passwords typed (empty ones are kept); gives this
+    // computer's start-up password in its stored form afterwards.
+    QString savePasswords(const QString &serverPassword, const QString &startupPassword);
+
+    // ---- page 1 -----------------------------------------------------------
+    QList<ClientComputerRow> clients(const QString &serverComputer);
+    // Names, passwords and switches, and the position (n1) by list order.
+    void saveClients(const QList<ClientComputerRow> &rows);
+
+    // ---- pages 3 and 4 ----------------------------------------------------
+    ServerTimeSettings timeSettings();
+    // Writes MEMO2 of 'sever' whole and tells every other computer.
+    void saveTimeSettings(const ServerTimeSettings &settings);
+
+    // ---- menus ------------------------------------------------------------
+    // True unless the '自動更新' row says "しない".
+    bool autoUpdateOn();
+    void setAutoUpdate(bool on);
+    // The server computer's definitions into every other row; rows written.
+    int copyDefinitionsToClients(const QString &serverComputer);
+    // Tells every other computer that the login users changed.
+    void noticeLoginUsersChanged();
+
+private:
+    DbSession &m_session;
+    QString m_computer;
+};
+
+} // namespace quenlar

@@ -1,0 +1,475 @@
+// The server settings on both engines: the shared text of time ranges and
+// the fiscal-year lock, the pages' saves, the keys the edits take, the
+// login users' list (delete refused for a logged user, renumbering in one
+// transaction), the automatic-update row and the passwords, which are
+// stored and said nowhere in the clear.
+
+#include "support/WindowFixture.h"
+
+#include "core/admin/LoginUserQueries.h"
+#include "core/admin/ServerSettings.h"
+#include "core/admin/ServerSettingsQueries.h"
+#include "core/admin/ServerSettingsWindow.h"
+#include "core/data/StartupRecord.h"
+#include "core/dialogs/CoreDialogs.h"
+#include "core/helpers/Dates.h"
+#include "core/widgets/SpokenGrid.h"
+#include "platform/Crypto.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QtTest>
+
+using namespace quenlar;
+using namespace quenlar::test;
+
+namespace {
+
+const QString kPc = QStringLiteral("PC1");
+
+int addComputer(DbSession &s, const QString &name, int position)
+{
+    return int(s.insertReturning(QStringLiteral("INSERT INTO set_t (key, s, s2, chk, n1) VALUES (?, ?, ?, ?, ?)"),
+                                 {QStringLiteral("定義設定"), name, name + QStringLiteral("の名"), true, position},
+                                 QStringLiteral("idno")));
+}
+
+int addUser(DbSession &s, const QString &name, int sortno)
+{
+    return int(s.insertReturning(QStringLiteral("INSERT INTO hojo_t (koumoku1, chk1, sortno) VALUES (?, ?, ?)"),
+                                 {name, true, sortno}, QStringLiteral("idno")));
+}
+
+QString severMemo2(DbSession &s)
+{
+    return s.scalar(QStringLiteral("SELECT memo2 FROM set_t WHERE key = 'sever'")).toString();
+}
+
+// Every text of the settings and users tables, joined.
+QString everyText(DbSession &s)
+{
+    QStringList texts;
+    for (const QString &table : {QStringLiteral("set_t"), QStringLiteral("hojo_t"), QStringLiteral("log_t")}) {
+        QSqlQuery q = s.exec(QStringLiteral("SELECT * FROM ") + table);
+        while (q.next())
+            for (int i = 0; i < q.record().count(); ++i)
+                texts << q.value(i).toString();
+    }
+    return texts.join(u'|');
+}
+
+// A failure for one user's update, on either engine.
+void failUpdatesOf(DbSession &s, int idno)
+{
+    if (s.isPostgres()) {
+        s.exec(QStringLiteral("CREATE OR REPLACE FUNCTION refuse_user() RETURNS trigger AS $$ BEGIN "
+                              "RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
+        s.exec(QStringLiteral("CREATE TRIGGER refuse_user BEFORE UPDATE ON hojo_t FOR EACH ROW WHEN (NEW.idno = %1) "
+                              "EXECUTE FUNCTION refuse_user()")
+                   .arg(idno));
+    } else {
+        s.exec(QStringLiteral("CREATE TRIGGER refuse_user BEFORE UPDATE ON hojo_t WHEN NEW.idno = %1 "
+                              "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                   .arg(idno));
+    }
+}
+
+} // namespace
+
+class TestServerSettings : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> m_fixture;
+
+    void open(ConnectedModule &m)
+    {
+        DBSeti.serverComputerName = kPc;
+        DBSeti.mode = 1;
+        m.ad4.setMode(1);
+        addComputer(m.db.session(), QStringLiteral("PC2"), 1);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { registerCoreDialogs(); }
+    void init() { m_fixture = std::make_unique<WindowFixture>(QDate(2024, 6, 10)); }
+    void cleanup() { m_fixture.reset(); }
+
+    void sharedTextRoundTrip()
+    {
+        ServerTimeSettings in;
+        in.ranges = {QStringLiteral("0900,1200"), QStringLiteral("1300,")};
+        in.fiscalDate = 20240331;
+        in.lockOn = true;
+        const QString text = serverTimeSettingsText(in);
+        QCOMPARE(text, QStringLiteral("[時間設定]\r\n0900,1200\r\n1300,\r\n[END]\r\n\r\n[年度設定]\r\n年月日=20240331\r\nロック=する"));
+        const ServerTimeSettings out = parseServerTimeSettings(text);
+        QCOMPARE(out.ranges, in.ranges);
+        QCOMPARE(out.fiscalDate, 20240331);
+        QVERIFY(out.lockOn);
+        QCOMPARE(serverTimeSettingsText({}), QStringLiteral("[時間設定]\r\n[END]\r\n\r\n[年度設定]\r\n年月日=0\r\nロック=しない"));
+        QCOMPARE(timeRangesFromRows({{QStringLiteral("900"), QStringLiteral("1200")},
+                                     {QString(), QStringLiteral("1300")},
+                                     {QStringLiteral("1400"), QString()}}),
+                 (QStringList{QStringLiteral("900,1200"), QStringLiteral("1400,")}));
+    }
+
+    void keyFilter()
+    {
+        const struct {
+            int page;
+            QChar key;
+            bool passes;
+        } cases[] = {
+            {0, u'a', true},  {0, u'A', false}, {0, u'Z', false}, {0, u'\'', false}, {0, u'あ', false},
+            {0, u'7', true},  {0, u'~', true},  {0, u'\\', true}, {3, u'5', true},   {3, u'a', false},
+            {3, u':', false}, {4, u'0', true},  {4, u'/', false}, {1, u'x', false},
+        };
+        for (const auto &c : cases)
+            QVERIFY2(serverSettingsKeyAllowed(c.page, c.key) == c.passes,
+                     qPrintable(QString::number(c.page) + u' ' + c.key));
+    }
+
+    void fiscalDateReading()
+    {
+        bool ok = false;
+        QCOMPARE(fiscalDateFromText(QStringLiteral("2024年 3月31日"), true, ok), 20240331);
+        QVERIFY(ok);
+        QCOMPARE(fiscalDateFromText(QStringLiteral("401"), true, ok), 20240401);   // today is 2024-06-10
+        QVERIFY(ok);
+        fiscalDateFromText(QStringLiteral("2024年13月"), false, ok);
+        QVERIFY(!ok);
+        QCOMPARE(fiscalDateFromText(QString(), false, ok), 0);
+        QVERIFY(ok);
+        fiscalDateFromText(QString(), true, ok);   // a lock without a date locks nothing
+        QVERIFY(!ok);
+    }
+
+    void page4SaveWritesTheWholeText_data() { addEngineRows(); }
+    void page4SaveWritesTheWholeText()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(kPc).withFreshCaches());
+        open(m);
+        DbSession &s = m.db.session();
+        s.exec(QStringLiteral("UPDATE set_t SET memo2 = ? WHERE key = 'sever'"),
+               {QStringLiteral("[時間設定]\r\n0900,1200\r\n[END]\r\n\r\n[年度設定]\r\n年月日=0\r\nロック=しない")});
+
+        auto window = openWindow<TSeverSet1F>();
+        QVERIFY(window);
+        window->pageList()->setCurrentRow(4);
+        QCOMPARE(window->page(), 4);
+        QLineEdit *date = window->pageEdit(0);
+        date->setFocus();
+        QTest::keyClicks(date, QStringLiteral("20240331"));
+        window->lockCombo()->setCurrentIndex(1);
+        QVERIFY(window->editing());
+        QVERIFY(!window->pageList()->isEnabled());
+        date->setText(QStringLiteral("2024年 3月31日"));
+
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        window->fileclk(3);
+        QCOMPARE(m_fixture->dialogs->shown.at(m_fixture->dialogs->shown.size() - 2).text, QStringLiteral("年度設定しますか"));
+        QCOMPARE(severMemo2(s),
+                 QStringLiteral("[時間設定]\r\n0900,1200\r\n[END]\r\n\r\n[年度設定]\r\n年月日=20240331\r\nロック=する"));
+        QCOMPARE(m_fixture->dialogs->shown.constLast().text,
+                 QStringLiteral("年度設定 ") + FormatYmd(20240331, QStringLiteral("年月日")) + u'～'
+                     + FormatYmd(20250330, QStringLiteral("年月日")) + QStringLiteral("に設定"));
+        QCOMPARE(s.scalar(QStringLiteral("SELECT s1 FROM set_t WHERE key = '定義設定' AND s = 'PC2'")).toString(),
+                 QStringLiteral("年度時刻設定"));
+        QCOMPARE(s.scalar(QStringLiteral("SELECT s1 FROM set_t WHERE key = '定義設定' AND s = ?"), {kPc}).toString(),
+                 QString());
+        QVERIFY(kihon.fiscalLockOn);
+        QCOMPARE(kihon.fiscalLockFrom, 20240331);
+        QVERIFY(!window->editing());
+        QVERIFY(kihon.changedInThisRun);
+    }
+
+    void lockDateThatDoesNotReadIsRefused_data() { addEngineRows(); }
+    void lockDateThatDoesNotReadIsRefused()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(kPc).withFreshCaches());
+        open(m);
+        DbSession &s = m.db.session();
+        const QString before = severMemo2(s);
+        auto window = openWindow<TSeverSet1F>();
+        QVERIFY(window);
+        window->pageList()->setCurrentRow(4);
+        window->pageEdit(0)->setText(QStringLiteral("2024年13月40日"));
+        window->lockCombo()->setCurrentIndex(1);
+        Q_EMIT window->lockCombo()->activated(1);
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        window->fileclk(3);
+        QCOMPARE(m_fixture->dialogs->shown.constLast().text, QStringLiteral("日付入力エラー"));
+        QCOMPARE(severMemo2(s), before);
+        QVERIFY(window->editing());
+        m_fixture->dialogs->answers << DialogAnswer::Yes;   // discard at close
+    }
+
+    void page3RowsAndSave_data() { addEngineRows(); }
+    void page3RowsAndSave()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(kPc).withFreshCaches());
+        open(m);
+        DbSession &s = m.db.session();
+        s.exec(QStringLiteral("UPDATE set_t SET memo2 = ? WHERE key = 'sever'"),
+               {QStringLiteral("[時間設定]\r\n0900,1200\r\n1300,1800\r\n[END]\r\n\r\n[年度設定]\r\n年月日=20240401\r\nロック=する")});
+        auto window = openWindow<TSeverSet1F>();
+        QVERIFY(window);
+        window->pageList()->setCurrentRow(3);
+        SpokenGrid *grid = window->grid();
+        QVERIFY(grid);
+        QCOMPARE(window->rowCount(), 10);
+        QCOMPARE(grid->cell(1, 1), QStringLiteral("0900"));
+        QCOMPARE(grid->cell(2, 2), QStringLiteral("1800"));
+        QCOMPARE(grid->cell(0, 10), QStringLiteral("10"));
+        QCOMPARE(grid->cell(1, 3), QString());
+        QCOMPARE(window->rowText(0, 1), QStringLiteral("1 開始時間 ") + HhmmToText(QStringLiteral("0900"))
+                                            + QStringLiteral(" 終了時間 ") + HhmmToText(QStringLiteral("1200"))
+                                            + QStringLiteral(" 状態 "));
+
+        // The second range's end removed, a third range typed (as the time dialog answers).
+        whenShown<QDialog>(this, [](QDialog *d) {
+            d->findChild<QLineEdit *>()->clear();
+            QTest::keyClick(d->findChild<QLineEdit *>(), Qt::Key_Return);
+        });
+        grid->setFocus();
+        grid->setGridCursor(2, 2);
+        window->fileclk(2);
+        QCOMPARE(grid->cell(3, 2), QStringLiteral("訂正"));
+        QVERIFY(window->editing());
+        QVERIFY(window->pageList()->isEnabled());   // a time range leaves the page list free
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        window->fileclk(3);
+        QCOMPARE(severMemo2(s),
+                 QStringLiteral("[時間設定]\r\n0900,1200\r\n1300,\r\n[END]\r\n\r\n[年度設定]\r\n年月日=20240401\r\nロック=する"));
+        QCOMPARE(kihon.timeSettingsText, QStringLiteral("0900,1200\r\n1300,"));
+    }
+
+    void clientsPage_data() { addEngineRows(); }
+    void clientsPage()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(kPc).withFreshCaches());
+        open(m);
+        DbSession &s = m.db.session();
+        const int pc3 = addComputer(s, QStringLiteral("PC3"), 0);   // listed first
+        s.exec(QStringLiteral("UPDATE set_t SET s3 = ? WHERE idno = ?"), {hashPasswordNoCase(QStringLiteral("old")), pc3});
+        auto window = openWindow<TSeverSet1F>();
+        QVERIFY(window);
+        m_fixture->said();
+        window->pageList()->setCurrentRow(1);
+        QVERIFY(m_fixture->said().join(u'|').contains(QStringLiteral("2件のクライアントが登録されています。")));
+        SpokenGrid *grid = window->grid();
+        QCOMPARE(grid->cell(1, 1), QStringLiteral("PC3"));
+        QCOMPARE(grid->cell(3, 1), serversettings::kPasswordSet);
+        QCOMPARE(grid->cell(3, 2), serversettings::kPasswordNotSet);
+        QVERIFY(!grid->cell(3, 1).contains(QStringLiteral("PBKDF2"), Qt::CaseInsensitive));
+
+        // A check toggled is a change to save.
+        grid->setFocus();
+        grid->setGridCursor(4, 1);
+        QVERIFY(!window->editing());
+        QTest::keyClick(grid, Qt::Key_Space);
+        QVERIFY(window->editing());
+        QCOMPARE(grid->cell(5, 1), QStringLiteral("訂正"));
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        window->fileclk(3);
+        QVERIFY(!toBoolTolerant(s.scalar(QStringLiteral("SELECT chk FROM set_t WHERE idno = ?"), {pc3})));
+        QCOMPARE(s.scalar(QStringLiteral("SELECT n1 FROM set_t WHERE idno = ?"), {pc3}).toInt(), 1);
+        QCOMPARE(s.scalar(QStringLiteral("SELECT n1 FROM set_t WHERE s = 'PC2'")).toInt(), 2);
+        // The stored password stays as it was.
+        QVERIFY(verifyPasswordNoCase(QStringLiteral("OLD"),
+                                     s.scalar(QStringLiteral("SELECT s3 FROM set_t WHERE idno = ?"), {pc3}).toString()));
+    }
+
+    void noClientsSaidSo_data() { addEngineRows(); }
+    void noClientsSaidSo()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(kPc).withFreshCaches());
+        DBSeti.serverComputerName = kPc;
+        auto window = openWindow<TSeverSet1F>();
+        QVERIFY(window);
+        m_fixture->said();
+        window->pageList()->setCurrentRow(1);
+        QVERIFY(m_fixture->said().join(u'|').contains(QStringLiteral("クライアントの登録はありません")));
+        QCOMPARE(window->rowText(0, 1), QStringLiteral(" 登録なし"));
+    }
+
+    void usersPage_data() { addEngineRows(); }
+    void usersPage()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(kPc).withFreshCaches());
+        open(m);
+        DbSession &s = m.db.session();
+        const int a = addUser(s, QStringLiteral("一郎"), 1);
+        const int b = addUser(s, QStringLiteral("二郎"), 2);
+        addUser(s, QStringLiteral("三郎"), 3);
+        s.exec(QStringLiteral("INSERT INTO log_t (id, namae, hizuke, gikoku, s1, s2, s3) VALUES (?, ?, ?, ?, '', ?, ?)"),
+               {a, QStringLiteral("一郎"), 20240601, 90000, QStringLiteral("PC2"), QStringLiteral("患者削除")});
+
+        auto window = openWindow<TSeverSet1F>();
+        QVERIFY(window);
+        m_fixture->said();
+        window->pageList()->setCurrentRow(2);
+        QVERIFY(m_fixture->said().join(u'|').contains(QStringLiteral("3件のクライアントユーザーが登録されています。")));
+        SpokenGrid *grid = window->grid();
+        QCOMPARE(window->fieldOfColumn(2), QStringLiteral("koumoku1"));
+        QCOMPARE(grid->cell(2, 2), QStringLiteral("二郎"));
+
+        // The logged user cannot be marked for deletion.
+        grid->setFocus();
+        grid->setGridCursor(1, 1);
+        window->fileclk(4);
+        QCOMPARE(m_fixture->dialogs->shown.constLast().text, QStringLiteral("ログに登録されていますので削除できません。"));
+        QVERIFY(!window->editing());
+
+        // The second is deleted; the others are numbered by their place.
+        grid->setGridCursor(1, 2);
+        m_fixture->dialogs->answers << DialogAnswer::Yes << DialogAnswer::Yes;
+        window->fileclk(4);
+        QCOMPARE(grid->cell(grid->columnCount() - 1, 2), QStringLiteral("削除"));
+        window->fileclk(3);
+        QVERIFY(!s.firstRow(QStringLiteral("SELECT 1 FROM hojo_t WHERE idno = ?"), {b}));
+        QCOMPARE(s.scalar(QStringLiteral("SELECT sortno FROM hojo_t WHERE koumoku1 = ?"), {QStringLiteral("三郎")}).toInt(), 3);
+        QCOMPARE(window->rowCount(), 2);
+        QCOMPARE(s.scalar(QStringLiteral("SELECT s1 FROM set_t WHERE s = 'PC2'")).toString(),
+                 serversettings::kNoticeLoginUsers);
+    }
+
+    void renumberingIsAllOrNothing_data() { addEngineRows(); }
+    void renumberingIsAllOrNothing()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(kPc).withFreshCaches());
+        DbSession &s = m.db.session();
+        const int a = addUser(s, QStringLiteral("一郎"), 5);
+        const int b = addUser(s, QStringLiteral("二郎"), 6);
+        const int c = addUser(s, QStringLiteral("三郎"), 7);
+        failUpdatesOf(s, c);
+        LoginUserQueries users(s);
+        QList<LoginUserListRow> rows{{a, false, {}, {}}, {b, true, {}, {}}, {c, false, {}, {}}};
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, users.save(rows));
+        QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM hojo_t")).toInt(), 3);
+        QCOMPARE(s.scalar(QStringLiteral("SELECT sortno FROM hojo_t WHERE idno = ?"), {a}).toInt(), 5);
+
+        s.exec(QStringLiteral("DROP TRIGGER refuse_user") + (s.isPostgres() ? QStringLiteral(" ON hojo_t") : QString()));
+        users.save(rows);
+        QCOMPARE(s.scalar(QStringLiteral("SELECT sortno FROM hojo_t WHERE idno = ?"), {a}).toInt(), 1);
+        QCOMPARE(s.scalar(QStringLiteral("SELECT sortno FROM hojo_t WHERE idno = ?"), {c}).toInt(), 3);
+        QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM hojo_t")).toInt(), 2);
+    }
+
+    void autoUpdateRowUpserted_data() { addEngineRows(); }
+    void autoUpdateRowUpserted()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(kPc).withFreshCaches());
+        DbSession &s = m.db.session();
+        s.exec(QStringLiteral("DELETE FROM set_t WHERE key = '自動更新'"));
+        ServerSettingsQueries q(s, kPc);
+        QVERIFY(q.autoUpdateOn());
+        q.setAutoUpdate(false);
+        QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM set_t WHERE key = '自動更新'")).toInt(), 1);
+        QVERIFY(!q.autoUpdateOn());
+        q.setAutoUpdate(true);
+        QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM set_t WHERE key = '自動更新'")).toInt(), 1);
+        QCOMPARE(s.scalar(QStringLiteral("SELECT s FROM set_t WHERE key = '自動更新'")).toString(), QStringLiteral("する"));
+    }
+
+    void passwordsNeverInTheClear_data() { addEngineRows(); }
+    void passwordsNeverInTheClear()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(kPc).withFreshCaches());
+        open(m);
+        DbSession &s = m.db.session();
+        const int user = addUser(s, QStringLiteral("一郎"), 1);
+        const QString serverSecret = QStringLiteral("srv9pw");
+        const QString startSecret = QStringLiteral("kido5pw");
+        const QString userSecret = QStringLiteral("usr3pw");
+        const QString clientSecret = QStringLiteral("cli7pw");
+
+        auto window = openWindow<TSeverSet1F>();
+        QVERIFY(window);
+        QLineEdit *serverEdit = window->pageEdit(1);
+        serverEdit->setFocus();
+        QTest::keyClicks(serverEdit, serverSecret);
+        QLineEdit *startEdit = window->pageEdit(2);
+        startEdit->setFocus();
+        QTest::keyClicks(startEdit, startSecret);
+        QVERIFY(window->editing());
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        window->fileclk(3);
+        QVERIFY(!m_fixture->dialogs->shown.at(m_fixture->dialogs->shown.size() - 2).text.contains(serverSecret));
+        QVERIFY(verifyPasswordNoCase(serverSecret.toUpper(),
+                                     s.scalar(QStringLiteral("SELECT s3 FROM set_t WHERE key = 'sever'")).toString()));
+        QVERIFY(verifyPasswordNoCase(startSecret,
+                                     s.scalar(QStringLiteral("SELECT s3 FROM set_t WHERE s = ?"), {kPc}).toString()));
+        QVERIFY(isPasswordHash(kihon.startupPassword));
+
+        // A user's and a client's password typed in the list.
+        for (const auto &[page, column, secret] :
+             {std::tuple{2, 3, userSecret}, std::tuple{1, 3, clientSecret}}) {
+            window->pageList()->setCurrentRow(page);
+            SpokenGrid *grid = window->grid();
+            QCOMPARE(window->fieldOfColumn(column), QStringLiteral("pass"));
+            grid->setFocus();
+            grid->setGridCursor(column, 1);
+            const QString typed = secret;
+            whenShown<QDialog>(this, [typed](QDialog *d) {
+                QTest::keyClicks(d->findChild<QLineEdit *>(), typed);
+                QTest::keyClick(d->findChild<QLineEdit *>(), Qt::Key_Return);
+            });
+            window->fileclk(2);
+            QCOMPARE(grid->cell(column, 1), serversettings::kPasswordSet);
+            m_fixture->dialogs->answers << DialogAnswer::Yes;
+            window->fileclk(3);
+        }
+        QVERIFY(verifyPasswordNoCase(userSecret,
+                                     s.scalar(QStringLiteral("SELECT pass FROM hojo_t WHERE idno = ?"), {user}).toString()));
+        QVERIFY(verifyPasswordNoCase(clientSecret,
+                                     s.scalar(QStringLiteral("SELECT s3 FROM set_t WHERE s = 'PC2'")).toString()));
+
+        const QString tables = everyText(s);
+        const QString speech = m_fixture->speech->spoken.join(u'|') + m_fixture->said().join(u'|');
+        QStringList shown;
+        for (const auto &box : m_fixture->dialogs->shown)
+            shown << box.text;
+        for (const QString &secret : {serverSecret, startSecret, userSecret, clientSecret}) {
+            QVERIFY2(!tables.contains(secret, Qt::CaseInsensitive), qPrintable(secret));
+            QVERIFY2(!speech.contains(secret, Qt::CaseInsensitive), qPrintable(secret));
+            QVERIFY2(!shown.join(u'|').contains(secret, Qt::CaseInsensitive), qPrintable(secret));
+        }
+    }
+
+    void cancelRestoresTheStoredValues_data() { addEngineRows(); }
+    void cancelRestoresTheStoredValues()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(kPc).withFreshCaches());
+        open(m);
+        auto window = openWindow<TSeverSet1F>();
+        QVERIFY(window);
+        window->pageList()->setCurrentRow(1);
+        SpokenGrid *grid = window->grid();
+        grid->setFocus();
+        grid->setGridCursor(4, 1);
+        QTest::keyClick(grid, Qt::Key_Space);
+        QCOMPARE(grid->cell(4, 1), QString());
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QCOMPARE(m_fixture->dialogs->shown.constLast().text, QStringLiteral("編集を破棄して元に戻しますか"));
+        QVERIFY(!window->editing());
+        QCOMPARE(window->grid()->cell(4, 1), QStringLiteral("○"));
+        QCOMPARE(window->grid()->cell(5, 1), QStringLiteral("既存"));
+    }
+};
+
+QTEST_MAIN(TestServerSettings)
+#include "tst_server_settings_db.moc"
