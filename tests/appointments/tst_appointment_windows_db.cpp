@@ -12,6 +12,8 @@
 #include "appointments/AppointmentBookWindow.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/FieldDefinitions.h"
+#include "core/data/ChangeNotices.h"
+#include "core/data/FormRequests.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/ParamText.h"
 #include "core/speech/VoiceQueue.h"
@@ -701,8 +703,9 @@ void TestAppointmentWindows::closedDaysWindow()
         kihon.okFlag = true;
     };
     window->FileClick(2);
-    QCOMPARE(standIns.input.texts.first(),
-             QStringLiteral("[設定]\r\nformcaption=備考\r\nlabelcaption=備考\r\ntext=\r\ntype=文字\r\nime=on\r\nmax=30"));
+    QCOMPARE(InputParams::parse(standIns.input.texts.first()),
+             (InputParams{.formCaption = QStringLiteral("備考"), .labelCaption = QStringLiteral("備考"),
+                          .type = QStringLiteral("文字"), .ime = true, .max = 30}));
     m_dialogs->answers << DialogAnswer::Yes;
     window->FileClick(3);
     QCOMPARE(s.scalar(QStringLiteral("SELECT str FROM hizuke_t WHERE hizuke = ?"), {20240610}).toString(),
