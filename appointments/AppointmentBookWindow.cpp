@@ -57,7 +57,7 @@ int todayYmd()
     return kihon.today > 0 ? kihon.today : DateToYmd(AppContext::instance().clock().now().date());
 }
 
-void openForm(const QString &kind, const QString &text)
+void openWindow(const QString &kind, const QString &text)
 {
     FormDispatcher::instance().EtcFormOpen(kind, text);
 }
@@ -439,7 +439,7 @@ void TYoteiF::HensyuCon(int tag)
         recordCommand(tag);
         break;
     case 5:
-        openForm(QStringLiteral("休診日設定"), ExchangeString);
+        openWindow(QStringLiteral("休診日設定"), ExchangeString);
         break;
     case 6:
         copyCheckedRows();
@@ -449,7 +449,7 @@ void TYoteiF::HensyuCon(int tag)
         if (index < 0)
             break;
         kihon.okFlag = false;
-        openForm(QStringLiteral("入力フォーム"), appointmentbook::viewPatientText(m_rows.at(index).kkid));
+        openWindow(QStringLiteral("入力フォーム"), appointmentbook::viewPatientText(m_rows.at(index).kkid));
         if (kihon.okFlag)
             DataHyoji(kihon.lastAddedId);
         break;
@@ -464,7 +464,7 @@ void TYoteiF::HensyuCon(int tag)
         break;
     case 10:
         kihon.okFlag = false;
-        openForm(QStringLiteral("定義設定"), QStringLiteral("4"));
+        openWindow(QStringLiteral("定義設定"), QStringLiteral("4"));
         if (kihon.okFlag) {
             GridSet();
             DataHyoji(0);
@@ -508,7 +508,7 @@ void TYoteiF::HensyuCon(int tag)
         DataHyoji(0);
         break;
     case 37:
-        openForm(QStringLiteral("カレンダー"), QString());
+        openWindow(QStringLiteral("カレンダー"), QString());
         break;
     case 38:
         ShellOpenWithParams(appointmentbook::ensureMyCalendarFile(AD4->programFolder()), {});
@@ -536,13 +536,13 @@ void TYoteiF::HensyuCon(int tag)
             break;
         HandOverText = QString::number(m_rows.at(index).kkid) + QStringLiteral(",予定to患者");
         kihon.okFlag = false;
-        openForm(QStringLiteral("データ表"), QString());
+        openWindow(QStringLiteral("データ表"), QString());
         if (kihon.okFlag)
             DataHyoji(m_rows.at(index).yoteiid);
         break;
     }
     case 90:
-        openForm(QStringLiteral("予定時患者一覧表設定"), QString());
+        openWindow(QStringLiteral("予定時患者一覧表設定"), QString());
         break;
     case 99:
         close();
@@ -624,15 +624,14 @@ void TYoteiF::recordCommand(int tag)
     // The flag is the answer of this form alone.
     kihon.okFlag = false;
     if (tag == 1 && kkid > 0) {
-        openForm(QStringLiteral("入力フォーム"),
-                 appointmentbook::addForPatientText(kkid, appointmentbook::contactFieldsText(
-                                                    AppointmentQueries(AD4->session()).contactFields(1, kkid))));
+        openWindow(QStringLiteral("入力フォーム"),
+                 appointmentbook::addForPatientText(kkid, AppointmentQueries(AD4->session()).contactFields(1, kkid)));
     } else if (tag == 2 || tag == 3) {
-        openForm(QStringLiteral("入力フォーム"), appointmentbook::correctOrViewText(tag, idno, kkid));
+        openWindow(QStringLiteral("入力フォーム"), appointmentbook::correctOrViewText(tag, idno, kkid));
     } else if (tag == 4) {
-        openForm(QStringLiteral("入力フォーム"), appointmentbook::addWithCopyText(idno, m_cellCopy));
+        openWindow(QStringLiteral("入力フォーム"), appointmentbook::addWithCopyText(idno, m_cellCopy));
     } else {
-        openForm(QStringLiteral("簡易抽出"), appointmentbook::simpleExtractionText());
+        openWindow(QStringLiteral("簡易抽出"), appointmentbook::simpleExtractionText());
     }
     if (AD4->mode() > 0)
         Timer2->start();
@@ -652,8 +651,8 @@ void TYoteiF::postToNewPatient()
     const int yoteiid = m_rows.at(index).yoteiid;
     AppointmentQueries queries(AD4->session());
     kihon.okFlag = false;
-    openForm(QStringLiteral("入力フォーム"),
-             appointmentbook::postToNewPatientText(appointmentbook::contactFieldsText(queries.contactFields(4, yoteiid))));
+    openWindow(QStringLiteral("入力フォーム"),
+             appointmentbook::postToNewPatientText(queries.contactFields(4, yoteiid)));
     if (!kihon.okFlag || kihon.lastAddedId <= 0)
         return;
     queries.setPatient(yoteiid, kihon.lastAddedId);
@@ -713,7 +712,7 @@ void TYoteiF::receipts()
     for (int r = 1; r <= m_rowCount; ++r)
         if (Grid1->cell(0, r).contains(u'C'))
             items << std::pair{cellOfField(r, QStringLiteral("namae1")), m_rows.at(r - 1).timeline};
-    openForm(QStringLiteral("予定_領収書設定"), appointmentbook::receiptListText(items));
+    openWindow(QStringLiteral("予定_領収書設定"), appointmentbook::receiptListText(items));
 }
 
 void TYoteiF::HizukeJunpCon(int kind)
@@ -723,7 +722,7 @@ void TYoteiF::HizukeJunpCon(int kind)
         date = todayYmd();
     } else {
         kihon.okFlag = false;
-        openForm(QStringLiteral("インプット"), appointmentbook::dateJumpText(kind));
+        openWindow(QStringLiteral("インプット"), appointmentbook::dateJumpText(kind));
         if (!kihon.okFlag) {
             m_speakAfterCommand = false;
             return;

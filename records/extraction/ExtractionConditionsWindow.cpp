@@ -5,6 +5,7 @@
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
+#include "core/data/FormRequests.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/data/SelectionLists.h"
 #include "core/data/StartupRecord.h"
@@ -401,9 +402,9 @@ void TM_TyusyutuInputF::runExtraction()
         return;
     }
     ExchangeString.clear();
-    AD4->EtcFormOpen(QStringLiteral("抽出一覧表"), QStringLiteral("[設定]\r\ngindex=") + QString::number(kind)
-                                                     + QStringLiteral("\r\n対象=") + m_kind->currentText()
-                                                     + QStringLiteral("\r\n命令=抽出"));
+    AD4->EtcFormOpen(QStringLiteral("抽出一覧表"),
+                     RecordRequest{.command = QStringLiteral("抽出"), .gindex = kind, .target = m_kind->currentText()}
+                         .toText());
     if (ExchangeString == u"抽出入力Close")
         close();
 }

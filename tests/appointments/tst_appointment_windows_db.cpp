@@ -295,19 +295,19 @@ void TestAppointmentWindows::addCommandsTexts()
 
     // Week view, no patient: the simple extraction, no date handed over.
     book->HensyuCon(1);
-    QCOMPARE(standIns.extraction.texts, QStringList{QStringLiteral("[設定]\r\ngindex=4\r\n")});
+    QCOMPARE(standIns.extraction.texts.size(), 1);
+    QCOMPARE(RecordRequest::fromText(standIns.extraction.texts.first()), RecordRequest{.gindex = 4});
     QCOMPARE(HandOverText, QString());
 
     // Correct and view carry the row's ids; a cancelled add keeps the row.
     book->Grid1->setGridCursor(1, 2);
     book->HensyuCon(2);
-    QCOMPARE(standIns.recordForm.texts.last(), QStringLiteral("[設定]\r\n命令=訂正\r\ngindex=4\r\nidno=")
-                                                   + QString::number(second) + QStringLiteral("\r\nkkid=")
-                                                   + QString::number(patient));
+    QCOMPARE(RecordRequest::fromText(standIns.recordForm.texts.last()),
+             (RecordRequest{.command = QStringLiteral("訂正"), .gindex = 4, .idno = second, .kkid = patient}));
     book->HensyuCon(3);
-    QVERIFY(standIns.recordForm.texts.last().contains(QStringLiteral("命令=閲覧")));
+    QCOMPARE(RecordRequest::fromText(standIns.recordForm.texts.last()).command, QStringLiteral("閲覧"));
     book->HensyuCon(4);   // the standard definitions mark fields for copying
-    QVERIFY(standIns.recordForm.texts.last().endsWith(QStringLiteral("セルコピー=する")));
+    QVERIFY(RecordRequest::fromText(standIns.recordForm.texts.last()).cellCopy);
     QCOMPARE(book->currentYoteiid(), second);
     kihon.lastAddedId = first;   // an earlier form's id must not move the cursor
     book->HensyuCon(1);
@@ -329,10 +329,10 @@ void TestAppointmentWindows::addCommandsTexts()
                                           + QStringLiteral("\r\n患者=全体"));
     forPatient->HensyuCon(1);
     QCOMPARE(HandOverText, QStringLiteral("20240610"));
-    const QString text = standIns.recordForm.texts.last();
-    QCOMPARE(line(text, QStringLiteral("種別")), QStringLiteral("特定患者"));
-    QCOMPARE(line(text, QStringLiteral("kkid")), QString::number(patient));
-    QVERIFY(line(text, QStringLiteral("転記情報")).contains(QStringLiteral("namae1=山田%2C花子")));
+    const RecordRequest request = RecordRequest::fromText(standIns.recordForm.texts.last());
+    QCOMPARE(request.kind, QStringLiteral("特定患者"));
+    QCOMPARE(request.kkid, patient);
+    QVERIFY(request.transfer.contains(ContactField(QStringLiteral("namae1"), QStringLiteral("山田,花子"))));
 }
 
 void TestAppointmentWindows::postingWithoutChiefComplaint()
@@ -355,8 +355,8 @@ void TestAppointmentWindows::postingWithoutChiefComplaint()
     kihon.lastAddedId = 77;
     book->HensyuCon(113);
     QCOMPARE(standIns.recordForm.texts.size(), 1);
-    QCOMPARE(standIns.recordForm.texts.first(),
-             QStringLiteral("[設定]\r\n命令=追加\r\ngindex=2\r\nkkid=") + QString::number(patient));
+    QCOMPARE(RecordRequest::fromText(standIns.recordForm.texts.first()),
+             (RecordRequest{.command = QStringLiteral("追加"), .gindex = 2, .kkid = patient}));
     QCOMPARE(standIns.notice.texts, QStringList{QStringLiteral("[設定]\r\nインターバル=600\r\nタイトル=新規主訴編集")});
     QCOMPARE(s.scalar(QStringLiteral("SELECT sejyutukiroku FROM yotei_t WHERE yoteiid = ?"), {yoteiid}).toString(),
              QString());
@@ -376,11 +376,9 @@ void TestAppointmentWindows::postingWithoutChiefComplaint()
     book->HensyuCon(113);
     QCOMPARE(standIns.recordForm.texts.size(), 2);
     const int karteid = s.scalar(QStringLiteral("SELECT MAX(karteid) FROM karte_t")).toInt();
-    QCOMPARE(standIns.recordForm.texts.at(1),
-             QStringLiteral("[設定]\r\n命令=追加\r\ngindex=3\r\nkkid=%1\r\nkrid=%2\r\nyoteiid=%3\r\ngikanstr=930;960")
-                 .arg(patient)
-                 .arg(karteid)
-                 .arg(yoteiid));
+    QCOMPARE(RecordRequest::fromText(standIns.recordForm.texts.at(1)),
+             (RecordRequest{.command = QStringLiteral("追加"), .gindex = 3, .kkid = patient, .krid = karteid,
+                            .yoteiid = yoteiid, .gikanstr = QStringLiteral("930;960")}));
     QCOMPARE(s.scalar(QStringLiteral("SELECT sejyutukiroku FROM yotei_t WHERE yoteiid = ?"), {yoteiid}).toString(),
              QString::number(kihon.lastAddedId));
 }
@@ -429,9 +427,9 @@ void TestAppointmentWindows::postingChoiceAndTwice()
     auto choice = std::make_unique<TYoyakutenkibtnF>();
     choice->btn2Click(2);
     QCOMPARE(standIns.recordForm.texts.size(), 1);
-    QCOMPARE(standIns.recordForm.texts.first(), QStringLiteral("[設定]\r\n命令=追加\r\ngindex=2\r\nkkid=%1\r\nkrid=0\r\n"
-                                                               "gikanstr=930;1000")
-                                                    .arg(patient));
+    QCOMPARE(RecordRequest::fromText(standIns.recordForm.texts.first()),
+             (RecordRequest{.command = QStringLiteral("追加"), .gindex = 2, .kkid = patient,
+                            .gikanstr = QStringLiteral("930;1000")}));
     QVERIFY(!kihon.okFlag);
 }
 
@@ -452,8 +450,11 @@ void TestAppointmentWindows::postToNewPatient()
     auto book = openWindow<TYoteiF>(QString());
     QVERIFY(book->tenkig->isEnabled());
     book->HensyuCon(70);
-    QVERIFY(standIns.recordForm.texts.first().startsWith(
-        QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1\r\nidno=0\r\n種別=患者転記\r\n転記情報=furigana1=")));
+    const RecordRequest posted = RecordRequest::fromText(standIns.recordForm.texts.first());
+    QCOMPARE(posted.command, QStringLiteral("追加"));
+    QCOMPARE(posted.gindex, 1);
+    QCOMPARE(posted.kind, QStringLiteral("患者転記"));
+    QCOMPARE(posted.transfer.value(0).first, QStringLiteral("furigana1"));
     QCOMPARE(s.scalar(QStringLiteral("SELECT kkid FROM yotei_t WHERE yoteiid = ?"), {yoteiid}).toInt(), made);
     QCOMPARE(book->Grid1->cell(5, 1), QStringLiteral("新患さん"));
     QVERIFY(!book->tenkig->isEnabled());
@@ -464,7 +465,8 @@ void TestAppointmentWindows::postToNewPatient()
     QCOMPARE(standIns.dataTable.texts, QStringList{QString()});
     standIns.recordForm.act = {};
     book->HensyuCon(7);
-    QCOMPARE(standIns.recordForm.texts.last(), QStringLiteral("[設定]\r\n命令=閲覧\r\ngindex=1\r\nidno=%1\r\nkkid=%1").arg(made));
+    QCOMPARE(RecordRequest::fromText(standIns.recordForm.texts.last()),
+             (RecordRequest{.command = QStringLiteral("閲覧"), .gindex = 1, .idno = made, .kkid = made}));
 }
 
 void TestAppointmentWindows::checkedRowsCopyAndReceipts()

@@ -12,6 +12,8 @@
 #include "core/data/SelectionLists.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/InputChecks.h"
+#include "core/listwindows/ContactLookup.h"
+#include "records/datatable/DataTableCommands.h"
 #include "records/recordinput/RecordInputWindow.h"
 
 #include <QAction>
@@ -219,9 +221,9 @@ private Q_SLOTS:
         {
             // The appointment book's day; the contacts of its patient, a comma in the name.
             HandOverText = QStringLiteral("20240612");
-            const QString contacts = appointmentbook::contactFieldsText({{QStringLiteral("furigana1"), QStringLiteral("ヤマダ")},
-                                                               {QStringLiteral("namae1"), QStringLiteral("山田,花子")},
-                                                               {QStringLiteral("tel1"), QStringLiteral("03-1")}});
+            const QList<ContactField> contacts{{QStringLiteral("furigana1"), QStringLiteral("ヤマダ")},
+                                               {QStringLiteral("namae1"), QStringLiteral("山田,花子")},
+                                               {QStringLiteral("tel1"), QStringLiteral("03-1")}};
             auto w = openWindow<TMDatainputF>(appointmentbook::addForPatientText(1, contacts));
             QVERIFY(w);
             QCOMPARE(control<QLineEdit>(w.get(), "timeline")->text(), QStringLiteral("2024年 6月12日"));
@@ -241,13 +243,18 @@ private Q_SLOTS:
             QCOMPARE(control<QLineEdit>(w.get(), "gikoku2")->text(), QStringLiteral("1000"));
         }
         {
-            // A family member: the address with its comma, not the name.
-            const QString text = QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1\r\n種別=同居家族追加\r\n転記情報=")
-                                 + appointmentbook::contactFieldsText({{QStringLiteral("namae1"), QStringLiteral("山田")},
-                                                             {QStringLiteral("jyusyo1"), QStringLiteral("東京都1-2,3号")}});
-            auto w = openWindow<TMDatainputF>(text);
+            // A family member of a stored patient, as the data table hands
+            // it over: the address as stored ("," and "%41" kept), not the name.
+            const QString address = QStringLiteral("東京都1-2,3号 %41");
+            const int kkid = addPatient(m.db.session(), 0);
+            m.db.session().exec(QStringLiteral("UPDATE user_t SET jyusyo1 = ?, postcode1 = ? WHERE kkid = ?"),
+                                {address, QStringLiteral("100-0001"), kkid});
+            const datatable::RecordTarget target{.idno = kkid, .kkid = kkid};
+            auto w = openWindow<TMDatainputF>(
+                datatable::recordFormText(4, 1, target, ContactFieldList(m.db.session(), 1, kkid), false));
             QVERIFY(w);
-            QCOMPARE(control<QLineEdit>(w.get(), "jyusyo1")->text(), QStringLiteral("東京都1-2,3号"));
+            QCOMPARE(control<QLineEdit>(w.get(), "jyusyo1")->text(), address);
+            QCOMPARE(control<QLineEdit>(w.get(), "postcode1")->text(), QStringLiteral("100-0001"));
             QCOMPARE(control<QLineEdit>(w.get(), "namae1")->text(), QString());
         }
     }
@@ -259,8 +266,8 @@ private Q_SLOTS:
     {
         OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
         const int kkid = addPatient(m.db.session(), 0);   // ヤマダ 山田
-        const QString contacts = appointmentbook::contactFieldsText(
-            {{QStringLiteral("furigana1"), QStringLiteral("ヤマダ")}, {QStringLiteral("namae1"), QStringLiteral("山田")}});
+        const QList<ContactField> contacts{{QStringLiteral("furigana1"), QStringLiteral("ヤマダ")},
+                                           {QStringLiteral("namae1"), QStringLiteral("山田")}};
         const auto booked = [&] {
             return m.db.session().scalar(QStringLiteral("SELECT COUNT(*) FROM yotei_t WHERE kkid = ?"), {kkid}).toInt();
         };
