@@ -426,6 +426,40 @@ private Q_SLOTS:
         }
     }
 
+    // A birthday retyped and registered at once with F5: what the edit shows
+    // is stored, or the registration is refused with the reason.
+    void aBirthdayTypedAndRegisteredAtOnce_data() { addEngineRows(); }
+    void aBirthdayTypedAndRegisteredAtOnce()
+    {
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        DbSession &s = m.db.session();
+        const int kkid = addPatient(s, 1);
+        s.exec(QStringLiteral("UPDATE user_t SET birthday1 = 19800101 WHERE kkid = ?"), {kkid});
+        const auto birthday = [&] {
+            return s.scalar(QStringLiteral("SELECT birthday1 FROM user_t WHERE kkid = ?"), {kkid}).toInt();
+        };
+        const QString form = RecordRequest{.command = QStringLiteral("訂正"), .gindex = 1, .idno = kkid}.toText();
+        const auto retypeAndRegister = [&](const QString &typed) {
+            auto w = openWindow<TMDatainputF>(form);
+            QLineEdit *edit = control<QLineEdit>(w.get(), "birthday1");
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, typed);
+            kihon.okFlag = false;
+            QTest::keyClick(edit, Qt::Key_F5);
+            return kihon.okFlag;
+        };
+        QVERIFY(retypeAndRegister(QStringLiteral("S50/4/1")));
+        QCOMPARE(birthday(), 19750401);
+
+        m_dialogs->shown.clear();
+        QVERIFY(!retypeAndRegister(QStringLiteral("xyz")));
+        QCOMPARE(birthday(), 19750401);
+        QVERIFY(!m_dialogs->shown.isEmpty());
+        QCOMPARE(m_dialogs->shown.first().text, QStringLiteral("誕生日入力エラー"));
+        m_dialogs->answers << DialogAnswer::Yes;   // 破棄しますか
+    }
+
     void aCorrectionWritesOnlyWhatChanged_data() { addEngineRows(); }
     void aCorrectionWritesOnlyWhatChanged()
     {
