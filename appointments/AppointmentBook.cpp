@@ -1,5 +1,6 @@
 #include "appointments/AppointmentBook.h"
 
+#include "core/data/ChangeNotices.h"
 #include "core/data/SelectionLists.h"
 #include "core/helpers/Dates.h"
 #include "core/helpers/ParamText.h"
@@ -280,9 +281,17 @@ PollAction pollAction(const QString &mailbox)
         return PollAction::Select;
     if (mailbox.contains(QStringLiteral("予定")))
         return PollAction::Appointment;
+    if (noticeDeletedPatient(mailbox) > 0)
+        return PollAction::PatientDeleted;
     if (mailbox == QStringLiteral("復元処理"))
         return PollAction::Restore;
     return PollAction::None;
+}
+
+int noticeDeletedPatient(const QString &mailbox)
+{
+    const ChangeNotice notice = parseChangeNotice(mailbox);
+    return notice.head == deletedNotice(1, 0, 0, 0).section(u',', 0, 0) ? notice.kkid : 0;
 }
 
 int noticeDate(const QString &mailbox)

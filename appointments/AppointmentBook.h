@@ -97,8 +97,10 @@ QList<QuickSearchItem> quickSearchItems(const QList<std::pair<QString, QString>>
 QString toggleQuickSearch(const QList<QuickSearchItem> &items, int tag);
 
 // What a mailbox text asks of the book.
-enum class PollAction { None, Select, Appointment, Restore };
+// PatientDeleted: another computer deleted the patient noticeDeletedPatient names.
+enum class PollAction { None, Select, Appointment, PatientDeleted, Restore };
 PollAction pollAction(const QString &mailbox);
+int noticeDeletedPatient(const QString &mailbox);
 // The date an appointment notice names ("削除予定,<date>"), else 0.
 int noticeDate(const QString &mailbox);
 

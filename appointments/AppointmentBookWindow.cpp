@@ -15,9 +15,11 @@
 #include "core/helpers/ParamText.h"
 #include "core/speech/Speech.h"
 #include "core/helpers/SpokenWords.h"
+#include "core/listwindows/ListMenus.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/InputWidths.h"
 #include "core/widgets/RuntimeControls.h"
+#include "core/widgets/SelectionSettingsMenu.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
 #include "platform/db/DatabaseError.h"
@@ -193,6 +195,9 @@ void TYoteiF::buildMenus()
     QMenu *settings = MainMenu1->addMenu(QStringLiteral("環境設定(&M)"));
     settings->setObjectName(QStringLiteral("kankyo0"));
     addItem(settings, QStringLiteral("定義設定(&D)"), 10, QStringLiteral("kankyo1"));
+    QMenu *selections = settings->addMenu(QStringLiteral("各選択設定(&S)"));
+    selections->setObjectName(QStringLiteral("selectset0"));
+    BuildSelectionSettingsMenu(selections, [this](QAction *item) { SelectClick(item); });
     addItem(settings, QStringLiteral("休診日設定"), 5, QStringLiteral("kyusinSetF"));
     QMenu *reading = settings->addMenu(QStringLiteral("日付読み設定"));
     reading->setObjectName(QStringLiteral("Kan5"));
@@ -377,6 +382,19 @@ void TYoteiF::DataHyoji(int targetYoteiid)
     parts.rowCount = m_rowCount;
     parts.productName = DBSeti.productName;
     setWindowTitle(appointmentbook::caption(parts));
+}
+
+void TYoteiF::SelectClick(QAction *item)
+{
+    StopSpeech();
+    if (OpenListEditor(item)) {
+        // The lists the book's cells name may have changed.
+        LoadSingleEtcList(QStringLiteral("clist2"));
+        LoadEtcLists();
+        LoadMlistbLists(false);
+        DataHyoji(currentYoteiid());
+    }
+    speakCurrentRow(windowTitle());
 }
 
 int TYoteiF::currentIndex() const
@@ -831,6 +849,20 @@ void TYoteiF::mailboxRead(const BackgroundPoll::Outcome &read)
             }
             break;
         }
+        case appointmentbook::PollAction::PatientDeleted: {
+            // Rows of a patient deleted elsewhere lose their patient: the
+            // book must neither show nor post to them.
+            const int kkid = appointmentbook::noticeDeletedPatient(mailbox);
+            if (kkid == m_patientId
+                || std::any_of(m_rows.begin(), m_rows.end(), [kkid](const AppointmentRow &r) { return r.kkid == kkid; })) {
+                if (kkid == m_patientId)
+                    m_patientName.clear();
+                DataHyoji(currentYoteiid());
+                if (kihon.noticeSpeech)
+                    voice(QStringLiteral("データ更新"));
+            }
+            break;
+        }
         case appointmentbook::PollAction::Restore:
             Timer2->stop();
             dialogs().message(QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"), words::Confirm);
@@ -894,6 +926,7 @@ bool TYoteiF::keyDown(QWidget *receiver, QKeyEvent *event)
         if (m_rowCount > 0) {
             QString status;
             ToggleRowCheck(Grid1, m_checkedCount, 4, status, m_rowCount);
+            setWindowTitle(status);
             gyocopyg->setEnabled(m_checkedCount > 0);
             ryosyug->setEnabled(m_checkedCount > 0);
         }

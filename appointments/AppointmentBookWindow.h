@@ -37,6 +37,8 @@ public:
     void GridSet();
     void DataHyoji(int targetYoteiid);
     void HensyuCon(int tag);
+    // A selection list of the 各選択設定 menu: its list editor, then the row again.
+    void SelectClick(QAction *item);
     void HizukeJunpCon(int kind);
     void Touroku_Hizuke_Move(bool down);
     void KakuDaiHenkoCon(int tag, QString &changeText);

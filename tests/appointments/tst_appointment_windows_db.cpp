@@ -168,6 +168,10 @@ private Q_SLOTS:
     void periodMoves();
     void mailboxPoll_data() { addEngineRows(); }
     void mailboxPoll();
+    void patientDeletedOnAnotherComputer_data() { addEngineRows(); }
+    void patientDeletedOnAnotherComputer();
+    void selectionListsAndCheckCaption_data() { addEngineRows(); }
+    void selectionListsAndCheckCaption();
     void silentServerKeepsTheBookAnswering();
     void closedDaysWindow_data() { addEngineRows(); }
     void closedDaysWindow();
@@ -620,6 +624,88 @@ void TestAppointmentWindows::mailboxPoll()
     book->Timer2Timer();
     QTRY_VERIFY(kihon.connected);
     QCOMPARE(m_dialogs->shown.size(), shown + 1);
+}
+
+// Another computer deletes a patient whose appointment this book shows: its
+// notice takes the patient off the row, so nothing is posted to them.
+void TestAppointmentWindows::patientDeletedOnAnotherComputer()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches().inMode(1));
+    prepare(m, 3);
+    DBSeti.computerSettingName = QStringLiteral("PC1");
+    kihon.noticeSpeech = true;
+    DbSession &s = m.db.session();
+    const int patient = addPatient(s, QStringLiteral("山田"));
+    const int other = addPatient(s, QStringLiteral("田中"));
+    addAppointment(s, patient, 20240610, 900, QStringLiteral("山田"));
+    addAppointment(s, other, 20240611, 900, QStringLiteral("田中"));
+    auto book = openWindow<TYoteiF>(QString());
+    QVERIFY(book);
+    book->Grid1->setGridCursor(1, 1);
+    QCOMPARE(book->rows().value(0).kkid, patient);
+    QVERIFY(book->sejyututenkig->isEnabled());
+
+    DbSession second;
+    QVERIFY(second.open(m.db.params()));
+    ChangeNoticeService notices(second, QStringLiteral("PC2"), 1);
+    QVERIFY(recordinput::RecordInputQueries(second, 1).remove(patient, recordinput::LogEntry{}, true, &notices).removed);
+    second.close();
+
+    said();
+    book->Timer2Timer();
+    QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
+    QCOMPARE(m.rows().ownText(QStringLiteral("s1")), QString());
+    QVERIFY(said().join(u'|').contains(QStringLiteral("データ更新")));
+    QCOMPARE(book->rows().value(0).kkid, 0);
+    QCOMPARE(book->rows().value(1).kkid, other);
+    book->Grid1->setGridCursor(1, 1);
+    QVERIFY(!book->sejyututenkig->isEnabled());
+    StandIns standIns;
+    book->HensyuCon(113);
+    QVERIFY(standIns.recordForm.texts.isEmpty());
+}
+
+// Space shows the check state in the caption; the 各選択設定 menu offers the
+// selection lists and opens their editor.
+void TestAppointmentWindows::selectionListsAndCheckCaption()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches());
+    prepare(m, 3);
+    DbSession &s = m.db.session();
+    addAppointment(s, 0, 20240610, 900, QStringLiteral("a"));
+    addAppointment(s, 0, 20240611, 900, QStringLiteral("b"));
+    auto book = openWindow<TYoteiF>(QString());
+    QVERIFY(book);
+    book->Grid1->setFocus();
+    book->Grid1->setGridCursor(1, 1);
+    QTest::keyClick(book->Grid1, Qt::Key_Space);
+    QVERIFY2(book->windowTitle().contains(QStringLiteral("ﾁｪｯｸ  1件")), qPrintable(book->windowTitle()));
+    QTest::keyClick(book->Grid1, Qt::Key_Space);
+    QVERIFY(!book->windowTitle().contains(QStringLiteral("ﾁｪｯｸ")));
+
+    auto *selections = book->findChild<QMenu *>(QStringLiteral("selectset0"));
+    QVERIFY(selections);
+    QCOMPARE(selections->title(), QStringLiteral("各選択設定(&S)"));
+    QMenu *appointments = selections->findChild<QMenu *>(QStringLiteral("sentaku4"));
+    QVERIFY(appointments);
+    QAction *contents = nullptr;
+    for (QAction *a : appointments->actions())
+        if (a->objectName() == u"clist2")
+            contents = a;
+    QVERIFY(contents);
+    QStringList opened;
+    FormDispatcher::instance().registerForm(QStringLiteral("分類設定"), [&opened] {
+        opened << ExchangeString;
+        auto *d = new QDialog;
+        QTimer::singleShot(0, d, &QDialog::accept);
+        return d;
+    });
+    contents->trigger();
+    FormDispatcher::instance().registerForm(QStringLiteral("分類設定"), {});
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(GetSectionValue(opened.first(), QStringLiteral("設定"), QStringLiteral("fieldmei")), QStringLiteral("clist2"));
 }
 
 // While the server is out of reach, the attempts to connect again wait off
