@@ -282,6 +282,8 @@ void TM_TyusyutuInputF::buildControls()
                 c.combo->addItem(QStringLiteral("チェック"), 0);
                 c.combo->addItem(QStringLiteral("チェックなし"), 1);
             } else if (c.field.contains(QStringLiteral("clist"))) {
+                // The list this field holds ids of (symptoms, appointment contents, …).
+                LoadSingleEtcList(c.field);
                 for (const SSmmc &entry : SingleListCache())
                     if (entry.chk)
                         c.combo->addItem(entry.str, entry.id);

@@ -405,6 +405,34 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("抽出データがありません"));
     }
 
+    // 予約内容 holds ids of its own list: the condition box offers that list.
+    void appointmentContentsOfferTheirOwnList_data() { addEngineRows(); }
+    void appointmentContentsOfferTheirOwnList()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);   // the symptom list 腰痛
+        Gdat &appointments = TeigiGdat[4];
+        appointments = Gdat{};
+        appointments.windowTitle = QStringLiteral("予定");
+        appointments.tableName = QStringLiteral("yotei_t");
+        appointments.keyField = QStringLiteral("yoteiid");
+        appointments.fields = {dataTableField("clist2", "E", true, "予約内容")};
+        appointments.fields.first().extraction = true;
+        m.db.session().exec(QStringLiteral("INSERT INTO etc_t (fi, id, str, furi, key, chk, sortno) VALUES "
+                                           "('clist2', 1, '初診', '', '', ?, 1), ('clist2', 2, '再診', '', '', ?, 2)"),
+                            {true, true});
+        auto w = openWindow<TM_TyusyutuInputF>();
+        QVERIFY(w);
+        w->findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setCurrentIndex(3);
+        auto *contents = w->findChild<QComboBox *>(QStringLiteral("clist2"));
+        QVERIFY(contents);
+        QStringList texts;
+        for (int i = 0; i < contents->count(); ++i)
+            texts << contents->itemText(i);
+        QCOMPARE(texts, (QStringList{"抽出なし", "初診", "再診"}));
+    }
+
     void inputWidthRefusals_data() { addEngineRows(); }
     void inputWidthRefusals()
     {
