@@ -1,5 +1,6 @@
 #include "appointments/AppointmentBook.h"
 
+#include "core/data/ChangeNotices.h"
 #include "core/data/SelectionLists.h"
 #include "core/helpers/Dates.h"
 #include "core/helpers/ParamText.h"
@@ -17,11 +18,6 @@ namespace quenlar {
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
-
-QString line(const QString &name, const QString &value)
-{
-    return name + u'=' + StripLineBreaks(value) + kCrLf;
-}
 } // namespace
 
 namespace appointmentbook {
@@ -126,74 +122,83 @@ void periodOfFoundDate(int view, int found, int startWeekday, int startMonth, in
     GetPeriodRange(view, found, startWeekday, to, from, startMonth);
 }
 
-QString contactFieldsText(const QList<std::pair<QString, QString>> &fields)
-{
-    return EscapedContactFieldsText(fields);
-}
+namespace {
 
-QString recordFormText(int tag, int idno)
+RecordRequest recordRequest(int tag, int idno)
 {
     static const QStringList commands = {QStringLiteral("追加"), QStringLiteral("訂正"), QStringLiteral("閲覧"),
                                          QStringLiteral("追加")};
-    return QStringLiteral("[設定]") + kCrLf + line(QStringLiteral("命令"), commands.value(tag - 1))
-           + line(QStringLiteral("gindex"), QStringLiteral("4")) + line(QStringLiteral("idno"), QString::number(idno));
+    return RecordRequest{.command = commands.value(tag - 1), .gindex = 4, .idno = idno};
 }
 
-QString addForPatientText(int kkid, const QString &contactFields)
+} // namespace
+
+QString recordFormText(int tag, int idno)
 {
-    return recordFormText(1, 0) + line(QStringLiteral("kkid"), QString::number(kkid))
-           + line(QStringLiteral("種別"), QStringLiteral("特定患者"))
-           + QStringLiteral("転記情報=") + contactFields;
+    return recordRequest(tag, idno).toText();
+}
+
+QString addForPatientText(int kkid, const QList<ContactField> &contactFields)
+{
+    RecordRequest request = recordRequest(1, 0);
+    request.kkid = kkid;
+    request.kind = QStringLiteral("特定患者");
+    request.transfer = contactFields;
+    return request.toText();
 }
 
 QString correctOrViewText(int tag, int idno, int kkid)
 {
-    return recordFormText(tag, idno) + QStringLiteral("kkid=") + QString::number(kkid);
+    RecordRequest request = recordRequest(tag, idno);
+    request.kkid = kkid;
+    return request.toText();
 }
 
 QString addWithCopyText(int idno, bool cellCopy)
 {
-    return recordFormText(4, idno) + QStringLiteral("セルコピー=") + (cellCopy ? QStringLiteral("する") : QString());
+    RecordRequest request = recordRequest(4, idno);
+    request.cellCopy = cellCopy;
+    return request.toText();
 }
 
 QString simpleExtractionText()
 {
-    return QStringLiteral("[設定]") + kCrLf + QStringLiteral("gindex=4") + kCrLf;
+    return RecordRequest{.gindex = 4}.toText();
 }
 
 QString viewPatientText(int kkid)
 {
-    return QStringLiteral("[設定]") + kCrLf + QStringLiteral("命令=閲覧") + kCrLf + QStringLiteral("gindex=1")
-           + kCrLf + line(QStringLiteral("idno"), QString::number(kkid)) + QStringLiteral("kkid=")
-           + QString::number(kkid);
+    return RecordRequest{.command = QStringLiteral("閲覧"), .gindex = 1, .idno = kkid, .kkid = kkid}.toText();
 }
 
-QString postToNewPatientText(const QString &contactFields)
+QString postToNewPatientText(const QList<ContactField> &contactFields)
 {
-    return QStringLiteral("[設定]") + kCrLf + QStringLiteral("命令=追加") + kCrLf + QStringLiteral("gindex=1")
-           + kCrLf + QStringLiteral("idno=0") + kCrLf + QStringLiteral("種別=患者転記") + kCrLf
-           + QStringLiteral("転記情報=") + contactFields;
+    return RecordRequest{.command = QStringLiteral("追加"),
+                         .gindex = 1,
+                         .kind = QStringLiteral("患者転記"),
+                         .transfer = contactFields}
+        .toText();
 }
 
 QString newChiefComplaintText(int kkid)
 {
-    return QStringLiteral("[設定]") + kCrLf + QStringLiteral("命令=追加") + kCrLf + QStringLiteral("gindex=2")
-           + kCrLf + QStringLiteral("kkid=") + QString::number(kkid);
+    return RecordRequest{.command = QStringLiteral("追加"), .gindex = 2, .kkid = kkid}.toText();
 }
 
 QString newChiefComplaintWithTimesText(int kkid, const QString &times)
 {
-    return newChiefComplaintText(kkid) + kCrLf + QStringLiteral("krid=0") + kCrLf + QStringLiteral("gikanstr=")
-           + StripLineBreaks(times);
+    return RecordRequest{.command = QStringLiteral("追加"), .gindex = 2, .kkid = kkid, .gikanstr = times}.toText();
 }
 
 QString treatmentText(int kkid, int karteid, int yoteiid, const QString &times)
 {
-    return QStringLiteral("[設定]") + kCrLf + QStringLiteral("命令=追加") + kCrLf + QStringLiteral("gindex=3")
-           + kCrLf + line(QStringLiteral("kkid"), QString::number(kkid))
-           + line(QStringLiteral("krid"), QString::number(karteid))
-           + line(QStringLiteral("yoteiid"), QString::number(yoteiid)) + QStringLiteral("gikanstr=")
-           + StripLineBreaks(times);
+    return RecordRequest{.command = QStringLiteral("追加"),
+                         .gindex = 3,
+                         .kkid = kkid,
+                         .krid = karteid,
+                         .yoteiid = yoteiid,
+                         .gikanstr = times}
+        .toText();
 }
 
 QString noticeText(const QString &title)
@@ -212,9 +217,11 @@ QString dateJumpText(int kind)
 {
     const QString title = kind == 1 ? QStringLiteral("日にち指定ジャンプ") : QStringLiteral("年月日指定ジャンプ");
     const QString type = kind == 1 ? QStringLiteral("数値") : QStringLiteral("日付");
-    return QStringLiteral("[設定]") + kCrLf + line(QStringLiteral("formcaption"), title)
-           + line(QStringLiteral("labelcaption"), title) + line(QStringLiteral("text"), QString())
-           + line(QStringLiteral("type"), type) + QStringLiteral("keypress=0123456789-");
+    return InputParams{.formCaption = title,
+                       .labelCaption = title,
+                       .type = type,
+                       .keypress = QStringLiteral("0123456789-")}
+        .toText();
 }
 
 QString copiedRowsText(int day, const QList<CopiedRow> &rows)
@@ -274,9 +281,17 @@ PollAction pollAction(const QString &mailbox)
         return PollAction::Select;
     if (mailbox.contains(QStringLiteral("予定")))
         return PollAction::Appointment;
+    if (noticeDeletedPatient(mailbox) > 0)
+        return PollAction::PatientDeleted;
     if (mailbox == QStringLiteral("復元処理"))
         return PollAction::Restore;
     return PollAction::None;
+}
+
+int noticeDeletedPatient(const QString &mailbox)
+{
+    const ChangeNotice notice = parseChangeNotice(mailbox);
+    return notice.head == deletedNotice(1, 0, 0, 0).section(u',', 0, 0) ? notice.kkid : 0;
 }
 
 int noticeDate(const QString &mailbox)

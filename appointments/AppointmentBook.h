@@ -10,6 +10,7 @@
 // unescapeListValue.
 
 #include "appointments/AppointmentQueries.h"
+#include "core/data/FormRequests.h"
 
 #include <QList>
 #include <QString>
@@ -52,18 +53,15 @@ QString caption(const CaptionParts &parts);
 // The period a find of Ctrl+Up / Ctrl+Down moves to.
 void periodOfFoundDate(int view, int found, int startWeekday, int startMonth, int &from, int &to);
 
-// Contact fields as "name=value" items joined by ",", values escaped.
-QString contactFieldsText(const QList<std::pair<QString, QString>> &fields);
-
 // Parameter texts of the record input form and the windows around it.
 // tag 1 add, 2 correct, 3 view, 4 add with cell copy.
 QString recordFormText(int tag, int idno);
-QString addForPatientText(int kkid, const QString &contactFields);
+QString addForPatientText(int kkid, const QList<ContactField> &contactFields);
 QString correctOrViewText(int tag, int idno, int kkid);
 QString addWithCopyText(int idno, bool cellCopy);
 QString simpleExtractionText();
 QString viewPatientText(int kkid);
-QString postToNewPatientText(const QString &contactFields);
+QString postToNewPatientText(const QList<ContactField> &contactFields);
 QString newChiefComplaintText(int kkid);
 // The chief-complaint form of the posting choice (carries krid=0 and the times).
 QString newChiefComplaintWithTimesText(int kkid, const QString &times);
@@ -99,8 +97,10 @@ QList<QuickSearchItem> quickSearchItems(const QList<std::pair<QString, QString>>
 QString toggleQuickSearch(const QList<QuickSearchItem> &items, int tag);
 
 // What a mailbox text asks of the book.
-enum class PollAction { None, Select, Appointment, Restore };
+// PatientDeleted: another computer deleted the patient noticeDeletedPatient names.
+enum class PollAction { None, Select, Appointment, PatientDeleted, Restore };
 PollAction pollAction(const QString &mailbox);
+int noticeDeletedPatient(const QString &mailbox);
 // The date an appointment notice names ("削除予定,<date>"), else 0.
 int noticeDate(const QString &mailbox);
 

@@ -15,8 +15,8 @@
 #include "core/helpers/ParamText.h"
 #include "core/speech/Speech.h"
 #include "core/helpers/SpokenWords.h"
-#include "core/speech/VoiceQueue.h"
 #include "core/listwindows/ListMenus.h"
+#include "core/speech/VoiceQueue.h"
 #include "core/widgets/InputWidths.h"
 #include "core/widgets/SelectionSettingsMenu.h"
 #include "core/widgets/RuntimeControls.h"
@@ -59,7 +59,7 @@ int todayYmd()
     return kihon.today > 0 ? kihon.today : DateToYmd(AppContext::instance().clock().now().date());
 }
 
-void openForm(const QString &kind, const QString &text)
+void openWindow(const QString &kind, const QString &text)
 {
     FormDispatcher::instance().EtcFormOpen(kind, text);
 }
@@ -220,11 +220,13 @@ void TYoteiF::SelectClick(QAction *item)
     StopSpeech();
     if (OpenListEditor(item)) {
         kihon.okFlag = false;
+        // The lists the book's cells name may have changed.
         LoadSingleEtcList(QStringLiteral("clist2"));
         LoadEtcLists();
+        LoadMlistbLists(false);
         DataHyoji(currentYoteiid());
     }
-    speakCurrentRow(QString());
+    speakCurrentRow(windowTitle());
 }
 
 void TYoteiF::rebuildDateMenu()
@@ -456,7 +458,7 @@ void TYoteiF::HensyuCon(int tag)
         recordCommand(tag);
         break;
     case 5:
-        openForm(QStringLiteral("休診日設定"), ExchangeString);
+        openWindow(QStringLiteral("休診日設定"), ExchangeString);
         break;
     case 6:
         copyCheckedRows();
@@ -466,7 +468,7 @@ void TYoteiF::HensyuCon(int tag)
         if (index < 0)
             break;
         kihon.okFlag = false;
-        openForm(QStringLiteral("入力フォーム"), appointmentbook::viewPatientText(m_rows.at(index).kkid));
+        openWindow(QStringLiteral("入力フォーム"), appointmentbook::viewPatientText(m_rows.at(index).kkid));
         if (kihon.okFlag)
             DataHyoji(kihon.lastAddedId);
         break;
@@ -481,7 +483,7 @@ void TYoteiF::HensyuCon(int tag)
         break;
     case 10:
         kihon.okFlag = false;
-        openForm(QStringLiteral("定義設定"), QStringLiteral("4"));
+        openWindow(QStringLiteral("定義設定"), QStringLiteral("4"));
         if (kihon.okFlag) {
             GridSet();
             DataHyoji(0);
@@ -525,7 +527,7 @@ void TYoteiF::HensyuCon(int tag)
         DataHyoji(0);
         break;
     case 37:
-        openForm(QStringLiteral("カレンダー"), QString());
+        openWindow(QStringLiteral("カレンダー"), QString());
         break;
     case 38:
         ShellOpenWithParams(appointmentbook::ensureMyCalendarFile(AD4->programFolder()), {});
@@ -553,13 +555,13 @@ void TYoteiF::HensyuCon(int tag)
             break;
         HandOverText = QString::number(m_rows.at(index).kkid) + QStringLiteral(",予定to患者");
         kihon.okFlag = false;
-        openForm(QStringLiteral("データ表"), QString());
+        openWindow(QStringLiteral("データ表"), QString());
         if (kihon.okFlag)
             DataHyoji(m_rows.at(index).yoteiid);
         break;
     }
     case 90:
-        openForm(QStringLiteral("予定時患者一覧表設定"), QString());
+        openWindow(QStringLiteral("予定時患者一覧表設定"), QString());
         break;
     case 99:
         close();
@@ -641,15 +643,14 @@ void TYoteiF::recordCommand(int tag)
     // The flag is the answer of this form alone.
     kihon.okFlag = false;
     if (tag == 1 && kkid > 0) {
-        openForm(QStringLiteral("入力フォーム"),
-                 appointmentbook::addForPatientText(kkid, appointmentbook::contactFieldsText(
-                                                    AppointmentQueries(AD4->session()).contactFields(1, kkid))));
+        openWindow(QStringLiteral("入力フォーム"),
+                 appointmentbook::addForPatientText(kkid, AppointmentQueries(AD4->session()).contactFields(1, kkid)));
     } else if (tag == 2 || tag == 3) {
-        openForm(QStringLiteral("入力フォーム"), appointmentbook::correctOrViewText(tag, idno, kkid));
+        openWindow(QStringLiteral("入力フォーム"), appointmentbook::correctOrViewText(tag, idno, kkid));
     } else if (tag == 4) {
-        openForm(QStringLiteral("入力フォーム"), appointmentbook::addWithCopyText(idno, m_cellCopy));
+        openWindow(QStringLiteral("入力フォーム"), appointmentbook::addWithCopyText(idno, m_cellCopy));
     } else {
-        openForm(QStringLiteral("簡易抽出"), appointmentbook::simpleExtractionText());
+        openWindow(QStringLiteral("簡易抽出"), appointmentbook::simpleExtractionText());
     }
     if (AD4->mode() > 0)
         Timer2->start();
@@ -669,8 +670,8 @@ void TYoteiF::postToNewPatient()
     const int yoteiid = m_rows.at(index).yoteiid;
     AppointmentQueries queries(AD4->session());
     kihon.okFlag = false;
-    openForm(QStringLiteral("入力フォーム"),
-             appointmentbook::postToNewPatientText(appointmentbook::contactFieldsText(queries.contactFields(4, yoteiid))));
+    openWindow(QStringLiteral("入力フォーム"),
+             appointmentbook::postToNewPatientText(queries.contactFields(4, yoteiid)));
     if (!kihon.okFlag || kihon.lastAddedId <= 0)
         return;
     queries.setPatient(yoteiid, kihon.lastAddedId);
@@ -730,7 +731,7 @@ void TYoteiF::receipts()
     for (int r = 1; r <= m_rowCount; ++r)
         if (Grid1->cell(0, r).contains(u'C'))
             items << std::pair{cellOfField(r, QStringLiteral("namae1")), m_rows.at(r - 1).timeline};
-    openForm(QStringLiteral("予定_領収書設定"), appointmentbook::receiptListText(items));
+    openWindow(QStringLiteral("予定_領収書設定"), appointmentbook::receiptListText(items));
 }
 
 void TYoteiF::HizukeJunpCon(int kind)
@@ -740,7 +741,7 @@ void TYoteiF::HizukeJunpCon(int kind)
         date = todayYmd();
     } else {
         kihon.okFlag = false;
-        openForm(QStringLiteral("インプット"), appointmentbook::dateJumpText(kind));
+        openWindow(QStringLiteral("インプット"), appointmentbook::dateJumpText(kind));
         if (!kihon.okFlag) {
             m_speakAfterCommand = false;
             return;
@@ -849,6 +850,20 @@ void TYoteiF::mailboxRead(const BackgroundPoll::Outcome &read)
             }
             break;
         }
+        case appointmentbook::PollAction::PatientDeleted: {
+            // Rows of a patient deleted elsewhere lose their patient: the
+            // book must neither show nor post to them.
+            const int kkid = appointmentbook::noticeDeletedPatient(mailbox);
+            if (kkid == m_patientId
+                || std::any_of(m_rows.begin(), m_rows.end(), [kkid](const AppointmentRow &r) { return r.kkid == kkid; })) {
+                if (kkid == m_patientId)
+                    m_patientName.clear();
+                DataHyoji(currentYoteiid());
+                if (kihon.noticeSpeech)
+                    voice(QStringLiteral("データ更新"));
+            }
+            break;
+        }
         case appointmentbook::PollAction::Restore:
             Timer2->stop();
             dialogs().message(QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"), words::Confirm);
@@ -914,6 +929,7 @@ bool TYoteiF::keyDown(QWidget *receiver, QKeyEvent *event)
         if (m_rowCount > 0) {
             QString status;
             ToggleRowCheck(Grid1, m_checkedCount, 4, status, m_rowCount);
+            setWindowTitle(status);
             gyocopyg->setEnabled(m_checkedCount > 0);
             ryosyug->setEnabled(m_checkedCount > 0);
         }

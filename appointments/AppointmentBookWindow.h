@@ -37,6 +37,8 @@ public:
     void GridSet();
     void DataHyoji(int targetYoteiid);
     void HensyuCon(int tag);
+    // A selection list of the 各選択設定 menu: its list editor, then the row again.
+    void SelectClick(QAction *item);
     void HizukeJunpCon(int kind);
     void Touroku_Hizuke_Move(bool down);
     void KakuDaiHenkoCon(int tag, QString &changeText);
@@ -75,8 +77,6 @@ private:
     void buildMenus();
     void rebuildDateMenu();
     void rebuildQuickSearchMenu();
-    // A list chosen under 各選択設定: its editor, then the lists read again.
-    void SelectClick(QAction *item);
     void applyColumnWidths();
     QList<appointmentbook::QuickSearchItem> quickSearchItems() const;
     QAction *addItem(QMenu *menu, const QString &caption, int tag, const QString &name = QString());

@@ -1,6 +1,7 @@
 #include "appointments/ClosedDaysWindow.h"
 
 #include "core/data/ComputerSettings.h"
+#include "core/data/FormRequests.h"
 #include "core/data/DataModule.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
@@ -233,9 +234,13 @@ void TYoteikyusinSetF::FileClick(int tag)
             break;
         FormDispatcher::instance().EtcFormOpen(
             QStringLiteral("インプット"),
-            QStringLiteral("[設定]\r\nformcaption=備考\r\nlabelcaption=備考\r\ntext=")
-                + StripLineBreaks(m_days->days().at(index).day.remark)
-                + QStringLiteral("\r\ntype=文字\r\nime=on\r\nmax=30"));
+            InputParams{.formCaption = QStringLiteral("備考"),
+                        .labelCaption = QStringLiteral("備考"),
+                        .text = StripLineBreaks(m_days->days().at(index).day.remark),
+                        .type = QStringLiteral("文字"),
+                        .ime = true,
+                        .max = 30}
+                .toText());
         if (kihon.okFlag) {
             m_days->setRemark(index, ExchangeString);
             fillGrid();

@@ -1,6 +1,7 @@
 #include "accounts/totals/TotalsWindow.h"
 
 #include "core/data/ComputerSettings.h"
+#include "core/data/FormRequests.h"
 #include "core/data/DataModule.h"
 #include "core/data/SelectionLists.h"
 #include "core/data/SettingsRows.h"
@@ -385,9 +386,11 @@ void TSyukeiViewF::HizukeJunpCon(int kind)
         return;
     }
     const QString caption = kind == 1 ? QStringLiteral("日にち指定ジャンプ") : QStringLiteral("年月日指定ジャンプ");
-    const QString parameters = QStringLiteral("[設定]\r\nformcaption=") + caption + QStringLiteral("\r\nlabelcaption=")
-                               + caption + QStringLiteral("\r\ntext=") + QString::number(DisplayPeriodFrom)
-                               + QStringLiteral("\r\ntype=日付\r\nime=off\r\n");
+    const QString parameters = InputParams{.formCaption = caption,
+                                           .labelCaption = caption,
+                                           .text = QString::number(DisplayPeriodFrom),
+                                           .type = QStringLiteral("日付")}
+                                   .toText();
     FormDispatcher::instance().EtcFormOpen(QStringLiteral("インプット"), parameters);
     if (!ExchangeString.isEmpty() && IsAllDigits(ExchangeString))
         setPeriodAround(StrToIntSafe(ExchangeString));

@@ -3,7 +3,13 @@
 // dispatcher) or the memo viewer. Both live among the dialogs, a floor
 // above, so they hand themselves over here when their unit is linked in;
 // the data module and the widgets call these without knowing them.
+//
+// And what one window hands another: each request is a small struct whose
+// text writer and reader stand side by side here, so what one side escapes
+// the other takes back the same way and no caller builds the text by hand.
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -22,5 +28,53 @@ void setMemoOpener(MemoOpener opener);
 void openForm(const QString &kind, const QString &parameterText);
 // Shows a long memo by this computer's memo display mode; nothing without a viewer.
 void openMemo(const QString &text, const QString &caption);
+
+// ---- contact fields ---------------------------------------------------------
+// A person's contact fields (field name, value) as one comma list of
+// "field=value"; every value comes back whole, commas, "%" and line breaks
+// included.
+using ContactField = QPair<QString, QString>;
+QString contactFieldsText(const QList<ContactField> &fields);
+QList<ContactField> contactFieldsOf(const QString &text);
+
+// ---- the record windows ("入力フォーム", "抽出一覧表") -------------------------
+struct RecordRequest {
+    QString command{};      // 命令: 追加 訂正 閲覧 予約時 患者簡易 抽出
+    int gindex = 0;       // the record kind (window number)
+    int idno = 0;
+    int kkid = 0;
+    int krid = 0;
+    int yoteiid = 0;
+    int hizuke = 0;
+    QString gikanstr{};     // the appointment's times
+    QString kind{};         // 種別
+    QString target{};       // 対象 (extraction list caption)
+    QList<ContactField> transfer{};  // 転記情報: fields the new record takes over
+    bool cellCopy = false;         // セルコピー=する
+
+    QString toText() const;
+    static RecordRequest fromText(const QString &parameterText);
+    bool operator==(const RecordRequest &) const = default;
+};
+
+// ---- the input dialog ("インプット") ------------------------------------------
+struct InputParams {
+    QString formCaption{};
+    QString labelCaption{};
+    QString text{};
+    QString type{};
+    bool ime = false;
+    QString keypress{};
+    QString data{};
+    int controlW = 300;
+    int max = 0;
+    int min = 0;
+
+    QString toText() const;
+    static InputParams parse(const QString &parameterText);
+    bool isPassword() const;
+    bool isMemo() const;
+    bool operator==(const InputParams &) const = default;
+};
 
 } // namespace quenlar

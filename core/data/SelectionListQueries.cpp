@@ -30,7 +30,7 @@ QList<EtcEntry> LoadEtcEntries(const QString &listName, EtcEntryOrder order)
 QList<ShownTreatmentItem> ShownMlistaItems(DbSession &session)
 {
     QSqlQuery rows = session.exec(
-        QStringLiteral("SELECT idno, str FROM etc_t WHERE fi=? AND chk=? ORDER BY sortno, idno"),
+        QStringLiteral("SELECT id, str FROM etc_t WHERE fi=? AND chk=? ORDER BY sortno, idno"),
         {QStringLiteral("mlista"), true});
     QList<ShownTreatmentItem> items;
     while (rows.next())

@@ -30,7 +30,7 @@ enum class EtcEntryOrder {
 QList<EtcEntry> LoadEtcEntries(const QString &listName, EtcEntryOrder order);
 
 struct ShownTreatmentItem {
-    int id = 0;
+    int id = 0;     // the item's list id, which the details (mlistb_t.aid) name
     QString text;
 };
 

@@ -31,7 +31,6 @@ const QString kPasswordAcceptedAnswer = QStringLiteral("照合済み");
 
 namespace {
 
-const QString kSection = QStringLiteral("設定");
 const QString &kCaption = words::Confirm;
 
 PasswordVerifier &pendingVerifier()
@@ -90,37 +89,6 @@ PasswordVerifier VerifierForLoginUsers()
         return LoginUsers(AD4->session()).keyOfPassword(typed);
     };
     return verifier;
-}
-
-InputParams InputParams::parse(const QString &parameterText)
-{
-    InputParams p;
-    const auto value = [&](const char *key) {
-        return GetSectionValue(parameterText, kSection, QString::fromUtf8(key));
-    };
-    p.formCaption = value("formcaption");
-    p.labelCaption = value("labelcaption");
-    p.text = value("text");
-    p.type = value("type");
-    p.ime = value("ime") == QStringLiteral("on");
-    p.keypress = value("keypress");
-    p.data = value("data");
-    p.controlW = StrToIntSafe(value("controlW"));
-    if (p.controlW <= 0)
-        p.controlW = 300;
-    p.max = StrToIntSafe(value("max"));
-    p.min = StrToIntSafe(value("min"));
-    return p;
-}
-
-bool InputParams::isPassword() const
-{
-    return type.contains(QStringLiteral("パスワード"));
-}
-
-bool InputParams::isMemo() const
-{
-    return type == QStringLiteral("メモ");
 }
 
 QString FilterInputText(const QString &text, const QString &keypress)

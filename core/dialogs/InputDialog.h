@@ -15,6 +15,7 @@
 // "ユーザーパスワード" it is the user's key (see PasswordVerifier). The parameter text is
 // removed from the exchange string as soon as the dialog has read it.
 
+#include "core/data/FormRequests.h"
 #include "core/widgets/SpokenWindow.h"
 
 #include <QString>
@@ -63,23 +64,7 @@ PasswordVerifier VerifierForStoredPasswords(const QStringList &stored);
 // replaced by its hash.
 PasswordVerifier VerifierForLoginUsers();
 
-// The parameters of one use of the dialog.
-struct InputParams {
-    QString formCaption;
-    QString labelCaption;
-    QString text;
-    QString type;
-    bool ime = false;
-    QString keypress;
-    QString data;
-    int controlW = 300;
-    int max = 0;
-    int min = 0;
-
-    static InputParams parse(const QString &parameterText);
-    bool isPassword() const;
-    bool isMemo() const;
-};
+// The parameters of one use of the dialog: InputParams, with the request texts.
 
 // What may stand in the single-line field: Enter, Esc, line breaks and ","
 // never; with keypress set only its characters. Typing, pasting, dropping

@@ -37,20 +37,6 @@ QList<ContactField> ContactFieldList(DbSession &session, int recordKind, int id)
     return result;
 }
 
-QString ContactFieldsText(const QList<ContactField> &fields)
-{
-    QStringList items;
-    for (const ContactField &field : fields) {
-        QString value = field.second;
-        value.replace(u',', QStringLiteral("，"));
-        value.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-        value.replace(u'\r', u' ');
-        value.replace(u'\n', u' ');
-        items << field.first + u'=' + value;
-    }
-    return items.join(u',');
-}
-
 QList<ContactField> PatientContactFields(DbSession &session, int kkid)
 {
     static const QStringList fields{QStringLiteral("furigana1"), QStringLiteral("namae1"), QStringLiteral("tel1"),
@@ -65,21 +51,6 @@ QList<ContactField> PatientContactFields(DbSession &session, int kkid)
     for (int i = 0; i < fields.size(); ++i)
         result << ContactField(fields.at(i), row->value(i).toString());
     return result;
-}
-
-QString EscapedContactFieldsText(const QList<ContactField> &fields)
-{
-    QStringList items;
-    for (const ContactField &field : fields)
-        items << field.first + u'=' + escapeListValue(field.second);
-    return items.join(u',');
-}
-
-QString GetContactFields(int recordKind, int id)
-{
-    if (!AD4)
-        return QString();
-    return ContactFieldsText(ContactFieldList(AD4->session(), recordKind, id));
 }
 
 bool FindDuplicatePerson(DbSession &session, const QString &reading, const QString &name, int skipId,

@@ -2,32 +2,24 @@
 // Contact fields of a person and the duplicate check of a new person, shared
 // by the patient, appointment and phone-book windows.
 
+#include "core/data/FormRequests.h"
+
 #include <QList>
-#include <QPair>
 #include <QString>
 
 namespace quenlar {
 
 class DbSession;
 
-using ContactField = QPair<QString, QString>;  // field name, value
-
 // The contact fields of the record of that kind and key: furigana1, namae1,
 // tel1 to tel3, and for every kind but 4 the postcode and the address lines.
 // Empty when no record has that key. A null value gives an empty text.
 QList<ContactField> ContactFieldList(DbSession &session, int recordKind, int id);
-// The same as "field=value" items joined by ",". A comma or line break inside
-// a value becomes "，" or a blank, so the list cannot be cut by an address.
-QString GetContactFields(int recordKind, int id);
-QString ContactFieldsText(const QList<ContactField> &fields);
 
 // The contact fields a patient's appointment takes over: furigana1, namae1,
 // tel1 to tel3, postcode1 and jyusyo1 to jyusyo3 of the patient (user_t),
 // null values as empty texts; empty when no patient has that key.
 QList<ContactField> PatientContactFields(DbSession &session, int kkid);
-// The same as "field=value" items joined by ",", each value escaped as a
-// list value (so it comes back whole).
-QString EscapedContactFieldsText(const QList<ContactField> &fields);
 
 // True when another person of the kind's table (user_t for kinds 1 and 4,
 // tel_t otherwise) has exactly this reading and name; skipId above 0 is the

@@ -375,10 +375,13 @@ bool TAMinmenuF::runActivationSteps()
                                                                     : QStringLiteral("起動パスワード");
             kihon.okFlag = false;
             AD4->EtcFormOpen(QStringLiteral("インプット"),
-                             QStringLiteral("[設定]\r\nformcaption=%1\r\nlabelcaption=%1\r\ntext=\r\ntype=%2\r\n"
-                                            "ime=off\r\ndata=\r\nkeypress=ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                            ":*@.^\\_<>{}()[]=-+/|~0123456789")
-                                 .arg(caption, type));
+                             quenlar::InputParams{.formCaption = caption,
+                                                  .labelCaption = caption,
+                                                  .type = type,
+                                                  .keypress = QStringLiteral(
+                                                      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                      ":*@.^\\_<>{}()[]=-+/|~0123456789")}
+                                 .toText());
             if (!kihon.okFlag) {
                 requestTermination();
                 return false;
@@ -667,8 +670,11 @@ void TAMinmenuF::etcClick(QAction *item)
             if (!stored.isEmpty()) {
                 quenlar::SetNextPasswordVerifier(quenlar::VerifierForStoredPassword(stored));
                 AD4->EtcFormOpen(QStringLiteral("インプット"),
-                                 QStringLiteral("[設定]\r\nformcaption=サーバー設定パスワード\r\nlabelcaption=サーバー設定パスワード\r\n"
-                                                "text=\r\ntype=パスワード\r\nime=off\r\nlabelW=220\r\ncontrolW=220\r\ndata="));
+                                 quenlar::InputParams{.formCaption = QStringLiteral("サーバー設定パスワード"),
+                                                      .labelCaption = QStringLiteral("サーバー設定パスワード"),
+                                                      .type = QStringLiteral("パスワード"),
+                                                      .controlW = 220}
+                                     .toText());
                 ExchangeString.clear();
             }
             if (kihon.okFlag)
@@ -711,9 +717,12 @@ void TAMinmenuF::etcClick(QAction *item)
     case 112: {
         kihon.okFlag = false;
         AD4->EtcFormOpen(QStringLiteral("インプット"),
-                         QStringLiteral("[設定]\r\nformcaption=バージョンアップ用共有フォルダ\r\nlabelcaption=バージョンアップ用共有フォルダ\r\n"
-                                        "text=\r\ntype=フォルダ設定\r\nime=off\r\nlabelW=220\r\ncontrolW=400\r\ndata=")
-                             + StripLineBreaks(kihon.sharedFolder));
+                         quenlar::InputParams{.formCaption = QStringLiteral("バージョンアップ用共有フォルダ"),
+                                              .labelCaption = QStringLiteral("バージョンアップ用共有フォルダ"),
+                                              .type = QStringLiteral("フォルダ設定"),
+                                              .data = kihon.sharedFolder,
+                                              .controlW = 400}
+                             .toText());
         if (kihon.okFlag && QFileInfo(ExchangeString).isDir())
             storeSharedFolder(ExchangeString);
         FormActivate();
@@ -857,10 +866,14 @@ void TAMinmenuF::Formtitolhenkoclick(QAction *item)
     const int n = tagOf(item);
     kihon.okFlag = false;
     AD4->EtcFormOpen(QStringLiteral("インプット"),
-                     QStringLiteral("[設定]\r\nformcaption=表の名前変更\r\nlabelcaption=%1の変更\r\ntext=%2\r\n"
-                                    "controlW=200\r\ntype=文字\r\nime=on\r\nmax=16")
-                         .arg(n)
-                         .arg(StripLineBreaks(item->text())));
+                     quenlar::InputParams{.formCaption = QStringLiteral("表の名前変更"),
+                                          .labelCaption = QString::number(n) + QStringLiteral("の変更"),
+                                          .text = StripLineBreaks(item->text()),
+                                          .type = QStringLiteral("文字"),
+                                          .ime = true,
+                                          .controlW = 200,
+                                          .max = 16}
+                         .toText());
     if (kihon.okFlag) {
         const QString title = StripLineBreaks(ExchangeString);
         item->setText(title);

@@ -1,6 +1,7 @@
 #include "core/shell/ProgramStart.h"
 
 #include "core/data/ComputerSettings.h"
+#include "core/data/FormRequests.h"
 #include "core/data/DefinitionFileCipher.h"
 #include "platform/SystemSettings.h"
 #include "core/helpers/Dates.h"
@@ -73,8 +74,11 @@ QString DamagedDefinitionFileMessage(const QString &file)
 
 QString ServerAddressDialogText()
 {
-    return QStringLiteral("[設定]\r\nformcaption=サーバーIPｱﾄﾞﾚｽ設定\r\nlabelcaption=サーバーIPｱﾄﾞﾚｽ設定\r\n"
-                          "type=数値\r\nime=off\r\nkeypress=0123456789.");
+    return InputParams{.formCaption = QStringLiteral("サーバーIPｱﾄﾞﾚｽ設定"),
+                       .labelCaption = QStringLiteral("サーバーIPｱﾄﾞﾚｽ設定"),
+                       .type = QStringLiteral("数値"),
+                       .keypress = QStringLiteral("0123456789.")}
+        .toText();
 }
 
 QString ServerAddressIniPath()

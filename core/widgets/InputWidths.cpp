@@ -49,14 +49,14 @@ QString SetInputWidthInText(const QString &memo2, const QString &field, int widt
 
 bool controlWidthinput(const QString &caption, const QString &currentText, int &output)
 {
-    const QString crlf = QStringLiteral("\r\n");
     kihon.okFlag = false;
-    quenlar::openForm(
-        QStringLiteral("インプット"),
-        QStringLiteral("[設定]") + crlf + QStringLiteral("formcaption=") + StripLineBreaks(caption) + crlf
-            + QStringLiteral("labelcaption=") + StripLineBreaks(caption) + crlf + QStringLiteral("text=")
-            + StripLineBreaks(currentText) + crlf + QStringLiteral("type=文字") + crlf + QStringLiteral("ime=on")
-            + crlf + QStringLiteral("max=30"));
+    quenlar::openForm(QStringLiteral("インプット"), quenlar::InputParams{.formCaption = StripLineBreaks(caption),
+                                                                   .labelCaption = StripLineBreaks(caption),
+                                                                   .text = StripLineBreaks(currentText),
+                                                                   .type = QStringLiteral("文字"),
+                                                                   .ime = true,
+                                                                   .max = 30}
+                                                      .toText());
     if (!kihon.okFlag)
         return false;
     output = StrToIntSafe(ExchangeString);
@@ -66,15 +66,15 @@ bool controlWidthinput(const QString &caption, const QString &currentText, int &
 bool Cinputwidthhenko1(QWidget *control, int currentWidth, const QString &field, const QString &caption,
                        bool apply, int &output)
 {
-    const QString crlf = QStringLiteral("\r\n");
     const QString title = StripLineBreaks(quenlar::InputWidthCaption(field, caption));
     kihon.okFlag = false;
-    quenlar::openForm(
-        QStringLiteral("インプット"),
-        QStringLiteral("[設定]") + crlf + QStringLiteral("formcaption=") + title + QStringLiteral("の幅設定") + crlf
-            + QStringLiteral("labelcaption=") + title + crlf + QStringLiteral("text=") + QString::number(currentWidth)
-            + crlf + QStringLiteral("controlW=150") + crlf + QStringLiteral("type=数値") + crlf
-            + QStringLiteral("ime=off") + crlf + QStringLiteral("min=30"));
+    quenlar::openForm(QStringLiteral("インプット"), quenlar::InputParams{.formCaption = title + QStringLiteral("の幅設定"),
+                                                                   .labelCaption = title,
+                                                                   .text = QString::number(currentWidth),
+                                                                   .type = QStringLiteral("数値"),
+                                                                   .controlW = 150,
+                                                                   .min = 30}
+                                                      .toText());
     if (!kihon.okFlag)
         return false;
     const int width = StrToIntSafe(ExchangeString);
@@ -95,7 +95,7 @@ bool Cinputwidthhenko1(QWidget *control, int currentWidth, const QString &field,
     const QString changed = quenlar::SetInputWidthInText(memo2, field, width, kihon.enlargementLevel);
     SetTWrite(QStringLiteral("MEMO2"), QStringLiteral("定義設定"), DBSeti.computerSettingName, QString(), QString(),
               QString(), changed, QString(), 0);
-    kihon.inputWidthsText = QStringLiteral("[入力幅]") + crlf + GetSectionBlock(changed, kWidthSection,
+    kihon.inputWidthsText = QStringLiteral("[入力幅]\r\n") + GetSectionBlock(changed, kWidthSection,
                                                                                QStringLiteral("[]"));
     return true;
 }

@@ -1,6 +1,7 @@
 #include "printing/compose/PrintWindow.h"
 
 #include "core/data/ComputerSettings.h"
+#include "core/data/FormRequests.h"
 #include "core/data/DataModule.h"
 #include "core/data/SettingsRows.h"
 #include "core/data/StartupRecord.h"
@@ -60,9 +61,14 @@ PrintComposerServices composerServices()
     };
     s.askStartCell = [](int maxCell) -> std::optional<int> {
         kihon.okFlag = false;
-        const QString text = QStringLiteral("[設定]\r\nformcaption=印刷初期値\r\nlabelcaption=印刷初期値\r\ntext=1\r\n"
-                                            "type=数値\r\nime=off\r\ndata=\r\nmax=%1\r\nmin=1\r\nkeypress=0123456789")
-                                 .arg(maxCell);
+        const QString text = InputParams{.formCaption = QStringLiteral("印刷初期値"),
+                                         .labelCaption = QStringLiteral("印刷初期値"),
+                                         .text = QStringLiteral("1"),
+                                         .type = QStringLiteral("数値"),
+                                         .keypress = QStringLiteral("0123456789"),
+                                         .max = maxCell,
+                                         .min = 1}
+                                 .toText();
         FormDispatcher::instance().EtcFormOpen(QStringLiteral("インプット"), text);
         if (!kihon.okFlag)
             return std::nullopt;

@@ -169,21 +169,24 @@ RecordTarget recordTarget(int tag, const GridsView &view)
     return t;
 }
 
-QString recordFormText(int tag, int grid, const RecordTarget &target, const QString &contactFields, bool cellCopy)
+QString recordFormText(int tag, int grid, const RecordTarget &target, const QList<ContactField> &contactFields,
+                       bool cellCopy)
 {
-    const QString command = GetCommaItem(QStringLiteral("追加,訂正,閲覧,追加"), tag);
-    QString kind;
-    if (tag == 4)
-        kind = QStringLiteral("同居家族追加") + kCrLf + QStringLiteral("転記情報=") + StripLineBreaks(contactFields);
-    const QString copy = tag == 4 && cellCopy ? QStringLiteral("する") : QString();
-    return QStringLiteral("[設定]") + kCrLf + QStringLiteral("命令=") + command + kCrLf + QStringLiteral("gindex=")
-        + QString::number(grid) + kCrLf + QStringLiteral("idno=") + QString::number(target.idno) + kCrLf
-        + QStringLiteral("kkid=") + QString::number(target.kkid) + kCrLf + QStringLiteral("krid=")
-        + QString::number(target.krid) + kCrLf + QStringLiteral("hizuke=") + QString::number(target.hizuke) + kCrLf
-        + QStringLiteral("種別=") + kind + kCrLf + QStringLiteral("セルコピー=") + copy;
+    RecordRequest request{.command = GetCommaItem(QStringLiteral("追加,訂正,閲覧,追加"), tag),
+                          .gindex = grid,
+                          .idno = target.idno,
+                          .kkid = target.kkid,
+                          .krid = target.krid,
+                          .hizuke = target.hizuke};
+    if (tag == 4) {
+        request.kind = QStringLiteral("同居家族追加");
+        request.transfer = contactFields;
+        request.cellCopy = cellCopy;
+    }
+    return request.toText();
 }
 
-FormRequest formRequest(int tag, const GridsView &view, const QString &contactFields)
+FormRequest formRequest(int tag, const GridsView &view, const QList<ContactField> &contactFields)
 {
     const int grid = view.currentGrid;
     switch (tag) {
@@ -194,7 +197,7 @@ FormRequest formRequest(int tag, const GridsView &view, const QString &contactFi
         return {QStringLiteral("入力フォーム"),
                 recordFormText(tag, grid, recordTarget(tag, view), contactFields, view.copyField[grid - 1])};
     case 19:
-        return {QStringLiteral("簡易抽出"), QStringLiteral("[設定]\r\ngindex=1")};
+        return {QStringLiteral("簡易抽出"), RecordRequest{.gindex = 1}.toText()};
     case 24:
         return {QStringLiteral("カレンダー"), QString()};
     case 25:

@@ -6,6 +6,7 @@
 // texts of the settings commands and the data-print text. The window reads
 // its grids into a GridsView, asks here, and applies the answer.
 
+#include "core/data/FormRequests.h"
 #include "records/datatable/DataTableQueries.h"
 
 #include <QList>
@@ -58,9 +59,10 @@ struct RecordTarget {
 };
 RecordTarget recordTarget(int tag, const GridsView &view);
 
-// The input form's parameter text. contactFields is the patient's
-// GetContactFields text (Tag 4 only); cellCopy the current grid's copy flag.
-QString recordFormText(int tag, int grid, const RecordTarget &target, const QString &contactFields, bool cellCopy);
+// The input form's parameter text. contactFields are the patient's contact
+// fields (Tag 4 only); cellCopy the current grid's copy flag.
+QString recordFormText(int tag, int grid, const RecordTarget &target, const QList<ContactField> &contactFields,
+                       bool cellCopy);
 
 // ---- windows opened through the dispatcher ---------------------------------------
 
@@ -71,7 +73,7 @@ struct FormRequest {
 // The window a command opens and its parameter text, for the Tags whose
 // text comes from the grids alone (1-4, 19, 24, 25, 29, 30, 201).
 // contactFields: the patient's contact fields for Tag 4.
-FormRequest formRequest(int tag, const GridsView &view, const QString &contactFields = QString());
+FormRequest formRequest(int tag, const GridsView &view, const QList<ContactField> &contactFields = {});
 
 // One marked patient of the itemised receipt.
 struct ReceiptPatient {

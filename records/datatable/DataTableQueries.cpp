@@ -2,12 +2,13 @@
 
 #include "records/datatable/DataTableQueries.h"
 
-#include "core/data/SqlGridRowSource.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Schema.h"
 #include "records/datatable/DataTableCells.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace quenlar {
@@ -200,11 +201,79 @@ QList<DataTableRow> DataTableQueries::rows(const GridColumns &c, const GridQuery
     return rows;
 }
 
-std::shared_ptr<GridRowSource> DataTableQueries::rowSource(const GridColumns &c, const GridQuery &query, bool weekday)
+namespace {
+
+class KeyedPatientRows : public GridRowSource
 {
-    return std::make_shared<SqlGridRowSource>(
-        m_session, query.sql(), query.orderBy, query.values,
-        [c, weekday](const QSqlRecord &record, int rowNumber) { return cellsOf(c, record, rowNumber, weekday); });
+public:
+    KeyedPatientRows(DbSession &session, const GridColumns &columns, const GridQuery &base,
+                     const QList<DataTableRowKey> &keys, bool weekday)
+        : m_session(session)
+        , m_columns(columns)
+        , m_sql(QStringLiteral("SELECT ") + base.select + QStringLiteral(" FROM ") + columns.table
+                + QStringLiteral(" WHERE ") + qualified(columns.table, QStringLiteral("kkid")) + QStringLiteral(" IN ("))
+        , m_keyColumn(base.fieldCount)
+        , m_weekday(weekday)
+    {
+        m_ids.reserve(keys.size());
+        for (const DataTableRowKey &key : keys)
+            m_ids << key.patientId;
+    }
+
+    int rowCount() override { return int(m_ids.size()); }
+
+    QList<QStringList> rows(int first, int count) override
+    {
+        QList<QStringList> rows;
+        const int end = qMin(int(m_ids.size()), first + qMax(0, count));
+        // Blocks of a bounded number of bound values.
+        constexpr int kChunk = 500;
+        for (int from = qMax(0, first); from < end; from += kChunk) {
+            const int to = qMin(end, from + kChunk);
+            QVariantList values;
+            QStringList marks;
+            for (int i = from; i < to; ++i) {
+                values << m_ids.at(i);
+                marks << QStringLiteral("?");
+            }
+            QHash<int, QSqlRecord> found;
+            QSqlQuery q = m_session.exec(m_sql + marks.join(u',') + u')', values);
+            while (q.next())
+                found.insert(q.value(m_keyColumn).toInt(), q.record());
+            for (int i = from; i < to; ++i) {
+                const auto it = found.constFind(m_ids.at(i));
+                if (it != found.constEnd())
+                    rows << DataTableQueries::cellsOf(m_columns, *it, i + 1, m_weekday);
+                else
+                    rows << goneRow(i + 1);
+            }
+        }
+        return rows;
+    }
+
+private:
+    QStringList goneRow(int rowNumber) const
+    {
+        QStringList cells{QString::number(rowNumber)};
+        while (cells.size() < m_columns.captions.size())
+            cells << QString();
+        return cells;
+    }
+
+    DbSession &m_session;
+    GridColumns m_columns;
+    QString m_sql;
+    int m_keyColumn;
+    bool m_weekday;
+    QList<int> m_ids;
+};
+
+} // namespace
+
+std::shared_ptr<GridRowSource> DataTableQueries::rowSource(const GridColumns &c, const QList<DataTableRowKey> &keys,
+                                                           bool weekday)
+{
+    return std::make_shared<KeyedPatientRows>(m_session, c, baseQuery(c), keys, weekday);
 }
 
 QString DataTableQueries::patientName(int kkid)

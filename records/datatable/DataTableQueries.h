@@ -102,8 +102,13 @@ public:
     QList<DataTableRowKey> keys(const GridColumns &columns, const GridQuery &query);
     // Every row, cells and keys (the small lower grids).
     QList<DataTableRow> rows(const GridColumns &columns, const GridQuery &query, bool weekday);
-    // The rows block by block as the grid shows them (the patient list).
-    std::shared_ptr<GridRowSource> rowSource(const GridColumns &columns, const GridQuery &query, bool weekday);
+    // The patient list block by block as the grid shows it: one row per key
+    // of keys (read once, in the grid's order), each block fetched by those
+    // keys, so a row's cells always belong to its key whatever other
+    // computers add or delete meanwhile. A patient gone since keeps the row
+    // with its number and no cells.
+    std::shared_ptr<GridRowSource> rowSource(const GridColumns &columns, const QList<DataTableRowKey> &keys,
+                                             bool weekday);
 
     // The cells of one result row: column 0 the row number, then one per
     // shown field by its co letter, then the receipt number.

@@ -249,7 +249,7 @@ void TMainF::fillGrid(int n, int selectId, int patientId, int complaintId)
             m_keys[0] = m_queries.keys(c, query);
             // The patients come block by block as they are shown or read.
             if (!m_keys[0].isEmpty())
-                g->setRowSource(m_queries.rowSource(c, query, kihon.weekdayWithDates));
+                g->setRowSource(m_queries.rowSource(c, m_keys[0], kihon.weekdayWithDates));
         } else {
             const GridQuery query = n == 2 ? m_queries.complaints(c, patientId) : m_queries.treatments(c, complaintId);
             const QList<DataTableRow> rows = m_queries.rows(c, query, kihon.weekdayWithDates);

@@ -455,7 +455,8 @@ void TMainF::recordCommand(int tag, bool &speak)
         speak = false;
         return;
     }
-    const QString contacts = tag == 4 ? GetContactFields(1, target.kkid) : QString();
+    const QList<ContactField> contacts =
+        tag == 4 ? ContactFieldList(AD4->session(), 1, target.kkid) : QList<ContactField>();
     const FormRequest request = formRequest(tag, v, contacts);
     // Where the cursor goes should the record be deleted in the form.
     const int afterDeletion = neighbourId(n);

@@ -5,6 +5,7 @@
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
+#include "core/data/FormRequests.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/data/SelectionLists.h"
 #include "core/data/StartupRecord.h"
@@ -281,6 +282,8 @@ void TM_TyusyutuInputF::buildControls()
                 c.combo->addItem(QStringLiteral("チェック"), 0);
                 c.combo->addItem(QStringLiteral("チェックなし"), 1);
             } else if (c.field.contains(QStringLiteral("clist"))) {
+                // The list this field holds ids of (symptoms, appointment contents, …).
+                LoadSingleEtcList(c.field);
                 for (const SSmmc &entry : SingleListCache())
                     if (entry.chk)
                         c.combo->addItem(entry.str, entry.id);
@@ -401,9 +404,9 @@ void TM_TyusyutuInputF::runExtraction()
         return;
     }
     ExchangeString.clear();
-    AD4->EtcFormOpen(QStringLiteral("抽出一覧表"), QStringLiteral("[設定]\r\ngindex=") + QString::number(kind)
-                                                     + QStringLiteral("\r\n対象=") + m_kind->currentText()
-                                                     + QStringLiteral("\r\n命令=抽出"));
+    AD4->EtcFormOpen(QStringLiteral("抽出一覧表"),
+                     RecordRequest{.command = QStringLiteral("抽出"), .gindex = kind, .target = m_kind->currentText()}
+                         .toText());
     if (ExchangeString == u"抽出入力Close")
         close();
 }

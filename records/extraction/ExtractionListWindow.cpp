@@ -4,6 +4,7 @@
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
+#include "core/data/FormRequests.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/Files.h"
@@ -96,11 +97,10 @@ private:
 TM_TyusyutuItiranF::TM_TyusyutuItiranF(QWidget *parent)
     : SpokenDialog(QStringLiteral("M_TyusyutuItiranF"), QStringLiteral("抽出一覧表"), OkFlag::Clear, parent)
 {
-    const QString p = parameterText();
-    const QString section = QStringLiteral("設定");
-    m_kind = qBound(1, GetSectionValue(p, section, QStringLiteral("gindex"), QStringLiteral("1")).toInt(), 5);
-    m_command = GetSectionValue(p, section, QStringLiteral("命令"));
-    m_target = GetSectionValue(p, section, QStringLiteral("対象"));
+    const RecordRequest request = RecordRequest::fromText(parameterText());
+    m_kind = qBound(1, request.gindex == 0 ? 1 : request.gindex, 5);
+    m_command = request.command;
+    m_target = request.target;
     if (m_target.isEmpty())
         m_target = TeigiGdat[m_kind].windowTitle;
     m_chooser = m_command == u"予約時";
@@ -447,12 +447,11 @@ void TM_TyusyutuItiranF::openRecord(const QString &command)
         return;
     const ExtractionListRow &record = s.rows.at(row - 1);
     // The record's own key and its kind; the patient too where it has one.
-    QString text = QStringLiteral("[設定]\r\n命令=") + command + QStringLiteral("\r\nidno=") + record.id.toString()
-        + QStringLiteral("\r\ngindex=") + QString::number(s.window);
+    RecordRequest request{.command = command, .gindex = s.window, .idno = record.id.toInt()};
     if (s.window >= 2 && s.window <= 4 && record.kkid.isValid())
-        text += QStringLiteral("\r\nkkid=") + record.kkid.toString();
+        request.kkid = record.kkid.toInt();
     kihon.okFlag = false;
-    AD4->EtcFormOpen(QStringLiteral("入力フォーム"), text);
+    AD4->EtcFormOpen(QStringLiteral("入力フォーム"), request.toText());
     if (!kihon.okFlag)
         return;
     if (m_current == 1) {

@@ -5,10 +5,13 @@
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/SelectionLists.h"
+#include "core/helpers/ParamText.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Schema.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QSqlQuery>
 
 namespace quenlar {
 
@@ -198,6 +201,20 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
 void ExtractionRun::testListField(const QString &key, const QString &field, const SearchPattern &pattern,
                                   bool allMustMatch)
 {
+    // The field's ids are entries of the list of the same name.
+    QHash<int, QString> names;
+    QSqlQuery entries = m_session.exec(QStringLiteral("SELECT id, str FROM etc_t WHERE fi = ? ORDER BY id, idno"), {field});
+    while (entries.next())
+        if (!names.contains(entries.value(0).toInt()))
+            names.insert(entries.value(0).toInt(), entries.value(1).toString());
+    entries.finish();
+    auto namesOf = [&](const QString &ids) {
+        QStringList texts;
+        const int count = CountCommaItems(ids);
+        for (int n = 1; n <= count; ++n)
+            texts << names.value(StrToIntSafe(GetCommaItem(ids, n)));
+        return texts.join(u',');
+    };
     // Only the rows whose mark the field can still change are read: marked
     // rows when every field must match, unmarked ones otherwise.
     QSqlQuery rows = m_session.exec(QStringLiteral("SELECT ") + key + QStringLiteral(", ") + field
@@ -206,7 +223,7 @@ void ExtractionRun::testListField(const QString &key, const QString &field, cons
                                     {allMustMatch});
     QVariantList changed;
     while (rows.next()) {
-        const bool match = pattern.matches(GetListTextsForIds(rows.value(1).toString()));
+        const bool match = pattern.matches(namesOf(rows.value(1).toString()));
         if (match != allMustMatch)
             changed << rows.value(0);
     }

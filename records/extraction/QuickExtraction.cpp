@@ -208,31 +208,29 @@ QString OnePatientQuestion(const QString &searchWord)
 
 QString CandidateListParameters()
 {
-    return QStringLiteral("[設定]\r\ngindex=1\r\n命令=予約時\r\n種別=予約追加　患者候補一覧表");
+    return RecordRequest{.command = QStringLiteral("予約時"), .gindex = 1, .kind = QStringLiteral("予約追加　患者候補一覧表")}
+        .toText();
 }
 
 QString PatientListParameters()
 {
-    return QStringLiteral("[設定]\r\ngindex=1\r\n命令=患者簡易\r\n種別=簡易抽出一覧表");
+    return RecordRequest{.command = QStringLiteral("患者簡易"), .gindex = 1, .kind = QStringLiteral("簡易抽出一覧表")}
+        .toText();
 }
 
-QString AddAppointmentParameters(int gindex, const QString &kkid, const QString &contactPairs, bool withIdno)
+QString AddAppointmentParameters(int gindex, int kkid, const QList<ContactField> &contacts)
 {
-    QString p = QStringLiteral("[設定]\r\n命令=追加\r\n");
-    if (withIdno)
-        p += QStringLiteral("gindex=") + QString::number(gindex) + QStringLiteral("\r\nidno=0\r\n");
-    p += QStringLiteral("種別=特定患者\r\n");
-    if (!withIdno)
-        p += QStringLiteral("gindex=") + QString::number(gindex) + QStringLiteral("\r\n");
-    // A value in a parameter text never carries a line break.
-    QString pairs = contactPairs;
-    pairs.remove(u'\r').remove(u'\n');
-    return p + QStringLiteral("kkid=") + kkid + QStringLiteral("\r\n転記情報=") + pairs;
+    return RecordRequest{.command = QStringLiteral("追加"),
+                         .gindex = gindex,
+                         .kkid = kkid,
+                         .kind = QStringLiteral("特定患者"),
+                         .transfer = contacts}
+        .toText();
 }
 
 QString NewPatientAppointmentParameters()
 {
-    return QStringLiteral("[設定]\r\ngindex=4\r\n命令=追加");
+    return RecordRequest{.command = QStringLiteral("追加"), .gindex = 4}.toText();
 }
 
 } // namespace quenlar

@@ -9,6 +9,8 @@
 // phone search looks for the typed text anywhere in the number, with "%"
 // and "_" taken literally.
 
+#include "core/data/FormRequests.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -81,7 +83,7 @@ QString OnePatientQuestion(const QString &searchWord);
 // Parameter texts of the windows a search opens.
 QString CandidateListParameters();
 QString PatientListParameters();
-QString AddAppointmentParameters(int gindex, const QString &kkid, const QString &contactPairs, bool withIdno);
+QString AddAppointmentParameters(int gindex, int kkid, const QList<ContactField> &contacts);
 QString NewPatientAppointmentParameters();
 
 } // namespace quenlar

@@ -5,6 +5,7 @@
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
+#include "core/data/FormRequests.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/data/StartupRecord.h"
 #include "core/helpers/ParamText.h"
@@ -45,9 +46,8 @@ QString fieldTitle(int window, const QString &field)
 TDKanityusyutuinputF::TDKanityusyutuinputF(QWidget *parent)
     : SpokenDialog(QStringLiteral("DKanityusyutuinputF"), QStringLiteral("簡易抽出"), OkFlag::Clear, parent)
 {
-    m_setup = QuickExtractionSetup::forCaller(GetSectionValue(parameterText(), QStringLiteral("設定"),
-                                                              QStringLiteral("gindex"), QStringLiteral("1"))
-                                                  .toInt());
+    const int gindex = RecordRequest::fromText(parameterText()).gindex;
+    m_setup = QuickExtractionSetup::forCaller(gindex == 0 ? 1 : gindex);
     setWindowTitle(m_setup.caption);
     auto *layout = new QVBoxLayout(this);
     const int window = m_setup.gindex == 5 ? 5 : 1;
@@ -220,25 +220,23 @@ void TDKanityusyutuinputF::runSearch(const QuickSearch &search, QWidget *origin)
     const QString word = (search.kind == QuickSearch::Kind::Id || search.kind == QuickSearch::Kind::Phone)
         ? origin->accessibleName()
         : search.word;
-    auto contacts = [](const QString &kkid) {
-        return EscapedContactFieldsText(PatientContactFields(AD4->session(), kkid.toInt()));
-    };
+    auto contacts = [](int kkid) { return PatientContactFields(AD4->session(), kkid); };
     try {
         switch (route) {
         case QuickRoute::NoHit: break;
         case QuickRoute::AskOnePatient:
             if (AppContext::instance().dialogs().question(OnePatientQuestion(word), kCaption) == DialogAnswer::Yes) {
-                const QString kkid = result.firstKey.toString();
+                const int kkid = result.firstKey.toInt();
                 AD4->EtcFormOpen(QStringLiteral("入力フォーム"),
-                                 AddAppointmentParameters(m_setup.gindex, kkid, contacts(kkid), true));
+                                 AddAppointmentParameters(m_setup.gindex, kkid, contacts(kkid)));
             }
             break;
         case QuickRoute::CandidateList:
             kihon.okFlag = false;
             AD4->EtcFormOpen(QStringLiteral("抽出一覧表"), CandidateListParameters());
             if (kihon.okFlag) {
-                const QString kkid = ExchangeString;
-                AD4->EtcFormOpen(QStringLiteral("入力フォーム"), AddAppointmentParameters(4, kkid, contacts(kkid), false));
+                const int kkid = StrToIntSafe(ExchangeString);
+                AD4->EtcFormOpen(QStringLiteral("入力フォーム"), AddAppointmentParameters(4, kkid, contacts(kkid)));
             }
             break;
         case QuickRoute::DataTable:

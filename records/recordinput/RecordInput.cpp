@@ -1,5 +1,6 @@
 #include "records/recordinput/RecordInput.h"
 
+#include "core/data/FormRequests.h"
 #include "core/helpers/Dates.h"
 #include "core/helpers/ParamText.h"
 #include "core/helpers/TextHelpers.h"
@@ -38,25 +39,22 @@ std::optional<int> wholeNumber(const QString &text)
 
 Params parseParams(const QString &parameterText)
 {
-    const QString section = QStringLiteral("設定");
-    auto text = [&](const char *key) {
-        return GetSectionValue(parameterText, section, QString::fromUtf8(key));
-    };
-    auto number = [&](const char *key) { return StrToIntSafe(ToAsciiForms(text(key))); };
+    const RecordRequest request = RecordRequest::fromText(parameterText);
     Params p;
-    p.gindex = number("gindex");
-    p.command = text("命令");
-    p.idno = number("idno");
-    p.kkid = number("kkid");
-    p.krid = number("krid");
-    p.yoteiid = number("yoteiid");
-    p.gikanstr = text("gikanstr");
-    p.hizuke = number("hizuke");
-    p.kind = text("種別");
-    p.transfer = text("転記情報");
-    p.cellCopy = text("セルコピー") == u"する";
-    for (const QString &field : prefillFieldsOf(p.kind))
-        p.prefill.insert(field, unescapeListValue(GetListValue(p.transfer, field, QString())));
+    p.gindex = request.gindex;
+    p.command = request.command;
+    p.idno = request.idno;
+    p.kkid = request.kkid;
+    p.krid = request.krid;
+    p.yoteiid = request.yoteiid;
+    p.gikanstr = request.gikanstr;
+    p.hizuke = request.hizuke;
+    p.kind = request.kind;
+    p.cellCopy = request.cellCopy;
+    const QStringList fields = prefillFieldsOf(p.kind);
+    for (const ContactField &field : request.transfer)
+        if (fields.contains(field.first))
+            p.prefill.insert(field.first, field.second);
     return p;
 }
 

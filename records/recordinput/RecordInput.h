@@ -37,9 +37,8 @@ struct Params {
     QString gikanstr;
     int hizuke = 0;
     QString kind;           // 種別
-    QString transfer;       // 転記情報 as handed over
     bool cellCopy = false;  // セルコピー=する
-    // Pre-fill values taken from 転記情報 for the 種別 (unescaped).
+    // Pre-fill values taken from 転記情報 for the 種別.
     QHash<QString, QString> prefill;
 
     bool isAdd() const { return command != kCorrect && command != kView; }

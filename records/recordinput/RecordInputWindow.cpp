@@ -1152,6 +1152,13 @@ void TMDatainputF::registerRecord()
                 return;
             }
         }
+        // A birthday typed and registered at once has not been read on
+        // leaving its edit: read it now, or refuse with the reason.
+        if (e.edit && field == u"birthday1" && e.edit->isModified() && !e.edit->text().isEmpty()
+            && !leaveEdit(e)) {
+            e.edit->setFocus();
+            return;
+        }
     }
     QString refused;
     auto values = collectValues(currentInputs(), &refused);

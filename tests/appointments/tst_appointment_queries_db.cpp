@@ -293,17 +293,21 @@ void TestAppointmentQueries::textsAndEscapes()
     QVERIFY(!escapeListValue(nasty).contains(u','));
     QCOMPARE(appointmentbook::receiptListText({{QStringLiteral("a,b"), 20240610}, {QStringLiteral("c"), 20240611}}),
              QStringLiteral("a%2Cb;20240610,c;20240611"));
-    QCOMPARE(appointmentbook::contactFieldsText({{QStringLiteral("namae1"), QStringLiteral("x=y")}}),
-             QStringLiteral("namae1=x%3Dy"));
 
-    QCOMPARE(appointmentbook::recordFormText(2, 5), QStringLiteral("[設定]\r\n命令=訂正\r\ngindex=4\r\nidno=5\r\n"));
-    QCOMPARE(appointmentbook::addWithCopyText(5, false), QStringLiteral("[設定]\r\n命令=追加\r\ngindex=4\r\nidno=5\r\nセルコピー="));
-    QCOMPARE(appointmentbook::viewPatientText(7), QStringLiteral("[設定]\r\n命令=閲覧\r\ngindex=1\r\nidno=7\r\nkkid=7"));
-    QCOMPARE(appointmentbook::treatmentText(7, 3, 9, QStringLiteral("900;930")),
-             QStringLiteral("[設定]\r\n命令=追加\r\ngindex=3\r\nkkid=7\r\nkrid=3\r\nyoteiid=9\r\ngikanstr=900;930"));
+    // What the book asks of the record input form, read back as the form reads it.
+    QCOMPARE(RecordRequest::fromText(appointmentbook::recordFormText(2, 5)),
+             (RecordRequest{.command = QStringLiteral("訂正"), .gindex = 4, .idno = 5}));
+    QCOMPARE(RecordRequest::fromText(appointmentbook::addWithCopyText(5, true)),
+             (RecordRequest{.command = QStringLiteral("追加"), .gindex = 4, .idno = 5, .cellCopy = true}));
+    QCOMPARE(RecordRequest::fromText(appointmentbook::viewPatientText(7)),
+             (RecordRequest{.command = QStringLiteral("閲覧"), .gindex = 1, .idno = 7, .kkid = 7}));
+    QCOMPARE(RecordRequest::fromText(appointmentbook::treatmentText(7, 3, 9, QStringLiteral("900;930"))),
+             (RecordRequest{.command = QStringLiteral("追加"), .gindex = 3, .kkid = 7, .krid = 3, .yoteiid = 9,
+                            .gikanstr = QStringLiteral("900;930")}));
     QCOMPARE(appointmentbook::noticeText(QStringLiteral("施術")), QStringLiteral("[設定]\r\nインターバル=600\r\nタイトル=新規施術編集"));
-    QCOMPARE(appointmentbook::dateJumpText(1), QStringLiteral("[設定]\r\nformcaption=日にち指定ジャンプ\r\nlabelcaption=日にち指定ジャンプ\r\n"
-                                                    "text=\r\ntype=数値\r\nkeypress=0123456789-"));
+    QCOMPARE(InputParams::parse(appointmentbook::dateJumpText(1)),
+             (InputParams{.formCaption = QStringLiteral("日にち指定ジャンプ"), .labelCaption = QStringLiteral("日にち指定ジャンプ"),
+                          .type = QStringLiteral("数値"), .keypress = QStringLiteral("0123456789-")}));
 
     appointmentbook::CaptionParts parts;
     parts.windowTitle = QStringLiteral("予定");

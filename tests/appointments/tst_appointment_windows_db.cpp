@@ -12,6 +12,8 @@
 #include "appointments/AppointmentBookWindow.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/FieldDefinitions.h"
+#include "core/data/ChangeNotices.h"
+#include "core/data/FormRequests.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/ParamText.h"
 #include "core/speech/VoiceQueue.h"
@@ -166,6 +168,10 @@ private Q_SLOTS:
     void periodMoves();
     void mailboxPoll_data() { addEngineRows(); }
     void mailboxPoll();
+    void patientDeletedOnAnotherComputer_data() { addEngineRows(); }
+    void patientDeletedOnAnotherComputer();
+    void selectionListsAndCheckCaption_data() { addEngineRows(); }
+    void selectionListsAndCheckCaption();
     void silentServerKeepsTheBookAnswering();
     void closedDaysWindow_data() { addEngineRows(); }
     void closedDaysWindow();
@@ -293,19 +299,19 @@ void TestAppointmentWindows::addCommandsTexts()
 
     // Week view, no patient: the simple extraction, no date handed over.
     book->HensyuCon(1);
-    QCOMPARE(standIns.extraction.texts, QStringList{QStringLiteral("[設定]\r\ngindex=4\r\n")});
+    QCOMPARE(standIns.extraction.texts.size(), 1);
+    QCOMPARE(RecordRequest::fromText(standIns.extraction.texts.first()), RecordRequest{.gindex = 4});
     QCOMPARE(HandOverText, QString());
 
     // Correct and view carry the row's ids; a cancelled add keeps the row.
     book->Grid1->setGridCursor(1, 2);
     book->HensyuCon(2);
-    QCOMPARE(standIns.recordForm.texts.last(), QStringLiteral("[設定]\r\n命令=訂正\r\ngindex=4\r\nidno=")
-                                                   + QString::number(second) + QStringLiteral("\r\nkkid=")
-                                                   + QString::number(patient));
+    QCOMPARE(RecordRequest::fromText(standIns.recordForm.texts.last()),
+             (RecordRequest{.command = QStringLiteral("訂正"), .gindex = 4, .idno = second, .kkid = patient}));
     book->HensyuCon(3);
-    QVERIFY(standIns.recordForm.texts.last().contains(QStringLiteral("命令=閲覧")));
+    QCOMPARE(RecordRequest::fromText(standIns.recordForm.texts.last()).command, QStringLiteral("閲覧"));
     book->HensyuCon(4);   // the standard definitions mark fields for copying
-    QVERIFY(standIns.recordForm.texts.last().endsWith(QStringLiteral("セルコピー=する")));
+    QVERIFY(RecordRequest::fromText(standIns.recordForm.texts.last()).cellCopy);
     QCOMPARE(book->currentYoteiid(), second);
     kihon.lastAddedId = first;   // an earlier form's id must not move the cursor
     book->HensyuCon(1);
@@ -327,10 +333,10 @@ void TestAppointmentWindows::addCommandsTexts()
                                           + QStringLiteral("\r\n患者=全体"));
     forPatient->HensyuCon(1);
     QCOMPARE(HandOverText, QStringLiteral("20240610"));
-    const QString text = standIns.recordForm.texts.last();
-    QCOMPARE(line(text, QStringLiteral("種別")), QStringLiteral("特定患者"));
-    QCOMPARE(line(text, QStringLiteral("kkid")), QString::number(patient));
-    QVERIFY(line(text, QStringLiteral("転記情報")).contains(QStringLiteral("namae1=山田%2C花子")));
+    const RecordRequest request = RecordRequest::fromText(standIns.recordForm.texts.last());
+    QCOMPARE(request.kind, QStringLiteral("特定患者"));
+    QCOMPARE(request.kkid, patient);
+    QVERIFY(request.transfer.contains(ContactField(QStringLiteral("namae1"), QStringLiteral("山田,花子"))));
 }
 
 void TestAppointmentWindows::postingWithoutChiefComplaint()
@@ -353,8 +359,8 @@ void TestAppointmentWindows::postingWithoutChiefComplaint()
     kihon.lastAddedId = 77;
     book->HensyuCon(113);
     QCOMPARE(standIns.recordForm.texts.size(), 1);
-    QCOMPARE(standIns.recordForm.texts.first(),
-             QStringLiteral("[設定]\r\n命令=追加\r\ngindex=2\r\nkkid=") + QString::number(patient));
+    QCOMPARE(RecordRequest::fromText(standIns.recordForm.texts.first()),
+             (RecordRequest{.command = QStringLiteral("追加"), .gindex = 2, .kkid = patient}));
     QCOMPARE(standIns.notice.texts, QStringList{QStringLiteral("[設定]\r\nインターバル=600\r\nタイトル=新規主訴編集")});
     QCOMPARE(s.scalar(QStringLiteral("SELECT sejyutukiroku FROM yotei_t WHERE yoteiid = ?"), {yoteiid}).toString(),
              QString());
@@ -374,11 +380,9 @@ void TestAppointmentWindows::postingWithoutChiefComplaint()
     book->HensyuCon(113);
     QCOMPARE(standIns.recordForm.texts.size(), 2);
     const int karteid = s.scalar(QStringLiteral("SELECT MAX(karteid) FROM karte_t")).toInt();
-    QCOMPARE(standIns.recordForm.texts.at(1),
-             QStringLiteral("[設定]\r\n命令=追加\r\ngindex=3\r\nkkid=%1\r\nkrid=%2\r\nyoteiid=%3\r\ngikanstr=930;960")
-                 .arg(patient)
-                 .arg(karteid)
-                 .arg(yoteiid));
+    QCOMPARE(RecordRequest::fromText(standIns.recordForm.texts.at(1)),
+             (RecordRequest{.command = QStringLiteral("追加"), .gindex = 3, .kkid = patient, .krid = karteid,
+                            .yoteiid = yoteiid, .gikanstr = QStringLiteral("930;960")}));
     QCOMPARE(s.scalar(QStringLiteral("SELECT sejyutukiroku FROM yotei_t WHERE yoteiid = ?"), {yoteiid}).toString(),
              QString::number(kihon.lastAddedId));
 }
@@ -427,9 +431,9 @@ void TestAppointmentWindows::postingChoiceAndTwice()
     auto choice = std::make_unique<TYoyakutenkibtnF>();
     choice->btn2Click(2);
     QCOMPARE(standIns.recordForm.texts.size(), 1);
-    QCOMPARE(standIns.recordForm.texts.first(), QStringLiteral("[設定]\r\n命令=追加\r\ngindex=2\r\nkkid=%1\r\nkrid=0\r\n"
-                                                               "gikanstr=930;1000")
-                                                    .arg(patient));
+    QCOMPARE(RecordRequest::fromText(standIns.recordForm.texts.first()),
+             (RecordRequest{.command = QStringLiteral("追加"), .gindex = 2, .kkid = patient,
+                            .gikanstr = QStringLiteral("930;1000")}));
     QVERIFY(!kihon.okFlag);
 }
 
@@ -450,8 +454,11 @@ void TestAppointmentWindows::postToNewPatient()
     auto book = openWindow<TYoteiF>(QString());
     QVERIFY(book->tenkig->isEnabled());
     book->HensyuCon(70);
-    QVERIFY(standIns.recordForm.texts.first().startsWith(
-        QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1\r\nidno=0\r\n種別=患者転記\r\n転記情報=furigana1=")));
+    const RecordRequest posted = RecordRequest::fromText(standIns.recordForm.texts.first());
+    QCOMPARE(posted.command, QStringLiteral("追加"));
+    QCOMPARE(posted.gindex, 1);
+    QCOMPARE(posted.kind, QStringLiteral("患者転記"));
+    QCOMPARE(posted.transfer.value(0).first, QStringLiteral("furigana1"));
     QCOMPARE(s.scalar(QStringLiteral("SELECT kkid FROM yotei_t WHERE yoteiid = ?"), {yoteiid}).toInt(), made);
     QCOMPARE(book->Grid1->cell(5, 1), QStringLiteral("新患さん"));
     QVERIFY(!book->tenkig->isEnabled());
@@ -462,7 +469,8 @@ void TestAppointmentWindows::postToNewPatient()
     QCOMPARE(standIns.dataTable.texts, QStringList{QString()});
     standIns.recordForm.act = {};
     book->HensyuCon(7);
-    QCOMPARE(standIns.recordForm.texts.last(), QStringLiteral("[設定]\r\n命令=閲覧\r\ngindex=1\r\nidno=%1\r\nkkid=%1").arg(made));
+    QCOMPARE(RecordRequest::fromText(standIns.recordForm.texts.last()),
+             (RecordRequest{.command = QStringLiteral("閲覧"), .gindex = 1, .idno = made, .kkid = made}));
 }
 
 void TestAppointmentWindows::checkedRowsCopyAndReceipts()
@@ -622,6 +630,88 @@ void TestAppointmentWindows::mailboxPoll()
     QCOMPARE(m_dialogs->shown.size(), shown + 1);
 }
 
+// Another computer deletes a patient whose appointment this book shows: its
+// notice takes the patient off the row, so nothing is posted to them.
+void TestAppointmentWindows::patientDeletedOnAnotherComputer()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches().inMode(1));
+    prepare(m, 3);
+    DBSeti.computerSettingName = QStringLiteral("PC1");
+    kihon.noticeSpeech = true;
+    DbSession &s = m.db.session();
+    const int patient = addPatient(s, QStringLiteral("山田"));
+    const int other = addPatient(s, QStringLiteral("田中"));
+    addAppointment(s, patient, 20240610, 900, QStringLiteral("山田"));
+    addAppointment(s, other, 20240611, 900, QStringLiteral("田中"));
+    auto book = openWindow<TYoteiF>(QString());
+    QVERIFY(book);
+    book->Grid1->setGridCursor(1, 1);
+    QCOMPARE(book->rows().value(0).kkid, patient);
+    QVERIFY(book->sejyututenkig->isEnabled());
+
+    DbSession second;
+    QVERIFY(second.open(m.db.params()));
+    ChangeNoticeService notices(second, QStringLiteral("PC2"), 1);
+    QVERIFY(recordinput::RecordInputQueries(second, 1).remove(patient, recordinput::LogEntry{}, true, &notices).removed);
+    second.close();
+
+    said();
+    book->Timer2Timer();
+    QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
+    QCOMPARE(m.rows().ownText(QStringLiteral("s1")), QString());
+    QVERIFY(said().join(u'|').contains(QStringLiteral("データ更新")));
+    QCOMPARE(book->rows().value(0).kkid, 0);
+    QCOMPARE(book->rows().value(1).kkid, other);
+    book->Grid1->setGridCursor(1, 1);
+    QVERIFY(!book->sejyututenkig->isEnabled());
+    StandIns standIns;
+    book->HensyuCon(113);
+    QVERIFY(standIns.recordForm.texts.isEmpty());
+}
+
+// Space shows the check state in the caption; the 各選択設定 menu offers the
+// selection lists and opens their editor.
+void TestAppointmentWindows::selectionListsAndCheckCaption()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches());
+    prepare(m, 3);
+    DbSession &s = m.db.session();
+    addAppointment(s, 0, 20240610, 900, QStringLiteral("a"));
+    addAppointment(s, 0, 20240611, 900, QStringLiteral("b"));
+    auto book = openWindow<TYoteiF>(QString());
+    QVERIFY(book);
+    book->Grid1->setFocus();
+    book->Grid1->setGridCursor(1, 1);
+    QTest::keyClick(book->Grid1, Qt::Key_Space);
+    QVERIFY2(book->windowTitle().contains(QStringLiteral("ﾁｪｯｸ  1件")), qPrintable(book->windowTitle()));
+    QTest::keyClick(book->Grid1, Qt::Key_Space);
+    QVERIFY(!book->windowTitle().contains(QStringLiteral("ﾁｪｯｸ")));
+
+    auto *selections = book->findChild<QMenu *>(QStringLiteral("selectset0"));
+    QVERIFY(selections);
+    QCOMPARE(selections->title(), QStringLiteral("各選択設定(&S)"));
+    QMenu *appointments = selections->findChild<QMenu *>(QStringLiteral("sentaku4"));
+    QVERIFY(appointments);
+    QAction *contents = nullptr;
+    for (QAction *a : appointments->actions())
+        if (a->objectName() == u"clist2")
+            contents = a;
+    QVERIFY(contents);
+    QStringList opened;
+    FormDispatcher::instance().registerForm(QStringLiteral("分類設定"), [&opened] {
+        opened << ExchangeString;
+        auto *d = new QDialog;
+        QTimer::singleShot(0, d, &QDialog::accept);
+        return d;
+    });
+    contents->trigger();
+    FormDispatcher::instance().registerForm(QStringLiteral("分類設定"), {});
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(GetSectionValue(opened.first(), QStringLiteral("設定"), QStringLiteral("fieldmei")), QStringLiteral("clist2"));
+}
+
 // While the server is out of reach, the attempts to connect again wait off
 // the GUI thread: keys are handled throughout.
 void TestAppointmentWindows::silentServerKeepsTheBookAnswering()
@@ -705,8 +795,9 @@ void TestAppointmentWindows::closedDaysWindow()
         kihon.okFlag = true;
     };
     window->FileClick(2);
-    QCOMPARE(standIns.input.texts.first(),
-             QStringLiteral("[設定]\r\nformcaption=備考\r\nlabelcaption=備考\r\ntext=\r\ntype=文字\r\nime=on\r\nmax=30"));
+    QCOMPARE(InputParams::parse(standIns.input.texts.first()),
+             (InputParams{.formCaption = QStringLiteral("備考"), .labelCaption = QStringLiteral("備考"),
+                          .type = QStringLiteral("文字"), .ime = true, .max = 30}));
     m_dialogs->answers << DialogAnswer::Yes;
     window->FileClick(3);
     QCOMPARE(s.scalar(QStringLiteral("SELECT str FROM hizuke_t WHERE hizuke = ?"), {20240610}).toString(),

@@ -48,7 +48,7 @@ private Q_SLOTS:
         QCOMPARE(entryTexts(EtcEntryOrder::Reading), (QStringList{"温熱", "灸(隠)", "電気", "鍼"}));
 
         // Shown items only, by sort number then row key; an item is known by
-        // its row key (IDNO), not its list-local id.
+        // its list id, the one its details carry, not its row key (IDNO).
         QStringList shown;
         QList<int> keys;
         for (const ShownTreatmentItem &item : ShownMlistaItems(s)) {
@@ -56,7 +56,7 @@ private Q_SLOTS:
             keys << item.id;
         }
         QCOMPARE(shown, (QStringList{"温熱", "鍼", "電気"}));
-        QCOMPARE(keys, (QList<int>{3, 1, 4}));
+        QCOMPARE(keys, (QList<int>{13, 11, 14}));
     }
 };
 

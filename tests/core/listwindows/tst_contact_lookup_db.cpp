@@ -79,21 +79,17 @@ private Q_SLOTS:
         QCOMPARE(fields.size(), 9);
         QCOMPARE(fields.at(0), ContactField(QStringLiteral("furigana1"), QStringLiteral("ﾔﾏﾀﾞ")));
         QCOMPARE(fields.at(6).first, QStringLiteral("jyusyo1"));
-        QVERIFY(ContactFieldsText(fields).startsWith(QStringLiteral("furigana1=ﾔﾏﾀﾞ,namae1=山田,tel1=03-1234,tel2=,")));
-        QVERIFY(ContactFieldsText(fields).contains(QStringLiteral("jyusyo1=港区，芝1,")));
+        QCOMPARE(fields.at(6).second, QStringLiteral("港区,芝1"));
         QVERIFY(ContactFieldList(s, 1, id + 100).isEmpty());
         const int entry = int(addPhoneEntry(s, QStringLiteral("ｽｽﾞｷ"), QStringLiteral("鈴木")));
         QCOMPARE(ContactFieldList(s, 5, entry).size(), 9);
 
-        // What an appointment takes over: the patient's nine fields with
-        // each value escaped, so the address comes back whole.
+        // What an appointment takes over: the patient's nine fields, the
+        // address whole through the hand-over text.
         const QList<ContactField> posted = PatientContactFields(s, id);
         QCOMPARE(posted.size(), 9);
         QCOMPARE(posted.at(5), ContactField(QStringLiteral("postcode1"), QString()));
-        const QStringList items = EscapedContactFieldsText(posted).split(u',');
-        QCOMPARE(items.size(), 9);
-        QCOMPARE(items.at(6), QStringLiteral("jyusyo1=") + escapeListValue(QStringLiteral("港区,芝1")));
-        QCOMPARE(unescapeListValue(items.at(6).section(u'=', 1)), QStringLiteral("港区,芝1"));
+        QCOMPARE(contactFieldsOf(contactFieldsText(posted)), posted);
         QVERIFY(PatientContactFields(s, id + 100).isEmpty());
     }
 

@@ -34,15 +34,23 @@ GridsView practiceView(int grid, int rows3 = 2, bool copy2 = false)
     return v;
 }
 
-QString formText(const char *command, int grid, int idno, int hizuke, const QString &kind = QString(),
-                 const QString &copy = QString())
+const QList<ContactField> kContacts{{QStringLiteral("furigana1"), QStringLiteral("ヤマダ")},
+                                    {QStringLiteral("namae1"), QStringLiteral("山田花子")}};
+
+QString formText(const char *command, int grid, int idno, int hizuke, bool family = false, bool copy = false)
 {
-    return QStringLiteral("[設定]\r\n命令=%1\r\ngindex=%2\r\nidno=%3\r\nkkid=5\r\nkrid=7\r\nhizuke=%4\r\n種別=%5\r\nセルコピー=%6")
-        .arg(QString::fromUtf8(command))
-        .arg(grid)
-        .arg(idno)
-        .arg(hizuke)
-        .arg(kind, copy);
+    RecordRequest request{.command = QString::fromUtf8(command),
+                          .gindex = grid,
+                          .idno = idno,
+                          .kkid = 5,
+                          .krid = 7,
+                          .hizuke = hizuke,
+                          .cellCopy = copy};
+    if (family) {
+        request.kind = QStringLiteral("同居家族追加");
+        request.transfer = kContacts;
+    }
+    return request.toText();
 }
 
 } // namespace
@@ -61,7 +69,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("text");
         const QString form = QStringLiteral("入力フォーム");
-        const QString contacts = QStringLiteral("furigana1=ヤマダ,namae1=山田花子");
         QTest::newRow("add patient") << 1 << 1 << 2 << false << form << formText("追加", 1, 0, 0);
         QTest::newRow("correct patient") << 2 << 1 << 2 << false << form << formText("訂正", 1, 5, 0);
         QTest::newRow("add complaint") << 1 << 2 << 2 << false << form << formText("追加", 2, 0, 20240301);
@@ -71,13 +78,12 @@ private Q_SLOTS:
         QTest::newRow("add first treatment") << 1 << 3 << 0 << false << form << formText("追加", 3, 0, 20240301);
         QTest::newRow("household in patients")
             << 4 << 1 << 2 << false << form
-            << formText("追加", 1, 5, 0, QStringLiteral("同居家族追加\r\n転記情報=") + contacts);
+            << formText("追加", 1, 5, 0, true);
         QTest::newRow("copy in complaints")
             << 4 << 2 << 2 << true << form
-            << formText("追加", 2, 7, 20240301, QStringLiteral("同居家族追加\r\n転記情報=") + contacts,
-                        QStringLiteral("する"));
+            << formText("追加", 2, 7, 20240301, true, true);
         QTest::newRow("simple extraction") << 19 << 1 << 2 << false << QStringLiteral("簡易抽出")
-                                           << QStringLiteral("[設定]\r\ngindex=1");
+                                           << RecordRequest{.gindex = 1}.toText();
         QTest::newRow("almanac") << 24 << 2 << 2 << false << QStringLiteral("カレンダー") << QString();
         QTest::newRow("definitions") << 25 << 2 << 2 << false << QStringLiteral("定義設定") << QStringLiteral("2");
         QTest::newRow("book, everyone") << 29 << 3 << 2 << false << QStringLiteral("予定")
@@ -96,18 +102,23 @@ private Q_SLOTS:
         QFETCH(bool, copy2);
         QFETCH(QString, kind);
         QFETCH(QString, text);
-        const FormRequest request = formRequest(tag, practiceView(grid, rows3, copy2),
-                                                QStringLiteral("furigana1=ヤマダ,namae1=山田花子"));
+        const FormRequest request = formRequest(tag, practiceView(grid, rows3, copy2), kContacts);
         QCOMPARE(request.kind, kind);
         QCOMPARE(request.text, text);
     }
 
-    void contactFieldsCannotAddLinesToTheFormText()
+    void householdAddressReachesTheFormUnchanged()
     {
-        const QString text = formRequest(4, practiceView(1), QStringLiteral("jyusyo1=東京\r\n命令=削除")).text;
-        const QStringList lines = SplitLines(text);
-        QCOMPARE(lines.size(), 10);
-        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^命令="))), QStringList{QStringLiteral("命令=追加")});
+        // Commas, "%41", a leading "[" and a line break that would read as a
+        // command of its own: the form reads back exactly what was handed over.
+        const QList<ContactField> contacts{{QStringLiteral("tel1"), QStringLiteral("03-1111")},
+                                           {QStringLiteral("jyusyo1"), QStringLiteral("東京都港区1,2 %41号")},
+                                           {QStringLiteral("jyusyo2"), QStringLiteral("[別棟]\r\n命令=削除")},
+                                           {QStringLiteral("jyusyo3"), QStringLiteral("%2C=;")}};
+        const RecordRequest request = RecordRequest::fromText(formRequest(4, practiceView(1), contacts).text);
+        QCOMPARE(request.command, QStringLiteral("追加"));
+        QCOMPARE(request.kind, QStringLiteral("同居家族追加"));
+        QCOMPARE(request.transfer, contacts);
     }
 
     void onlyCorrectionsOfDatedRecordsAskTheFiscalLock_data()

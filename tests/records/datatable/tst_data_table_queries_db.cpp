@@ -69,6 +69,41 @@ private Q_SLOTS:
         QCOMPARE(rows.at(1).cells, QStringList{"2"});
     }
 
+    // The patient list's keys are read once; another computer then adds a
+    // patient who sorts first and deletes one: every row still shows the
+    // patient of its own key (the deleted one an empty row).
+    void rowsStayWithTheirKeys_data() { addEngineRows(); }
+    void rowsStayWithTheirKeys()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, practiceOptions());
+        setDataTableDefinitions();
+        fillDataTablePractice(m.db.session());
+        DataTableQueries queries(m.db.session());
+        const GridColumns g1 = queries.columns(1, TeigiGdat[1], false);
+        const QList<DataTableRowKey> keys = queries.keys(g1, queries.patients(g1, {}));
+        QCOMPARE(keys.size(), 3);
+        const auto source = queries.rowSource(g1, keys, false);
+
+        DbSession other;
+        QVERIFY(other.open(m.db.params()));
+        other.exec(QStringLiteral("INSERT INTO user_t (furigana1, namae1) VALUES (?, ?)"),
+                   {QStringLiteral("アアア"), QStringLiteral("相田")});
+        other.exec(QStringLiteral("DELETE FROM user_t WHERE kkid = ?"), {keys.at(1).patientId});
+        other.close();
+
+        QCOMPARE(source->rowCount(), 3);
+        const QList<QStringList> rows = source->rows(0, 10);
+        QCOMPARE(rows.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(rows.at(i).value(0), QString::number(i + 1));
+            QCOMPARE(rows.at(i).value(1), queries.patientName(keys.at(i).patientId));
+        }
+        QCOMPARE(rows.at(1).value(1), QString());
+        QCOMPARE(rows.at(1).size(), g1.captions.size());
+        QCOMPARE(source->rows(2, 1).value(0), rows.at(2));
+    }
+
     void linkedQueries_data() { addEngineRows(); }
     void linkedQueries()
     {
@@ -84,7 +119,7 @@ private Q_SLOTS:
         // Patients by reading; the lazy source gives the same cells.
         const QList<DataTableRow> patients = queries.rows(g1, queries.patients(g1, {}), false);
         QCOMPARE(column(patients, 1), (QStringList{"青木三郎", "田中一郎", "山田花子"}));
-        const auto source = queries.rowSource(g1, queries.patients(g1, {}), false);
+        const auto source = queries.rowSource(g1, queries.keys(g1, queries.patients(g1, {})), false);
         QCOMPARE(source->rowCount(), 3);
         QCOMPARE(source->rows(2, 5).value(0), patients.at(2).cells);
         QCOMPARE(queries.keys(g1, queries.patients(g1, {})).at(2).patientId, 1);

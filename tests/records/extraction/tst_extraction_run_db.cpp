@@ -137,6 +137,30 @@ private Q_SLOTS:
         QCOMPARE(count, expected.size());
     }
 
+    // Appointments hold ids of their own list (予約内容, clist2): a search
+    // by its texts finds them by that list, not by the symptom list.
+    void appointmentContentsByTheirOwnList_data() { addEngineRows(); }
+    void appointmentContentsByTheirOwnList()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        fillPractice(m);   // the symptom list is the one loaded
+        DbSession &s = m.db.session();
+        s.exec(QStringLiteral("INSERT INTO etc_t (fi, id, str, furi, key, chk, sortno) VALUES ('clist2', 1, '初診', '', '', ?, 1)"), {true});
+        s.exec(QStringLiteral("INSERT INTO etc_t (fi, id, str, furi, key, chk, sortno) VALUES ('clist2', 2, '再診', '', '', ?, 2)"), {true});
+        for (const char *contents : {"2", "1", "1,2"})
+            s.exec(QStringLiteral("INSERT INTO yotei_t (namae1, clist2) VALUES (?, ?)"),
+                   {QString::fromUtf8(contents), QString::fromUtf8(contents)});
+        ExtractionRun run(s, kWork);
+        QCOMPARE(run.run(QStringLiteral("yoteiid"), {}, {QStringLiteral("clist2")}, QStringLiteral("yotei_t"),
+                         {QStringLiteral("*再診*")}, true),
+                 2);
+        QCOMPARE(markedNames(m), (QStringList{"1,2", "2"}));
+        QCOMPARE(run.run(QStringLiteral("yoteiid"), {}, {QStringLiteral("clist2")}, QStringLiteral("yotei_t"),
+                         {QStringLiteral("*腰*")}, true),
+                 0);
+    }
+
     void leftoverTableFromCrashAndDrop_data() { addEngineRows(); }
     void leftoverTableFromCrashAndDrop()
     {

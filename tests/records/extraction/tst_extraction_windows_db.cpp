@@ -9,6 +9,7 @@
 #include "support/DataTablePractice.h"
 #include "support/WindowFixture.h"
 
+#include "core/data/FormRequests.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "platform/TextCodec.h"
 #include "core/speech/VoiceQueue.h"
@@ -102,6 +103,28 @@ void pressEnter(QWidget *w)
     QTest::keyClick(w, Qt::Key_Return);
 }
 
+// What the dispatcher was asked to open: the window kind, "|", the request's text.
+QString opening(const QString &kind, const RecordRequest &request)
+{
+    return kind + u'|' + request.toText();
+}
+
+QString listOpening(const char *command, int gindex, const char *kind = "", const char *target = "")
+{
+    return opening(QStringLiteral("抽出一覧表"),
+                   RecordRequest{.command = QString::fromUtf8(command), .gindex = gindex,
+                                 .kind = QString::fromUtf8(kind), .target = QString::fromUtf8(target)});
+}
+
+// The start of an appointment's add for a patient, up to the contacts given.
+QString addOpening(int gindex, int kkid, const QList<ContactField> &contacts)
+{
+    return opening(QStringLiteral("入力フォーム"),
+                   RecordRequest{.command = QStringLiteral("追加"), .gindex = gindex, .kkid = kkid,
+                                 .kind = QStringLiteral("特定患者"), .transfer = contacts})
+        .chopped(2);
+}
+
 } // namespace
 
 class TestExtractionWindows : public QObject
@@ -156,7 +179,7 @@ private Q_SLOTS:
             edit->setText(QStringLiteral("やまだ"));
             edit->setModified(true);
             pressEnter(edit);
-            QCOMPARE(g_opened, QStringList{QStringLiteral("抽出一覧表|[設定]\r\ngindex=1\r\n命令=患者簡易\r\n種別=簡易抽出一覧表")});
+            QCOMPARE(g_opened, QStringList{listOpening("患者簡易", 1, "簡易抽出一覧表")});
             QVERIFY(kihon.quickExtractionActive);
             QCOMPARE(kihon.handOverNumber, 1);
         }
@@ -199,7 +222,7 @@ private Q_SLOTS:
         QVERIFY(check);
         check->setCurrentIndex(1);
         QTest::keyClick(w.get(), Qt::Key_F5);
-        QCOMPARE(g_opened, QStringList{QStringLiteral("抽出一覧表|[設定]\r\ngindex=1\r\n対象=患者\r\n命令=抽出")});
+        QCOMPARE(g_opened, QStringList{listOpening("抽出", 1, "", "患者")});
 
         // The list shows the active patients of the work table.
         ExchangeString = QStringLiteral("[設定]\r\ngindex=1\r\n対象=患者\r\n命令=抽出");
@@ -238,22 +261,25 @@ private Q_SLOTS:
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("question");
         QTest::addColumn<QStringList>("opened"); // each the start of what was opened
-        const QString add = QStringLiteral("入力フォーム|[設定]\r\n命令=追加\r\n");
+        const auto contact = [](const char *field, const char *value) {
+            return ContactField(QString::fromUtf8(field), QString::fromUtf8(value));
+        };
         const int yes = int(DialogAnswer::Yes), no = int(DialogAnswer::No);
         for (const QString &engine : engineNames()) {
             auto row = [&](const char *name) { return &QTest::newRow(qPrintable(engine + u' ' + QString::fromUtf8(name))); };
             *row("appointment, one hit, yes") << engine << 4 << "furigana1" << "あお" << yes << "患者 アオ が部分一致しました。"
-                << QStringList{add + "gindex=4\r\nidno=0\r\n種別=特定患者\r\nkkid=3\r\n転記情報=furigana1=アオキ,namae1=青木三郎"};
+                << QStringList{addOpening(4, 3, {contact("furigana1", "アオキ"), contact("namae1", "青木三郎")})};
             *row("appointment, one hit, no") << engine << 4 << "furigana1" << "あお" << no << "患者 アオ が部分一致しました。"
                 << QStringList{};
             *row("appointment, id names its field") << engine << 4 << "idno" << "2" << yes << "患者 idno が部分一致しました。"
-                << QStringList{add + "gindex=4\r\nidno=0\r\n種別=特定患者\r\nkkid=2\r\n転記情報=furigana1=タナカ"};
+                << QStringList{addOpening(4, 2, {contact("furigana1", "タナカ")})};
             *row("appointment, several hits") << engine << 4 << "kani" << "" << yes << ""
-                << QStringList{"抽出一覧表|[設定]\r\ngindex=1\r\n命令=予約時\r\n種別=予約追加　患者候補一覧表",
-                               add + "種別=特定患者\r\ngindex=4\r\nkkid=2\r\n転記情報=furigana1=タナカ,namae1=田中一郎"};
+                << QStringList{listOpening("予約時", 1, "予約追加　患者候補一覧表"),
+                               addOpening(4, 2, {contact("furigana1", "タナカ"), contact("namae1", "田中一郎")})};
             *row("appointment, no hit") << engine << 4 << "furigana1" << "ん" << yes << "" << QStringList{};
             *row("appointment without a patient") << engine << 4 << "新規患者" << "" << yes << ""
-                << QStringList{"入力フォーム|[設定]\r\ngindex=4\r\n命令=追加"};
+                << QStringList{opening(QStringLiteral("入力フォーム"),
+                                       RecordRequest{.command = QStringLiteral("追加"), .gindex = 4})};
             *row("phone book") << engine << 5 << "furigana1" << "や" << yes << "" << QStringList{"電話帳|"};
             *row("empty edit searches nothing") << engine << 1 << "furigana1" << "" << yes << "" << QStringList{};
         }
@@ -371,12 +397,40 @@ private Q_SLOTS:
         QCOMPARE(items("mlistb"), (QStringList{"抽出なし", "未登録", "温罨法"}));
         w->findChild<QComboBox *>(QStringLiteral("mlistb"))->setCurrentIndex(2);
         QTest::keyClick(w.get(), Qt::Key_F5);
-        QCOMPARE(g_opened, QStringList{QStringLiteral("抽出一覧表|[設定]\r\ngindex=3\r\n対象=施術\r\n命令=抽出")});
+        QCOMPARE(g_opened, QStringList{listOpening("抽出", 3, "", "施術")});
         QCOMPARE(m.db.session().scalar(QStringLiteral("SELECT COUNT(*) FROM tyusyutu_1 WHERE tyusyutuchk = ?"), {true}).toInt(), 4);
         // "未登録" asks for treatments without a detail item: none here.
         w->findChild<QComboBox *>(QStringLiteral("mlistb"))->setCurrentIndex(1);
         QTest::keyClick(w.get(), Qt::Key_F5);
         QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("抽出データがありません"));
+    }
+
+    // 予約内容 holds ids of its own list: the condition box offers that list.
+    void appointmentContentsOfferTheirOwnList_data() { addEngineRows(); }
+    void appointmentContentsOfferTheirOwnList()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);   // the symptom list 腰痛
+        Gdat &appointments = TeigiGdat[4];
+        appointments = Gdat{};
+        appointments.windowTitle = QStringLiteral("予定");
+        appointments.tableName = QStringLiteral("yotei_t");
+        appointments.keyField = QStringLiteral("yoteiid");
+        appointments.fields = {dataTableField("clist2", "E", true, "予約内容")};
+        appointments.fields.first().extraction = true;
+        m.db.session().exec(QStringLiteral("INSERT INTO etc_t (fi, id, str, furi, key, chk, sortno) VALUES "
+                                           "('clist2', 1, '初診', '', '', ?, 1), ('clist2', 2, '再診', '', '', ?, 2)"),
+                            {true, true});
+        auto w = openWindow<TM_TyusyutuInputF>();
+        QVERIFY(w);
+        w->findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setCurrentIndex(3);
+        auto *contents = w->findChild<QComboBox *>(QStringLiteral("clist2"));
+        QVERIFY(contents);
+        QStringList texts;
+        for (int i = 0; i < contents->count(); ++i)
+            texts << contents->itemText(i);
+        QCOMPARE(texts, (QStringList{"抽出なし", "初診", "再診"}));
     }
 
     void inputWidthRefusals_data() { addEngineRows(); }
@@ -439,11 +493,14 @@ private Q_SLOTS:
         // Correction opens the record input form on the record itself.
         m_dialogs->answers.clear();
         QTest::keyClick(hits, Qt::Key_F3);
-        QCOMPARE(g_opened.value(0), QStringLiteral("入力フォーム|[設定]\r\n命令=訂正\r\nidno=3\r\ngindex=3\r\nkkid=1"));
+        const QString correction = opening(
+            QStringLiteral("入力フォーム"), RecordRequest{.command = QStringLiteral("訂正"), .gindex = 3, .idno = 3, .kkid = 1});
+        QCOMPARE(g_opened.value(0), correction);
         QTest::keyClick(hits, Qt::Key_Backtab);
         QCOMPARE(list->currentGrid(), 1);
         QTest::keyClick(patients, Qt::Key_Return);
-        QCOMPARE(g_opened.value(1), QStringLiteral("入力フォーム|[設定]\r\n命令=閲覧\r\nidno=1\r\ngindex=1"));
+        QCOMPARE(g_opened.value(1), opening(QStringLiteral("入力フォーム"),
+                                            RecordRequest{.command = QStringLiteral("閲覧"), .gindex = 1, .idno = 1}));
 
         // Golden file: the patients' titles, then a block per checked patient.
         QTemporaryDir dir;
@@ -488,7 +545,8 @@ private Q_SLOTS:
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_Down);
         QTest::keyClick(grid, Qt::Key_F3);
-        QCOMPARE(g_opened, QStringList{QStringLiteral("入力フォーム|[設定]\r\n命令=訂正\r\nidno=3\r\ngindex=3\r\nkkid=1")});
+        QCOMPARE(g_opened, QStringList{opening(QStringLiteral("入力フォーム"),
+                                               RecordRequest{.command = QStringLiteral("訂正"), .gindex = 3, .idno = 3, .kkid = 1})});
         QTemporaryDir dir;
         QTest::keyClick(grid, Qt::Key_Space);
         m_dialogs->answers << DialogAnswer::Yes;

@@ -178,8 +178,10 @@ private Q_SLOTS:
         QCOMPARE(OnePatientQuestion(QStringLiteral("ヤマダ,花子")), QStringLiteral("患者 ヤマダ 花子が部分一致しました。"));
         QCOMPARE(QuickExtractionSetup::parseFieldList(QStringLiteral("idno, furigana1;;kani")),
                  (QStringList{QStringLiteral("idno"), QStringLiteral("furigana1"), QStringLiteral("kani")}));
-        QCOMPARE(AddAppointmentParameters(4, QStringLiteral("12"), QStringLiteral("namae1=a\r\nb"), true),
-                 QStringLiteral("[設定]\r\n命令=追加\r\ngindex=4\r\nidno=0\r\n種別=特定患者\r\nkkid=12\r\n転記情報=namae1=ab"));
+        const QList<ContactField> contacts{{QStringLiteral("namae1"), QStringLiteral("a\r\nb")}};
+        QCOMPARE(RecordRequest::fromText(AddAppointmentParameters(4, 12, contacts)),
+                 (RecordRequest{.command = QStringLiteral("追加"), .gindex = 4, .kkid = 12,
+                                .kind = QStringLiteral("特定患者"), .transfer = contacts}));
     }
 };
 

@@ -20,9 +20,9 @@ private Q_SLOTS:
     void parametersOfTheCallers()
     {
         // The appointment book's add for a patient: escaped contact values.
-        const QString contacts = appointmentbook::contactFieldsText(
-            {{QStringLiteral("furigana1"), QStringLiteral("ヤマダ")}, {QStringLiteral("namae1"), QStringLiteral("山田, 花子")},
-             {QStringLiteral("tel1"), QStringLiteral("03-1111")}});
+        const QList<ContactField> contacts{{QStringLiteral("furigana1"), QStringLiteral("ヤマダ")},
+                                          {QStringLiteral("namae1"), QStringLiteral("山田, 花子")},
+                                          {QStringLiteral("tel1"), QStringLiteral("03-1111")}};
         Params p = parseParams(appointmentbook::addForPatientText(7, contacts));
         QVERIFY(p.isAdd());
         QCOMPARE(p.gindex, 4);
@@ -33,10 +33,13 @@ private Q_SLOTS:
         QVERIFY(!p.prefill.contains(QStringLiteral("jyusyo1")));
 
         // A family member: the address keeps its comma, the name is not taken.
-        const QString family = QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1\r\n種別=同居家族追加\r\n転記情報=")
-                               + appointmentbook::contactFieldsText({{QStringLiteral("namae1"), QStringLiteral("山田")},
-                                                           {QStringLiteral("jyusyo1"), QStringLiteral("東京都1-2,3号")},
-                                                           {QStringLiteral("postcode1"), QStringLiteral("100-0001")}});
+        const QString family = RecordRequest{.command = QStringLiteral("追加"),
+                                             .gindex = 1,
+                                             .kind = QStringLiteral("同居家族追加"),
+                                             .transfer = {{QStringLiteral("namae1"), QStringLiteral("山田")},
+                                                          {QStringLiteral("jyusyo1"), QStringLiteral("東京都1-2,3号")},
+                                                          {QStringLiteral("postcode1"), QStringLiteral("100-0001")}}}
+                                   .toText();
         p = parseParams(family);
         QCOMPARE(p.prefill.value(QStringLiteral("jyusyo1")), QStringLiteral("東京都1-2,3号"));
         QCOMPARE(p.prefill.value(QStringLiteral("postcode1")), QStringLiteral("100-0001"));

@@ -12,6 +12,8 @@
 #include "core/data/SelectionLists.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/InputChecks.h"
+#include "core/listwindows/ContactLookup.h"
+#include "records/datatable/DataTableCommands.h"
 #include "records/recordinput/RecordInputWindow.h"
 
 #include <QAction>
@@ -222,9 +224,9 @@ private Q_SLOTS:
         {
             // The appointment book's day; the contacts of its patient, a comma in the name.
             HandOverText = QStringLiteral("20240612");
-            const QString contacts = appointmentbook::contactFieldsText({{QStringLiteral("furigana1"), QStringLiteral("ヤマダ")},
-                                                               {QStringLiteral("namae1"), QStringLiteral("山田,花子")},
-                                                               {QStringLiteral("tel1"), QStringLiteral("03-1")}});
+            const QList<ContactField> contacts{{QStringLiteral("furigana1"), QStringLiteral("ヤマダ")},
+                                               {QStringLiteral("namae1"), QStringLiteral("山田,花子")},
+                                               {QStringLiteral("tel1"), QStringLiteral("03-1")}};
             auto w = openWindow<TMDatainputF>(appointmentbook::addForPatientText(1, contacts));
             QVERIFY(w);
             QCOMPARE(control<QLineEdit>(w.get(), "timeline")->text(), QStringLiteral("2024年 6月12日"));
@@ -244,13 +246,18 @@ private Q_SLOTS:
             QCOMPARE(control<QLineEdit>(w.get(), "gikoku2")->text(), QStringLiteral("1000"));
         }
         {
-            // A family member: the address with its comma, not the name.
-            const QString text = QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1\r\n種別=同居家族追加\r\n転記情報=")
-                                 + appointmentbook::contactFieldsText({{QStringLiteral("namae1"), QStringLiteral("山田")},
-                                                             {QStringLiteral("jyusyo1"), QStringLiteral("東京都1-2,3号")}});
-            auto w = openWindow<TMDatainputF>(text);
+            // A family member of a stored patient, as the data table hands
+            // it over: the address as stored ("," and "%41" kept), not the name.
+            const QString address = QStringLiteral("東京都1-2,3号 %41");
+            const int kkid = addPatient(m.db.session(), 0);
+            m.db.session().exec(QStringLiteral("UPDATE user_t SET jyusyo1 = ?, postcode1 = ? WHERE kkid = ?"),
+                                {address, QStringLiteral("100-0001"), kkid});
+            const datatable::RecordTarget target{.idno = kkid, .kkid = kkid};
+            auto w = openWindow<TMDatainputF>(
+                datatable::recordFormText(4, 1, target, ContactFieldList(m.db.session(), 1, kkid), false));
             QVERIFY(w);
-            QCOMPARE(control<QLineEdit>(w.get(), "jyusyo1")->text(), QStringLiteral("東京都1-2,3号"));
+            QCOMPARE(control<QLineEdit>(w.get(), "jyusyo1")->text(), address);
+            QCOMPARE(control<QLineEdit>(w.get(), "postcode1")->text(), QStringLiteral("100-0001"));
             QCOMPARE(control<QLineEdit>(w.get(), "namae1")->text(), QString());
         }
     }
@@ -262,8 +269,8 @@ private Q_SLOTS:
     {
         OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
         const int kkid = addPatient(m.db.session(), 0);   // ヤマダ 山田
-        const QString contacts = appointmentbook::contactFieldsText(
-            {{QStringLiteral("furigana1"), QStringLiteral("ヤマダ")}, {QStringLiteral("namae1"), QStringLiteral("山田")}});
+        const QList<ContactField> contacts{{QStringLiteral("furigana1"), QStringLiteral("ヤマダ")},
+                                           {QStringLiteral("namae1"), QStringLiteral("山田")}};
         const auto booked = [&] {
             return m.db.session().scalar(QStringLiteral("SELECT COUNT(*) FROM yotei_t WHERE kkid = ?"), {kkid}).toInt();
         };
@@ -420,6 +427,40 @@ private Q_SLOTS:
             QCOMPARE(row->value(1).toInt(), 6);
             QCOMPARE(row->value(2).toString(), kkid == hidden ? QStringLiteral("知人") : QString());
         }
+    }
+
+    // A birthday retyped and registered at once with F5: what the edit shows
+    // is stored, or the registration is refused with the reason.
+    void aBirthdayTypedAndRegisteredAtOnce_data() { addEngineRows(); }
+    void aBirthdayTypedAndRegisteredAtOnce()
+    {
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        DbSession &s = m.db.session();
+        const int kkid = addPatient(s, 1);
+        s.exec(QStringLiteral("UPDATE user_t SET birthday1 = 19800101 WHERE kkid = ?"), {kkid});
+        const auto birthday = [&] {
+            return s.scalar(QStringLiteral("SELECT birthday1 FROM user_t WHERE kkid = ?"), {kkid}).toInt();
+        };
+        const QString form = RecordRequest{.command = QStringLiteral("訂正"), .gindex = 1, .idno = kkid}.toText();
+        const auto retypeAndRegister = [&](const QString &typed) {
+            auto w = openWindow<TMDatainputF>(form);
+            QLineEdit *edit = control<QLineEdit>(w.get(), "birthday1");
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, typed);
+            kihon.okFlag = false;
+            QTest::keyClick(edit, Qt::Key_F5);
+            return kihon.okFlag;
+        };
+        QVERIFY(retypeAndRegister(QStringLiteral("S50/4/1")));
+        QCOMPARE(birthday(), 19750401);
+
+        m_dialogs->shown.clear();
+        QVERIFY(!retypeAndRegister(QStringLiteral("xyz")));
+        QCOMPARE(birthday(), 19750401);
+        QVERIFY(!m_dialogs->shown.isEmpty());
+        QCOMPARE(m_dialogs->shown.first().text, QStringLiteral("誕生日入力エラー"));
+        m_dialogs->answers << DialogAnswer::Yes;   // 破棄しますか
     }
 
     void aCorrectionWritesOnlyWhatChanged_data() { addEngineRows(); }
