@@ -230,12 +230,34 @@ fail() {
 
 
 # ---- compare ------------------------------------------------------------------
+# Text typed that differs from day to day (a date): its echo, one character
+# a line, becomes one word in the trace. ASCII text only.
+typed_folds=()
+fold_typed() { typed_folds+=("$1|$2"); }
+fold_echo() {
+    awk -v chars="$1" -v token="$2" '
+        BEGIN { n = length(chars); for (k = 1; k <= n; k++) c[k] = substr(chars, k, 1) }
+        function flush() { for (k = 1; k <= b; k++) print buf[k]; b = 0; i = 0 }
+        {
+            if (i > 0 && $0 == "stop") { buf[++b] = $0; next }
+            if ($0 == "speak " c[i + 1]) { buf[++b] = $0; if (++i == n) { print "speak " token; b = 0; i = 0 }; next }
+            flush()
+            if ($0 == "speak " c[1]) { buf[++b] = $0; i = 1; next }
+            print
+        }
+        END { flush() }'
+}
 finish() {
     # Today's date, however a window writes it, becomes one word, so the
     # trace holds on any day (the walk runs within one day).
-    local today
+    local today tomorrow fold
     today="$(date +%Y)年 ?$(date +%-m)月 ?$(date +%-d)日( ?\([日月火水木金土]\)| [日月火水木金土]曜)?"
-    cut -d' ' -f3- "$log" | sed -E "s/$today/〈今日〉/g" >"$work/actual.txt"
+    tomorrow="$(date -d tomorrow +%Y)年 ?$(date -d tomorrow +%-m)月 ?$(date -d tomorrow +%-d)日( ?\([日月火水木金土]\)| [日月火水木金土]曜)?"
+    cut -d' ' -f3- "$log" | sed -E "s/$today/〈今日〉/g; s/$tomorrow/〈明日〉/g" >"$work/actual.txt"
+    for fold in "${typed_folds[@]}"; do
+        fold_echo "${fold%%|*}" "${fold#*|}" <"$work/actual.txt" >"$work/folded.txt"
+        mv "$work/folded.txt" "$work/actual.txt"
+    done
     if [ "$record" = "--record" ]; then
         cp "$work/actual.txt" "$expected"
         echo "walkthrough: expected trace written ($(wc -l <"$expected") lines)"
