@@ -231,7 +231,7 @@ private Q_SLOTS:
                                                  QStringLiteral("確認"));
         QCOMPARE(caption, QStringLiteral("OK"));
         QCOMPARE(said(), (QStringList{QStringLiteral("<stop>"),
-                                      QStringLiteral("バージョンアップ用共有フォルダを\r\n/srv/共有にしました。　OK ボタン")}));
+                                      QStringLiteral("バージョンアップ用共有フォルダを\r\n/srv/共有にしました。　オーケー ボタン")}));
     }
 
     // Enter on the box goes to the box alone: the window beneath neither asks
@@ -287,7 +287,7 @@ private Q_SLOTS:
         QTest::qWait(30);
         delete second.data();
         QCOMPARE(boxes, 1);
-        QVERIFY(spoken().contains(QStringLiteral("フォルダがありません。　OK ボタン")));
+        QVERIFY(spoken().contains(QStringLiteral("フォルダがありません。　オーケー ボタン")));
     }
 
     // In the start-up password window, Esc on "新規パスワードを設定しますか"
@@ -379,7 +379,7 @@ private Q_SLOTS:
         file->setActiveAction(empty->menuAction());
         said();
         QTest::keyClick(file, Qt::Key_Right);
-        QCOMPARE(lastHeard(), QStringLiteral("拡大メモ サブメニュー 項目がありません"));
+        QCOMPARE(lastHeard(), QStringLiteral("拡大メモ 項目がありません"));
         QTest::keyClick(file, Qt::Key_Up);
         QTest::keyClick(file, Qt::Key_Up);
         QTest::keyClick(file, Qt::Key_Up);
