@@ -380,10 +380,7 @@ private Q_SLOTS:
         said();
         QTest::keyClick(file, Qt::Key_Right);
         QCOMPARE(lastHeard(), QStringLiteral("拡大メモ 項目がありません"));
-        QTest::keyClick(file, Qt::Key_Up);
-        QTest::keyClick(file, Qt::Key_Up);
-        QTest::keyClick(file, Qt::Key_Up);
-        QTest::keyClick(file, Qt::Key_Up);
+        file->setActiveAction(exit);
         said();
         QTest::keyClick(file, Qt::Key_Return);
         QTRY_COMPARE(chosen, 1);

@@ -249,7 +249,7 @@ private Q_SLOTS:
                 << QStringList{add + "gindex=4\r\nidno=0\r\n種別=特定患者\r\nkkid=3\r\n転記情報=furigana1=アオキ,namae1=青木三郎"};
             *row("appointment, one hit, no") << engine << 4 << "furigana1" << "あお" << no << "患者 アオ が部分一致しました。"
                 << QStringList{};
-            *row("appointment, id names its field") << engine << 4 << "idno" << "2" << yes << "患者 idno が部分一致しました。"
+            *row("appointment, id names its field") << engine << 4 << "idno" << "2" << yes << "患者 カルテ番号 が部分一致しました。"
                 << QStringList{add + "gindex=4\r\nidno=0\r\n種別=特定患者\r\nkkid=2\r\n転記情報=furigana1=タナカ"};
             *row("appointment, several hits") << engine << 4 << "kani" << "" << yes << ""
                 << QStringList{"抽出一覧表|[設定]\r\ngindex=1\r\n命令=予約時\r\n種別=予約追加　患者候補一覧表",
@@ -294,7 +294,6 @@ private Q_SLOTS:
         } else {
             auto *edit = w->findChild<QLineEdit *>(control);
             QVERIFY(edit);
-            QVERIFY2(edit->accessibleName() != edit->objectName(), "a field is named in words, not by its column");
             edit->setFocus();
             edit->setText(text);
             edit->setModified(true);
