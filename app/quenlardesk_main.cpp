@@ -28,9 +28,11 @@
 #include "accounts/receipts/ItemisedReceiptWindow.h"
 #include "accounts/receipts/ReceiptWindow.h"
 #include "core/shell/ProgramStart.h"
+#include "core/widgets/FocusTrace.h"
 #include "core/widgets/StandardControlSpeech.h"
 #include "platform/AppContext.h"
 #include "platform/Paths.h"
+#include "platform/QtTranslations.h"
 #include "platform/WidgetServices.h"
 #include "platform/speech/SpeechBackends.h"
 
@@ -40,12 +42,15 @@ int main(int argc, char **argv)
 {
     quenlar::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quenlardesk"));
+    quenlar::installQtJapaneseTranslations();
     quenlar::initRootFolder(QApplication::arguments());
     quenlar::installDefaultSpeech();
     quenlar::installWidgetServices();
     // Message boxes, menus, buttons and typing speak from here on, the
     // start-up messages included.
     quenlar::installStandardControlSpeech();
+    // For the walk-throughs: where the focus is, beside what was said.
+    quenlar::installFocusTrace();
 
     TAD4 dataModule;
     AD4 = &dataModule;

@@ -54,11 +54,13 @@ void createPostalDictionary(const QString &programFolder)
 
 } // namespace
 
-QString LocalEditionDefinitionText(const QString &productName, const QString &programFolder)
+QString LocalEditionDefinitionText(const QString &productName, const QString &programFolder,
+                                  const QString &productReading)
 {
     return QStringLiteral("[定義]\r\n"
                           "タイプ=ローカル版\r\n"
                           "seihinname=%1\r\n"
+                          "seihinyomi=%4\r\n"
                           "proname=quenlardesk\r\n"
                           "proarc=quenlardesk\r\n"
                           "helpfilemei=trevixhelp_l.txt\r\n"
@@ -72,7 +74,7 @@ QString LocalEditionDefinitionText(const QString &productName, const QString &pr
                           "remotedatabase=\r\n"
                           "tablepassword=\r\n"
                           "[END]")
-        .arg(StripLineBreaks(productName), programFolder, kDataSubFolder);
+        .arg(StripLineBreaks(productName), programFolder, kDataSubFolder, StripLineBreaks(productReading));
 }
 
 bool IsInstalled()
@@ -134,7 +136,7 @@ LocalInstallResult InstallLocal(const LocalInstallOptions &options)
     createPostalDictionary(programFolder);
 
     const int today = DateToYmd(quenlar::AppContext::instance().clock().today());
-    const QString definition = LocalEditionDefinitionText(options.productName, programFolder)
+    const QString definition = LocalEditionDefinitionText(options.productName, programFolder, options.productReading)
         + QStringLiteral("\r\n\r\n[更新]\r\nインストール日付=") + QString::number(today);
     const QString definitionFile = QFileInfo::exists(existing) ? existing : programFolder + u'/' + kBasicDefinitionFileName;
     if (!EncryptTextToFile(definition, DefinitionFileKey(), definitionFile)) {

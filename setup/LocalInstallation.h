@@ -15,13 +15,15 @@ struct LocalInstallResult {
 
 struct LocalInstallOptions {
     QString productName = QStringLiteral("quenlar");
+    QString productReading = QStringLiteral("クエンラー"); // how the voice says the product name
     QString computerName;          // empty: this computer's name
     QString sourceDataFolder;      // the system's own files; empty: the built-in data folder
 };
 
 // The basic definition text of a local edition as the installation media
 // carry it (section "定義"; the installation appends section "更新").
-QString LocalEditionDefinitionText(const QString &productName, const QString &programFolder);
+QString LocalEditionDefinitionText(const QString &productName, const QString &programFolder,
+                                  const QString &productReading = QStringLiteral("クエンラー"));
 
 // True when the root folder already holds an installation (its basic
 // definition file exists).

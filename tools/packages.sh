@@ -16,7 +16,8 @@ QUENLAR_TEST_PACKAGES=(postgresql-15 xauth xvfb openbox xdotool x11-xserver-util
 # A speech engine with the daemon: packages go in without recommended ones,
 # and speech-dispatcher alone speaks nothing (kana through espeak-ng until an
 # HTS voice is placed for Open JTalk).
-QUENLAR_RUN_PACKAGES=(speech-dispatcher speech-dispatcher-espeak-ng)
+# Qt's own dialogs (print, file) and edit menus speak Japanese with Qt's translations.
+QUENLAR_RUN_PACKAGES=(speech-dispatcher speech-dispatcher-espeak-ng qt6-translations-l10n)
 # Japanese speech where no installed voice speaks it (tools/setup-speech.sh),
 # and npm to fetch its voice (tools/fetch-voice.sh). A Node.js from outside
 # Debian's archive brings its own npm and refuses Debian's package beside it.

@@ -31,7 +31,8 @@ constexpr int kSlot = 2;
 constexpr int kRowHeight = 35;
 constexpr int kLabelWidth = 180;
 constexpr int kControlLeft = 200;
-const QString kColumnKinds = QStringLiteral("no,namae,hizuke,kingaku");
+// Item c names column c (column 0, the number, is read as it stands).
+const QString kColumnKinds = QStringLiteral("namae,hizuke,kingaku");
 
 void voice(const QString &text) { VoiceQueue::current().Voice(text); }
 Dialogs &dialogs() { return AppContext::instance().dialogs(); }
@@ -134,6 +135,7 @@ void TYotei_ryosyuSetF::controlAdd()
         b->setGeometry(10 + i * 160, top, 150, 30);
         const int tag = i + 1;
         connect(b, &QPushButton::clicked, this, [this, tag] { Button1Click(tag); });
+        b->installEventFilter(this);
         *buttons[i] = b;
     }
     setTabOrder(Grid1, Button1);
@@ -165,6 +167,8 @@ void TYotei_ryosyuSetF::ControlEnter(QWidget *control)
         voice(yenBox->accessibleName() + QStringLiteral("の文字入力または選択  ") + yenBox->currentText());
     } else if (control == Grid1) {
         SpeakGridRow(QString(), Grid1, 0, kColumnKinds, rowCount(), Grid1->gridRow());
+    } else if (auto *button = qobject_cast<QPushButton *>(control)) {
+        voice(button->text() + QStringLiteral(" ボタン"));
     }
 }
 
@@ -194,7 +198,7 @@ bool TYotei_ryosyuSetF::eventFilter(QObject *watched, QEvent *event)
         ControlEnter(control);
     } else if ((control == yearEdit || control == amountEdit) && event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        if (spokenwindow::operatorMovedFocus(reason))
             Editchk(static_cast<QLineEdit *>(control));
     }
     return SpokenDialog::eventFilter(watched, event);
@@ -259,7 +263,11 @@ bool TYotei_ryosyuSetF::keyDown(QWidget *receiver, QKeyEvent *event)
         return true;
     const int key = event->key();
     if (auto *edit = qobject_cast<QLineEdit *>(receiver); edit && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        Editchk(edit);
+        // Taken: the field and its value are said; refused: the message says why.
+        if (Editchk(edit)) {
+            StopSpeech();
+            voice(edit->accessibleName() + QStringLiteral(" ") + edit->text());
+        }
         return true;
     }
     if (receiver != Grid1)

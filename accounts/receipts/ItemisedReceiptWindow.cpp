@@ -406,7 +406,7 @@ bool TmeisairyosyuViewF::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (event->type() == QEvent::FocusOut && watched == Edit2 && !m_closing && !m_checking) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        if (spokenwindow::operatorMovedFocus(reason))
             insatubiSet();
     }
     return SpokenDialog::eventFilter(watched, event);

@@ -307,7 +307,7 @@ bool TMeisai_Kikan_hizukeinputF::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         // Leaving the window (a menu, another window) is no leaving of the edit.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        if (spokenwindow::operatorMovedFocus(reason))
             for (int n = 1; n <= 3; ++n)
                 if (watched == edit(n))
                     Edit2Exit(n);

@@ -196,7 +196,9 @@ PrintJobHandOver ReceiptPrintJob(const QString &layoutText, const QString &recor
 AppointmentDefaults ReadAppointmentDefaults(const QString &memo2, const QString &s2)
 {
     QString text = memo2;
-    if (text.isEmpty() && !s2.isEmpty()) {
+    // S2 held "year,amount" on older rows; a new practice keeps its print
+    // settings section there, which holds no defaults.
+    if (text.isEmpty() && !s2.isEmpty() && !s2.startsWith(u'[')) {
         SetSectionValue(text, kDefaultsSection, kYearKey, GetCommaItem(s2, 1));
         SetSectionValue(text, kDefaultsSection, kAmountKey, GetCommaItem(s2, 2));
     }

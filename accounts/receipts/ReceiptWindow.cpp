@@ -235,7 +235,7 @@ bool TRyosyuSetF::eventFilter(QObject *watched, QEvent *event)
     } else if (control == Edit2 && event->type() == QEvent::FocusOut) {
         // Leaving the field, not the window (a message box taking the focus).
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        if (spokenwindow::operatorMovedFocus(reason))
             Edit2Exit(false);
     }
     return SpokenDialog::eventFilter(watched, event);

@@ -4,6 +4,7 @@
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/FormRequests.h"
+#include "core/speech/VoiceQueue.h"
 #include "core/helpers/Files.h"
 #include "platform/AppContext.h"
 #include "platform/Paths.h"
@@ -132,14 +133,22 @@ QString FormDispatcher::programFolder() const
     return m_programFolder ? m_programFolder() : GetProgramFolder();
 }
 
+QString NotYetOpenedWords(const QString &kind)
+{
+    return kind + QStringLiteral("の画面はまだありません。何も開きませんでした");
+}
+
 void FormDispatcher::EtcFormOpen(const QString &kind, const QString &parameterText)
 {
     // Set before the kind is looked at: replaced even when nothing opens.
     ExchangeString = parameterText;
 
     const int n = kindNumber(kind);
-    if (n == 0)
+    if (n == 0) {
+        // The operator chose something: silence would leave them guessing.
+        VoiceQueue::current().Voice(NotYetOpenedWords(kind));
         return;
+    }
 
     if (kind == QStringLiteral("郵便辞書")) {
         const QString dictionary = findFileNoCase(programFolder(), QStringLiteral("youbindic/youbin.db"));
@@ -158,8 +167,10 @@ void FormDispatcher::EtcFormOpen(const QString &kind, const QString &parameterTe
     }
 
     const Factory &factory = m_factories.at(n - 1);
-    if (!factory)
+    if (!factory) {
+        VoiceQueue::current().Voice(NotYetOpenedWords(kind));
         return;
+    }
     QWidget *window = factory();
     if (window)
         showModalAndWait(window);

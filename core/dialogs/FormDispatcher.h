@@ -7,7 +7,7 @@
 //
 // The table of kinds is fixed; each window registers its factory when its
 // unit is built. A kind outside the table, or one without a factory, opens
-// nothing.
+// nothing and says so (NotYetOpenedWords).
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +17,9 @@
 class QWidget;
 
 namespace quenlar {
+
+// What is said when a kind opens no window (none is built for it yet).
+QString NotYetOpenedWords(const QString &kind);
 
 class FormDispatcher {
 public:

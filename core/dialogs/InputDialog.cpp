@@ -1,5 +1,7 @@
 #include "core/dialogs/InputDialog.h"
 
+#include "core/widgets/RuntimeControls.h"
+
 #include "core/helpers/SpokenWords.h"
 
 #include "core/data/DataModule.h"
@@ -349,6 +351,7 @@ void TCInputF::buildControls()
         m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         m_memo->setAttribute(Qt::WA_InputMethodEnabled, m_params.ime);
         m_memo->setPlainText(m_params.text);
+        LetTabLeave(m_memo);
         m_memo->setGeometry(10, 10 + 20, m_params.controlW, 250);
         paintColours(m_memo);
         m_button = new QPushButton(QStringLiteral("決定"), this);

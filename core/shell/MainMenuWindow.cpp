@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFocusEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -541,7 +542,12 @@ bool TAMinmenuF::eventFilter(QObject *watched, QEvent *event)
 {
     // Once the program is closing, the focus coming back from the backup's
     // progress window is not news: the operator has just heard "終了".
-    if (event->type() == QEvent::FocusIn && !m_closing) {
+    // The focus coming back as a menu closes is no news either: what the
+    // menu opens speaks, and Esc says itself where the operator is.
+    const bool fromMenu = event->type() == QEvent::FocusIn
+        && (static_cast<QFocusEvent *>(event)->reason() == Qt::PopupFocusReason
+            || static_cast<QFocusEvent *>(event)->reason() == Qt::MenuBarFocusReason);
+    if (event->type() == QEvent::FocusIn && !m_closing && !fromMenu) {
         for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it) {
             if (it.value() == watched) {
                 if (it.key() != 3)

@@ -1,5 +1,7 @@
 #include "core/shell/ProgramStart.h"
 
+#include "core/speech/SpokenReadings.h"
+
 #include "core/data/ComputerSettings.h"
 #include "core/data/FormRequests.h"
 #include "core/data/DefinitionFileCipher.h"
@@ -13,6 +15,7 @@
 #include "platform/db/Schema.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace quenlar {
 
@@ -124,6 +127,11 @@ StartupResult RunProgramStart(const ServerAddressAsker &askServerAddress)
     basicDefinitionText = text;
     basicDefinitionFile = definitionFile;
     DBSeti.productName = DefinitionValue(QStringLiteral("seihinname"));
+    // A name in Latin letters stays in the captions; the voice says its reading.
+    if (DBSeti.productName.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) {
+        const QString reading = DefinitionValue(QStringLiteral("seihinyomi"));
+        SetSpokenReading(DBSeti.productName, reading.isEmpty() ? QStringLiteral("クエンラー") : reading);
+    }
     DBSeti.programName = DefinitionValue(QStringLiteral("proname"));
     DBSeti.tablePassword = DefinitionValue(QStringLiteral("tablepassword"));
     const QString edition = DefinitionValue(QStringLiteral("タイプ"));

@@ -23,8 +23,9 @@ QString readAt(const GridCells &grid, int column, int row, const QString &column
                int currentYear)
 {
     const QString text = grid.cell(column, row);
+    // The number column: a marked row's "C" is said as the mark it is.
     if (column == 0)
-        return text;
+        return GridSpeech::isMarked(text) ? GridSpeech::markedCell(text, false) + QStringLiteral(" ﾁｪｯｸ") : text;
     return GridSpeech::readCell(text, GridSpeech::columnKind(columnKinds, column), dateReading, currentYear);
 }
 
@@ -178,6 +179,9 @@ CornerMove GridSpeech::cornerMove(const GridCells &grid, int row, int modifier, 
         return move;
     if (key == KeyHome) {
         move.speaks = true;
+        move.column = 0;
+        if (modifier == ModifierCtrl)
+            move.row = 1;
         if (modifier == ModifierCtrl)
             move.text = QStringLiteral("ｳｴﾊｼの ") + kLeftEdge + grid.cell(0, 1);
         else if (row == 1)

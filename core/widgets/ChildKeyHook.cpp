@@ -4,6 +4,8 @@
 
 #include <QChildEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QWidget>
 
 namespace quenlar {
@@ -47,6 +49,10 @@ bool ChildKeyHook::eventFilter(QObject *watched, QEvent *event)
         // A message box or another window opened over this one takes its
         // keys alone, even while it is a child of this window.
         if (widget->window() != m_window)
+            break;
+        // The menu bar keeps its keys while it has the focus (after Alt):
+        // Esc there leaves the menu and goes back to where the operator was.
+        if (qobject_cast<QMenuBar *>(widget) || qobject_cast<QMenu *>(widget))
             break;
         // Passed on from a child that already had it: not a second key.
         if (event == m_lastPress && m_lastReceiver && m_lastReceiver != watched

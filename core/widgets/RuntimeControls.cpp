@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -245,7 +246,40 @@ QPlainTextEdit *AddRuntimeMemo(int slot, int &index, QWidget *parent, const QStr
     auto *memo = new QPlainTextEdit(parent);
     placeInArray(RuntimeControls(slot).memos, index, memo);
     setUpStyledInput(memo, parent, name, tabOrder, tag, fontHeight, top, left, width, height);
+    LetTabLeave(memo);
     return memo;
+}
+
+namespace {
+
+class CtrlTabInsertsTab : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        auto *memo = qobject_cast<QPlainTextEdit *>(watched);
+        if (!memo || memo->isReadOnly() || key->key() != Qt::Key_Tab
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier)
+            return false;
+        memo->insertPlainText(QStringLiteral("\t"));
+        return true;
+    }
+};
+
+} // namespace
+
+void LetTabLeave(QPlainTextEdit *memo)
+{
+    if (!memo || memo->property("quenlarTabLeaves").toBool())
+        return;
+    memo->setProperty("quenlarTabLeaves", true);
+    memo->setTabChangesFocus(true);
+    memo->installEventFilter(new CtrlTabInsertsTab(memo));
 }
 
 QCheckBox *AddRuntimeCheckBox(int slot, int &index, QWidget *parent, const QString &name, int tabOrder, int tag,

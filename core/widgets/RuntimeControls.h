@@ -76,6 +76,9 @@ QLineEdit *AddRuntimeEdit(int slot, int &index, QWidget *parent, const QString &
                           int fontHeight, int width, int top, int left);
 QComboBox *AddRuntimeComboBox(int slot, int &index, QWidget *parent, const QString &name, int tabOrder, int tag,
                               int fontHeight, int width, int top, int left);
+// Tab and Shift+Tab leave the memo as they leave every control; Ctrl+Tab
+// puts a tab into the text where one is wanted. AddRuntimeMemo does this.
+void LetTabLeave(QPlainTextEdit *memo);
 QPlainTextEdit *AddRuntimeMemo(int slot, int &index, QWidget *parent, const QString &name, int tabOrder, int tag,
                                int fontHeight, int height, int width, int top, int left);
 QCheckBox *AddRuntimeCheckBox(int slot, int &index, QWidget *parent, const QString &name, int tabOrder, int tag,

@@ -119,6 +119,8 @@ SpokenGrid::SpokenGrid(QWidget *parent)
     , m_model(new SpokenGridModel(this))
 {
     QTableView::setModel(m_model);
+    // Tab and Shift+Tab leave the grid for the next control; arrows move in it.
+    setTabKeyNavigation(false);
     connect(this, &QAbstractItemView::pressed, this,
             [this](const QModelIndex &i) { Q_EMIT cellPressed(i.row(), i.column()); });
     connect(this, &QAbstractItemView::clicked, this,

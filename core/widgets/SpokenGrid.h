@@ -193,7 +193,8 @@ void SpeakCellAfterMove(const QString &prefix, const quenlar::SpokenGrid *grid, 
                         const QString &columnKinds, int rowCount);
 void SpeakGridRow(const QString &prefix, const quenlar::SpokenGrid *grid, int startColumn,
                   const QString &columnKinds, int rowCount, int row);
-// Home and End with modifier 0 or 2 (Ctrl); End moves the cursor itself.
+// Home and End with modifier 0 or 2 (Ctrl); both move the cursor, so a window
+// that keeps the key from the grid still moves where it says.
 void SpeakGridCorner(int modifier, int key, int lastColumn, quenlar::SpokenGrid *grid);
 QString DateTextForSpeech(const QString &cellText, int dateReading);
 

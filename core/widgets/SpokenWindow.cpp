@@ -63,6 +63,12 @@ bool closeAndHelpKeys(QWidget *window, const QString &helpTopic, QKeyEvent *even
     return false;
 }
 
+bool operatorMovedFocus(Qt::FocusReason reason)
+{
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
+        && reason != Qt::MenuBarFocusReason;
+}
+
 void paintColours(QWidget *control)
 {
     PaintSchemeColours(control);

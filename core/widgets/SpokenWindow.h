@@ -45,6 +45,10 @@ void setHelpOpener(HelpOpener opener);
 bool closeAndHelpKeys(QWidget *window, const QString &helpTopic, QKeyEvent *event);
 void paintColours(QWidget *control);
 void enlargeGrid(QTableView *grid);
+// Whether a focus change of this reason is the operator's own move: the
+// window coming back after a box, a menu or the menu bar (Alt) is none, so a
+// control's entry or exit step must not run for it.
+bool operatorMovedFocus(Qt::FocusReason reason);
 } // namespace spokenwindow
 
 template <class Base>

@@ -4,14 +4,18 @@
 #include "core/speech/Speech.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/ChildKeyHook.h"
+#include "core/widgets/SpokenGrid.h"
 #include "core/widgets/SpokenMessageBox.h"
 #include "platform/AppContext.h"
 #include "platform/ScreenReader.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QKeySequence>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -21,10 +25,12 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPoint>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace quenlar {
 
@@ -32,6 +38,8 @@ namespace {
 
 constexpr char kHooked[] = "quenlarSpokenControl";
 constexpr char kEchoText[] = "quenlarEchoText";
+constexpr char kEchoSelection[] = "quenlarEchoSelection";
+constexpr char kShownCount[] = "quenlarShownSpokenCount";
 
 bool speaking()
 {
@@ -231,11 +239,25 @@ void StandardControlSpeech::hookLineEdit(QLineEdit *edit)
         return;
     edit->setProperty(kHooked, true);
     edit->setProperty(kEchoText, edit->text());
+    // The selection before an edit: what typing replaces.
+    auto keepSelection = [edit] {
+        edit->setProperty(kEchoSelection, QPoint(edit->selectionStart(), int(edit->selectedText().size())));
+    };
+    keepSelection();
+    connect(edit, &QLineEdit::selectionChanged, this, keepSelection);
     // textEdited comes before textChanged: the text before the edit is still kept.
     connect(edit, &QLineEdit::textEdited, this, [edit](const QString &now) {
         if (!echoing() || edit->echoMode() != QLineEdit::Normal)
             return;
         const QString before = edit->property(kEchoText).toString();
+        const QPoint selection = edit->property(kEchoSelection).toPoint();
+        if (selection.y() > 0 && selection.x() >= 0 && selection.x() + selection.y() <= before.size()) {
+            // Typing over a selection: the typed text is said, not what it replaced.
+            const qsizetype typed = now.size() - (before.size() - selection.y());
+            const QString added = typed > 0 ? now.mid(selection.x(), typed) : QString();
+            echo(added.isEmpty() ? before.mid(selection.x(), selection.y()) : added);
+            return;
+        }
         qsizetype head = 0;
         while (head < now.size() && head < before.size() && now.at(head) == before.at(head))
             ++head;
@@ -250,10 +272,31 @@ void StandardControlSpeech::hookLineEdit(QLineEdit *edit)
     connect(edit, &QLineEdit::textChanged, this, [edit](const QString &now) { edit->setProperty(kEchoText, now); });
 }
 
+void StandardControlSpeech::hookComboBox(QComboBox *box)
+{
+    if (box->property(kHooked).toBool())
+        return;
+    box->setProperty(kHooked, true);
+    // A value the operator changes (arrow keys, the drop-down list) is said
+    // once it is the box's value; a window's own words about the change
+    // come before and are overtaken.
+    connect(box, &QComboBox::currentIndexChanged, this, [box] {
+        const bool byOperator = box->hasFocus() || (box->view() && box->view()->isVisible());
+        if (!byOperator || !speaking())
+            return;
+        QString value = box->currentText();
+        if (value.isEmpty())
+            value = QStringLiteral("空白");
+        VoiceQueue::current().Voice(value);
+    });
+}
+
 void StandardControlSpeech::focusIn(QWidget *widget, int reason)
 {
     if (auto *edit = qobject_cast<QLineEdit *>(widget))
         hookLineEdit(edit);
+    if (auto *box = qobject_cast<QComboBox *>(widget))
+        hookComboBox(box);
     if (!speaking() || hasOwnKeyHook(widget))
         return;
     if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason)
@@ -266,6 +309,66 @@ void StandardControlSpeech::focusIn(QWidget *widget, int reason)
         VoiceQueue::current().Voice(name + state);
 }
 
+// What a dialog without speech of its own says when it opens: its title,
+// then the control that has the focus.
+constexpr int kDialogSettleMs = 150;
+// How long a window coming to the front may stay silent before it is said.
+constexpr int kSilentWindowMs = 250;
+static bool qtOwnDialog(const QWidget *widget)
+{
+    const QLatin1String name(widget->metaObject()->className());
+    return qobject_cast<const QDialog *>(widget) && name.startsWith(u'Q') && !name.contains(QLatin1String("::"))
+        && !hasOwnKeyHook(widget);
+}
+static void sayOpened(QWidget *dialog)
+{
+    if (!dialog || !dialog->isVisible() || !speaking())
+        return;
+    QString words = dialog->windowTitle();
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus->window() == dialog) {
+        const QString control = controlName(focus) + stateWords(focus);
+        if (!control.isEmpty())
+            words += QStringLiteral("　") + control;
+    }
+    StopSpeech();
+    VoiceQueue::current().Voice(words);
+}
+
+// Where the operator is after a menu closed by Esc: the menu or bar item
+// still open, else the control the focus went back to.
+static void sayWhereAfterEsc()
+{
+    if (!speaking())
+        return;
+    if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+        if (QAction *item = menu->activeAction())
+            VoiceQueue::current().Voice(spokenMenuItem(item));
+        return;
+    }
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *bar = qobject_cast<QMenuBar *>(focus)) {
+        if (QAction *item = bar->activeAction())
+            VoiceQueue::current().Voice(spokenCaption(item->text()) + menuwords::Menu);
+        return;
+    }
+    if (auto *grid = qobject_cast<SpokenGrid *>(focus)) {
+        // Back in a grid: its name and the row the cursor is on.
+        StopSpeech();
+        SpeakGridRow(menuwords::Closed + controlName(grid), grid, grid->gridColumn(), grid->columnKinds(),
+                     grid->recordCount(), grid->gridRow());
+        return;
+    }
+    QString where;
+    if (focus) {
+        where = controlName(focus) + stateWords(focus);
+        if (where.isEmpty())
+            where = focus->window()->windowTitle();
+    }
+    StopSpeech();
+    VoiceQueue::current().Voice(menuwords::Closed + where);
+}
+
 bool StandardControlSpeech::keyPress(QWidget *receiver, QKeyEvent *event)
 {
     if (auto *menu = qobject_cast<QMenu *>(receiver)) {
@@ -276,11 +379,56 @@ bool StandardControlSpeech::keyPress(QWidget *receiver, QKeyEvent *event)
             StopSpeech();
             Speak(spokenCaption(chosen->text()));
         }
+        if (event->key() == Qt::Key_Escape)
+            QTimer::singleShot(0, this, [] { sayWhereAfterEsc(); });
+        // A sub-menu without items opens nothing: say so rather than nothing.
+        QAction *active = menu->activeAction();
+        if (event->key() == Qt::Key_Right && active && active->menu() && speaking()) {
+            bool any = false;
+            for (QAction *item : active->menu()->actions())
+                any = any || (item->isVisible() && !item->isSeparator());
+            if (!any) {
+                StopSpeech();
+                VoiceQueue::current().Voice(spokenCaption(active->text()) + menuwords::Empty);
+            }
+        }
+        return false;
+    }
+    if (qobject_cast<QMenuBar *>(receiver) && event->key() == Qt::Key_Escape) {
+        QTimer::singleShot(0, this, [] { sayWhereAfterEsc(); });
         return false;
     }
     // A window with its own key handler gets Enter first (ChildKeyHook).
     if (!hasOwnKeyHook(receiver) && pressFocusedButton(receiver, event))
         return true;
+    // The shortcut of an item that cannot be used now says why nothing happens.
+    if (speaking() && (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)
+                       || (event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F12))) {
+        const QKeySequence pressed(event->keyCombination());
+        for (QAction *action : receiver->window()->findChildren<QAction *>()) {
+            if (!action->isEnabled() && action->isVisible() && action->shortcut() == pressed) {
+                StopSpeech();
+                VoiceQueue::current().Voice(spokenCaption(action->text().section(u'\t', 0, 0)) + menuwords::Disabled);
+                break;
+            }
+        }
+    }
+    // Tab that finds no other control to go to says so, not nothing.
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && mods == Qt::NoModifier && speaking()) {
+        const quint64 before = SpokenCount();
+        QTimer::singleShot(0, this, [focus = QPointer<QWidget>(receiver), before] {
+            if (focus && focus == QApplication::focusWidget() && SpokenCount() == before
+                && !VoiceQueue::current().isArmed())
+                VoiceQueue::current().Voice(QStringLiteral("ほかに移る所はありません"));
+        });
+    }
+    // Ctrl+A in a text selects it all: said, not done in silence.
+    if (event->key() == Qt::Key_A && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier && speaking()
+        && (qobject_cast<QLineEdit *>(receiver) || qobject_cast<QPlainTextEdit *>(receiver)
+            || qobject_cast<QTextEdit *>(receiver))) {
+        QTimer::singleShot(0, this, [] { VoiceQueue::current().Voice(QStringLiteral("全て選択")); });
+    }
     if (!echoing() || !plainEditorWritable(receiver))
         return false;
     if (event->key() == Qt::Key_Backspace)
@@ -314,8 +462,30 @@ bool StandardControlSpeech::eventFilter(QObject *watched, QEvent *event)
             hookMenu(menu);
         else if (auto *bar = qobject_cast<QMenuBar *>(watched))
             hookMenuBar(bar);
-        else if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow())
+        else if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow()) {
             nameControls(widget);
+            widget->setProperty(kShownCount, SpokenCount());
+            // Qt's own dialogs (print, file) have no speech of their own:
+            // they say their title and where the focus is once they are up.
+            if (qtOwnDialog(widget) && speaking())
+                QTimer::singleShot(kDialogSettleMs, this, [dialog = QPointer<QWidget>(widget)] { sayOpened(dialog); });
+        }
+        break;
+    case QEvent::WindowActivate:
+        // A window the operator comes to (opened, or back to after another
+        // closed) that says nothing of itself says where the focus is.
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow() && speaking()
+            && !qobject_cast<QMenu *>(widget) && !qobject_cast<SpokenMessageBox *>(widget) && !qtOwnDialog(widget)) {
+            // Opened: whatever it said since it was shown counts.
+            const QVariant shown = widget->property(kShownCount);
+            widget->setProperty(kShownCount, QVariant());
+            const quint64 before = shown.isValid() ? shown.toULongLong() : SpokenCount();
+            QTimer::singleShot(kSilentWindowMs, this, [window = QPointer<QWidget>(widget), before] {
+                if (window && window->isActiveWindow() && SpokenCount() == before
+                    && !VoiceQueue::current().isArmed() && !QApplication::activePopupWidget())
+                    sayOpened(window);
+            });
+        }
         break;
     case QEvent::MouseButtonRelease:
         if (auto *menu = qobject_cast<QMenu *>(watched); menu && speaking()) {

@@ -17,6 +17,7 @@
 #include <QString>
 
 class QAction;
+class QComboBox;
 class QKeyEvent;
 class QLineEdit;
 class QMenu;
@@ -43,6 +44,8 @@ inline const QString Checked = QStringLiteral(" チェックあり");
 inline const QString Unchecked = QStringLiteral(" チェックなし");
 inline const QString Disabled = QStringLiteral(" 使用できません");
 inline const QString Space = QStringLiteral("スペース");
+inline const QString Empty = QStringLiteral(" 項目がありません");
+inline const QString Closed = QStringLiteral("メニュー終了 ");
 } // namespace menuwords
 
 class StandardControlSpeech : public QObject {
@@ -58,6 +61,7 @@ private:
     void hookMenuBar(QMenuBar *bar);
     void hookMenu(QMenu *menu);
     void hookLineEdit(QLineEdit *edit);
+    void hookComboBox(QComboBox *box);
     void menuBarHovered(QAction *item);
     void menuHovered(QAction *item);
     void focusIn(QWidget *widget, int reason);

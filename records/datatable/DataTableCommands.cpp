@@ -362,6 +362,7 @@ EntryMenuState entryMenuState(const GridsView &view, int markCount, bool extract
     s.correctEnabled = hasRows;
     s.addressEnabled = grid == 1 && markCount > 0;
     s.dataPrintEnabled = grid == 3 && markCount > 0;
+    s.itemisedEnabled = grid == 1 && markCount > 0;
     s.grid1Only = grid == 1;
     s.extractionEnabled = grid == 1 && !extractionShown;
     s.appointmentEnabled = view.rows(1) > 0;

@@ -144,6 +144,7 @@ struct EntryMenuState {
     bool correctEnabled = false;   // 訂正, 閲覧, 全データ選択 and セル内容コピー
     bool addressEnabled = false;
     bool dataPrintEnabled = false;
+    bool itemisedEnabled = false;  // follows the marks the entered grid still carries
     bool grid1Only = false;        // 稼働, 簡易抽出設定, チェック変更表
     bool extractionEnabled = false; // 簡易抽出 and 最近の患者を表示
     bool appointmentEnabled = false;

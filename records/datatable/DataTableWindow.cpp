@@ -481,7 +481,7 @@ bool TMainF::eventFilter(QObject *watched, QEvent *event)
     // menu is no new entry.
     if (event->type() == QEvent::FocusIn) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        if (!spokenwindow::operatorMovedFocus(reason))
             return SpokenDialog::eventFilter(watched, event);
         for (int n = 1; n <= 3; ++n)
             if (watched == m_grids[n - 1])

@@ -19,6 +19,7 @@
 #include "core/listwindows/ListExports.h"
 #include "core/listwindows/ListMenus.h"
 #include "core/speech/Speech.h"
+#include "core/widgets/StandardControlSpeech.h"
 #include "core/widgets/InputWidths.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SelectionSettingsMenu.h"
@@ -206,7 +207,7 @@ void TMainF::entryMenus()
     menuItem(QStringLiteral("Tyu0"))->setEnabled(s.extractionEnabled);
     menuItem(QStringLiteral("new_kanjyag"))->setEnabled(s.extractionEnabled);
     menuItem(QStringLiteral("yotei1g"))->setEnabled(s.appointmentEnabled);
-    menuItem(QStringLiteral("meisairyosyug"))->setEnabled(false);
+    menuItem(QStringLiteral("meisairyosyug"))->setEnabled(s.itemisedEnabled);
     if (!s.nextCaption.isEmpty())
         menuItem(QStringLiteral("dataidog"))->setText(s.nextCaption);
     if (!s.previousCaption.isEmpty())
@@ -827,6 +828,8 @@ bool TMainF::keyDown(QWidget *receiver, QKeyEvent *event)
         QAction *item = menuItem(d.item);
         if (item && item->isEnabled() && item->isVisible())
             HensyuCon(d.tag);
+        else if (item) // nothing to do: say so rather than nothing
+            AD4->Voice(spokenCaption(item->text().section(u'\t', 0, 0)) + menuwords::Disabled);
         return true;
     }
     }

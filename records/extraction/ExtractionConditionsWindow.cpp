@@ -132,6 +132,7 @@ TM_TyusyutuInputF::TM_TyusyutuInputF(QWidget *parent)
     layout->addLayout(top);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus); // the box holds controls; no silent Tab stop of its own
     m_conditions = new QWidget(scroll);
     m_rows = new QVBoxLayout(m_conditions);
     scroll->setWidget(m_conditions);
@@ -168,7 +169,7 @@ bool TM_TyusyutuInputF::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn) {
         auto *control = qobject_cast<QWidget *>(watched);
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (control && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        if (control && spokenwindow::operatorMovedFocus(reason)) {
             m_focused = control;
             StopSpeech();
             if (auto *button = qobject_cast<QPushButton *>(control))

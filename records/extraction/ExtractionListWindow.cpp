@@ -215,7 +215,8 @@ void TM_TyusyutuItiranF::buildGrid(int n)
     paintColours(g);
     g->setGridColumnCount(int(titles.size()));
     g->setTitles(titles);
-    g->setColumnKinds(fieldListText(n));
+    // Item c names column c (column 0, the number, is read as it stands).
+    g->setColumnKinds(s.fields.join(u','));
     applyWidths(n);
 }
 
@@ -384,7 +385,7 @@ bool TM_TyusyutuItiranF::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn) {
         // The window coming back after a box or a menu is no new entry.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        if (spokenwindow::operatorMovedFocus(reason))
             for (int n = 1; n <= 2; ++n)
                 if (watched == m_grids[n - 1].grid && m_grids[n - 1].grid && n != m_current)
                     gridEnter(n);

@@ -38,7 +38,10 @@ const QString kCaption = QStringLiteral("確認");
 QString fieldTitle(int window, const QString &field)
 {
     const QString title = teiginamesyutoku(field, window);
-    return title.isEmpty() ? field : title;
+    if (!title.isEmpty())
+        return title;
+    // The record number has no definition of its own in a new practice.
+    return field == u"idno" ? QStringLiteral("カルテ番号") : field;
 }
 
 } // namespace
@@ -117,14 +120,15 @@ void TDKanityusyutuinputF::FormActivate()
     QWidget *first = m_edits.isEmpty() ? static_cast<QWidget *>(m_kana) : m_edits.first();
     if (first)
         first->setFocus(Qt::ActiveWindowFocusReason);
-    say(windowTitle() + (m_newPatient ? m_newPatient->text() : QString()) + QStringLiteral("の　確認"));
+    // The title, then the control the focus is on.
+    say(windowTitle() + QStringLiteral("　") + entrySpeech(first));
 }
 
 bool TDKanityusyutuinputF::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        if (spokenwindow::operatorMovedFocus(reason)) {
             const QString text = entrySpeech(qobject_cast<QWidget *>(watched));
             if (!text.isEmpty()) {
                 StopSpeech();

@@ -166,6 +166,7 @@ TMDatainputF::TMDatainputF(QWidget *parent)
     resize(820, 640);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(false);
+    scroll->setFocusPolicy(Qt::NoFocus); // the box holds the fields; no silent Tab stop of its own
     m_panel = new QWidget;
     scroll->setWidget(m_panel);
     setCentralWidget(scroll);

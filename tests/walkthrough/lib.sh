@@ -53,11 +53,13 @@ sleep 0.5
 # ---- installation and start -------------------------------------------------
 root="$work/root"
 log="$work/speech.log"
+focus_log="$work/focus.log" # the program's line per key: kind, id, window, name, value
 start_desk() {
     "$build_dir/quenlarinst" --local --root "$root" >"$work/install.log" 2>&1 \
         || { echo "walkthrough: installation failed"; cat "$work/install.log"; exit 1; }
     : >"$log"
-    export QUENLAR_SPEECH_LOG="$log"
+    : >"$focus_log"
+    export QUENLAR_SPEECH_LOG="$log" QUENLAR_FOCUS_LOG="$focus_log"
     "$build_dir/quenlardesk" --root "$root" >"$work/desk.log" 2>&1 &
     desk=$!
     pids+=($desk)
@@ -87,9 +89,88 @@ key() {
     local before
     for k in "$@"; do
         before=$(lines)
+        [ -n "$strict" ] && strict_before
         xdotool key --clearmodifiers "$k"
         settle "$before"
+        [ -n "$strict" ] && strict_after "$k"
     done
+}
+
+# ---- checks of a strict walk ---------------------------------------------------
+# After `strict_walk`, every key is held to what the operator needs:
+# - it is answered by speech (a key said nothing: silence);
+# - Tab and Shift+Tab move the focus to another control (no trap);
+# - a control entered, or a box whose value changed, is said with the value
+#   the control really holds (the program's focus trace);
+# and at the end no Latin word is spoken but those the walk typed or allowed
+# (`allow_words`). A key that rightly says nothing is pressed with key_quiet.
+strict=
+problems=()
+allowed_words=()
+strict_walk() { strict=1; }
+allow_words() { allowed_words+=("$@"); }
+speaks() { local all n=0 l; mapfile -t all <"$log"; for l in "${all[@]}"; do [[ $l == *" speak "* ]] && n=$((n + 1)); done; echo $n; }
+focus_now() { local all; mapfile -t all <"$focus_log"; [ ${#all[@]} -gt 0 ] && echo "${all[-1]}"; }
+spoken_since() { tail -n +"$(($1 + 1))" "$log" | grep ' speak ' | cut -d' ' -f4-; }
+strict_before() { speak_before=$(speaks); line_before=$(lines); focus_before=$(focus_now); }
+strict_after() {
+    local k=$1 waited=0 now kind id value said before_kind before_id before_value
+    # A slow window may speak late: wait a little longer before calling it silence.
+    while [ "$(speaks)" -eq "$speak_before" ] && [ $waited -lt 40 ]; do pause; waited=$((waited + 1)); done
+    [ $waited -gt 0 ] && settle "$(lines)"
+    now=$(focus_now)
+    IFS=$'\t' read -r kind id _ _ value <<<"$now"
+    IFS=$'\t' read -r before_kind before_id _ _ before_value <<<"$focus_before"
+    said=$(spoken_since "$line_before")
+    if [ -z "$said" ]; then
+        problems+=("silence: $k (focus: $now)")
+        return
+    fi
+    # A window's only control keeps the focus, and says there is nowhere to go.
+    if [[ $k == Tab || $k == shift+Tab ]] && [ -n "$id" ] && [ "$id" = "$before_id" ] \
+        && [[ $said != *"ほかに移る所はありません"* ]]; then
+        problems+=("Tab cannot leave: $k stays on $now")
+    fi
+    # The value said must be the value held: a control entered, a box changed.
+    if [ -n "$value" ] && { [ "$id" != "$before_id" ] || { [ "$kind" = combo ] && [ "$value" != "$before_value" ]; }; }; then
+        case $kind in
+        edit|combo) [[ $said == *"$value"* ]] || problems+=("value: $k said \"$said\" but $kind holds \"$value\"") ;;
+        grid) value=${value%C} # a marked row's number; the mark is said as a word
+              if [[ ! $value =~ [/:●*] ]] && [[ $said != *"$value"* ]]; then
+                  problems+=("value: $k said \"$said\" but the cell holds \"$value\"")
+              fi ;;
+        esac
+    fi
+}
+# Down through an open menu until the item said starts with the text.
+menu_to() {
+    local text=$1 i
+    for i in $(seq 25); do
+        [[ $(grep ' speak ' "$log" | tail -n1 | cut -d' ' -f4-) == *"$text"* ]] && return 0
+        key Down
+    done
+    fail "the menu has no item $text"
+}
+
+# A key that rightly says nothing.
+key_quiet() {
+    local before keep=$strict
+    strict=
+    for k in "$@"; do before=$(lines); xdotool key --clearmodifiers "$k"; settle "$before"; done
+    strict=$keep
+}
+strict_report() {
+    local words w ok a
+    mapfile -t words < <(grep ' speak ' "$log" | cut -d' ' -f4- | grep -oP '[A-Za-z]+' | sort -u)
+    for w in "${words[@]}"; do
+        ok=
+        for a in "${allowed_words[@]}"; do [ "$w" = "$a" ] && ok=1; done
+        [ -n "$ok" ] || problems+=("Latin word spoken: \"$w\" in: $(grep ' speak ' "$log" | cut -d' ' -f4- | grep -m1 -w -- "$w")")
+    done
+    if [ ${#problems[@]} -gt 0 ]; then
+        printf 'walkthrough: %s\n' "${problems[@]}"
+        fail "${#problems[@]} problems of a strict walk"
+    fi
 }
 
 # One character a key, each echoed before the next (the typing echo is on).
@@ -149,17 +230,41 @@ fail() {
 
 
 # ---- compare ------------------------------------------------------------------
+# Text typed that differs from day to day (a date): its echo, one character
+# a line, becomes one word in the trace. ASCII text only.
+typed_folds=()
+fold_typed() { typed_folds+=("$1|$2"); }
+fold_echo() {
+    awk -v chars="$1" -v token="$2" '
+        BEGIN { n = length(chars); for (k = 1; k <= n; k++) c[k] = substr(chars, k, 1) }
+        function flush() { for (k = 1; k <= b; k++) print buf[k]; b = 0; i = 0 }
+        {
+            if (i > 0 && $0 == "stop") { buf[++b] = $0; next }
+            if ($0 == "speak " c[i + 1]) { buf[++b] = $0; if (++i == n) { print "speak " token; b = 0; i = 0 }; next }
+            flush()
+            if ($0 == "speak " c[1]) { buf[++b] = $0; i = 1; next }
+            print
+        }
+        END { flush() }'
+}
 finish() {
     # Today's date, however a window writes it, becomes one word, so the
     # trace holds on any day (the walk runs within one day).
-    local today
+    local today tomorrow fold
     today="$(date +%Y)年 ?$(date +%-m)月 ?$(date +%-d)日( ?\([日月火水木金土]\)| [日月火水木金土]曜)?"
-    cut -d' ' -f3- "$log" | sed -E "s/$today/〈今日〉/g" >"$work/actual.txt"
+    tomorrow="$(date -d tomorrow +%Y)年 ?$(date -d tomorrow +%-m)月 ?$(date -d tomorrow +%-d)日( ?\([日月火水木金土]\)| [日月火水木金土]曜)?"
+    cut -d' ' -f3- "$log" | sed -E "s/$today/〈今日〉/g; s/$tomorrow/〈明日〉/g" >"$work/actual.txt"
+    for fold in "${typed_folds[@]}"; do
+        fold_echo "${fold%%|*}" "${fold#*|}" <"$work/actual.txt" >"$work/folded.txt"
+        mv "$work/folded.txt" "$work/actual.txt"
+    done
     if [ "$record" = "--record" ]; then
         cp "$work/actual.txt" "$expected"
         echo "walkthrough: expected trace written ($(wc -l <"$expected") lines)"
+        [ -n "$strict" ] && strict_report
         exit 0
     fi
+    [ -n "$strict" ] && strict_report
     if ! diff -u "$expected" "$work/actual.txt"; then
         fail "the speech differs from $expected"
     fi

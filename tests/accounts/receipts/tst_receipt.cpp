@@ -197,6 +197,10 @@ private Q_SLOTS:
         QVERIFY(!old.yenMark);
         const AppointmentDefaults none = ReadAppointmentDefaults(QString(), QString());
         QVERIFY(none.year.isEmpty() && none.amount.isEmpty() && none.issuer.isEmpty() && !none.yenMark);
+        // A new practice's row keeps its print settings in S2: no year is made of them.
+        const AppointmentDefaults fresh =
+            ReadAppointmentDefaults(QString(), QStringLiteral("[設定]\r\n直接印刷=しない\r\n[END]"));
+        QVERIFY2(fresh.year.isEmpty() && fresh.amount.isEmpty(), qPrintable(fresh.year));
 
         const QList<AppointmentReceipt> rows =
             ReadAppointmentReceipts(QStringLiteral("山田%2C太郎;20240610,鈴木;20240611"));

@@ -398,7 +398,18 @@ void TestReceiptWindows::appointmentReceipts()
     window->Grid1->setGridCursor(1, 1);
     said();
     QTest::keyClick(window->Grid1, Qt::Key_Down);
-    QVERIFY2(said().join(u'|').contains(QStringLiteral("鈴木")), "the row below is said");
+    const QString row = said().join(u'|');
+    QVERIFY2(row.contains(QStringLiteral("鈴木")), "the row below is said");
+    // The amount is read as the grid shows it.
+    QVERIFY2(row.contains(QStringLiteral("金額 \\1500")), qPrintable(row));
+    // Tab and Shift+Tab leave the grid; the buttons say themselves.
+    QTest::keyClick(window->Grid1, Qt::Key_Tab);
+    QTRY_VERIFY(window->Button1->hasFocus());
+    QCOMPARE(said().last(), QStringLiteral("決定 ボタン"));
+    QTest::keyClick(window->Button1, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_VERIFY(window->Grid1->hasFocus());
+    QTest::keyClick(window->Grid1, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_VERIFY(!window->Grid1->hasFocus());
 
     // Without a layout the defaults are stored and nothing is printed.
     window->Button1->click();

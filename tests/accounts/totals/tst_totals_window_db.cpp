@@ -118,12 +118,17 @@ private Q_SLOTS:
         g->setFocus();
         g->setGridCursor(0, 1);
         QTest::keyClick(g, Qt::Key_Left);
-        QCOMPARE(lastSaid(), QStringLiteral("ﾋﾀﾞﾘﾊｼ ID ") + aoki);
+        QCOMPARE(lastSaid(), QStringLiteral("ﾋﾀﾞﾘﾊｼ アイディー ") + aoki);
         QTest::keyClick(g, Qt::Key_Up);
-        QVERIFY(lastSaid().startsWith(QStringLiteral("ｳｴﾊｼ   ID ") + aoki + QStringLiteral(" フリガナ ｱｵｷ 氏名 青木,一郎 来院 1")));
+        QVERIFY(lastSaid().startsWith(QStringLiteral("ｳｴﾊｼ   アイディー ") + aoki + QStringLiteral(" フリガナ ｱｵｷ 氏名 青木,一郎 来院 1")));
         QTest::keyClick(g, Qt::Key_Right);
         QCOMPARE(lastSaid(), QStringLiteral("フリガナ ｱｵｷ"));
         QCOMPARE(g->gridColumn(), 1);
+        // Home goes where it says it goes.
+        QTest::keyClick(g, Qt::Key_Home);
+        QVERIFY(lastSaid().startsWith(QStringLiteral("ﾋﾀﾞﾘﾊｼ")));
+        QCOMPARE(g->gridColumn(), 0);
+        QTest::keyClick(g, Qt::Key_Right);
 
         // The totals row: one label, Right from it goes to 来院 and the cursor goes along.
         g->setGridCursor(0, 4);
@@ -133,7 +138,7 @@ private Q_SLOTS:
         QCOMPARE(lastSaid(), QStringLiteral("来院 4"));
         QCOMPARE(g->gridColumn(), 3);
         QTest::keyClick(g, Qt::Key_Left);
-        QCOMPARE(lastSaid(), QStringLiteral("ID 患者別合計"));
+        QCOMPARE(lastSaid(), QStringLiteral("アイディー 患者別合計"));
         QCOMPARE(g->gridColumn(), 0);
 
         // A month without records: one empty row, nothing to write.

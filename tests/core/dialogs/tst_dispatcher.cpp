@@ -4,6 +4,7 @@
 #include "core/data/ComputerSettings.h"
 #include "core/data/RunState.h"
 #include "core/dialogs/FormDispatcher.h"
+#include "core/speech/VoiceQueue.h"
 #include "core/shell/GuardedApplication.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/speech/SpeechBackends.h"
@@ -207,6 +208,9 @@ private Q_SLOTS:
         QCOMPARE(ExchangeString, QString());
         QCOMPARE(seen.created, 0);
         QVERIFY(m_dialogs->shown.isEmpty());
+        // Said, not left in silence.
+        quenlar::VoiceQueue::current().Timer1Timer();
+        QVERIFY(m_speech->events().contains(NotYetOpenedWords(kind)));
     }
 
     void postalDictionaryMustExist()

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -101,6 +102,33 @@ private Q_SLOTS:
         QCOMPARE(nextTabStop(first), second);
         QCOMPARE(nextTabStop(second), third);
         QCOMPARE(nextTabStop(third), first);
+    }
+
+    // Tab and Shift+Tab leave a memo (no tab lands in the text); Ctrl+Tab
+    // puts one in.
+    void tabLeavesAMemo()
+    {
+        QWidget window;
+        int i0 = 0, i1 = 1, i2 = 2;
+        QLineEdit *before = AddRuntimeEdit(0, i0, &window, QStringLiteral("a"), 1, 0, 12, 50, 0, 0);
+        QPlainTextEdit *memo = AddRuntimeMemo(0, i1, &window, QStringLiteral("memo1"), 2, 0, 12, 60, 100, 40, 0);
+        QLineEdit *after = AddRuntimeEdit(0, i2, &window, QStringLiteral("b"), 3, 0, 12, 50, 120, 0);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        memo->setFocus();
+        QTRY_VERIFY(memo->hasFocus());
+        QTest::keyClick(memo, Qt::Key_Tab);
+        QTRY_VERIFY(after->hasFocus());
+        memo->setFocus();
+        QTest::keyClick(memo, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY(before->hasFocus());
+        QVERIFY(memo->toPlainText().isEmpty());
+        memo->setFocus();
+        QTest::keyClicks(memo, QStringLiteral("ab"));
+        QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(memo->toPlainText(), QStringLiteral("ab\t"));
+        QVERIFY(memo->hasFocus());
     }
 
     // Freeing one window's slot leaves the controls of the others, list boxes included.

@@ -11,11 +11,15 @@
 #include "core/widgets/SpokenWindow.h"
 #include "core/widgets/StandardControlSpeech.h"
 #include "platform/AppContext.h"
+#include "platform/QtTranslations.h"
 #include "platform/ScreenReader.h"
 #include "platform/speech/SpeechBackends.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -115,6 +119,13 @@ class TestStandardControls : public QObject {
         const QStringList all = m_speech->events();
         m_speech->clear();
         return all;
+    }
+    // The last words after the events of a key have run.
+    QString lastHeard()
+    {
+        QTest::qWait(20);
+        const QStringList texts = spoken();
+        return texts.isEmpty() ? QString() : texts.last();
     }
     QStringList spoken()
     {
@@ -220,7 +231,7 @@ private Q_SLOTS:
                                                  QStringLiteral("確認"));
         QCOMPARE(caption, QStringLiteral("OK"));
         QCOMPARE(said(), (QStringList{QStringLiteral("<stop>"),
-                                      QStringLiteral("バージョンアップ用共有フォルダを\r\n/srv/共有にしました。　OK ボタン")}));
+                                      QStringLiteral("バージョンアップ用共有フォルダを\r\n/srv/共有にしました。　オーケー ボタン")}));
     }
 
     // Enter on the box goes to the box alone: the window beneath neither asks
@@ -276,7 +287,7 @@ private Q_SLOTS:
         QTest::qWait(30);
         delete second.data();
         QCOMPARE(boxes, 1);
-        QVERIFY(spoken().contains(QStringLiteral("フォルダがありません。　OK ボタン")));
+        QVERIFY(spoken().contains(QStringLiteral("フォルダがありません。　オーケー ボタン")));
     }
 
     // In the start-up password window, Esc on "新規パスワードを設定しますか"
@@ -342,9 +353,12 @@ private Q_SLOTS:
         sub->addAction(QStringLiteral("葉書設定"));
         QAction *off = file->addAction(QStringLiteral("共有フォルダ"));
         off->setEnabled(false);
+        QMenu *empty = file->addMenu(QStringLiteral("拡大メモ"));
         int chosen = 0;
         connect(exit, &QAction::triggered, this, [&] { ++chosen; });
         show(window);
+        window.centralWidget()->setFocus();
+        QTRY_VERIFY(window.centralWidget()->hasFocus());
         said();
 
         QTest::keyClick(&window, Qt::Key_F, Qt::AltModifier);
@@ -359,13 +373,30 @@ private Q_SLOTS:
         QCOMPARE(spoken(), QStringList{QStringLiteral("葉書設定")});
         QTest::keyClick(sub, Qt::Key_Escape);
         QTRY_VERIFY(!sub->isVisible());
-        QTest::keyClick(file, Qt::Key_Up);
-        QTest::keyClick(file, Qt::Key_Up);
+        // Back in the menu: the item the operator left is said again.
+        QCOMPARE(lastHeard(), QStringLiteral("印刷設定 サブメニュー"));
+        // A sub-menu without items says so instead of nothing.
+        file->setActiveAction(empty->menuAction());
+        said();
+        QTest::keyClick(file, Qt::Key_Right);
+        QCOMPARE(lastHeard(), QStringLiteral("拡大メモ 項目がありません"));
+        file->setActiveAction(exit);
         said();
         QTest::keyClick(file, Qt::Key_Return);
         QTRY_COMPARE(chosen, 1);
         QCOMPARE(spoken(), QStringList{QStringLiteral("終了")});
         QCOMPARE(spokenMenuItem(off), QStringLiteral("共有フォルダ 使用できません"));
+
+        // Esc out of the menu (and the bar) goes back to the control the
+        // operator was on, and says so.
+        QTest::keyClick(&window, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(file->isVisible());
+        QTest::keyClick(file, Qt::Key_Escape);
+        QTRY_VERIFY(!file->isVisible());
+        if (auto *bar = qobject_cast<QMenuBar *>(QApplication::focusWidget()))
+            QTest::keyClick(bar, Qt::Key_Escape);
+        QTRY_VERIFY(window.centralWidget()->hasFocus());
+        QCOMPARE(lastHeard(), QStringLiteral("メニュー終了 終了 ボタン"));
     }
 
     void typingIsEchoed_data()
@@ -404,6 +435,40 @@ private Q_SLOTS:
         QCOMPARE(spoken(), words);
     }
 
+    // Typing over a selection says the typed character, even one the
+    // selection began with; a box's new value is said once it is the value.
+    void changedValuesAreSaid()
+    {
+        kihon.typingEcho = true;
+        QWidget window;
+        auto *edit = new QLineEdit(QStringLiteral("2500"), &window);
+        auto *box = new QComboBox(&window);
+        box->addItems({QStringLiteral("つけない"), QStringLiteral("つける")});
+        show(window);
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        edit->selectAll();
+        said();
+        typeText(edit, QStringLiteral("2"));
+        QCOMPARE(edit->text(), QStringLiteral("2"));
+        QCOMPARE(spoken(), QStringList{QStringLiteral("2")});
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(lastHeard(), QStringLiteral("全て選択"));
+
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        said();
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(box->currentIndex(), 1);
+        QCOMPARE(lastHeard(), QStringLiteral("つける"));
+        box->setCurrentIndex(0); // not the operator's doing: the window speaks for itself
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        said();
+        box->setCurrentIndex(1);
+        QCOMPARE(lastHeard(), QString());
+    }
+
     void screenReaderGetsTheBox()
     {
         setScreenReaderRunning(true);
@@ -431,6 +496,27 @@ private Q_SLOTS:
                 QVERIFY2(!face->text(QAccessible::Name).isEmpty(), qPrintable(w->objectName() + u' ' + w->metaObject()->className()));
             }
         }
+    }
+
+    // Qt's own dialogs speak Japanese: their texts come from Qt's
+    // translations, and they say their title and focused control on opening.
+    void qtDialogsSpeakOnOpening()
+    {
+        QVERIFY(installQtJapaneseTranslations());
+        QFileDialog dialog(nullptr, QStringLiteral("CSVデータの取り込み"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        said();
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QTRY_VERIFY(dialog.isActiveWindow());
+        QTest::qWait(300);
+        const QStringList words = spoken();
+        QVERIFY(!words.isEmpty());
+        QVERIFY2(words.last().startsWith(QStringLiteral("CSVデータの取り込み　")), qPrintable(words.join(u'|')));
+        // Past the title, nothing is in English.
+        const QString rest = words.last().mid(QStringLiteral("CSVデータの取り込み　").size());
+        QVERIFY2(!rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))), qPrintable(rest));
+        dialog.reject();
     }
 };
 

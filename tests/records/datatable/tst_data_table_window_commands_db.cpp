@@ -32,16 +32,19 @@ const QString kComputer = QStringLiteral("PC1");
 
 // Registers the stand-ins for the test and removes them afterwards.
 struct StandIns {
-    StandIn recordForm, print;
+    StandIn recordForm, print, itemised;
     StandIns()
     {
         FormDispatcher::instance().registerForm(QStringLiteral("入力フォーム"), [this] { return new StandInForm(&recordForm); });
         FormDispatcher::instance().registerForm(QStringLiteral("印刷"), [this] { return new StandInForm(&print); });
+        FormDispatcher::instance().registerForm(QStringLiteral("明細付領収書期間入力"),
+                                                [this] { return new StandInForm(&itemised); });
     }
     ~StandIns()
     {
         FormDispatcher::instance().registerForm(QStringLiteral("入力フォーム"), {});
         FormDispatcher::instance().registerForm(QStringLiteral("印刷"), {});
+        FormDispatcher::instance().registerForm(QStringLiteral("明細付領収書期間入力"), {});
     }
 };
 
@@ -296,10 +299,13 @@ private Q_SLOTS:
         QCOMPARE(w->grid(3)->markedRows().size(), 3);
         QVERIFY(!w->menuItem(QStringLiteral("searthen5"))->isEnabled());
         QVERIFY(w->menuItem(QStringLiteral("searthen6"))->isEnabled());
-        // A second Ctrl+A finds 全データ選択 disabled and does nothing.
+        // A second Ctrl+A finds 全データ選択 disabled: nothing is done, and
+        // the operator hears why.
         said();
         QTest::keyClick(w->grid(3), Qt::Key_A, Qt::ControlModifier);
-        QVERIFY(!said().contains(QStringLiteral("全て選択")));
+        const QString again = said();
+        QVERIFY(!again.contains(QStringLiteral("全て選択")));
+        QVERIFY2(again.contains(QStringLiteral("全データ選択 使用できません")), qPrintable(again));
     }
 
     // The data print needs exactly one marked row; it prints the cursor
@@ -331,6 +337,36 @@ private Q_SLOTS:
         w->HensyuCon(115);
         QVERIFY(shown(*m_dialogs, QStringLiteral("チェックは１つだけにしてください。")));
         QCOMPARE(standIns.print.texts.size(), 1);
+    }
+
+    // A menu command acts on the marks the operator saw when choosing it:
+    // the focus coming back to the grid as the menu closes (menu bar by Alt,
+    // or a popup) is no new entry that would clear the mark-dependent items.
+    void menuChoiceKeepsTheMarks()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
+        prepare(m);
+        StandIns standIns;
+        auto w = openOnYamada();
+        QVERIFY(w);
+        enter(w.get(), 1);
+        QTest::keyClick(w->grid(1), Qt::Key_Space);
+        QCOMPARE(w->markCount(), 1);
+        QAction *itemised = w->menuItem(QStringLiteral("meisairyosyug"));
+        QVERIFY(itemised->isEnabled());
+        for (const Qt::FocusReason reason : {Qt::MenuBarFocusReason, Qt::PopupFocusReason}) {
+            w->grid(1)->clearFocus();
+            w->grid(1)->setFocus(reason);
+            QVERIFY2(itemised->isEnabled(), qPrintable(QString::number(reason)));
+            QVERIFY(w->menuItem(QStringLiteral("atena0"))->isEnabled());
+        }
+        // Leaving and entering the same grid again keeps what its marks allow.
+        w->grid(1)->clearFocus();
+        w->grid(1)->setFocus(Qt::OtherFocusReason);
+        QVERIFY(itemised->isEnabled());
+        itemised->trigger();
+        QCOMPARE(standIns.itemised.texts.size(), 1);
+        QVERIFY(standIns.itemised.texts.first().contains(QStringLiteral("山田")));
     }
 
     // The grid's column kinds and the shared list helpers count columns

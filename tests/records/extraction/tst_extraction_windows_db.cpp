@@ -233,6 +233,9 @@ private Q_SLOTS:
         QVERIFY(active > 0);
         QCOMPARE(grid->recordCount(), active);
         QCOMPARE(list.windowTitle(), QStringLiteral("詳細抽出　患者 ") + QString::number(active) + QStringLiteral("件"));
+        // The check column is read as the grids read checks, not as its mark.
+        QCOMPARE(GridSpeech::columnKind(grid->columnKinds(), 2), CellKind::Check);
+        QCOMPARE(GridSpeech::columnKind(grid->columnKinds(), 1), CellKind::Text);
 
         // Nothing checked: no export. The checked row goes to the file, ".csv" added to a bare name.
         QVERIFY(!list.action(70)->isEnabled());
@@ -271,7 +274,7 @@ private Q_SLOTS:
                 << QStringList{addOpening(4, 3, {contact("furigana1", "アオキ"), contact("namae1", "青木三郎")})};
             *row("appointment, one hit, no") << engine << 4 << "furigana1" << "あお" << no << "患者 アオ が部分一致しました。"
                 << QStringList{};
-            *row("appointment, id names its field") << engine << 4 << "idno" << "2" << yes << "患者 idno が部分一致しました。"
+            *row("appointment, id names its field") << engine << 4 << "idno" << "2" << yes << "患者 カルテ番号 が部分一致しました。"
                 << QStringList{addOpening(4, 2, {contact("furigana1", "タナカ")})};
             *row("appointment, several hits") << engine << 4 << "kani" << "" << yes << ""
                 << QStringList{listOpening("予約時", 1, "予約追加　患者候補一覧表"),
@@ -351,8 +354,14 @@ private Q_SLOTS:
         auto w = openWindow<TDKanityusyutuinputF>(QStringLiteral("[設定]\r\ngindex=4"));
         QVERIFY(w);
         VoiceQueue &queue = VoiceQueue::current();
-        QVERIFY(takeSpoken(*m_speech, queue).join(u'|').contains(w->windowTitle() + QStringLiteral("新規患者の　確認")));
         auto *edit = w->findChild<QLineEdit *>(QStringLiteral("furigana1"));
+        // Opening says the title and the field the focus is in, not the button below.
+        QTRY_VERIFY(edit->hasFocus());
+        const QString opening = takeSpoken(*m_speech, queue).join(u'|');
+        QVERIFY2(opening.contains(w->windowTitle() + QStringLiteral("　") + edit->accessibleName()
+                                  + QStringLiteral("の　文字入力  ")),
+                 qPrintable(opening));
+        QVERIFY(!opening.contains(QStringLiteral("新規患者")));
         auto *kana = w->findChild<QTableWidget *>(QStringLiteral("kani"));
         edit->setText(QStringLiteral("ヤ"));
         kana->setFocus(Qt::TabFocusReason);
@@ -586,7 +595,7 @@ private Q_SLOTS:
         auto stale = openWindow<TM_TyusyutuItiranF>(CandidateListParameters());
         QVERIFY(stale);
         QCOMPARE(m_dialogs->shown.size(), told);
-        QCOMPARE(stale->grid(1)->columnKinds(), QStringLiteral("No,furigana1,namae1"));
+        QCOMPARE(stale->grid(1)->columnKinds(), QStringLiteral("furigana1,namae1"));
         QCOMPARE(columnOf(stale->grid(1), 2), (QStringList{"青木三郎", "田中一郎", "山田花子"}));
     }
 };

@@ -1,0 +1,21 @@
+#pragma once
+// Where the focus is and what the focused control holds, written for the
+// walk-throughs to hold the speech against. With QUENLAR_FOCUS_LOG naming a
+// file, one line is appended a moment after each key and each focus change:
+//   <kind>\t<control id>\t<window title>\t<control name>\t<value>
+// kind: edit, password, combo, button, check, memo, grid, menu, other; the
+// value of a password field is never written. Without the variable nothing
+// is installed.
+
+#include <QString>
+
+class QWidget;
+
+namespace quenlar {
+
+// The line for a control (no newline); for tests.
+QString focusTraceLine(const QWidget *focus);
+
+void installFocusTrace();
+
+} // namespace quenlar
