@@ -78,7 +78,7 @@ key Escape
 key alt+f
 menu_to "施術に転記"
 key Return                                       # 現在の主訴に施術 or a new one first
-key Return                                       # 現在の主訴に施術: the treatment form
+key_awaiting "追加 施術日の" Return              # 現在の主訴に施術: the treatment form
 key Tab                                          # 開始時刻
 type_text "1000"
 key F5 Return                                    # 登録しますか, はい

@@ -74,10 +74,13 @@ lines() { local all; mapfile -t all <"$log"; echo "${#all[@]}"; }
 # Waits until the trace has grown and then stayed still for a moment (the
 # voice queue speaks 50 ms after a burst); a key that says nothing costs 1 s.
 settle() {
-    local before=$1 waited=0 last now still=0
+    local before=$1 waited=0 last now still=0 quiet=4
+    # A strict walk judges each key by all it said: a window that opens
+    # silent says itself after 250 ms, so the quiet must outlast that.
+    [ -n "$strict" ] && quiet=7
     while [ "$(lines)" -eq "$before" ] && [ $waited -lt 20 ]; do pause; waited=$((waited + 1)); done
     last=$(lines)
-    while [ $still -lt 4 ] && [ $waited -lt 80 ]; do
+    while [ $still -lt $quiet ] && [ $waited -lt 80 ]; do
         pause; waited=$((waited + 1))
         now=$(lines)
         if [ "$now" -eq "$last" ]; then still=$((still + 1)); else still=0; last=$now; fi
@@ -210,6 +213,20 @@ type_text() {
             [ "$(lines)" -gt "$before" ] && break
         done
     done
+}
+
+# Keys, then a new speech line matching the pattern (at most 15 s): for a
+# window that takes its time to open and say where the focus is.
+key_awaiting() {
+    local pattern=$1 n
+    shift
+    n=$(grep -c -- "$pattern" "$log")
+    key "$@"
+    for _ in $(seq 300); do
+        [ "$(grep -c -- "$pattern" "$log")" -gt "$n" ] && break
+        sleep 0.05
+    done
+    sleep 0.3
 }
 
 wait_for() { # a speech line matching the pattern, at most 15 s
