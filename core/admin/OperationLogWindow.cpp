@@ -2,6 +2,7 @@
 
 #include "core/admin/OperationLogQueries.h"
 #include "core/admin/OperationLogSpeech.h"
+#include "core/data/FormRequests.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/StartupRecord.h"
@@ -362,10 +363,9 @@ void TASever_log_ViewF::HizukeJunpCon(int kind)
         const QString t = kind == 1 ? QStringLiteral("日にち指定ジャンプ") : QStringLiteral("年月日指定ジャンプ");
         const QString y = kind == 1 ? QStringLiteral("数値") : QStringLiteral("日付");
         kihon.okFlag = false;
-        AD4->EtcFormOpen(QStringLiteral("インプット"), QStringLiteral("[設定]\r\nformcaption=") + t
-                                                          + QStringLiteral("\r\nlabelcaption=") + t
-                                                          + QStringLiteral("\r\ntext=\r\ntype=") + y
-                                                          + QStringLiteral("\r\nkeypress=0123456789-"));
+        AD4->EtcFormOpen(QStringLiteral("インプット"),
+                         InputParams{.formCaption = t, .labelCaption = t, .type = y, .keypress = QStringLiteral("0123456789-")}
+                             .toText());
         if (!kihon.okFlag)
             return;
         const int n = StrToIntSafe(ExchangeString);
@@ -401,10 +401,14 @@ void TASever_log_ViewF::columnWidth()
     const int column = qMax(0, m_grid->gridColumn());
     kihon.okFlag = false;
     AD4->EtcFormOpen(QStringLiteral("インプット"),
-                     QStringLiteral("[設定]\r\nformcaption=現在のセル幅変更\r\nlabelcaption=現在のセル幅\r\ntype=数値\r\n"
-                                    "ime=off\r\ntext=")
-                         + QString::number(m_grid->columnWidth(column))
-                         + QStringLiteral("\r\nmax=500\r\nmin=50\r\nkeypress=1234567890"));
+                     InputParams{.formCaption = QStringLiteral("現在のセル幅変更"),
+                                 .labelCaption = QStringLiteral("現在のセル幅"),
+                                 .text = QString::number(m_grid->columnWidth(column)),
+                                 .type = QStringLiteral("数値"),
+                                 .keypress = QStringLiteral("1234567890"),
+                                 .max = 500,
+                                 .min = 50}
+                         .toText());
     if (!kihon.okFlag)
         return;
     const int width = StrToIntSafe(ExchangeString);

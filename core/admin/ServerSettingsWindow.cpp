@@ -4,6 +4,7 @@
 #include "core/admin/LoginUserQueries.h"
 #include "core/admin/NewPasswordDialog.h"
 #include "core/admin/ServerSettingsQueries.h"
+#include "core/data/FormRequests.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/SettingsRows.h"
@@ -678,10 +679,12 @@ void TSeverSet1F::correctCell()
     const bool imeOn = type == u"メモ" || type == u"文字";
     kihon.okFlag = false;
     AD4->EtcFormOpen(QStringLiteral("インプット"),
-                     QStringLiteral("[設定]\r\nformcaption=") + title + QStringLiteral("編集\r\nlabelcaption=") + title
-                         + QStringLiteral("\r\ntext=") + StripLineBreaks(row.cells.value(c)) + QStringLiteral("\r\nime=")
-                         + (imeOn ? QStringLiteral("on") : QStringLiteral("off")) + QStringLiteral("\r\ntype=") + type
-                         + QStringLiteral("\r\n"));
+                     InputParams{.formCaption = title + QStringLiteral("編集"),
+                                 .labelCaption = title,
+                                 .text = StripLineBreaks(row.cells.value(c)),
+                                 .type = type,
+                                 .ime = imeOn}
+                         .toText());
     if (kihon.okFlag) {
         const QString answer = ExchangeString;
         if (isDateField(f)) {

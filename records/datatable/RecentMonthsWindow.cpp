@@ -2,6 +2,7 @@
 
 #include "records/datatable/RecentMonthsWindow.h"
 
+#include "core/data/FormRequests.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/StartupRecord.h"
@@ -153,8 +154,13 @@ void TNew_kanjya_setF::askCount(int tag)
     const QString current = tag == 2 ? m_months.entries().at(row - 1).text : QString();
     kihon.okFlag = false;
     AD4->EtcFormOpen(QStringLiteral("インプット"),
-                     QStringLiteral("[設定]\r\nformcaption=設定月\r\nlabelcaption=設定月\r\ntext=") + current
-                         + QStringLiteral("\r\ntype=文字\r\nime=off\r\nmin=1\r\nmax=9"));
+                     InputParams{.formCaption = QStringLiteral("設定月"),
+                                 .labelCaption = QStringLiteral("設定月"),
+                                 .text = current,
+                                 .type = QStringLiteral("文字"),
+                                 .max = 9,
+                                 .min = 1}
+                         .toText());
     if (!kihon.okFlag)
         return;
     kihon.okFlag = false;
