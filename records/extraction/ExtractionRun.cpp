@@ -135,14 +135,16 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
     CaseSensitiveLike caseGuard(m_session);
     m_session.runInTransaction([&] {
         m_session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + w);
-        m_session.exec(QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS SELECT * FROM ") + source
-                       + QStringLiteral(" WHERE 1 = 0"));
+        // The work table and the copy name the same columns, in one order.
+        const QStringList columns = m_session.columns(source);
+        m_session.exec(QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS SELECT ") + columns.join(u',')
+                       + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE 1 = 0"));
         // The copy sets the mark as it copies: one pass over the rows, not a
         // copy followed by an UPDATE of every copied row. Without all-must-
         // match every row is copied and the condition decides the mark.
         QStringList selected;
         QVariantList selectValues;
-        for (const QString &column : m_session.columns(source)) {
+        for (const QString &column : columns) {
             if (column.compare(kMark, Qt::CaseInsensitive) != 0) {
                 selected << column;
             } else if (copyAll && !condition.isEmpty()) {
