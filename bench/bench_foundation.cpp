@@ -369,8 +369,7 @@ void measure(int runs)
         // Field definitions: the load of every activation, and one query.
         const double definitions = timed(runs * 5, [] { LoadOwnDefinitions(); });
         const double oneQuery = timed(runs * 5, [&] {
-            s.scalar(QStringLiteral("SELECT memo1 FROM set_t WHERE key = ? AND s = ? ORDER BY idno"),
-                     {QStringLiteral("定義設定"), kComputer});
+            SettingsRows(s).textOf(settingkey::Definition, kComputer, QStringLiteral("memo1"));
         });
         row(QStringLiteral("field definitions load"), ms(definitions), QStringLiteral("one query ") + ms(oneQuery));
 

@@ -9,6 +9,7 @@
 // PostgreSQL runs when a server is given, as in the other benches.
 
 #include "BenchInstallation.h"
+#include "core/data/SettingsRows.h"
 
 #include "core/admin/OperationLogWindow.h"
 #include "core/widgets/RuntimeControls.h"
@@ -39,9 +40,8 @@ void measure(int runs, int logs)
     DbSession &s = dataModule.session();
     const int last = s.scalar(QStringLiteral("SELECT MAX(hizuke) FROM log_t")).toInt();
     // The year view from January, on the generator's last year.
-    s.exec(QStringLiteral("DELETE FROM set_t WHERE key = '補助定義'"));
-    s.exec(QStringLiteral("INSERT INTO set_t (key, memo1) VALUES ('補助定義', ?)"),
-           {QStringLiteral("[設定]\r\n表示形式=4\r\n年間月=1\r\n週=1\r\n時間読み=1")});
+    SettingsRows(s).upsertKeyed(settingkey::AuxDefinition, QStringLiteral("memo1"),
+                                QStringLiteral("[設定]\r\n表示形式=4\r\n年間月=1\r\n週=1\r\n時間読み=1"));
     kihon.today = last;
     const int from = (last / 10000) * 10000 + 101;
     const int to = (last / 10000) * 10000 + 1231;
