@@ -71,10 +71,7 @@ TYoteiF::TYoteiF(QWidget *parent)
 {
     StopSpeech();
     setWindowState(Qt::WindowMaximized);
-    Timer2 = new QTimer(this);
-    Timer2->setInterval(5000);
-    connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
-    m_reconnector.setWaits(false);
+    Timer2 = &m_poll.timer();
 
     Grid1 = new SpokenGrid(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
@@ -114,8 +111,7 @@ TYoteiF::TYoteiF(QWidget *parent)
                 m_patientName = value;
     }
     setPeriodAround(todayYmd());
-    if (AD4->mode() == 1 || AD4->mode() == 2)
-        Timer2->start();
+    m_poll.startWhenShared();
     DataHyoji(0);
     sejyututenkighyoji(1);
     speakCurrentRow(QString());
@@ -782,100 +778,56 @@ void TYoteiF::KakuDaiHenkoCon(int tag, QString &changeText)
 
 // ---- the mailbox ------------------------------------------------------------
 
-void TYoteiF::Timer2Timer()
+void TYoteiF::noticeRead(const QString &mailbox)
 {
-    if (!kihon.connected) {
-        // Polling waits for the connection to come back; a server is
-        // reached off the GUI thread before the session is reopened.
-        m_reconnector.tick(AppContext::instance().clock().now());
-        return;
-    }
-    if (m_mailboxReading)
-        return;
-    m_mailboxReading = true;
-    AD4->readOwnMailbox(this, DBSeti.computerSettingName, [this](const BackgroundPoll::Outcome &read) {
-        m_mailboxReading = false;
-        mailboxRead(read);
-    });
-}
-
-void TYoteiF::connectionLost()
-{
-    // Said once per loss, by whichever window notices it first.
-    if (!AD4->noteConnectionLost())
-        return;
-    const bool running = Timer2->isActive();
-    Timer2->stop();
-    dialogs().message(QStringLiteral("切断されました。"), words::Confirm);
-    if (running)
-        Timer2->start();
-}
-
-void TYoteiF::mailboxRead(const BackgroundPoll::Outcome &read)
-{
-    if (!kihon.connected)
-        return;
-    if (!read.ok) {
-        connectionLost();
-        return;
-    }
-    try {
-        SettingsRows rows(AD4->session(), DBSeti.computerSettingName);
-        const QString mailbox = read.value.toString();
-        if (mailbox.isEmpty())
-            return;
-        rows.clearOwnMailboxIf(mailbox);
-        switch (appointmentbook::pollAction(mailbox)) {
-        case appointmentbook::PollAction::Select:
-            LoadSingleEtcList(QStringLiteral("clist2"));
-            LoadEtcLists();
+    switch (appointmentbook::pollAction(mailbox)) {
+    case appointmentbook::PollAction::Select:
+        LoadSingleEtcList(QStringLiteral("clist2"));
+        LoadEtcLists();
+        DataHyoji(currentYoteiid());
+        if (kihon.noticeSpeech)
+            voice(QStringLiteral("選択データ更新"));
+        break;
+    case appointmentbook::PollAction::Appointment: {
+        // A notice names the appointment or the date it concerns; a
+        // deleted appointment names neither, so the book refreshes then.
+        int date = appointmentbook::noticeDate(mailbox);
+        const int id = StrToIntSafe(GetCommaItem(mailbox, 4));
+        if (date == 0 && id > 0)
+            date = AppointmentQueries(AD4->session()).appointmentDate(id);
+        const bool deleted = mailbox.contains(QStringLiteral("削除"));
+        if ((date >= DisplayPeriodFrom && date <= DisplayPeriodTo) || (deleted && date == 0)
+            || m_rows.end() != std::find_if(m_rows.begin(), m_rows.end(),
+                                            [id](const AppointmentRow &r) { return id > 0 && r.yoteiid == id; })) {
             DataHyoji(currentYoteiid());
             if (kihon.noticeSpeech)
-                voice(QStringLiteral("選択データ更新"));
-            break;
-        case appointmentbook::PollAction::Appointment: {
-            // A notice names the appointment or the date it concerns; a
-            // deleted appointment names neither, so the book refreshes then.
-            int date = appointmentbook::noticeDate(mailbox);
-            const int id = StrToIntSafe(GetCommaItem(mailbox, 4));
-            if (date == 0 && id > 0)
-                date = AppointmentQueries(AD4->session()).appointmentDate(id);
-            const bool deleted = mailbox.contains(QStringLiteral("削除"));
-            if ((date >= DisplayPeriodFrom && date <= DisplayPeriodTo) || (deleted && date == 0)
-                || m_rows.end() != std::find_if(m_rows.begin(), m_rows.end(),
-                                                [id](const AppointmentRow &r) { return id > 0 && r.yoteiid == id; })) {
-                DataHyoji(currentYoteiid());
-                if (kihon.noticeSpeech)
-                    voice(QStringLiteral("データ更新"));
-            }
-            break;
+                voice(QStringLiteral("データ更新"));
         }
-        case appointmentbook::PollAction::PatientDeleted: {
-            // Rows of a patient deleted elsewhere lose their patient: the
-            // book must neither show nor post to them.
-            const int kkid = appointmentbook::noticeDeletedPatient(mailbox);
-            if (kkid == m_patientId
-                || std::any_of(m_rows.begin(), m_rows.end(), [kkid](const AppointmentRow &r) { return r.kkid == kkid; })) {
-                if (kkid == m_patientId)
-                    m_patientName.clear();
-                DataHyoji(currentYoteiid());
-                if (kihon.noticeSpeech)
-                    voice(QStringLiteral("データ更新"));
-            }
-            break;
-        }
-        case appointmentbook::PollAction::Restore:
-            Timer2->stop();
-            dialogs().message(QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"), words::Confirm);
-            // The data were replaced: appointments shown may be gone.
+        break;
+    }
+    case appointmentbook::PollAction::PatientDeleted: {
+        // Rows of a patient deleted elsewhere lose their patient: the
+        // book must neither show nor post to them.
+        const int kkid = appointmentbook::noticeDeletedPatient(mailbox);
+        if (kkid == m_patientId
+            || std::any_of(m_rows.begin(), m_rows.end(), [kkid](const AppointmentRow &r) { return r.kkid == kkid; })) {
+            if (kkid == m_patientId)
+                m_patientName.clear();
             DataHyoji(currentYoteiid());
-            Timer2->start();
-            break;
-        case appointmentbook::PollAction::None:
-            break;
+            if (kihon.noticeSpeech)
+                voice(QStringLiteral("データ更新"));
         }
-    } catch (const DatabaseError &) {
-        connectionLost();
+        break;
+    }
+    case appointmentbook::PollAction::Restore:
+        m_poll.holdWhile([this] {
+            dialogs().message(QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"), words::Confirm);
+        });
+        // The data were replaced: appointments shown may be gone.
+        DataHyoji(currentYoteiid());
+        break;
+    case appointmentbook::PollAction::None:
+        break;
     }
 }
 

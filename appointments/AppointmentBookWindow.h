@@ -11,8 +11,7 @@
 
 #include "appointments/AppointmentBook.h"
 #include "appointments/AppointmentQueries.h"
-#include "core/data/BackgroundPoll.h"
-#include "core/data/Reconnector.h"
+#include "core/data/MailboxPoll.h"
 #include "core/widgets/SpokenWindow.h"
 
 #include <QList>
@@ -43,7 +42,7 @@ public:
     void Touroku_Hizuke_Move(bool down);
     void KakuDaiHenkoCon(int tag, QString &changeText);
     void sejyututenkighyoji(int row);
-    void Timer2Timer();
+    void Timer2Timer() { m_poll.tick(); }
 
     // What the window shows and keeps (for the tests and the speech).
     SpokenGrid *Grid1 = nullptr;
@@ -111,11 +110,9 @@ private:
     bool m_patientChanged = false;
     QString m_remark;
     QString m_changeText;
-    void mailboxRead(const BackgroundPoll::Outcome &read);
-    void connectionLost();
+    void noticeRead(const QString &mailbox);
     // A read of the mailbox still waiting on the server.
-    bool m_mailboxReading = false;
-    Reconnector m_reconnector;
+    MailboxPoll m_poll{[this](const QString &notice) { noticeRead(notice); }, this};
     bool m_speakAfterCommand = true;
     bool m_settingWidths = false;
 };

@@ -1,5 +1,6 @@
 #include "core/admin/FieldDefinitionEditorWindow.h"
 
+#include "core/admin/EditorGridMoves.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
@@ -302,39 +303,14 @@ bool TCTeigiSetF::keyDown(QWidget *receiver, QKeyEvent *event)
     const int rows = m_editor.rowCount();
     const int last = m_editor.lastSelectableColumn();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const EditorGridMoves moves{rows, last, kTopEdge,
+                                [this](int col, int rw) { moveCursor(col, rw); },
+                                [this](const QString &prefix) { speakRow(prefix); },
+                                [this](int rw, int col) { return m_editor.cellSpeech(rw, col); },
+                                [this](const QString &text) { voice(text); }};
+    if (moves.arrow(event->key(), r, c))
+        return true;
     switch (event->key()) {
-    case Qt::Key_Up:
-        if (r <= 1) {
-            speakRow(kTopEdge);
-        } else {
-            moveCursor(c, r - 1);
-            speakRow(QString());
-        }
-        return true;
-    case Qt::Key_Down:
-        if (r >= rows) {
-            speakRow(words::BottomEdge);
-        } else {
-            moveCursor(c, r + 1);
-            speakRow(QString());
-        }
-        return true;
-    case Qt::Key_Left:
-        if (c <= 0) {
-            voice(words::LeftEdge + m_editor.cellSpeech(r, 0));
-        } else {
-            moveCursor(c - 1, r);
-            voice(m_editor.cellSpeech(r, c - 1));
-        }
-        return true;
-    case Qt::Key_Right:
-        if (c >= last) {
-            voice(words::RightEdge + m_editor.cellSpeech(r, c));
-        } else {
-            moveCursor(c + 1, r);
-            voice(m_editor.cellSpeech(r, c + 1));
-        }
-        return true;
     case Qt::Key_Home:
         if (ctrl) {
             moveCursor(0, 1);

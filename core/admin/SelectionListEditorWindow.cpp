@@ -1,5 +1,6 @@
 #include "core/admin/SelectionListEditorWindow.h"
 
+#include "core/admin/EditorGridMoves.h"
 #include "core/admin/SelectionListEditorQueries.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
@@ -278,6 +279,13 @@ bool TCetcselectF::keyDown(QWidget *receiver, QKeyEvent *event)
     const int rows = m_editor.rowCount();
     const int lastColumn = int(m_editor.columns().size()) - 1;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const EditorGridMoves moves{rows, lastColumn - 1, words::TopEdge,
+                                [this](int col, int rw) { moveCursor(col, rw); },
+                                [this](const QString &prefix) { speakRow(prefix); },
+                                [this](int rw, int col) { return m_editor.cellSpeech(rw, col); },
+                                [this](const QString &text) { voice(text); }};
+    if (moves.arrow(event->key(), r, c))
+        return true;
     switch (event->key()) {
     case Qt::Key_Escape:
         if (!m_editor.changed()) {
@@ -292,38 +300,6 @@ bool TCetcselectF::keyDown(QWidget *receiver, QKeyEvent *event)
     case Qt::Key_F1:
         ShowTopicHelp(helpTopic());
         speakRow(windowTitle());
-        return true;
-    case Qt::Key_Up:
-        if (r <= 1) {
-            speakRow(words::TopEdge);
-        } else {
-            moveCursor(c, r - 1);
-            speakRow(QString());
-        }
-        return true;
-    case Qt::Key_Down:
-        if (r >= rows) {
-            speakRow(words::BottomEdge);
-        } else {
-            moveCursor(c, r + 1);
-            speakRow(QString());
-        }
-        return true;
-    case Qt::Key_Left:
-        if (c <= 0) {
-            voice(words::LeftEdge + m_editor.cellSpeech(r, 0));
-        } else {
-            moveCursor(c - 1, r);
-            voice(m_editor.cellSpeech(r, c - 1));
-        }
-        return true;
-    case Qt::Key_Right:
-        if (c >= lastColumn - 1) {
-            voice(words::RightEdge + m_editor.cellSpeech(r, c));
-        } else {
-            moveCursor(c + 1, r);
-            voice(m_editor.cellSpeech(r, c + 1));
-        }
         return true;
     case Qt::Key_Home:
         if (ctrl) {

@@ -139,11 +139,7 @@ TMainF::TMainF(QWidget *parent)
     }
 
     // Creation: the poll runs in server and client modes only.
-    m_timer2.setInterval(5000);
-    connect(&m_timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
-    m_reconnector.setWaits(false);
-    if (AD4->mode() > 0)
-        m_timer2.start();
+    m_poll.startWhenShared();
     m_currentGrid = 1;
     kihon.recentMonthsChoice = 0;
     buildRuntimeMenus();
@@ -492,7 +488,7 @@ bool TMainF::eventFilter(QObject *watched, QEvent *event)
 
 void TMainF::closeEvent(QCloseEvent *event)
 {
-    m_timer2.stop();
+    m_poll.timer().stop();
     kihon.quickExtractionActive = false;
     SpokenDialog::closeEvent(event);
 }
@@ -516,101 +512,47 @@ void TMainF::reloadLists()
     updateEnables();
 }
 
-void TMainF::Timer2Timer()
+void TMainF::noticeRead(const QString &notice)
 {
-    if (AD4->mode() == 0)
-        return;
-    if (!kihon.connected) {
-        // Polling waits for the connection to come back; a server is
-        // reached off the GUI thread before the session is reopened.
-        m_reconnector.tick(AppContext::instance().clock().now());
-        return;
+    StopSpeech();
+    PollGridState state;
+    state.mode = AD4->mode();
+    state.patientId = cursorKey(1).patientId;
+    state.complaintId = cursorKey(2).complaintId;
+    state.treatmentId = cursorKey(3).treatmentId;
+    const PollDecision d = decidePollNotice(notice, state);
+    switch (d.action) {
+    case PollAction::ReloadFiscalLock:
+        AD4->nendojikokuset();
+        break;
+    case PollAction::ReloadLists:
+        reloadLists();
+        break;
+    case PollAction::RefillPatients:
+        DataHyoji(d.selectId, 0, 0, 1);
+        break;
+    case PollAction::RefillComplaints:
+        DataHyoji(d.selectId, d.patientId, 0, 2);
+        if (m_keys[1].isEmpty())
+            clearGrid(3);
+        updateEnables();
+        break;
+    case PollAction::RefillTreatments:
+        DataHyoji(d.selectId, d.patientId, d.complaintId, 3);
+        break;
+    case PollAction::RestoreNotice:
+        m_poll.holdWhile([] { AppContext::instance().dialogs().message(kRestoreMessage, QStringLiteral("確認")); });
+        // The data were replaced: rows shown may be gone.
+        reloadLists();
+        break;
+    case PollAction::None:
+        break;
     }
-    if (m_mailboxReading)
-        return;
-    m_mailboxReading = true;
-    const QString computer = DBSeti.computerSettingName;
-    const int mode = AD4->mode();
-    AD4->polls().run(
-        AD4->session(), this,
-        [computer, mode](DbSession &session) { return QVariant(ChangeNoticeService(session, computer, mode).readOwn()); },
-        [this](const BackgroundPoll::Outcome &read) {
-            m_mailboxReading = false;
-            mailboxRead(read);
-        });
-}
-
-void TMainF::connectionLost()
-{
-    // Said once per loss, by whichever window notices it first; ticks
-    // only try to connect until it is back.
-    if (!AD4->noteConnectionLost())
-        return;
-    const bool running = m_timer2.isActive();
-    m_timer2.stop();
-    AppContext::instance().dialogs().message(kDisconnected, QStringLiteral("確認"));
-    if (running)
-        m_timer2.start();
-}
-
-void TMainF::mailboxRead(const BackgroundPoll::Outcome &read)
-{
-    if (!kihon.connected)
-        return;
-    if (!read.ok) {
-        connectionLost();
-        return;
-    }
-    try {
-        ChangeNoticeService mailbox(AD4->session(), DBSeti.computerSettingName, AD4->mode());
-        const QString notice = read.value.toString();
-        if (notice.isEmpty())
-            return;
-        StopSpeech();
-        mailbox.clearOwnIf(notice);
-        PollGridState state;
-        state.mode = AD4->mode();
-        state.patientId = cursorKey(1).patientId;
-        state.complaintId = cursorKey(2).complaintId;
-        state.treatmentId = cursorKey(3).treatmentId;
-        const PollDecision d = decidePollNotice(notice, state);
-        switch (d.action) {
-        case PollAction::ReloadFiscalLock:
-            AD4->nendojikokuset();
-            break;
-        case PollAction::ReloadLists:
-            reloadLists();
-            break;
-        case PollAction::RefillPatients:
-            DataHyoji(d.selectId, 0, 0, 1);
-            break;
-        case PollAction::RefillComplaints:
-            DataHyoji(d.selectId, d.patientId, 0, 2);
-            if (m_keys[1].isEmpty())
-                clearGrid(3);
-            updateEnables();
-            break;
-        case PollAction::RefillTreatments:
-            DataHyoji(d.selectId, d.patientId, d.complaintId, 3);
-            break;
-        case PollAction::RestoreNotice:
-            m_timer2.stop();
-            AppContext::instance().dialogs().message(kRestoreMessage, QStringLiteral("確認"));
-            // The data were replaced: rows shown may be gone.
-            reloadLists();
-            m_timer2.start();
-            break;
-        case PollAction::None:
-            break;
-        }
-        const QString text = pollAnnouncement(notice, d, !m_keys[m_currentGrid - 1].isEmpty());
-        if (!text.isEmpty() && kihon.noticeSpeech)
-            AD4->Voice(text);
-        afterRefillMenus();
-        markMenus();
-    } catch (const DatabaseError &) {
-        connectionLost();
-    }
+    const QString text = pollAnnouncement(notice, d, !m_keys[m_currentGrid - 1].isEmpty());
+    if (!text.isEmpty() && kihon.noticeSpeech)
+        AD4->Voice(text);
+    afterRefillMenus();
+    markMenus();
 }
 
 void registerDataTableWindow()

@@ -9,8 +9,7 @@
 // The menu bar carries every command by its Tag (HensyuCon); the rules of
 // the commands live in DataTableCommands, the window applies them.
 
-#include "core/data/BackgroundPoll.h"
-#include "core/data/Reconnector.h"
+#include "core/data/MailboxPoll.h"
 #include "core/widgets/SpokenWindow.h"
 #include "records/datatable/DataTableCommands.h"
 #include "records/datatable/DataTableQueries.h"
@@ -51,7 +50,7 @@ public:
     void GamenBukatu();
     void CellClickYomiage(int row, int column);
     void GridYmiageCon(const QString &prefix);
-    void Timer2Timer();
+    void Timer2Timer() { m_poll.tick(); }
 
     SpokenGrid *grid(int n) const;
     int currentGrid() const { return m_currentGrid; }
@@ -60,7 +59,7 @@ public:
     const GridColumns &gridColumns(int n) const { return m_columns[n - 1]; }
     // The key of the cursor row of grid n (all zero for an empty grid).
     DataTableRowKey cursorKey(int n) const;
-    QTimer &timer2() { return m_timer2; }
+    QTimer &timer2() { return m_poll.timer(); }
     int markCount() const { return m_markCount; }
 
     // Commands by Tag: menu clicks and keys alike.
@@ -140,13 +139,9 @@ private:
     int m_markCount = 0;
     bool m_refreshing = false;
     bool m_sizing = false;
-    void mailboxRead(const BackgroundPoll::Outcome &read);
-    void connectionLost();
-    // A read of the mailbox still waiting on the server.
-    bool m_mailboxReading = false;
-    Reconnector m_reconnector;
+    void noticeRead(const QString &notice);
     QString m_captionPrefix;
-    QTimer m_timer2;
+    MailboxPoll m_poll{[this](const QString &notice) { noticeRead(notice); }, this};
     QMenuBar *m_menuBar = nullptr;
     QString m_receiptItems;   // print item lists of the receipts and the addresses
     QString m_addressItems;

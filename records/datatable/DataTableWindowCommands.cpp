@@ -462,10 +462,10 @@ void TMainF::recordCommand(int tag, bool &speak)
     // Where the cursor goes should the record be deleted in the form.
     const int afterDeletion = neighbourId(n);
     kihon.okFlag = false;
-    m_timer2.stop();
+    m_poll.timer().stop();
     openForm(request.kind, request.text);
     if (AD4->mode() > 0)
-        m_timer2.start();
+        m_poll.timer().start();
     if (!kihon.okFlag)
         return;
     kihon.quickExtractionListFlag = true;
@@ -539,7 +539,7 @@ void TMainF::simpleExtraction()
     }
     kihon.okFlag = false;
     if (AD4->mode() > 0)
-        m_timer2.start();
+        m_poll.timer().start();
 }
 
 void TMainF::selectGrid1Row(int row)

@@ -120,11 +120,7 @@ TTelF::TTelF(QWidget *parent)
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int size) { storeWidth(column, size); });
 
-    m_timer2.setInterval(5000);
-    connect(&m_timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
-    m_reconnector.setWaits(false);
-    if (AD4->mode() == 1 || AD4->mode() == 2)
-        m_timer2.start();
+    m_poll.startWhenShared();
 
     GridSet();
     LoadEtcLists();
@@ -506,7 +502,7 @@ void TTelF::recordCommand(int tag)
     kihon.handOverNumber = 5;
     kihon.okFlag = false;
     // The input form's own notices must not refill the list under it.
-    m_timer2.stop();
+    m_poll.timer().stop();
     AD4->EtcFormOpen(QStringLiteral("入力フォーム"), RecordFormText(tag, idno, m_columns.copyField));
     if (kihon.okFlag) {
         kihon.okFlag = false;
@@ -515,7 +511,7 @@ void TTelF::recordCommand(int tag)
         setWindowTitle(Caption(title(), rowCount(), 0));
     }
     if (AD4->mode() > 0)
-        m_timer2.start();
+        m_poll.timer().start();
 }
 
 void TTelF::simpleExtraction()
@@ -584,91 +580,35 @@ void TTelF::insatuClick(QAction *item)
 
 // ---- the mailbox ---------------------------------------------------------------
 
-void TTelF::Timer2Timer()
+void TTelF::noticeRead(const QString &notice)
 {
-    if (AD4->mode() == 0)
-        return;
-    if (!kihon.connected) {
-        // No read while disconnected; a server is reached off the GUI
-        // thread, and the next tick after it answers reads again.
-        m_reconnector.tick(AppContext::instance().clock().now());
-        return;
+    const NoticeAction action = DecideNotice(notice);
+    switch (action) {
+    case NoticeAction::ReloadLists: {
+        LoadEtcLists();
+        // The list-coded cells are formatted again from the new lists.
+        DataHyoji(cursorTelid());
+        break;
     }
-    if (m_mailboxReading)
-        return;
-    m_mailboxReading = true;
-    const QString computer = DBSeti.computerSettingName;
-    const int mode = AD4->mode();
-    AD4->polls().run(
-        AD4->session(), this,
-        [computer, mode](DbSession &session) { return QVariant(ChangeNoticeService(session, computer, mode).readOwn()); },
-        [this](const BackgroundPoll::Outcome &read) {
-            m_mailboxReading = false;
-            mailboxRead(read);
-        });
-}
-
-void TTelF::connectionLost()
-{
-    // Said once per loss by whichever window notices first; the timer
-    // waits while the box is open, so no second box stacks on it.
-    if (!AD4->noteConnectionLost())
-        return;
-    const bool running = m_timer2.isActive();
-    m_timer2.stop();
-    AppContext::instance().dialogs().message(kDisconnected, QStringLiteral("確認"));
-    if (running)
-        m_timer2.start();
-}
-
-void TTelF::mailboxRead(const BackgroundPoll::Outcome &read)
-{
-    if (!kihon.connected)
-        return;
-    if (!read.ok) {
-        connectionLost();
-        return;
+    case NoticeAction::Refill:
+        DataHyoji(cursorTelid());
+        break;
+    case NoticeAction::Restore:
+        m_poll.holdWhile([] { AppContext::instance().dialogs().message(kRestoreMessage, QStringLiteral("確認")); });
+        break;
+    case NoticeAction::None:
+        break;
     }
-    try {
-        const QString notice = read.value.toString();
-        if (notice.isEmpty())
-            return;
-        ChangeNoticeService(AD4->session(), DBSeti.computerSettingName, AD4->mode()).clearOwnIf(notice);
-        const NoticeAction action = DecideNotice(notice);
-        switch (action) {
-        case NoticeAction::ReloadLists: {
-            LoadEtcLists();
-            // The list-coded cells are formatted again from the new lists.
-            DataHyoji(cursorTelid());
-            break;
-        }
-        case NoticeAction::Refill:
-            DataHyoji(cursorTelid());
-            break;
-        case NoticeAction::Restore: {
-            const bool running = m_timer2.isActive();
-            m_timer2.stop();
-            AppContext::instance().dialogs().message(kRestoreMessage, QStringLiteral("確認"));
-            if (running)
-                m_timer2.start();
-            break;
-        }
-        case NoticeAction::None:
-            break;
-        }
-        const QString text = NoticeAnnouncement(action);
-        if (!text.isEmpty() && kihon.noticeSpeech) {
-            StopSpeech();
-            AD4->Voice(text);
-        }
-    } catch (const DatabaseError &) {
-        connectionLost();
+    const QString text = NoticeAnnouncement(action);
+    if (!text.isEmpty() && kihon.noticeSpeech) {
+        StopSpeech();
+        AD4->Voice(text);
     }
 }
 
 void TTelF::closeEvent(QCloseEvent *event)
 {
-    m_timer2.stop();
+    m_poll.timer().stop();
     kihon.quickExtractionActive = false;
     SpokenDialog::closeEvent(event);
 }

@@ -8,8 +8,7 @@
 // client modes and refreshes the list when another computer changed it.
 // The rules live in PhoneBook and PhoneBookQueries.
 
-#include "core/data/BackgroundPoll.h"
-#include "core/data/Reconnector.h"
+#include "core/data/MailboxPoll.h"
 #include "core/widgets/SpokenWindow.h"
 #include "records/phonebook/PhoneBookQueries.h"
 
@@ -38,14 +37,14 @@ public:
     // Refills the list; the cursor rests on the entry selectId, else on the first row.
     void DataHyoji(int selectId);
     void HensyuCon(int tag);
-    void Timer2Timer();
+    void Timer2Timer() { m_poll.tick(); }
 
     SpokenGrid *grid() const { return m_grid; }
     int rowCount() const { return int(m_keys.size()); }
     int markCount() const { return m_markCount; }
     int cursorTelid() const;
     const PhoneBookColumns &columns() const { return m_columns; }
-    QTimer &timer2() { return m_timer2; }
+    QTimer &timer2() { return m_poll.timer(); }
     QMenuBar *mainMenu() const { return m_menuBar; }
     QAction *menuItem(const QString &name) const;
     QMenu *submenu(const QString &name) const;
@@ -72,8 +71,7 @@ private:
     bool cellWidth();
     void toggleQuickSearch(QAction *item);
     void saveSettings();
-    void mailboxRead(const BackgroundPoll::Outcome &read);
-    void connectionLost();
+    void noticeRead(const QString &notice);
     QString title() const;
 
     PhoneBookQueries m_queries;
@@ -84,10 +82,7 @@ private:
     QString m_printItems;
     int m_markCount = 0;
     bool m_sizing = false;
-    bool m_mailboxReading = false;
-    bool m_lossShown = false;
-    Reconnector m_reconnector;
-    QTimer m_timer2;
+    MailboxPoll m_poll{[this](const QString &notice) { noticeRead(notice); }, this};
 };
 
 // Registers the phone book and the dial window with the dispatcher.
