@@ -296,7 +296,7 @@ int noticeDeletedPatient(const QString &mailbox)
 
 int noticeDate(const QString &mailbox)
 {
-    return GetCommaItem(mailbox, 1) == QStringLiteral("削除予定") ? StrToIntSafe(GetCommaItem(mailbox, 2)) : 0;
+    return parseChangeNotice(mailbox).timeline;
 }
 
 } // namespace appointmentbook

@@ -2,6 +2,8 @@
 
 #include "appointments/PostingChoiceWindow.h"
 #include "appointments/AppointmentPosting.h"
+#include "core/data/ChangeNotices.h"
+#include "core/data/FormRequests.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
@@ -104,8 +106,9 @@ TYoteiF::TYoteiF(QWidget *parent)
 
     const QString parameters = parameterText();
     if (!parameters.isEmpty()) {
-        m_patientId = StrToIntSafe(GetSectionValue(parameters, QStringLiteral("設定"), QStringLiteral("id")));
-        m_scope = GetSectionValue(parameters, QStringLiteral("設定"), QStringLiteral("患者"));
+        const AppointmentBookRequest request = AppointmentBookRequest::fromText(parameters);
+        m_patientId = request.patientId;
+        m_scope = request.scope;
         for (const auto &[name, value] : AppointmentQueries(AD4->session()).contactFields(1, m_patientId))
             if (name == u"namae1")
                 m_patientName = value;
@@ -792,7 +795,7 @@ void TYoteiF::noticeRead(const QString &mailbox)
         // A notice names the appointment or the date it concerns; a
         // deleted appointment names neither, so the book refreshes then.
         int date = appointmentbook::noticeDate(mailbox);
-        const int id = StrToIntSafe(GetCommaItem(mailbox, 4));
+        const int id = parseChangeNotice(mailbox).id;
         if (date == 0 && id > 0)
             date = AppointmentQueries(AD4->session()).appointmentDate(id);
         const bool deleted = mailbox.contains(QStringLiteral("削除"));

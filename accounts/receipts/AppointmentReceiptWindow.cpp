@@ -3,6 +3,7 @@
 #include "accounts/receipts/ReceiptQueries.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
+#include "core/data/FormRequests.h"
 #include "core/helpers/Dates.h"
 #include "core/speech/GridSpeech.h"
 #include "core/speech/Speech.h"
@@ -244,8 +245,7 @@ void TYotei_ryosyuSetF::Button1Click(int tag)
     for (int r = 1; r <= m_rows.size(); ++r)
         rows << receipt::AppointmentRow{Grid1->cell(1, r), Grid1->cell(2, r), Grid1->cell(3, r)};
     const QString data = receipt::AppointmentRecordData(rows, issuerEdit->text(), yearEdit->text());
-    kihon.printParameter = receipt::PrintKind + u',' + QString::number(layout.idno) + u','
-                           + receipt::AppointmentLayoutName;
+    kihon.printParameter = PrintJobParameter{receipt::PrintKind, layout.idno, receipt::AppointmentLayoutName}.toText();
     const PrintJobHandOver job =
         receipt::ReceiptPrintJob(receipt::AppointmentDefinitionText(layout.memo1), data, tag == 3);
     if (!job.ok) {

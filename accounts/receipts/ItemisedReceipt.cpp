@@ -1,5 +1,6 @@
 #include "accounts/receipts/ItemisedReceipt.h"
 
+#include "core/data/FormRequests.h"
 #include "core/helpers/Dates.h"
 #include "core/helpers/ParamText.h"
 #include "core/helpers/TextHelpers.h"
@@ -131,7 +132,7 @@ QString ItemisedPaper(int tag)
 
 QString ItemisedPrintParameter(int idno, const QString &paper)
 {
-    return kItemisedPrintKind + u',' + QString::number(idno) + u',' + paper;
+    return PrintJobParameter{kItemisedPrintKind, idno, paper}.toText();
 }
 
 QString ItemisedRecordData(const QList<ItemisedReceipt> &receipts, const QString &printDateText,

@@ -4,6 +4,7 @@
 #include "accounts/receipts/ReceiptQueries.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
+#include "core/data/FormRequests.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/Dates.h"
 #include "core/helpers/Files.h"
@@ -326,7 +327,7 @@ void TRyosyuSetF::insatuClick(receipt::Copies copies)
     fields.proviso = Edit3->text();
     fields.amount = Edit4->text();
     const QString data = receipt::ReceiptRecordData(fields, receipt::ReceiptCount(copies));
-    const int idno = StrToIntSafe(GetCommaItem(kihon.printParameter, 2));
+    const int idno = PrintJobParameter::fromText(kihon.printParameter).idno;
     const QString layout = AD4 ? ReceiptQueries(AD4->session()).layoutText(idno) : QString();
     const PrintJobHandOver job = receipt::ReceiptPrintJob(layout, data);
     if (!job.ok) {

@@ -185,6 +185,34 @@ RecordRequest RecordRequest::fromText(const QString &parameterText)
     return q;
 }
 
+QString AppointmentBookRequest::toText() const
+{
+    ParamWriter w;
+    w.put("id", patientId);
+    w.put("患者", scope);
+    return w.text();
+}
+
+AppointmentBookRequest AppointmentBookRequest::fromText(const QString &parameterText)
+{
+    const ParamReader r(parameterText);
+    return {r.number("id"), r.text("患者")};
+}
+
+QString PrintJobParameter::toText() const
+{
+    QString title = StripLineBreaks(name);
+    title.replace(u';', u'；');
+    title.replace(u',', u'，');
+    return kind + u',' + QString::number(idno) + u',' + title;
+}
+
+PrintJobParameter PrintJobParameter::fromText(const QString &parameterText)
+{
+    return {parameterText.section(u',', 0, 0), StrToIntSafe(ToAsciiForms(parameterText.section(u',', 1, 1))),
+            parameterText.section(u',', 2)};
+}
+
 QString InputParams::toText() const
 {
     ParamWriter w;

@@ -57,6 +57,30 @@ struct RecordRequest {
     bool operator==(const RecordRequest &) const = default;
 };
 
+// ---- the appointment book ("予定") -------------------------------------------
+struct AppointmentBookRequest {
+    int patientId = 0;   // id: the patient the book opens for
+    QString scope{};     // 患者: 全体 (every appointment) or 特定患者のみ
+
+    QString toText() const;
+    static AppointmentBookRequest fromText(const QString &parameterText);
+    bool operator==(const AppointmentBookRequest &) const = default;
+};
+
+// ---- a print job (the print parameter) --------------------------------------
+// "kind,idno,name": the layout's print kind, its '印刷設定' row and the name
+// shown; ";", "," and line breaks of the name become full-width or go, as
+// the menus' entry lists are cut at them.
+struct PrintJobParameter {
+    QString kind{};
+    int idno = 0;
+    QString name{};
+
+    QString toText() const;
+    static PrintJobParameter fromText(const QString &parameterText);
+    bool operator==(const PrintJobParameter &) const = default;
+};
+
 // ---- the input dialog ("インプット") ------------------------------------------
 struct InputParams {
     QString formCaption{};

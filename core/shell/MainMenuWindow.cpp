@@ -1,5 +1,6 @@
 #include "core/shell/MainMenuWindow.h"
 
+#include "core/data/FormRequests.h"
 #include "core/helpers/SpokenWords.h"
 
 #include "core/data/DataModule.h"
@@ -838,7 +839,7 @@ void TAMinmenuF::insatuClick(QAction *item)
     if (refusedBeforeLogin())
         return;
     const TPMeisyoData record = MenuItemRecord(item);
-    kihon.printParameter = record.key + u',' + QString::number(record.id) + u',' + record.name;
+    kihon.printParameter = PrintJobParameter{record.key, record.id, record.name}.toText();
     ExchangeString = record.id == 0 ? QString() : SettingsRows::current().printSettingText(record.id);
     HandOverText = GetSectionBlock(CommonPrintSettings, record.key, QStringLiteral("<>"));
     kihon.okFlag = false;

@@ -1,5 +1,6 @@
 #include "core/widgets/RuntimeControls.h"
 
+#include "core/data/FormRequests.h"
 #include "core/data/SettingsRows.h"
 
 #include "core/data/DataModule.h"
@@ -562,11 +563,7 @@ QList<PrintMenuEntry> PrintSettingRows(const QString &kind)
 
 QString PrintMenuEntryText(const PrintMenuEntry &entry)
 {
-    // The entry list is cut at ";" and ","; a title must not carry them or a break.
-    QString title = StripLineBreaks(entry.title);
-    title.replace(u';', u'；');
-    title.replace(u',', u'，');
-    return entry.kind + u',' + QString::number(entry.idno) + u',' + title;
+    return PrintJobParameter{entry.kind, entry.idno, entry.title}.toText();
 }
 
 void BuildPrintSettingsMenu(QMenu *menuItem, QString &entryList, const MenuClickHandler &onClick)

@@ -2,6 +2,7 @@
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
+#include "core/data/FormRequests.h"
 #include "core/data/SettingsRows.h"
 #include "core/helpers/ParamText.h"
 #include "core/widgets/RuntimeControls.h"
@@ -90,8 +91,9 @@ PrintJobHandOver PreparePrintJob(const QString &printParameter, const QString &r
                                  const std::function<QString(int idno)> &definitionOfRow, bool printChangeMode)
 {
     PrintJobHandOver job;
-    const QString kind = GetCommaItem(printParameter, 1);
-    const int idno = StrToIntSafe(GetCommaItem(printParameter, 2));
+    const PrintJobParameter parameter = PrintJobParameter::fromText(printParameter);
+    const QString kind = parameter.kind;
+    const int idno = parameter.idno;
     job.handOver = recordData;
     job.windowKind = printChangeMode ? QStringLiteral("印刷設定") : QStringLiteral("印刷");
     if (kind.isEmpty() || idno <= 0)

@@ -205,9 +205,9 @@ FormRequest formRequest(int tag, const GridsView &view, const QList<ContactField
     case 29:
     case 30:
         return {QStringLiteral("予定"),
-                QStringLiteral("[設定]\r\nid=") + QString::number(view.rows(1) > 0 ? view.at(1).patientId : 0)
-                    + kCrLf + QStringLiteral("患者=")
-                    + (tag == 29 ? QStringLiteral("全体") : QStringLiteral("特定患者のみ"))};
+                AppointmentBookRequest{view.rows(1) > 0 ? view.at(1).patientId : 0,
+                                       tag == 29 ? QStringLiteral("全体") : QStringLiteral("特定患者のみ")}
+                    .toText()};
     case 201:
         return {QStringLiteral("チェック変更表"), QString::number(grid)};
     default:

@@ -3,6 +3,7 @@
 
 #include "records/datatable/DataTableWindow.h"
 
+#include "core/data/FormRequests.h"
 #include "core/data/SettingsRows.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
@@ -745,7 +746,7 @@ void TMainF::insatuClick(QAction *item)
     int idno = 0;
     QString memo;
     AD4->Setjyohosyutoku(QStringLiteral("印刷設定"), QStringLiteral("領収設定"), caption, idno, memo);
-    kihon.printParameter = QStringLiteral("領収設定,") + QString::number(idno) + u',' + caption;
+    kihon.printParameter = PrintJobParameter{QStringLiteral("領収設定"), idno, caption}.toText();
     const QString name = m_queries.patientName(cursorKey(1).patientId);
     kihon.receiptRecordText.clear();
     const QString treatmentTitle = TeigiGdat[3].windowTitle;

@@ -2,11 +2,9 @@
 
 #include "records/phonebook/PhoneBook.h"
 
-namespace quenlar::phonebook {
+#include "core/data/FormRequests.h"
 
-namespace {
-const QString kCrLf = QStringLiteral("\r\n");
-}
+namespace quenlar::phonebook {
 
 QList<MenuEntry> MenuTable(const QString &editTitle)
 {
@@ -59,9 +57,8 @@ QString RecordFormText(int tag, int idno, bool cellCopy)
 {
     const QStringList commands{QStringLiteral("追加"), QStringLiteral("訂正"), QStringLiteral("閲覧"), QStringLiteral("追加")};
     const QString command = commands.value(tag - 1);
-    return QStringLiteral("[設定]") + kCrLf + QStringLiteral("命令=") + command + kCrLf + QStringLiteral("gindex=5")
-        + kCrLf + QStringLiteral("idno=") + QString::number(tag == 1 ? 0 : idno) + kCrLf + QStringLiteral("セルコピー=")
-        + (tag == 4 && cellCopy ? QStringLiteral("する") : QString());
+    return RecordRequest{.command = command, .gindex = 5, .idno = tag == 1 ? 0 : idno, .cellCopy = tag == 4 && cellCopy}
+        .toText();
 }
 
 NoticeAction DecideNotice(const QString &notice)

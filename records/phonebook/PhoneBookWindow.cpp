@@ -2,6 +2,7 @@
 
 #include "records/phonebook/PhoneBookWindow.h"
 
+#include "core/data/FormRequests.h"
 #include "core/data/ChangeNotices.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
@@ -517,7 +518,7 @@ void TTelF::recordCommand(int tag)
 void TTelF::simpleExtraction()
 {
     kihon.quickExtractionListFlag = false;
-    AD4->EtcFormOpen(QStringLiteral("簡易抽出"), QStringLiteral("[設定]\r\ngindex=5"));
+    AD4->EtcFormOpen(QStringLiteral("簡易抽出"), RecordRequest{.gindex = 5}.toText());
     if (kihon.quickExtractionListFlag) {
         DataHyoji(kihon.lastAddedId);
         setWindowTitle(Caption(title(), rowCount(), 0));

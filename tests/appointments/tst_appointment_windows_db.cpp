@@ -204,8 +204,7 @@ void TestAppointmentWindows::openedFromMainAndForPatient()
         QVERIFY(book->knajyaopeng->text().startsWith(QStringLiteral("山田さんの")));
     }
     {
-        auto book = openWindow<TYoteiF>(QStringLiteral("[設定]\r\nid=") + QString::number(patient)
-                                        + QStringLiteral("\r\n患者=特定患者のみ"));
+        auto book = openWindow<TYoteiF>(AppointmentBookRequest{patient, QStringLiteral("特定患者のみ")}.toText());
         QVERIFY(book);
         QCOMPARE(book->rowCount(), 1);
         QVERIFY(book->windowTitle().startsWith(QStringLiteral("山田様 予定 ")));
@@ -329,8 +328,7 @@ void TestAppointmentWindows::addCommandsTexts()
     // Day view hands over the shown day; a book opened for a patient goes
     // straight to the form with the patient's contact fields, escaped.
     kihon.appointmentView = 1;
-    auto forPatient = openWindow<TYoteiF>(QStringLiteral("[設定]\r\nid=") + QString::number(patient)
-                                          + QStringLiteral("\r\n患者=全体"));
+    auto forPatient = openWindow<TYoteiF>(AppointmentBookRequest{patient, QStringLiteral("全体")}.toText());
     forPatient->HensyuCon(1);
     QCOMPARE(HandOverText, QStringLiteral("20240610"));
     const RecordRequest request = RecordRequest::fromText(standIns.recordForm.texts.last());

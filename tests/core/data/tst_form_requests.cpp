@@ -39,6 +39,20 @@ private Q_SLOTS:
         const InputParams input{.formCaption = value, .labelCaption = value, .text = value, .type = QStringLiteral("メモ"),
                                 .ime = true, .keypress = value, .data = value, .controlW = 220, .max = 30, .min = -1};
         QCOMPARE(InputParams::parse(input.toText()), input);
+
+        const AppointmentBookRequest book{12, value};
+        QCOMPARE(AppointmentBookRequest::fromText(book.toText()), book);
+    }
+
+    void printJobNameCannotCutTheMenuList()
+    {
+        // The menus keep their print jobs in one ";" list, read by ","
+        // items: a name carrying them arrives full-width, on one line.
+        const PrintJobParameter job{QStringLiteral("葉書設定"), 7, QStringLiteral("年賀;A,B\r\n2")};
+        QCOMPARE(job.toText(), QStringLiteral("葉書設定,7,年賀；A，B  2"));
+        QCOMPARE(PrintJobParameter::fromText(job.toText()),
+                 (PrintJobParameter{QStringLiteral("葉書設定"), 7, QStringLiteral("年賀；A，B  2")}));
+        QCOMPARE(PrintJobParameter::fromText(QStringLiteral("領収設定,３")).idno, 3);
     }
 
     void readerTakesWhatOlderCallersWrote()

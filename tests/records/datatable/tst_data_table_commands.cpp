@@ -87,9 +87,9 @@ private Q_SLOTS:
         QTest::newRow("almanac") << 24 << 2 << 2 << false << QStringLiteral("カレンダー") << QString();
         QTest::newRow("definitions") << 25 << 2 << 2 << false << QStringLiteral("定義設定") << QStringLiteral("2");
         QTest::newRow("book, everyone") << 29 << 3 << 2 << false << QStringLiteral("予定")
-                                        << QStringLiteral("[設定]\r\nid=5\r\n患者=全体");
+                                        << AppointmentBookRequest{5, QStringLiteral("全体")}.toText();
         QTest::newRow("book, this patient") << 30 << 1 << 2 << false << QStringLiteral("予定")
-                                            << QStringLiteral("[設定]\r\nid=5\r\n患者=特定患者のみ");
+                                            << AppointmentBookRequest{5, QStringLiteral("特定患者のみ")}.toText();
         QTest::newRow("check-change table") << 201 << 1 << 2 << false << QStringLiteral("チェック変更表")
                                             << QStringLiteral("1");
         QTest::newRow("mark all opens nothing") << 5 << 1 << 2 << false << QString() << QString();

@@ -11,6 +11,7 @@
 
 #include "core/data/ChangeNotices.h"
 #include "core/data/ComputerSettings.h"
+#include "core/data/FormRequests.h"
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/data/StartupRecord.h"
@@ -300,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(w->timer2().isActive());
         QTest::keyClick(w->grid(), Qt::Key_F2);
         QCOMPARE(form.texts.size(), 1);
-        QCOMPARE(form.texts.first(), QStringLiteral("[設定]\r\n命令=追加\r\ngindex=5\r\nidno=0\r\nセルコピー="));
+        QCOMPARE(RecordRequest::fromText(form.texts.first()), (RecordRequest{.command = QStringLiteral("追加"), .gindex = 5}));
         QCOMPARE(w->rowCount(), 4);
         QCOMPARE(w->grid()->cell(1, w->grid()->gridRow()), QStringLiteral("加藤"));
         QVERIFY(w->timer2().isActive());
@@ -456,8 +457,10 @@ private Q_SLOTS:
         QCOMPARE(CursorRowAfterRefill({5, 7, 9}, 7), 2);
         QCOMPARE(CursorRowAfterRefill({5, 7, 9}, 8), 1);
         QCOMPARE(CursorRowAfterRefill({5, 7, 9}, 0), 1);
-        QCOMPARE(RecordFormText(2, 12, false), QStringLiteral("[設定]\r\n命令=訂正\r\ngindex=5\r\nidno=12\r\nセルコピー="));
-        QCOMPARE(RecordFormText(4, 12, true), QStringLiteral("[設定]\r\n命令=追加\r\ngindex=5\r\nidno=12\r\nセルコピー=する"));
+        QCOMPARE(RecordRequest::fromText(RecordFormText(2, 12, false)),
+                 (RecordRequest{.command = QStringLiteral("訂正"), .gindex = 5, .idno = 12}));
+        QCOMPARE(RecordRequest::fromText(RecordFormText(4, 12, true)),
+                 (RecordRequest{.command = QStringLiteral("追加"), .gindex = 5, .idno = 12, .cellCopy = true}));
     }
 };
 
