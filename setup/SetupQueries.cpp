@@ -25,8 +25,8 @@ QString serverFormatted(DbSession &admin, const QString &pattern, const QVariant
 {
     QString placeholders;
     for (qsizetype i = 0; i < values.size(); ++i)
-        placeholders += QStringLiteral(", ?");
-    return admin.scalar(QStringLiteral("SELECT format(?") + placeholders + u')', QVariantList{pattern} + values)
+        placeholders += QStringLiteral(", CAST(? AS text)");
+    return admin.scalar(QStringLiteral("SELECT format(CAST(? AS text)") + placeholders + u')', QVariantList{pattern} + values)
         .toString();
 }
 
