@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -101,6 +102,9 @@ private Q_SLOTS:
     void offers();
     void windowShowsTheOfferWithoutAsking_data();
     void windowShowsTheOfferWithoutAsking();
+    void buttonAsksThenRunsTheOffer_data();
+    void buttonAsksThenRunsTheOffer();
+    void inputDialogAnswersOnlyWithAText();
     void removalGuard_data();
     void removalGuard();
     void removalKeepsDataWaveAndImageOnly();
@@ -202,6 +206,55 @@ void TestSetupFlow::windowShowsTheOfferWithoutAsking()
     QCOMPARE(window.button()->text(), caption);
     QCOMPARE(window.desktopBox()->isVisibleTo(&window), boxesShown);
     QCOMPARE(lister.asked, 1);
+}
+
+void TestSetupFlow::buttonAsksThenRunsTheOffer_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void TestSetupFlow::buttonAsksThenRunsTheOffer()
+{
+    QFETCH(bool, yes);
+    const QString folder = programFolder();
+    QDir().mkpath(folder);
+    QVERIFY(EncryptTextToFile(LocalEditionDefinitionText(QStringLiteral("quenlar"), folder), DefinitionFileKey(),
+                              folder + QStringLiteral("/trevixkihon.dat")));
+    touch(folder + QStringLiteral("/quenlardesk"));
+    ScopedServices services;
+    services.speech(std::make_unique<test::FakeSpeech>());
+    auto *dialogs = services.dialogs(std::make_unique<test::FakeDialogs>());
+    dialogs->defaultAnswer = yes ? DialogAnswer::Yes : DialogAnswer::No;
+    FakeServiceLister lister({});
+    TmainF window(readSetupMedia(m_root->filePath(QStringLiteral("media"))), lister);
+    QVERIFY(window.FormShow());
+    QCOMPARE(window.offer(), kOfferRemoval);
+    window.button()->click();
+
+    QVERIFY(!dialogs->shown.isEmpty());
+    QCOMPARE(dialogs->shown.first().text, QStringLiteral("quenlarのアンインストールしますか。"));
+    QVERIFY(dialogs->shown.first().isQuestion);
+    QCOMPARE(QFile::exists(folder + QStringLiteral("/quenlardesk")), !yes);
+    if (yes)
+        QCOMPARE(dialogs->shown.last().text, QStringLiteral("quenlarのアンインストールが完了しました。"));
+    else
+        QCOMPARE(dialogs->shown.size(), 1);
+}
+
+void TestSetupFlow::inputDialogAnswersOnlyWithAText()
+{
+    ScopedServices services;
+    services.speech(std::make_unique<test::FakeSpeech>());
+    TSetupInputF dialog(QStringLiteral("サーバー名設定"), QStringLiteral("サーバー名"), false);
+    dialog.show();
+    QTest::keyClick(dialog.edit(), Qt::Key_Return);
+    QVERIFY(dialog.isVisible()); // nothing typed: no answer
+    QTest::keyClicks(dialog.edit(), QStringLiteral("server1"));
+    QTest::keyClick(dialog.edit(), Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.answer(), QStringLiteral("server1"));
 }
 
 void TestSetupFlow::removalGuard_data()
