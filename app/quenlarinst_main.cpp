@@ -1,30 +1,74 @@
 // Entry of the setup program.
 //
-//   quenlarinst --local [--root FOLDER]   makes a local installation without
-//                                          asking anything (used by ./run)
-//   quenlarinst --check [--root FOLDER]   exit 0 when the installation can
-//                                          start; 3 nothing installed, 4 the
-//                                          basic definition file is damaged,
-//                                          5 the local database is missing
-//                                          (the reason on standard error)
+//   quenlarinst                          the setup window: removal, local,
+//                                        server or client installation
+//   quenlarinst --local [--root FOLDER]  makes a local installation without
+//                                        asking anything (used by ./run)
+//   quenlarinst --check [--root FOLDER]  exit 0 when the installation can
+//                                        start; 3 nothing installed, 4 the
+//                                        basic definition file is damaged,
+//                                        5 the local database is missing
+//                                        (the reason on standard error)
+//   quenlarinst --server [--pg-host H] [--pg-port P] [--pg-superuser U]
+//               [--database D] [--role R] [--install-postgresql]
+//                                        the server side on this computer; the
+//                                        practice's new password is printed once
+//   quenlarinst --client --server-name S [--port P] [--database D] [--role R]
+//                                        a client side; the role password is
+//                                        read from the first line of standard input
+//   quenlarinst --remove                 removes the installation of the root
+//   Common: [--root FOLDER] [--no-shortcuts]
 #include "platform/Paths.h"
 #include "setup/LocalInstallation.h"
+#include "setup/SetupFlow.h"
+#include "setup/SetupWindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <memory>
+
 using namespace quenlar;
 
-int main(int argc, char **argv)
-{
-    // The unattended forms need no display.
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("quenlarinst"));
-    const QStringList arguments = QCoreApplication::arguments();
-    quenlar::initRootFolder(arguments);
+namespace {
 
+QString optionValue(const QStringList &arguments, const QString &name, const QString &fallback = QString())
+{
+    const int at = arguments.indexOf(name);
+    if (at >= 0 && at + 1 < arguments.size())
+        return arguments.at(at + 1);
+    for (const QString &argument : arguments)
+        if (argument.startsWith(name + u'='))
+            return argument.mid(name.size() + 1);
+    return fallback;
+}
+
+int report(const InstallResult &result)
+{
     QTextStream out(stdout);
     QTextStream err(stderr);
+    if (!result.message.isEmpty())
+        (result.ok ? out : err) << QString(result.message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << '\n';
+    return result.ok ? 0 : 1;
+}
+
+bool unattended(const QStringList &arguments)
+{
+    for (const char *option : {"--check", "--local", "--server", "--client", "--remove"})
+        if (arguments.contains(QLatin1String(option)))
+            return true;
+    return false;
+}
+
+int runUnattended(const QStringList &arguments)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    ShortcutChoice shortcuts;
+    if (arguments.contains(QStringLiteral("--no-shortcuts")))
+        shortcuts.desktop = shortcuts.menu = false;
+
     if (arguments.contains(QStringLiteral("--check"))) {
         const InstallationCheck check = CheckInstallation();
         if (check.status != 0)
@@ -36,6 +80,53 @@ int main(int argc, char **argv)
         (result.ok ? out : err) << result.message << '\n';
         return result.ok ? 0 : 1;
     }
-    err << "usage: quenlarinst --local|--check [--root FOLDER]\n";
-    return 2;
+    if (arguments.contains(QStringLiteral("--server"))) {
+        ServerInstallOptions options;
+        options.admin.host = optionValue(arguments, QStringLiteral("--pg-host"), QStringLiteral("/var/run/postgresql"));
+        options.admin.port = optionValue(arguments, QStringLiteral("--pg-port"), QStringLiteral("5432")).toInt();
+        options.admin.user = optionValue(arguments, QStringLiteral("--pg-superuser"), QStringLiteral("postgres"));
+        options.admin.password = qEnvironmentVariable("PGPASSWORD");
+        options.database = optionValue(arguments, QStringLiteral("--database"), options.database);
+        options.role = optionValue(arguments, QStringLiteral("--role"), options.role);
+        options.shortcuts = shortcuts;
+        const bool consent = arguments.contains(QStringLiteral("--install-postgresql"));
+        options.consentToInstallServer = [consent] { return consent; };
+        return report(InstallServer(options));
+    }
+    if (arguments.contains(QStringLiteral("--client"))) {
+        ClientInstallOptions options;
+        options.serverName = optionValue(arguments, QStringLiteral("--server-name"));
+        options.port = optionValue(arguments, QStringLiteral("--port"), QStringLiteral("5432")).toInt();
+        options.database = optionValue(arguments, QStringLiteral("--database"), options.database);
+        options.role = optionValue(arguments, QStringLiteral("--role"), options.role);
+        options.password = QTextStream(stdin).readLine();
+        options.shortcuts = shortcuts;
+        if (options.serverName.isEmpty()) {
+            err << "quenlarinst --client needs --server-name\n";
+            return 2;
+        }
+        return report(InstallClient(options));
+    }
+    RemovalOptions options;
+    options.shortcuts = shortcuts;
+    return report(RemoveInstallation(options));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    quenlar::initRootFolder(arguments);
+    if (unattended(arguments)) {
+        // The unattended forms need no display.
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("quenlarinst"));
+        return runUnattended(QCoreApplication::arguments());
+    }
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quenlarinst"));
+    return RunSetupWindow();
 }

@@ -26,10 +26,14 @@ namespace {
 
 const QString kDataSubFolder = QStringLiteral("trevixdata");
 
+} // namespace
+
 // Copies the system's own files (help, word lists, …) that the program
 // folder does not have yet; the practice's edited copies are kept.
 void copySystemFiles(const QString &sourceFolder, const QString &programFolder)
 {
+    if (sourceFolder.isEmpty())
+        return copySystemFiles(QStringLiteral(QUENLAR_DATA_DIR), programFolder);
     const QDir source(sourceFolder);
     const QStringList files = source.entryList(QDir::Files);
     for (const QString &name : files) {
@@ -51,8 +55,6 @@ void createPostalDictionary(const QString &programFolder)
     if (session.open(params))
         quenlar::schema::createPostalTables(session);
 }
-
-} // namespace
 
 QString LocalEditionDefinitionText(const QString &productName, const QString &programFolder,
                                   const QString &productReading)
@@ -131,8 +133,7 @@ LocalInstallResult InstallLocal(const LocalInstallOptions &options)
 
     ForceFolder(programFolder);
     ForcePrivateFolder(dataFolder);
-    copySystemFiles(options.sourceDataFolder.isEmpty() ? QStringLiteral(QUENLAR_DATA_DIR) : options.sourceDataFolder,
-                    programFolder);
+    copySystemFiles(options.sourceDataFolder, programFolder);
     createPostalDictionary(programFolder);
 
     const int today = DateToYmd(quenlar::AppContext::instance().clock().today());

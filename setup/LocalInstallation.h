@@ -25,6 +25,13 @@ struct LocalInstallOptions {
 QString LocalEditionDefinitionText(const QString &productName, const QString &programFolder,
                                   const QString &productReading = QStringLiteral("クエンラー"));
 
+// Copies the system's own files (help, word lists, …) that the program
+// folder lacks; the practice's edited copies are kept. An empty source is
+// the built-in data folder.
+void copySystemFiles(const QString &sourceFolder, const QString &programFolder);
+// An empty postal-code dictionary where the program folder has none yet.
+void createPostalDictionary(const QString &programFolder);
+
 // True when the root folder already holds an installation (its basic
 // definition file exists).
 bool IsInstalled();

@@ -3,7 +3,9 @@
 #   pgcluster.sh start STATE_DIR   -> writes STATE_DIR/conninfo (host port user)
 #   pgcluster.sh stop STATE_DIR
 # The cluster lives in a private temporary folder, listens on loopback only,
-# and runs as an unprivileged user when we are root.
+# and runs as an unprivileged user when we are root. With openssl at hand it
+# offers TLS with a throwaway certificate, and the login "quenlar_e2e" (the
+# installation's end-to-end test) must come over TLS with its password.
 set -euo pipefail
 action=$1
 state=$2
@@ -43,10 +45,23 @@ case "$action" in
     echo "$dir" > "$state/datadir"
     as_owner "$pg_bin/initdb" -D "$dir/data" -U quenlar --auth=trust -E UTF8 --locale=C >"$dir/initdb.log" 2>&1 \
       || { cat "$dir/initdb.log" >&2; exit 1; }
+    ssl=off
+    if command -v openssl >/dev/null \
+       && openssl req -new -x509 -days 2 -nodes -subj "/CN=localhost" \
+            -keyout "$dir/server.key" -out "$dir/server.crt" >"$dir/openssl.log" 2>&1; then
+      chmod 0600 "$dir/server.key"
+      [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$dir/server.key" "$dir/server.crt"
+      ssl=on
+      hba="$dir/data/pg_hba.conf"
+      { echo "hostssl all quenlar_e2e 127.0.0.1/32 scram-sha-256"
+        echo "host all quenlar_e2e 127.0.0.1/32 reject"
+        cat "$hba"; } > "$hba.new"
+      cat "$hba.new" > "$hba" && rm -f "$hba.new"
+    fi
     port=$(( 20000 + (RANDOM % 20000) ))
     for attempt in 1 2 3 4 5 6 7 8; do
       if as_owner "$pg_bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
-           -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200" start >/dev/null; then
+           -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200 -c ssl=$ssl -c ssl_cert_file=$dir/server.crt -c ssl_key_file=$dir/server.key" start >/dev/null; then
         echo "127.0.0.1 $port quenlar" > "$state/conninfo"
         exit 0
       fi

@@ -286,11 +286,26 @@ std::optional<std::pair<int, QString>> SettingsRows::idnoAndMemo(const QString &
     return std::make_pair(row->value(0).toInt(), row->value(1).toString());
 }
 
+// Only the first template row is claimed (claiming every one would register
+// this computer twice); a new row is added when there is none, and nothing
+// happens when this computer has its row already (a second installation).
 void SettingsRows::claimDefinitionTemplate(const QString &definitions, const QString &widths)
 {
     m_session.runInTransaction([&] {
-        m_session.exec(QStringLiteral("UPDATE set_t SET s = ?, memo1 = ?, memo2 = ? WHERE key = ? AND s = ''"),
-                       {m_computer, definitions, widths, settingkey::Definition});
+        m_session.lockTableForWrite(QStringLiteral("set_t"));
+        if (m_session.firstRow(QStringLiteral("SELECT idno FROM set_t WHERE key = ? AND s = ?"),
+                               {settingkey::Definition, m_computer}))
+            return;
+        const int changed =
+            m_session
+                .exec(QStringLiteral("UPDATE set_t SET s = ?, chk = ?, memo1 = ?, memo2 = ? WHERE idno = "
+                                     "(SELECT MIN(idno) FROM set_t WHERE key = ? AND s = '')"),
+                      {m_computer, true, definitions, widths, settingkey::Definition})
+                .numRowsAffected();
+        if (changed > 0)
+            return;
+        m_session.exec(QStringLiteral("INSERT INTO set_t (key, s, chk, memo1, memo2) VALUES (?, ?, ?, ?, ?)"),
+                       {settingkey::Definition, m_computer, true, definitions, widths});
     });
 }
 

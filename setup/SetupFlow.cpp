@@ -1,0 +1,487 @@
+#include "setup/SetupFlow.h"
+
+#include "core/data/DefinitionFileCipher.h"
+#include "core/data/InitialDatabase.h"
+#include "core/data/SettingsRows.h"
+#include "core/helpers/Files.h"
+#include "core/helpers/ParamText.h"
+#include "core/shell/ProgramStart.h"
+#include "platform/AppContext.h"
+#include "platform/Archive.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/SystemSettings.h"
+#include "platform/db/PasswordFile.h"
+#include "setup/LocalInstallation.h"
+#include "setup/SeedTexts.h"
+#include "setup/SetupQueries.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <unistd.h>
+
+namespace quenlar {
+
+namespace {
+
+const QString kDefinitionSection = QStringLiteral("定義");
+const QString kUpdateSection = QStringLiteral("更新");
+const QString kServerNameKey = QStringLiteral("サーバーコンピュータ名");
+const QString kDataSubFolder = QStringLiteral("trevixdata");
+// The programs an installation without archive media copies from beside the setup.
+const QStringList kProgramFiles{QStringLiteral("quenlardesk"), QStringLiteral("quenlarinst"),
+                                QStringLiteral("cliantverup")};
+
+QString computerNameOr(const QString &given)
+{
+    return given.isEmpty() ? ThisComputerName() : given;
+}
+
+// Copies the regular files below source into target, replacing what is there.
+bool copyTree(const QString &source, const QString &target, QString *error)
+{
+    QDirIterator it(source, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString relative = QDir(source).relativeFilePath(file);
+        const QString destination = QDir(target).filePath(relative);
+        QDir().mkpath(QFileInfo(destination).absolutePath());
+        QFile::remove(destination);
+        if (!QFile::copy(file, destination)) {
+            if (error)
+                *error = QStringLiteral("%1を%2にコピーできませんでした。").arg(file, destination);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool writeBasicDefinition(const QString &programFolder, const QString &text, QString *error)
+{
+    const QString existing = findFileNoCase(programFolder, kBasicDefinitionFileName);
+    if (!EncryptTextToFile(text, DefinitionFileKey(), existing)) {
+        *error = QStringLiteral("基本定義ファイル(%1)を書き込めませんでした。").arg(existing);
+        return false;
+    }
+    return true;
+}
+
+// The server's port and the TLS demand where the main program reads them.
+void writeConnectionSettings(int port, const QString &sslmode)
+{
+    IniFile ini(SystemSettingsPath());
+    if (port != 5432)
+        ini.writeString(QStringLiteral("system"), QStringLiteral("pgport"), QString::number(port));
+    else
+        ini.removeKey(QStringLiteral("system"), QStringLiteral("pgport"));
+    if (!sslmode.isEmpty())
+        ini.writeString(QStringLiteral("system"), QStringLiteral("sslmode"), sslmode);
+    ini.save();
+}
+
+bool installDebianServerPackage()
+{
+    const bool root = ::geteuid() == 0;
+    const QStringList apt{QStringLiteral("apt-get"), QStringLiteral("install"), QStringLiteral("-y"),
+                          QStringLiteral("postgresql")};
+    const ProcessRunResult run = AppContext::instance().launcher().runAndWait(
+        root ? apt.first() : QStringLiteral("pkexec"), root ? apt.mid(1) : apt, QString());
+    return run.started && run.exitCode == 0;
+}
+
+void makeShortcuts(const ShortcutChoice &choice, const QString &productName, const QString &programFolder)
+{
+    ShortCutadddel(choice.folders, productName, QStringLiteral("quenlardesk"), true, choice.menu, choice.desktop,
+                   programFolder);
+}
+
+} // namespace
+
+// ---- offers ---------------------------------------------------------------
+
+int chooseOffer(const OfferFacts &facts)
+{
+    if (facts.installed)
+        return kOfferRemoval;
+    if (facts.edition != kNetworkedEditionWord)
+        return kOfferLocal;
+    return facts.serverPresent ? kOfferServer : kOfferNone;
+}
+
+int offerForChoice(const QString &answer)
+{
+    if (answer == u"1")
+        return kOfferServer;
+    if (answer == u"2")
+        return kOfferClient;
+    return kOfferNone;
+}
+
+SetupAction actionForOffer(int offer)
+{
+    switch (offer) {
+    case kOfferRemoval: return SetupAction::Remove;
+    case kOfferLocal: return SetupAction::InstallLocal;
+    case kOfferServer: return SetupAction::InstallServer;
+    case kOfferClient: return SetupAction::InstallClient;
+    default: return SetupAction::None;
+    }
+}
+
+QString editionWordOf(int offer)
+{
+    switch (offer) {
+    case kOfferServer: return QStringLiteral("サーバー側");
+    case kOfferClient: return QStringLiteral("クライアント側");
+    case kOfferLocal: return kLocalEditionWord;
+    default: return QString();
+    }
+}
+
+QString offerCaption(int offer, const QString &productName)
+{
+    if (offer == kOfferRemoval)
+        return productName + QStringLiteral("のアンインストール");
+    if (offer == kOfferNone)
+        return QString();
+    return productName + QStringLiteral("のインストール");
+}
+
+bool programInstalledIn(const QString &folder, const QString &programName)
+{
+    return ListFolderNames(folder, true).contains(programName)
+        && QFileInfo(findFileNoCase(folder, kBasicDefinitionFileName)).isFile();
+}
+
+bool databaseServiceListed(ServiceLister &lister)
+{
+    return lister.serviceNames().contains(SystemSetting(QStringLiteral("pgservice"), QStringLiteral("postgresql")));
+}
+
+QString removalRefusal(const QString &folder)
+{
+    if (folder.isEmpty() || QDir::isRelativePath(folder))
+        return QStringLiteral("インストール先(%1)が絶対パスではないため削除しません。").arg(folder);
+    const QString cleaned = QDir::cleanPath(folder);
+    const QString real = QFileInfo(cleaned).canonicalFilePath();
+    const auto depth = [](const QString &path) { return path.split(u'/', Qt::SkipEmptyParts).size(); };
+    if (depth(cleaned) < 2 || (!real.isEmpty() && depth(real) < 2))
+        return QStringLiteral("インストール先(%1)は浅すぎるため削除しません。").arg(folder);
+    if (!QFileInfo(findFileNoCase(cleaned, kBasicDefinitionFileName)).isFile())
+        return QStringLiteral("%1にはインストールされていません。").arg(folder);
+    return QString();
+}
+
+// ---- what every installation shares ---------------------------------------
+
+QString NetworkEditionDefinitionText(const QString &productName, const QString &programFolder,
+                                     const QString &role, const QString &database)
+{
+    QString text = LocalEditionDefinitionText(productName, programFolder);
+    SetSectionValue(text, kDefinitionSection, QStringLiteral("タイプ"), kNetworkedEditionWord);
+    SetSectionValue(text, kDefinitionSection, QStringLiteral("remoteuser"), role);
+    SetSectionValue(text, kDefinitionSection, QStringLiteral("remotedatabase"), database);
+    return text;
+}
+
+bool installProgramFiles(const QString &mediaFolder, const QString &programFolder, QString *error)
+{
+    const QString media = mediaFolder.isEmpty() ? QCoreApplication::applicationDirPath() : mediaFolder;
+    ForceFolder(programFolder);
+    const QString archive = findFileNoCase(media, QStringLiteral("files/quenlardesk.tar.gz"));
+    if (QFileInfo(archive).isFile()) {
+        // Unpacked privately first, so a refused archive leaves nothing behind.
+        TempWorkFolder work;
+        if (!work.isValid()) {
+            *error = QStringLiteral("作業フォルダを作れませんでした。");
+            return false;
+        }
+        QString reason;
+        if (!extractArchiveSafely(archive, work.path(), &reason)) {
+            *error = QStringLiteral("%1を展開できませんでした。%2").arg(archive, reason);
+            return false;
+        }
+        if (!copyTree(work.path(), programFolder, error))
+            return false;
+    } else if (QFileInfo(media).canonicalFilePath() != QFileInfo(programFolder).canonicalFilePath()) {
+        for (const QString &name : kProgramFiles) {
+            const QString source = QDir(media).filePath(name);
+            if (!QFileInfo(source).isFile())
+                continue;
+            const QString target = QDir(programFolder).filePath(name);
+            QFile::remove(target);
+            if (!QFile::copy(source, target)) {
+                *error = QStringLiteral("%1を%2にコピーできませんでした。").arg(source, target);
+                return false;
+            }
+            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                              | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                              | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        }
+    }
+    copySystemFiles(QString(), programFolder);
+    createPostalDictionary(programFolder);
+    return true;
+}
+
+// ---- server side ----------------------------------------------------------
+
+InstallResult InstallServer(const ServerInstallOptions &options)
+{
+    InstallResult result;
+    const QString caption = options.productName + QStringLiteral("のインストール");
+    const QString computer = computerNameOr(options.computerName);
+    const QString programFolder = quenlar::programFolder();
+
+    DbParams admin = options.admin;
+    admin.engine = DbEngine::PostgreSQL;
+    if (admin.database.isEmpty())
+        admin.database = QStringLiteral("postgres");
+    DbSession adminSession;
+    QString error;
+    if (!adminSession.open(admin, &error)) {
+        SystemdServiceLister systemd;
+        ServiceLister &services = options.services ? *options.services : systemd;
+        const bool installed = !databaseServiceListed(services) && options.consentToInstallServer
+            && options.consentToInstallServer() && installDebianServerPackage();
+        if (!installed || !adminSession.open(admin, &error)) {
+            result.message = QStringLiteral("このコンピュータのデータベースサーバー(PostgreSQL)に接続できませんでした。\r\n")
+                + error;
+            return result;
+        }
+    }
+
+    const PasswordFileLogin login{QStringLiteral("localhost"), admin.port, options.database, options.role};
+    const QString passwordFile = postgresPasswordFilePath();
+    bool tlsOn = false;
+    try {
+        // A second installation keeps the role's password when this computer knows it,
+        // so the clients already installed keep working.
+        std::optional<QString> password;
+        if (roleExists(adminSession, options.role))
+            password = passwordFileLookup(passwordFile, login);
+        if (!password) {
+            password = generateRolePassword();
+            createOrResetRole(adminSession, options.role, *password);
+            result.password = *password;
+        }
+        if (!DbSession::postgresDatabaseExists(admin, options.database)
+            && !DbSession::createPostgresDatabase(admin, options.database, &error))
+            throw DatabaseError(error);
+        setDatabaseOwner(adminSession, options.database, options.role);
+        tlsOn = serverSslOn(adminSession);
+        if (!tlsOn) {
+            turnSslOn(adminSession);
+            for (int i = 0; i < 10 && !tlsOn; ++i) {
+                QThread::msleep(200);
+                tlsOn = serverSslOn(adminSession);
+            }
+        }
+        if (!storeInPasswordFile(passwordFile, login, *password, &error))
+            throw DatabaseError(error);
+
+        if (!installProgramFiles(options.mediaFolder, programFolder, &error)) {
+            result.message = error;
+            return result;
+        }
+        const QString definition = NetworkEditionDefinitionText(options.productName, programFolder, options.role,
+                                                                options.database)
+            + QStringLiteral("\r\n\r\n[更新]\r\n") + kServerNameKey + u'=' + computer;
+        if (!writeBasicDefinition(programFolder, definition, &error)) {
+            result.message = error;
+            return result;
+        }
+        writeConnectionSettings(admin.port, QString());
+
+        // The practice's tables belong to its role: made over its own login.
+        DbParams practice;
+        practice.engine = DbEngine::PostgreSQL;
+        practice.host = QStringLiteral("localhost");
+        practice.port = admin.port;
+        practice.user = options.role;
+        practice.password = *password;
+        practice.database = options.database;
+        practice.statementTimeoutMs = 0;
+        DbSession session;
+        if (!session.open(practice, &error))
+            throw DatabaseError(error);
+        if (!session.hasTable(QStringLiteral("user_t"))) {
+            const SeedTexts texts = defaultSeedTexts();
+            session.runInTransaction([&] {
+                createInitialDatabase(session, texts);
+                SettingsRows(session, computer).claimDefinitionTemplate(texts.definitionText, texts.widthText);
+            });
+            result.createdDatabase = true;
+        }
+    } catch (const DatabaseError &e) {
+        result.message = e.message();
+        return result;
+    }
+
+    makeShortcuts(options.shortcuts, options.productName, programFolder);
+    const QString done = caption
+        + (result.createdDatabase ? QStringLiteral("が完了しました。(データを新規作成しました)")
+                                  : QStringLiteral("が完了しました。(データ作成はしませんでした)"));
+    result.serverNameText = done + QStringLiteral("\r\nサーバー名は(") + computer + QStringLiteral(")となります。")
+        + QStringLiteral("\r\nクライアントをインストールする場合に必要となりますので\r\n控えておいてください。")
+        + QStringLiteral("\r\nデータベース名は(") + options.database + QStringLiteral(")、ユーザー名は(")
+        + options.role + QStringLiteral(")です。")
+        + QStringLiteral("\r\n") + programFolder + QStringLiteral("フォルダの中にサーバー名.txtを保存します。");
+    SaveTextToFile(QDir(programFolder).filePath(QStringLiteral("サーバー名.txt")), result.serverNameText);
+    result.message = result.serverNameText;
+    if (!result.password.isEmpty())
+        result.message += QStringLiteral("\r\n接続パスワードは(") + result.password
+            + QStringLiteral(")です。クライアントのインストールで入力します。この画面でしか表示されません。");
+    if (!tlsOn)
+        result.message += QStringLiteral("\r\nデータベースサーバーの暗号化(TLS)を有効にできませんでした。証明書を確認してください。");
+    result.ok = true;
+    return result;
+}
+
+// ---- client side ----------------------------------------------------------
+
+QString ServerUnreachableMessage()
+{
+    return QStringLiteral("サーバーに接続できませんでした。\r\n"
+                          "サーバー名が間違っているか、サーバーPCの設定ができていないか\r\n"
+                          "確認してください。");
+}
+
+InstallResult InstallClient(const ClientInstallOptions &options)
+{
+    InstallResult result;
+    const QString caption = options.productName + QStringLiteral("のインストール");
+    const QString computer = computerNameOr(options.computerName);
+    const QString programFolder = quenlar::programFolder();
+
+    const QString address = HostNameToIP(options.serverName);
+    DbParams params;
+    params.engine = DbEngine::PostgreSQL;
+    params.host = address;
+    params.port = options.port;
+    params.user = options.role;
+    params.password = options.password;
+    params.database = options.database;
+    params.sslmode = options.sslmode;
+    DbSession session;
+    QString error;
+    if (address.isEmpty() || !session.open(params, &error)) {
+        result.message = ServerUnreachableMessage();
+        return result;
+    }
+    try {
+        if (!connectionUsesTls(session)) {
+            result.message = QStringLiteral("サーバーとの接続が暗号化(TLS)されていません。サーバーの設定を確認してください。");
+            return result;
+        }
+        if (!hasInitialDatabase(session)) {
+            result.message = QStringLiteral("サーバーにデータベースがありません。先にサーバー側をインストールしてください。");
+            return result;
+        }
+    } catch (const DatabaseError &e) {
+        result.message = e.message();
+        return result;
+    }
+    if (options.confirm && !options.confirm(caption + QStringLiteral("しますか。")))
+        return result;
+
+    if (!installProgramFiles(options.mediaFolder, programFolder, &error)) {
+        result.message = error;
+        return result;
+    }
+    const QString definition = NetworkEditionDefinitionText(options.productName, programFolder, options.role,
+                                                            options.database)
+        + QStringLiteral("\r\n\r\n[更新]\r\n") + kServerNameKey + u'=' + options.serverName;
+    if (!writeBasicDefinition(programFolder, definition, &error)) {
+        result.message = error;
+        return result;
+    }
+    writeConnectionSettings(options.port, options.sslmode);
+    if (!storeInPasswordFile(postgresPasswordFilePath(), {address, options.port, options.database, options.role},
+                             options.password, &error)) {
+        result.message = error;
+        return result;
+    }
+    try {
+        const SeedTexts texts = defaultSeedTexts();
+        registerClientComputer(session, computer, texts.definitionText, texts.widthText);
+    } catch (const DatabaseError &e) {
+        result.message = e.message();
+        return result;
+    }
+    makeShortcuts(options.shortcuts, options.productName, programFolder);
+    result.ok = true;
+    result.message = caption + QStringLiteral("が完了しました。");
+    return result;
+}
+
+// ---- removal --------------------------------------------------------------
+
+InstallResult RemoveInstallation(const RemovalOptions &options)
+{
+    InstallResult result;
+    const QString folder = quenlar::programFolder();
+    const QString refusal = removalRefusal(folder);
+    if (!refusal.isEmpty()) {
+        result.message = refusal;
+        return result;
+    }
+    bool readable = false;
+    const QString text = DecryptFileToText(DefinitionFileKey(), findFileNoCase(folder, kBasicDefinitionFileName),
+                                           &readable);
+    const auto value = [&](const QString &key, const QString &fallback) {
+        return GetSectionValue(text, kDefinitionSection, key, fallback);
+    };
+    const QString productName = value(QStringLiteral("seihinname"), QStringLiteral("quenlar"));
+    const QString dataSubFolder = value(QStringLiteral("dataph"), kDataSubFolder);
+    const QString caption = productName + QStringLiteral("のアンインストール");
+    QStringList notes;
+
+    if (readable && value(QStringLiteral("タイプ"), QString()) == kNetworkedEditionWord) {
+        const QString serverComputer = GetSectionValue(text, kUpdateSection, kServerNameKey, QString());
+        const bool client = computerNameOr(options.computerName) != serverComputer;
+        DbParams params;
+        params.engine = DbEngine::PostgreSQL;
+        params.host = client ? HostNameToIP(serverComputer) : QStringLiteral("localhost");
+        params.port = SystemSetting(QStringLiteral("pgport"), QStringLiteral("5432")).toInt();
+        params.user = value(QStringLiteral("remoteuser"), QString());
+        params.database = value(QStringLiteral("remotedatabase"), QString());
+        params.sslmode = SystemSetting(QStringLiteral("sslmode"), QStringLiteral("prefer"));
+        DbSession session;
+        bool done = false;
+        if (!params.host.isEmpty() && session.open(params)) {
+            try {
+                if (client)
+                    unregisterComputer(session, computerNameOr(options.computerName));
+                else
+                    markServerUninstalled(session);
+                done = true;
+            } catch (const DatabaseError &) {
+            }
+        }
+        if (!done && client)
+            notes << QStringLiteral("サーバーに接続できなかったため、このコンピュータの登録はサーバーに残っています。");
+        if (!client)
+            notes << QStringLiteral("サーバーのデータベース(%1)は残しておきます。").arg(params.database);
+    }
+    const QString dataFolder = QDir(folder).filePath(dataSubFolder);
+    if (QFileInfo(dataFolder).isDir())
+        notes << QStringLiteral("データ%1フォルダ(%2)がありますので残しておきます。").arg(dataSubFolder, dataFolder);
+
+    const QStringList kept{dataSubFolder, QStringLiteral("wave"), QStringLiteral("image")};
+    for (const QString &name : ListFolderNames(folder, true)) {
+        if (!kept.contains(name))
+            DeleteFiles(QDir(folder).filePath(name), folder);
+    }
+    ShortCutadddel(options.shortcuts.folders, productName, QStringLiteral("quenlardesk"), false, false, false, folder);
+    result.ok = true;
+    result.message = (notes + QStringList{caption + QStringLiteral("が完了しました。")}).join(QStringLiteral("\r\n"));
+    return result;
+}
+
+} // namespace quenlar

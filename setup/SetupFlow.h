@@ -1,0 +1,127 @@
+#pragma once
+// The setup program's flow without widgets: which offer the setup makes,
+// the server side and the client side of a networked installation, and the
+// removal of an installation. The setup window and "quenlarinst --server /
+// --client / --remove" both run it; questions reach the operator through
+// the application context.
+
+#include "platform/DesktopShortcuts.h"
+#include "platform/ServiceList.h"
+#include "platform/db/DbSession.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace quenlar {
+
+// ---- offers ---------------------------------------------------------------
+inline constexpr int kOfferNone = 0;     // the server-or-client choice decides
+inline constexpr int kOfferServer = 2;
+inline constexpr int kOfferClient = 3;
+inline constexpr int kOfferLocal = 4;
+inline constexpr int kOfferRemoval = 99;
+
+inline const QString kNetworkedEditionWord = QStringLiteral("サーバー版");
+inline const QString kLocalEditionWord = QStringLiteral("ローカル版");
+
+struct OfferFacts {
+    bool installed = false;     // the program folder holds an installation
+    QString edition;            // タイプ of the setup's definition text
+    bool serverPresent = false; // the database server runs on this computer
+};
+// 99 when installed, 4 for any edition but the networked one, 2 when this
+// computer runs the database server, else kOfferNone (ask).
+int chooseOffer(const OfferFacts &facts);
+// The answer of the server-or-client choice: "1" server, "2" client, else none.
+int offerForChoice(const QString &answer);
+
+enum class SetupAction { None, Remove, InstallLocal, InstallServer, InstallClient };
+SetupAction actionForOffer(int offer);
+// "ローカル版", "サーバー側", "クライアント側" (what names the text of install.txt).
+QString editionWordOf(int offer);
+// The button's caption: product name + "のインストール" / "のアンインストール".
+QString offerCaption(int offer, const QString &productName);
+
+// True when folder holds the program programName (exact name) and the
+// installed basic definition file.
+bool programInstalledIn(const QString &folder, const QString &programName);
+// Whether the database server's unit (setting "pgservice", "postgresql")
+// is among the services.
+bool databaseServiceListed(ServiceLister &lister);
+
+// ---- removal guard --------------------------------------------------------
+// Why folder must not be removed (empty: it may): a removal deletes only an
+// absolute folder at least two levels deep that holds the installed
+// "trevixkihon.dat".
+QString removalRefusal(const QString &folder);
+
+// ---- what every installation shares ---------------------------------------
+struct InstallResult {
+    bool ok = false;
+    QString message;          // what the operator is told
+    bool createdDatabase = false;
+    QString password;         // a server side's new role password, shown once
+    QString serverNameText;   // a server side's note kept as "サーバー名.txt"
+};
+
+struct ShortcutChoice {
+    bool desktop = true;
+    bool menu = true;
+    ShortcutFolders folders = defaultShortcutFolders();
+};
+
+// The setup's definition text of a networked edition (section "定義").
+QString NetworkEditionDefinitionText(const QString &productName, const QString &programFolder,
+                                     const QString &role, const QString &database);
+
+// Puts the programs and the system's files into the program folder: the
+// archive media + "/files/quenlardesk.tar.gz" when the media folder has it
+// (read into a private folder first; an archive with an absolute name, ".."
+// or a link is refused whole and nothing is copied), else the programs
+// beside the setup program. False with the reason in *error.
+bool installProgramFiles(const QString &mediaFolder, const QString &programFolder, QString *error);
+
+// ---- server side ----------------------------------------------------------
+struct ServerInstallOptions {
+    DbParams admin;                 // a superuser of the server on this computer
+    QString database = QStringLiteral("quenlar");
+    QString role = QStringLiteral("quenlar_practice");
+    QString productName = QStringLiteral("quenlar");
+    QString computerName;           // empty: this computer's name
+    QString mediaFolder;            // empty: the setup program's folder
+    ShortcutChoice shortcuts;
+    // Asked when the database server is not installed: true lets the setup
+    // install Debian's package.
+    std::function<bool()> consentToInstallServer;
+    ServiceLister *services = nullptr; // empty: systemd's
+};
+InstallResult InstallServer(const ServerInstallOptions &options);
+
+// ---- client side ----------------------------------------------------------
+struct ClientInstallOptions {
+    QString serverName;             // the server computer's name or address
+    int port = 5432;
+    QString database = QStringLiteral("quenlar");
+    QString role = QStringLiteral("quenlar_practice");
+    QString password;               // the role password the server side showed
+    QString sslmode = QStringLiteral("require");
+    QString productName = QStringLiteral("quenlar");
+    QString computerName;
+    QString mediaFolder;
+    ShortcutChoice shortcuts;
+    // Asked after the server answered: false ends without installing.
+    std::function<bool(const QString &question)> confirm;
+};
+QString ServerUnreachableMessage();
+InstallResult InstallClient(const ClientInstallOptions &options);
+
+// ---- removal --------------------------------------------------------------
+struct RemovalOptions {
+    QString computerName;
+    ShortcutChoice shortcuts;
+};
+InstallResult RemoveInstallation(const RemovalOptions &options);
+
+} // namespace quenlar

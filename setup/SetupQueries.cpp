@@ -1,0 +1,142 @@
+#include "setup/SetupQueries.h"
+
+#include "platform/Crypto.h"
+
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+#include <QPasswordDigestor>
+
+namespace quenlar {
+
+namespace {
+
+const QString kDefinitionKey = QStringLiteral("定義設定");
+
+// A role or database name for DDL, where no value can be bound.
+QString checkedName(const QString &name)
+{
+    if (!isPlainIdentifier(name) || name.size() > 63)
+        throw DatabaseError(QStringLiteral("使えない名前です: ") + name);
+    return name;
+}
+
+// A statement with quoted names and literals made by the server's own format().
+QString serverFormatted(DbSession &admin, const QString &pattern, const QVariantList &values)
+{
+    QString placeholders;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        placeholders += QStringLiteral(", CAST(? AS text)");
+    return admin.scalar(QStringLiteral("SELECT format(CAST(? AS text)") + placeholders + u')', QVariantList{pattern} + values)
+        .toString();
+}
+
+} // namespace
+
+bool registerClientComputer(DbSession &session, const QString &computer, const QString &definitions,
+                            const QString &widths)
+{
+    bool added = false;
+    session.runInTransaction([&] {
+        session.lockTableForWrite(QStringLiteral("set_t"));
+        const int kept = session
+                             .exec(QStringLiteral("UPDATE set_t SET chk = ? WHERE key = ? AND s = ?"),
+                                   {true, kDefinitionKey, computer})
+                             .numRowsAffected();
+        if (kept > 0)
+            return;
+        session.exec(QStringLiteral("INSERT INTO set_t (key, s, chk, memo1, memo2) VALUES (?, ?, ?, ?, ?)"),
+                     {kDefinitionKey, computer, true, definitions, widths});
+        added = true;
+    });
+    return added;
+}
+
+int unregisterComputer(DbSession &session, const QString &computer)
+{
+    int removed = 0;
+    session.runInTransaction([&] {
+        removed = session.exec(QStringLiteral("DELETE FROM set_t WHERE key = ? AND s = ?"), {kDefinitionKey, computer})
+                      .numRowsAffected();
+    });
+    return removed;
+}
+
+void markServerUninstalled(DbSession &session)
+{
+    session.runInTransaction([&] {
+        session.exec(QStringLiteral("UPDATE set_t SET s = ? WHERE key = ?"),
+                     {QStringLiteral("アンインストール"), QStringLiteral("サーバーインストール")});
+    });
+}
+
+bool roleExists(DbSession &admin, const QString &role)
+{
+    return admin.firstRow(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"), {role}).has_value();
+}
+
+void createOrResetRole(DbSession &admin, const QString &role, const QString &password)
+{
+    const QString name = checkedName(role);
+    const QString verifier = scramVerifier(password);
+    const QString pattern = roleExists(admin, name) ? QStringLiteral("ALTER ROLE %I WITH LOGIN PASSWORD %L")
+                                                    : QStringLiteral("CREATE ROLE %I WITH LOGIN PASSWORD %L");
+    admin.exec(serverFormatted(admin, pattern, {name, verifier}));
+}
+
+void setDatabaseOwner(DbSession &admin, const QString &database, const QString &role)
+{
+    admin.exec(serverFormatted(admin, QStringLiteral("ALTER DATABASE %I OWNER TO %I"),
+                               {checkedName(database), checkedName(role)}));
+    admin.exec(serverFormatted(admin, QStringLiteral("REVOKE ALL ON DATABASE %I FROM PUBLIC"), {database}));
+}
+
+bool serverSslOn(DbSession &session)
+{
+    return session.scalar(QStringLiteral("SELECT current_setting('ssl')")).toString() == u"on";
+}
+
+void turnSslOn(DbSession &admin)
+{
+    admin.exec(QStringLiteral("ALTER SYSTEM SET ssl = on"));
+    admin.exec(QStringLiteral("SELECT pg_reload_conf()"));
+}
+
+bool connectionUsesTls(DbSession &session)
+{
+    return toBoolTolerant(session.scalar(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")));
+}
+
+QString scramVerifier(const QString &password, const QByteArray &givenSalt, int iterations)
+{
+    const QByteArray salt = givenSalt.isEmpty() ? randomBytes(16) : givenSalt;
+    const QByteArray salted =
+        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32);
+    const QByteArray clientKey =
+        QMessageAuthenticationCode::hash("Client Key", salted, QCryptographicHash::Sha256);
+    const QByteArray storedKey = QCryptographicHash::hash(clientKey, QCryptographicHash::Sha256);
+    const QByteArray serverKey =
+        QMessageAuthenticationCode::hash("Server Key", salted, QCryptographicHash::Sha256);
+    return QStringLiteral("SCRAM-SHA-256$%1:%2$%3:%4")
+        .arg(iterations)
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(storedKey.toBase64()),
+             QString::fromLatin1(serverKey.toBase64()));
+}
+
+QString generateRolePassword()
+{
+    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    const QByteArray bytes = randomBytes(48);
+    QString password;
+    for (const char byte : bytes) {
+        const unsigned value = static_cast<unsigned char>(byte);
+        // Rejection keeps every letter equally likely.
+        if (value >= 256 - 256 % (sizeof(alphabet) - 1))
+            continue;
+        password += QLatin1Char(alphabet[value % (sizeof(alphabet) - 1)]);
+        if (password.size() == 24)
+            break;
+    }
+    return password.size() == 24 ? password : generateRolePassword();
+}
+
+} // namespace quenlar

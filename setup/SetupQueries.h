@@ -1,0 +1,40 @@
+#pragma once
+// The setup program's statements: this computer's row in the settings
+// table, and the practice's role and database on the PostgreSQL server.
+
+#include "platform/db/DbSession.h"
+
+#include <QString>
+
+namespace quenlar {
+
+// A client's '定義設定' row: kept (and allowed to start again) when this
+// computer has one, else added with the given definitions and widths, so a
+// reinstallation never registers the computer twice. One transaction under
+// the table's write lock; true when a row was added.
+bool registerClientComputer(DbSession &session, const QString &computer, const QString &definitions,
+                            const QString &widths);
+// Removes the computer's '定義設定' row (a client's removal); the rows removed.
+int unregisterComputer(DbSession &session, const QString &computer);
+// The row 'サーバーインストール' says the server side was removed.
+void markServerUninstalled(DbSession &session);
+
+// PostgreSQL, on a connection of a superuser.
+bool roleExists(DbSession &admin, const QString &role);
+// Creates the login role or gives it a new password; the password goes to
+// the server only as its SCRAM verifier.
+void createOrResetRole(DbSession &admin, const QString &role, const QString &password);
+void setDatabaseOwner(DbSession &admin, const QString &database, const QString &role);
+// Whether the server has TLS on; turning it on reloads the server's settings.
+bool serverSslOn(DbSession &session);
+void turnSslOn(DbSession &admin);
+// Whether this very connection runs over TLS.
+bool connectionUsesTls(DbSession &session);
+
+// The SCRAM-SHA-256 verifier PostgreSQL keeps for a password (salt given
+// for tests; empty: a random one).
+QString scramVerifier(const QString &password, const QByteArray &salt = QByteArray(), int iterations = 4096);
+// A new password of 24 letters and digits.
+QString generateRolePassword();
+
+} // namespace quenlar

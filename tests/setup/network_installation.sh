@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# A networked practice from end to end: quenlarinst installs the server side
+# against the test run's PostgreSQL cluster (as its superuser), then a client
+# side into another root folder with the password the server side showed;
+# the client's quenlardesk under Xvfb connects over TLS and speaks its main
+# window; removing the client leaves the server's data in place.
+# Arguments: BUILD_DIR.
+set -uo pipefail
+build=$(cd "$1" && pwd)
+conninfo="$build/pgcluster/conninfo"
+[ -f "$conninfo" ] || { echo "network installation: the PostgreSQL cluster is not running"; exit 1; }
+read -r pg_host pg_port pg_super < "$conninfo"
+command -v psql >/dev/null || { echo "network installation: psql is missing"; exit 77; }
+sql() { psql -h "$pg_host" -p "$pg_port" -U "$pg_super" -d "${2:-postgres}" -XAtq -v ON_ERROR_STOP=1 -c "$1"; }
+if [ "$(sql 'SHOW ssl')" != on ]; then
+    echo "network installation: the cluster offers no TLS (openssl missing?)"
+    exit 77
+fi
+
+# Xvfb, openbox, a private HOME, the speech trace and fail/wait_for.
+source "$(dirname "$0")/../walkthrough/lib.sh" "$build"
+
+server_root="$work/server" client_root="$work/client"
+database="quenlar_e2e_$$" role=quenlar_e2e
+mkdir -p "$server_root" "$client_root"
+printf '[system]\ncomputername=SERVER-PC\n' > "$server_root/quenlar.ini"
+printf '[system]\ncomputername=CLIENT-PC\n' > "$client_root/quenlar.ini"
+cleanup_database() { sql "DROP DATABASE IF EXISTS $database" >/dev/null 2>&1; }
+trap 'cleanup_database; cleanup' EXIT
+count() { sql "$1" "$database"; }
+
+# ---- server side ------------------------------------------------------------
+PGPASSFILE="$work/server.pgpass" "$build/quenlarinst" --server --root "$server_root" --no-shortcuts \
+    --pg-host "$pg_host" --pg-port "$pg_port" --pg-superuser "$pg_super" --database "$database" --role "$role" \
+    >"$work/server.out" 2>&1 || { cat "$work/server.out"; fail "the server side was not installed"; }
+password=$(grep -oP '接続パスワードは\(\K[^)]+' "$work/server.out")
+[ -n "$password" ] || { cat "$work/server.out"; fail "the server side showed no password"; }
+[ "$(count "SELECT count(*) FROM set_t WHERE key = '定義設定' AND s = 'SERVER-PC'")" = 1 ] \
+    || fail "the server computer is not registered"
+grep -q 'サーバー名は(SERVER-PC)' "$server_root/quenlardesk/サーバー名.txt" 2>/dev/null \
+    || iconv -f CP932 -t UTF-8 "$server_root/quenlardesk/サーバー名.txt" | grep -q 'サーバー名は(SERVER-PC)' \
+    || fail "サーバー名.txt does not name the server"
+grep -rqF -- "$password" "$server_root" && fail "the role password was left in the server's files"
+sql "INSERT INTO user_t (namae1) VALUES ('残る患者')" "$database" >/dev/null || fail "the practice's tables are missing"
+
+# ---- client side ------------------------------------------------------------
+# A wrong password reaches nothing and installs nothing.
+echo "wrong-password" | PGPASSFILE="$work/client.pgpass" "$build/quenlarinst" --client --root "$client_root" \
+    --no-shortcuts --server-name 127.0.0.1 --port "$pg_port" --database "$database" --role "$role" \
+    >"$work/client-wrong.out" 2>&1 && fail "a wrong password installed the client"
+grep -q 'サーバーに接続できませんでした' "$work/client-wrong.out" || { cat "$work/client-wrong.out"; fail "no unreachable message"; }
+[ -e "$client_root/quenlardesk/trevixkihon.dat" ] && fail "a failed client installation left files"
+for attempt in 1 2; do # a reinstall registers the computer once
+    echo "$password" | PGPASSFILE="$work/client.pgpass" "$build/quenlarinst" --client --root "$client_root" \
+        --no-shortcuts --server-name 127.0.0.1 --port "$pg_port" --database "$database" --role "$role" \
+        >"$work/client.out" 2>&1 || { cat "$work/client.out"; fail "the client side was not installed ($attempt)"; }
+done
+[ "$(count "SELECT count(*) FROM set_t WHERE key = '定義設定' AND s = 'CLIENT-PC'")" = 1 ] \
+    || fail "the client is not registered exactly once"
+grep -qF ":$pg_port:$database:$role:$password" "$work/client.pgpass" || fail "the password file lacks the client's login"
+grep -rqF -- "$password" "$client_root" && fail "the role password was written into the client's files"
+
+# ---- the client's program ---------------------------------------------------
+: >"$log"
+export QUENLAR_SPEECH_LOG="$log"
+PGPASSFILE="$work/client.pgpass" "$client_root/quenlardesk/quenlardesk" --root "$client_root" >"$work/desk.log" 2>&1 &
+desk=$!
+pids+=($desk)
+wait_for 'メイン画面 (クライアント版)' || fail "the client's main window did not speak"
+tls=$(sql "SELECT count(*) FROM pg_stat_ssl s JOIN pg_stat_activity a USING (pid) WHERE a.usename = '$role' AND s.ssl")
+[ "${tls:-0}" -ge 1 ] || fail "the client's program is not connected over TLS"
+kill "$desk" 2>/dev/null
+wait "$desk" 2>/dev/null
+
+# ---- removal of the client --------------------------------------------------
+PGPASSFILE="$work/client.pgpass" "$build/quenlarinst" --remove --root "$client_root" --no-shortcuts \
+    >"$work/remove.out" 2>&1 || { cat "$work/remove.out"; fail "the client was not removed"; }
+[ -e "$client_root/quenlardesk/trevixkihon.dat" ] && fail "the client's definition file is still there"
+[ "$(count "SELECT count(*) FROM set_t WHERE key = '定義設定' AND s = 'CLIENT-PC'")" = 0 ] \
+    || fail "the removed client is still registered"
+[ "$(count "SELECT count(*) FROM user_t WHERE namae1 = '残る患者'")" = 1 ] || fail "the server's data was touched"
+[ "$(count "SELECT count(*) FROM set_t WHERE key = '定義設定' AND s = 'SERVER-PC'")" = 1 ] \
+    || fail "the server's own registration was touched"
+echo "network installation: server, client over TLS and removal passed"

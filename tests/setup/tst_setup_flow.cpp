@@ -1,0 +1,402 @@
+// The setup's flow without a server: which offer it makes and what its
+// button runs, the removal guard and what a removal keeps, the media
+// archives it refuses, the shortcuts it writes and the service list.
+#include "core/data/DefinitionFileCipher.h"
+#include "core/shell/ProgramStart.h"
+#include "platform/DesktopShortcuts.h"
+#include "platform/Paths.h"
+#include "platform/ServiceList.h"
+#include "setup/LocalInstallation.h"
+#include "setup/SetupFlow.h"
+#include "setup/SetupWindow.h"
+#include "support/FakeServices.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+using namespace quenlar;
+
+namespace {
+
+class FakeServiceLister final : public ServiceLister {
+public:
+    explicit FakeServiceLister(QStringList names) : m_names(std::move(names)) {}
+    QStringList serviceNames() override
+    {
+        ++asked;
+        return m_names;
+    }
+    int asked = 0;
+
+private:
+    QStringList m_names;
+};
+
+struct MediaEntry {
+    QByteArray name;
+    QByteArray data;
+    QByteArray symlink; // a link's target
+};
+
+// A gzip tar written entry by entry, so a test can put in what our own writer never would.
+bool writeRawTarGz(const QString &path, const QList<MediaEntry> &entries)
+{
+    archive *a = archive_write_new();
+    archive_write_add_filter_gzip(a);
+    archive_write_set_format_pax_restricted(a);
+    if (archive_write_open_filename(a, QFile::encodeName(path).constData()) != ARCHIVE_OK)
+        return false;
+    for (const MediaEntry &entry : entries) {
+        archive_entry *e = archive_entry_new();
+        archive_entry_set_pathname(e, entry.name.constData());
+        archive_entry_set_perm(e, 0644);
+        if (!entry.symlink.isEmpty()) {
+            archive_entry_set_filetype(e, AE_IFLNK);
+            archive_entry_set_symlink(e, entry.symlink.constData());
+        } else {
+            archive_entry_set_filetype(e, AE_IFREG);
+            archive_entry_set_size(e, entry.data.size());
+        }
+        archive_write_header(a, e);
+        if (entry.symlink.isEmpty())
+            archive_write_data(a, entry.data.constData(), size_t(entry.data.size()));
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+    return true;
+}
+
+void touch(const QString &path, const QByteArray &bytes = "x")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QString readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(MediaEntry)
+
+class TestSetupFlow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void offers_data();
+    void offers();
+    void windowShowsTheOfferWithoutAsking_data();
+    void windowShowsTheOfferWithoutAsking();
+    void buttonAsksThenRunsTheOffer_data();
+    void buttonAsksThenRunsTheOffer();
+    void inputDialogAnswersOnlyWithAText();
+    void removalGuard_data();
+    void removalGuard();
+    void removalKeepsDataWaveAndImageOnly();
+    void mediaArchives_data();
+    void mediaArchives();
+    void shortcutsAddedAndRemoved();
+    void execLineQuotesWhatTheShellWouldSplit_data();
+    void execLineQuotesWhatTheShellWouldSplit();
+    void systemctlListing();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_root;
+};
+
+void TestSetupFlow::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    qputenv("QUENLAR_ROOT", m_root->path().toUtf8());
+}
+
+void TestSetupFlow::cleanup()
+{
+    qunsetenv("QUENLAR_ROOT");
+    m_root.reset();
+}
+
+void TestSetupFlow::offers_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<bool>("serverPresent");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<int>("offer");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("caption");
+    const QString install = QStringLiteral("quenlarのインストール");
+    // An installation is only ever removed, whatever the edition.
+    QTest::newRow("installed") << true << QStringLiteral("サーバー版") << true << QString() << 99
+                               << int(SetupAction::Remove) << QStringLiteral("quenlarのアンインストール");
+    QTest::newRow("local edition") << false << QStringLiteral("ローカル版") << true << QString() << 4
+                                   << int(SetupAction::InstallLocal) << install;
+    QTest::newRow("server here") << false << QStringLiteral("サーバー版") << true << QString() << 2
+                                 << int(SetupAction::InstallServer) << install;
+    QTest::newRow("chose server") << false << QStringLiteral("サーバー版") << false << QStringLiteral("1") << 2
+                                  << int(SetupAction::InstallServer) << install;
+    QTest::newRow("chose client") << false << QStringLiteral("サーバー版") << false << QStringLiteral("2") << 3
+                                  << int(SetupAction::InstallClient) << install;
+    QTest::newRow("cancelled") << false << QStringLiteral("サーバー版") << false << QStringLiteral("3") << 0
+                               << int(SetupAction::None) << QString();
+    QTest::newRow("closed") << false << QStringLiteral("サーバー版") << false << QString() << 0
+                            << int(SetupAction::None) << QString();
+}
+
+void TestSetupFlow::offers()
+{
+    QFETCH(bool, installed);
+    QFETCH(QString, edition);
+    QFETCH(bool, serverPresent);
+    QFETCH(QString, choice);
+    QFETCH(int, offer);
+    QFETCH(int, action);
+    QFETCH(QString, caption);
+    int chosen = chooseOffer({installed, edition, serverPresent});
+    if (chosen == kOfferNone)
+        chosen = offerForChoice(choice);
+    QCOMPARE(chosen, offer);
+    QCOMPARE(int(actionForOffer(chosen)), action);
+    QCOMPARE(offerCaption(chosen, QStringLiteral("quenlar")), caption);
+}
+
+void TestSetupFlow::windowShowsTheOfferWithoutAsking_data()
+{
+    QTest::addColumn<QStringList>("programFolderNames");
+    QTest::addColumn<int>("offer");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("boxesShown");
+    QTest::newRow("fresh computer") << QStringList{} << 2 << QStringLiteral("quenlarのインストール") << true;
+    // A name that merely contains the program's name is no installation.
+    QTest::newRow("look-alike") << QStringList{QStringLiteral("quenlardesk.old"), QStringLiteral("trevixkihon.dat")}
+                                << 2 << QStringLiteral("quenlarのインストール") << true;
+    QTest::newRow("installed") << QStringList{QStringLiteral("quenlardesk"), QStringLiteral("trevixkihon.dat")} << 99
+                               << QStringLiteral("quenlarのアンインストール") << false;
+}
+
+void TestSetupFlow::windowShowsTheOfferWithoutAsking()
+{
+    QFETCH(QStringList, programFolderNames);
+    QFETCH(int, offer);
+    QFETCH(QString, caption);
+    QFETCH(bool, boxesShown);
+    for (const QString &name : programFolderNames)
+        touch(programFolder() + u'/' + name);
+    ScopedServices services;
+    services.speech(std::make_unique<test::FakeSpeech>());
+    FakeServiceLister lister({QStringLiteral("cron"), QStringLiteral("postgresql")});
+    TmainF window(readSetupMedia(m_root->filePath(QStringLiteral("media"))), lister);
+    QVERIFY(window.FormShow());
+    QCOMPARE(window.offer(), offer);
+    QCOMPARE(window.button()->text(), caption);
+    QCOMPARE(window.desktopBox()->isVisibleTo(&window), boxesShown);
+    QCOMPARE(lister.asked, 1);
+}
+
+void TestSetupFlow::buttonAsksThenRunsTheOffer_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void TestSetupFlow::buttonAsksThenRunsTheOffer()
+{
+    QFETCH(bool, yes);
+    const QString folder = programFolder();
+    QDir().mkpath(folder);
+    QVERIFY(EncryptTextToFile(LocalEditionDefinitionText(QStringLiteral("quenlar"), folder), DefinitionFileKey(),
+                              folder + QStringLiteral("/trevixkihon.dat")));
+    touch(folder + QStringLiteral("/quenlardesk"));
+    ScopedServices services;
+    services.speech(std::make_unique<test::FakeSpeech>());
+    auto *dialogs = services.dialogs(std::make_unique<test::FakeDialogs>());
+    dialogs->defaultAnswer = yes ? DialogAnswer::Yes : DialogAnswer::No;
+    FakeServiceLister lister({});
+    TmainF window(readSetupMedia(m_root->filePath(QStringLiteral("media"))), lister);
+    QVERIFY(window.FormShow());
+    QCOMPARE(window.offer(), kOfferRemoval);
+    window.button()->click();
+
+    QVERIFY(!dialogs->shown.isEmpty());
+    QCOMPARE(dialogs->shown.first().text, QStringLiteral("quenlarのアンインストールしますか。"));
+    QVERIFY(dialogs->shown.first().isQuestion);
+    QCOMPARE(QFile::exists(folder + QStringLiteral("/quenlardesk")), !yes);
+    if (yes)
+        QCOMPARE(dialogs->shown.last().text, QStringLiteral("quenlarのアンインストールが完了しました。"));
+    else
+        QCOMPARE(dialogs->shown.size(), 1);
+}
+
+void TestSetupFlow::inputDialogAnswersOnlyWithAText()
+{
+    ScopedServices services;
+    services.speech(std::make_unique<test::FakeSpeech>());
+    TSetupInputF dialog(QStringLiteral("サーバー名設定"), QStringLiteral("サーバー名"), false);
+    dialog.show();
+    QTest::keyClick(dialog.edit(), Qt::Key_Return);
+    QVERIFY(dialog.isVisible()); // nothing typed: no answer
+    QTest::keyClicks(dialog.edit(), QStringLiteral("server1"));
+    QTest::keyClick(dialog.edit(), Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.answer(), QStringLiteral("server1"));
+}
+
+void TestSetupFlow::removalGuard_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("withDefinitionFile");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("empty") << QString() << false << false;
+    QTest::newRow("relative") << QStringLiteral("quenlar/quenlardesk") << false << false;
+    QTest::newRow("root") << QStringLiteral("/") << false << false;
+    QTest::newRow("one level") << QStringLiteral("/tmp") << false << false;
+    QTest::newRow("dots to the top") << QStringLiteral("/tmp/../") << false << false;
+    QTest::newRow("not installed") << QStringLiteral("@/quenlardesk") << false << false;
+    QTest::newRow("installed") << QStringLiteral("@/quenlardesk") << true << true;
+}
+
+void TestSetupFlow::removalGuard()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, withDefinitionFile);
+    QFETCH(bool, allowed);
+    folder.replace(u'@', m_root->path());
+    QDir().mkpath(m_root->filePath(QStringLiteral("quenlardesk")));
+    if (withDefinitionFile)
+        touch(folder + QStringLiteral("/trevixkihon.dat"));
+    const QString refusal = removalRefusal(folder);
+    QCOMPARE(refusal.isEmpty(), allowed);
+    if (!allowed && !folder.isEmpty())
+        QVERIFY2(refusal.contains(folder), qPrintable(refusal)); // the message names the real folder
+}
+
+void TestSetupFlow::removalKeepsDataWaveAndImageOnly()
+{
+    const QString folder = programFolder();
+    QDir().mkpath(folder);
+    QVERIFY(EncryptTextToFile(LocalEditionDefinitionText(QStringLiteral("quenlar"), folder), DefinitionFileKey(),
+                              folder + QStringLiteral("/trevixkihon.dat")));
+    for (const char *name : {"quenlardesk", "trevixdata/set_t.db", "wave/a.wav", "image/b.png", "images/c.png",
+                             "trevixdata_old/x", ".hidden", "youbindic/tiku.db"})
+        touch(folder + u'/' + QLatin1String(name));
+    QTemporaryDir outside;
+    touch(outside.filePath(QStringLiteral("keep.txt")));
+    QVERIFY(QFile::link(outside.path(), folder + QStringLiteral("/linked")));
+
+    ScopedServices services;
+    const InstallResult result = RemoveInstallation({});
+    QVERIFY2(result.ok, qPrintable(result.message));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+             (QStringList{QStringLiteral("image"), QStringLiteral("trevixdata"), QStringLiteral("wave")}));
+    QVERIFY(QFile::exists(outside.filePath(QStringLiteral("keep.txt"))));
+    QVERIFY2(result.message.contains(folder + QStringLiteral("/trevixdata")), qPrintable(result.message));
+}
+
+void TestSetupFlow::mediaArchives_data()
+{
+    QTest::addColumn<QList<MediaEntry>>("entries");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("plain") << QList<MediaEntry>{{"quenlardesk", "program", {}}, {"help/a.txt", "help", {}}} << true;
+    QTest::newRow("parent") << QList<MediaEntry>{{"quenlardesk", "program", {}}, {"../x", "escaped", {}}} << false;
+    QTest::newRow("absolute") << QList<MediaEntry>{{"quenlardesk", "program", {}}, {"/tmp/quenlar-x", "abs", {}}}
+                              << false;
+    QTest::newRow("link") << QList<MediaEntry>{{"quenlardesk", "program", {}}, {"x", {}, "/etc/passwd"}} << false;
+}
+
+void TestSetupFlow::mediaArchives()
+{
+    QFETCH(QList<MediaEntry>, entries);
+    QFETCH(bool, accepted);
+    const QString media = m_root->filePath(QStringLiteral("media"));
+    QDir().mkpath(media + QStringLiteral("/files"));
+    QVERIFY(writeRawTarGz(media + QStringLiteral("/files/quenlardesk.tar.gz"), entries));
+    const QString target = programFolder();
+
+    QString error;
+    QCOMPARE(installProgramFiles(media, target, &error), accepted);
+    // A refused archive leaves nothing of itself in the program folder or beside it.
+    QCOMPARE(QFile::exists(target + QStringLiteral("/quenlardesk")), accepted);
+    QVERIFY(!QFile::exists(m_root->filePath(QStringLiteral("x"))));
+    QVERIFY(!QFile::exists(target + QStringLiteral("/x")));
+    if (accepted)
+        QCOMPARE(readAll(target + QStringLiteral("/help/a.txt")), QStringLiteral("help"));
+    else
+        QVERIFY2(error.contains(QStringLiteral("quenlardesk.tar.gz")), qPrintable(error));
+}
+
+void TestSetupFlow::shortcutsAddedAndRemoved()
+{
+    const ShortcutFolders folders{m_root->filePath(QStringLiteral("Desktop")),
+                                  m_root->filePath(QStringLiteral("applications"))};
+    const QString desktopFile = folders.desktop + QStringLiteral("/quenlar.desktop");
+    const QString menuFile = folders.applications + QStringLiteral("/quenlar.desktop");
+    const QString program = m_root->filePath(QStringLiteral("my root/quenlardesk"));
+
+    ShortCutadddel(folders, QStringLiteral("quenlar"), QStringLiteral("quenlardesk"), true, false, true, program);
+    QVERIFY(!QFile::exists(menuFile));
+    const QString entry = readAll(desktopFile);
+    QVERIFY2(entry.contains(QStringLiteral("\nExec=\"") + program + QStringLiteral("/quenlardesk\"\n")), qPrintable(entry));
+    QVERIFY2(entry.contains(QStringLiteral("\nPath=") + program + u'\n'), qPrintable(entry));
+    QVERIFY(entry.startsWith(QStringLiteral("[Desktop Entry]\nType=Application\n")));
+    QVERIFY(QFileInfo(desktopFile).permissions() & QFileDevice::ExeOwner);
+
+    ShortCutadddel(folders, QStringLiteral("quenlar"), QStringLiteral("quenlardesk"), true, true, false, program);
+    QVERIFY(QFile::exists(menuFile));
+    // Removal takes both away whatever the boxes say.
+    ShortCutadddel(folders, QStringLiteral("quenlar"), QStringLiteral("quenlardesk"), false, false, false, program);
+    QVERIFY(!QFile::exists(desktopFile));
+    QVERIFY(!QFile::exists(menuFile));
+}
+
+void TestSetupFlow::execLineQuotesWhatTheShellWouldSplit_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("exec");
+    QTest::newRow("plain") << QStringLiteral("/home/a/quenlar/quenlardesk")
+                           << QStringLiteral("/home/a/quenlar/quenlardesk");
+    QTest::newRow("blank") << QStringLiteral("/home/a b/quenlardesk") << QStringLiteral("\"/home/a b/quenlardesk\"");
+    // "$" is escaped for the shell rules and the backslash again for the file's.
+    QTest::newRow("dollar") << QStringLiteral("/home/$x/quenlardesk") << QStringLiteral("\"/home/\\\\$x/quenlardesk\"");
+    QTest::newRow("percent") << QStringLiteral("/home/100%/q") << QStringLiteral("/home/100%%/q");
+    QTest::newRow("japanese") << QStringLiteral("/home/治療院/q") << QStringLiteral("/home/治療院/q");
+}
+
+void TestSetupFlow::execLineQuotesWhatTheShellWouldSplit()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, exec);
+    QCOMPARE(desktopExecLine(program), exec);
+}
+
+void TestSetupFlow::systemctlListing()
+{
+    const QString listing = QStringLiteral("cron.service loaded active running Regular background program\n"
+                                           "\u25CF postgresql@15-main.service loaded failed failed PostgreSQL\n"
+                                           "postgresql.service loaded active exited PostgreSQL RDBMS\n"
+                                           "dbus.socket loaded active running D-Bus\n");
+    QCOMPARE(parseSystemctlUnits(listing), (QStringList{QStringLiteral("cron"), QStringLiteral("postgresql@15-main"),
+                                                        QStringLiteral("postgresql")}));
+    FakeServiceLister only15({QStringLiteral("postgresql@15-main")});
+    QVERIFY(!databaseServiceListed(only15)); // the names are compared whole
+    FakeServiceLister both({QStringLiteral("postgresql@15-main"), QStringLiteral("postgresql")});
+    QVERIFY(databaseServiceListed(both));
+}
+
+QTEST_MAIN(TestSetupFlow)
+#include "tst_setup_flow.moc"

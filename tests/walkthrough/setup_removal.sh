@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Walk-through of the setup window by keys alone: over an installed program
+# folder it offers only the removal, says so, asks before it acts, removes
+# the programs and keeps the data folder.
+#
+# Usage: setup_removal.sh BUILD_DIR
+
+here=$(cd "$(dirname "$0")" && pwd)
+expected=/dev/null
+source "$here/lib.sh"
+
+"$build_dir/quenlarinst" --local --root "$root" >"$work/install.log" 2>&1 \
+    || { echo "walkthrough: installation failed"; cat "$work/install.log"; exit 1; }
+cp "$build_dir/quenlardesk" "$root/quenlardesk/quenlardesk"
+: >"$log"
+export QUENLAR_SPEECH_LOG="$log"
+"$build_dir/quenlarinst" --root "$root" >"$work/desk.log" 2>&1 &
+desk=$!
+pids+=($desk)
+
+wait_for 'セットアップ。' || fail "the setup window did not speak"
+grep -q 'をこのコンピュータから削除します' "$log" || fail "the removal was not described"
+key Return
+wait_for 'のアンインストールしますか。' || fail "the removal was not asked"
+key Return
+wait_for 'アンインストールが完了しました' || fail "the removal did not say it was done"
+key Return
+for _ in $(seq 100); do kill -0 "$desk" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$desk" 2>/dev/null && fail "the setup did not end after its one action"
+[ -e "$root/quenlardesk/quenlardesk" ] && fail "the program is still there"
+[ -e "$root/quenlardesk/trevixkihon.dat" ] && fail "the definition file is still there"
+[ -d "$root/quenlardesk/trevixdata" ] || fail "the data folder was removed"
+echo "walkthrough: the setup window removed the installation and kept the data"
