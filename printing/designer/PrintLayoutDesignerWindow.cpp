@@ -10,6 +10,7 @@
 #include "core/helpers/SpokenWords.h"
 #include "core/speech/Speech.h"
 #include "core/speech/VoiceQueue.h"
+#include "core/widgets/RuntimeControls.h"
 #include "platform/AppContext.h"
 #include "platform/Paths.h"
 #include "platform/db/DatabaseError.h"
@@ -20,6 +21,7 @@
 #include "printing/designer/SenderEditorWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QHBoxLayout>
@@ -67,6 +69,16 @@ TInsatSet1F::TInsatSet1F(QWidget *parent)
     m_variables = DesignVariables(parameterText());
     m_handOver = HandOverText;
     kihon.printZoom = 100;
+    // The block editors and a new layout's template need the common settings.
+    if (PrintWindowSettings.isEmpty())
+        PrintWindowSettings = CommonPrintSettings;
+    if (PrintWindowSettings.isEmpty() && AD4 && AD4->connected()) {
+        try {
+            PrintWindowSettings = SettingsRows(AD4->session()).commonPrintSettings();
+        } catch (const DatabaseError &) {
+            // Without them a new layout starts from 印刷分類 alone.
+        }
+    }
 
     QString rowsText = parameterText();
     bool titleLocked = false;
@@ -188,6 +200,12 @@ void TInsatSet1F::buildControls()
     connect(Grid1, &QTableWidget::currentCellChanged, this, [this] {
         if (!m_filling)
             showCurrentMemo();
+    });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now == Edit1)
+            speak(QStringLiteral("タイトルの文字入力 ") + Edit1->text());
+        else if (now == Grid1 && m_activated)
+            speakRow();
     });
 
     // Menus: the Tag decides the command.
