@@ -155,6 +155,7 @@ void TInsatSet1F::buildControls()
     Grid1->verticalHeader()->setVisible(false);
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    Grid1->setTabKeyNavigation(false);   // Tab leaves the grid for the title and buttons
     Grid1->setDragDropMode(QAbstractItemView::NoDragDrop);
     const int widths[] = {30, 130, 70, 70};
     for (int c = 0; c < 4; ++c)
@@ -204,8 +205,8 @@ void TInsatSet1F::buildControls()
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now == Edit1)
             speak(QStringLiteral("タイトルの文字入力 ") + Edit1->text());
-        else if (now == Grid1 && m_activated)
-            speakRow();
+        else if (now == Grid1)
+            speakEntry();
     });
 
     // Menus: the Tag decides the command.
@@ -342,8 +343,19 @@ void TInsatSet1F::FormActivate()
 {
     if (m_activated)
         return;
+    // The grid taking the focus with the window says the caption and row.
     m_activated = true;
-    speakRow(windowTitle() + u' ');
+}
+
+void TInsatSet1F::speakEntry()
+{
+    // The first words of the window name it.
+    QString prefix;
+    if (!m_captionSpoken) {
+        m_captionSpoken = true;
+        prefix = windowTitle() + u' ';
+    }
+    speakRow(prefix);
 }
 
 void TInsatSet1F::rebuildPreview()

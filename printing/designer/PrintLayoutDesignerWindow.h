@@ -71,6 +71,7 @@ private:
     void rowsChanged();
     void speak(const QString &text);
     void speakRow(const QString &prefix = QString());
+    void speakEntry();
     void openControlEditor(const QString &type, bool correct);
     void openBlockEditor();
     void openSenderEditor(int idno, const QString &caption);
@@ -91,6 +92,7 @@ private:
     bool m_saved = false;
     bool m_dirty = false;
     bool m_filling = false;
+    bool m_captionSpoken = false;
     int m_zoom = 100;
 
     QTableWidget *Grid1 = nullptr;

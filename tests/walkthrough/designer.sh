@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Walk-through of the print-layout designer by keys alone: the shipped
-# postcard layout opened from the main window's print-setting menu; the
+# Walk-through of the print-layout designer by keys alone: a new postcard
+# layout opened from the main window's print-setting menu (初期設定); the
 # rows walked down to the vertical name, which is moved a millimetre down
 # (it says where it now stands) and one row up; the sender-address block
-# opened in the block editor and left; the layout saved with F5 and the
-# designer closed. The speech trace, times stripped, must equal
+# opened in the block editor and left; a title typed, the layout saved with
+# F5 and the designer closed; the new layout then offered in the menu. The speech trace, times stripped, must equal
 # designer_speech.txt.
 #
 # Usage: designer.sh BUILD_DIR [--record]   (--record rewrites the expected trace)
@@ -21,10 +21,10 @@ sleep 1.5
 # ---- the designer ----------------------------------------------------------------
 key alt+m                                        # 環境設定(&M)
 menu_to "印刷設定"
-key Right                                        # 葉書設定 サブメニュー
-key Right                                        # the shipped postcard layout
+key Right                                        # 初期設定 サブメニュー
+key Right                                        # 葉書設定: a new postcard layout
 key Return
-wait_for "の 印刷設定" || fail "the designer did not open"
+wait_for "新規印刷設定" || fail "the designer did not open"
 settle 0
 
 # ---- the vertical name: moved down a millimetre, then one row up ------------------
@@ -47,11 +47,20 @@ key F3
 wait_for "差出住所の設定" || fail "the block editor did not open"
 key Escape
 
-# ---- saved with F5, then closed -----------------------------------------------------
+# ---- a title, saved with F5, then closed ---------------------------------------------
+key shift+Tab                                    # タイトル
+type_text "年賀"
 key F5
 wait_for "登録しますか" || fail "no save question"
 key Return
 key Escape
+
+# ---- the saved layout is offered in the print-setting menu -----------------------------
+key alt+m
+menu_to "印刷設定"
+key Right Down Right                             # 葉書設定: its layouts
+menu_to "年賀"
+key Escape Escape Escape
 
 # ---- close ----------------------------------------------------------------------
 key alt+f Return
