@@ -1,6 +1,7 @@
 // Entry of the main program: the data module first, then the start-up steps
 // and the main window, then the event loop.
 #include "printing/compose/PrintWindow.h"
+#include "printing/designer/PrintLayoutDesignerWindow.h"
 #include "core/data/DataModule.h"
 #include "core/admin/BackupWindows.h"
 
@@ -64,6 +65,7 @@ int main(int argc, char **argv)
     registerCoreDialogs();
     registerBackupWindows();
     registerPrintWindow();
+    registerPrintLayoutDesigner();
     registerDataTableWindow();
     registerAlmanacWindow();
     registerCsvImportWindow();

@@ -354,4 +354,103 @@ void SettingsRows::storePrintDefinition(const QString &name, int date, const QSt
     });
 }
 
+// ---- the designer's layouts and the sender rows ------------------------------
+
+namespace {
+const QString kSenderKey = QStringLiteral("差出設定");
+}
+
+std::optional<PrintLayoutRow> SettingsRows::printLayout(int idno)
+{
+    const auto row = m_session.firstRow(
+        QStringLiteral("SELECT idno, s, s1, s2, s3, chk1, memo1 FROM set_t WHERE idno = ? AND key = ?"),
+        {idno, settingkey::PrintSettings});
+    if (!row)
+        return std::nullopt;
+    PrintLayoutRow layout;
+    layout.idno = row->value(0).toInt();
+    layout.kind = row->value(1).toString();
+    layout.title = row->value(2).toString();
+    layout.s2 = row->value(3).toString();
+    layout.s3 = row->value(4).toString();
+    layout.titleLocked = toBoolTolerant(row->value(5));
+    layout.definition = row->value(6).toString();
+    return layout;
+}
+
+bool SettingsRows::printTitleTaken(const QString &kind, const QString &title, int exceptIdno)
+{
+    return !m_session
+                .scalar(QStringLiteral("SELECT idno FROM set_t WHERE key = ? AND s = ? AND s1 = ? AND idno <> ?"),
+                        {settingkey::PrintSettings, kind, title, exceptIdno})
+                .isNull();
+}
+
+int SettingsRows::addPrintLayout(const QString &kind, const QString &title, int date, const QString &definition)
+{
+    int idno = 0;
+    m_session.runInTransaction([&] {
+        idno = int(m_session.insertReturning(
+            QStringLiteral("INSERT INTO set_t (n, key, s, s1, s3, memo1) VALUES (?, ?, ?, ?, ?, ?)"),
+            {date, settingkey::PrintSettings, kind, title, QStringLiteral("新規登録"), definition}, QStringLiteral("idno")));
+    });
+    return idno;
+}
+
+void SettingsRows::updatePrintLayout(int idno, const QString &title, int date, const QString &definition)
+{
+    m_session.runInTransaction([&] {
+        m_session.exec(QStringLiteral("UPDATE set_t SET s1 = ?, n = ?, memo1 = ? WHERE idno = ? AND key = ?"),
+                       {title, date, definition, idno, settingkey::PrintSettings});
+    });
+}
+
+void SettingsRows::setPrintLayoutSettings(int idno, const QString &s2)
+{
+    m_session.runInTransaction([&] {
+        m_session.exec(QStringLiteral("UPDATE set_t SET s2 = ? WHERE idno = ? AND key = ?"),
+                       {s2, idno, settingkey::PrintSettings});
+    });
+}
+
+void SettingsRows::deletePrintLayout(int idno)
+{
+    m_session.runInTransaction([&] {
+        m_session.exec(QStringLiteral("DELETE FROM set_t WHERE idno = ? AND key = ?"), {idno, settingkey::PrintSettings});
+    });
+}
+
+QList<PrintSettingRow> SettingsRows::senders()
+{
+    QList<PrintSettingRow> rows;
+    QSqlQuery query = m_session.exec(QStringLiteral("SELECT idno, s FROM set_t WHERE key = ? ORDER BY idno"), {kSenderKey});
+    while (query.next())
+        rows.append({query.value(0).toInt(), query.value(1).toString()});
+    return rows;
+}
+
+std::optional<QSqlRecord> SettingsRows::senderRow(int idno)
+{
+    return m_session.firstRow(QStringLiteral("SELECT s, memo1, chk1 FROM set_t WHERE idno = ? AND key = ?"),
+                              {idno, kSenderKey});
+}
+
+int SettingsRows::addSender(const QString &name, const QString &memo)
+{
+    int idno = 0;
+    m_session.runInTransaction([&] {
+        idno = int(m_session.insertReturning(QStringLiteral("INSERT INTO set_t (key, s, memo1) VALUES (?, ?, ?)"),
+                                             {kSenderKey, name, memo}, QStringLiteral("idno")));
+    });
+    return idno;
+}
+
+void SettingsRows::updateSender(int idno, const QString &name, const QString &memo)
+{
+    m_session.runInTransaction([&] {
+        m_session.exec(QStringLiteral("UPDATE set_t SET s = ?, memo1 = ? WHERE idno = ? AND key = ?"),
+                       {name, memo, idno, kSenderKey});
+    });
+}
+
 } // namespace quenlar

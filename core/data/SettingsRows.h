@@ -36,6 +36,17 @@ struct PrintSettingRow {
     QString name;
 };
 
+// A print layout as the designer keeps it.
+struct PrintLayoutRow {
+    int idno = 0;
+    QString kind;            // s
+    QString title;           // s1
+    QString s2;              // the layout's own print settings ("[設定]" 直接印刷)
+    QString s3;              // "新規登録" for layouts made in the designer
+    bool titleLocked = false;   // chk1
+    QString definition;      // memo1
+};
+
 class SettingsRows
 {
 public:
@@ -121,6 +132,22 @@ public:
     // Stores a print definition handed over in a file: a newer date replaces
     // the stored one, a definition not yet stored is added.
     void storePrintDefinition(const QString &name, int date, const QString &definition);
+
+    // ---- the designer's layouts and the sender rows ----------------------
+    std::optional<PrintLayoutRow> printLayout(int idno);
+    // True when another layout (idno other than exceptIdno) of the kind has the title.
+    bool printTitleTaken(const QString &kind, const QString &title, int exceptIdno);
+    // A new layout made in the designer (s3 "新規登録"); its key from the insert itself.
+    int addPrintLayout(const QString &kind, const QString &title, int date, const QString &definition);
+    void updatePrintLayout(int idno, const QString &title, int date, const QString &definition);
+    void setPrintLayoutSettings(int idno, const QString &s2);
+    void deletePrintLayout(int idno);
+    // The "差出設定" rows (name = s), in idno order.
+    QList<PrintSettingRow> senders();
+    // name (s), memo1 and chk1 of a sender row.
+    std::optional<QSqlRecord> senderRow(int idno);
+    int addSender(const QString &name, const QString &memo);
+    void updateSender(int idno, const QString &name, const QString &memo);
 
 private:
     QString column(const QString &name);

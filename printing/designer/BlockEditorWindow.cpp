@@ -1,0 +1,343 @@
+#include "printing/designer/BlockEditorWindow.h"
+
+#include "core/data/ComputerSettings.h"
+#include "core/data/DataModule.h"
+#include "core/data/SettingsRows.h"
+#include "core/helpers/ParamText.h"
+#include "core/speech/Speech.h"
+#include "core/speech/VoiceQueue.h"
+#include "platform/AppContext.h"
+#include "platform/db/DatabaseError.h"
+#include "printing/definitions/PrintParameter.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace quenlar {
+
+namespace {
+
+BlockEditorInput readInput(const QString &parameter, const QString &handOver)
+{
+    BlockEditorInput in;
+    in.title = GetSectionValue(parameter, QStringLiteral("設定"), QStringLiteral("タイトル"));
+    in.item = GetSectionValue(parameter, QStringLiteral("設定"), QStringLiteral("項目"));
+    in.data = GetSectionValue(parameter, QStringLiteral("設定"), QStringLiteral("データ"));
+    in.layout = GetSectionBlock(PrintWindowSettings, in.item, QStringLiteral("[]"));
+    in.handOver = handOver;
+    if (AD4 && AD4->connected()) {
+        try {
+            for (const PrintSettingRow &row : SettingsRows(AD4->session()).senders())
+                in.senders << row.name;
+        } catch (const DatabaseError &) {
+            // No sender rows to offer: only "しない".
+        }
+    }
+    return in;
+}
+
+QString senderMemo(const QString &name)
+{
+    if (name.isEmpty() || !AD4 || !AD4->connected())
+        return QString();
+    try {
+        return SettingsRows(AD4->session()).textOf(QStringLiteral("差出設定"), name, QStringLiteral("memo1"));
+    } catch (const DatabaseError &) {
+        return QString();
+    }
+}
+
+} // namespace
+
+TInsatujyuusyoSetF::TInsatujyuusyoSetF(const QString &handOver, QWidget *parent)
+    : SpokenDialog(QStringLiteral("InsatujyuusyoSetF"), QStringLiteral("印刷設定"), OkFlag::Clear, parent)
+    , m_settings(std::make_unique<BlockSettings>(readInput(parameterText(), handOver)))
+{
+    setWindowTitle(m_settings->caption());
+    auto *layout = new QVBoxLayout(this);
+    QHBoxLayout *line = nullptr;
+    int lineRow = -1;
+    const QList<BlockInput> &inputs = m_settings->inputs();
+    for (int i = 0; i < inputs.size(); ++i) {
+        const BlockInput &in = inputs.at(i);
+        if (in.layoutRow != lineRow || !line) {
+            if (line)
+                line->addStretch();
+            line = new QHBoxLayout;
+            layout->addLayout(line);
+            lineRow = in.layoutRow;
+        }
+        auto *label = new QLabel(in.name, this);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QWidget *widget = nullptr;
+        if (in.kind == BlockInput::Kind::Choice) {
+            auto *combo = new QComboBox(this);
+            combo->addItems(in.choices);
+            combo->setCurrentText(in.value);
+            connect(combo, &QComboBox::activated, this, [this, i, combo] {
+                if (m_filling)
+                    return;
+                m_settings->inputs()[i].value = combo->currentText();
+                const QString &name = m_settings->inputs().at(i).name;
+                if (name == QStringLiteral("文字方向")) {
+                    m_settings->refillFonts();
+                    const int font = m_settings->indexOf(QStringLiteral("フォント名"));
+                    if (auto *fonts = qobject_cast<QComboBox *>(m_inputs.value(font))) {
+                        const QScopedValueRollback<bool> filling(m_filling, true);
+                        fonts->clear();
+                        fonts->addItems(m_settings->inputs().at(font).choices);
+                        fonts->setCurrentText(m_settings->inputs().at(font).value);
+                    }
+                } else if (name == QStringLiteral("印刷")) {
+                    showSenderTexts();
+                }
+                changed();
+            });
+            widget = combo;
+        } else {
+            auto *edit = new QLineEdit(in.value, this);
+            if (in.kind == BlockInput::Kind::AddressText) {
+                edit->setReadOnly(true);
+                const bool narrow = in.name.startsWith(QStringLiteral("郵便")) || in.name.startsWith(QStringLiteral("電話"));
+                edit->setFixedWidth(narrow ? 100 : 200);
+            } else {
+                edit->setFixedWidth(50);
+                edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), edit));
+                connect(edit, &QLineEdit::textEdited, this, [this] { changed(); });
+                connect(edit, &QLineEdit::editingFinished, this, [this, i, edit] {
+                    if (!m_settings->setNumber(i, edit->text()))
+                        AppContext::instance().dialogs().message(
+                            QStringLiteral("'") + edit->text() + QStringLiteral("' は数値ではありません"), QStringLiteral("確認"));
+                    edit->setText(m_settings->inputs().at(i).value);
+                });
+            }
+            widget = edit;
+        }
+        widget->setAccessibleName(in.name);
+        label->setBuddy(widget);
+        line->addWidget(label);
+        line->addWidget(widget);
+        m_inputs << widget;
+    }
+    if (line)
+        line->addStretch();
+
+    for (int g = 0; g < m_settings->grids().size(); ++g) {
+        const ColumnGrid &grid = m_settings->grids().at(g);
+        layout->addWidget(new QLabel(grid.caption, this));
+        auto *table = new QTableWidget(this);
+        table->setAccessibleName(grid.caption);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setMinimumWidth(1049);
+        table->setMaximumHeight(120);
+        m_grids << table;
+        layout->addWidget(table);
+        fillGrid(g);
+        connect(table, &QTableWidget::itemChanged, this, [this, g](QTableWidgetItem *item) {
+            if (m_filling)
+                return;
+            if (m_settings->setGridCell(g, item->row(), item->column(), item->text()))
+                changed();
+            fillGrid(g);
+        });
+        connect(table, &QTableWidget::currentCellChanged, this, [this, g](int row, int column) {
+            if (m_filling || row < 0 || column < 0)
+                return;
+            QTableWidget *t = m_grids.at(g);
+            const QString name = t->verticalHeaderItem(row) ? t->verticalHeaderItem(row)->text() : QString();
+            VoiceQueue::current().Voice(QString::number(column + 1) + QStringLiteral("列目 ") + name + u' '
+                                        + (t->item(row, column) ? t->item(row, column)->text() : QString()));
+        });
+    }
+
+    Button1 = new QPushButton(QStringLiteral("決定:F5"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button2 = new QPushButton(QStringLiteral("キャンセル"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    connect(Button1, &QPushButton::clicked, this, [this] { confirm(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { close(); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { speakFocus(now); });
+
+    StopSpeech();
+    showSenderTexts();
+    Button1->setEnabled(false);
+}
+
+TInsatujyuusyoSetF::~TInsatujyuusyoSetF() = default;
+
+bool TInsatujyuusyoSetF::confirmEnabled() const { return Button1->isEnabled(); }
+
+void TInsatujyuusyoSetF::changed()
+{
+    if (!m_filling)
+        Button1->setEnabled(true);
+}
+
+void TInsatujyuusyoSetF::showSenderTexts()
+{
+    m_settings->showSender(senderMemo(m_settings->chosenSender()));
+    const QScopedValueRollback<bool> filling(m_filling, true);
+    for (int i = 0; i < m_inputs.size(); ++i)
+        if (m_settings->inputs().at(i).kind == BlockInput::Kind::AddressText)
+            if (auto *edit = qobject_cast<QLineEdit *>(m_inputs.at(i)))
+                edit->setText(m_settings->inputs().at(i).value);
+}
+
+void TInsatujyuusyoSetF::fillGrid(int index)
+{
+    const QScopedValueRollback<bool> filling(m_filling, true);
+    const ColumnGrid &grid = m_settings->grids().at(index);
+    QTableWidget *t = m_grids.at(index);
+    const QStringList rows = grid.rowNames();
+    t->setRowCount(rows.size());
+    t->setColumnCount(grid.columns.size() + 1);
+    t->setVerticalHeaderLabels(rows);
+    QStringList titles;
+    for (int c = 0; c < grid.columns.size(); ++c)
+        titles << QString::number(c + 1);
+    titles << QStringLiteral("セル高");
+    t->setHorizontalHeaderLabels(titles);
+    for (int c = 0; c <= grid.columns.size(); ++c) {
+        for (int r = 0; r < rows.size(); ++r) {
+            QString text;
+            if (c < grid.columns.size()) {
+                const ColumnGridColumn &col = grid.columns.at(c);
+                text = r == 0 ? col.name : r == 1 ? col.width : col.align;
+            } else if (r == 1) {
+                text = grid.height;
+            }
+            auto *item = new QTableWidgetItem(text);
+            // The セル高 column's first and third rows are fixed.
+            if (c == grid.columns.size() && r != 1)
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            t->setItem(r, c, item);
+        }
+    }
+}
+
+void TInsatujyuusyoSetF::spaceOnGrid(int index, bool forward)
+{
+    QTableWidget *t = m_grids.value(index);
+    if (!t)
+        return;
+    const int r = qMax(0, t->currentRow());
+    const int c = qMax(0, t->currentColumn());
+    const ColumnGrid &grid = m_settings->grids().at(index);
+    if (grid.alignRow && r == 2 && c < grid.columns.size()) {
+        const QString align = m_settings->stepAlign(index, c, forward);
+        fillGrid(index);
+        t->setCurrentCell(r, c);
+        changed();
+        VoiceQueue::current().Voice(grid.columns.at(c).name + QStringLiteral("を") + align + QStringLiteral("に変更"));
+        return;
+    }
+    if (QTableWidgetItem *item = t->item(r, c); item && (item->flags() & Qt::ItemIsEditable)) {
+        VoiceQueue::current().Voice(grid.rowNames().value(r) + u' ' + QString::number(c + 1)
+                                    + QStringLiteral("番目の文字入力 ") + item->text());
+        t->editItem(item);
+    }
+}
+
+void TInsatujyuusyoSetF::readInputs()
+{
+    for (int i = 0; i < m_inputs.size(); ++i) {
+        BlockInput &in = m_settings->inputs()[i];
+        if (auto *combo = qobject_cast<QComboBox *>(m_inputs.at(i)))
+            in.value = combo->currentText();
+        else if (auto *edit = qobject_cast<QLineEdit *>(m_inputs.at(i)); edit && in.kind == BlockInput::Kind::Number)
+            m_settings->setNumber(i, edit->text());
+    }
+}
+
+void TInsatujyuusyoSetF::confirm()
+{
+    readInputs();
+    ExchangeString = m_settings->answer();
+    kihon.okFlag = true;
+    Button1->setEnabled(false);
+    close();
+}
+
+void TInsatujyuusyoSetF::speakFocus(QWidget *now)
+{
+    if (!now || now->window() != this)
+        return;
+    QString text;
+    if (auto *combo = qobject_cast<QComboBox *>(now))
+        text = combo->accessibleName() + QStringLiteral("の選択 ") + combo->currentText();
+    else if (auto *edit = qobject_cast<QLineEdit *>(now); edit && m_inputs.contains(edit))
+        text = edit->accessibleName() + QStringLiteral("の数値入力 ") + edit->text();
+    else if (auto *table = qobject_cast<QTableWidget *>(now)) {
+        const int r = qMax(0, table->currentRow());
+        const int c = qMax(0, table->currentColumn());
+        text = QStringLiteral("明細") + (table->verticalHeaderItem(r) ? table->verticalHeaderItem(r)->text() : QString())
+            + u' ' + (table->item(r, c) ? table->item(r, c)->text() : QString());
+    }
+    if (text.isEmpty())
+        return;
+    if (!m_spokeCaption) {
+        m_spokeCaption = true;
+        text = windowTitle() + u' ' + text;
+    }
+    StopSpeech();
+    VoiceQueue::current().Voice(text);
+}
+
+bool TInsatujyuusyoSetF::keyDown(QWidget *receiver, QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_F5) {
+        if (Button1->isEnabled())
+            confirm();
+        return true;
+    }
+    for (int g = 0; g < m_grids.size(); ++g) {
+        if (receiver == m_grids.at(g) && key == Qt::Key_Space) {
+            spaceOnGrid(g, !(event->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        const int at = m_inputs.indexOf(receiver);
+        if (at >= 0) {
+            if (at + 1 < m_inputs.size())
+                m_inputs.at(at + 1)->setFocus();
+            else if (!m_grids.isEmpty())
+                m_grids.first()->setFocus();
+            else
+                m_inputs.first()->setFocus();
+            return true;
+        }
+    }
+    return closeAndHelpKeys(event);
+}
+
+void TInsatujyuusyoSetF::closeEvent(QCloseEvent *event)
+{
+    if (Button1->isEnabled()
+        && AppContext::instance().dialogs().question(QStringLiteral("編集中の設定を登録せずに印刷設定に戻りますか"),
+                                                     QStringLiteral("破棄確認"))
+               != DialogAnswer::Yes) {
+        event->ignore();
+        return;
+    }
+    SpokenDialog::closeEvent(event);
+}
+
+} // namespace quenlar

@@ -1,0 +1,57 @@
+#pragma once
+// TInsatujyuusyoSetF, the block editor of the designer: the inputs of the
+// sender-address or detail-table block laid out from their layout in the
+// common print settings, and one column grid per column group of the
+// detail table. The logic lives in BlockSettings; the designer creates this
+// window itself and reads its answer from the exchange string.
+
+#include "core/widgets/SpokenWindow.h"
+#include "printing/designer/BlockSettings.h"
+
+#include <memory>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace quenlar {
+
+class TInsatujyuusyoSetF : public SpokenDialog
+{
+public:
+    // handOver: the designer's sample records (their "[項目]" names the columns).
+    explicit TInsatujyuusyoSetF(const QString &handOver, QWidget *parent = nullptr);
+    ~TInsatujyuusyoSetF() override;
+
+    const BlockSettings &settings() const { return *m_settings; }
+    // "決定:F5": the answer into the exchange string, the OK flag set.
+    void confirm();
+    bool confirmEnabled() const;
+    // The widget of input i (a line edit or a combo box).
+    QWidget *input(int index) const { return m_inputs.value(index); }
+    QTableWidget *grid(int index) const { return m_grids.value(index); }
+    // Space on a grid cell: steps the alignment row, or opens the cell edit.
+    void spaceOnGrid(int grid, bool forward);
+
+protected:
+    bool keyDown(QWidget *receiver, QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void changed();
+    void readInputs();
+    void showSenderTexts();
+    void fillGrid(int index);
+    void speakFocus(QWidget *now);
+
+    std::unique_ptr<BlockSettings> m_settings;
+    QList<QWidget *> m_inputs;
+    QList<QTableWidget *> m_grids;
+    QPushButton *Button1 = nullptr;   // 決定:F5
+    QPushButton *Button2 = nullptr;   // キャンセル
+    bool m_filling = false;
+    bool m_spokeCaption = false;
+};
+
+} // namespace quenlar

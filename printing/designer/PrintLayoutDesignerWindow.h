@@ -1,0 +1,119 @@
+#pragma once
+// TInsatSet1F, the print-layout designer (kind "印刷設定"): the rows of one
+// print definition in a grid on the right, the live preview (the print
+// window in check mode) on the left. The rows and their edits live in
+// PrintLayoutDesign, the saving in PrintLayoutStore; this window wires keys,
+// menus and the editors it opens (the control editor through the
+// dispatcher, the block and sender editors directly).
+
+#include "core/widgets/SpokenWindow.h"
+#include "printing/designer/PrintLayoutDesign.h"
+
+#include <QPointer>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace quenlar {
+
+class TinsatuF;
+
+class TInsatSet1F : public SpokenMainWindow
+{
+public:
+    explicit TInsatSet1F(QWidget *parent = nullptr);
+    ~TInsatSet1F() override;
+
+    // Menu Tags: 1/2 direct-print setting, 5 print, 10 create (with the
+    // type), 19 correct, 20 block editor, 21 delete row, 30 delete layout,
+    // 31 copy, 32 paste, 60..220 zoom.
+    void command(int tag, const QString &type = QString());
+    // "登録:F5"; true when the layout was stored.
+    bool save();
+    // "再描画".
+    void rebuildPreview();
+    // Moves the grid cursor to a row (from 0) and says it.
+    void goToRow(int row);
+    // Moves the current row up or down among the rows below row 0.
+    bool moveCurrentRow(int step);
+    // Moves the current control by hundredths of a millimetre.
+    bool nudgeCurrent(int dx, int dy);
+    // Space or Shift+Space on the current row's value.
+    void spaceOnValue(bool forward);
+    // Stores the in-place edit's text (Enter).
+    void storeCellEdit();
+    void selectRows(int first, int last);
+
+    const PrintLayoutDesign &design() const { return m_design; }
+    int idno() const { return m_idno; }
+    int currentRow() const;
+    bool saveEnabled() const;
+    bool saved() const { return m_saved; }
+    TinsatuF *preview() const { return m_preview; }
+    QLineEdit *titleEdit() const { return Edit1; }
+    QLineEdit *cellEdit() const { return m_cellEdit; }
+    QAction *deleteLayoutItem() const { return m_deleteLayout; }
+    QMenu *senderMenu() const { return m_senderMenu; }
+
+protected:
+    bool keyDown(QWidget *receiver, QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void FormActivate() override;
+
+private:
+    void buildControls();
+    void buildSenderMenu();
+    void fillGrid();
+    void rowsChanged();
+    void speak(const QString &text);
+    void speakRow(const QString &prefix = QString());
+    void speakEntry();
+    void openControlEditor(const QString &type, bool correct);
+    void openBlockEditor();
+    void openSenderEditor(int idno, const QString &caption);
+    void setDirectPrint(bool direct);
+    void deleteLayout();
+    void showCurrentMemo();
+    void beginCellEdit();
+    void endCellEdit();
+    bool pictureFolderEmpty();
+
+    PrintLayoutDesign m_design;
+    QString m_kind;
+    int m_idno = 0;
+    QString m_variables;
+    QString m_handOver;
+    QString m_s2;
+    bool m_madeHere = false;   // s3 "新規登録"
+    bool m_saved = false;
+    bool m_dirty = false;
+    bool m_filling = false;
+    bool m_captionSpoken = false;
+    int m_zoom = 100;
+
+    QTableWidget *Grid1 = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    QLineEdit *m_cellEdit = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    QPushButton *Button1 = nullptr;   // 再描画
+    QPushButton *Button2 = nullptr;   // 登録:F5
+    QPushButton *Button3 = nullptr;   // キャンセル
+    QWidget *Panel1 = nullptr;
+    QPointer<TinsatuF> m_preview;
+    QAction *m_deleteLayout = nullptr;
+    QAction *m_viewAtPrint = nullptr;
+    QAction *m_directPrint = nullptr;
+    QAction *m_blockItem = nullptr;
+    QAction *m_paste = nullptr;
+    QMenu *m_senderMenu = nullptr;
+    QList<QAction *> m_zoomItems;
+};
+
+// Puts the kinds "印刷設定" into the window dispatcher.
+void registerPrintLayoutDesigner();
+
+} // namespace quenlar

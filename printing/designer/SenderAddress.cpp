@@ -1,0 +1,66 @@
+#include "printing/designer/SenderAddress.h"
+
+#include "core/data/SettingsRows.h"
+#include "core/helpers/ParamText.h"
+#include "platform/db/DbSession.h"
+
+#include <QSqlRecord>
+
+namespace quenlar {
+
+const QStringList &SenderAddress::keys()
+{
+    static const QStringList k = {QStringLiteral("郵便番号"), QStringLiteral("住所1"), QStringLiteral("住所2"),
+                                  QStringLiteral("住所3"),   QStringLiteral("名前1"), QStringLiteral("その他"),
+                                  QStringLiteral("電話1"),   QStringLiteral("電話2")};
+    return k;
+}
+
+QString SenderAddress::memo() const
+{
+    QStringList lines = {QStringLiteral("[差出]")};
+    for (int i = 0; i < 8; ++i)
+        lines << keys().at(i) + u'=' + StripLineBreaks(fields.at(i));
+    lines << QStringLiteral("[END]");
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+void SenderAddress::readMemo(const QString &memo)
+{
+    for (int i = 0; i < 8; ++i)
+        fields[i] = GetSectionValue(memo, QStringLiteral("差出"), keys().at(i));
+}
+
+SenderAddress SenderAddress::fromParameter(const QString &text)
+{
+    SenderAddress s;
+    const int comma = text.indexOf(u',');
+    s.idno = StrToIntSafe(comma < 0 ? text : text.left(comma));
+    s.name = comma < 0 ? QString() : text.mid(comma + 1);
+    if (s.idno == 0)
+        s.name.clear();   // "新規" is the menu's caption, not a name
+    return s;
+}
+
+void LoadSender(SettingsRows &rows, SenderAddress &sender)
+{
+    sender.fields = {};
+    if (sender.idno <= 0)
+        return;
+    const auto row = rows.senderRow(sender.idno);
+    if (!row)
+        return;
+    sender.name = row->value(0).toString();
+    sender.readMemo(row->value(1).toString());
+    sender.nameLocked = toBoolTolerant(row->value(2));
+}
+
+void SaveSender(SettingsRows &rows, SenderAddress &sender)
+{
+    if (sender.idno <= 0)
+        sender.idno = rows.addSender(sender.name, sender.memo());
+    else
+        rows.updateSender(sender.idno, sender.name, sender.memo());
+}
+
+} // namespace quenlar

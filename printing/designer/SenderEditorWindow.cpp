@@ -1,0 +1,134 @@
+#include "printing/designer/SenderEditorWindow.h"
+
+#include "core/data/ComputerSettings.h"
+#include "core/data/DataModule.h"
+#include "core/data/SettingsRows.h"
+#include "core/speech/Speech.h"
+#include "core/speech/VoiceQueue.h"
+#include "platform/AppContext.h"
+#include "platform/db/DatabaseError.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+
+namespace quenlar {
+
+TInsatu_sasidasiSetF::TInsatu_sasidasiSetF(QWidget *parent)
+    : SpokenDialog(QStringLiteral("Insatu_sasidasiSetF"), QStringLiteral("印刷設定"), OkFlag::Keep, parent)
+    , m_parameter(parameterText())
+{
+    setWindowTitle(QStringLiteral("差出人住所設定"));
+    auto *form = new QFormLayout;
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("Edit0"));
+    m_name->setAccessibleName(QStringLiteral("名前"));
+    form->addRow(QStringLiteral("名前"), m_name);
+    for (int i = 0; i < 8; ++i) {
+        const QString &key = SenderAddress::keys().at(i);
+        m_fields[i] = new QLineEdit(this);
+        m_fields[i]->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
+        m_fields[i]->setAccessibleName(key);
+        // Postcode and telephone numbers are typed without the input method.
+        if (i == 0 || i >= 6)
+            m_fields[i]->setInputMethodHints(Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
+        form->addRow(key, m_fields[i]);
+    }
+    Button1 = new QPushButton(this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button2 = new QPushButton(QStringLiteral("キャンセル"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    connect(Button1, &QPushButton::clicked, this, [this] { save(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { cancelEdits(); });
+    connect(m_name, &QLineEdit::textChanged, this, [this] { edited(); });
+    for (QLineEdit *e : m_fields)
+        connect(e, &QLineEdit::textChanged, this, [this] { edited(); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { speakFocus(now); });
+
+    StopSpeech();
+    load();
+}
+
+void TInsatu_sasidasiSetF::load()
+{
+    const QScopedValueRollback<bool> filling(m_filling, true);
+    m_sender = SenderAddress::fromParameter(m_parameter);
+    if (AD4 && AD4->connected()) {
+        try {
+            SettingsRows rows(AD4->session());
+            LoadSender(rows, m_sender);
+        } catch (const DatabaseError &error) {
+            AppContext::instance().dialogs().message(error.message(), QStringLiteral("確認"));
+        }
+    }
+    Button1->setText(m_sender.idno == 0 ? QStringLiteral("登録") : QStringLiteral("更新"));
+    Button1->setAccessibleName(Button1->text());
+    m_name->setText(m_sender.name);
+    m_name->setReadOnly(m_sender.nameLocked);
+    for (int i = 0; i < 8; ++i)
+        m_fields[i]->setText(m_sender.fields.at(i));
+    Button1->setEnabled(false);
+    Button2->setEnabled(false);
+}
+
+void TInsatu_sasidasiSetF::edited()
+{
+    if (m_filling)
+        return;
+    const bool named = !m_name->text().trimmed().isEmpty();
+    Button1->setEnabled(named);
+    Button2->setEnabled(true);
+}
+
+void TInsatu_sasidasiSetF::cancelEdits() { load(); }
+
+bool TInsatu_sasidasiSetF::save()
+{
+    if (!Button1->isEnabled() || !AD4)
+        return false;
+    Dialogs &dialogs = AppContext::instance().dialogs();
+    if (dialogs.question(Button1->text() + QStringLiteral("しますか"), QStringLiteral("確認")) != DialogAnswer::Yes)
+        return false;
+    SenderAddress sender = m_sender;
+    sender.name = m_name->text().trimmed();
+    for (int i = 0; i < 8; ++i)
+        sender.fields[i] = m_fields[i]->text();
+    try {
+        SettingsRows rows(AD4->session());
+        SaveSender(rows, sender);
+    } catch (const DatabaseError &) {
+        dialogs.message(QStringLiteral("失敗"), QStringLiteral("確認"));
+        return false;
+    }
+    m_sender = sender;
+    ExchangeString = QStringLiteral("更新");
+    Button1->setEnabled(false);
+    Button2->setEnabled(false);
+    close();
+    return true;
+}
+
+void TInsatu_sasidasiSetF::speakFocus(QWidget *now)
+{
+    auto *edit = qobject_cast<QLineEdit *>(now);
+    if (!edit || edit->window() != this)
+        return;
+    QString text = edit->accessibleName() + QStringLiteral("の　文字入力 ") + edit->text();
+    if (!m_spokeCaption) {
+        m_spokeCaption = true;
+        text = windowTitle() + u' ' + text;
+    }
+    VoiceQueue::current().Voice(text);
+}
+
+} // namespace quenlar

@@ -1,0 +1,45 @@
+#pragma once
+// TInsatu_sasidasiSetF (caption "差出人住所設定"): one sender-address row,
+// its name and eight "[差出]" lines, registered ("登録") or updated
+// ("更新"); answers "更新" in the exchange string after a save. The logic
+// lives in SenderAddress.
+
+#include "core/widgets/SpokenWindow.h"
+#include "printing/designer/SenderAddress.h"
+
+#include <array>
+
+class QLineEdit;
+class QPushButton;
+
+namespace quenlar {
+
+class TInsatu_sasidasiSetF : public SpokenDialog
+{
+public:
+    explicit TInsatu_sasidasiSetF(QWidget *parent = nullptr);
+
+    // "登録" / "更新"; true when the row was stored.
+    bool save();
+    void cancelEdits();
+    QLineEdit *nameEdit() const { return m_name; }
+    QLineEdit *field(int index) const { return m_fields.at(index); }
+    QPushButton *saveButton() const { return Button1; }
+    QPushButton *cancelButton() const { return Button2; }
+
+private:
+    void load();
+    void edited();
+    void speakFocus(QWidget *now);
+
+    SenderAddress m_sender;
+    QString m_parameter;
+    QLineEdit *m_name = nullptr;
+    std::array<QLineEdit *, 8> m_fields = {};
+    QPushButton *Button1 = nullptr;
+    QPushButton *Button2 = nullptr;
+    bool m_filling = false;
+    bool m_spokeCaption = false;
+};
+
+} // namespace quenlar
