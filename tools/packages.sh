@@ -11,8 +11,9 @@ QUENLAR_BUILD_PACKAGES=(
 # manager (xmodmap gives the characters it types keys of their own).
 # bench_foundation measures the floors with the sqlite3 shell and pg_dump.
 # The Japanese speech test measures the rendered sound with sox; the print
-# tests read the text of the PDFs they write with pdftotext.
-QUENLAR_TEST_PACKAGES=(postgresql-15 xauth xvfb openbox xdotool x11-xserver-utils sqlite3 sox poppler-utils)
+# tests read the text of the PDFs they write with pdftotext. HTTPS tests make
+# their throwaway certificates with openssl.
+QUENLAR_TEST_PACKAGES=(postgresql-15 xauth xvfb openbox xdotool x11-xserver-utils sqlite3 sox poppler-utils openssl)
 # A speech engine with the daemon: packages go in without recommended ones,
 # and speech-dispatcher alone speaks nothing (kana through espeak-ng until an
 # HTS voice is placed for Open JTalk).
