@@ -12,7 +12,7 @@ QUENLAR_BUILD_PACKAGES=(
 # bench_foundation measures the floors with the sqlite3 shell and pg_dump.
 # The Japanese speech test measures the rendered sound with sox; the print
 # tests read the text of the PDFs they write with pdftotext. The test cluster
-# offers TLS with a certificate openssl makes.
+# offers TLS, and the HTTPS tests serve, with certificates openssl makes.
 QUENLAR_TEST_PACKAGES=(postgresql-15 xauth xvfb openbox xdotool x11-xserver-utils sqlite3 sox poppler-utils openssl)
 # A speech engine with the daemon: packages go in without recommended ones,
 # and speech-dispatcher alone speaks nothing (kana through espeak-ng until an

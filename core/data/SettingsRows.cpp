@@ -277,6 +277,71 @@ bool SettingsRows::replaceValue(const QString &key, const QString &name, const Q
     return changed > 0;
 }
 
+bool SettingsRows::hasRow(const QString &key, const QString &s)
+{
+    return m_session.firstRow(QStringLiteral("SELECT idno FROM set_t WHERE key = ? AND s = ?"), {key, s}).has_value();
+}
+
+bool SettingsRows::insertIfMissing(const QString &key, const QString &s, const QStringList &columns,
+                                   const QVariantList &values)
+{
+    QStringList names{QStringLiteral("key"), QStringLiteral("s")};
+    for (const QString &c : columns)
+        names << column(c);
+    bool made = false;
+    m_session.runInTransaction([&] {
+        if (hasRow(key, s))
+            return;
+        const QStringList marks(names.size(), QStringLiteral("?"));
+        m_session.exec(QStringLiteral("INSERT INTO set_t (") + names.join(u',') + QStringLiteral(") VALUES (")
+                           + marks.join(u',') + u')',
+                       QVariantList{key, s} + values);
+        made = true;
+    });
+    return made;
+}
+
+void SettingsRows::upsertBySecond(const QString &key, const QString &s, const QString &s2,
+                                  const QStringList &columns, const QVariantList &values)
+{
+    QStringList names;
+    for (const QString &c : columns)
+        names << column(c);
+    if (names.isEmpty())
+        return;
+    m_session.runInTransaction([&] {
+        QStringList assignments;
+        for (const QString &c : names)
+            assignments << c + QStringLiteral(" = ?");
+        QSqlQuery update = m_session.exec(QStringLiteral("UPDATE set_t SET ") + assignments.join(QStringLiteral(", "))
+                                              + QStringLiteral(" WHERE key = ? AND s = ? AND s2 = ?"),
+                                          values + QVariantList{key, s, s2});
+        if (update.numRowsAffected() > 0)
+            return;
+        QStringList insertColumns{QStringLiteral("key"), QStringLiteral("s"), QStringLiteral("s2")};
+        QVariantList insertValues{key, s, s2};
+        for (int i = 0; i < names.size(); ++i) {
+            if (insertColumns.contains(names.at(i)))
+                continue;
+            insertColumns << names.at(i);
+            insertValues << values.at(i);
+        }
+        const QStringList marks(insertColumns.size(), QStringLiteral("?"));
+        m_session.exec(QStringLiteral("INSERT INTO set_t (") + insertColumns.join(u',') + QStringLiteral(") VALUES (")
+                           + marks.join(u',') + u')',
+                       insertValues);
+    });
+}
+
+int SettingsRows::removeRows(const QString &key, const QString &s)
+{
+    int removed = 0;
+    m_session.runInTransaction([&] {
+        removed = m_session.exec(QStringLiteral("DELETE FROM set_t WHERE key = ? AND s = ?"), {key, s}).numRowsAffected();
+    });
+    return removed;
+}
+
 std::optional<std::pair<int, QString>> SettingsRows::idnoAndMemo(const QString &key, const QString &s, const QString &s1)
 {
     const auto row = m_session.firstRow(

@@ -115,6 +115,17 @@ public:
     void upsertNamed(const QString &key, const QString &s1, const QStringList &columns, const QVariantList &values);
     // idno and memo1 of the row with that key word, s and s1.
     std::optional<std::pair<int, QString>> idnoAndMemo(const QString &key, const QString &s, const QString &s1);
+    // True when a row with that key word and s exists.
+    bool hasRow(const QString &key, const QString &s);
+    // A new row with that key word, s and the columns given, unless a row
+    // with that key word and s exists; true when it made one.
+    bool insertIfMissing(const QString &key, const QString &s, const QStringList &columns, const QVariantList &values);
+    // Sets the columns of the rows with that key word, s and s2; a new row
+    // when none has them. One transaction.
+    void upsertBySecond(const QString &key, const QString &s, const QString &s2, const QStringList &columns,
+                        const QVariantList &values);
+    // Deletes the rows with that key word and s; the number deleted.
+    int removeRows(const QString &key, const QString &s);
 
     // This computer takes the template row of a new database ("定義設定"
     // with an empty s) with its definitions and input widths.

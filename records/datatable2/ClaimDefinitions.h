@@ -1,0 +1,91 @@
+#pragma once
+// Claim definitions of data table 2: loading one from the definitions web
+// folder, deleting it, and fetching its explanation. No widgets: the data
+// table 2 window asks its questions, then calls
+//
+//   ClaimDefinitions defs = ClaimDefinitions::current();
+//   ClaimResult r = defs.load(name);      // menu Tag 8, item = a definition name
+//   ClaimResult r = defs.remove();        // menu Tag 8, item "削除"
+//   ClaimResult r = defs.explanation(n);  // Tag 120: r.message is the text
+//
+// and shows r.message (caption "確認"), re-reading its definitions after a
+// load or delete that succeeded. A definition file is a text with the blocks
+// |memo1| (print definitions, one <kind> block each), |memo2| (field
+// definitions), |memo3| (parameter text) and a [定義] section whose 種別 and
+// 省略名 list the claim-form kinds and their short names. A load that does
+// not get status 200, those blocks and at least one kind changes nothing.
+
+#include "platform/AppContext.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+namespace quenlar {
+
+class DbSession;
+
+struct ClaimResult {
+    bool ok = false;
+    QString message;   // what to show and say; the explanation text itself when ok
+};
+
+namespace claimtext {
+inline const QString SettingsKey = QStringLiteral("データ表2");
+inline const QString DefinitionRow = QStringLiteral("定義");
+inline const QString BasicRow = QStringLiteral("基本情報");
+inline const QString PrintKind = QStringLiteral("データ表2");  // s of the claim forms' 印刷設定 rows
+inline const QString DeleteItem = QStringLiteral("削除");
+} // namespace claimtext
+
+class ClaimDefinitions
+{
+public:
+    using Fetch = std::function<HttpResponse(const QUrl &url)>;
+
+    // folderUrl: the web folder the definition files lie in (ends with "/");
+    // programFolder: where the "image" folder of the claim-form pictures is.
+    ClaimDefinitions(DbSession &session, const QString &programFolder, const QString &folderUrl, Fetch fetch);
+    // The run's database, program folder, web folder and HTTP client.
+    static ClaimDefinitions current();
+
+    // The web folder of the definitions: the start-up record's folder when
+    // filled, else the system setting "claimdefinitionsfolder"; a
+    // "/public_html/host/…" path becomes "https://host/…", then
+    // "dtahyo2teigi/" is appended. Plain http is raised to https.
+    static QString folderUrlFor(const QString &folder);
+    static QString currentFolderUrl();
+    // The names offered for loading: the system setting "claimdefinitions",
+    // a comma list (empty: nothing to load).
+    static QStringList definitionNames();
+
+    // The questions the window asks first.
+    static QString loadQuestion(const QString &name);
+    static QString removeQuestion();
+
+    // True when a definition is loaded (the window is in claim mode).
+    bool isLoaded();
+    ClaimResult load(const QString &name);
+    // Deletes the definition row and the kinds' pictures; the print
+    // definitions of the kinds and the basic information stay.
+    ClaimResult remove();
+    // The |説明| block of the definition's ".txt" file.
+    ClaimResult explanation(const QString &definitionName);
+
+    // A name used as a file name or the last part of an address: not
+    // empty, no "/", "\" or "..".
+    static bool isBareName(const QString &name);
+
+private:
+    // The text of a file of the web folder; empty with *why set on failure.
+    QString fetchText(const QString &fileName, QString *why);
+
+    DbSession &m_session;
+    QString m_programFolder;
+    QString m_folderUrl;
+    Fetch m_fetch;
+};
+
+} // namespace quenlar
