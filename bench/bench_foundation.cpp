@@ -1,9 +1,15 @@
 // The foundation's costs beside the engine's own floor, measured in the
-// same run on the generated practice: going back to the main window
-// (activation), a 20-column insert, loading the field definitions, and the
-// list grid (time to the first screen and memory added) for all treatments
-// and for the patients; backup and restore beside the engine's floor, and
-// made from their windows beside the engine's own backup and restore.
+// same run on the generated practice, figure and floor runs in turns:
+// going back to the main window (activation), a 20-column insert and a
+// registration through the record input form's writer with the durable
+// commit (goal: a registration under 20 ms), loading the field
+// definitions, and the list grid (time to the first screen and memory
+// added) for all treatments and for the patients; backup and restore
+// beside the engine's floor (PostgreSQL: pg_dump -Fc -Z0, the uncompressed
+// dump, goal within 1.5x, with the compressed -Fc beside it; SQLite: the
+// restore also over a database holding one table the backup lacks, goal
+// within 2x of .restore), and made from their windows beside the engine's
+// own backup and restore.
 //
 //   bench_foundation [--scale F[,F...]] [--runs N]
 //                    [--pg-host H] [--pg-port P] [--pg-user U]
@@ -24,6 +30,7 @@
 #include "core/data/DefinitionFileCipher.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/data/InitialDatabase.h"
+#include "core/data/ChangeNotices.h"
 #include "core/data/PracticeGenerator.h"
 #include "core/data/SqlGridRowSource.h"
 #include "core/data/StartupRecord.h"
@@ -35,6 +42,7 @@
 #include "platform/db/Backup.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/Schema.h"
+#include "records/recordinput/RecordInputQueries.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -58,6 +66,8 @@
 
 using namespace quenlar;
 using namespace quenlar::bench;
+using quenlar::recordinput::RecordInputQueries;
+using quenlar::recordinput::WriteRequest;
 
 namespace {
 
@@ -84,6 +94,27 @@ double g_scale = 1;
 void remember(const DbSession &s, const QString &what, double value)
 {
     g_scaled << ScaledFigure{g_scale, s.isPostgres() ? QStringLiteral("postgres") : QStringLiteral("sqlite"), what, value};
+}
+
+// Figure and floor run in turns, runs times each, so both meet the disk
+// and the server alike; the medians. `before` runs ahead of each, unclocked.
+std::pair<double, double> inTurns(int runs, const std::function<void()> &figure, const std::function<void()> &floor,
+                                  const std::function<void()> &before = {})
+{
+    QList<double> a;
+    QList<double> b;
+    for (int i = 0; i < runs; ++i) {
+        a << timed(1, figure, before);
+        b << timed(1, floor, before);
+    }
+    return {median(a), median(b)};
+}
+
+// Which goal a ratio meets.
+QString goal(double figure, double floor, double within)
+{
+    return (floor > 0 && figure <= within * floor ? QStringLiteral("meets") : QStringLiteral("MISSES"))
+           + QStringLiteral(" the goal (within %1x)").arg(within);
 }
 
 // The list grid over a query: time until the first screen is painted and
@@ -191,38 +222,50 @@ void backupAndRestore(DbSession &s, int runs)
     // What earlier steps wrote goes to disk before each run, so no figure
     // pays for another's writes.
     const auto settle = [] { ::sync(); };
-    const double backupTime = timed(runs, [&] {
-        backup::createBackup(s, bkp, product, QString(), QDateTime::currentDateTime());
-    }, settle);
-    const double restoreTime = timed(runs, [&] { backup::restoreBackup(s, bkp, product); }, settle);
-    const QString backupSize = QStringLiteral(" (%1)").arg(mb(QFileInfo(bkp).size()));
+    const auto makeBackup = [&] { backup::createBackup(s, bkp, product, QString(), QDateTime::currentDateTime()); };
 
     if (!s.isPostgres()) {
         const QString copy = folder.filePath(QStringLiteral("vacuum.db"));
-        const double vacuum = timed(runs, [&] { s.exec(QStringLiteral("VACUUM INTO ?"), {copy}); }, [&] {
+        const auto [backupTime, vacuum] = inTurns(runs, makeBackup, [&] {
             QFile::remove(copy);
-            settle();
-        });
-        row(QStringLiteral("backup (.bkp)"), ms(backupTime) + backupSize, QStringLiteral("VACUUM INTO ") + ms(vacuum));
+            s.exec(QStringLiteral("VACUUM INTO ?"), {copy});
+        }, settle);
+        const QString backupSize = QStringLiteral(" (%1)").arg(mb(QFileInfo(bkp).size()));
+        row(QStringLiteral("backup (.bkp)"), ms(backupTime) + backupSize,
+            QStringLiteral("VACUUM INTO %1  (%2x)").arg(ms(vacuum)).arg(backupTime / qMax(vacuum, 0.001), 0, 'f', 2));
         remember(s, QStringLiteral("backup (.bkp)"), backupTime);
         remember(s, QStringLiteral("  floor VACUUM INTO"), vacuum);
-        remember(s, QStringLiteral("restore"), restoreTime);
         const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
         if (shell.isEmpty()) {
+            const double restoreTime = timed(runs, [&] { backup::restoreBackup(s, bkp, product); }, settle);
             row(QStringLiteral("restore"), ms(restoreTime), QStringLiteral("– (no sqlite3 shell)"));
+            remember(s, QStringLiteral("restore"), restoreTime);
             return;
         }
         // .restore copies the pages of a file over a database's own.
         const QString target = folder.filePath(QStringLiteral("target.db"));
         QFile::copy(copy, target);
         bool ok = true;
-        const double pageCopy = timed(runs, [&] {
-            ok = ok && runTool(shell, {target, QStringLiteral(".restore '%1'").arg(copy)});
-        }, settle);
-        row(QStringLiteral("restore"), ms(restoreTime),
-            ok ? QStringLiteral("sqlite3 .restore ") + ms(pageCopy) : QStringLiteral("– (sqlite3 failed)"));
+        const auto pageCopy = [&] { ok = ok && runTool(shell, {target, QStringLiteral(".restore '%1'").arg(copy)}); };
+        const auto [restoreTime, pageFloor] = inTurns(runs, [&] { backup::restoreBackup(s, bkp, product); }, pageCopy,
+                                                      settle);
+        row(QStringLiteral("restore"), restoreTime, ok ? QStringLiteral("sqlite3 .restore") : QStringLiteral("– (sqlite3 failed)"),
+            pageFloor);
+        remember(s, QStringLiteral("restore"), restoreTime);
         if (ok)
-            remember(s, QStringLiteral("  floor sqlite3 .restore"), pageCopy);
+            remember(s, QStringLiteral("  floor sqlite3 .restore"), pageFloor);
+        // Over a database holding one table the backup lacks (an extraction
+        // work table left by an interrupted run).
+        const QString work = schema::extractionTableName(999);
+        for (const QString &sql : schema::createWorkTableAsStatements(
+                 work, QStringLiteral("SELECT kkid, furigana1, namae1 FROM user_t")))
+            s.exec(sql);
+        const auto [extraTime, extraFloor] = inTurns(runs, [&] { backup::restoreBackup(s, bkp, product); }, pageCopy,
+                                                     settle);
+        s.exec(QStringLiteral("DROP TABLE IF EXISTS ") + work);
+        row(QStringLiteral("restore over one extra table"), extraTime, QStringLiteral("sqlite3 .restore"), extraFloor);
+        out() << "    " << goal(extraTime, extraFloor, 2) << Qt::endl;
+        remember(s, QStringLiteral("restore over an extra table"), extraTime);
         return;
     }
 
@@ -233,12 +276,12 @@ void backupAndRestore(DbSession &s, int runs)
     const QString dataSize = QStringLiteral("SELECT COALESCE(SUM(pg_total_relation_size(c.oid)), 0) FROM pg_class c "
                                             "JOIN pg_namespace n ON n.oid = c.relnamespace "
                                             "WHERE c.relkind = 'r' AND n.nspname = 'public'");
-    const qint64 restoredSize = s.scalar(databaseSize).toLongLong();
-    const qint64 restoredData = s.scalar(dataSize).toLongLong();
     const QString dump = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
     const QString restore = QStandardPaths::findExecutable(QStringLiteral("pg_restore"));
     if (dump.isEmpty() || restore.isEmpty()) {
-        row(QStringLiteral("backup (.bkp)"), ms(backupTime) + backupSize, QStringLiteral("– (no pg_dump)"));
+        const double backupTime = timed(runs, makeBackup, settle);
+        const double restoreTime = timed(runs, [&] { backup::restoreBackup(s, bkp, product); }, settle);
+        row(QStringLiteral("backup (.bkp)"), ms(backupTime), QStringLiteral("– (no pg_dump)"));
         row(QStringLiteral("restore"), ms(restoreTime), QStringLiteral("– (no pg_restore)"));
         return;
     }
@@ -246,46 +289,88 @@ void backupAndRestore(DbSession &s, int runs)
     const QStringList login{QStringLiteral("-h"), params.host, QStringLiteral("-p"), QString::number(params.port),
                             QStringLiteral("-U"), params.user};
     const QString dumpFile = folder.filePath(QStringLiteral("practice.dump"));
+    const QString plainDumpFile = folder.filePath(QStringLiteral("practice-z0.dump"));
     bool ok = true;
-    const double dumpTime = timed(runs, [&] {
-        ok = ok && runTool(dump, login + QStringList{QStringLiteral("-Fc"), QStringLiteral("-f"), dumpFile, params.database});
-    }, settle);
+    // The .bkp is not compressed: its honest floor is pg_dump without
+    // compression (-Z0); the compressed dump is shown beside it.
+    double backupTime = 0;
+    double dumpTime = 0;
+    double plainDumpTime = 0;
+    {
+        QList<double> a, b, c;
+        for (int i = 0; i < runs; ++i) {
+            a << timed(1, makeBackup, settle);
+            b << timed(1, [&] {
+                ok = ok && runTool(dump, login + QStringList{QStringLiteral("-Fc"), QStringLiteral("-Z0"), QStringLiteral("-f"),
+                                                             plainDumpFile, params.database});
+            }, settle);
+            c << timed(1, [&] {
+                ok = ok && runTool(dump, login + QStringList{QStringLiteral("-Fc"), QStringLiteral("-f"), dumpFile, params.database});
+            }, settle);
+        }
+        backupTime = median(a);
+        plainDumpTime = median(b);
+        dumpTime = median(c);
+    }
+    const QString backupSize = QStringLiteral(" (%1)").arg(mb(QFileInfo(bkp).size()));
     row(QStringLiteral("backup (.bkp)"), ms(backupTime) + backupSize,
-        ok ? QStringLiteral("pg_dump -Fc ") + ms(dumpTime) : QStringLiteral("– (pg_dump failed)"));
-    remember(s, QStringLiteral("backup (.bkp)"), backupTime);
+        ok ? QStringLiteral("pg_dump -Fc -Z0 %1 (%2, %3x), pg_dump -Fc %4")
+                 .arg(ms(plainDumpTime), mb(QFileInfo(plainDumpFile).size()))
+                 .arg(backupTime / qMax(plainDumpTime, 0.001), 0, 'f', 2)
+                 .arg(ms(dumpTime))
+           : QStringLiteral("– (pg_dump failed)"));
     if (ok)
+        out() << "    " << goal(backupTime, plainDumpTime, 1.5) << Qt::endl;
+    remember(s, QStringLiteral("backup (.bkp)"), backupTime);
+    if (ok) {
+        remember(s, QStringLiteral("  floor pg_dump -Fc -Z0"), plainDumpTime);
         remember(s, QStringLiteral("  floor pg_dump -Fc"), dumpTime);
-    // pg_restore into a fresh scratch database: its size is the size of a
-    // fresh database with the same data.
+    }
+    // Our restore and pg_restore into a fresh scratch database, in turns:
+    // the scratch database's size is that of a fresh database with the same
+    // data. It is made before the clock starts: our restore too writes into
+    // a database that is already there.
     const QString scratch = params.database + QStringLiteral("_floor");
+    double restoreTime = 0;
     double restoreFloor = -1;
     qint64 freshSize = 0;
     qint64 freshData = 0;
-    if (ok) {
-        // The scratch database is made before the clock starts: our restore
-        // too writes into a database that is already there.
-        restoreFloor = timed(runs, [&] {
-            ok = ok && runTool(restore, login + QStringList{QStringLiteral("-d"), scratch, dumpFile});
-        }, [&] {
-            if (DbSession::postgresDatabaseExists(params, scratch))
-                DbSession::dropPostgresDatabase(params, scratch);
-            QString error;
-            ok = ok && DbSession::createPostgresDatabase(params, scratch, &error);
-            settle();
-        });
-        if (ok) {
-            DbParams fresh = params;
-            fresh.database = scratch;
-            DbSession freshSession;
-            if (freshSession.open(fresh)) {
-                freshSize = freshSession.scalar(databaseSize).toLongLong();
-                freshData = freshSession.scalar(dataSize).toLongLong();
-            }
+    {
+        QList<double> ours, floors;
+        for (int i = 0; i < runs; ++i) {
+            ours << timed(1, [&] { backup::restoreBackup(s, bkp, product); }, settle);
+            if (!ok)
+                continue;
+            floors << timed(1, [&] {
+                ok = ok && runTool(restore, login + QStringList{QStringLiteral("-d"), scratch, dumpFile});
+            }, [&] {
+                if (DbSession::postgresDatabaseExists(params, scratch))
+                    DbSession::dropPostgresDatabase(params, scratch);
+                QString error;
+                ok = ok && DbSession::createPostgresDatabase(params, scratch, &error);
+                settle();
+            });
         }
-        DbSession::dropPostgresDatabase(params, scratch);
+        restoreTime = median(ours);
+        restoreFloor = median(floors);
     }
-    row(QStringLiteral("restore"), ms(restoreTime),
-        ok ? QStringLiteral("pg_restore ") + ms(restoreFloor) : QStringLiteral("– (pg_restore failed)"));
+    const qint64 restoredSize = s.scalar(databaseSize).toLongLong();
+    const qint64 restoredData = s.scalar(dataSize).toLongLong();
+    if (ok) {
+        DbParams fresh = params;
+        fresh.database = scratch;
+        DbSession freshSession;
+        if (freshSession.open(fresh)) {
+            freshSize = freshSession.scalar(databaseSize).toLongLong();
+            freshData = freshSession.scalar(dataSize).toLongLong();
+        }
+    }
+    if (DbSession::postgresDatabaseExists(params, scratch))
+        DbSession::dropPostgresDatabase(params, scratch);
+    if (ok)
+        row(QStringLiteral("restore"), restoreTime, QStringLiteral("pg_restore"), restoreFloor);
+    else
+        row(QStringLiteral("restore"), ms(restoreTime), QStringLiteral("– (pg_restore failed)"));
     remember(s, QStringLiteral("restore"), restoreTime);
     if (ok)
         remember(s, QStringLiteral("  floor pg_restore"), restoreFloor);
@@ -363,6 +448,30 @@ void measure(int runs)
             s.exec(QStringLiteral("PRAGMA synchronous=") + QString::number(kept));
             row(QStringLiteral("  the same, synchronous=NORMAL (not durable)"), lazyInsert,
                 QStringLiteral("plain insert, synchronous=NORMAL"), lazyPlain);
+        }
+        // A registration of a patient through the record input form's
+        // writer (the key from RETURNING, the change notice), each its own
+        // durable commit, beside the plain insert with the same setting.
+        {
+            ChangeNoticeService notices(s, DBSeti.computerSettingName, AD4->mode());
+            WriteRequest request;
+            request.gindex = 1;
+            request.today = kihon.today;
+            request.currentDate = kihon.today;
+            for (int c = 0; c < columns.size(); ++c)
+                request.values << qMakePair(columns.at(c), values.at(c));
+            QList<double> registered;
+            QList<double> floor;
+            bool written = true;
+            for (int i = 0; i < runs * 5; ++i) {
+                registered << timed(1, [&] { written = RecordInputQueries(s, 1).add(request, &notices).written && written; });
+                floor << timed(1, [&] { s.scalar(plain, values); });
+            }
+            const double registration = median(registered);
+            row(QStringLiteral("registration (record input form), durable"), registration,
+                QStringLiteral("plain insert, ") + setting, median(floor));
+            out() << "    " << (!written ? "refused!" : registration < 20 ? "meets" : "MISSES") << " the goal (under 20 ms)"
+                  << Qt::endl;
         }
         s.exec(QStringLiteral("DELETE FROM user_t WHERE furigana1 = ?"), {QStringLiteral("ベンチ")});
 

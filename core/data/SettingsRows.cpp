@@ -1,8 +1,11 @@
 #include "core/data/SettingsRows.h"
+#include "core/data/SettingsSnapshot.h"
 
 #include "core/data/DataModule.h"
 #include "core/data/StartupRecord.h"
 #include "platform/db/DbSession.h"
+
+#include <QSqlField>
 
 namespace quenlar {
 
@@ -15,7 +18,84 @@ QString ownCondition()
     return QStringLiteral(" WHERE key = ? AND s = ?");
 }
 
+// The rows a live snapshot holds, in idno order.
+struct SnapshotRows {
+    DbSession *session = nullptr; // none: the copy was dropped
+    QString computer;
+    QList<QSqlRecord> rows;
+};
+
+thread_local SnapshotRows *t_snapshot = nullptr;
+
+const SnapshotRows *snapshotOf(const DbSession &session)
+{
+    return t_snapshot && t_snapshot->session == &session ? t_snapshot : nullptr;
+}
+
+void dropSnapshot()
+{
+    if (t_snapshot)
+        t_snapshot->session = nullptr;
+}
+
+// The first held row of the key word (and name s, when given).
+const QSqlRecord *heldRow(const SnapshotRows &held, const QString &key, const QString *s = nullptr)
+{
+    for (const QSqlRecord &row : held.rows)
+        if (row.value(QStringLiteral("key")).toString() == key && (!s || row.value(QStringLiteral("s")).toString() == *s))
+            return &row;
+    return nullptr;
+}
+
+// Whether the snapshot holds the column of every row of key word and name:
+// this computer's own row and the "sever" rows whole, the print settings
+// rows without their definition texts but the common templates.
+bool holds(const SnapshotRows &held, const QString &key, const QString *s, const QString &column)
+{
+    if (key == settingkey::Definition)
+        return s && *s == held.computer;
+    if (key == settingkey::Server)
+        return true;
+    if (key == settingkey::PrintSettings)
+        return column != u"memo1" || (s && *s == QStringLiteral("共通"));
+    return false;
+}
+
 } // namespace
+
+SettingsSnapshot::SettingsSnapshot(DbSession &session, const QString &computerName)
+{
+    if (t_snapshot || !session.hasTable(kTable))
+        return;
+    QStringList columns = session.columns(kTable);
+    for (QString &column : columns)
+        if (column == u"memo1")
+            column = QStringLiteral("CASE WHEN key = ? AND s <> ? THEN NULL ELSE memo1 END AS memo1");
+    const QString printKey = settingkey::PrintSettings;
+    QSqlQuery query = session.exec(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))
+                                       + QStringLiteral(" FROM set_t WHERE (key = ? AND s = ?) OR key IN (?, ?) ORDER BY idno"),
+                                   {printKey, QStringLiteral("共通"), settingkey::Definition, computerName,
+                                    settingkey::Server, printKey});
+    auto *held = new SnapshotRows{&session, computerName, {}};
+    while (query.next())
+        held->rows << query.record();
+    t_snapshot = held;
+    m_started = true;
+}
+
+SettingsSnapshot::~SettingsSnapshot()
+{
+    end();
+}
+
+void SettingsSnapshot::end()
+{
+    if (!m_started)
+        return;
+    delete t_snapshot;
+    t_snapshot = nullptr;
+    m_started = false;
+}
 
 SettingsRows::SettingsRows(DbSession &session, const QString &computerName)
     : m_session(session)
@@ -46,6 +126,11 @@ QString SettingsRows::column(const QString &name)
 
 QVariant SettingsRows::ownValue(const QString &name)
 {
+    const QString checked = column(name);
+    if (const SnapshotRows *held = snapshotOf(m_session); held && held->computer == m_computer) {
+        const QSqlRecord *row = heldRow(*held, settingkey::Definition, &m_computer);
+        return row ? row->value(checked) : QVariant();
+    }
     return m_session.scalar(QStringLiteral("SELECT ") + column(name) + QStringLiteral(" FROM set_t") + ownCondition()
                                 + QStringLiteral(" ORDER BY idno"),
                             {settingkey::Definition, m_computer});
@@ -53,6 +138,8 @@ QVariant SettingsRows::ownValue(const QString &name)
 
 bool SettingsRows::hasOwnRow()
 {
+    if (const SnapshotRows *held = snapshotOf(m_session); held && held->computer == m_computer)
+        return heldRow(*held, settingkey::Definition, &m_computer) != nullptr;
     return m_session.firstRow(QStringLiteral("SELECT idno FROM set_t") + ownCondition(),
                               {settingkey::Definition, m_computer})
         .has_value();
@@ -60,6 +147,10 @@ bool SettingsRows::hasOwnRow()
 
 bool SettingsRows::ownRowStopped()
 {
+    if (const SnapshotRows *held = snapshotOf(m_session); held && held->computer == m_computer) {
+        const QSqlRecord *row = heldRow(*held, settingkey::Definition, &m_computer);
+        return row && !toBoolTolerant(row->value(QStringLiteral("chk")));
+    }
     const auto row = m_session.firstRow(QStringLiteral("SELECT chk FROM set_t") + ownCondition()
                                             + QStringLiteral(" ORDER BY idno"),
                                         {settingkey::Definition, m_computer});
@@ -83,12 +174,14 @@ int SettingsRows::ownNumber(const QString &name)
 
 void SettingsRows::setOwnValue(const QString &name, const QVariant &value)
 {
+    dropSnapshot();
     const QString sql = QStringLiteral("UPDATE set_t SET ") + column(name) + QStringLiteral(" = ?") + ownCondition();
     m_session.runInTransaction([&] { m_session.exec(sql, {value, settingkey::Definition, m_computer}); });
 }
 
 bool SettingsRows::replaceOwnValue(const QString &name, const QVariant &expected, const QVariant &value)
 {
+    dropSnapshot();
     const QString col = column(name);
     const QString sql = QStringLiteral("UPDATE set_t SET ") + col + QStringLiteral(" = ?") + ownCondition()
         + QStringLiteral(" AND ") + col + QStringLiteral(" = ?");
@@ -101,12 +194,14 @@ bool SettingsRows::replaceOwnValue(const QString &name, const QVariant &expected
 
 void SettingsRows::postToOthers(const QString &notice)
 {
+    dropSnapshot();
     m_session.exec(QStringLiteral("UPDATE set_t SET s1 = ? WHERE key = ? AND s <> ?"),
                    {notice, settingkey::Definition, m_computer});
 }
 
 bool SettingsRows::clearOwnMailboxIf(const QString &readText)
 {
+    dropSnapshot();
     if (readText.isEmpty())
         return false;
     return m_session
@@ -118,6 +213,11 @@ bool SettingsRows::clearOwnMailboxIf(const QString &readText)
 
 QString SettingsRows::firstText(const QString &key, const QString &name)
 {
+    const QString checked = column(name);
+    if (const SnapshotRows *held = snapshotOf(m_session); held && key == settingkey::Server) {
+        const QSqlRecord *row = heldRow(*held, key);
+        return row ? row->value(checked).toString() : QString();
+    }
     return m_session
         .scalar(QStringLiteral("SELECT ") + column(name) + QStringLiteral(" FROM set_t WHERE key = ? ORDER BY idno"),
                 {key})
@@ -129,6 +229,15 @@ std::optional<QSqlRecord> SettingsRows::firstRow(const QString &key, const QStri
     QStringList checked;
     for (const QString &name : columns)
         checked << column(name);
+    if (const SnapshotRows *held = snapshotOf(m_session); held && key == settingkey::Server) {
+        const QSqlRecord *row = heldRow(*held, key);
+        if (!row)
+            return std::nullopt;
+        QSqlRecord picked;
+        for (const QString &name : std::as_const(checked))
+            picked.append(row->field(name));
+        return picked;
+    }
     return m_session.firstRow(QStringLiteral("SELECT ") + checked.join(QStringLiteral(", "))
                                   + QStringLiteral(" FROM set_t WHERE key = ? ORDER BY idno"),
                               {key});
@@ -136,6 +245,13 @@ std::optional<QSqlRecord> SettingsRows::firstRow(const QString &key, const QStri
 
 QString SettingsRows::firstTextWhere(const QString &condition, const QVariantList &values, const QString &name)
 {
+    const QString checked = column(name);
+    if (const SnapshotRows *held = snapshotOf(m_session);
+        held && condition == ownRowCondition() && values.size() == 2 && values.at(0).toString() == settingkey::Definition
+        && values.at(1).toString() == held->computer) {
+        const QSqlRecord *row = heldRow(*held, settingkey::Definition, &held->computer);
+        return row ? row->value(checked).toString() : QString();
+    }
     return m_session
         .scalar(QStringLiteral("SELECT ") + column(name) + QStringLiteral(" FROM set_t WHERE ") + condition
                     + QStringLiteral(" ORDER BY idno"),
@@ -151,6 +267,7 @@ void SettingsRows::upsert(const QString &key, const QString &s, const QStringLis
 void SettingsRows::upsertBy(const QString &nameColumn, const QString &key, const QString &name,
                             const QStringList &columns, const QVariantList &values)
 {
+    dropSnapshot();
     QStringList names;
     for (const QString &c : columns)
         names << column(c);
@@ -199,6 +316,7 @@ void SettingsRows::upsertNamed(const QString &key, const QString &s1, const QStr
 
 void SettingsRows::upsertKeyed(const QString &key, const QString &name, const QVariant &value)
 {
+    dropSnapshot();
     const QString col = column(name);
     m_session.runInTransaction([&] {
         if (m_session.exec(QStringLiteral("UPDATE set_t SET ") + col + QStringLiteral(" = ? WHERE key = ?"), {value, key})
@@ -227,6 +345,7 @@ QList<QSqlRecord> SettingsRows::otherComputerRows(const QString &exceptName, con
 
 void SettingsRows::updateComputerRow(int idno, const QStringList &columns, const QVariantList &values)
 {
+    dropSnapshot();
     QStringList assignments;
     for (const QString &name : columns)
         assignments << column(name) + QStringLiteral(" = ?");
@@ -239,6 +358,7 @@ void SettingsRows::updateComputerRow(int idno, const QStringList &columns, const
 
 int SettingsRows::copyDefinitionsToOthers(const QString &fromName)
 {
+    dropSnapshot();
     int written = 0;
     m_session.runInTransaction([&] {
         const QVariant text = m_session.scalar(
@@ -255,6 +375,11 @@ int SettingsRows::copyDefinitionsToOthers(const QString &fromName)
 
 QString SettingsRows::textOf(const QString &key, const QString &s, const QString &name)
 {
+    const QString checked = column(name);
+    if (const SnapshotRows *held = snapshotOf(m_session); held && holds(*held, key, &s, checked)) {
+        const QSqlRecord *row = heldRow(*held, key, &s);
+        return row ? row->value(checked).toString() : QString();
+    }
     return m_session
         .scalar(QStringLiteral("SELECT ") + column(name) + QStringLiteral(" FROM set_t WHERE key = ? AND s = ? ORDER BY idno"),
                 {key, s})
@@ -263,12 +388,14 @@ QString SettingsRows::textOf(const QString &key, const QString &s, const QString
 
 void SettingsRows::setValue(const QString &key, const QString &name, const QVariant &value)
 {
+    dropSnapshot();
     const QString sql = QStringLiteral("UPDATE set_t SET ") + column(name) + QStringLiteral(" = ? WHERE key = ?");
     m_session.runInTransaction([&] { m_session.exec(sql, {value, key}); });
 }
 
 bool SettingsRows::replaceValue(const QString &key, const QString &name, const QVariant &expected, const QVariant &value)
 {
+    dropSnapshot();
     const QString col = column(name);
     const QString sql = QStringLiteral("UPDATE set_t SET ") + col + QStringLiteral(" = ? WHERE key = ? AND ") + col
         + QStringLiteral(" = ?");
@@ -356,6 +483,7 @@ std::optional<std::pair<int, QString>> SettingsRows::idnoAndMemo(const QString &
 // happens when this computer has its row already (a second installation).
 void SettingsRows::claimDefinitionTemplate(const QString &definitions, const QString &widths)
 {
+    dropSnapshot();
     m_session.runInTransaction([&] {
         m_session.lockTableForWrite(QStringLiteral("set_t"));
         if (m_session.firstRow(QStringLiteral("SELECT idno FROM set_t WHERE key = ? AND s = ?"),
@@ -376,6 +504,7 @@ void SettingsRows::claimDefinitionTemplate(const QString &definitions, const QSt
 
 void SettingsRows::addOwnRowFromTemplate(int templateIdno)
 {
+    dropSnapshot();
     m_session.runInTransaction([&] {
         const auto row = m_session.firstRow(QStringLiteral("SELECT memo1, memo2 FROM set_t WHERE idno = ?"), {templateIdno});
         m_session.exec(QStringLiteral("INSERT INTO set_t (key, s, chk, memo1, memo2) VALUES (?, ?, ?, ?, ?)"),
@@ -392,6 +521,13 @@ QString SettingsRows::commonPrintSettings()
 QList<PrintSettingRow> SettingsRows::printSettings(const QString &kind)
 {
     QList<PrintSettingRow> rows;
+    if (const SnapshotRows *held = snapshotOf(m_session)) {
+        for (const QSqlRecord &row : held->rows)
+            if (row.value(QStringLiteral("key")).toString() == settingkey::PrintSettings
+                && row.value(QStringLiteral("s")).toString() == kind)
+                rows.append({row.value(QStringLiteral("idno")).toInt(), row.value(QStringLiteral("s1")).toString()});
+        return rows;
+    }
     QSqlQuery query = m_session.exec(
         QStringLiteral("SELECT idno, s1 FROM set_t WHERE key = ? AND s = ? ORDER BY idno"), {settingkey::PrintSettings, kind});
     while (query.next())
@@ -406,6 +542,7 @@ QString SettingsRows::printSettingText(int idno)
 
 void SettingsRows::storePrintDefinition(const QString &name, int date, const QString &definition)
 {
+    dropSnapshot();
     m_session.runInTransaction([&] {
         const QVariant stored = m_session.scalar(
             QStringLiteral("SELECT n FROM set_t WHERE key = ? AND s1 = ? ORDER BY idno"), {settingkey::PrintSettings, name});

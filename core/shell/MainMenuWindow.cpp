@@ -8,6 +8,7 @@
 #include "core/speech/Speech.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/SettingsRows.h"
+#include "core/data/SettingsSnapshot.h"
 #include "core/shell/AutoBackup.h"
 #include "core/widgets/BackupProgress.h"
 #include "core/dialogs/InputDialog.h"
@@ -320,6 +321,9 @@ bool TAMinmenuF::runActivationSteps()
         return false;
     }
 
+    // The settings rows are read once for the whole sequence: each read
+    // would be a round trip to the server.
+    quenlar::SettingsSnapshot settingsCopy(AD4->session(), DBSeti.computerSettingName);
     SettingsRows rows = SettingsRows::current();
     if (networked() && !rows.hasOwnRow()) {
         dialogs().message(QStringLiteral("データベースに設定されていません、インストールしてください。"), kCaption);
@@ -375,6 +379,8 @@ bool TAMinmenuF::runActivationSteps()
                                                  : quenlar::VerifierForStoredPassword(kihon.startupPassword));
             const QString caption = kihon.startupPassword.isEmpty() ? QStringLiteral("ユーザーパスワード")
                                                                     : QStringLiteral("起動パスワード");
+            // The dialog waits on the operator while timers run.
+            settingsCopy.end();
             kihon.okFlag = false;
             AD4->EtcFormOpen(QStringLiteral("インプット"),
                              quenlar::InputParams{.formCaption = caption,

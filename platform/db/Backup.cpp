@@ -877,12 +877,30 @@ QStringList schemaEntries(DbSession &db)
     return entries;
 }
 
+// The tables the live database holds and the file neither holds nor lists
+// (an extraction work table left by an interrupted run, a table of a later
+// version): a restore leaves them as they are.
+QStringList tablesOutsideBackup(DbSession &file, DbSession &session, const BackupInfo &info)
+{
+    const QStringList inFile = file.tables();
+    QStringList extra;
+    QSqlQuery live = session.exec(QStringLiteral("SELECT name FROM main.sqlite_schema WHERE type = 'table' "
+                                                 "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+    while (live.next()) {
+        const QString table = live.value(0).toString();
+        if (isPlainIdentifier(table) && !inFile.contains(table.toLower()) && !info.tables.contains(table.toLower()))
+            extra << table;
+    }
+    return extra;
+}
+
 // Whether the file's pages can simply replace the live database's: both
-// define the same tables and indexes the same way, every one of them a
-// table this version knows and the backup lists, with pages of one size,
-// one text encoding, and no free page in the file (free pages are not in
-// the digest). Then the page copy gives what the row copy would.
-bool pagesFit(DbSession &file, DbSession &session, const BackupInfo &info)
+// define the same tables and indexes the same way (the live tables the file
+// lacks, and their indexes, set aside), every one of them a table this
+// version knows and the backup lists, with pages of one size, one text
+// encoding, and no free page in the file (free pages are not in the
+// digest). Then the page copy gives what the row copy would.
+bool pagesFit(DbSession &file, DbSession &session, const BackupInfo &info, const QStringList &setAside)
 {
     if (session.isPostgres())
         return false;
@@ -891,7 +909,11 @@ bool pagesFit(DbSession &file, DbSession &session, const BackupInfo &info)
         || file.scalar(QStringLiteral("PRAGMA encoding")) != session.scalar(QStringLiteral("PRAGMA encoding")))
         return false;
     const QStringList entries = schemaEntries(file);
-    if (entries.isEmpty() || entries != schemaEntries(session))
+    QStringList live;
+    for (const QString &entry : schemaEntries(session))
+        if (!setAside.contains(entry.section(u'\x1f', 2, 2)))
+            live << entry;
+    if (entries.isEmpty() || entries != live)
         return false;
     for (const QString &entry : entries) {
         const QStringList parts = entry.split(u'\x1f');
@@ -900,6 +922,77 @@ bool pagesFit(DbSession &file, DbSession &session, const BackupInfo &info)
     }
     return true;
 }
+
+// Live tables kept out of a page copy: their rows wait in a private file
+// beside the database while the pages are replaced, and go back with their
+// definitions, indexes and key numbering afterwards.
+class TablesSetAside
+{
+public:
+    TablesSetAside(DbSession &session, const QStringList &tables) : m_session(session), m_tables(tables)
+    {
+        if (m_tables.isEmpty())
+            return;
+        m_file.path = makePrivateTempFile(session.params().sqlitePath);
+        session.exec(QStringLiteral("ATTACH DATABASE ? AS restore_aside"), {m_file.path});
+        m_attached = true;
+        // A scratch copy: it is thrown away whatever happens.
+        session.exec(QStringLiteral("PRAGMA restore_aside.journal_mode=OFF"));
+        session.exec(QStringLiteral("PRAGMA restore_aside.synchronous=OFF"));
+        session.runInTransaction([&] {
+            for (const QString &table : m_tables) {
+                QSqlQuery definitions = session.exec(
+                    QStringLiteral("SELECT sql FROM main.sqlite_schema WHERE tbl_name = ? AND sql IS NOT NULL "
+                                   "ORDER BY CASE type WHEN 'table' THEN 0 ELSE 1 END, name"),
+                    {table});
+                while (definitions.next())
+                    m_definitions[table] << definitions.value(0).toString();
+                m_sequences[table] = session.scalar(
+                    QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name = ?"), {table});
+                session.exec(QStringLiteral("CREATE TABLE restore_aside.") + table
+                             + QStringLiteral(" AS SELECT * FROM main.") + table);
+            }
+        });
+    }
+    ~TablesSetAside()
+    {
+        if (m_attached) {
+            QSqlQuery query(m_session.database());
+            query.exec(QStringLiteral("DETACH DATABASE restore_aside"));
+        }
+    }
+    TablesSetAside(const TablesSetAside &) = delete;
+    TablesSetAside &operator=(const TablesSetAside &) = delete;
+
+    // Makes the tables again with their rows; inside the caller's transaction.
+    void putBack()
+    {
+        for (const QString &table : m_tables) {
+            const QStringList &definitions = m_definitions.value(table);
+            if (definitions.isEmpty())
+                continue;
+            m_session.exec(definitions.constFirst());
+            m_session.exec(QStringLiteral("INSERT INTO main.") + table + QStringLiteral(" SELECT * FROM restore_aside.")
+                           + table);
+            for (qsizetype i = 1; i < definitions.size(); ++i)
+                m_session.exec(definitions.at(i));
+            const QVariant sequence = m_sequences.value(table);
+            if (!sequence.isNull()) {
+                m_session.exec(QStringLiteral("DELETE FROM main.sqlite_sequence WHERE name = ?"), {table});
+                m_session.exec(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, ?)"),
+                               {table, sequence});
+            }
+        }
+    }
+
+private:
+    DbSession &m_session;
+    QStringList m_tables;
+    QHash<QString, QStringList> m_definitions;
+    QHash<QString, QVariant> m_sequences;
+    TempFileGuard m_file;
+    bool m_attached = false;
+};
 
 // Copies every page of the file over the live database in one write
 // transaction (SQLite's backup API); a failure part way leaves the live
@@ -1179,19 +1272,24 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
                 for (const QString &sql : schema::createStatements(*table, session.engine()))
                     session.exec(sql);
     });
-    if (pagesFit(file, session, info) && copyPages(file, session)) {
-        // backup_info came with the pages; keys go on after the largest
-        // restored key, as after the row copy, and the log gives back the
-        // room the copy took.
-        session.runInTransaction([&] {
-            session.exec(QStringLiteral("DROP TABLE IF EXISTS backup_info"));
-            for (const TableDef *table : tables)
-                if (!table->key.isEmpty())
-                    session.resetKeySequence(table->name, table->key);
-        });
-        QSqlQuery checkpoint(session.database());
-        checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        return info;
+    const QStringList setAside = session.isPostgres() ? QStringList() : tablesOutsideBackup(file, session, info);
+    if (pagesFit(file, session, info, setAside)) {
+        TablesSetAside aside(session, setAside);
+        if (copyPages(file, session)) {
+            // backup_info came with the pages; the tables set aside come
+            // back; keys go on after the largest restored key, as after the
+            // row copy, and the log gives back the room the copy took.
+            session.runInTransaction([&] {
+                session.exec(QStringLiteral("DROP TABLE IF EXISTS backup_info"));
+                aside.putBack();
+                for (const TableDef *table : tables)
+                    if (!table->key.isEmpty())
+                        session.resetKeySequence(table->name, table->key);
+            });
+            QSqlQuery checkpoint(session.database());
+            checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            return info;
+        }
     }
     // SQLite reads the file itself; PostgreSQL gets the rows through us.
     const bool attach = !session.isPostgres();

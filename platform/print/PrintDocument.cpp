@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QTransform>
 
 namespace quenlar {
 
@@ -30,14 +31,55 @@ QPageLayout PrintDocument::pageLayout() const
 void PrintDocument::clear()
 {
     m_pages.clear();
+    m_make = nullptr;
+    m_made.clear();
     m_building = false;
 }
 
 void PrintDocument::beginDoc()
 {
-    m_pages.clear();
+    clear();
     m_building = true;
     newPage();
+}
+
+void PrintDocument::setPageMaker(int count, std::function<bool(int)> make)
+{
+    m_pages.clear();
+    m_made.assign(size_t(qMax(0, count)), false);
+    m_pages.resize(qMax(0, count));
+    m_lazyCount = qMax(0, count);
+    m_make = std::move(make);
+}
+
+void PrintDocument::makePage(int index) const
+{
+    if (!m_make || index < 0 || index >= m_lazyCount || m_made[size_t(index)])
+        return;
+    m_made[size_t(index)] = true;
+    auto *self = const_cast<PrintDocument *>(this);
+    m_making = index;
+    // Every page carries a hairline along the paper's edges.
+    self->rect(QRect(0, 0, paperWidth(), paperHeight()), 0);
+    const bool goOn = m_make(index);
+    m_making = -1;
+    if (!goOn)
+        m_lazyCount = index + 1;
+}
+
+const PrintPage &PrintDocument::page(int index) const
+{
+    makePage(index);
+    return m_pages.at(index);
+}
+
+const QList<PrintPage> &PrintDocument::pages() const
+{
+    for (int i = 0; i < pageCount(); ++i)
+        makePage(i);
+    if (m_make && m_pages.size() > m_lazyCount)
+        m_pages.resize(m_lazyCount);
+    return m_pages;
 }
 
 void PrintDocument::newPage()
@@ -49,6 +91,8 @@ void PrintDocument::newPage()
 
 PrintPage &PrintDocument::current()
 {
+    if (m_making >= 0)
+        return m_pages[m_making];
     if (m_pages.isEmpty())
         m_pages.append(PrintPage());
     return m_pages.last();
@@ -287,14 +331,25 @@ void RenderPage(QPainter &painter, const PrintPage &page)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
+    // A page sets hundreds of characters one by one (vertical columns) in a
+    // few fonts: the font and pen are set only when they change, and the
+    // painter's state is saved only around a clip.
+    const QTransform base = painter.transform();
+    QString fontFace;
+    int fontHeight = -1;
+    bool fontBold = false;
+    QColor penSet;
+    bool penIsText = false;
     for (const DrawOp &op : page.ops) {
         switch (op.kind) {
         case DrawOp::Kind::Line:
             painter.setPen(penOf(op));
+            penIsText = false;
             painter.drawLine(op.p1, op.p2);
             break;
         case DrawOp::Kind::Rect:
             painter.setPen(penOf(op));
+            penIsText = false;
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(op.rect);
             break;
@@ -308,18 +363,36 @@ void RenderPage(QPainter &painter, const PrintPage &page)
             break;
         }
         case DrawOp::Kind::Text: {
-            painter.save();
-            if (!op.rect.isEmpty())
+            const bool clipped = !op.rect.isEmpty();
+            if (clipped) {
+                painter.save();
                 painter.setClipRect(op.rect, Qt::IntersectClip);
-            const QFont font = PrintFont(op.face, op.fontHeight, op.bold);
-            painter.setFont(font);
-            painter.setPen(QPen(op.colour));
-            painter.translate(op.p1);
+            }
+            const QFontMetricsF &metrics = metricsOf(op.face, op.fontHeight, op.bold);
+            if (fontHeight != op.fontHeight || fontBold != op.bold || fontFace != op.face) {
+                painter.setFont(PrintFont(op.face, op.fontHeight, op.bold));
+                fontFace = op.face;
+                fontHeight = op.fontHeight;
+                fontBold = op.bold;
+            }
+            if (!penIsText || penSet != op.colour) {
+                painter.setPen(QPen(op.colour));
+                penSet = op.colour;
+                penIsText = true;
+            }
+            QTransform at = base;
+            at.translate(op.p1.x(), op.p1.y());
             if (op.rotation != 0)
-                painter.rotate(op.rotation);
-            const QFontMetricsF metrics(font);
+                at.rotate(op.rotation);
+            painter.setTransform(at);
             painter.drawText(QPointF(0, metrics.ascent()), op.text);
-            painter.restore();
+            painter.setTransform(base);
+            if (clipped) {
+                // The font and pen go back with the state.
+                painter.restore();
+                fontHeight = -1;
+                penIsText = false;
+            }
             break;
         }
         }

@@ -15,6 +15,9 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 class QPainter;
 class QPagedPaintDevice;
 class QPrinter;
@@ -66,9 +69,16 @@ public:
     void newPage();
     void endDoc() { m_building = false; }
     void clear();
-    int pageCount() const { return int(m_pages.size()); }
-    const PrintPage &page(int index) const { return m_pages.at(index); }
-    const QList<PrintPage> &pages() const { return m_pages; }
+    // Pages made as they are first asked for, so a long job shows its first
+    // page at once: count pages in all; make(index) draws page index (from
+    // 0) through the routines below, onto a page that already carries its
+    // edge hairline. When make returns false the document ends with that page.
+    void setPageMaker(int count, std::function<bool(int index)> make);
+    int pageCount() const { return m_make ? m_lazyCount : int(m_pages.size()); }
+    // The page, made first when it has not been yet.
+    const PrintPage &page(int index) const;
+    // Every page (all made first).
+    const QList<PrintPage> &pages() const;
     PrintPage &current();
 
     // ---- primitives (pen width 0 is a hairline) ----------------------------
@@ -114,7 +124,14 @@ private:
     bool m_landscape = false;
     bool m_building = false;
     QString m_imageFolder;
-    QList<PrintPage> m_pages;
+    mutable QList<PrintPage> m_pages;
+    // Pages made on demand: the maker, which are made, how many there are,
+    // and the page being made (-1: none).
+    std::function<bool(int)> m_make;
+    mutable std::vector<bool> m_made;
+    mutable int m_lazyCount = 0;
+    mutable int m_making = -1;
+    void makePage(int index) const;
 };
 
 // ---- replay ------------------------------------------------------------------

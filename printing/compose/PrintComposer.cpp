@@ -161,8 +161,9 @@ bool PrintComposer::hasLayout() const
 bool PrintComposer::hasInk() const
 {
     const QRect edge(0, 0, m_doc.paperWidth(), m_doc.paperHeight());
-    for (const PrintPage &page : m_doc.pages()) {
-        for (const DrawOp &op : page.ops) {
+    // Page by page: pages made on demand are made only until ink shows.
+    for (int i = 0; i < m_doc.pageCount(); ++i) {
+        for (const DrawOp &op : m_doc.page(i).ops) {
             if (!(op.kind == DrawOp::Kind::Rect && op.rect == edge))
                 return true;
         }
@@ -443,6 +444,41 @@ void PrintComposer::buildCells()
             start = qBound(1, *answer, cellsPerPage);
     }
     const QList<PrintRecord> &records = m_records.records;
+    // Pages are made as the preview, the printer or the PDF asks for them:
+    // a long run of postcards shows its first page at once. A barcode may
+    // fail on any record, so such a layout is made whole, its error told
+    // before anything is shown.
+    bool barcode = false;
+    for (const ControlRecord &c : m_definition.controls)
+        barcode = barcode || c.type == QStringLiteral("バーコード");
+    if (!records.isEmpty() && !barcode) {
+        const int count = int((start - 1 + records.size() + cellsPerPage - 1) / cellsPerPage);
+        m_doc.setPageMaker(count, [this, start, cellsPerPage](int index) {
+            const QList<PrintRecord> &all = m_records.records;
+            try {
+                drawBackgrounds();
+                drawCellGuides();
+                qsizetype r = index == 0 ? 0 : qsizetype(cellsPerPage - (start - 1)) + qsizetype(index - 1) * cellsPerPage;
+                for (int cell = index == 0 ? start : 1; cell <= cellsPerPage && r < all.size(); ++cell, ++r) {
+                    const QPoint origin = cellOrigin(cell);
+                    drawSender(origin.x(), origin.y());
+                    drawControls(origin.x(), origin.y(), all.at(r));
+                }
+            } catch (const DrawError &e) {
+                // The pages made so far stay.
+                if (m_error.isEmpty()) {
+                    m_error = e.text;
+                    if (m_services.message)
+                        m_services.message(e.text);
+                }
+                return false;
+            }
+            return true;
+        });
+        // A picture that cannot be read fails on the first page already.
+        m_doc.page(0);
+        return;
+    }
     int r = 0;
     int cell = start;
     bool firstPage = true;

@@ -6,9 +6,13 @@
 #include "support/WindowTestHelpers.h"
 
 #include "core/helpers/ParamText.h"
+#include "core/data/SettingsRows.h"
+#include "platform/db/NativeConnection.h"
 
 #include <QLineEdit>
 #include <QTcpServer>
+
+#include <sqlite3.h>
 
 
 using namespace quenlar;
@@ -388,6 +392,25 @@ private Q_SLOTS:
         QVERIFY(!w->action(QStringLiteral("menteg"))->isEnabled());
         QVERIFY(w->action(QStringLiteral("henkomsg"))->isVisible());
         QCOMPARE(w->action(QStringLiteral("siyosyajohog"))->text(), QStringLiteral("使用者 クライアントユーザー 鈴木"));
+
+        // Back to the main window: a few statements, not one per setting
+        // (each is a round trip to a server); a setting changed meanwhile
+        // is seen all the same.
+        SettingsRows(AD4->session(), kPc).setOwnValue(QStringLiteral("memo2"),
+                                                      QStringLiteral("[入力用]\r\nkoumoku=9\r\n[END]\r\n"));
+        int sent = 0;
+        if (sqlite3 *db = SqliteConnection(AD4->session()))
+            sqlite3_trace_v2(db, SQLITE_TRACE_STMT, [](unsigned, void *count, void *, void *) {
+                ++*static_cast<int *>(count);
+                return 0;
+            }, &sent);
+        w->FormActivate();
+        if (sqlite3 *db = SqliteConnection(AD4->session()))
+            sqlite3_trace_v2(db, 0, nullptr, nullptr);
+        QVERIFY2(sent <= 4, qPrintable(QString::number(sent)));
+        QCOMPARE(m_terminations, 0);
+        QVERIFY(kihon.inputWidthsText.contains(QStringLiteral("koumoku=9")));
+        QCOMPARE(kihon.extractionWorkTable, schema::extractionTableName(ownIdno));
         w->timer1().stop();
         w->timer2().stop();
     }

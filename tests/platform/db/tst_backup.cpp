@@ -470,8 +470,8 @@ private Q_SLOTS:
     void localRestoreByPagesOrRows_data()
     {
         QTest::addColumn<bool>("workTable");
-        QTest::newRow("same tables: pages") << false;
-        QTest::newRow("a work table: rows") << true;
+        QTest::newRow("same tables") << false;
+        QTest::newRow("a work table the backup lacks") << true;
     }
     void localRestoreByPagesOrRows()
     {
@@ -492,9 +492,11 @@ private Q_SLOTS:
                        {QStringLiteral("消える%1").arg(i), QString(200, u'x')});
         });
         const QString work = schema::extractionTableName(5);
-        if (workTable)
+        if (workTable) {
             for (const QString &sql : schema::createWorkTableAsStatements(work, QStringLiteral("SELECT kkid FROM user_t")))
                 t.exec(sql);
+            t.exec(QStringLiteral("CREATE INDEX ") + work + QStringLiteral("_kkid ON ") + work + QStringLiteral(" (kkid)"));
+        }
         try {
             backup::restoreBackup(t, path, kProduct);
         } catch (const DatabaseError &e) {
@@ -504,12 +506,26 @@ private Q_SLOTS:
         QVERIFY(!t.hasTable(QStringLiteral("backup_info")));
         QCOMPARE(t.hasTable(work), workTable);
         if (workTable)
+        {
             QCOMPARE(t.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + work).toInt(), 300);
+            QCOMPARE(t.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'index' AND tbl_name = ?"),
+                              {work}).toInt(), 1);
+        }
         QCOMPARE(t.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
         QCOMPARE(QFileInfo(target.filePath(QStringLiteral("data.db-wal"))).size(), 0);
-        // The pages of the file replaced the live ones: the same number.
-        if (!workTable)
-            QCOMPARE(t.scalar(QStringLiteral("PRAGMA page_count")).toLongLong() * 4096, QFileInfo(path).size());
+        // The pages of the file replaced the live ones (the 300 rows'
+        // pages are gone); a work table was set aside and came back.
+        const qint64 pages = t.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
+        if (!workTable) {
+            QCOMPARE(pages * 4096, QFileInfo(path).size());
+        } else {
+            const qint64 workPages = t.scalar(QStringLiteral("SELECT COUNT(*) FROM dbstat WHERE name IN "
+                                                             "(SELECT name FROM sqlite_schema WHERE tbl_name = ?)"),
+                                              {work}).toLongLong();
+            QVERIFY(workPages > 0);
+            QVERIFY2(pages * 4096 <= QFileInfo(path).size() + workPages * 4096, qPrintable(QString::number(pages)));
+            QCOMPARE(QDir(target.folder()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files), QStringList());
+        }
         QCOMPARE(t.insertRow(QStringLiteral("user_t"), {QStringLiteral("namae1")}, {QStringLiteral("新")},
                              QStringLiteral("kkid")),
                  qint64(6));

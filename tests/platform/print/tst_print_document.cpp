@@ -273,6 +273,36 @@ private Q_SLOTS:
         QVERIFY(QFontInfo(PrintFont(QStringLiteral("ＭＳ 明朝"), 500, false)).family().contains(QStringLiteral("Mincho"), Qt::CaseInsensitive));
     }
 
+    void pagesAreMadeWhenFirstAskedFor()
+    {
+        PrintDocument doc;
+        QList<int> made;
+        doc.setPageMaker(4, [&](int index) {
+            made << index;
+            doc.text(QPoint(100, 100), QString::number(index), QString(), 400, false);
+            return index != 2; // the third page fails: the document ends with it
+        });
+        QCOMPARE(doc.pageCount(), 4);
+        QVERIFY(made.isEmpty());
+        const PrintPage &second = doc.page(1);
+        QCOMPARE(made, QList<int>{1});
+        QCOMPARE(second.ops.size(), 2); // the edge hairline, then what the maker drew
+        QCOMPARE(second.ops.at(0).kind, DrawOp::Kind::Rect);
+        QCOMPARE(second.ops.at(1).text, QStringLiteral("1"));
+        doc.page(1);
+        QCOMPARE(made, QList<int>{1});
+        doc.page(2);
+        QCOMPARE(doc.pageCount(), 3);
+        QCOMPARE(doc.pages().size(), 3);
+        QCOMPARE(made, (QList<int>{1, 2, 0}));
+        QTemporaryDir dir;
+        QVERIFY(WritePdf(doc, dir.filePath(QStringLiteral("lazy.pdf"))));
+        QCOMPARE(made.size(), 3);
+        // A new document forgets the maker.
+        doc.beginDoc();
+        QCOMPARE(doc.pageCount(), 1);
+    }
+
     void pdfHasTheDocumentsPages()
     {
         QTemporaryDir dir;
