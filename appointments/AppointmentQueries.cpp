@@ -83,7 +83,17 @@ QList<AppointmentRow> AppointmentQueries::appointments(const AppointmentListRequ
     const TableDef *table = schema::findTable(QStringLiteral("yotei_t"));
     const int shown = request.fields.size();
     const int base = fetched.size();
+    // Each column's kind and patient copy looked up once, not per row.
+    QList<ColumnKind> kinds;
+    QList<int> copies;
+    for (int i = 0; i < shown; ++i) {
+        const QString &name = fetched.at(i);
+        kinds << (name.isEmpty() ? ColumnKind::Text : table->kindOf(name));
+        copies << int(patientCopies().indexOf(name));
+    }
     QList<AppointmentRow> rows;
+    if (query.size() > 0)
+        rows.reserve(query.size());
     while (query.next()) {
         AppointmentRow row;
         row.yoteiid = query.value(base).toInt();
@@ -91,13 +101,13 @@ QList<AppointmentRow> AppointmentQueries::appointments(const AppointmentListRequ
         row.timeline = query.value(base + 2).toInt();
         row.sejyutukiroku = query.value(base + 3).toString();
         const bool patientFound = row.kkid != 0 && !query.value(base + 4).isNull();
+        row.values.reserve(shown);
         for (int i = 0; i < shown; ++i) {
-            const QString &name = fetched.at(i);
-            QString text = name.isEmpty() ? QString() : valueText(query.value(i), table->kindOf(name));
-            const int copy = patientCopies().indexOf(name);
+            const int copy = copies.at(i);
             if (copy >= 0 && patientFound)
-                text = query.value(base + 5 + copy).toString();
-            row.values << text;
+                row.values << query.value(base + 5 + copy).toString();
+            else
+                row.values << (fetched.at(i).isEmpty() ? QString() : valueText(query.value(i), kinds.at(i)));
         }
         rows << row;
     }

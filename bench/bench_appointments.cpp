@@ -1,10 +1,11 @@
 // The appointment book's month view of a busy month on the generated
-// practice, beside the engine's floor measured in the same run: the query of
-// the book (appointments joined to their patients) against a plain read of
-// the month's rows, and the whole fill of the window's grid (caption,
-// closed-day remark and menus included).
+// practice, beside a hand-written JOIN of the month's appointments and their
+// patients that reads every value, timed in turn with each figure: the
+// book's query, and the whole fill of the window's grid (caption, closed-day
+// remark and menus included). The goals: the query within 1.5x and the
+// fill within 2x of the hand JOIN.
 //
-//   bench_appointments [--scale F] [--runs N] [--busy N]
+//   bench_appointments [--scale F[,F...]] [--runs N] [--busy N]
 //                      [--pg-host H] [--pg-port P] [--pg-user U]
 //
 // The busy month is the generated practice's last full month with --busy
@@ -15,7 +16,7 @@
 
 #include "appointments/AppointmentQueries.h"
 #include "appointments/AppointmentBookWindow.h"
-#include "bench/BenchInstallation.h"
+#include "bench/BenchCompare.h"
 #include "core/data/FieldDefinitions.h"
 #include "platform/AppContext.h"
 #include "platform/db/DbSession.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 using namespace quenlar;
 using namespace quenlar::bench;
@@ -74,26 +76,41 @@ void measure(const PracticeSize &size, int runs, int busy)
     for (const mmc &field : TeigiGdat[4].fields)
         if (field.shown)
             shown << field.fieldName;
+    // The floor: the month's appointments with their patients, joined and
+    // ordered by hand, every value read as text.
+    QStringList columns;
+    for (const QString &f : shown)
+        columns << QStringLiteral("yotei_t.") + f.toLower();
+    const QString handJoin = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))
+        + QStringLiteral(", yotei_t.yoteiid, yotei_t.kkid, yotei_t.timeline, yotei_t.sejyutukiroku, user_t.kkid, "
+                         "user_t.furigana1, user_t.namae1, user_t.tel1, user_t.tel2, user_t.tel3 FROM yotei_t LEFT JOIN "
+                         "user_t ON yotei_t.kkid = user_t.kkid WHERE yotei_t.timeline >= ? AND yotei_t.timeline <= ? "
+                         "ORDER BY yotei_t.timeline, COALESCE(yotei_t.gikoku1, -1), yotei_t.yoteiid");
+    const auto readHandJoin = [&] {
+        QSqlQuery q = s.exec(handJoin, {from, to});
+        const int count = q.record().count();
+        qint64 sink = 0;
+        while (q.next())
+            for (int c = 0; c < count; ++c)
+                sink += q.value(c).toString().size();
+        Q_UNUSED(sink);
+    };
     AppointmentQueries queries(s);
     int rows = 0;
-    const double query = timed(runs, [&] { rows = int(queries.appointments({shown, from, to, 0, false}).size()); });
-    const double plain = timed(runs, [&] {
-        QSqlQuery q = s.exec(QStringLiteral("SELECT * FROM yotei_t WHERE timeline >= ? AND timeline <= ?"), {from, to});
-        int n = 0;
-        while (q.next())
-            ++n;
-    });
-    row(QStringLiteral("month query, %1 appointments").arg(rows), ms(query), QStringLiteral("plain read ") + ms(plain));
+    const auto [query, floor] = timedInTurn(
+        runs, [&] { rows = int(queries.appointments({shown, from, to, 0, false}).size()); }, readHandJoin);
+    goalRow(QStringLiteral("month query, %1 of %2 appointments").arg(rows).arg(inMonth), query,
+            QStringLiteral("hand JOIN"), floor, 1.5);
 
     {
         TYoteiF book;
         book.resize(1200, 800);
-        const double fill = timed(runs, [&] { book.DataHyoji(0); });
-        row(QStringLiteral("month view fill, %1 rows").arg(book.rowCount()), ms(fill),
-            QStringLiteral("query ") + ms(query));
-        const double nextMonth = timed(runs, [&] { book.HensyuCon(15); book.HensyuCon(14); });
-        row(QStringLiteral("PageDown and PageUp (two fills)"), ms(nextMonth), QStringLiteral("two queries ") + ms(2 * query));
-        Q_UNUSED(inMonth);
+        const auto [fill, fillFloor] = timedInTurn(runs, [&] { book.DataHyoji(0); }, readHandJoin);
+        goalRow(QStringLiteral("month view fill, %1 rows").arg(book.rowCount()), fill, QStringLiteral("hand JOIN"),
+                fillFloor, 2);
+        const auto [nextMonth, twoJoins] = timedInTurn(
+            runs, [&] { book.HensyuCon(15); book.HensyuCon(14); }, [&] { readHandJoin(); readHandJoin(); });
+        goalRow(QStringLiteral("PageDown and PageUp (two fills)"), nextMonth, QStringLiteral("two hand JOINs"), twoJoins, 2);
     }
     AD4 = nullptr;
 }
@@ -107,9 +124,9 @@ int main(int argc, char **argv)
                          {{QStringLiteral("busy"), QStringLiteral("further appointments in the busy month"),
                            QStringLiteral("n"), QStringLiteral("3000")}});
     const QCommandLineParser &parser = program.parser;
-    const PracticeSize size = practiceSize(parser);
     const int runs = runCount(parser);
     const int busy = qMax(0, parser.value(QStringLiteral("busy")).toInt());
-    runOnEngines(parser, QStringLiteral("bench_appointments"), [&] { measure(size, runs, busy); });
+    runOnScales(parser, QStringLiteral("bench_appointments"),
+                [&](double scale) { measure(PracticeSize().scaled(scale), runs, busy); });
     return 0;
 }

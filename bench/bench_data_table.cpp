@@ -1,16 +1,19 @@
-// The data table on the generated practice, beside the same SELECTs run raw
-// in the same run: opening the window (patients, the first patient's chief
+// The data table on the generated practice, beside hand-written queries of
+// what the window shows, read plainly and timed in turn with the window:
+// opening it (the patient count and first screen, the first patient's chief
 // complaints and treatments) and moving down through 100 patients, each move
-// refilling the lower grids.
+// refilling the lower grids. The goal: within 2x of the hand-written queries
+// at every scale (an open that grows with the practice shows as a ratio that
+// grows with it).
 //
-//   bench_data_table [--scale F] [--runs N]
+//   bench_data_table [--scale F[,F...]] [--runs N]
 //                    [--pg-host H] [--pg-port P] [--pg-user U]
 //
 // PostgreSQL runs against the server given by --pg-host (or
 // QUENLAR_BENCH_PG_HOST, QUENLAR_BENCH_PG_PORT, QUENLAR_BENCH_PG_USER; the
 // password from PGPASSWORD), in a scratch database dropped afterwards.
 
-#include "bench/BenchInstallation.h"
+#include "bench/BenchCompare.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
@@ -31,82 +34,98 @@ namespace {
 
 constexpr int kMoves = 100;
 
+// Every value of every row read as text, as plainly as the engine gives it.
 int drain(QSqlQuery query)
 {
+    const int columns = query.record().count();
     int n = 0;
+    qint64 sink = 0;
     while (query.next()) {
-        for (int c = 0; c < query.record().count(); ++c)
-            query.value(c).toString();
+        for (int c = 0; c < columns; ++c)
+            sink += query.value(c).toString().size();
         ++n;
     }
+    Q_UNUSED(sink);
     return n;
 }
 
-// The window's SELECTs without the window: the patient keys, the count and
-// first block of patients, one patient's chief complaints and the newest
-// complaint's treatments.
-struct RawQueries {
-    DataTableQueries queries;
-    GridColumns g1, g2, g3;
-    GridQuery patients;
+// What the window shows, written by hand: the patient count, the first
+// screen of patients (the shown columns, by reading), one patient's chief
+// complaints and the newest complaint's treatments.
+struct HandQueries {
+    QString patients, count, complaints, treatments;
 
-    explicit RawQueries(DbSession &session) : queries(session)
+    HandQueries()
     {
-        g1 = queries.columns(1, TeigiGdat[1], false);
-        g2 = queries.columns(2, TeigiGdat[2], false);
-        g3 = queries.columns(3, TeigiGdat[3], false);
-        patients = queries.patients(g1, {});
+        DbSession &session = AD4->session();
+        DataTableQueries queries(session);
+        const auto list = [](const GridColumns &g) {
+            QStringList columns;
+            for (const QString &f : g.fieldList)
+                columns << g.table + u'.' + f;
+            return columns.join(QStringLiteral(", "));
+        };
+        const GridColumns g1 = queries.columns(1, TeigiGdat[1], false);
+        const GridColumns g2 = queries.columns(2, TeigiGdat[2], false);
+        const GridColumns g3 = queries.columns(3, TeigiGdat[3], false);
+        patients = QStringLiteral("SELECT user_t.kkid, ") + list(g1)
+            + QStringLiteral(" FROM user_t ORDER BY user_t.furigana1, user_t.kkid LIMIT 256");
+        count = QStringLiteral("SELECT COUNT(*) FROM user_t");
+        complaints = QStringLiteral("SELECT karte_t.karteid, ") + list(g2)
+            + QStringLiteral(" FROM karte_t WHERE karte_t.kkid = ? ORDER BY karte_t.timeline, karte_t.karteid");
+        treatments = QStringLiteral("SELECT sejyutu_t.sejyutuid, ") + list(g3)
+            + QStringLiteral(" FROM sejyutu_t WHERE sejyutu_t.karteid = ? ORDER BY sejyutu_t.timeline, "
+                             "COALESCE(sejyutu_t.gikoku1, -1), sejyutu_t.sejyutuid");
     }
 
-    void lowerGrids(DbSession &session, int patientId)
+    void lowerGrids(DbSession &session, int patientId) const
     {
-        const GridQuery complaints = queries.complaints(g2, patientId);
-        QSqlQuery q = session.exec(complaints.orderedSql(), complaints.values);
+        QSqlQuery q = session.exec(complaints, {patientId});
         int last = 0;
-        while (q.next())
-            last = q.value(complaints.fieldCount + 1).toInt();
-        const GridQuery treatments = queries.treatments(g3, last);
-        drain(session.exec(treatments.orderedSql(), treatments.values));
+        while (q.next()) {
+            last = q.value(0).toInt();
+            for (int c = 1; c < q.record().count(); ++c)
+                q.value(c).toString();
+        }
+        drain(session.exec(treatments, {last}));
     }
 };
 
 void measure(int runs, DbSession &session)
 {
-    RawQueries raw(session);
+    const HandQueries hand;
     QList<int> firstPatients;
     {
-        QSqlQuery q = session.exec(raw.patients.keysSql(), raw.patients.values);
+        QSqlQuery q = session.exec(hand.patients);
         while (q.next() && firstPatients.size() <= kMoves)
             firstPatients << q.value(0).toInt();
     }
+    const int patients = session.scalar(hand.count).toInt();
 
-    const double openWindow = timed(runs, [] { TMainF window; });
-    const double openRaw = timed(runs, [&] {
-        drain(session.exec(raw.patients.keysSql(), raw.patients.values));
-        session.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + raw.patients.sql() + QStringLiteral(") AS listed_rows"),
-                       raw.patients.values);
-        QVariantList values = raw.patients.values;
-        values << 256 << 0;
-        drain(session.exec(raw.patients.orderedSql() + QStringLiteral(" LIMIT ? OFFSET ?"), values));
-        raw.lowerGrids(session, firstPatients.value(0));
+    const auto [openWindow, openHand] = timedInTurn(runs, [] { TMainF window; }, [&] {
+        session.scalar(hand.count);
+        drain(session.exec(hand.patients));
+        hand.lowerGrids(session, firstPatients.value(0));
     });
-    row(QStringLiteral("open the data table"), openWindow, QStringLiteral("raw SELECTs"), openRaw);
+    goalRow(QStringLiteral("open the data table, %1 patients").arg(patients), openWindow,
+            QStringLiteral("hand-written first screen"), openHand, 2);
 
     TMainF window;
-    const double movesWindow = timed(runs, [&] {
-        window.grid(1)->setGridCursor(0, 1);
-        for (int i = 0; i < kMoves; ++i) {
-            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-            QApplication::sendEvent(window.grid(1), &down);
-        }
-    });
-    const double movesRaw = timed(runs, [&] {
-        for (int i = 1; i <= kMoves && i < firstPatients.size(); ++i)
-            raw.lowerGrids(session, firstPatients.at(i));
-    });
-    row(QStringLiteral("move through 100 patients"), movesWindow, QStringLiteral("raw SELECTs"), movesRaw);
-    out() << "  (goal: the window within 2x of the raw SELECTs; reached row " << window.grid(1)->gridRow() << ")"
-          << Qt::endl;
+    const auto [movesWindow, movesHand] = timedInTurn(
+        runs,
+        [&] {
+            window.grid(1)->setGridCursor(0, 1);
+            for (int i = 0; i < kMoves; ++i) {
+                QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+                QApplication::sendEvent(window.grid(1), &down);
+            }
+        },
+        [&] {
+            for (int i = 1; i <= kMoves && i < firstPatients.size(); ++i)
+                hand.lowerGrids(session, firstPatients.at(i));
+        });
+    goalRow(QStringLiteral("move through 100 patients (row %1)").arg(window.grid(1)->gridRow()), movesWindow,
+            QStringLiteral("hand-written lower grids"), movesHand, 2);
 }
 
 // The program started on the installation and connected, with the data
@@ -136,7 +155,7 @@ int main(int argc, char **argv)
     // Speech costs nothing here: what is measured is the window and the database.
     program.services().speech(makeSilentSpeech());
     const int runs = runCount(program.parser);
-    const int today = practiceSize(program.parser).lastDay;
-    runOnEngines(program.parser, QStringLiteral("bench_data_table"), [runs, today] { measure(runs, today); });
+    runOnScales(program.parser, QStringLiteral("bench_data_table"),
+                [runs](double scale) { measure(runs, PracticeSize().scaled(scale).lastDay); });
     return 0;
 }

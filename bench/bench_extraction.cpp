@@ -1,88 +1,154 @@
-// The detailed extraction over 300,000 treatments (a date range, a number
-// and a text pattern, all must match) beside the same extraction written by
-// hand as one CREATE TABLE … AS with its WHERE, on SQLite in the same run.
-// The goal: within 2× of the hand-written SQL.
+// The detailed extraction on the generated practice, on each engine: the
+// run (a date range, an amount and a text pattern, all must match) beside
+// the same extraction written by hand (an empty CREATE TABLE … AS, then one
+// INSERT … SELECT with its WHERE); then the result list of every treatment
+// marked, opened in one grid and in two, beside the hand-written query of
+// its first screen read plainly, with the memory the window added. Figure
+// and floor are timed in turn. The goals: the run within 2x of the
+// hand-written SQL; the list's first screen within 0.5 s and 100 MB.
 //
-//   bench_extraction [--rows N] [--runs N]
+//   bench_extraction [--scale F[,F...]] [--runs N] [--pg-host H] [--pg-port P] [--pg-user U]
 
-#include "bench/BenchTiming.h"
-#include "platform/db/DbSession.h"
-#include "platform/db/Schema.h"
+#include "bench/BenchCompare.h"
+
+#include "core/data/FieldDefinitions.h"
+#include "core/widgets/SpokenGrid.h"
 #include "records/extraction/ExtractionConditions.h"
+#include "records/extraction/ExtractionListWindow.h"
 #include "records/extraction/ExtractionRun.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <QTextStream>
-
-#include <algorithm>
-#include <functional>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 using namespace quenlar;
-using quenlar::bench::timed;
+using namespace quenlar::bench;
 
-int main(int argc, char **argv)
+namespace {
+
+const QString kWork = QStringLiteral("tyusyutu_1");
+
+void drain(QSqlQuery query)
 {
-    QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("rows"), QStringLiteral("treatments"), QStringLiteral("n"), QStringLiteral("300000")});
-    parser.addOption({QStringLiteral("runs"), QStringLiteral("runs"), QStringLiteral("n"), QStringLiteral("5")});
-    parser.process(app);
-    const int rows = parser.value(QStringLiteral("rows")).toInt();
-    const int runs = parser.value(QStringLiteral("runs")).toInt();
-    QTextStream out(stdout);
+    const int columns = query.record().count();
+    qint64 sink = 0;
+    while (query.next())
+        for (int c = 0; c < columns; ++c)
+            sink += query.value(c).toString().size();
+    Q_UNUSED(sink);
+}
 
-    QTemporaryDir dir;
-    DbSession session;
-    DbParams params;
-    params.sqlitePath = dir.filePath(QStringLiteral("bench.db"));
-    QString error;
-    if (!session.open(params, &error)) {
-        out << "cannot open: " << error << Qt::endl;
-        return 1;
-    }
-    schema::createLastingTables(session);
-    session.runInTransaction([&] {
-        for (int i = 0; i < rows; ++i)
-            session.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, num1, koumoku1) VALUES (?, ?, ?, ?)"),
-                         {1 + i % 3000, 20200101 + (i % 12) * 100 + i % 28, i % 50,
-                          (i % 7 == 0) ? QStringLiteral("腰痛と肩こり") : QStringLiteral("経過良好")});
-    });
-
+void extractionRun(DbSession &s, int runs)
+{
     QList<ConditionEntry> entries(3);
     entries[0].field = QStringLiteral("timeline");
     entries[0].kind = QStringLiteral("E");
-    entries[0].from = QStringLiteral("2020/3/1");
-    entries[0].to = QStringLiteral("2020/9/30");
+    entries[0].from = QStringLiteral("2020/1/1");
+    entries[0].to = QStringLiteral("2024/12/31");
     entries[1].field = QStringLiteral("num1");
     entries[1].kind = QStringLiteral("N");
-    entries[1].from = QStringLiteral("10");
+    entries[1].from = QStringLiteral("5000");
     entries[2].field = QStringLiteral("koumoku1");
     entries[2].kind = QStringLiteral("E");
-    entries[2].from = QStringLiteral("*肩こり*");
+    entries[2].from = QStringLiteral("*良*");
 
     int hits = 0;
-    const double ours = timed(runs, [&] {
-        const ExtractionConditions c = BuildExtractionConditions(session, QStringLiteral("sejyutu_t"), entries, true);
-        ExtractionRun run(session, QStringLiteral("tyusyutu_1"));
-        hits = run.run(QStringLiteral("sejyutuid"), c.condition, c.patternFields, QStringLiteral("sejyutu_t"),
-                       c.patternTexts, true);
-    });
     int handHits = 0;
-    const double hand = timed(runs, [&] {
-        session.runInTransaction([&] {
-            session.exec(QStringLiteral("DROP TABLE IF EXISTS tyusyutu_2"));
-            session.exec(QStringLiteral("CREATE TABLE tyusyutu_2 AS SELECT * FROM sejyutu_t WHERE timeline >= ? "
-                                        "AND timeline <= ? AND num1 >= ? AND koumoku1 LIKE ?"),
-                         {20200301, 20200930, 10, QStringLiteral("%肩こり%")});
+    const auto [ours, hand] = timedInTurn(
+        runs,
+        [&] {
+            const ExtractionConditions c = BuildExtractionConditions(s, QStringLiteral("sejyutu_t"), entries, true);
+            ExtractionRun run(s, kWork);
+            hits = run.run(QStringLiteral("sejyutuid"), c.condition, c.patternFields, QStringLiteral("sejyutu_t"),
+                           c.patternTexts, true);
+        },
+        [&] {
+            s.runInTransaction([&] {
+                s.exec(QStringLiteral("DROP TABLE IF EXISTS tyusyutu_2"));
+                // PostgreSQL prepares no CREATE TABLE … AS: the rows go in by INSERT … SELECT.
+                s.exec(QStringLiteral("CREATE TABLE tyusyutu_2 AS SELECT * FROM sejyutu_t WHERE 1 = 0"));
+                s.exec(QStringLiteral("INSERT INTO tyusyutu_2 SELECT * FROM sejyutu_t WHERE timeline >= ? "
+                                      "AND timeline <= ? AND num1 >= ? AND koumoku1 LIKE ?"),
+                       {20200101, 20241231, 5000, QStringLiteral("%良%")});
+            });
+            handHits = s.scalar(QStringLiteral("SELECT COUNT(*) FROM tyusyutu_2")).toInt();
         });
-        handHits = session.scalar(QStringLiteral("SELECT COUNT(*) FROM tyusyutu_2")).toInt();
-    });
-    out << "detailed extraction over " << rows << " treatments (" << hits << " hits)" << Qt::endl;
-    out << "  extraction run:   " << ours << " ms" << Qt::endl;
-    out << "  hand-written SQL: " << hand << " ms (floor, " << handHits << " hits)" << Qt::endl;
-    out << "  ratio: " << (hand > 0 ? ours / hand : -1) << " (goal: at most 2)" << Qt::endl;
-    return hits == handHits ? 0 : 2;
+    s.exec(QStringLiteral("DROP TABLE IF EXISTS tyusyutu_2"));
+    goalRow(QStringLiteral("extraction run, %1 hits%2").arg(hits).arg(hits == handHits ? QString() : QStringLiteral(" (hand: %1!)").arg(handHits)),
+            ours, QStringLiteral("INSERT … SELECT"), hand, 2);
+}
+
+// The result list opened on every treatment, in one grid or two; the floor
+// is the first screen's rows written by hand.
+void resultList(DbSession &s, int runs, bool oneGrid)
+{
+    kihon.extractionListDisplay = oneGrid;
+    const QString marked = QStringLiteral(" IN (SELECT sejyutuid FROM ") + kWork + QStringLiteral(" WHERE tyusyutuchk = ?)");
+    const QString floorSql = oneGrid
+        ? QStringLiteral("SELECT sejyutu_t.sejyutuid, sejyutu_t.kkid, user_t.furigana1, user_t.namae1, sejyutu_t.timeline, "
+                         "sejyutu_t.gikoku1, sejyutu_t.num1, sejyutu_t.koumoku1 FROM sejyutu_t INNER JOIN user_t ON "
+                         "sejyutu_t.kkid = user_t.kkid WHERE sejyutu_t.sejyutuid")
+            + marked
+            + QStringLiteral(" ORDER BY user_t.furigana1, sejyutu_t.timeline, sejyutu_t.gikoku1 NULLS FIRST, "
+                             "sejyutu_t.sejyutuid LIMIT 256")
+        : QStringLiteral("SELECT user_t.kkid, user_t.furigana1, user_t.namae1 FROM user_t WHERE user_t.kkid IN "
+                         "(SELECT kkid FROM ")
+            + kWork + QStringLiteral(" WHERE tyusyutuchk = ?) ORDER BY user_t.furigana1, user_t.kkid LIMIT 256");
+    qint64 added = 0;
+    int rows = 0;
+    const auto [open, floor] = timedInTurn(
+        runs,
+        [&] {
+            const qint64 before = residentNow();
+            ExchangeString = QStringLiteral("[設定]\r\ngindex=3\r\n対象=施術\r\n命令=抽出");
+            TM_TyusyutuItiranF window;
+            window.resize(1200, 800);
+            window.show();
+            window.grab(); // paints the first screen
+            rows = window.grid(1)->recordCount();
+            added = qMax(added, residentNow() - before);
+        },
+        [&] { drain(s.exec(floorSql, {true})); });
+    goalRow(QStringLiteral("result list, %1, %2 rows").arg(oneGrid ? QStringLiteral("one grid") : QStringLiteral("two grids")).arg(rows),
+            open, QStringLiteral("first screen by hand"), floor, 0, 500);
+    out() << QStringLiteral("    memory added %1 MB (goal under 100 MB: %2)")
+                 .arg(double(added) / (1 << 20), 0, 'f', 1)
+                 .arg(added < 100ll << 20 ? QStringLiteral("met") : QStringLiteral("MISSED"))
+          << Qt::endl;
+}
+
+void measure(int runs)
+{
+    TAD4 dataModule;
+    if (!connectProgram(dataModule))
+        return;
+    kihon.extractionWorkTable = kWork;
+    DbSession &s = dataModule.session();
+    try {
+        extractionRun(s, runs);
+        // Every treatment marked, for the list.
+        ExtractionRun(s, kWork).run(QStringLiteral("sejyutuid"), {QStringLiteral("timeline >= ?"), {0}}, {},
+                                    QStringLiteral("sejyutu_t"), {}, true);
+        for (mmc &f : TeigiGdat[3].fields)
+            f.extraction = f.fieldName == u"timeline" || f.fieldName == u"gikoku1" || f.fieldName == u"num1"
+                || f.fieldName == u"koumoku1";
+        for (mmc &f : TeigiGdat[1].fields)
+            f.extraction = f.fieldName == u"furigana1" || f.fieldName == u"namae1";
+        resultList(s, runs, true);
+        resultList(s, runs, false);
+    } catch (const DatabaseError &e) {
+        out() << "  failed: " << e.message() << Qt::endl;
+    }
+    AD4 = nullptr;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    BenchProgram program(argc, argv, QStringLiteral("The detailed extraction and its result list beside hand-written SQL."),
+                         QStringLiteral("repetitions of each figure"), QStringLiteral("3"));
+    program.services().speech(makeSilentSpeech());
+    const int runs = runCount(program.parser);
+    runOnScales(program.parser, QStringLiteral("bench_extraction"), [runs](double) { measure(runs); });
+    return 0;
 }

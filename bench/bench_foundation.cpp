@@ -42,6 +42,8 @@
 #include "platform/db/Backup.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/Schema.h"
+#include "records/extraction/ExtractionList.h"
+#include "records/extraction/ExtractionRun.h"
 #include "records/recordinput/RecordInputQueries.h"
 
 #include <QApplication>
@@ -119,7 +121,7 @@ QString goal(double figure, double floor, double within)
 
 // The list grid over a query: time until the first screen is painted and
 // the memory it added.
-void listGrid(const QString &what, const QString &sql, const QString &orderBy, int columns)
+void listGrid(const QString &what, const std::function<std::shared_ptr<GridRowSource>()> &source, int columns)
 {
     const qint64 before = residentBytes();
     QElapsedTimer clock;
@@ -131,7 +133,7 @@ void listGrid(const QString &what, const QString &sql, const QString &orderBy, i
     for (int c = 1; c <= columns; ++c)
         titles << QStringLiteral("列%1").arg(c);
     grid->setTitles(titles);
-    grid->setRowSource(std::make_shared<SqlGridRowSource>(AD4->session(), sql, orderBy));
+    grid->setRowSource(source());
     grid->setRecordCount(grid->gridRowCount() - 1);
     grid->setGridCursor(1, 1);
     grid->show();
@@ -482,16 +484,37 @@ void measure(int runs)
         });
         row(QStringLiteral("field definitions load"), ms(definitions), QStringLiteral("one query ") + ms(oneQuery));
 
+        // Both lists page by their order's key: the last row is read from the end.
+        const auto sqlRows = [&s](const QString &sql, const QString &orderBy) {
+            return [&s, sql, orderBy] {
+                return std::make_shared<SqlGridRowSource>(s, sql, orderBy, QVariantList{},
+                                                          SqlGridRowSource::Formatter{},
+                                                          SqlGridRowSource::Paging::Key);
+            };
+        };
         listGrid(QStringLiteral("treatment list, 10 columns"),
-                 QStringLiteral("SELECT timeline, gikoku1, gikoku2, kkid, karteid, num1, num2, tanto, ryosyu, memo1 "
-                                "FROM sejyutu_t"),
-                 QStringLiteral("timeline, sejyutuid"),
+                 sqlRows(QStringLiteral("SELECT timeline, gikoku1, gikoku2, kkid, karteid, num1, num2, tanto, ryosyu, "
+                                        "memo1 FROM sejyutu_t"),
+                         QStringLiteral("timeline, sejyutuid")),
                  10);
         listGrid(QStringLiteral("patient list, 10 columns"),
-                 QStringLiteral("SELECT furigana1, namae1, tel1, tel2, postcode1, jyusyo1, birthday1, hoken, "
-                                "torokubi, memo1 FROM user_t"),
-                 QStringLiteral("furigana1, kkid"),
+                 sqlRows(QStringLiteral("SELECT furigana1, namae1, tel1, tel2, postcode1, jyusyo1, birthday1, hoken, "
+                                        "torokubi, memo1 FROM user_t"),
+                         QStringLiteral("furigana1, kkid")),
                  10);
+        // The extraction result list of every treatment in one grid: the
+        // hits' keys read on open, their cells by key as the grid shows them.
+        {
+            const QString work = QStringLiteral("tyusyutu_bench");
+            ExtractionRun(s, work).run(QStringLiteral("sejyutuid"), {QStringLiteral("timeline >= ?"), {0}}, {},
+                                       QStringLiteral("sejyutu_t"), {}, true);
+            const QStringList fields{QStringLiteral("timeline"), QStringLiteral("gikoku1"), QStringLiteral("num1"),
+                                     QStringLiteral("num2"), QStringLiteral("tanto"), QStringLiteral("memo1"),
+                                     QStringLiteral("koumoku1")};
+            listGrid(QStringLiteral("extraction result list, 10 columns"),
+                     [&s, work, fields] { return ExtractionList(s, work).hitsWithPatient(3, fields).source; }, 10);
+            s.exec(QStringLiteral("DROP TABLE IF EXISTS ") + work);
+        }
 
         backupAndRestore(s, qMin(runs, 3));
         windowCosts(s, qMin(runs, 3));

@@ -1,6 +1,7 @@
 // The year's totals by patient, by treatment item (with details) and by
 // staff member on the generated practice, beside the same GROUP BY run raw
-// (each row read, nothing converted) in the same run; then the whole refresh
+// (each row read, nothing converted) in the same run, and the totals by
+// patient over all twenty years (goal: under 0.5 s); then the whole refresh
 // of the totals window beside its builder. The goal: within 2× of the floor.
 //
 //   bench_totals [--scale F] [--runs N] [--pg-host H] [--pg-port P] [--pg-user U]
@@ -31,6 +32,7 @@ namespace {
 
 constexpr int kFrom = 20240101;
 constexpr int kTo = 20241231;
+constexpr int kFirstYear = 20050101;
 
 // Medians of two pieces of work timed in turn, so a busy machine weighs on both alike.
 std::pair<double, double> timedPair(int runs, const std::function<void()> &figure, const std::function<void()> &floor)
@@ -113,6 +115,10 @@ void measure(int runs)
          [] { return BuildItemTotals(kFrom, kTo, 2); }},
         {QStringLiteral("staff"), TotalsQueries::staffTotals(amounts, kFrom, kTo),
          [] { return BuildStaffTotals(kFrom, kTo); }},
+        // Every year of the practice: the widest period a practice asks for.
+        {QStringLiteral("patients by total, 20 years"),
+         TotalsQueries::patientTotals(amounts, kFirstYear, kTo, PatientTotalsOrder::Total),
+         [] { return BuildPatientTotals(kFirstYear, kTo, 2); }},
     };
     for (const Case &c : cases) {
         int rows = 0;

@@ -50,11 +50,25 @@ SqlStatement TotalsQueries::patientTotals(const QStringList &amounts, int from, 
     case PatientTotalsOrder::Reading:
         break;
     }
-    orderBy += QStringLiteral("user_t.furigana1, sejyutu_t.kkid");
-    return {QStringLiteral("SELECT sejyutu_t.kkid, user_t.furigana1, user_t.namae1, COUNT(*) AS raiin, ")
-                + sumColumns(amounts)
-                + QStringLiteral(" FROM sejyutu_t INNER JOIN user_t ON sejyutu_t.kkid=user_t.kkid") + kPeriod
-                + QStringLiteral(" GROUP BY sejyutu_t.kkid, user_t.furigana1, user_t.namae1 ORDER BY ") + orderBy,
+    orderBy += QStringLiteral("user_t.furigana1, s.kkid");
+    // The treatments are summed by patient alone, then the few patient rows
+    // take their names: the wide treatment rows are never carried through a
+    // join or grouped by text.
+    QStringList sums;
+    QStringList parts;
+    for (int i = 0; i < amounts.size(); ++i) {
+        const QString k = QStringLiteral("k") + QString::number(i + 1);
+        sums << QStringLiteral("COALESCE(SUM(sejyutu_t.%1),0) AS ").arg(amounts.at(i)) + k;
+        parts << QStringLiteral("s.") + k;
+    }
+    QStringList outer = parts;
+    outer << (parts.isEmpty() ? QStringLiteral("0") : parts.join(u'+')) + QStringLiteral(" AS kei");
+    return {QStringLiteral("SELECT s.kkid, user_t.furigana1, user_t.namae1, s.raiin, ") + outer.join(QStringLiteral(", "))
+                + QStringLiteral(" FROM (SELECT sejyutu_t.kkid AS kkid, COUNT(*) AS raiin")
+                + (sums.isEmpty() ? QString() : QStringLiteral(", ") + sums.join(QStringLiteral(", ")))
+                + QStringLiteral(" FROM sejyutu_t") + kPeriod
+                + QStringLiteral(" GROUP BY sejyutu_t.kkid) s INNER JOIN user_t ON s.kkid=user_t.kkid ORDER BY ")
+                + orderBy,
             {from, to}};
 }
 

@@ -2,11 +2,11 @@
 
 #include "records/datatable/DataTableQueries.h"
 
+#include "core/data/KeyedGridRowSource.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Schema.h"
 #include "records/datatable/DataTableCells.h"
 
-#include <QHash>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -185,8 +185,20 @@ QList<DataTableRowKey> DataTableQueries::keys(const GridColumns &c, const GridQu
 {
     QList<DataTableRowKey> keys;
     QSqlQuery q = m_session.exec(query.keysSql(), query.values);
-    while (q.next())
-        keys << keyOf(c, q.record(), 0);
+    if (q.size() > 0)
+        keys.reserve(q.size());
+    // Values read straight from the query: no record is built per row.
+    while (q.next()) {
+        DataTableRowKey key;
+        key.patientId = q.value(0).toInt();
+        if (c.grid >= 2) {
+            key.complaintId = q.value(1).toInt();
+            key.date = q.value(2).toInt();
+        }
+        if (c.grid == 3)
+            key.treatmentId = q.value(3).toInt();
+        keys << key;
+    }
     return keys;
 }
 
@@ -201,79 +213,20 @@ QList<DataTableRow> DataTableQueries::rows(const GridColumns &c, const GridQuery
     return rows;
 }
 
-namespace {
-
-class KeyedPatientRows : public GridRowSource
-{
-public:
-    KeyedPatientRows(DbSession &session, const GridColumns &columns, const GridQuery &base,
-                     const QList<DataTableRowKey> &keys, bool weekday)
-        : m_session(session)
-        , m_columns(columns)
-        , m_sql(QStringLiteral("SELECT ") + base.select + QStringLiteral(" FROM ") + columns.table
-                + QStringLiteral(" WHERE ") + qualified(columns.table, QStringLiteral("kkid")) + QStringLiteral(" IN ("))
-        , m_keyColumn(base.fieldCount)
-        , m_weekday(weekday)
-    {
-        m_ids.reserve(keys.size());
-        for (const DataTableRowKey &key : keys)
-            m_ids << key.patientId;
-    }
-
-    int rowCount() override { return int(m_ids.size()); }
-
-    QList<QStringList> rows(int first, int count) override
-    {
-        QList<QStringList> rows;
-        const int end = qMin(int(m_ids.size()), first + qMax(0, count));
-        // Blocks of a bounded number of bound values.
-        constexpr int kChunk = 500;
-        for (int from = qMax(0, first); from < end; from += kChunk) {
-            const int to = qMin(end, from + kChunk);
-            QVariantList values;
-            QStringList marks;
-            for (int i = from; i < to; ++i) {
-                values << m_ids.at(i);
-                marks << QStringLiteral("?");
-            }
-            QHash<int, QSqlRecord> found;
-            QSqlQuery q = m_session.exec(m_sql + marks.join(u',') + u')', values);
-            while (q.next())
-                found.insert(q.value(m_keyColumn).toInt(), q.record());
-            for (int i = from; i < to; ++i) {
-                const auto it = found.constFind(m_ids.at(i));
-                if (it != found.constEnd())
-                    rows << DataTableQueries::cellsOf(m_columns, *it, i + 1, m_weekday);
-                else
-                    rows << goneRow(i + 1);
-            }
-        }
-        return rows;
-    }
-
-private:
-    QStringList goneRow(int rowNumber) const
-    {
-        QStringList cells{QString::number(rowNumber)};
-        while (cells.size() < m_columns.captions.size())
-            cells << QString();
-        return cells;
-    }
-
-    DbSession &m_session;
-    GridColumns m_columns;
-    QString m_sql;
-    int m_keyColumn;
-    bool m_weekday;
-    QList<int> m_ids;
-};
-
-} // namespace
-
 std::shared_ptr<GridRowSource> DataTableQueries::rowSource(const GridColumns &c, const QList<DataTableRowKey> &keys,
                                                            bool weekday)
 {
-    return std::make_shared<KeyedPatientRows>(m_session, c, baseQuery(c), keys, weekday);
+    const GridQuery base = baseQuery(c);
+    QList<int> ids;
+    ids.reserve(keys.size());
+    for (const DataTableRowKey &key : keys)
+        ids << key.patientId;
+    return std::make_shared<KeyedGridRowSource>(
+        m_session,
+        QStringLiteral("SELECT ") + base.select + QStringLiteral(" FROM ") + c.table + QStringLiteral(" WHERE ")
+            + qualified(c.table, QStringLiteral("kkid")) + QStringLiteral(" IN"),
+        QVariantList{}, base.fieldCount, std::move(ids), int(c.captions.size()),
+        [c, weekday](const QSqlRecord &record, int rowNumber) { return cellsOf(c, record, rowNumber, weekday); });
 }
 
 QString DataTableQueries::patientName(int kkid)

@@ -2,6 +2,7 @@
 
 #include "records/extraction/ExtractionList.h"
 
+#include "core/data/KeyedGridRowSource.h"
 #include "core/data/SelectionLists.h"
 #include "core/listwindows/ListExports.h"
 #include "core/helpers/Dates.h"
@@ -11,6 +12,8 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace quenlar {
 
@@ -64,33 +67,72 @@ QList<ExtractionListRow> ExtractionList::read(const QString &sql, const QVariant
     return rows;
 }
 
-QList<ExtractionListRow> ExtractionList::hits(int kind, const QStringList &fields)
+ExtractionListing ExtractionList::listing(const QString &keyColumn, bool withPatient, const QString &kkidColumn,
+                                          const QString &from, const QString &orderBy,
+                                          const QString &cellColumns, const QStringList &cellFields, bool kkidCell)
 {
-    const QString table = m_session.checkedTable(schema::recordTable(kind));
-    const QString key = schema::recordKey(kind);
-    const QString order = (kind == 1 || kind == 4 || kind == 5) ? table + QStringLiteral(".furigana1, ") : QString();
-    const bool withPatient = kind >= 2 && kind <= 4;
-    const QString select = QStringLiteral("SELECT ") + table + u'.' + key
-        + (withPatient ? QStringLiteral(", ") + table + QStringLiteral(".kkid") : QString())
-        + (fields.isEmpty() ? QString() : QStringLiteral(", ") + qualified(m_session, table, fields));
-    QList<ExtractionListRow> rows = read(select + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + table + u'.' + key
-                    + QStringLiteral(" IN (SELECT ") + key + QStringLiteral(" FROM ") + m_workTable
-                    + QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ?) ORDER BY ") + order + table + u'.'
-                    + key,
-                {true}, fields, withPatient ? 1 : 0);
-    if (kind == 5)
-        for (ExtractionListRow &row : rows)
-            row.kkid = QVariant();
-    return rows;
+    const QString key = keyColumn.mid(keyColumn.indexOf(u'.') + 1);
+    ExtractionListing out;
+    const QString keys = QStringLiteral("SELECT ") + keyColumn + (withPatient ? QStringLiteral(", ") + kkidColumn : QString())
+        + from + QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" IN (SELECT ") + key + QStringLiteral(" FROM ")
+        + m_workTable + QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ?) ORDER BY ") + orderBy;
+    {
+        QSqlQuery q = m_session.exec(keys, {true});
+        if (q.size() > 0) {
+            out.ids.reserve(q.size());
+            if (withPatient)
+                out.kkids.reserve(q.size());
+        }
+        // Values read straight from the query: no record is built per row.
+        while (q.next()) {
+            out.ids << q.value(0).toInt();
+            if (withPatient)
+                out.kkids << q.value(1).toInt();
+        }
+    }
+    if (out.ids.isEmpty())
+        return out;
+    // The cells: the key, the patient, then the row's columns.
+    const QString cells = QStringLiteral("SELECT ") + keyColumn + QStringLiteral(", ") + kkidColumn
+        + (cellColumns.isEmpty() ? QString() : QStringLiteral(", ") + cellColumns) + from + QStringLiteral(" WHERE ")
+        + keyColumn + QStringLiteral(" IN");
+    const int width = 1 + (kkidCell ? 1 : 0) + int(cellFields.size());
+    out.source = std::make_shared<KeyedGridRowSource>(
+        m_session, cells, QVariantList{}, 0, out.ids, width,
+        [cellFields, kkidCell](const QSqlRecord &record, int rowNumber) {
+            QStringList row;
+            row.reserve(1 + int(kkidCell) + int(cellFields.size()));
+            row << QString::number(rowNumber);
+            if (kkidCell)
+                row << record.value(1).toString();
+            for (int i = 0; i < cellFields.size(); ++i)
+                row << ExtractionCellText(cellFields.at(i), record.value(2 + i));
+            return row;
+        });
+    return out;
 }
 
-QList<ExtractionListRow> ExtractionList::patientsWithHits(const QStringList &fields)
+ExtractionListing ExtractionList::hits(int kind, const QStringList &fields)
 {
-    const QString select = QStringLiteral("SELECT user_t.kkid")
-        + (fields.isEmpty() ? QString() : QStringLiteral(", ") + qualified(m_session, QStringLiteral("user_t"), fields));
-    return read(select + QStringLiteral(" FROM user_t WHERE user_t.kkid IN (SELECT kkid FROM ") + m_workTable
-                    + QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ?) ORDER BY user_t.furigana1, user_t.kkid"),
-                {true}, fields, 0);
+    const QString table = m_session.checkedTable(schema::recordTable(kind));
+    const QString key = table + u'.' + schema::recordKey(kind);
+    const QString order = (kind == 1 || kind == 4 || kind == 5) ? table + QStringLiteral(".furigana1, ") : QString();
+    const bool withPatient = kind >= 2 && kind <= 4;
+    // Phone-book entries have no patient: their key stands in the unused column.
+    const QString kkid = withPatient ? table + QStringLiteral(".kkid") : key;
+    ExtractionListing out = listing(key, withPatient, kkid, QStringLiteral(" FROM ") + table, order + key,
+                                    fields.isEmpty() ? QString() : qualified(m_session, table, fields), fields, false);
+    if (kind == 1)
+        out.kkids = out.ids;
+    return out;
+}
+
+ExtractionListing ExtractionList::patientsWithHits(const QStringList &fields)
+{
+    // The work table marks the hits' patients by their kkid.
+    return listing(QStringLiteral("user_t.kkid"), false, QStringLiteral("user_t.kkid"), QStringLiteral(" FROM user_t"),
+                   QStringLiteral("user_t.furigana1, user_t.kkid"),
+                   fields.isEmpty() ? QString() : qualified(m_session, QStringLiteral("user_t"), fields), fields, false);
 }
 
 QList<ExtractionListRow> ExtractionList::hitsOfPatient(int kind, const QStringList &fields, const QVariant &kkid)
@@ -108,22 +150,20 @@ QList<ExtractionListRow> ExtractionList::hitsOfPatient(int kind, const QStringLi
                 {kkid, true}, fields, 1);
 }
 
-QList<ExtractionListRow> ExtractionList::hitsWithPatient(int kind, const QStringList &fields)
+ExtractionListing ExtractionList::hitsWithPatient(int kind, const QStringList &fields)
 {
     const QString table = m_session.checkedTable(schema::recordTable(kind));
-    const QString key = schema::recordKey(kind);
+    const QString key = table + u'.' + schema::recordKey(kind);
     const QString time = kind == 3 ? QStringLiteral(", ") + table + QStringLiteral(".gikoku1 NULLS FIRST") : QString();
     QStringList all{QStringLiteral("furigana1"), QStringLiteral("namae1")};
     all += fields;
-    const QString select = QStringLiteral("SELECT ") + table + u'.' + key + QStringLiteral(", ") + table
-        + QStringLiteral(".kkid, user_t.furigana1, user_t.namae1")
+    const QString columns = QStringLiteral("user_t.furigana1, user_t.namae1")
         + (fields.isEmpty() ? QString() : QStringLiteral(", ") + qualified(m_session, table, fields));
-    return read(select + QStringLiteral(" FROM ") + table + QStringLiteral(" INNER JOIN user_t ON ") + table
-                    + QStringLiteral(".kkid = user_t.kkid WHERE ") + table + u'.' + key + QStringLiteral(" IN (SELECT ")
-                    + key + QStringLiteral(" FROM ") + m_workTable + QStringLiteral(" WHERE ") + kMark
-                    + QStringLiteral(" = ?) ORDER BY user_t.furigana1, ") + table + QStringLiteral(".timeline") + time
-                    + QStringLiteral(", ") + table + u'.' + key,
-                {true}, all, 1);
+    return listing(key, true, table + QStringLiteral(".kkid"),
+                   QStringLiteral(" FROM ") + table + QStringLiteral(" INNER JOIN user_t ON ") + table
+                       + QStringLiteral(".kkid = user_t.kkid"),
+                   QStringLiteral("user_t.furigana1, ") + table + QStringLiteral(".timeline") + time + QStringLiteral(", ") + key,
+                   columns, all, true);
 }
 
 QString ExtractionCellText(const QString &field, const QVariant &value)

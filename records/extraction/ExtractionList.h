@@ -5,12 +5,17 @@
 //
 // The hits are read through a subquery on the work table, never an
 // in-memory table of the engine; every list has an explicit order (reading,
-// then key; treatments and notes by date and time).
+// then key; treatments and notes by date and time). A first grid reads only
+// its keys at once; its cells come by key, block by block, as it shows them.
+
+#include "core/data/GridRowSource.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <memory>
 
 namespace quenlar {
 
@@ -22,6 +27,17 @@ struct ExtractionListRow {
     QStringList cells;     // one text per field
 };
 
+// A first grid's hits: the keys in the list's order and the rows, read by
+// those keys as the grid shows them.
+struct ExtractionListing {
+    QList<int> ids;    // the records' keys
+    QList<int> kkids;  // their patients (empty for phone-book entries)
+    std::shared_ptr<GridRowSource> source;
+    int size() const { return int(ids.size()); }
+    // The patient of the row at index i (null for phone-book entries).
+    QVariant kkidAt(int i) const { return kkids.isEmpty() ? QVariant() : QVariant(kkids.at(i)); }
+};
+
 class ExtractionList
 {
 public:
@@ -29,21 +45,28 @@ public:
     ExtractionList(DbSession &session, const QString &workTable);
 
     // Kinds 1, 4, 5: the hits of the kind's table, ordered by reading, then
-    // key (kinds 2 and 3 by key alone).
-    QList<ExtractionListRow> hits(int kind, const QStringList &fields);
+    // key (kinds 2 and 3 by key alone); a row's cells are its fields.
+    ExtractionListing hits(int kind, const QStringList &fields);
     // Kinds 2, 3, grid 1: the patients with hits, once each, by reading.
-    QList<ExtractionListRow> patientsWithHits(const QStringList &fields);
+    ExtractionListing patientsWithHits(const QStringList &fields);
     // Kinds 2, 3, grid 2: one patient's hits by date (and time for treatments).
     QList<ExtractionListRow> hitsOfPatient(int kind, const QStringList &fields, const QVariant &kkid);
-    // Kinds 2, 3 in one grid: furigana1, namae1 of the patient, then the fields,
-    // by reading, date (and time).
-    QList<ExtractionListRow> hitsWithPatient(int kind, const QStringList &fields);
+    // Kinds 2, 3 in one grid: the patient's kkid, furigana1 and namae1, then
+    // the fields, by reading, date (and time).
+    ExtractionListing hitsWithPatient(int kind, const QStringList &fields);
 
     // The fields that are real columns of the kind's table, in order: a
     // stale name of a setting is left out rather than failing the list.
     static QStringList knownFields(DbSession &session, int kind, const QStringList &fields);
 
 private:
+    // The keys of the marked rows (keyColumn, and kkidColumn when
+    // withPatient) read at once in order; the cells (cellColumns, shown as
+    // cellFields, after the kkid when kkidCell) read by key. from: " FROM …"
+    // with its joins.
+    ExtractionListing listing(const QString &keyColumn, bool withPatient, const QString &kkidColumn,
+                              const QString &from, const QString &orderBy,
+                              const QString &cellColumns, const QStringList &cellFields, bool kkidCell);
     QList<ExtractionListRow> read(const QString &sql, const QVariantList &values, const QStringList &fields,
                                   int skipFront);
 

@@ -252,7 +252,8 @@ void TM_TyusyutuItiranF::storeWidth(int n, int column, int width)
     }
 }
 
-void TM_TyusyutuItiranF::putRows(int n, const QList<ExtractionListRow> &rows, const QVariant &keepId)
+void TM_TyusyutuItiranF::putRows(int n, const ExtractionListing &rows, const QVariant &keepId,
+                                 const QList<ExtractionListRow> &cells)
 {
     GridState &s = m_grids[n - 1];
     SpokenGrid *g = s.grid;
@@ -260,20 +261,27 @@ void TM_TyusyutuItiranF::putRows(int n, const QList<ExtractionListRow> &rows, co
     m_refreshing = true;
     s.rows = rows;
     s.marked = 0;
+    g->setRowSource(nullptr);
     g->clearContents();
-    g->setGridRowCount(int(rows.size()) + 1);
-    if (rows.isEmpty())
-        g->setGridRowCount(2);
-    int cursor = 1;
-    for (int r = 0; r < rows.size(); ++r) {
-        g->setCell(0, r + 1, QString::number(r + 1));
-        const QStringList &cells = rows.at(r).cells;
-        for (int c = 0; c < cells.size(); ++c)
-            g->setCell(c + 1, r + 1, cells.at(c));
-        if (keepId.isValid() && rows.at(r).id == keepId)
-            cursor = r + 1;
+    g->setGridRowCount(2);
+    if (rows.source) {
+        g->setRowSource(rows.source);
+    } else if (!cells.isEmpty()) {
+        g->setGridRowCount(int(cells.size()) + 1);
+        for (int r = 0; r < cells.size(); ++r) {
+            g->setCell(0, r + 1, QString::number(r + 1));
+            const QStringList &row = cells.at(r).cells;
+            for (int c = 0; c < row.size(); ++c)
+                g->setCell(c + 1, r + 1, row.at(c));
+        }
     }
-    g->setRecordCount(int(rows.size()));
+    int cursor = 1;
+    if (keepId.isValid()) {
+        const qsizetype at = rows.ids.indexOf(keepId.toInt());
+        if (at >= 0)
+            cursor = int(at) + 1;
+    }
+    g->setRecordCount(rows.size());
     ApplyEnlargementToGrid(g);
     g->setGridCursor(qMin(1, g->gridColumnCount() - 1), cursor);
     m_refreshing = refreshing;
@@ -284,17 +292,14 @@ void TM_TyusyutuItiranF::fill(const QVariant &keepId)
     try {
         ExtractionList list(AD4->session(), kihon.extractionWorkTable);
         const GridState &s = m_grids[0];
-        QList<ExtractionListRow> rows;
-        if (m_twoGrids) {
+        ExtractionListing rows;
+        if (m_twoGrids)
             rows = list.patientsWithHits(s.fields);
-        } else if (m_kind == 2 || m_kind == 3) {
+        else if (m_kind == 2 || m_kind == 3)
             // The patient's columns come first: its id, reading and name.
             rows = list.hitsWithPatient(m_kind, s.fields.mid(3));
-            for (ExtractionListRow &row : rows)
-                row.cells.prepend(row.kkid.toString());
-        } else {
+        else
             rows = list.hits(m_kind, s.fields);
-        }
         putRows(1, rows, keepId);
     } catch (const DatabaseError &e) {
         tell(operatorDatabaseMessage(e.message()));
@@ -309,17 +314,22 @@ void TM_TyusyutuItiranF::fillSecond(const QVariant &keepId)
     if (!m_twoGrids)
         return;
     const int row = m_grids[0].grid->gridRow();
-    QList<ExtractionListRow> rows;
+    QList<ExtractionListRow> cells;
+    ExtractionListing rows;
     if (row >= 1 && row <= rowCount(1)) {
         try {
             ExtractionList list(AD4->session(), kihon.extractionWorkTable);
-            rows = list.hitsOfPatient(m_kind, m_grids[1].fields, m_grids[0].rows.at(row - 1).id);
+            cells = list.hitsOfPatient(m_kind, m_grids[1].fields, m_grids[0].rows.ids.at(row - 1));
         } catch (const DatabaseError &e) {
             tell(operatorDatabaseMessage(e.message()));
             return;
         }
+        for (const ExtractionListRow &r : cells) {
+            rows.ids << r.id.toInt();
+            rows.kkids << r.kkid.toInt();
+        }
     }
-    putRows(2, rows, keepId);
+    putRows(2, rows, keepId, cells);
     updateEnables();
 }
 
@@ -331,7 +341,7 @@ void TM_TyusyutuItiranF::updateCaption()
 void TM_TyusyutuItiranF::updateEnables()
 {
     const GridState &s = m_grids[m_current - 1];
-    const bool hasRows = !s.rows.isEmpty();
+    const bool hasRows = s.rows.size() > 0;
     m_actions.value(2)->setEnabled(hasRows);
     m_actions.value(3)->setEnabled(hasRows);
     m_actions.value(9)->setEnabled(hasRows);
@@ -446,19 +456,20 @@ void TM_TyusyutuItiranF::openRecord(const QString &command)
     const int row = s.grid->gridRow();
     if (row < 1 || row > s.rows.size())
         return;
-    const ExtractionListRow &record = s.rows.at(row - 1);
+    const int id = s.rows.ids.at(row - 1);
+    const QVariant kkid = s.rows.kkidAt(row - 1);
     // The record's own key and its kind; the patient too where it has one.
-    RecordRequest request{.command = command, .gindex = s.window, .idno = record.id.toInt()};
-    if (s.window >= 2 && s.window <= 4 && record.kkid.isValid())
-        request.kkid = record.kkid.toInt();
+    RecordRequest request{.command = command, .gindex = s.window, .idno = id};
+    if (s.window >= 2 && s.window <= 4 && kkid.isValid())
+        request.kkid = kkid.toInt();
     kihon.okFlag = false;
     AD4->EtcFormOpen(QStringLiteral("入力フォーム"), request.toText());
     if (!kihon.okFlag)
         return;
     if (m_current == 1) {
-        fill(record.id);
+        fill(id);
     } else {
-        fillSecond(record.id);
+        fillSecond(id);
         updateCaption();
     }
 }
@@ -469,7 +480,7 @@ void TM_TyusyutuItiranF::answerPatient()
     const int row = s.grid->gridRow();
     if (row < 1 || row > s.rows.size())
         return;
-    ExchangeString = s.rows.at(row - 1).kkid.toString();
+    ExchangeString = s.rows.kkidAt(row - 1).toString();
     kihon.okFlag = true;
     close();
 }
@@ -486,9 +497,15 @@ ExtractionCsvGrid TM_TyusyutuItiranF::csvGrid(int n, bool markedOnly) const
         const mmc *def = definitionOf(field == u"kkid" ? 1 : s.window, field);
         out.numeric << (field == u"kkid" || (def && def->controlCode == u"N"));
     }
-    for (int r = 1; r <= s.rows.size(); ++r) {
-        if (markedOnly && !s.grid->isMarked(r))
-            continue;
+    QList<int> rows;
+    if (markedOnly) {
+        // Only rows that were shown can be marked: the rest stay unread.
+        rows = s.grid->markedRows();
+    } else {
+        for (int r = 1; r <= s.rows.size(); ++r)
+            rows << r;
+    }
+    for (int r : rows) {
         QStringList cells{QString::number(r)};
         for (int c = 1; c < s.grid->gridColumnCount(); ++c)
             cells << s.grid->cell(c, r);

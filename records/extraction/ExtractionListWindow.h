@@ -53,7 +53,7 @@ private:
         SpokenGrid *grid = nullptr;
         int window = 1;          // the record kind of its rows
         QStringList fields;      // the field of each column from 1
-        QList<ExtractionListRow> rows;
+        ExtractionListing rows; // the rows' keys (the first grid's cells come by key)
         int marked = 0;
     };
 
@@ -62,7 +62,10 @@ private:
     void storeWidth(int n, int column, int width);
     void fill(const QVariant &keepId = {});
     void fillSecond(const QVariant &keepId = {});
-    void putRows(int n, const QList<ExtractionListRow> &rows, const QVariant &keepId);
+    // Shows the rows: a first grid's by its row source, the cells of the
+    // small second grid given at once.
+    void putRows(int n, const ExtractionListing &rows, const QVariant &keepId,
+                 const QList<ExtractionListRow> &cells = {});
     void gridEnter(int n);
     void updateEnables();
     void updateCaption();
@@ -72,7 +75,7 @@ private:
     void exportCsv();
     ExtractionCsvGrid csvGrid(int n, bool markedOnly) const;
     QString fieldListText(int n) const;
-    int rowCount(int n) const { return int(m_grids[n - 1].rows.size()); }
+    int rowCount(int n) const { return m_grids[n - 1].rows.size(); }
 
     int m_kind = 1;
     QString m_command;

@@ -93,7 +93,9 @@ std::shared_ptr<GridRowSource> PhoneBookQueries::rowSource(const PhoneBookColumn
 {
     return std::make_shared<SqlGridRowSource>(
         m_session, QStringLiteral("SELECT ") + query.select + query.from, query.orderBy, query.values,
-        [c, weekday](const QSqlRecord &record, int rowNumber) { return cellsOf(c, record, rowNumber, weekday); });
+        [c, weekday](const QSqlRecord &record, int rowNumber) { return cellsOf(c, record, rowNumber, weekday); },
+        // Readings are never NULL and the key breaks their ties.
+        SqlGridRowSource::Paging::Key);
 }
 
 } // namespace quenlar

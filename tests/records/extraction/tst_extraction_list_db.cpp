@@ -26,6 +26,17 @@ QStringList column(const QList<ExtractionListRow> &rows, int i)
     return out;
 }
 
+// Column i of a first grid's cells (0 the row number), read through its rows by key.
+QStringList column(const ExtractionListing &listing, int i)
+{
+    QStringList out;
+    if (!listing.source)
+        return out;
+    for (const QStringList &row : listing.source->rows(0, listing.source->rowCount()))
+        out << row.value(i);
+    return out;
+}
+
 } // namespace
 
 class TestExtractionList : public QObject
@@ -48,8 +59,11 @@ private Q_SLOTS:
         QCOMPARE(run.run(QStringLiteral("kkid"), {QStringLiteral("kadouchk = ?"), {true}}, {}, QStringLiteral("user_t"), {}, true), 3);
         ExtractionList list(s, kWork);
         const auto patients = list.hits(1, {QStringLiteral("namae1"), QStringLiteral("kadouchk")});
-        QCOMPARE(column(patients, 0), (QStringList{"A", "A2", "B"}));
-        QCOMPARE(column(patients, 1), (QStringList{"●", "●", "●"}));
+        QCOMPARE(column(patients, 0), (QStringList{"1", "2", "3"}));
+        QCOMPARE(column(patients, 1), (QStringList{"A", "A2", "B"}));
+        QCOMPARE(column(patients, 2), (QStringList{"●", "●", "●"}));
+        QCOMPARE(patients.ids, (QList<int>{2, 4, 1}));
+        QCOMPARE(patients.kkidAt(2), QVariant(1));
 
         // Patient 2 (A) has three hit treatments, patient 1 one; one is no hit.
         const struct { int kkid; int day; int time; bool hit; } treatments[] = {
@@ -60,13 +74,22 @@ private Q_SLOTS:
                    {t.kkid, t.day, t.time, t.hit});
         QCOMPARE(run.run(QStringLiteral("sejyutuid"), {QStringLiteral("chk1 = ?"), {true}}, {}, QStringLiteral("sejyutu_t"), {}, true), 4);
         const auto withHits = list.patientsWithHits({QStringLiteral("namae1")});
-        QCOMPARE(column(withHits, 0), (QStringList{"A", "B"}));
-        const auto ofA = list.hitsOfPatient(3, {QStringLiteral("timeline"), QStringLiteral("gikoku1")}, withHits.at(0).id);
+        QCOMPARE(column(withHits, 1), (QStringList{"A", "B"}));
+        const auto ofA = list.hitsOfPatient(3, {QStringLiteral("timeline"), QStringLiteral("gikoku1")}, withHits.ids.at(0));
         QCOMPARE(column(ofA, 0), (QStringList{"2024/03/01", "2024/03/10", "2024/03/10"}));
         QCOMPARE(column(ofA, 1), (QStringList{"1000", "830", "900"}));
         const auto oneGrid = list.hitsWithPatient(3, {QStringLiteral("timeline")});
-        QCOMPARE(column(oneGrid, 1), (QStringList{"A", "A", "A", "B"}));
-        QCOMPARE(column(oneGrid, 2), (QStringList{"2024/03/01", "2024/03/10", "2024/03/10", "2024/01/01"}));
+        QCOMPARE(column(oneGrid, 1), (QStringList{"2", "2", "2", "1"}));
+        QCOMPARE(column(oneGrid, 3), (QStringList{"A", "A", "A", "B"}));
+        QCOMPARE(column(oneGrid, 4), (QStringList{"2024/03/01", "2024/03/10", "2024/03/10", "2024/01/01"}));
+        QCOMPARE(oneGrid.kkids, (QList<int>{2, 2, 2, 1}));
+
+        // The keys are read once: a patient renamed and one deleted since
+        // keep their rows, each showing what its own key now holds.
+        s.exec(QStringLiteral("UPDATE user_t SET namae1 = ? WHERE kkid = ?"), {QStringLiteral("B改"), 1});
+        s.exec(QStringLiteral("DELETE FROM user_t WHERE kkid = ?"), {4});
+        QCOMPARE(column(patients, 1), (QStringList{"A", "", "B改"}));
+        QCOMPARE(column(patients, 0), (QStringList{"1", "2", "3"}));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, list.hits(1, {QStringLiteral("namae1; DROP TABLE user_t")}));
     }
 

@@ -564,6 +564,46 @@ private Q_SLOTS:
                  QStringLiteral("No,kkid,furigana1,氏名,施術日,時刻\r\n2,1,\"ヤマダ\",\"山田花子\",\"2024/03/02\",\"1000\"\r\n"));
     }
 
+    // A long result opens with its first block of cells read; a row further
+    // down is read when it is reached, and the one checked there is exported.
+    void longListReadsRowsAsShown_data() { addEngineRows(); }
+    void longListReadsRowsAsShown()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);
+        DbSession &s = m.db.session();
+        s.runInTransaction([&] {
+            for (int i = 1; i <= 600; ++i)
+                s.exec(QStringLiteral("INSERT INTO user_t (furigana1, namae1, kadouchk) VALUES (?, ?, ?)"),
+                       {QStringLiteral("ン%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("後%1").arg(i), true});
+        });
+        ExtractionRun run(s, kihon.extractionWorkTable);
+        const int hits = run.run(QStringLiteral("kkid"), {QStringLiteral("kadouchk = ?"), {true}}, {},
+                                 QStringLiteral("user_t"), {}, true);
+        QVERIFY(hits > 600);
+        auto list = openWindow<TM_TyusyutuItiranF>(QStringLiteral("[設定]\r\ngindex=1\r\n対象=患者\r\n命令=抽出"));
+        QVERIFY(list);
+        SpokenGrid *grid = list->grid(1);
+        QCOMPARE(grid->recordCount(), hits);
+        QVERIFY(grid->gridModel()->isLoaded(0));
+        QVERIFY(!grid->gridModel()->isLoaded(hits - 1));
+        const int nameColumn = int(grid->columnKinds().split(u',').indexOf(QStringLiteral("namae1"))) + 1;
+        QVERIFY(nameColumn > 0);
+        grid->setFocus();
+        grid->setGridCursor(1, hits);
+        QCOMPARE(grid->cell(nameColumn, hits), QStringLiteral("後600"));
+        QTest::keyClick(grid, Qt::Key_Space);
+        QTemporaryDir dir;
+        auto *chooser = m_fixture->services.fileChooser(std::make_unique<FakeFileChooser>());
+        chooser->fileAnswer = dir.filePath(QStringLiteral("last"));
+        m_dialogs->answers << DialogAnswer::Yes;
+        list->command(70);
+        const QString csv = readCsv(dir.filePath(QStringLiteral("last.csv")));
+        QVERIFY2(csv.contains(QStringLiteral("後600")) && csv.count(u'\n') <= 2, qPrintable(csv));
+        QVERIFY(!grid->gridModel()->isLoaded(hits / 2));
+    }
+
     void patientChooser_data() { addEngineRows(); }
     void patientChooser()
     {
