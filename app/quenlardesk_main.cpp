@@ -1,6 +1,8 @@
 // Entry of the main program: the data module first, then the start-up steps
 // and the main window, then the event loop.
 #include "printing/compose/PrintWindow.h"
+#include "printing/designer/ControlEditorWindow.h"
+#include "printing/dataprint/DataPrintSettingsWindow.h"
 #include "core/data/DataModule.h"
 #include "core/admin/BackupWindows.h"
 
@@ -64,6 +66,8 @@ int main(int argc, char **argv)
     registerCoreDialogs();
     registerBackupWindows();
     registerPrintWindow();
+    registerControlEditor();
+    registerDataPrintSettingsWindow();
     registerDataTableWindow();
     registerAlmanacWindow();
     registerCsvImportWindow();
