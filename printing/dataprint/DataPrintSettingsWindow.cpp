@@ -51,12 +51,34 @@ void say(const QString &text)
     dialogs().message(text, words::Confirm);
 }
 
+// The check box of a selection row, and a word in its cell the grid's speech reads.
+void showCheck(SpokenGrid *grid, int row, bool checked)
+{
+    grid->gridModel()->setValue(row - 1, 3, Qt::CheckStateRole, int(checked ? Qt::Checked : Qt::Unchecked));
+    grid->setCell(3, row, checked ? QStringLiteral("ﾁｪｯｸ") : QString());
+}
+
+// What entering a grid says: its name and the row under the cursor (the
+// column name of a field is for the eye; its name is said).
+QString gridWords(const SpokenGrid *grid)
+{
+    if (grid->rowCount() == 0)
+        return grid->accessibleName() + u' ' + words::NoRecords;
+    const int row = qBound(1, grid->gridRow(), grid->rowCount());
+    QStringList cells;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        if (c != 1 && !grid->cell(c, row).isEmpty())
+            cells << grid->cell(c, row);
+    return grid->accessibleName() + u' ' + cells.join(u' ');
+}
+
 SpokenGrid *makeGrid(QWidget *parent, const QString &name, const QStringList &titles, const QList<int> &widths)
 {
     auto *grid = new SpokenGrid(parent);
     grid->setObjectName(name);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->setVisible(false);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setColumnCount(int(titles.size()));
     grid->setHorizontalHeaderLabels(titles);
     for (int c = 0; c < widths.size(); ++c)
@@ -134,13 +156,14 @@ void Tdatainsatu_setF::buildGrids()
             bool checked = false;
             for (const DataPrintField &c : chosen)
                 checked = checked || c.field == fields.at(r).field;
-            select->gridModel()->setValue(r, 3, Qt::CheckStateRole, int(checked ? Qt::Checked : Qt::Unchecked));
+            showCheck(select, r + 1, checked);
         }
         select->setRecordCount(int(fields.size()));
         connect(select, &SpokenGrid::cellClicked, this, [this, n](int row, int column) {
             if (column == 3)
                 toggleCheck(n, row + 1);
         });
+        select->installEventFilter(this);
         selectRow->addWidget(select);
         selectionGrids << select;
 
@@ -149,6 +172,7 @@ void Tdatainsatu_setF::buildGrids()
                                     {40, 100, 140});
         grid->setAccessibleName(title + QStringLiteral(" 印刷順"));
         grid->setFixedWidth(400);
+        grid->installEventFilter(this);
         layoutColumn->addWidget(grid);
         layoutGrids << grid;
     }
@@ -204,7 +228,13 @@ void Tdatainsatu_setF::FormActivate()
     if (m_activated)
         return;
     m_activated = true;
-    voice(windowTitle());
+    if (selectionGrids.isEmpty()) {
+        voice(windowTitle());
+        return;
+    }
+    selectionGrids.first()->setGridCursor(1, 1);
+    selectionGrids.first()->setFocus(Qt::OtherFocusReason);
+    voice(windowTitle() + u' ' + gridWords(selectionGrids.first()));
 }
 
 DataPrintBlocks Tdatainsatu_setF::checkedBlocks() const
@@ -248,7 +278,7 @@ void Tdatainsatu_setF::toggleCheck(int n, int row)
     if (row < 1 || row > grid->rowCount())
         return;
     const bool checked = !isChecked(n, row);
-    grid->gridModel()->setValue(row - 1, 3, Qt::CheckStateRole, int(checked ? Qt::Checked : Qt::Unchecked));
+    showCheck(grid, row, checked);
     m_changed = true;
     m_settings.setChecked(checkedBlocks());
     fillLayoutGrids();
@@ -285,8 +315,15 @@ void Tdatainsatu_setF::showTab(int index)
     if (index == 1)
         fillLayoutGrids();
     Label1->setText(index == 1 ? kLayoutHint : kSelectHint);
+    // The operator lands on the first grid of the page.
+    const QList<SpokenGrid *> &grids = index == 1 ? layoutGrids : selectionGrids;
     StopSpeech();
-    voice(PageControl1->tabText(index));
+    if (grids.isEmpty()) {
+        voice(PageControl1->tabText(index));
+        return;
+    }
+    grids.first()->setFocus(Qt::OtherFocusReason);
+    voice(PageControl1->tabText(index) + u' ' + gridWords(grids.first()));
 }
 
 QString Tdatainsatu_setF::keyOf(const QLineEdit *edit) const
@@ -326,6 +363,10 @@ bool Tdatainsatu_setF::eventFilter(QObject *watched, QEvent *event)
             voice(edit->accessibleName() + QStringLiteral("の入力 ") + edit->text());
         } else if (edit && operatorMove) {
             leaveLength(edit);
+        } else if (auto *grid = qobject_cast<SpokenGrid *>(watched);
+                   grid && operatorMove && event->type() == QEvent::FocusIn) {
+            StopSpeech();
+            voice(gridWords(grid));
         } else if (watched == paperBox && operatorMove && event->type() == QEvent::FocusIn) {
             StopSpeech();
             voice(dataprint::Paper + QStringLiteral("の選択 ") + paperBox->currentText());
@@ -339,6 +380,11 @@ bool Tdatainsatu_setF::keyDown(QWidget *receiver, QKeyEvent *event)
     if (closeAndHelpKeys(event))
         return true;
     const int key = event->key();
+    // Ctrl+Tab turns the page wherever the focus is (a grid would keep the key).
+    if (key == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier) {
+        PageControl1->setCurrentIndex(PageControl1->currentIndex() == 0 ? 1 : 0);
+        return true;
+    }
     if (auto *edit = qobject_cast<QLineEdit *>(receiver); edit && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
         if (leaveLength(edit)) {
             m_textOnEntry = edit->text();

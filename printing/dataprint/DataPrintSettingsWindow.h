@@ -4,7 +4,8 @@
 // complaint and treatment grids the data table prints, in which order, and
 // the listing's page layout. Tab "印刷項目設定" holds a selection grid per
 // grid (Space checks a field), tab "レイアウト設定" a layout grid per grid
-// (Ctrl+Up / Ctrl+Down move a field) and the layout inputs. The text is
+// (Ctrl+Up / Ctrl+Down move a field) and the layout inputs; Ctrl+Tab turns
+// the page. The text is
 // kept by DataPrintSettings and stored on closing.
 
 #include "printing/dataprint/DataPrintSettings.h"

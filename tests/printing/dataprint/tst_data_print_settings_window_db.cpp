@@ -78,7 +78,8 @@ private Q_SLOTS:
         auto w = openWindow<Tdatainsatu_setF>(QStringLiteral("3"));
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("データプリント印刷設定"));
-        QVERIFY(m_fixture->said().contains(QStringLiteral("データプリント印刷設定")));
+        // Opened, it says itself and the field the cursor stands on.
+        QVERIFY(m_fixture->said().contains(QStringLiteral("データプリント印刷設定 患者 印刷項目 1 氏名 ﾁｪｯｸ")));
 
         // The shown fields, checked where the text holds them; the layout in the text's order.
         SpokenGrid *select1 = w->selectionGrids.at(0);
