@@ -143,24 +143,44 @@ int TInsatuControlF1::fieldOf(const QObject *control) const
     return -1;
 }
 
-void TInsatuControlF1::ControlEnter(QWidget *control)
+QString TInsatuControlF1::entryWords(QWidget *control) const
 {
     const int field = fieldOf(control);
     if (field < 0) {
-        if (auto *button = qobject_cast<QPushButton *>(control)) {
-            StopSpeech();
-            voice(spokenCaption(button->text()) + QStringLiteral(" ボタン"));
-        }
-        return;
+        auto *button = qobject_cast<QPushButton *>(control);
+        return button ? spokenCaption(button->text()) + QStringLiteral(" ボタン") : QString();
     }
-    StopSpeech();
     const QString &name = m_editor.fields().at(field).name;
-    if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        return name + QStringLiteral("の数値入力 ") + edit->text();
+    if (auto *box = qobject_cast<QComboBox *>(control))
+        return name + QStringLiteral("の選択 ") + box->currentText();
+    return QString();
+}
+
+void TInsatuControlF1::ControlEnter(QWidget *control)
+{
+    const QString words = entryWords(control);
+    if (words.isEmpty())
+        return;
+    if (auto *edit = qobject_cast<QLineEdit *>(control); edit && fieldOf(control) >= 0)
         m_textOnEntry = edit->text();
-        voice(name + QStringLiteral("の数値入力 ") + edit->text());
-    } else if (auto *box = qobject_cast<QComboBox *>(control)) {
-        voice(name + QStringLiteral("の選択 ") + box->currentText());
-    }
+    StopSpeech();
+    voice(words);
+}
+
+void TInsatuControlF1::FormActivate()
+{
+    if (m_activated || m_inputs.isEmpty())
+        return;
+    m_activated = true;
+    // The window says what it edits, then the first property.
+    QWidget *first = m_inputs.first();
+    first->setFocus(Qt::OtherFocusReason);
+    if (auto *edit = qobject_cast<QLineEdit *>(first))
+        m_textOnEntry = edit->text();
+    StopSpeech();
+    voice(windowTitle() + u' ' + entryWords(first));
 }
 
 void TInsatuControlF1::editLeave(int field)

@@ -34,10 +34,12 @@ protected:
     bool keyDown(QWidget *receiver, QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void FormActivate() override;
 
 private:
     void controlAdd();
     void ControlEnter(QWidget *control);
+    QString entryWords(QWidget *control) const;
     void editLeave(int field);
     int fieldOf(const QObject *control) const;
 

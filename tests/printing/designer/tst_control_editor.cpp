@@ -254,6 +254,7 @@ private Q_SLOTS:
         auto window = std::make_unique<TInsatuControlF1>(nullptr, sources());
         QVERIFY(showActive(window.get()));
         QCOMPARE(window->windowTitle(), QStringLiteral("コントロール 四角 訂正"));
+        QVERIFY(fixture.said().contains(QStringLiteral("コントロール 四角 訂正 タイトルの数値入力 枠")));
         QVERIFY(!window->Button1->isEnabled());
         auto *left = qobject_cast<QLineEdit *>(window->input(window->editor().indexOf(QStringLiteral("左"))));
         QVERIFY(left);
