@@ -2,6 +2,8 @@
 // and the main window, then the event loop.
 #include "printing/compose/PrintWindow.h"
 #include "printing/designer/PrintLayoutDesignerWindow.h"
+#include "printing/designer/ControlEditorWindow.h"
+#include "printing/dataprint/DataPrintSettingsWindow.h"
 #include "core/data/DataModule.h"
 #include "core/admin/BackupWindows.h"
 
@@ -66,6 +68,8 @@ int main(int argc, char **argv)
     registerBackupWindows();
     registerPrintWindow();
     registerPrintLayoutDesigner();
+    registerControlEditor();
+    registerDataPrintSettingsWindow();
     registerDataTableWindow();
     registerAlmanacWindow();
     registerCsvImportWindow();

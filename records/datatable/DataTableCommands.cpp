@@ -409,8 +409,13 @@ QString dataPrintText(const QString &layout, int currentGrid,
                                      QStringLiteral("文字高さ"), QStringLiteral("左右余白"), QStringLiteral("タイトル"),
                                      QStringLiteral("タイトル文字高さ")};
     QStringList basic;
-    for (const QString &key : keys)
-        basic << key + u'=' + GetSectionValue(layout, QStringLiteral("印刷基本"), key).remove(u'.');
+    // Lengths travel in hundredths of a millimetre; the paper and the title are words.
+    for (const QString &key : keys) {
+        QString value = GetSectionValue(layout, QStringLiteral("印刷基本"), key);
+        if (key != QStringLiteral("用紙サイズ") && key != QStringLiteral("タイトル"))
+            value.remove(u'.');
+        basic << key + u'=' + value;
+    }
     QStringList blocks;
     for (int g = 1; g <= currentGrid && g <= 3; ++g) {
         QStringList lines;

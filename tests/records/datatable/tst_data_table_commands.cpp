@@ -259,7 +259,7 @@ private Q_SLOTS:
     void dataPrintTextFromTheLayoutAndTheCursorRows()
     {
         const QString layout = QStringLiteral(
-            "[印刷基本]\r\n用紙サイズ=A4\r\n上余白=10.5\r\n左余白=20\r\nタイトル=カルテ\r\n[END]\r\n"
+            "[印刷基本]\r\n用紙サイズ=A4\r\n上余白=10.5\r\n左余白=20\r\nタイトル=カルテ Ver.2\r\n[END]\r\n"
             "[1]\r\nnamae1=氏名\r\ntel1=電話\r\n[END]\r\n"
             "[2]\r\nmemo1=経過\r\n[END]\r\n"
             "[3]\r\ntanto=担当\r\n[END]");
@@ -275,7 +275,7 @@ private Q_SLOTS:
         QCOMPARE(dataPrintText(layout, 2, cell, titles),
                  QStringLiteral("[印刷定義]\r\n基本定義名=データ表印刷\r\nコントロール定義=なし\r\n[印刷基本]\r\n"
                                 "用紙サイズ=A4\r\n上余白=105\r\n左余白=20\r\n右余白=\r\n下余白=\r\n高さ=\r\n"
-                                "文字高さ=\r\n左右余白=\r\nタイトル=カルテ\r\nタイトル文字高さ=\r\n[END]\r\n"
+                                "文字高さ=\r\n左右余白=\r\nタイトル=カルテ Ver.2\r\nタイトル文字高さ=\r\n[END]\r\n"
                                 "[データ]\r\n《患者》\r\n氏名 山田花子\r\n電話 なし\r\n\r\n《主訴》\r\n[経過]\r\n"
                                 "腰痛\r\n軽快\r\n[END]"));
         QCOMPARE(dataPrintText(QString(), 3, cell, titles), QString());

@@ -1,0 +1,265 @@
+#include "printing/designer/ControlEditorWindow.h"
+
+#include "core/data/ComputerSettings.h"
+#include "core/data/StartupRecord.h"
+#include "core/dialogs/FormDispatcher.h"
+#include "core/helpers/SpokenWords.h"
+#include "core/helpers/TextHelpers.h"
+#include "core/speech/Speech.h"
+#include "core/speech/VoiceQueue.h"
+#include "core/widgets/RuntimeControls.h"
+#include "core/widgets/StandardControlSpeech.h"
+#include "platform/AppContext.h"
+#include "platform/Paths.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+namespace quenlar {
+
+namespace {
+
+constexpr int kSlot = 0;
+constexpr int kRowHeight = 28;
+const QString kDiscardQuestion = QStringLiteral("編集中の設定を登録せずに印刷設定に戻りますか");
+const QString kDiscardCaption = QStringLiteral("破棄確認");
+
+void voice(const QString &text) { VoiceQueue::current().Voice(text); }
+Dialogs &dialogs() { return AppContext::instance().dialogs(); }
+
+// The screen fonts: the vertical ones are the Japanese faces with "@" in front.
+QStringList screenFonts(bool vertical)
+{
+    QString list = FontNameList(vertical ? 1 : 2);
+    if (list.size() >= 2)
+        list = list.mid(1, list.size() - 2);
+    return list.isEmpty() ? QStringList() : list.split(QStringLiteral("\",\""));
+}
+
+QStringList imageFolderPictures()
+{
+    const QString folder = DBSeti.programFolder.isEmpty() ? programFolder() : DBSeti.programFolder;
+    return ControlEditor::picturesIn(findFileNoCase(folder, QStringLiteral("image")));
+}
+
+ControlEditor::Sources withMachineDefaults(ControlEditor::Sources sources)
+{
+    if (!sources.fonts)
+        sources.fonts = screenFonts;
+    if (!sources.pictures)
+        sources.pictures = imageFolderPictures;
+    return sources;
+}
+
+} // namespace
+
+TInsatuControlF1::TInsatuControlF1(QWidget *parent, const ControlEditor::Sources &sources)
+    : SpokenDialog(QStringLiteral("InsatuControlF1"), QStringLiteral("印刷コントロール"), OkFlag::Clear, parent)
+    , m_editor(ControlEditRequest::fromText(parameterText()), withMachineDefaults(sources))
+{
+    StopSpeech();
+    setWindowTitle(m_editor.caption());
+    controlAdd();
+}
+
+void TInsatuControlF1::controlAdd()
+{
+    const QList<ControlField> &fields = m_editor.fields();
+    int top = 10;
+    int labelIndex = 0;
+    int editIndex = 0;
+    int boxIndex = 0;
+    QWidget *previous = nullptr;
+    for (int i = 0; i < fields.size(); ++i) {
+        const ControlField &f = fields.at(i);
+        AddRuntimeLabel(kSlot, this, 10, top, 80, 0, labelIndex++, f.name);
+        QWidget *input = nullptr;
+        if (f.kind == ControlInputKind::Choice) {
+            QComboBox *box = AddRuntimeComboBox(kSlot, boxIndex, this, QStringLiteral("ComboBox%1").arg(i + 1), i + 1,
+                                                i + 1, 0, f.width, top, 100);
+            ++boxIndex;
+            box->addItems(f.items);
+            box->setCurrentIndex(f.selected);
+            connect(box, &QComboBox::activated, this, [this, i](int item) {
+                m_editor.select(i, item);
+                Button1->setEnabled(true);
+            });
+            input = box;
+        } else {
+            QLineEdit *edit = AddRuntimeEdit(kSlot, editIndex, this, QStringLiteral("Edit%1").arg(i + 1), i + 1, i + 1,
+                                             0, f.width, top, 100);
+            ++editIndex;
+            edit->setText(f.text);
+            edit->setAttribute(Qt::WA_InputMethodEnabled, f.kind == ControlInputKind::Text);
+            if (f.kind != ControlInputKind::Text)
+                edit->setValidator(
+                    new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), edit));
+            connect(edit, &QLineEdit::textEdited, this, [this, i](const QString &text) {
+                m_editor.setText(i, text);
+                if (text != m_textOnEntry)
+                    Button1->setEnabled(true);
+            });
+            input = edit;
+        }
+        input->setAccessibleName(f.name);
+        input->installEventFilter(this);
+        if (previous)
+            setTabOrder(previous, input);
+        previous = input;
+        m_inputs << input;
+        top += kRowHeight;
+    }
+    top += 10;
+    Button1 = new QPushButton(QStringLiteral("決定"), this);
+    Button2 = new QPushButton(QStringLiteral("キャンセル"), this);
+    int tag = 1;
+    for (QPushButton *b : {Button1, Button2}) {
+        b->setObjectName(QStringLiteral("Button%1").arg(tag));
+        b->setProperty("tag", tag);
+        b->setAutoDefault(false);
+        b->setGeometry(10 + (tag - 1) * 110, top, 100, 30);
+        connect(b, &QPushButton::clicked, this, [this, tag] { Button1Click(tag); });
+        b->installEventFilter(this);
+        if (previous)
+            setTabOrder(previous, b);
+        previous = b;
+        ++tag;
+    }
+    Button1->setEnabled(false);
+    resize(700, top + 30 + 20);
+}
+
+int TInsatuControlF1::fieldOf(const QObject *control) const
+{
+    for (int i = 0; i < m_inputs.size(); ++i)
+        if (m_inputs.at(i) == control)
+            return i;
+    return -1;
+}
+
+QString TInsatuControlF1::entryWords(QWidget *control) const
+{
+    const int field = fieldOf(control);
+    if (field < 0) {
+        auto *button = qobject_cast<QPushButton *>(control);
+        return button ? spokenCaption(button->text()) + QStringLiteral(" ボタン") : QString();
+    }
+    const QString &name = m_editor.fields().at(field).name;
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        return name + QStringLiteral("の数値入力 ") + edit->text();
+    if (auto *box = qobject_cast<QComboBox *>(control))
+        return name + QStringLiteral("の選択 ") + box->currentText();
+    return QString();
+}
+
+void TInsatuControlF1::ControlEnter(QWidget *control)
+{
+    const QString words = entryWords(control);
+    if (words.isEmpty())
+        return;
+    if (auto *edit = qobject_cast<QLineEdit *>(control); edit && fieldOf(control) >= 0)
+        m_textOnEntry = edit->text();
+    StopSpeech();
+    voice(words);
+}
+
+void TInsatuControlF1::FormActivate()
+{
+    if (m_activated || m_inputs.isEmpty())
+        return;
+    m_activated = true;
+    // The window says what it edits, then the first property.
+    QWidget *first = m_inputs.first();
+    first->setFocus(Qt::OtherFocusReason);
+    if (auto *edit = qobject_cast<QLineEdit *>(first))
+        m_textOnEntry = edit->text();
+    StopSpeech();
+    voice(windowTitle() + u' ' + entryWords(first));
+}
+
+void TInsatuControlF1::editLeave(int field)
+{
+    auto *edit = qobject_cast<QLineEdit *>(m_inputs.value(field).data());
+    if (!edit)
+        return;
+    m_editor.setText(field, edit->text());
+    const QString text = m_editor.leaveEdit(field, m_textOnEntry);
+    if (text != edit->text())
+        edit->setText(text);
+}
+
+bool TInsatuControlF1::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *control = qobject_cast<QWidget *>(watched);
+    if (control && event->type() == QEvent::FocusIn) {
+        if (spokenwindow::operatorMovedFocus(static_cast<QFocusEvent *>(event)->reason()))
+            ControlEnter(control);
+    } else if (control && event->type() == QEvent::FocusOut) {
+        if (spokenwindow::operatorMovedFocus(static_cast<QFocusEvent *>(event)->reason()))
+            editLeave(fieldOf(control));
+    }
+    return SpokenDialog::eventFilter(watched, event);
+}
+
+bool TInsatuControlF1::keyDown(QWidget *receiver, QKeyEvent *event)
+{
+    if (closeAndHelpKeys(event))
+        return true;
+    const int field = fieldOf(receiver);
+    if (field >= 0 && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && m_editor.fields().at(field).kind == ControlInputKind::Millimetres) {
+        editLeave(field);
+        StopSpeech();
+        voice(m_editor.fields().at(field).text);
+        return true;
+    }
+    return false;
+}
+
+void TInsatuControlF1::Button1Click(int tag)
+{
+    if (tag == 2) {
+        Button1->setEnabled(false);
+        close();
+        return;
+    }
+    // The edit holding the focus is taken as if it were left.
+    const int focused = fieldOf(focusWidget());
+    if (focused >= 0 && qobject_cast<QLineEdit *>(m_inputs.value(focused).data()))
+        editLeave(focused);
+    QString refusal;
+    const std::optional<ControlEditAnswer> answer = m_editor.answer(&refusal);
+    if (!answer) {
+        voice(refusal);
+        dialogs().message(refusal, words::Confirm);
+        return;
+    }
+    ExchangeString = answer->toText();
+    kihon.okFlag = true;
+    Button1->setEnabled(false);
+    close();
+}
+
+void TInsatuControlF1::closeEvent(QCloseEvent *event)
+{
+    if (Button1 && Button1->isEnabled()
+        && dialogs().question(kDiscardQuestion, kDiscardCaption) != DialogAnswer::Yes) {
+        event->ignore();
+        return;
+    }
+    FreeRuntimeControls(kSlot, false);
+    SpokenDialog::closeEvent(event);
+}
+
+void registerControlEditor()
+{
+    FormDispatcher::instance().registerForm(QStringLiteral("印刷コントロール"), [] { return new TInsatuControlF1; });
+}
+
+} // namespace quenlar

@@ -1,0 +1,53 @@
+#pragma once
+// The print control editor TInsatuControlF1 (window kind "印刷コントロール"):
+// one labelled input per property of one control, 決定 answers the control
+// to the designer, キャンセル leaves it as it was. The inputs are run-time
+// controls of slot 0; the rules live in ControlEditor.
+
+#include "printing/designer/ControlEditor.h"
+#include "core/widgets/SpokenWindow.h"
+
+#include <QList>
+#include <QPointer>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace quenlar {
+
+class TInsatuControlF1 : public SpokenDialog
+{
+    Q_OBJECT
+public:
+    // sources: where the fonts and pictures come from (the machine's when empty).
+    explicit TInsatuControlF1(QWidget *parent = nullptr, const ControlEditor::Sources &sources = {});
+
+    void Button1Click(int tag);
+
+    const ControlEditor &editor() const { return m_editor; }
+    QWidget *input(int field) const { return m_inputs.value(field); }
+    QPushButton *Button1 = nullptr;   // 決定
+    QPushButton *Button2 = nullptr;   // キャンセル
+
+protected:
+    bool keyDown(QWidget *receiver, QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void FormActivate() override;
+
+private:
+    void controlAdd();
+    void ControlEnter(QWidget *control);
+    QString entryWords(QWidget *control) const;
+    void editLeave(int field);
+    int fieldOf(const QObject *control) const;
+
+    ControlEditor m_editor;
+    QList<QPointer<QWidget>> m_inputs;   // by field
+    QString m_textOnEntry;
+};
+
+void registerControlEditor();
+
+} // namespace quenlar
