@@ -23,6 +23,7 @@
 // QUENLAR_BENCH_PG_PORT, QUENLAR_BENCH_PG_USER; the password from
 // PGPASSWORD), in a scratch database dropped afterwards.
 
+#include "bench/BenchCompare.h"
 #include "bench/BenchInstallation.h"
 #include "core/admin/BackupWindows.h"
 #include "core/data/DataModule.h"
@@ -96,20 +97,6 @@ double g_scale = 1;
 void remember(const DbSession &s, const QString &what, double value)
 {
     g_scaled << ScaledFigure{g_scale, s.isPostgres() ? QStringLiteral("postgres") : QStringLiteral("sqlite"), what, value};
-}
-
-// Figure and floor run in turns, runs times each, so both meet the disk
-// and the server alike; the medians. `before` runs ahead of each, unclocked.
-std::pair<double, double> inTurns(int runs, const std::function<void()> &figure, const std::function<void()> &floor,
-                                  const std::function<void()> &before = {})
-{
-    QList<double> a;
-    QList<double> b;
-    for (int i = 0; i < runs; ++i) {
-        a << timed(1, figure, before);
-        b << timed(1, floor, before);
-    }
-    return {median(a), median(b)};
 }
 
 // Which goal a ratio meets.
@@ -228,7 +215,7 @@ void backupAndRestore(DbSession &s, int runs)
 
     if (!s.isPostgres()) {
         const QString copy = folder.filePath(QStringLiteral("vacuum.db"));
-        const auto [backupTime, vacuum] = inTurns(runs, makeBackup, [&] {
+        const auto [backupTime, vacuum] = timedInTurn(runs, makeBackup, [&] {
             QFile::remove(copy);
             s.exec(QStringLiteral("VACUUM INTO ?"), {copy});
         }, settle);
@@ -249,7 +236,7 @@ void backupAndRestore(DbSession &s, int runs)
         QFile::copy(copy, target);
         bool ok = true;
         const auto pageCopy = [&] { ok = ok && runTool(shell, {target, QStringLiteral(".restore '%1'").arg(copy)}); };
-        const auto [restoreTime, pageFloor] = inTurns(runs, [&] { backup::restoreBackup(s, bkp, product); }, pageCopy,
+        const auto [restoreTime, pageFloor] = timedInTurn(runs, [&] { backup::restoreBackup(s, bkp, product); }, pageCopy,
                                                       settle);
         row(QStringLiteral("restore"), restoreTime, ok ? QStringLiteral("sqlite3 .restore") : QStringLiteral("– (sqlite3 failed)"),
             pageFloor);
@@ -262,7 +249,7 @@ void backupAndRestore(DbSession &s, int runs)
         for (const QString &sql : schema::createWorkTableAsStatements(
                  work, QStringLiteral("SELECT kkid, furigana1, namae1 FROM user_t")))
             s.exec(sql);
-        const auto [extraTime, extraFloor] = inTurns(runs, [&] { backup::restoreBackup(s, bkp, product); }, pageCopy,
+        const auto [extraTime, extraFloor] = timedInTurn(runs, [&] { backup::restoreBackup(s, bkp, product); }, pageCopy,
                                                      settle);
         s.exec(QStringLiteral("DROP TABLE IF EXISTS ") + work);
         row(QStringLiteral("restore over one extra table"), extraTime, QStringLiteral("sqlite3 .restore"), extraFloor);

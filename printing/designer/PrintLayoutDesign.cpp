@@ -3,6 +3,7 @@
 #include "core/helpers/ParamText.h"
 #include "printing/definitions/PrintDefinition.h"
 #include "printing/definitions/PrintParameter.h"
+#include "printing/designer/ControlEditor.h"
 
 namespace quenlar {
 
@@ -196,29 +197,23 @@ QString RowSpeech(int index, const DesignRow &row)
 
 QString ControlEditorText(const QString &variables, const DesignRow *correcting, const QString &newType)
 {
-    QString text;
-    if (correcting)
-        text = QStringLiteral("[設定]") + kCrLf + QStringLiteral("タイトル=") + correcting->item + u',' + correcting->data
-            + kCrLf + QStringLiteral("[END]") + kCrLf;
-    text += QStringLiteral("[基本定義]") + kCrLf + QStringLiteral("変数定義=") + variables + kCrLf
-        + QStringLiteral("[編集定義]") + kCrLf + QStringLiteral("編集=")
-        + (correcting ? QStringLiteral("訂正") : QStringLiteral("新規作成")) + kCrLf + QStringLiteral("項目=")
-        + (correcting ? correcting->fi : newType) + kCrLf + QStringLiteral("[END]") + kCrLf;
-    return text;
+    ControlEditRequest request;
+    request.correcting = correcting != nullptr;
+    request.type = correcting ? correcting->fi : newType;
+    request.variables = variables;
+    if (correcting) {
+        request.name = correcting->item;
+        request.properties = ParseProperties(correcting->data);
+    }
+    return request.toText();
 }
 
 std::optional<DesignRow> ControlAnswerRow(const QString &answer)
 {
-    const QString text = answer.trimmed();
-    const int semi = text.indexOf(u';');
-    const QString head = semi < 0 ? text : text.left(semi);
-    DesignRow row;
-    row.fi = GetCommaItem(head, 2);
-    row.item = GetCommaItem(head, 3);
-    row.data = semi < 0 ? QString() : text.mid(semi + 1);
-    if (!designer::ControlTypes().contains(row.fi))
+    const std::optional<ControlEditAnswer> control = ControlEditAnswer::fromText(answer.trimmed());
+    if (!control || !designer::ControlTypes().contains(control->type))
         return std::nullopt;
-    return row;
+    return DesignRow{control->name, WriteProperties(control->properties), control->type};
 }
 
 QString BlockEditorText(const QString &title, const DesignRow &row)

@@ -2,6 +2,7 @@
 #include "printing/definitions/PrintRecordData.h"
 #include "printing/definitions/PrintTemplates.h"
 #include "printing/designer/BlockSettings.h"
+#include "printing/designer/ControlEditor.h"
 #include "printing/designer/PrintLayoutDesign.h"
 
 #include "core/helpers/ParamText.h"
@@ -164,16 +165,18 @@ private Q_SLOTS:
     void controlEditorTexts()
     {
         const DesignRow row{QStringLiteral("名前"), QStringLiteral("位置=明細部,左=60.00"), QStringLiteral("縦文字")};
-        const QString correct = ControlEditorText(QStringLiteral("namae1;名前"), &row, QString());
-        QCOMPARE(GetSectionValue(correct, QStringLiteral("設定"), QStringLiteral("タイトル")),
-                 QStringLiteral("名前,位置=明細部,左=60.00"));
-        QCOMPARE(GetSectionValue(correct, QStringLiteral("編集定義"), QStringLiteral("編集")), QStringLiteral("訂正"));
-        QCOMPARE(GetSectionValue(correct, QStringLiteral("編集定義"), QStringLiteral("項目")), QStringLiteral("縦文字"));
-        QCOMPARE(GetSectionValue(correct, QStringLiteral("基本定義"), QStringLiteral("変数定義")), QStringLiteral("namae1;名前"));
-        const QString fresh = ControlEditorText(QString(), nullptr, QStringLiteral("画像"));
-        QVERIFY(!fresh.contains(QStringLiteral("[設定]")));
-        QCOMPARE(GetSectionValue(fresh, QStringLiteral("編集定義"), QStringLiteral("編集")), QStringLiteral("新規作成"));
-        QCOMPARE(GetSectionValue(fresh, QStringLiteral("編集定義"), QStringLiteral("項目")), QStringLiteral("画像"));
+        // What the control editor reads back is the row the designer handed over.
+        const ControlEditRequest correct =
+            ControlEditRequest::fromText(ControlEditorText(QStringLiteral("namae1;名前"), &row, QString()));
+        QVERIFY(correct.correcting);
+        QCOMPARE(correct.type, QStringLiteral("縦文字"));
+        QCOMPARE(correct.name, QStringLiteral("名前"));
+        QCOMPARE(WriteProperties(correct.properties), QStringLiteral("位置=明細部,左=60.00"));
+        QCOMPARE(correct.variables, QStringLiteral("namae1;名前"));
+        const ControlEditRequest fresh = ControlEditRequest::fromText(ControlEditorText(QString(), nullptr, QStringLiteral("画像")));
+        QVERIFY(!fresh.correcting);
+        QCOMPARE(fresh.type, QStringLiteral("画像"));
+        QVERIFY(fresh.name.isEmpty() && fresh.properties.isEmpty());
 
         QCOMPARE(*ControlAnswerRow(QStringLiteral("0,四角,枠;位置=明細部,左=1.00")),
                  (DesignRow{QStringLiteral("枠"), QStringLiteral("位置=明細部,左=1.00"), QStringLiteral("四角")}));
