@@ -270,11 +270,27 @@ bool TinsatuF::refuseBlankPages()
     return true;
 }
 
+QString TinsatuF::jobName() const
+{
+    // The layout's title the menu chose (kind, IDNO, title), else the kind.
+    QString name = GetCommaItem(kihon.printParameter, 3).trimmed();
+    if (name.isEmpty())
+        name = m_composer->kind().trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("印刷");
+    // The printer dialog makes a file name of it: no folder, no extension cut.
+    name.replace(u'/', u'／');
+    name.replace(u'\\', u'＼');
+    name.replace(u'.', u'．');
+    return name;
+}
+
 void TinsatuF::printerDialog()
 {
     if (refuseBlankPages())
         return;
     QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(jobName());
     printer.setPageLayout(m_document.pageLayout());
     QPrintDialog dialog(&printer, this);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
@@ -301,6 +317,7 @@ void TinsatuF::directPrint()
         directPrintSink()(m_document);
     } else {
         QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(jobName());
         PrintToPrinter(printer, m_document);
     }
     if (!kihon.receiptRecordText.isEmpty())
@@ -312,8 +329,16 @@ void TinsatuF::speakFocus(QWidget *now)
     if (!now || now->window() != this)
         return;
     QString text = now->accessibleName();
+    const QString pages = QStringLiteral("%1ページ中%2ページ").arg(m_document.pageCount()).arg(currentPage());
     if (now == m_buttons[1] || now == m_buttons[2] || text.isEmpty())
-        text += QStringLiteral(" %1ページ中%2ページ").arg(m_document.pageCount()).arg(currentPage());
+        text += u' ' + pages;
+    // The window says what it is once, with the pages it holds.
+    if (!m_introduced) {
+        m_introduced = true;
+        if (!text.contains(pages))
+            text = pages + u' ' + text;
+        text = windowTitle().trimmed() + u' ' + text;
+    }
     VoiceQueue::current().Voice(text);
 }
 

@@ -102,6 +102,31 @@ private Q_SLOTS:
         window.close();
     }
 
+    // Opening, the window says its caption and its pages before the control;
+    // a job is named after the chosen layout (the PDF's offered file name).
+    void saysItselfAndNamesTheJob()
+    {
+        ExchangeString = receiptParameter(QStringLiteral("タックシール"));
+        HandOverText = threeRecords();
+        kihon.printParameter = QStringLiteral("タックシール,9,住所/ラベル.v2");
+        TinsatuF window;
+        QCOMPARE(window.jobName(), QStringLiteral("住所／ラベル．v2"));
+        kihon.printParameter.clear();
+        QCOMPARE(window.jobName(), QStringLiteral("タックシール"));
+        m_fixture->speech->spoken.clear();
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *print = window.findChild<QPushButton *>(QStringLiteral("Button1"));
+        print->setFocus();
+        QTRY_VERIFY(!m_fixture->speech->spoken.isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(m_fixture->speech->spoken.last(), QStringLiteral("印刷プレビュー 1ページ中1ページ 印刷"));
+        window.findChild<QPushButton *>(QStringLiteral("Button6"))->setFocus();
+        QTRY_COMPARE(m_fixture->speech->spoken.last(), QStringLiteral("終了"));
+        window.close();
+    }
+
     // A job without a layout, or whose pages hold nothing, says so and sends
     // no blank paper to the printer, directly or through the dialog.
     void blankPagesAreNeverPrinted()
