@@ -93,6 +93,7 @@ private:
     bool m_closed = false;
     bool m_refused = false;   // the job had no layout
     bool m_introduced = false; // the window has said its caption
+    QString m_printedNote;     // said with the focus after a print
 };
 
 
