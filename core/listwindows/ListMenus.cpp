@@ -38,7 +38,7 @@ QList<MenuItemEntry> RecentMonthsMenuItems(const QString &recentMonths)
     return items;
 }
 
-QList<QuickSearchItem> QuickSearchMenuItems(const QString &currentSelection)
+QList<QuickSearchItem> QuickSearchMenuItems(int recordKind, const QString &currentSelection)
 {
     static const QStringList names{QStringLiteral("idno"), QStringLiteral("furigana1"), QStringLiteral("tel1"),
                                    QStringLiteral("tel2"), QStringLiteral("tel3")};
@@ -46,8 +46,10 @@ QList<QuickSearchItem> QuickSearchMenuItems(const QString &currentSelection)
         return currentSelection.contains(name, Qt::CaseInsensitive);
     };
     QList<QuickSearchItem> items;
+    if (recordKind < 1 || recordKind > kDefinitionWindowCount)
+        return items;
     int position = 0;
-    for (const mmc &field : TeigiGdat[1].fields) {
+    for (const mmc &field : TeigiGdat[recordKind].fields) {
         if (!names.contains(field.fieldName.toLower()))
             continue;
         items << QuickSearchItem{MenuItemEntry{field.fieldName, FieldTitle(field), 75 + position++},
@@ -83,20 +85,21 @@ void BuildRecentMonthsMenu(QMenu *menuItem, const MenuClickHandler &onClick)
     }
 }
 
-void BuildQuickSearchMenu(QMenu *menuItem, const QString &currentSelection, const MenuClickHandler &onClick)
+QStringList BuildQuickSearchMenu(QMenu *menuItem, int recordKind, const QString &currentSelection,
+                                 const MenuClickHandler &onClick)
 {
-    if (!menuItem)
-        return;
-    ClearMenuAndSubmenus(menuItem);
     QStringList checked;
-    for (const QuickSearchItem &quick : QuickSearchMenuItems(currentSelection)) {
+    if (!menuItem)
+        return checked;
+    ClearMenuAndSubmenus(menuItem);
+    for (const QuickSearchItem &quick : QuickSearchMenuItems(recordKind, currentSelection)) {
         QAction *item = AddMenuEntry(menuItem, quick.entry, onClick);
         item->setCheckable(true);
         item->setChecked(quick.checked);
         if (quick.checked)
             checked << quick.entry.name;
     }
-    kihon.appointmentSearchFields = checked.join(u';');
+    return checked;
 }
 
 void BuildAggregationMenu(QMenu *menuItem, const MenuClickHandler &onClick)

@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QAction;
 class QMenu;
@@ -25,19 +26,21 @@ QString GetShownMlistaItems();
 // Items of the recent-months menu for the ";"-separated month counts.
 QList<MenuItemEntry> RecentMonthsMenuItems(const QString &recentMonths);
 // Items of the quick-search menu: the idno, furigana1 and tel fields of the
-// patients' definitions, then "カナ検索ボタン" (name "kani"); checked tells which
-// names occur in the current selection.
+// definitions of that record kind (1 patients, 5 phone book), then
+// "カナ検索ボタン" (name "kani"); checked tells which names occur in the
+// current selection.
 struct QuickSearchItem {
     MenuItemEntry entry;
     bool checked = false;
 };
-QList<QuickSearchItem> QuickSearchMenuItems(const QString &currentSelection);
+QList<QuickSearchItem> QuickSearchMenuItems(int recordKind, const QString &currentSelection);
 // Items of the totals menu.
 QList<MenuItemEntry> AggregationMenuItems();
 
 void BuildRecentMonthsMenu(QMenu *menuItem, const MenuClickHandler &onClick);
-// Also stores the checked names, joined by ";", as the quick-search selection.
-void BuildQuickSearchMenu(QMenu *menuItem, const QString &currentSelection, const MenuClickHandler &onClick);
+// Gives the names of the ticked items; each window keeps its own selection.
+QStringList BuildQuickSearchMenu(QMenu *menuItem, int recordKind, const QString &currentSelection,
+                                 const MenuClickHandler &onClick);
 void BuildAggregationMenu(QMenu *menuItem, const MenuClickHandler &onClick);
 
 // The list editor's parameter text for a selection-settings item of that

@@ -270,11 +270,27 @@ bool TinsatuF::refuseBlankPages()
     return true;
 }
 
+QString TinsatuF::jobName() const
+{
+    // The layout's title the menu chose (kind, IDNO, title), else the kind.
+    QString name = GetCommaItem(kihon.printParameter, 3).trimmed();
+    if (name.isEmpty())
+        name = m_composer->kind().trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("印刷");
+    // The printer dialog makes a file name of it: no folder, no extension cut.
+    name.replace(u'/', u'／');
+    name.replace(u'\\', u'＼');
+    name.replace(u'.', u'．');
+    return name;
+}
+
 void TinsatuF::printerDialog()
 {
     if (refuseBlankPages())
         return;
     QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(jobName());
     printer.setPageLayout(m_document.pageLayout());
     QPrintDialog dialog(&printer, this);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
@@ -282,7 +298,21 @@ void TinsatuF::printerDialog()
     dialog.setFromTo(1, m_document.pageCount());
     if (dialog.exec() == QDialog::Accepted) {
         const bool range = printer.printRange() == QPrinter::PageRange;
-        PrintToPrinter(printer, m_document, range ? printer.fromPage() : 1, range ? printer.toPage() : -1);
+        const int from = range ? printer.fromPage() : 1;
+        const int to = range ? printer.toPage() : m_document.pageCount();
+        // The operator hears that the pages went out (with the focus coming
+        // back), or why they did not.
+        if (PrintToPrinter(printer, m_document, from, to)) {
+            m_printedNote = QStringLiteral("%1ページを印刷しました").arg(qMax(1, to - from + 1));
+            // Said on its own when the focus does not come back to this window.
+            QTimer::singleShot(300, this, [this] {
+                if (m_printedNote.isEmpty())
+                    return;
+                VoiceQueue::current().Voice(m_printedNote);
+                m_printedNote.clear();
+            });
+        } else
+            say(QStringLiteral("印刷できませんでした。プリンターと出力先を確かめてください。"));
     }
     if (!kihon.receiptRecordText.isEmpty())
         m_askAtClose = true;
@@ -301,6 +331,7 @@ void TinsatuF::directPrint()
         directPrintSink()(m_document);
     } else {
         QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(jobName());
         PrintToPrinter(printer, m_document);
     }
     if (!kihon.receiptRecordText.isEmpty())
@@ -312,8 +343,20 @@ void TinsatuF::speakFocus(QWidget *now)
     if (!now || now->window() != this)
         return;
     QString text = now->accessibleName();
+    const QString pages = QStringLiteral("%1ページ中%2ページ").arg(m_document.pageCount()).arg(currentPage());
     if (now == m_buttons[1] || now == m_buttons[2] || text.isEmpty())
-        text += QStringLiteral(" %1ページ中%2ページ").arg(m_document.pageCount()).arg(currentPage());
+        text += u' ' + pages;
+    if (!m_printedNote.isEmpty()) {
+        text = m_printedNote + u' ' + text;
+        m_printedNote.clear();
+    }
+    // The window says what it is once, with the pages it holds.
+    if (!m_introduced) {
+        m_introduced = true;
+        if (!text.contains(pages))
+            text = pages + u' ' + text;
+        text = windowTitle().trimmed() + u' ' + text;
+    }
     VoiceQueue::current().Voice(text);
 }
 

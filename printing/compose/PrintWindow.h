@@ -63,6 +63,9 @@ public:
     // set (tests and the PDF export set their own).
     using PrintSink = std::function<bool(const PrintDocument &document)>;
     static void setDirectPrintSink(PrintSink sink);
+    // The job's name for the printer queue, and the file name the printer
+    // dialog offers for a PDF: the chosen layout's title.
+    QString jobName() const;
 
 protected:
     bool keyDown(QWidget *receiver, QKeyEvent *event) override;
@@ -89,6 +92,8 @@ private:
     bool m_askAtClose = false;
     bool m_closed = false;
     bool m_refused = false;   // the job had no layout
+    bool m_introduced = false; // the window has said its caption
+    QString m_printedNote;     // said with the focus after a print
 };
 
 

@@ -10,46 +10,68 @@
 
 namespace quenlar {
 
-QString CheckedRowsPrintData(const GridCells &grid, const QList<int> &markedRows, const QString &columnKinds)
+namespace {
+
+QString printValue(const QString &field, QString value)
+{
+    if (field.compare(QStringLiteral("postcode1"), Qt::CaseInsensitive) == 0) {
+        QString digits;
+        for (const QChar ch : ToAsciiForms(value)) {
+            if (ch >= u'0' && ch <= u'9')
+                digits += ch;
+        }
+        return digits;
+    }
+    // A line break would start a new line of the record data.
+    value.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    value.replace(u'\r', u' ');
+    value.replace(u'\n', u' ');
+    return value;
+}
+
+} // namespace
+
+QString CheckedRowsPrintData(const GridCells &grid, const QList<int> &markedRows, const QString &columnKinds,
+                             const RecordFieldsOfRow &recordFields)
 {
     QStringList blocks;
     int number = 0;
     const int fields = CountCommaItems(columnKinds);
     for (int row : markedRows) {
         ++number;
-        QStringList lines;
+        QList<QPair<QString, QString>> values;
+        const auto put = [&values](const QString &field, const QString &value) {
+            for (auto &held : values)
+                if (held.first.compare(field, Qt::CaseInsensitive) == 0) {
+                    held.second = value;
+                    return;
+                }
+            values.append({field, value});
+        };
         for (int column = 1; column <= fields; ++column) {
             const QString field = GridSpeech::columnField(columnKinds, column);
-            if (field.isEmpty())
-                continue;
-            QString value = grid.cell(column, row);
-            if (field.compare(QStringLiteral("postcode1"), Qt::CaseInsensitive) == 0) {
-                QString digits;
-                for (const QChar ch : ToAsciiForms(value)) {
-                    if (ch >= u'0' && ch <= u'9')
-                        digits += ch;
-                }
-                value = digits;
-            }
-            // A line break would start a new line of the record data.
-            value.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-            value.replace(u'\r', u' ');
-            value.replace(u'\n', u' ');
-            lines << field + u'=' + value;
+            if (!field.isEmpty())
+                put(field, grid.cell(column, row));
         }
-        if (lines.isEmpty())
+        // The address comes from the record: a postcode need not be shown to be printed.
+        if (recordFields)
+            for (const auto &[field, value] : recordFields(row))
+                put(field, value);
+        if (values.isEmpty())
             continue;
-        blocks << (QStringList{QStringLiteral("{%1}").arg(number), QStringLiteral("[変数]")} + lines
-                   + QStringList{QStringLiteral("{END}")})
-                      .join(QStringLiteral("\r\n"));
+        QStringList lines{QStringLiteral("{%1}").arg(number), QStringLiteral("[変数]")};
+        for (const auto &[field, value] : values)
+            lines << field + u'=' + printValue(field, value);
+        lines << QStringLiteral("{END}");
+        blocks << lines.join(QStringLiteral("\r\n"));
     }
     return blocks.join(QStringLiteral("\r\n"));
 }
 
-bool PrintCheckedRows(const SpokenGrid *grid, const QString &columnKinds)
+bool PrintCheckedRows(const SpokenGrid *grid, const QString &columnKinds, const RecordFieldsOfRow &recordFields)
 {
     HandOverText.clear();
-    const QString data = grid ? CheckedRowsPrintData(*grid, grid->markedRows(), columnKinds) : QString();
+    const QString data = grid ? CheckedRowsPrintData(*grid, grid->markedRows(), columnKinds, recordFields) : QString();
     return StartPrintJob(data);
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/helpers/ParamText.h"
 #include "core/speech/GridSpeech.h"
+#include "printing/definitions/PrintDefinition.h"
 
 namespace quenlar::datatable {
 
@@ -408,13 +409,18 @@ QString dataPrintText(const QString &layout, int currentGrid,
                                      QStringLiteral("右余白"), QStringLiteral("下余白"), QStringLiteral("高さ"),
                                      QStringLiteral("文字高さ"), QStringLiteral("左右余白"), QStringLiteral("タイトル"),
                                      QStringLiteral("タイトル文字高さ")};
+    // Lengths are millimetres, whole or with decimals ("10.5", "20", "15.00"),
+    // handed on in hundredths; the paper name and the title as they stand.
+    static const QStringList texts = {QStringLiteral("用紙サイズ"), QStringLiteral("タイトル")};
     QStringList basic;
-    // Lengths travel in hundredths of a millimetre; the paper and the title are words.
     for (const QString &key : keys) {
-        QString value = GetSectionValue(layout, QStringLiteral("印刷基本"), key);
-        if (key != QStringLiteral("用紙サイズ") && key != QStringLiteral("タイトル"))
-            value.remove(u'.');
-        basic << key + u'=' + value;
+        const QString value = GetSectionValue(layout, QStringLiteral("印刷基本"), key);
+        if (texts.contains(key) || value.trimmed().isEmpty()) {
+            basic << key + u'=' + value;
+            continue;
+        }
+        const std::optional<int> length = MmToHundredths(value.trimmed());
+        basic << key + u'=' + (length ? QString::number(*length) : QString());
     }
     QStringList blocks;
     for (int g = 1; g <= currentGrid && g <= 3; ++g) {

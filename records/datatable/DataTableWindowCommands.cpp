@@ -111,19 +111,15 @@ void TMainF::buildRuntimeMenus()
     auto henClick = [this](QAction *item) { HenClick(item); };
     BuildDateViewMenus(QStringLiteral("56"), m_menuBar, false, 0, henClick);
     BuildSelectionSettingsMenu(submenu(QStringLiteral("selectset0")), [this](QAction *item) { SelectClick(item); });
-    // The builder also writes the selection it shows into the appointment
-    // book's setting; the data table's menu leaves that setting alone.
-    const QString appointmentFields = kihon.appointmentSearchFields;
     // A click ticks the item itself; the Tag command stores the ticks. The
     // item "kani" has no Tag of its own.
-    BuildQuickSearchMenu(submenu(QStringLiteral("kanityusyutuSetg")), kihon.patientQuickSearchFields,
+    BuildQuickSearchMenu(submenu(QStringLiteral("kanityusyutuSetg")), 1, kihon.patientQuickSearchFields,
                          [this](QAction *item) {
                              if (item->data().toInt() == 0)
                                  toggleQuickSearch(item);
                              else
                                  HenClick(item);
                          });
-    kihon.appointmentSearchFields = appointmentFields;
     m_receiptItems.clear();
     m_addressItems.clear();
     BuildPrintSettingsMenu(submenu(QStringLiteral("file0")), m_receiptItems, [this](QAction *item) { insatuClick(item); });
@@ -777,7 +773,12 @@ void TMainF::AtenaClick(QAction *item)
         return;
     StopSpeech();
     kihon.printParameter = GetListItem(m_addressItems, QStringLiteral(";"), item->data().toInt());
-    PrintCheckedRows(m_grids[0], m_columns[0].columnKinds());
+    const QList<DataTableRowKey> keys = m_keys[0];
+    PrintCheckedRows(m_grids[0], m_columns[0].columnKinds(), [keys](int row) -> QList<ContactField> {
+        if (!AD4 || row < 1 || row > keys.size() || keys.at(row - 1).patientId <= 0)
+            return {};
+        return ContactFieldList(AD4->session(), 1, keys.at(row - 1).patientId);
+    });
 }
 
 void TMainF::SelectClick(QAction *item)

@@ -13,6 +13,7 @@
 #include "core/dialogs/HelpViewer.h"
 #include "core/helpers/ParamText.h"
 #include "core/listwindows/CellActions.h"
+#include "core/listwindows/ContactLookup.h"
 #include "core/listwindows/KanaNavigation.h"
 #include "core/listwindows/ListExports.h"
 #include "core/listwindows/ListMenus.h"
@@ -171,17 +172,13 @@ void TTelF::buildMenus()
     menuItem(QStringLiteral("cellWg"))->setVisible(kihon.cellWidthMenu);
     auto henClick = [this](QAction *item) { HenClick(item); };
     BuildDateViewMenus(QStringLiteral("56"), m_menuBar, false, 0, henClick);
-    // The builder writes its ticks into the appointment book's setting,
-    // which the phone book leaves alone.
-    const QString appointmentFields = kihon.appointmentSearchFields;
-    BuildQuickSearchMenu(submenu(QStringLiteral("kanityusyutuSetg")), kihon.phoneQuickSearchFields,
+    BuildQuickSearchMenu(submenu(QStringLiteral("kanityusyutuSetg")), 5, kihon.phoneQuickSearchFields,
                          [this](QAction *item) {
                              if (item->data().toInt() == 0)
                                  toggleQuickSearch(item);
                              else
                                  HenClick(item);
                          });
-    kihon.appointmentSearchFields = appointmentFields;
     m_printItems.clear();
     BuildPrintSettingsMenu(submenu(QStringLiteral("atena0")), m_printItems, [this](QAction *item) { insatuClick(item); });
     CheckMenuItemByTag(submenu(QStringLiteral("show1")), kihon.enlargementLevel + 50);
@@ -576,7 +573,12 @@ void TTelF::insatuClick(QAction *item)
     StopSpeech();
     PrintWindowSettings = CommonPrintSettings;
     kihon.printParameter = GetListItem(m_printItems, QStringLiteral(";"), item->data().toInt());
-    PrintCheckedRows(m_grid, m_grid->columnKinds());
+    const QList<PhoneBookKey> keys = m_keys;
+    PrintCheckedRows(m_grid, m_grid->columnKinds(), [keys](int row) -> QList<ContactField> {
+        if (!AD4 || row < 1 || row > keys.size())
+            return {};
+        return ContactFieldList(AD4->session(), 5, keys.at(row - 1).telid);
+    });
 }
 
 // ---- the mailbox ---------------------------------------------------------------

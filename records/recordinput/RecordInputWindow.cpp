@@ -16,6 +16,7 @@
 #include "core/listwindows/KanaNavigation.h"
 #include "core/listwindows/ListMenus.h"
 #include "core/speech/Speech.h"
+#include "core/speech/VoiceQueue.h"
 #include "core/helpers/SpokenWords.h"
 #include "core/widgets/InputWidths.h"
 #include "core/widgets/RuntimeControls.h"
@@ -41,6 +42,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QTimer>
+#include <QAbstractItemView>
 
 namespace quenlar {
 
@@ -422,8 +424,19 @@ void TMDatainputF::buildControls()
                 } else if (field == u"mlistb") {
                     Entry *d = entryOf(QStringLiteral("mlistb"));
                     Entry *amount = entryOf(QStringLiteral("num1"));
-                    if (d && amount && amount->edit && d->combo->currentIndex() >= 0)
+                    if (d && amount && amount->edit && d->combo->currentIndex() >= 0) {
                         amount->edit->setText(QString::number(d->combo->currentData(kAmountRole).toInt()));
+                        // The fee filled is said with the choice: queued after
+                        // the box's own word of its value, which it replaces.
+                        QComboBox *box = d->combo;
+                        const bool byOperator = box->hasFocus() || (box->view() && box->view()->isVisible());
+                        if (byOperator) {
+                            const QString text = box->currentText() + u' ' + amount->plan.label + u' '
+                                                 + amount->edit->text() + amount->plan.unit;
+                            QMetaObject::invokeMethod(
+                                this, [text] { VoiceQueue::current().Voice(text); }, Qt::QueuedConnection);
+                        }
+                    }
                 }
                 changed();
             });

@@ -285,8 +285,9 @@ finish() {
     if ! diff -u "$expected" "$work/actual.txt"; then
         fail "the speech differs from $expected"
     fi
-    # No focus change is silent in English: every spoken line holds Japanese.
-    if grep '^speak ' "$work/actual.txt" | grep -qvP '[^\x00-\x7f]|^speak [/a-z0-9]$'; then
+    # No focus change is silent in English: every spoken line holds Japanese
+    # (a typed digit, letter, "/" or "-" is echoed as it stands).
+    if grep '^speak ' "$work/actual.txt" | grep -qvP '[^\x00-\x7f]|^speak [-/a-z0-9]$'; then
         fail "an English or empty line was spoken"
     fi
     echo "walkthrough: $(wc -l <"$work/actual.txt") speech lines as expected"

@@ -51,10 +51,12 @@ private Q_SLOTS:
         QCOMPARE(items.at(2).tag, 32);
     }
 
+    // Each window lists the fields of its own record kind; the ticks go back
+    // to the caller, never into another window's setting.
     void quickSearch()
     {
-        Gdat saved = TeigiGdat[1];
-        TeigiGdat[1] = Gdat{};
+        const Gdat savedPatients = TeigiGdat[1];
+        const Gdat savedPhones = TeigiGdat[5];
         auto field = [](const QString &name, const QString &display, const QString &standard) {
             mmc f;
             f.fieldName = name;
@@ -62,9 +64,13 @@ private Q_SLOTS:
             f.standardName = standard;
             return f;
         };
+        TeigiGdat[1] = Gdat{};
         TeigiGdat[1].fields = {field("namae1", "名前", "名前"), field("furigana1", "", "フリガナ"),
                                field("idno", "カルテ番号", "ID"), field("tel2", "携帯", "電話2")};
-        const QList<QuickSearchItem> items = QuickSearchMenuItems(QStringLiteral("idno,furigana1,kani"));
+        TeigiGdat[5] = Gdat{};
+        TeigiGdat[5].fields = {field("namae1", "名前", "名前"), field("tel1", "代表", "電話1"),
+                               field("furigana1", "ヨミ", "フリガナ")};
+        const QList<QuickSearchItem> items = QuickSearchMenuItems(1, QStringLiteral("idno,furigana1,kani"));
         QCOMPARE(items.size(), 4);
         QCOMPARE(items.at(0).entry.name, QStringLiteral("furigana1"));
         QCOMPARE(items.at(0).entry.caption, QStringLiteral("フリガナ"));
@@ -75,10 +81,24 @@ private Q_SLOTS:
         QCOMPARE(items.at(3).entry.name, QStringLiteral("kani"));
         QVERIFY(items.at(3).checked);
 
+        const auto captions = [](const QList<QuickSearchItem> &list) {
+            QStringList out;
+            for (const QuickSearchItem &item : list)
+                out << item.entry.caption;
+            return out;
+        };
+        QCOMPARE(captions(QuickSearchMenuItems(5, QString())), (QStringList{"代表", "ヨミ", "カナ検索ボタン"}));
+        QCOMPARE(captions(QuickSearchMenuItems(0, QString())), QStringList{});
+
+        kihon.appointmentSearchFields = QStringLiteral("idno");
         QMenu menu;
-        BuildQuickSearchMenu(&menu, QStringLiteral("tel2;kani"), {});
-        QCOMPARE(kihon.appointmentSearchFields, QStringLiteral("tel2;kani"));
-        TeigiGdat[1] = saved;
+        QCOMPARE(BuildQuickSearchMenu(&menu, 5, QStringLiteral("tel1;kani"), {}),
+                 (QStringList{"tel1", "kani"}));
+        QCOMPARE(menu.actions().size(), 3);
+        QCOMPARE(menu.actions().at(0)->objectName(), QStringLiteral("tel1"));
+        QCOMPARE(kihon.appointmentSearchFields, QStringLiteral("idno"));
+        TeigiGdat[1] = savedPatients;
+        TeigiGdat[5] = savedPhones;
     }
 
     void listEditorParameters_data()

@@ -5,7 +5,13 @@
 #include "printing/definitions/PrintTemplates.h"
 #include "support/WindowFixture.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace quenlar;
@@ -99,6 +105,70 @@ private Q_SLOTS:
         window.command(150);
         QCOMPARE(window.zoom(), 150);
         QCOMPARE(kihon.printZoom, 150);
+        window.close();
+    }
+
+    // Opening, the window says its caption and its pages before the control;
+    // a job is named after the chosen layout (the PDF's offered file name).
+    void saysItselfAndNamesTheJob()
+    {
+        ExchangeString = receiptParameter(QStringLiteral("タックシール"));
+        HandOverText = threeRecords();
+        kihon.printParameter = QStringLiteral("タックシール,9,住所/ラベル.v2");
+        TinsatuF window;
+        QCOMPARE(window.jobName(), QStringLiteral("住所／ラベル．v2"));
+        kihon.printParameter.clear();
+        QCOMPARE(window.jobName(), QStringLiteral("タックシール"));
+        m_fixture->speech->spoken.clear();
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *print = window.findChild<QPushButton *>(QStringLiteral("Button1"));
+        print->setFocus();
+        QTRY_VERIFY(!m_fixture->speech->spoken.isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(m_fixture->speech->spoken.last(), QStringLiteral("印刷プレビュー 1ページ中1ページ 印刷"));
+        window.findChild<QPushButton *>(QStringLiteral("Button6"))->setFocus();
+        QTRY_COMPARE(m_fixture->speech->spoken.last(), QStringLiteral("終了"));
+        window.close();
+    }
+
+    // Through the printer dialog to a PDF: the operator hears the pages went
+    // out with the focus coming back; a file that cannot be written is said.
+    void printerDialogSaysWhatWasPrinted()
+    {
+        QTemporaryDir folder;
+        ExchangeString = receiptParameter(QStringLiteral("領収設定"));
+        HandOverText = threeRecords();
+        TinsatuF window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *print = window.findChild<QPushButton *>(QStringLiteral("Button1"));
+        print->setFocus();
+        QTRY_VERIFY(!m_fixture->speech->spoken.isEmpty());
+        const auto acceptWithFile = [](const QString &path) {
+            QTimer::singleShot(200, [path] {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("filename")))
+                    name->setText(path);
+                dialog->accept();
+            });
+        };
+        const QString pdf = folder.filePath(QStringLiteral("領収書.pdf"));
+        acceptWithFile(pdf);
+        m_fixture->speech->spoken.clear();
+        window.command(1);
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        // With the focus back on the button, or alone when it stays away.
+        QTRY_VERIFY(m_fixture->speech->spoken.contains(QStringLiteral("1ページを印刷しました 印刷"))
+                    || m_fixture->speech->spoken.contains(QStringLiteral("1ページを印刷しました")));
+        QVERIFY(messages().isEmpty());
+
+        acceptWithFile(folder.filePath(QStringLiteral("no/such/folder/x.pdf")));
+        window.command(1);
+        QCOMPARE(messages(), QStringList{QStringLiteral("印刷できませんでした。プリンターと出力先を確かめてください。")});
         window.close();
     }
 

@@ -36,6 +36,25 @@ private Q_SLOTS:
         QCOMPARE(CheckedRowsPrintData(grid, grid.markedRows(), kinds), expected);
         QCOMPARE(CheckedRowsPrintData(grid, {}, kinds), QString());
         QCOMPARE(CheckedRowsPrintData(grid, grid.markedRows(), QString()), QString());
+
+        // The record's own fields take the place of a shown column of that
+        // name and add those not shown; only rows asked for are read.
+        QList<int> asked;
+        const auto record = [&asked](int row) -> QList<QPair<QString, QString>> {
+            asked << row;
+            if (row == 3)
+                return {};
+            return {{QStringLiteral("POSTCODE1"), QStringLiteral("１５４-0015")},
+                    {QStringLiteral("jyusyo1"), QStringLiteral("東京都\r\n世田谷区")}};
+        };
+        QCOMPARE(CheckedRowsPrintData(grid, grid.markedRows(), kinds, record),
+                 QStringLiteral("{1}\r\n[変数]\r\nfurigana1=ヤマダ\r\npostcode1=1540015\r\nemail1=yamada@example.jp\r\n"
+                                "tel1=03-1111-2222\r\njyusyo1=東京都 世田谷区\r\n{END}"
+                                "\r\n{2}\r\n[変数]\r\nfurigana1=タナカ\r\npostcode1=5300001\r\nemail1=\r\ntel1=06 7777\r\n{END}"));
+        QCOMPARE(asked, (QList<int>{1, 3}));
+        // A grid that shows no field still prints the record's.
+        QCOMPARE(CheckedRowsPrintData(grid, {1}, QString(), record),
+                 QStringLiteral("{1}\r\n[変数]\r\nPOSTCODE1=1540015\r\njyusyo1=東京都 世田谷区\r\n{END}"));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "records/datatable/DataTableCommands.h"
 #include "core/helpers/ParamText.h"
 #include "core/speech/GridSpeech.h"
+#include "printing/definitions/PrintParameter.h"
 
 #include <QRegularExpression>
 
@@ -259,7 +260,8 @@ private Q_SLOTS:
     void dataPrintTextFromTheLayoutAndTheCursorRows()
     {
         const QString layout = QStringLiteral(
-            "[印刷基本]\r\n用紙サイズ=A4\r\n上余白=10.5\r\n左余白=20\r\nタイトル=カルテ Ver.2\r\n[END]\r\n"
+            "[印刷基本]\r\n用紙サイズ=A4\r\n上余白=10.5\r\n左余白=20\r\n右余白=15.00\r\n下余白=abc\r\n"
+            "タイトル=カルテ Ver.2\r\nタイトル文字高さ=７\r\n[END]\r\n"
             "[1]\r\nnamae1=氏名\r\ntel1=電話\r\n[END]\r\n"
             "[2]\r\nmemo1=経過\r\n[END]\r\n"
             "[3]\r\ntanto=担当\r\n[END]");
@@ -271,13 +273,20 @@ private Q_SLOTS:
             return QString();
         };
         const QStringList titles = {QStringLiteral("患者"), QStringLiteral("主訴"), QStringLiteral("施術")};
-        // Grid 2 is current: the treatments' block is left out.
-        QCOMPARE(dataPrintText(layout, 2, cell, titles),
+        // Grid 2 is current: the treatments' block is left out. Lengths in
+        // millimetres, with or without decimals, go on as hundredths (the
+        // title sits at 10.5 mm, not 1.05); the title keeps its dot.
+        const QString text = dataPrintText(layout, 2, cell, titles);
+        QCOMPARE(text,
                  QStringLiteral("[印刷定義]\r\n基本定義名=データ表印刷\r\nコントロール定義=なし\r\n[印刷基本]\r\n"
-                                "用紙サイズ=A4\r\n上余白=105\r\n左余白=20\r\n右余白=\r\n下余白=\r\n高さ=\r\n"
-                                "文字高さ=\r\n左右余白=\r\nタイトル=カルテ Ver.2\r\nタイトル文字高さ=\r\n[END]\r\n"
+                                "用紙サイズ=A4\r\n上余白=1050\r\n左余白=2000\r\n右余白=1500\r\n下余白=\r\n高さ=\r\n"
+                                "文字高さ=\r\n左右余白=\r\nタイトル=カルテ Ver.2\r\nタイトル文字高さ=700\r\n[END]\r\n"
                                 "[データ]\r\n《患者》\r\n氏名 山田花子\r\n電話 なし\r\n\r\n《主訴》\r\n[経過]\r\n"
                                 "腰痛\r\n軽快\r\n[END]"));
+        const PrintParameter listing = ReadPrintParameter(text);
+        QCOMPARE(listing.listing.top, 1050);
+        QCOMPARE(listing.listing.left, 2000);
+        QCOMPARE(listing.listing.title, QStringLiteral("カルテ Ver.2"));
         QCOMPARE(dataPrintText(QString(), 3, cell, titles), QString());
     }
 

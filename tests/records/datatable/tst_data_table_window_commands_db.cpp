@@ -13,12 +13,15 @@
 #include "core/listwindows/CellActions.h"
 #include "core/listwindows/ListExports.h"
 #include "printing/definitions/CheckedRowsPrint.h"
+#include "printing/definitions/PrintTemplates.h"
 #include "core/speech/VoiceQueue.h"
+#include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
 #include "records/datatable/DataTableWindow.h"
 #include "platform/TextCodec.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -306,6 +309,37 @@ private Q_SLOTS:
         const QString again = said();
         QVERIFY(!again.contains(QStringLiteral("全て選択")));
         QVERIFY2(again.contains(QStringLiteral("全データ選択 使用できません")), qPrintable(again));
+    }
+
+    // An address print takes the address from the record: the postcode
+    // and the address lines print though the grid shows neither.
+    void addressPrintTakesTheAddressFromTheRecord_data() { addEngineRows(); }
+    void addressPrintTakesTheAddressFromTheRecord()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        DbSession &s = m.db.session();
+        s.exec(QStringLiteral("UPDATE user_t SET postcode1 = ?, jyusyo1 = ? WHERE kkid = 1"),
+               {QStringLiteral("154-0015"), QStringLiteral("東京都世田谷区桜新町2丁目12-5")});
+        CommonPrintSettings = DefaultCommonPrintSettings();
+        s.exec(QStringLiteral("INSERT INTO set_t (key, s, s1, s2, s3, n, memo1) VALUES ('印刷設定', ?, ?, '', '', 0, ?)"),
+               {QStringLiteral("葉書設定"), QStringLiteral("年賀状"), DefaultPrintDefinition(QStringLiteral("葉書設定"))});
+        StandIns standIns;
+        auto w = openOnYamada();
+        QVERIFY(w);
+        QAction *postcard = nullptr;
+        for (QAction *item : w->submenu(QStringLiteral("atena0"))->findChildren<QAction *>())
+            if (item->text() == u"年賀状")
+                postcard = item;
+        QVERIFY(postcard);
+        QTest::keyClick(w->grid(1), Qt::Key_Space);
+        w->AtenaClick(postcard);
+        QCOMPARE(standIns.print.texts.size(), 1);
+        QVERIFY2(HandOverText.contains(QStringLiteral("\r\npostcode1=1540015\r\n")), qPrintable(HandOverText));
+        QVERIFY(HandOverText.contains(QStringLiteral("\r\njyusyo1=東京都世田谷区桜新町2丁目12-5\r\n")));
+        QVERIFY(HandOverText.contains(QStringLiteral("\r\nnamae1=山田花子\r\n")));
+        QCOMPARE(HandOverText.count(QStringLiteral("namae1=")), 1);
     }
 
     // The data print needs exactly one marked row; it prints the cursor

@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -241,8 +242,19 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         QUENLAR_OPEN_MODULE(m, engine, options());
         prepare(m);
+        // The patients' fields differ: the quick-search menu must list the phone book's own.
+        const Gdat patients = TeigiGdat[1];
+        TeigiGdat[1].fields = {field("idno", "カルテ番号"), field("tel3", "勤務先")};
+        kihon.phoneQuickSearchFields = QStringLiteral("tel1;kani");
+        kihon.appointmentSearchFields = QStringLiteral("idno");
         auto w = openWindow<TTelF>();
+        TeigiGdat[1] = patients;
         QVERIFY(w);
+        QStringList quick;
+        for (QAction *item : w->submenu(QStringLiteral("kanityusyutuSetg"))->actions())
+            quick << item->objectName() + (item->isChecked() ? QStringLiteral("+") : QString());
+        QCOMPARE(quick, (QStringList{"furigana1", "tel1+", "kani+"}));
+        QCOMPARE(kihon.appointmentSearchFields, QStringLiteral("idno"));
         QCOMPARE(w->rowCount(), 3);
         QCOMPARE(w->windowTitle(), QStringLiteral("電話帳 3件"));
         // The cursor rests on the first entry, not on the titles.

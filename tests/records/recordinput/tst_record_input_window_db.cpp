@@ -12,6 +12,7 @@
 #include "core/data/SelectionLists.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/InputChecks.h"
+#include "core/speech/VoiceQueue.h"
 #include "core/listwindows/ContactLookup.h"
 #include "records/datatable/DataTableCommands.h"
 #include "records/recordinput/RecordInputWindow.h"
@@ -556,8 +557,15 @@ private Q_SLOTS:
         QComboBox *detail = control<QComboBox>(w.get(), "mlistb");
         QCOMPARE(detail->count(), 2);
         QCOMPARE(detail->currentText(), QStringLiteral("登録なし"));
+        // The operator's choice fills the fee, and the fee is said with it.
+        detail->setFocus();
+        QTRY_VERIFY(detail->hasFocus());
+        m_speech->spoken.clear();
         detail->setCurrentIndex(1);
         QCOMPARE(control<QLineEdit>(w.get(), "num1")->text(), QStringLiteral("500"));
+        QTRY_VERIFY(!m_speech->spoken.isEmpty());
+        QTest::qWait(2 * VoiceQueue::kDelayMs);
+        QCOMPARE(m_speech->spoken.last(), QStringLiteral("温罨法 金額 500"));
         QVERIFY(w->menuAction(2)->isEnabled());
         w->Hensyu(2);
         QVERIFY(kihon.okFlag);
