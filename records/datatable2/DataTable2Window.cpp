@@ -3,6 +3,7 @@
 
 #include "records/datatable2/DataTable2Window.h"
 #include "records/datatable2/ClaimListWindow.h"
+#include "records/datatable/DataTableWindow.h"
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
@@ -109,27 +110,7 @@ TMDatehyo2F::~TMDatehyo2F() = default;
 
 void TMDatehyo2F::buildMenus()
 {
-    m_menuBar = new QMenuBar(this);
-    m_menuBar->setObjectName(QStringLiteral("MainMenu1"));
-    QHash<QString, QMenu *> menus;
-    for (const MenuTableItem &entry : MenuTable()) {
-        QMenu *parent = menus.value(entry.parent);
-        if (entry.kind == MenuTableItem::Submenu) {
-            QMenu *menu = parent ? parent->addMenu(entry.caption) : m_menuBar->addMenu(entry.caption);
-            menu->setObjectName(entry.name);
-            menu->menuAction()->setObjectName(entry.name);
-            menus.insert(entry.name, menu);
-            continue;
-        }
-        if (!parent)
-            continue;
-        QAction *action = parent->addAction(entry.keyText.isEmpty() ? entry.caption
-                                                                    : entry.caption + u'\t' + entry.keyText);
-        action->setObjectName(entry.name);
-        action->setData(entry.tag);
-        action->setCheckable(entry.checkable);
-        connect(action, &QAction::triggered, this, [this, action] { HenClick(action); });
-    }
+    m_menuBar = BuildTableMenuBar(this, MenuTable(), [this](QAction *action) { HenClick(action); });
 }
 
 QAction *TMDatehyo2F::menuItem(const QString &name) const
@@ -169,11 +150,7 @@ void TMDatehyo2F::buildModeMenus()
     // Loading and deleting definitions: in claim mode the one item 削除.
     addItems(submenu(QStringLiteral("teigig0")), QStringLiteral("td_"), 8,
              m_settings.claimMode ? QStringList{QStringLiteral("削除")} : QStringList());
-    if (QAction *help = menuItem(QStringLiteral("helpg"))) {
-        help->setText(m_definitionName + QStringLiteral("説明"));
-        disconnect(help, &QAction::triggered, this, nullptr);
-        connect(help, &QAction::triggered, this, [this, help] { claimCommand(120, help->text()); });
-    }
+    menuItem(QStringLiteral("helpg"))->setText(m_definitionName + QStringLiteral("説明"));
     const ModeVisibility v = modeVisibility(m_settings.claimMode);
     for (const QString &name : v.shown)
         if (QAction *item = menuItem(name))
@@ -306,22 +283,38 @@ void TMDatehyo2F::GridDathyoji()
     fillPatients();
 }
 
+void TMDatehyo2F::showRows(int n)
+{
+    SpokenGrid *g = m_grids[n - 1];
+    const QList<DataTable2Row> &rows = m_rows[n - 1];
+    if (!rows.isEmpty())
+        g->setGridRowCount(int(rows.size()) + 1);
+    // Column 0 to the right, the fields by their 並び (1 left, 2 centre, else right).
+    QList<int> alignments{int(Qt::AlignRight | Qt::AlignVCenter)};
+    for (const mmc &field : m_columns[n - 1].columns)
+        alignments << int((field.alignment == 1       ? Qt::AlignLeft
+                           : field.alignment == 2 ? Qt::AlignHCenter
+                                                  : Qt::AlignRight)
+                          | Qt::AlignVCenter);
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows.at(r).cells.size(); ++c) {
+            g->setCell(c, r + 1, rows.at(r).cells.at(c));
+            g->gridModel()->setValue(r, c, Qt::TextAlignmentRole, alignments.value(c));
+        }
+    }
+    g->setRecordCount(int(rows.size()));
+    ApplyEnlargementToGrid(g);
+    g->setGridCursor(0, 1);
+}
+
 void TMDatehyo2F::fillPatients()
 {
     {
         QScopedValueRollback<bool> refresh(m_refreshing, true);
-        SpokenGrid *g = m_grids[0];
         clearGrid(1);
         m_rows[0] = m_queries.patients(m_columns[0], DisplayPeriodFrom, DisplayPeriodTo, m_insurance,
                                        kihon.weekdayWithDates);
-        if (!m_rows[0].isEmpty())
-            g->setGridRowCount(int(m_rows[0].size()) + 1);
-        for (int r = 0; r < m_rows[0].size(); ++r)
-            for (int c = 0; c < m_rows[0].at(r).cells.size(); ++c)
-                g->setCell(c, r + 1, m_rows[0].at(r).cells.at(c));
-        g->setRecordCount(int(m_rows[0].size()));
-        ApplyEnlargementToGrid(g);
-        g->setGridCursor(0, 1);
+        showRows(1);
     }
     if (!m_rows[0].isEmpty())
         fillTreatments(1);
@@ -334,20 +327,12 @@ void TMDatehyo2F::fillPatients()
 void TMDatehyo2F::fillTreatments(int grid1Row)
 {
     QScopedValueRollback<bool> refresh(m_refreshing, true);
-    SpokenGrid *g = m_grids[1];
     clearGrid(2);
     const int kkid = m_rows[0].value(grid1Row - 1).id;
     if (kkid > 0)
         m_rows[1] = m_queries.treatments(m_columns[1], kkid, DisplayPeriodFrom, DisplayPeriodTo, m_settings.claimMode,
                                          kihon.weekdayWithDates);
-    if (!m_rows[1].isEmpty())
-        g->setGridRowCount(int(m_rows[1].size()) + 1);
-    for (int r = 0; r < m_rows[1].size(); ++r)
-        for (int c = 0; c < m_rows[1].at(r).cells.size(); ++c)
-            g->setCell(c, r + 1, m_rows[1].at(r).cells.at(c));
-    g->setRecordCount(int(m_rows[1].size()));
-    ApplyEnlargementToGrid(g);
-    g->setGridCursor(0, 1);
+    showRows(2);
     m_toggledOn = 0;
 }
 
@@ -578,6 +563,9 @@ void TMDatehyo2F::HensyuCon(int tag, const QString &caption)
     case 113: case 114:
         setPrintYear(tag == 113);
         return;
+    case 120:
+        claimCommand(tag, caption);
+        return;
     default:
         if (tag > 30 && tag <= 37) {
             kihon.startWeekday = tag - 30;
@@ -683,9 +671,9 @@ void TMDatehyo2F::correction()
     kihon.okFlag = false;
     const QString answer = StripLineBreaks(ExchangeString);
     if (patient) {
-        m_queries.setHoken(kkid, answer);
+        const bool written = m_queries.setHoken(kkid, answer);
         const int column = int(m_columns[0].fieldList.indexOf(QStringLiteral("hoken"))) + 1;
-        if (column > 0 && column < m_grids[0]->gridColumnCount())
+        if (written && column > 0 && column < m_grids[0]->gridColumnCount())
             m_grids[0]->setCell(column, m_grids[0]->gridRow(), answer);
     } else {
         SpokenGrid *g = m_grids[1];

@@ -70,6 +70,7 @@ private:
     void rebuildDateMenus();
     void checkMenus();
     void GridSet(const QString &grids);
+    void showRows(int n);
     void fillPatients();
     void fillTreatments(int grid1Row);
     void clearGrid(int n);
