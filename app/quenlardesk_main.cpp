@@ -22,6 +22,7 @@
 #include "core/admin/SelectionListEditorWindow.h"
 #include "core/admin/ServerAdminWindows.h"
 #include "records/datatable/DataTableWindow.h"
+#include "records/datatable2/DataTable2Window.h"
 #include "records/extraction/ExtractionListWindow.h"
 #include "records/phonebook/PhoneBookWindow.h"
 #include "records/recordinput/RecordInputWindow.h"
@@ -71,6 +72,7 @@ int main(int argc, char **argv)
     registerControlEditor();
     registerDataPrintSettingsWindow();
     registerDataTableWindow();
+    registerDataTable2Window();
     registerAlmanacWindow();
     registerCsvImportWindow();
     registerExtractionWindows();

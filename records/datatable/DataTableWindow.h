@@ -147,6 +147,11 @@ private:
     QString m_addressItems;
 };
 
+// A menu bar ("MainMenu1") made from a menu table: submenus and items by
+// object name, each item's Tag as its data; a chosen item goes to onItem.
+QMenuBar *BuildTableMenuBar(QWidget *owner, const QList<datatable::MenuTableItem> &table,
+                            const std::function<void(QAction *)> &onItem);
+
 // Registers the data table with the dispatcher.
 void registerDataTableWindow();
 

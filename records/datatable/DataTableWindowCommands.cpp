@@ -73,15 +73,16 @@ void TMainF::setRecentMonthsFactory(WindowFactory factory)
 
 // ---- menus ---------------------------------------------------------------------
 
-void TMainF::buildMenus()
+QMenuBar *BuildTableMenuBar(QWidget *owner, const QList<MenuTableItem> &table,
+                            const std::function<void(QAction *)> &onItem)
 {
-    m_menuBar = new QMenuBar(this);
-    m_menuBar->setObjectName(QStringLiteral("MainMenu1"));
+    auto *menuBar = new QMenuBar(owner);
+    menuBar->setObjectName(QStringLiteral("MainMenu1"));
     QHash<QString, QMenu *> menus;
-    for (const MenuTableItem &entry : MenuTable()) {
+    for (const MenuTableItem &entry : table) {
         QMenu *parent = menus.value(entry.parent);
         if (entry.kind == MenuTableItem::Submenu) {
-            QMenu *menu = parent ? parent->addMenu(entry.caption) : m_menuBar->addMenu(entry.caption);
+            QMenu *menu = parent ? parent->addMenu(entry.caption) : menuBar->addMenu(entry.caption);
             menu->setObjectName(entry.name);
             menu->menuAction()->setObjectName(entry.name);
             menu->menuAction()->setEnabled(entry.enabled);
@@ -98,8 +99,14 @@ void TMainF::buildMenus()
         action->setCheckable(entry.checkable);
         action->setEnabled(entry.enabled);
         action->setVisible(entry.visible);
-        connect(action, &QAction::triggered, this, [this, action] { HenClick(action); });
+        QObject::connect(action, &QAction::triggered, owner, [onItem, action] { onItem(action); });
     }
+    return menuBar;
+}
+
+void TMainF::buildMenus()
+{
+    m_menuBar = BuildTableMenuBar(this, MenuTable(), [this](QAction *action) { HenClick(action); });
     menuItem(QStringLiteral("cellWg"))->setVisible(kihon.cellWidthMenu);
     menuItem(QStringLiteral("memoopen"))->setVisible(false);
     if (QAction *yotei1g = menuItem(QStringLiteral("yotei1g")); yotei1g && !TeigiGdat[1].windowTitle.isEmpty())

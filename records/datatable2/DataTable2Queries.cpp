@@ -1,0 +1,191 @@
+// Data table 2's statements.
+
+#include "records/datatable2/DataTable2Queries.h"
+
+#include "core/data/SettingsRows.h"
+#include "core/speech/GridSpeech.h"
+#include "records/datatable/DataTableCells.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace quenlar {
+
+using namespace datatable2;
+
+namespace {
+
+const QString kBasicName = QStringLiteral("ロック、日付、基本情報登録");
+
+QString selectList(const GridColumns &c)
+{
+    QStringList select;
+    for (const mmc &field : c.columns)
+        select << c.table + u'.' + field.fieldName;
+    return select.join(QStringLiteral(", "));
+}
+
+QString withComma(const QString &list)
+{
+    return list.isEmpty() ? list : list + QStringLiteral(", ");
+}
+
+} // namespace
+
+GridColumns DataTable2Queries::patientColumns(const Gdat &definitions)
+{
+    return m_columns.columns(1, definitions, false);
+}
+
+GridColumns DataTable2Queries::treatmentColumns(const Gdat &definitions)
+{
+    return m_columns.columns(3, definitions, false);
+}
+
+QList<DataTable2Row> DataTable2Queries::rows(const GridColumns &c, const QString &sql, const QVariantList &values,
+                                             int keyColumn, int claimColumn, bool weekday)
+{
+    QList<DataTable2Row> rows;
+    QSqlQuery q = m_session.exec(sql, values);
+    while (q.next()) {
+        const QSqlRecord record = q.record();
+        DataTable2Row row;
+        row.cells = DataTableQueries::cellsOf(c, record, int(rows.size()) + 1, weekday);
+        row.id = record.value(keyColumn).toInt();
+        if (claimColumn >= 0) {
+            row.claimed = flagValue(record.value(claimColumn));
+            if (row.claimed)
+                row.cells[0] = GridSpeech::markedCell(row.cells.at(0), true);
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+QList<DataTable2Row> DataTable2Queries::patients(const GridColumns &c, int from, int to, int insurance, bool weekday)
+{
+    // The patients of the period, with their number of treatments as z.c.
+    QString sql = QStringLiteral("SELECT ") + withComma(selectList(c))
+        + QStringLiteral("user_t.kkid FROM user_t INNER JOIN (SELECT sejyutu_t.kkid, COUNT(sejyutu_t.kkid) AS c "
+                         "FROM sejyutu_t WHERE sejyutu_t.kkid > 0 AND sejyutu_t.timeline >= ? AND sejyutu_t.timeline <= ? "
+                         "GROUP BY sejyutu_t.kkid) z ON user_t.kkid = z.kkid");
+    QVariantList values{from, to};
+    if (insurance >= 0) {
+        sql += QStringLiteral(" WHERE user_t.slistn6 = ?");
+        values << insurance;
+    }
+    sql += QStringLiteral(" ORDER BY user_t.furigana1, user_t.kkid");
+    return rows(c, sql, values, int(c.columns.size()), -1, weekday);
+}
+
+QList<DataTable2Row> DataTable2Queries::treatments(const GridColumns &c, int kkid, int from, int to, bool claimMode,
+                                                   bool weekday)
+{
+    const QString sql = QStringLiteral("SELECT ") + withComma(selectList(c))
+        + QStringLiteral("sejyutu_t.sejyutuid, sejyutu_t.seikyuchk FROM sejyutu_t WHERE sejyutu_t.kkid = ? "
+                         "AND sejyutu_t.timeline >= ? AND sejyutu_t.timeline <= ? "
+                         "ORDER BY sejyutu_t.timeline, COALESCE(sejyutu_t.gikoku1, -1), sejyutu_t.sejyutuid");
+    const int keyColumn = int(c.columns.size());
+    return rows(c, sql, {kkid, from, to}, keyColumn, claimMode ? keyColumn + 1 : -1, weekday);
+}
+
+int DataTable2Queries::claimCount(int from, int to)
+{
+    return m_session
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM sejyutu_t WHERE sejyutu_t.kkid > 0 AND sejyutu_t.seikyuchk = ? "
+                               "AND sejyutu_t.timeline >= ? AND sejyutu_t.timeline <= ?"),
+                {true, from, to})
+        .toInt();
+}
+
+QString DataTable2Queries::firstSyojyo(int kkid, int from, int to)
+{
+    const auto row = m_session.firstRow(
+        QStringLiteral("SELECT sejyutu_t.syojyo FROM sejyutu_t WHERE sejyutu_t.kkid = ? AND sejyutu_t.timeline >= ? "
+                       "AND sejyutu_t.timeline <= ? AND sejyutu_t.syojyo <> '' "
+                       "ORDER BY sejyutu_t.timeline, COALESCE(sejyutu_t.gikoku1, -1), sejyutu_t.sejyutuid"),
+        {kkid, from, to});
+    return row ? row->value(0).toString() : QString();
+}
+
+bool DataTable2Queries::setClaim(int sejyutuid, bool claimed, const QString &syojyo)
+{
+    QSqlQuery q = m_session.exec(
+        QStringLiteral("UPDATE sejyutu_t SET seikyuchk = ?, syojyo = ? WHERE sejyutuid = ?"), {claimed, syojyo, sejyutuid});
+    return q.numRowsAffected() > 0;
+}
+
+void DataTable2Queries::setSyojyo(const QList<int> &sejyutuids, const QString &syojyo)
+{
+    m_session.runInTransaction([&] {
+        for (int id : sejyutuids)
+            m_session.exec(QStringLiteral("UPDATE sejyutu_t SET syojyo = ? WHERE sejyutuid = ?"), {syojyo, id});
+    });
+}
+
+QString DataTable2Queries::hoken(int kkid)
+{
+    const auto row = m_session.firstRow(QStringLiteral("SELECT hoken FROM user_t WHERE kkid = ?"), {kkid});
+    return row ? row->value(0).toString() : QString();
+}
+
+bool DataTable2Queries::setHoken(int kkid, const QString &hoken)
+{
+    return m_session.exec(QStringLiteral("UPDATE user_t SET hoken = ? WHERE kkid = ?"), {hoken, kkid}).numRowsAffected() > 0;
+}
+
+int DataTable2Queries::adjacentDate(bool next, int from, int to)
+{
+    const QVariant date = next
+        ? m_session.scalar(QStringLiteral("SELECT MIN(timeline) FROM sejyutu_t WHERE timeline > 0 AND timeline > ?"), {to})
+        : m_session.scalar(QStringLiteral("SELECT MAX(timeline) FROM sejyutu_t WHERE timeline > 0 AND timeline < ?"),
+                           {from});
+    return date.isNull() ? 0 : date.toInt();
+}
+
+QList<ClaimPatient> DataTable2Queries::claimPatients(int from, int to)
+{
+    QList<ClaimPatient> patients;
+    QSqlQuery q = m_session.exec(
+        QStringLiteral("SELECT sejyutu_t.kkid, user_t.namae1, user_t.hoken, sejyutu_t.syojyo, sejyutu_t.timeline "
+                       "FROM sejyutu_t INNER JOIN user_t ON sejyutu_t.kkid = user_t.kkid "
+                       "WHERE sejyutu_t.seikyuchk = ? AND sejyutu_t.timeline >= ? AND sejyutu_t.timeline <= ? "
+                       "ORDER BY sejyutu_t.kkid, sejyutu_t.timeline, COALESCE(sejyutu_t.gikoku1, -1), sejyutu_t.sejyutuid"),
+        {true, from, to});
+    while (q.next()) {
+        const int kkid = q.value(0).toInt();
+        if (patients.isEmpty() || patients.last().kkid != kkid)
+            patients << ClaimPatient{kkid, q.value(2).toString(), q.value(1).toString(), q.value(3).toString(), {}};
+        patients.last().days << q.value(4).toInt();
+    }
+    return patients;
+}
+
+DataTable2Settings DataTable2Queries::settings()
+{
+    SettingsRows rows(m_session);
+    DataTable2Settings s;
+    const QString condition = QStringLiteral("key = ? AND s = ?");
+    s.claimMode = !rows.firstTextWhere(condition, {kSettingsKey, kDefinitionRow}, QStringLiteral("idno")).isEmpty();
+    if (s.claimMode) {
+        s.fieldText = rows.textOf(kSettingsKey, kDefinitionRow, QStringLiteral("memo2"));
+        s.definitionMemo = rows.textOf(kSettingsKey, kDefinitionRow, QStringLiteral("memo3"));
+    }
+    s.basicMemo = rows.textOf(kSettingsKey, kBasicRow, QStringLiteral("memo2"));
+    s.lockMemo = rows.textOf(kSettingsKey, kBasicRow, QStringLiteral("memo3"));
+    return s;
+}
+
+void DataTable2Queries::saveLockMemo(const QString &memo)
+{
+    SettingsRows(m_session).upsert(kSettingsKey, kBasicRow, {QStringLiteral("s1"), QStringLiteral("memo3")},
+                                   {kBasicName, memo});
+}
+
+void DataTable2Queries::saveBasicMemo(const QString &memo)
+{
+    SettingsRows(m_session).upsert(kSettingsKey, kBasicRow, {QStringLiteral("s1"), QStringLiteral("memo2")},
+                                   {kBasicName, memo});
+}
+
+} // namespace quenlar

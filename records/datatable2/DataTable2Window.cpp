@@ -1,0 +1,870 @@
+// Data table 2: two linked spoken grids over a display period, the claim
+// flags and the commands of its menu.
+
+#include "records/datatable2/DataTable2Window.h"
+#include "records/datatable2/ClaimListWindow.h"
+#include "records/datatable/DataTableWindow.h"
+
+#include "core/data/ComputerSettings.h"
+#include "core/data/DataModule.h"
+#include "core/data/FieldDefinitions.h"
+#include "core/data/FormRequests.h"
+#include "core/data/SelectionLists.h"
+#include "core/data/StartupRecord.h"
+#include "core/dialogs/FormDispatcher.h"
+#include "core/dialogs/HelpViewer.h"
+#include "core/helpers/Dates.h"
+#include "core/helpers/ParamText.h"
+#include "core/helpers/TextHelpers.h"
+#include "core/speech/Speech.h"
+#include "core/widgets/RuntimeControls.h"
+#include "core/widgets/SpokenGrid.h"
+#include "core/widgets/StandardControlSpeech.h"
+#include "platform/AppContext.h"
+#include "platform/KeyCodes.h"
+#include "platform/db/DatabaseError.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QHash>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+
+namespace quenlar {
+
+using namespace datatable2;
+using datatable::MenuTableItem;
+
+namespace {
+
+const QString kDefinitionKey = QStringLiteral("定義設定");
+const QString kNoClaimYet = QStringLiteral("請求定義の処理はまだありません。");
+const QString kLockedWords = QStringLiteral("ロックがかかっています。");
+const QString kNoChecks = QStringLiteral("チェックが１件もありません。");
+
+int today()
+{
+    return kihon.today > 0 ? kihon.today : DateToYmd(AppContext::instance().clock().now().date());
+}
+
+void say(const QString &text)
+{
+    if (AD4)
+        AD4->Voice(text);
+}
+
+} // namespace
+
+TMDatehyo2F::TMDatehyo2F(QWidget *parent)
+    : SpokenDialog(QStringLiteral("MDatehyo2F"), QStringLiteral("データ表2"), OkFlag::Keep, parent)
+    , m_queries(AD4->session())
+{
+    setWindowTitle(QStringLiteral("データ表2"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildMenus();
+    layout->setMenuBar(m_menuBar);
+    for (int n = 1; n <= 2; ++n) {
+        auto *g = new SpokenGrid(this);
+        g->setObjectName(QStringLiteral("Grid") + QString::number(n));
+        g->setProperty("tag", n);
+        g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        g->setSelectionBehavior(QAbstractItemView::SelectRows);
+        g->setSelectionMode(QAbstractItemView::SingleSelection);
+        g->setTabKeyNavigation(false);
+        g->setAttribute(Qt::WA_InputMethodEnabled, false);
+        g->verticalHeader()->hide();
+        g->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+        g->installEventFilter(this);
+        layout->addWidget(g, 1);
+        m_grids[n - 1] = g;
+        connect(g, &SpokenGrid::currentCellChanged, this, [this, n](int row, int, int previousRow, int) {
+            if (n == 1 && !m_refreshing && row != previousRow && !m_rows[0].isEmpty())
+                fillTreatments(row + 1);
+        });
+    }
+
+    m_form = kihon.appointmentView >= 1 && kihon.appointmentView <= 4 ? kihon.appointmentView : 3;
+    LoadSingleEtcList(QStringLiteral("clist1"));
+    setPeriodAround(today());
+    LoadEtcLists();
+    LoadMlistbLists(false);
+    databaseteigiset();
+    GridSet(QStringLiteral("13"));
+    m_currentGrid = 1;
+    m_insurance = -1;
+    GridDathyoji();
+    m_grids[0]->setFocus();
+    speakRow(windowTitle());
+}
+
+TMDatehyo2F::~TMDatehyo2F() = default;
+
+// ---- menus ----------------------------------------------------------------------
+
+void TMDatehyo2F::buildMenus()
+{
+    m_menuBar = BuildTableMenuBar(this, MenuTable(), [this](QAction *action) { HenClick(action); });
+}
+
+QAction *TMDatehyo2F::menuItem(const QString &name) const
+{
+    if (QMenu *menu = submenu(name))
+        return menu->menuAction();
+    const QList<QAction *> actions = m_menuBar->findChildren<QAction *>(name);
+    return actions.isEmpty() ? nullptr : actions.first();
+}
+
+QMenu *TMDatehyo2F::submenu(const QString &name) const
+{
+    return m_menuBar->findChild<QMenu *>(name);
+}
+
+void TMDatehyo2F::rebuildDateMenus()
+{
+    BuildDateViewMenus(QString(), m_menuBar, false, m_form, [this](QAction *item) { HenClick(item); });
+}
+
+void TMDatehyo2F::buildModeMenus()
+{
+    auto addItems = [this](QMenu *menu, const QString &prefix, int tag, const QStringList &captions) {
+        menu->clear();
+        for (int i = 0; i < captions.size(); ++i) {
+            QAction *item = menu->addAction(captions.at(i));
+            item->setObjectName(prefix + QString::number(i + 1));
+            item->setData(tag);
+            connect(item, &QAction::triggered, this, [this, item] { claimCommand(item->data().toInt(), item->text()); });
+        }
+    };
+    const QStringList shorts = m_settings.claimMode
+        ? GetSectionValue(m_settings.definitionMemo, QStringLiteral("定義"), QStringLiteral("省略名")).split(u',', Qt::SkipEmptyParts)
+        : QStringList();
+    addItems(submenu(QStringLiteral("printg")), QStringLiteral("pa_"), 6, shorts);
+    addItems(submenu(QStringLiteral("insatuset0g")), QStringLiteral("ps_"), 7, shorts);
+    // Loading and deleting definitions: in claim mode the one item 削除.
+    addItems(submenu(QStringLiteral("teigig0")), QStringLiteral("td_"), 8,
+             m_settings.claimMode ? QStringList{QStringLiteral("削除")} : QStringList());
+    menuItem(QStringLiteral("helpg"))->setText(m_definitionName + QStringLiteral("説明"));
+    const ModeVisibility v = modeVisibility(m_settings.claimMode);
+    for (const QString &name : v.shown)
+        if (QAction *item = menuItem(name))
+            item->setVisible(true);
+    for (const QString &name : v.hidden)
+        if (QAction *item = menuItem(name))
+            item->setVisible(false);
+    menuItem(QStringLiteral("teigig0"))->setVisible(!submenu(QStringLiteral("teigig0"))->isEmpty());
+    if (m_settings.claimMode)
+        buildInsuranceMenu();
+}
+
+void TMDatehyo2F::buildInsuranceMenu()
+{
+    QMenu *menu = submenu(QStringLiteral("hokensyu0"));
+    menu->clear();
+    auto add = [this, menu](const QString &name, const QString &caption, int id) {
+        QAction *item = menu->addAction(caption);
+        item->setObjectName(name);
+        item->setData(id);
+        item->setCheckable(true);
+        item->setChecked(id == m_insurance);
+        connect(item, &QAction::triggered, this, [this, item] {
+            StopSpeech();
+            m_insuranceCaption = item->text();
+            m_insurance = item->data().toInt();
+            CheckMenuItemByTag(submenu(QStringLiteral("hokensyu0")), m_insurance);
+            fillPatients();
+            speakRow(windowTitle());
+        });
+    };
+    add(QStringLiteral("sa_0"), QStringLiteral("全て"), -1);
+    const int list = FindEtcList(QStringLiteral("slistn6"));
+    if (list < 1) {
+        AppContext::instance().dialogs().message(QStringLiteral("選択設定で保険種別を設定してください。"),
+                                                 QStringLiteral("確認"));
+        return;
+    }
+    const QList<SSmmc> &entries = EtcListCache().at(list - 1).entries;
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries.at(i).chk)
+            add(QStringLiteral("sa_") + QString::number(i + 1), entries.at(i).str, entries.at(i).id);
+}
+
+void TMDatehyo2F::checkMenus()
+{
+    CheckMenuItemByTag(submenu(QStringLiteral("Kan5")), kihon.dateReading + 25);
+    CheckMenuItemByTag(submenu(QStringLiteral("kuhakucellyomi0")), kihon.blankCellReading ? 111 : 112);
+    CheckMenuItemByTag(submenu(QStringLiteral("show1")), kihon.enlargementLevel + 50);
+    CheckMenuItemByTag(submenu(QStringLiteral("show2")), kihon.colourScheme + 60);
+    CheckMenuItemByTag(submenu(QStringLiteral("kijunyoubig")), kihon.startWeekday + 30);
+    CheckMenuItemByTag(submenu(QStringLiteral("SyukeiTukiHen")), kihon.startMonth + 38);
+    CheckMenuItemByTag(submenu(QStringLiteral("neng0")), westernYears(m_settings.basicMemo) ? 113 : 114);
+    if (!m_settings.claimMode)
+        CheckMenuItemByTag(submenu(QStringLiteral("hyojikeisikig")), m_form + 20);
+}
+
+// ---- definitions and grids -----------------------------------------------------------
+
+void TMDatehyo2F::databaseteigiset()
+{
+    m_settings = m_queries.settings();
+    m_definitionName.clear();
+    if (m_settings.claimMode) {
+        // The definition row's grids stand in for windows 1 and 3 while the window is open.
+        TeigiDataSet(QStringLiteral("13"), QStringLiteral("key = ? AND s = ?"), QStringLiteral("memo2"),
+                     {kSettingsKey, kDefinitionRow});
+        m_definitionName = GetSectionValue(m_settings.definitionMemo, QStringLiteral("定義"), QStringLiteral("定義名"));
+        m_form = 3;
+        setPeriodAround(today());
+        m_insuranceCaption = QStringLiteral("全て");
+        m_insurance = -1;
+    }
+    rebuildDateMenus();
+    buildModeMenus();
+    checkMenus();
+}
+
+void TMDatehyo2F::GridSet(const QString &grids)
+{
+    for (int n = 1; n <= 2; ++n) {
+        if (!grids.contains(n == 1 ? u'1' : u'3'))
+            continue;
+        m_columns[n - 1] = n == 1 ? m_queries.patientColumns(TeigiGdat[1]) : m_queries.treatmentColumns(TeigiGdat[3]);
+        SpokenGrid *g = m_grids[n - 1];
+        g->setAccessibleName(TeigiGdat[n == 1 ? 1 : 3].windowTitle);
+        enlargeGrid(g);
+        paintColours(g);
+        g->setGridColumnCount(int(m_columns[n - 1].captions.size()));
+        g->setTitles(m_columns[n - 1].captions);
+        g->setColumnKinds(m_columns[n - 1].columnKinds());
+        clearGrid(n);
+        applyWidths(n);
+    }
+}
+
+void TMDatehyo2F::applyWidths(int n)
+{
+    const GridColumns &c = m_columns[n - 1];
+    const QStringList widths = GetColumnWidths(c.fieldListText(), QStringLiteral("MainF_") + QString::number(n == 1 ? 1 : 3),
+                                               kDefinitionKey, kihon.enlargementLevel)
+                                   .split(u',');
+    for (int column = 0; column < c.captions.size(); ++column) {
+        const int width = widths.value(column).toInt();
+        m_grids[n - 1]->setColumnWidth(column, width > 0 ? width : 60);
+    }
+}
+
+void TMDatehyo2F::clearGrid(int n)
+{
+    SpokenGrid *g = m_grids[n - 1];
+    g->clearContents();
+    g->setGridRowCount(2);
+    g->setRecordCount(0);
+    m_rows[n - 1].clear();
+}
+
+void TMDatehyo2F::GridDathyoji()
+{
+    if (m_settings.claimMode) {
+        m_lock = readMonthLock(m_settings.lockMemo, monthKey(DisplayPeriodFrom));
+        menuItem(QStringLiteral("hizukeg"))->setText(submissionItemCaption(m_lock.submissionDate));
+        CheckMenuItemByTag(submenu(QStringLiteral("rockg")), m_lock.locked ? 70 : 71);
+        m_claims = m_queries.claimCount(DisplayPeriodFrom, DisplayPeriodTo);
+    } else {
+        m_lock = {};
+        m_claims = 0;
+    }
+    m_toggledOn = 0;
+    fillPatients();
+}
+
+void TMDatehyo2F::showRows(int n)
+{
+    SpokenGrid *g = m_grids[n - 1];
+    const QList<DataTable2Row> &rows = m_rows[n - 1];
+    if (!rows.isEmpty())
+        g->setGridRowCount(int(rows.size()) + 1);
+    // Column 0 to the right, the fields by their 並び (1 left, 2 centre, else right).
+    QList<int> alignments{int(Qt::AlignRight | Qt::AlignVCenter)};
+    for (const mmc &field : m_columns[n - 1].columns)
+        alignments << int((field.alignment == 1       ? Qt::AlignLeft
+                           : field.alignment == 2 ? Qt::AlignHCenter
+                                                  : Qt::AlignRight)
+                          | Qt::AlignVCenter);
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows.at(r).cells.size(); ++c) {
+            g->setCell(c, r + 1, rows.at(r).cells.at(c));
+            g->gridModel()->setValue(r, c, Qt::TextAlignmentRole, alignments.value(c));
+        }
+    }
+    g->setRecordCount(int(rows.size()));
+    ApplyEnlargementToGrid(g);
+    g->setGridCursor(0, 1);
+}
+
+void TMDatehyo2F::fillPatients()
+{
+    {
+        QScopedValueRollback<bool> refresh(m_refreshing, true);
+        clearGrid(1);
+        m_rows[0] = m_queries.patients(m_columns[0], DisplayPeriodFrom, DisplayPeriodTo, m_insurance,
+                                       kihon.weekdayWithDates);
+        showRows(1);
+    }
+    if (!m_rows[0].isEmpty())
+        fillTreatments(1);
+    else
+        clearGrid(2);
+    m_grids[1]->setEnabled(!m_rows[0].isEmpty());
+    captionhyoji();
+}
+
+void TMDatehyo2F::fillTreatments(int grid1Row)
+{
+    QScopedValueRollback<bool> refresh(m_refreshing, true);
+    clearGrid(2);
+    const int kkid = m_rows[0].value(grid1Row - 1).id;
+    if (kkid > 0)
+        m_rows[1] = m_queries.treatments(m_columns[1], kkid, DisplayPeriodFrom, DisplayPeriodTo, m_settings.claimMode,
+                                         kihon.weekdayWithDates);
+    showRows(2);
+    m_toggledOn = 0;
+}
+
+QString TMDatehyo2F::nameOfCurrentPatient() const
+{
+    const int nameColumn = m_columns[0].nameColumn;
+    return nameColumn > 0 && !m_rows[0].isEmpty() ? m_grids[0]->cell(nameColumn, m_grids[0]->gridRow()) : QString();
+}
+
+int TMDatehyo2F::cursorId(int n) const
+{
+    return m_rows[n - 1].value(m_grids[n - 1]->gridRow() - 1).id;
+}
+
+void TMDatehyo2F::captionhyoji()
+{
+    const QString period = periodText(m_form, DisplayPeriodFrom, DisplayPeriodTo);
+    if (m_currentGrid == 1) {
+        Grid1CaptionParts parts;
+        parts.insuranceCaption = m_insuranceCaption;
+        parts.definitionName = m_definitionName;
+        parts.rows = rowCount(1);
+        parts.claims = m_claims;
+        parts.claimMode = m_settings.claimMode;
+        parts.locked = m_lock.locked;
+        parts.period = period;
+        setWindowTitle(grid1Caption(parts));
+    } else {
+        setWindowTitle(grid2Caption(TeigiGdat[3].windowTitle, nameOfCurrentPatient(), rowCount(2), period));
+    }
+    const bool claims = m_settings.claimMode && m_claims > 0;
+    for (const char *name : {"rockg", "seikyuitirang", "printg", "insatuset0g"})
+        menuItem(QString::fromLatin1(name))->setEnabled(claims && (m_currentGrid == 1 || qstrcmp(name, "rockg") != 0));
+    QAction *correct = menuItem(QStringLiteral("teiseig"));
+    const SpokenGrid *g2 = m_grids[1];
+    correct->setEnabled(!m_rows[0].isEmpty()
+                        && (m_currentGrid == 1 || (!m_rows[1].isEmpty() && g2->isMarked(g2->gridRow()))));
+    correct->setText(correctionCaption(m_currentGrid) + QStringLiteral("\tF3"));
+}
+
+void TMDatehyo2F::speakRow(const QString &prefix)
+{
+    SpokenGrid *g = m_grids[m_currentGrid - 1];
+    SpeakGridRow(prefix, g, g->gridColumn(), g->columnKinds(), g->recordCount(), g->gridRow());
+}
+
+void TMDatehyo2F::gridEnter(int n)
+{
+    StopSpeech();
+    m_currentGrid = n;
+    menuItem(QStringLiteral("hizukehen"))->setEnabled(n == 1);
+    menuItem(QStringLiteral("hyojikeisikig"))->setEnabled(n == 1 && !m_settings.claimMode);
+    if (m_settings.claimMode) {
+        menuItem(QStringLiteral("teigig0"))->setEnabled(n == 1);
+        menuItem(QStringLiteral("hokensyu0"))->setEnabled(n == 1);
+    }
+    captionhyoji();
+    speakRow(windowTitle());
+}
+
+bool TMDatehyo2F::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn
+        && spokenwindow::operatorMovedFocus(static_cast<QFocusEvent *>(event)->reason())) {
+        for (int n = 1; n <= 2; ++n)
+            if (watched == m_grids[n - 1])
+                gridEnter(n);
+    }
+    return SpokenDialog::eventFilter(watched, event);
+}
+
+void TMDatehyo2F::closeEvent(QCloseEvent *event)
+{
+    // Windows 1 and 3 get this computer's own definitions back.
+    if (m_settings.claimMode)
+        LoadOwnDefinitions();
+    SpokenDialog::closeEvent(event);
+}
+
+void TMDatehyo2F::setPeriodAround(int date)
+{
+    int from = 0;
+    int to = 0;
+    GetPeriodRange(m_form, date, kihon.startWeekday, to, from, kihon.startMonth);
+    if (from <= 0)
+        return;
+    DisplayPeriodFrom = from;
+    DisplayPeriodTo = to;
+}
+
+void TMDatehyo2F::saveSettings()
+{
+    SaveClientSettings(DBSeti.computerSettingName);
+}
+
+// ---- the claim flag ----------------------------------------------------------------------
+
+int TMDatehyo2F::syojyoColumn() const
+{
+    return int(m_columns[1].fieldList.indexOf(QStringLiteral("syojyo"))) + 1;
+}
+
+void TMDatehyo2F::toggleClaim()
+{
+    if (!m_settings.claimMode || m_currentGrid != 2 || m_rows[1].isEmpty())
+        return;
+    if (m_lock.locked) {
+        say(kLockedWords);
+        return;
+    }
+    SpokenGrid *g = m_grids[1];
+    const int row = g->gridRow();
+    if (row < 1 || row > m_rows[1].size())
+        return;
+    const bool claimed = !g->isMarked(row);
+    const QString syojyo = claimed ? m_queries.firstSyojyo(cursorId(1), DisplayPeriodFrom, DisplayPeriodTo) : QString();
+    // The grid shows the new state only once the database holds it.
+    if (!m_queries.setClaim(m_rows[1].at(row - 1).id, claimed, syojyo)) {
+        say(QStringLiteral("書き込めませんでした"));
+        return;
+    }
+    m_rows[1][row - 1].claimed = claimed;
+    g->setCell(0, row, GridSpeech::markedCell(g->cell(0, row), claimed));
+    const int column = syojyoColumn();
+    if (column > 0 && column < g->gridColumnCount())
+        g->setCell(column, row, syojyo);
+    m_toggledOn += claimed ? 1 : -1;
+    m_claims = m_queries.claimCount(DisplayPeriodFrom, DisplayPeriodTo);
+    captionhyoji();
+    menuItem(QStringLiteral("teiseig"))->setEnabled(m_toggledOn > 0 || g->isMarked(row));
+    say(SpokenCheckText(claimed));
+}
+
+// ---- commands -----------------------------------------------------------------------------
+
+void TMDatehyo2F::HenClick(QAction *item)
+{
+    if (!item)
+        return;
+    if (item->isCheckable())
+        item->setChecked(!item->isChecked());
+    HensyuCon(item->data().toInt(), item->text().section(u'\t', 0, 0));
+}
+
+void TMDatehyo2F::claimCommand(int tag, const QString &caption)
+{
+    Q_UNUSED(tag);
+    Q_UNUSED(caption);
+    StopSpeech();
+    kihon.printParameter.clear();
+    AppContext::instance().dialogs().message(kNoClaimYet, QStringLiteral("確認"));
+}
+
+void TMDatehyo2F::HensyuCon(int tag, const QString &caption)
+{
+    kihon.printParameter.clear();
+    StopSpeech();
+    QString announcement;
+    switch (tag) {
+    case 1:
+        correction();
+        return;
+    case 2:
+        basicInformation();
+        return;
+    case 3:
+        submissionDateInput();
+        return;
+    case 5:
+        openClaimList();
+        return;
+    case 10:
+        definitionSettings();
+        return;
+    case 11: case 12:
+        dateJump(tag, caption);
+        return;
+    case 13:
+        setPeriodAround(today());
+        GridDathyoji();
+        speakRow(windowTitle() + u' ' + caption);
+        return;
+    case 14: case 15: case 16: case 17:
+        StepDisplayPeriod(tag == 14 || tag == 16 ? 33 : 34, tag >= 16, m_form, kihon.startWeekday, kihon.startMonth,
+                          announcement);
+        GridDathyoji();
+        speakRow(windowTitle() + u' ' + announcement);
+        return;
+    case 18: case 19:
+        if (adjacentDate(tag))
+            speakRow(windowTitle() + u' ' + caption);
+        return;
+    case 21: case 22: case 23: case 24:
+        changeView(tag - 20, caption);
+        return;
+    case 26: case 27: case 28:
+        kihon.dateReading = tag - 25;
+        checkMenus();
+        saveSettings();
+        say(datatable::dateReadingAnnouncement(tag - 25));
+        return;
+    case 51: case 52: case 53: case 54: case 55: case 56: case 57: case 58:
+        KakuDaiHenkoCon(tag, announcement);
+        saveSettings();
+        say(announcement);
+        return;
+    case 61: case 62: case 63: case 64: case 65: case 66: case 67: case 68:
+        kihon.colourScheme = tag - 60;
+        SetSchemeColours();
+        for (SpokenGrid *g : m_grids)
+            PaintSchemeColours(g);
+        checkMenus();
+        saveSettings();
+        say(caption + QStringLiteral("に変更"));
+        return;
+    case 70: case 71:
+        setLock(tag == 70);
+        return;
+    case 99:
+        close();
+        return;
+    case 111: case 112:
+        kihon.blankCellReading = tag == 111;
+        checkMenus();
+        saveSettings();
+        say(datatable::blankReadingAnnouncement(kihon.blankCellReading));
+        return;
+    case 113: case 114:
+        setPrintYear(tag == 113);
+        return;
+    case 120:
+        claimCommand(tag, caption);
+        return;
+    default:
+        if (tag > 30 && tag <= 37) {
+            kihon.startWeekday = tag - 30;
+        } else if (tag > 38 && tag <= 50) {
+            kihon.startMonth = tag - 38;
+        } else {
+            return;
+        }
+        checkMenus();
+        saveSettings();
+        setPeriodAround(DisplayPeriodFrom);
+        GridDathyoji();
+        speakRow(windowTitle() + u' ' + caption);
+        return;
+    }
+}
+
+void TMDatehyo2F::KakuDaiHenkoCon(int tag, QString &announcement)
+{
+    kihon.enlargementLevel = tag - 50;
+    SetEnlargementLevel(kihon.enlargementLevel);
+    for (int n = 1; n <= 2; ++n) {
+        ApplyEnlargementToGrid(m_grids[n - 1]);
+        applyWidths(n);
+    }
+    checkMenus();
+    announcement = datatable::enlargementAnnouncement(kihon.enlargementLevel) + QStringLiteral("に変更");
+}
+
+void TMDatehyo2F::stepLevel(int step)
+{
+    QString announcement;
+    KakuDaiHenkoCon(50 + datatable::steppedLevel(kihon.enlargementLevel, step), announcement);
+    saveSettings();
+    say(announcement);
+}
+
+void TMDatehyo2F::changeView(int form, const QString &caption)
+{
+    if (form == m_form || m_settings.claimMode)
+        return;
+    m_form = form;
+    kihon.appointmentView = form;
+    saveSettings();
+    rebuildDateMenus();
+    checkMenus();
+    setPeriodAround(today());
+    GridDathyoji();
+    speakRow(windowTitle() + u' ' + caption + QStringLiteral("に変更"));
+}
+
+void TMDatehyo2F::dateJump(int tag, const QString &caption)
+{
+    InputParams request;
+    request.formCaption = caption;
+    request.labelCaption = caption;
+    request.type = tag == 11 ? QStringLiteral("数値") : QStringLiteral("日付");
+    request.max = 10000;
+    request.min = -10000;
+    request.keypress = QStringLiteral("0123456789-");
+    kihon.okFlag = false;
+    AD4->EtcFormOpen(QStringLiteral("インプット"), request.toText());
+    if (!kihon.okFlag)
+        return;
+    kihon.okFlag = false;
+    const QString answer = ToAsciiForms(ExchangeString);
+    const int date = tag == 11 ? YmdAddDays(DisplayPeriodFrom, StrToIntSafe(answer)) : StrToIntSafe(answer);
+    if (date <= 0)
+        return;
+    setPeriodAround(date);
+    GridDathyoji();
+    speakRow(windowTitle() + u' ' + caption);
+}
+
+bool TMDatehyo2F::adjacentDate(int tag)
+{
+    const int date = m_queries.adjacentDate(tag == 19, DisplayPeriodFrom, DisplayPeriodTo);
+    if (date <= 0) {
+        say(QStringLiteral("これより先はありません"));
+        return false;
+    }
+    setPeriodAround(date);
+    GridDathyoji();
+    return true;
+}
+
+void TMDatehyo2F::correction()
+{
+    if (!menuItem(QStringLiteral("teiseig"))->isEnabled() || m_rows[0].isEmpty())
+        return;
+    const bool patient = m_currentGrid == 1;
+    const int kkid = cursorId(1);
+    InputParams request;
+    request.formCaption = patient ? QStringLiteral("保険番号") : QStringLiteral("病名・症状");
+    request.labelCaption = request.formCaption;
+    request.type = QStringLiteral("文字");
+    request.ime = !patient;
+    request.text = patient ? m_queries.hoken(kkid) : m_queries.firstSyojyo(kkid, DisplayPeriodFrom, DisplayPeriodTo);
+    kihon.okFlag = false;
+    AD4->EtcFormOpen(QStringLiteral("インプット"), request.toText());
+    if (!kihon.okFlag)
+        return;
+    kihon.okFlag = false;
+    const QString answer = StripLineBreaks(ExchangeString);
+    if (patient) {
+        const bool written = m_queries.setHoken(kkid, answer);
+        const int column = int(m_columns[0].fieldList.indexOf(QStringLiteral("hoken"))) + 1;
+        if (written && column > 0 && column < m_grids[0]->gridColumnCount())
+            m_grids[0]->setCell(column, m_grids[0]->gridRow(), answer);
+    } else {
+        SpokenGrid *g = m_grids[1];
+        QList<int> ids;
+        const QList<int> marked = g->markedRows();
+        for (int row : marked)
+            ids << m_rows[1].value(row - 1).id;
+        m_queries.setSyojyo(ids, answer);
+        const int column = syojyoColumn();
+        if (column > 0 && column < g->gridColumnCount())
+            for (int row : marked)
+                g->setCell(column, row, answer);
+    }
+    speakRow(windowTitle());
+}
+
+void TMDatehyo2F::submissionDateInput()
+{
+    if (!m_settings.claimMode)
+        return;
+    InputParams request;
+    request.formCaption = QStringLiteral("日付");
+    request.labelCaption = request.formCaption;
+    request.type = QStringLiteral("日付");
+    request.text = FormatYmd(m_lock.submissionDate, QStringLiteral("/"));
+    kihon.okFlag = false;
+    AD4->EtcFormOpen(QStringLiteral("インプット"), request.toText());
+    if (!kihon.okFlag)
+        return;
+    kihon.okFlag = false;
+    MonthLock lock = m_lock;
+    lock.submissionDate = StrToIntSafe(ToAsciiForms(ExchangeString));
+    const QString memo = withMonthLock(m_settings.lockMemo, monthKey(DisplayPeriodFrom), lock);
+    m_queries.saveLockMemo(memo);
+    m_settings.lockMemo = memo;
+    m_lock = lock;
+    menuItem(QStringLiteral("hizukeg"))->setText(submissionItemCaption(m_lock.submissionDate));
+    speakRow(windowTitle());
+}
+
+void TMDatehyo2F::setLock(bool locked)
+{
+    if (!m_settings.claimMode)
+        return;
+    MonthLock lock = m_lock;
+    lock.locked = locked;
+    const QString memo = withMonthLock(m_settings.lockMemo, monthKey(DisplayPeriodFrom), lock);
+    m_queries.saveLockMemo(memo);
+    m_settings.lockMemo = memo;
+    m_lock = lock;
+    CheckMenuItemByTag(submenu(QStringLiteral("rockg")), locked ? 70 : 71);
+    captionhyoji();
+    say(windowTitle());
+}
+
+void TMDatehyo2F::setPrintYear(bool western)
+{
+    // Read again: the basic information may have changed since the opening.
+    const QString memo = withWesternYears(m_queries.settings().basicMemo, western);
+    m_queries.saveBasicMemo(memo);
+    m_settings.basicMemo = memo;
+    checkMenus();
+    say(western ? QStringLiteral("西暦年に設定") : QStringLiteral("元号年に設定"));
+}
+
+ClaimList TMDatehyo2F::claimList()
+{
+    ClaimList list;
+    list.caption = QStringLiteral("助成金請求一覧表");
+    list.columns = parseClaimColumns(GetSectionValue(m_settings.definitionMemo, QStringLiteral("定義"),
+                                                     QStringLiteral("一覧項目")));
+    list.patients = m_queries.claimPatients(DisplayPeriodFrom, DisplayPeriodTo);
+    ClaimTotal total;
+    total.from = DisplayPeriodFrom;
+    total.submissionDate = m_lock.submissionDate;
+    total.western = westernYears(m_settings.basicMemo);
+    total.fee = basicNumber(m_queries.settings().basicMemo, QStringLiteral("施術費"));
+    list.totalText = claimTotalText(total, claimTotalCount(list.patients));
+    return list;
+}
+
+void TMDatehyo2F::openClaimList()
+{
+    if (!m_settings.claimMode)
+        return;
+    if (m_queries.claimCount(DisplayPeriodFrom, DisplayPeriodTo) == 0) {
+        say(kNoChecks);
+        return;
+    }
+    kihon.printParameter = QStringLiteral("助成金請求一覧表");
+    FormDispatcher::showModalAndWait(new TMdatahyo2_itiranF(claimList()));
+    speakRow(windowTitle());
+}
+
+void TMDatehyo2F::basicInformation()
+{
+    if (!m_settings.claimMode)
+        return;
+    kihon.printParameter = QStringLiteral("基本情報");
+    const QList<BasicField> fields = parseBasicFields(
+        GetSectionValue(m_settings.definitionMemo, QStringLiteral("基本"), QStringLiteral("設定")));
+    const QString stored = m_queries.settings().basicMemo;
+    auto *form = new TMdatahyo2_kihonF(fields, stored);
+    QString section;
+    connect(form, &TMdatahyo2_kihonF::registered, this, [&section](const QString &text) { section = text; });
+    FormDispatcher::showModalAndWait(form);
+    if (!section.isEmpty()) {
+        const QString memo = withBasicSection(m_queries.settings().basicMemo, section);
+        m_queries.saveBasicMemo(memo);
+        m_settings.basicMemo = memo;
+    }
+    speakRow(windowTitle());
+}
+
+void TMDatehyo2F::definitionSettings()
+{
+    kihon.printParameter = QStringLiteral("データ表");
+    const int window = m_currentGrid == 1 ? 1 : 3;
+    kihon.okFlag = false;
+    AD4->EtcFormOpen(QStringLiteral("定義設定"), QString::number(window));
+    if (!kihon.okFlag)
+        return;
+    kihon.okFlag = false;
+    GridSet(QString::number(window));
+    GridDathyoji();
+    speakRow(windowTitle());
+}
+
+// ---- keys --------------------------------------------------------------------------------
+
+bool TMDatehyo2F::keyDown(QWidget *receiver, QKeyEvent *event)
+{
+    Q_UNUSED(receiver);
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const KeyDecision d = keyDecision(windowsVirtualKey(*event), gridModifier(event->modifiers()));
+    switch (d.action) {
+    case KeyAction::None:
+        return false;
+    case KeyAction::Close:
+        close();
+        return true;
+    case KeyAction::Help:
+        ShowTopicHelp(helpTopic());
+        speakRow(windowTitle());
+        return true;
+    case KeyAction::Claim:
+        if (m_settings.claimMode && m_currentGrid == 2)
+            toggleClaim();
+        return m_settings.claimMode;
+    case KeyAction::ViewCycle: {
+        if (m_settings.claimMode)
+            return true;
+        m_form = nextViewForm(m_form);
+        kihon.appointmentView = m_form;
+        saveSettings();
+        rebuildDateMenus();
+        checkMenus();
+        setPeriodAround(today());
+        GridDathyoji();
+        StopSpeech();
+        say(viewFormWord(m_form) + windowTitle());
+        return true;
+    }
+    case KeyAction::LevelDown:
+    case KeyAction::LevelUp:
+        stepLevel(d.action == KeyAction::LevelUp ? 1 : -1);
+        return true;
+    case KeyAction::TodayQuiet:
+        setPeriodAround(today());
+        GridDathyoji();
+        return true;
+    case KeyAction::AdjacentQuiet:
+        adjacentDate(d.tag);
+        return true;
+    case KeyAction::Command: {
+        QAction *item = d.item.isEmpty() ? nullptr : menuItem(d.item);
+        if (item && !(item->isEnabled() && item->isVisible())) {
+            say(spokenCaption(item->text().section(u'\t', 0, 0)) + menuwords::Disabled);
+            return true;
+        }
+        HensyuCon(d.tag);
+        return true;
+    }
+    }
+    return false;
+}
+
+void registerDataTable2Window()
+{
+    FormDispatcher::instance().registerForm(QStringLiteral("データ表2"), [] { return new TMDatehyo2F; });
+}
+
+} // namespace quenlar

@@ -1,0 +1,136 @@
+// Data table 2's texts without widgets: the monthly lock lines, the claim
+// list's total line and rows, the basic-information section and the keys.
+
+#include "records/datatable2/DataTable2.h"
+
+#include <QtTest>
+
+using namespace quenlar;
+using namespace quenlar::datatable2;
+
+class TestDataTable2 : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void monthLockLines()
+    {
+        const QString key = monthKey(20240301);
+        // Never locked: open, no date.
+        const MonthLock none = readMonthLock(QString(), key);
+        QVERIFY(!none.locked);
+        QCOMPARE(none.submissionDate, 0);
+        // Locking without a date writes "1,0"; another month keeps its line.
+        QString memo = withMonthLock(QStringLiteral("[ロック]\r\n2024年 2月=0,20240310\r\n[END]\r\n"), key, {true, 0});
+        QCOMPARE(lockLine(memo, key), QStringLiteral("1,0"));
+        QCOMPARE(readMonthLock(memo, monthKey(20240201)).submissionDate, 20240310);
+        memo = withMonthLock(memo, key, {true, 20240405});
+        const MonthLock read = readMonthLock(memo, key);
+        QVERIFY(read.locked);
+        QCOMPARE(read.submissionDate, 20240405);
+    }
+
+    void claimTotalLine_data()
+    {
+        QTest::addColumn<int>("submission");
+        QTest::addColumn<bool>("western");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("western, no date") << 0 << true
+                                          << QStringLiteral("年月=2024年 3月 提出日=なし 総回数=3回×施術費=1000円=請求金額=3000円");
+        QTest::newRow("western, dated") << 20240410 << true
+                                        << QStringLiteral("年月=2024年 3月 提出日=2024年 4月10日 総回数=3回×施術費=1000円=請求金額=3000円");
+        QTest::newRow("era, no date") << 0 << false << QStringLiteral("提出日=なし 総回数=3回");
+    }
+    void claimTotalLine()
+    {
+        QFETCH(int, submission);
+        QFETCH(bool, western);
+        QFETCH(QString, expected);
+        // Two patients: days 3 and 17, and day 5; fee 1000.
+        const QList<ClaimPatient> patients = {{1, {}, QStringLiteral("a"), {}, {20240303, 20240317}},
+                                              {2, {}, QStringLiteral("b"), {}, {20240305}}};
+        QCOMPARE(claimTotalCount(patients), 3);
+        const QString text = claimTotalText({20240301, submission, western, 1000}, claimTotalCount(patients));
+        if (western)
+            QCOMPARE(text, expected);
+        else
+            QVERIFY2(text.contains(expected) && text.startsWith(QStringLiteral("年月=令和")), qPrintable(text));
+    }
+
+    void claimRowsStayInTheirColumns()
+    {
+        ClaimList list;
+        list.columns = parseClaimColumns(QStringLiteral("保険;hoken;80,氏名;namae;100,症状;syojyo;100,回数;kaisuu;40,日1;hi1;30"));
+        list.patients = {{7, QStringLiteral("1,2"), QStringLiteral("合計"), QString(), {20240301, 20240302}}};
+        list.totalText = QStringLiteral("x");
+        QCOMPARE(list.columnCount(), 6);
+        QCOMPARE(list.rowCount(), 2);
+        QVERIFY(!list.isTotalRow(1));
+        QVERIFY(list.isTotalRow(2));
+        QCOMPARE(list.rowCells(1), (QStringList{"1", "1,2", "合計", "", "2", "1"}));
+        QCOMPARE(claimRowText(list, QStringLiteral("一覧"), 1, 0),
+                 QStringLiteral("一覧 1 保険 1,2 氏名 合計 症状  回数 2 日1 1日"));
+        QCOMPARE(claimRowText(list, QString(), 2, 3), QStringLiteral(" 合計 x"));
+        // No columns at all: only the number.
+        ClaimList bare;
+        bare.patients = list.patients;
+        QCOMPARE(bare.rowCells(1), QStringList{QStringLiteral("1")});
+    }
+
+    void basicSectionReplacesOnlyItself()
+    {
+        const QList<BasicField> fields = parseBasicFields(QStringLiteral("住所;300;on;,施術費;80;off;num,;1;;"));
+        QCOMPARE(fields.size(), 2);
+        QVERIFY(fields.at(0).imeOn && !fields.at(0).numeric);
+        QVERIFY(!fields.at(1).imeOn && fields.at(1).numeric);
+        const QString stored = QStringLiteral("[基本]\r\n住所=旧\r\n施術費=900\r\n[END]\r\n[設定]\r\n年設定=1\r\n[END]\r\n");
+        const QString section = basicSectionText(fields, {QStringLiteral("東京\r\n都"), QStringLiteral("1200")});
+        QCOMPARE(section, QStringLiteral("[基本]\r\n住所=東京  都\r\n施術費=1200"));
+        const QString memo = withBasicSection(stored, section);
+        QVERIFY(westernYears(memo));
+        QCOMPARE(basicNumber(memo, QStringLiteral("施術費")), 1200);
+        QVERIFY(!memo.contains(QStringLiteral("旧")));
+        QVERIFY(!westernYears(withWesternYears(memo, false)));
+        QCOMPARE(basicNumber(withWesternYears(memo, false), QStringLiteral("施術費")), 1200);
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<int>("tag");
+        QTest::newRow("Space") << 32 << 0 << int(KeyAction::Claim) << 0;
+        QTest::newRow("Enter") << 13 << 0 << int(KeyAction::Command) << 1;
+        QTest::newRow("Ctrl+Enter") << 13 << 2 << int(KeyAction::None) << 0;
+        QTest::newRow("PageUp") << 33 << 0 << int(KeyAction::Command) << 14;
+        QTest::newRow("Ctrl+PageDown") << 34 << 2 << int(KeyAction::Command) << 17;
+        QTest::newRow("Alt+PageUp") << 33 << 4 << int(KeyAction::LevelDown) << 0;
+        QTest::newRow("Ctrl+Down") << 40 << 2 << int(KeyAction::AdjacentQuiet) << 19;
+        QTest::newRow("Down") << 40 << 0 << int(KeyAction::None) << 0;
+        QTest::newRow("Ctrl+Shift+Home") << 36 << 3 << int(KeyAction::TodayQuiet) << 13;
+        QTest::newRow("Ctrl+F1") << 112 << 2 << int(KeyAction::ViewCycle) << 0;
+    }
+    void keys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, action);
+        QFETCH(int, tag);
+        const KeyDecision d = keyDecision(key, modifiers);
+        QCOMPARE(int(d.action), action);
+        QCOMPARE(d.tag, tag);
+    }
+
+private:
+    static QString lockLine(const QString &memo, const QString &key)
+    {
+        for (const QString &line : memo.split(QStringLiteral("\r\n")))
+            if (line.startsWith(key + u'='))
+                return line.mid(key.size() + 1);
+        return QString();
+    }
+};
+
+QTEST_MAIN(TestDataTable2)
+#include "tst_data_table2.moc"

@@ -1,0 +1,396 @@
+// Data table 2 offscreen on both engines over a small claim month (March
+// 2024): the claim mode's grids and counts, Space marking a claim, the lock
+// refusing changes, a write that fails leaving the cell as it was, a "'" in
+// hoken and syojyo, the dates with data around the period, the insurance
+// filter, the plain mode, and the claim list and basic-information windows.
+
+#include "support/DataTablePractice.h"
+#include "support/StandInWindows.h"
+#include "support/WindowFixture.h"
+
+#include "core/data/FieldDefinitions.h"
+#include "core/dialogs/FormDispatcher.h"
+#include "core/widgets/RuntimeControls.h"
+#include "core/widgets/SpokenGrid.h"
+#include "records/datatable2/ClaimListWindow.h"
+#include "records/datatable2/DataTable2Window.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace quenlar;
+using namespace quenlar::test;
+
+namespace {
+
+const QString kFields = QStringLiteral(
+    "[1]\r\nnamae1=規定=氏名,表示=1,co=E\r\nhoken=規定=保険,表示=1,co=E\r\nbogus=規定=x,表示=1,co=E\r\n[END]\r\n"
+    "[3]\r\ntimeline=規定=施術日,表示=1,co=E\r\nsyojyo=規定=症状,表示=1,co=E\r\n[END]\r\n"
+    "[formtitol]\r\n1=患者\r\n2=主訴\r\n3=施術\r\n[END]\r\n");
+const QString kDefinition = QStringLiteral(
+    "[定義]\r\n種別=A\r\n省略名=助成\r\n定義名=市助成\r\n"
+    "一覧項目=保険;hoken;80,氏名;namae;100,症状;syojyo;100,回数;kaisuu;40,日1;hi1;30,日2;hi2;30\r\n[END]\r\n"
+    "[基本]\r\n設定=施術費;80;off;num\r\n[END]\r\n");
+
+// Patients: 1 ヤマダ (国保, treatments 3 and 17 March, the second with
+// syojyo 腰痛), 2 アオキ (社保, 5 March already claimed), 3 タナカ (only
+// 10 February, and one undated treatment).
+void fillClaimMonth(DbSession &s, bool claimMode = true)
+{
+    auto etc = [&](int id, const char *str) {
+        s.exec(QStringLiteral("INSERT INTO etc_t (fi, id, str, furi, key, chk, sortno) VALUES ('slistn6', ?, ?, '', '', ?, ?)"),
+               {id, QString::fromUtf8(str), true, id});
+    };
+    etc(1, "国保");
+    etc(2, "社保");
+    auto patient = [&](const char *furi, const char *name, const char *hoken, int insurance) {
+        s.exec(QStringLiteral("INSERT INTO user_t (furigana1, namae1, hoken, slistn6) VALUES (?, ?, ?, ?)"),
+               {QString::fromUtf8(furi), QString::fromUtf8(name), QString::fromUtf8(hoken), insurance});
+    };
+    patient("ヤマダ", "山田花子", "H-1", 1);
+    patient("アオキ", "青木三郎", "S-2", 2);
+    patient("タナカ", "田中一郎", "", 1);
+    auto treatment = [&](int kkid, int date, const char *syojyo, bool claimed) {
+        s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, syojyo, seikyuchk) VALUES (?, ?, ?, ?)"),
+               {kkid, date, QString::fromUtf8(syojyo), claimed});
+    };
+    treatment(1, 20240303, "", false);
+    treatment(1, 20240317, "腰痛", false);
+    treatment(2, 20240305, "肩", true);
+    treatment(3, 20240210, "", false);
+    treatment(3, 0, "", false);
+    if (claimMode)
+        s.exec(QStringLiteral("INSERT INTO set_t (key, s, memo2, memo3) VALUES ('データ表2', '定義', ?, ?)"),
+               {kFields, kDefinition});
+    s.exec(QStringLiteral("INSERT INTO set_t (key, s, memo2, memo3) VALUES ('データ表2', '基本情報', ?, '')"),
+           {QStringLiteral("[基本]\r\n施術費=1000\r\n[END]\r\n[設定]\r\n年設定=1\r\n[END]\r\n")});
+    LoadEtcLists();
+}
+
+ModuleOptions options()
+{
+    return ModuleOptions().lastingTablesOnly().withFreshCaches();
+}
+
+void prepare(ConnectedModule &m, bool claimMode = true)
+{
+    prepareDataTableWindow(m, QStringLiteral("PC1"), false);
+    kihon.today = 20240315;
+    kihon.appointmentView = 1;
+    fillClaimMonth(m.db.session(), claimMode);
+}
+
+QVariant treatmentValue(ConnectedModule &m, int kkid, int date, const char *column)
+{
+    return m.db.session().scalar(QStringLiteral("SELECT ") + QString::fromLatin1(column)
+                                     + QStringLiteral(" FROM sejyutu_t WHERE kkid = ? AND timeline = ?"),
+                                 {kkid, date});
+}
+
+bool claimed(ConnectedModule &m, int kkid, int date)
+{
+    const QString v = treatmentValue(m, kkid, date, "seikyuchk").toString().toLower();
+    return v == u"true" || v == u"1" || v == u"t";
+}
+
+void enterGrid2(TMDatehyo2F &w, int grid1Row)
+{
+    w.grid(1)->setGridCursor(0, grid1Row);
+    // Back from a dialog the window may wait to be active again.
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.grid(2)->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+}
+
+// Answers the input dialog with a text.
+void answerInput(StandIn &standIn, const QString &answer)
+{
+    standIn.act = [answer] {
+        ExchangeString = answer;
+        kihon.okFlag = true;
+    };
+    FormDispatcher::instance().registerForm(QStringLiteral("インプット"), [&standIn] { return new StandInForm(&standIn); });
+}
+
+} // namespace
+
+class TestDataTable2Window : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> m_fixture;
+
+private Q_SLOTS:
+    void init() { m_fixture = std::make_unique<WindowFixture>(QDate(2024, 3, 15)); }
+    void cleanup()
+    {
+        FormDispatcher::instance().registerForm(QStringLiteral("インプット"), {});
+        m_fixture.reset();
+    }
+
+    void claimModeShowsTheMonthAndMarksClaims_data() { addEngineRows(); }
+    void claimModeShowsTheMonthAndMarksClaims()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        auto w = openWindow<TMDatehyo2F>();
+        QVERIFY(w);
+        QVERIFY(w->claimMode());
+        QCOMPARE(DisplayPeriodFrom, 20240301);
+        QCOMPARE(DisplayPeriodTo, 20240331);
+        // Only the month's patients, by reading; the unknown field is left out.
+        QCOMPARE(w->rowCount(1), 2);
+        QCOMPARE(w->grid(1)->gridColumnCount(), 3);
+        QCOMPARE(w->grid(1)->cell(1, 1), QStringLiteral("青木三郎"));
+        QCOMPARE(w->grid(1)->cell(2, 2), QStringLiteral("H-1"));
+        QCOMPARE(w->grid(2)->cell(0, 1), QStringLiteral("1C"));
+        QCOMPARE(w->windowTitle(),
+                 QStringLiteral("データ表 <保険種=全て>(市助成) 2件 (ﾁｪｯｸ 1件) ロック=解除 月間 2024年 3月度"));
+        QVERIFY(w->menuItem(QStringLiteral("rockg"))->isVisible());
+        QVERIFY(!w->menuItem(QStringLiteral("hizukehen"))->isVisible());
+        QCOMPARE(w->menuItem(QStringLiteral("helpg"))->text(), QStringLiteral("市助成説明"));
+        QCOMPARE(w->submenu(QStringLiteral("printg"))->actions().size(), 1);
+
+        // Marking copies the patient's first syojyo of the month; unmarking empties it.
+        enterGrid2(*w, 2);
+        QCOMPARE(w->currentGrid(), 2);
+        QCOMPARE(w->rowCount(2), 2);
+        m_fixture->said();
+        QTest::keyClick(w->grid(2), Qt::Key_Space);
+        QCOMPARE(w->grid(2)->cell(0, 1), QStringLiteral("1C"));
+        QCOMPARE(w->grid(2)->cell(2, 1), QStringLiteral("腰痛"));
+        QVERIFY(claimed(m, 1, 20240303));
+        QCOMPARE(treatmentValue(m, 1, 20240303, "syojyo").toString(), QStringLiteral("腰痛"));
+        // The count covers every claimed treatment of the month.
+        QCOMPARE(w->claimsCount(), 2);
+        QVERIFY(w->menuItem(QStringLiteral("teiseig"))->isEnabled());
+        QTest::keyClick(w->grid(2), Qt::Key_Space);
+        QCOMPARE(w->grid(2)->cell(0, 1), QStringLiteral("1"));
+        QVERIFY(!claimed(m, 1, 20240303));
+        QCOMPARE(treatmentValue(m, 1, 20240303, "syojyo").toString(), QString());
+        QCOMPARE(w->claimsCount(), 1);
+
+        // The claim list of the month.
+        const datatable2::ClaimList list = w->claimList();
+        QCOMPARE(list.patients.size(), 1);
+        QVERIFY2(list.totalText.contains(QStringLiteral("総回数=1回×施術費=1000円=請求金額=1000円")),
+                 qPrintable(list.totalText));
+    }
+
+    void lockRefusesChangesAndAWriteThatFailsKeepsTheCell_data() { addEngineRows(); }
+    void lockRefusesChangesAndAWriteThatFailsKeepsTheCell()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        {
+            auto w = openWindow<TMDatehyo2F>();
+            QVERIFY(w);
+            w->HensyuCon(70);
+            QVERIFY(w->locked());
+            QVERIFY(w->windowTitle().contains(QStringLiteral("ロック=固定")));
+            QCOMPARE(m.db.session()
+                         .scalar(QStringLiteral("SELECT memo3 FROM set_t WHERE key = 'データ表2' AND s = '基本情報'"))
+                         .toString(),
+                     QStringLiteral("[ロック]\r\n2024年 3月=1,0\r\n[END]\r\n"));
+            enterGrid2(*w, 2);
+            m_fixture->said();
+            QTest::keyClick(w->grid(2), Qt::Key_Space);
+            QVERIFY(m_fixture->said().join(u'|').contains(QStringLiteral("ロックがかかっています。")));
+            QCOMPARE(w->grid(2)->cell(0, 1), QStringLiteral("1"));
+            QVERIFY(!claimed(m, 1, 20240303));
+        }
+        // The lock is read back for the month; opening it lets the mark through,
+        // unless the treatment is gone meanwhile.
+        auto w = openWindow<TMDatehyo2F>();
+        QVERIFY(w->locked());
+        w->HensyuCon(71);
+        QVERIFY(!w->locked());
+        enterGrid2(*w, 2);
+        m.db.session().exec(QStringLiteral("DELETE FROM sejyutu_t WHERE kkid = 1 AND timeline = 20240303"));
+        QTest::keyClick(w->grid(2), Qt::Key_Space);
+        QCOMPARE(w->grid(2)->cell(0, 1), QStringLiteral("1"));
+        QCOMPARE(w->claimsCount(), 1);
+        QVERIFY(!w->grid(2)->isMarked(1));
+    }
+
+    void quotesInHokenAndSyojyoAreStoredAsTyped_data() { addEngineRows(); }
+    void quotesInHokenAndSyojyoAreStoredAsTyped()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        StandIn input;
+        answerInput(input, QStringLiteral("O'Brien 1"));
+        auto w = openWindow<TMDatehyo2F>();
+        QVERIFY(w);
+        w->grid(1)->setGridCursor(0, 2);
+        w->HensyuCon(1);
+        QVERIFY(input.texts.value(0).contains(QStringLiteral("H-1")));
+        QCOMPARE(m.db.session().scalar(QStringLiteral("SELECT hoken FROM user_t WHERE kkid = 1")).toString(),
+                 QStringLiteral("O'Brien 1"));
+        QCOMPARE(w->grid(1)->cell(2, 2), QStringLiteral("O'Brien 1"));
+
+        // On grid 2 the answer goes to every marked treatment.
+        answerInput(input, QStringLiteral("腰'痛"));
+        enterGrid2(*w, 2);
+        QTest::keyClick(w->grid(2), Qt::Key_Space);
+        w->grid(2)->setGridCursor(0, 2);
+        QTest::keyClick(w->grid(2), Qt::Key_Space);
+        w->HensyuCon(1);
+        QCOMPARE(treatmentValue(m, 1, 20240303, "syojyo").toString(), QStringLiteral("腰'痛"));
+        QCOMPARE(treatmentValue(m, 1, 20240317, "syojyo").toString(), QStringLiteral("腰'痛"));
+        QCOMPARE(w->grid(2)->cell(2, 1), QStringLiteral("腰'痛"));
+    }
+
+    void datesWithDataAroundThePeriod_data() { addEngineRows(); }
+    void datesWithDataAroundThePeriod()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        auto w = openWindow<TMDatehyo2F>();
+        QVERIFY(w);
+        w->HensyuCon(18);
+        QCOMPARE(DisplayPeriodFrom, 20240201);
+        QCOMPARE(w->rowCount(1), 1);
+        // Nothing before February (the undated treatment does not count): the period stays.
+        m_fixture->said();
+        w->HensyuCon(18);
+        QVERIFY(m_fixture->said().join(u'|').contains(QStringLiteral("これより先はありません")));
+        QCOMPARE(DisplayPeriodFrom, 20240201);
+        w->HensyuCon(19);
+        QCOMPARE(DisplayPeriodFrom, 20240301);
+        w->HensyuCon(19);
+        QCOMPARE(DisplayPeriodFrom, 20240301);
+        // A month without treatments: both grids empty, grid 2 disabled, no correction.
+        w->HensyuCon(15);
+        QCOMPARE(DisplayPeriodFrom, 20240401);
+        QCOMPARE(w->rowCount(1), 0);
+        QVERIFY(!w->grid(2)->isEnabled());
+        QVERIFY(!w->menuItem(QStringLiteral("teiseig"))->isEnabled());
+    }
+
+    void insuranceFilterKeepsItsPatients_data() { addEngineRows(); }
+    void insuranceFilterKeepsItsPatients()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        auto w = openWindow<TMDatehyo2F>();
+        QVERIFY(w);
+        QMenu *menu = w->submenu(QStringLiteral("hokensyu0"));
+        QCOMPARE(menu->actions().size(), 3);
+        menu->actions().at(1)->trigger();
+        QCOMPARE(w->insuranceFilter(), 1);
+        QCOMPARE(w->rowCount(1), 1);
+        QCOMPARE(w->grid(1)->cell(1, 1), QStringLiteral("山田花子"));
+        QVERIFY(w->windowTitle().startsWith(QStringLiteral("データ表 <保険種=国保>")));
+        menu->actions().at(0)->trigger();
+        QCOMPARE(w->rowCount(1), 2);
+    }
+
+    void plainModeIsAPeriodView_data() { addEngineRows(); }
+    void plainModeIsAPeriodView()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m, false);
+        setDataTableDefinitions();
+        auto w = openWindow<TMDatehyo2F>();
+        QVERIFY(w);
+        QVERIFY(!w->claimMode());
+        QCOMPARE(w->displayForm(), 1);
+        QCOMPARE(DisplayPeriodFrom, 20240315);
+        QCOMPARE(w->rowCount(1), 0);
+        QVERIFY(w->menuItem(QStringLiteral("hizukehen"))->isVisible());
+        QVERIFY(!w->menuItem(QStringLiteral("rockg"))->isVisible());
+        QVERIFY(!w->menuItem(QStringLiteral("teigig0"))->isVisible());
+        w->HensyuCon(23, QStringLiteral("月間表示(&M)"));
+        QCOMPARE(w->displayForm(), 3);
+        QCOMPARE(kihon.appointmentView, 3);
+        QCOMPARE(w->rowCount(1), 2);
+        QVERIFY(w->windowTitle().endsWith(QStringLiteral("件 (ﾁｪｯｸ 0件) 月間 2024年 3月度")));
+        enterGrid2(*w, 1);
+        QTest::keyClick(w->grid(2), Qt::Key_Space);
+        // Space marks nothing outside the claim mode, and no "C" is shown.
+        QCOMPARE(w->grid(2)->cell(0, 1), QStringLiteral("1"));
+        QVERIFY(claimed(m, 2, 20240305));
+    }
+
+    void claimListKeepsEachNameInItsCell_data() { addEngineRows(); }
+    void claimListKeepsEachNameInItsCell()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        datatable2::ClaimList list;
+        list.columns = datatable2::parseClaimColumns(
+            QStringLiteral("保険;hoken;80,氏名;namae;100,症状;syojyo;100,回数;kaisuu;40,日1;hi1;30,日2;hi2;30"));
+        list.patients = {{1, QStringLiteral("H,1"), QStringLiteral("合計太郎"), QStringLiteral("腰, 肩"), {20240303, 20240317, 20240320}},
+                         {2, QStringLiteral("S-2"), QStringLiteral("青木"), QString(), {20240305}}};
+        list.totalText = QStringLiteral("年月=2024年3月 総回数=4回");
+        kihon.printParameter = QStringLiteral("助成金請求一覧表");
+        auto w = std::make_unique<TMdatahyo2_itiranF>(list);
+        QVERIFY(showActive(w.get()));
+        SpokenGrid *g = w->grid();
+        QCOMPARE(g->gridRowCount(), 4);
+        QCOMPARE(g->cell(0, 1), QStringLiteral("1"));
+        QCOMPARE(g->cell(1, 1), QStringLiteral("H,1"));
+        QCOMPARE(g->cell(2, 1), QStringLiteral("合計太郎"));
+        QCOMPARE(g->cell(3, 1), QStringLiteral("腰, 肩"));
+        QCOMPARE(g->cell(4, 1), QStringLiteral("3"));
+        // Three days, two day columns: the third stays out.
+        QCOMPARE(g->cell(6, 1), QStringLiteral("17"));
+        QCOMPARE(g->cell(0, 3), QStringLiteral("合計"));
+        QCOMPARE(g->cell(1, 3), list.totalText);
+        QVERIFY(m_fixture->said().join(u'|').contains(QStringLiteral("助成金請求一覧表 1 保険 H,1 氏名 合計太郎")));
+        QTest::keyClick(g, Qt::Key_Down);
+        QTest::keyClick(g, Qt::Key_Down);
+        QCOMPARE(g->gridRow(), 3);
+        QVERIFY(m_fixture->said().join(u'|').contains(QStringLiteral(" 合計 年月=2024年3月 総回数=4回")));
+        QTest::keyClick(g, Qt::Key_Down);
+        QVERIFY(m_fixture->said().join(u'|').startsWith(QStringLiteral("ｼﾀﾊｼ")));
+        QTest::keyClick(g, Qt::Key_Up);
+        QTest::keyClick(g, Qt::Key_End);
+        QCOMPARE(m_fixture->said().last(), QStringLiteral("ﾐｷﾞﾊｼ 日1 5日"));
+    }
+
+    void basicInformationAsksBeforeDroppingChanges_data() { addEngineRows(); }
+    void basicInformationAsksBeforeDroppingChanges()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        const auto fields = datatable2::parseBasicFields(QStringLiteral("住所;300;on;,施術費;80;off;num"));
+        auto w = std::make_unique<TMdatahyo2_kihonF>(fields, QStringLiteral("[基本]\r\n施術費=1000\r\n[END]\r\n"));
+        QVERIFY(showActive(w.get()));
+        QCOMPARE(w->edits().size(), 2);
+        QCOMPARE(w->edits().at(0)->text(), QString());
+        QCOMPARE(w->edits().at(1)->text(), QStringLiteral("1000"));
+        QVERIFY(!w->registerButton()->isEnabled());
+        w->edits().at(1)->setFocus();
+        QTest::keyClicks(w->edits().at(1), QStringLiteral("a5"));
+        QCOMPARE(w->edits().at(1)->text(), QStringLiteral("10005"));
+        QVERIFY(w->registerButton()->isEnabled());
+        // No: the form stays with the typed values.
+        m_fixture->dialogs->answers.enqueue(DialogAnswer::No);
+        w->close();
+        QVERIFY(w->isVisible());
+        QCOMPARE(m_fixture->dialogs->shown.last().text, QStringLiteral("変更を破棄しますか"));
+        QCOMPARE(w->edits().at(1)->text(), QStringLiteral("10005"));
+        QString section;
+        connect(w.get(), &TMdatahyo2_kihonF::registered, this, [&section](const QString &text) { section = text; });
+        w->registerValues();
+        QCOMPARE(section, QStringLiteral("[基本]\r\n住所=\r\n施術費=10005"));
+        QVERIFY(!w->isVisible());
+    }
+};
+
+QTEST_MAIN(TestDataTable2Window)
+#include "tst_data_table2_window_db.moc"
