@@ -114,20 +114,9 @@ TMainF::TMainF(QWidget *parent)
     buildMenus();
     layout->setMenuBar(m_menuBar);
     for (int n = 1; n <= 3; ++n) {
-        auto *g = new SpokenGrid(this);
-        g->setObjectName(QStringLiteral("Grid") + QString::number(n));
-        g->setProperty("tag", n);
+        SpokenGrid *g = NewTableGrid(this, n);
         g->setAccessibleName(TeigiGdat[n].windowTitle.isEmpty() ? g->objectName() : TeigiGdat[n].windowTitle);
-        g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        g->setSelectionBehavior(QAbstractItemView::SelectRows);
-        g->setSelectionMode(QAbstractItemView::SingleSelection);
-        g->setTabKeyNavigation(false);
-        // Typed keys arrive as keys, never through the input method.
-        g->setAttribute(Qt::WA_InputMethodEnabled, false);
-        g->verticalHeader()->hide();
-        g->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
         g->setItemDelegate(new DataTableDelegate(g, &m_columns[n - 1]));
-        g->installEventFilter(this);
         layout->addWidget(g, n == 1 ? 1 : 0);
         m_grids[n - 1] = g;
         connect(g, &SpokenGrid::currentCellChanged, this,
@@ -553,6 +542,23 @@ void TMainF::noticeRead(const QString &notice)
         AD4->Voice(text);
     afterRefillMenus();
     markMenus();
+}
+
+SpokenGrid *NewTableGrid(QWidget *owner, int n)
+{
+    auto *g = new SpokenGrid(owner);
+    g->setObjectName(QStringLiteral("Grid") + QString::number(n));
+    g->setProperty("tag", n);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setTabKeyNavigation(false);
+    // Typed keys arrive as keys, never through the input method.
+    g->setAttribute(Qt::WA_InputMethodEnabled, false);
+    g->verticalHeader()->hide();
+    g->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    g->installEventFilter(owner);
+    return g;
 }
 
 void registerDataTableWindow()

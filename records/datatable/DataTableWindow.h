@@ -152,6 +152,11 @@ private:
 QMenuBar *BuildTableMenuBar(QWidget *owner, const QList<datatable::MenuTableItem> &table,
                             const std::function<void(QAction *)> &onItem);
 
+// Grid n of a table window (データ表, データ表2): read-only, a row at a
+// time, its keys filtered by owner and typed keys never through the input
+// method; Tab leaves it.
+SpokenGrid *NewTableGrid(QWidget *owner, int n);
+
 // Registers the data table with the dispatcher.
 void registerDataTableWindow();
 

@@ -2,6 +2,7 @@
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
+#include "core/data/FormRequests.h"
 #include "core/data/SettingsRows.h"
 #include "core/helpers/Dates.h"
 #include "core/helpers/ParamText.h"
@@ -156,7 +157,7 @@ ClaimFormJob ClaimForms::prepare(const QString &shortName, int monthYmd, bool de
         job.message = kNoLayoutMessage;
         return job;
     }
-    job.printParameter = kForm + u',' + QString::number(form->first) + u',' + shortName;
+    job.printParameter = PrintJobParameter{kForm, int(form->first), shortName}.toText();
     job.windowSettings = rows.textOf(claimtext::SettingsKey, claimtext::DefinitionRow, QStringLiteral("memo3"));
     PrintParameter parameter;
     parameter.kind = kForm;

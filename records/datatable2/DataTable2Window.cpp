@@ -2,6 +2,8 @@
 // flags and the commands of its menu.
 
 #include "records/datatable2/DataTable2Window.h"
+#include "records/datatable2/ClaimDefinitions.h"
+#include "records/datatable2/ClaimForms.h"
 #include "records/datatable2/ClaimListWindow.h"
 #include "records/datatable/DataTableWindow.h"
 
@@ -43,7 +45,6 @@ using datatable::MenuTableItem;
 namespace {
 
 const QString kDefinitionKey = QStringLiteral("定義設定");
-const QString kNoClaimYet = QStringLiteral("請求定義の処理はまだありません。");
 const QString kLockedWords = QStringLiteral("ロックがかかっています。");
 const QString kNoChecks = QStringLiteral("チェックが１件もありません。");
 
@@ -71,17 +72,7 @@ TMDatehyo2F::TMDatehyo2F(QWidget *parent)
     buildMenus();
     layout->setMenuBar(m_menuBar);
     for (int n = 1; n <= 2; ++n) {
-        auto *g = new SpokenGrid(this);
-        g->setObjectName(QStringLiteral("Grid") + QString::number(n));
-        g->setProperty("tag", n);
-        g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        g->setSelectionBehavior(QAbstractItemView::SelectRows);
-        g->setSelectionMode(QAbstractItemView::SingleSelection);
-        g->setTabKeyNavigation(false);
-        g->setAttribute(Qt::WA_InputMethodEnabled, false);
-        g->verticalHeader()->hide();
-        g->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-        g->installEventFilter(this);
+        SpokenGrid *g = NewTableGrid(this, n);
         layout->addWidget(g, 1);
         m_grids[n - 1] = g;
         connect(g, &SpokenGrid::currentCellChanged, this, [this, n](int row, int, int previousRow, int) {
@@ -147,9 +138,10 @@ void TMDatehyo2F::buildModeMenus()
         : QStringList();
     addItems(submenu(QStringLiteral("printg")), QStringLiteral("pa_"), 6, shorts);
     addItems(submenu(QStringLiteral("insatuset0g")), QStringLiteral("ps_"), 7, shorts);
-    // Loading and deleting definitions: in claim mode the one item 削除.
+    // Loading and deleting definitions: in claim mode the one item 削除,
+    // else the definitions the practice may load.
     addItems(submenu(QStringLiteral("teigig0")), QStringLiteral("td_"), 8,
-             m_settings.claimMode ? QStringList{QStringLiteral("削除")} : QStringList());
+             m_settings.claimMode ? QStringList{claimtext::DeleteItem} : ClaimDefinitions::definitionNames());
     menuItem(QStringLiteral("helpg"))->setText(m_definitionName + QStringLiteral("説明"));
     const ModeVisibility v = modeVisibility(m_settings.claimMode);
     for (const QString &name : v.shown)
@@ -479,11 +471,50 @@ void TMDatehyo2F::HenClick(QAction *item)
 
 void TMDatehyo2F::claimCommand(int tag, const QString &caption)
 {
-    Q_UNUSED(tag);
-    Q_UNUSED(caption);
     StopSpeech();
     kihon.printParameter.clear();
-    AppContext::instance().dialogs().message(kNoClaimYet, QStringLiteral("確認"));
+    Dialogs &dialogs = AppContext::instance().dialogs();
+    const QString confirm = QStringLiteral("確認");
+    if (tag == 6 || tag == 7) {
+        // The claim form of the shown month: printed, or opened in the designer.
+        const ClaimFormJob job = ClaimForms(AD4->session()).prepare(caption, DisplayPeriodFrom, tag == 7);
+        if (!job.ok) {
+            dialogs.message(job.message, confirm);
+            return;
+        }
+        OpenClaimForm(job);
+        return;
+    }
+    ClaimDefinitions definitions = ClaimDefinitions::current();
+    if (tag == 120) {
+        const ClaimResult result = definitions.explanation(m_definitionName);
+        if (result.ok)
+            openMemo(result.message, m_definitionName + QStringLiteral("説明"));
+        else
+            dialogs.message(result.message, confirm);
+        return;
+    }
+    if (tag != 8)
+        return;
+    const bool removing = caption == claimtext::DeleteItem;
+    const QString question = removing ? ClaimDefinitions::removeQuestion() : ClaimDefinitions::loadQuestion(caption);
+    if (dialogs.question(question, confirm) != DialogAnswer::Yes) {
+        speakRow(QString());
+        return;
+    }
+    const bool wasClaimMode = m_settings.claimMode;
+    const ClaimResult result = removing ? definitions.remove() : definitions.load(caption);
+    dialogs.message(result.message, confirm);
+    if (!result.ok)
+        return;
+    // The window's grids and menus follow the definition now in force;
+    // leaving claim mode gives windows 1 and 3 this computer's own back.
+    if (wasClaimMode)
+        LoadOwnDefinitions();
+    databaseteigiset();
+    GridSet(QStringLiteral("13"));
+    GridDathyoji();
+    speakRow(windowTitle());
 }
 
 void TMDatehyo2F::HensyuCon(int tag, const QString &caption)

@@ -219,6 +219,45 @@ private Q_SLOTS:
         QVERIFY(!w->grid(2)->isMarked(1));
     }
 
+    void claimMenuFormsAndDeletion_data() { addEngineRows(); }
+    void claimMenuFormsAndDeletion()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        StandIn designer;
+        FormDispatcher::instance().registerForm(QStringLiteral("印刷設定"), [&designer] { return new StandInForm(&designer); });
+        auto w = openWindow<TMDatehyo2F>();
+        QVERIFY(w->claimMode());
+
+        // A short name without its layout row says so and opens nothing.
+        w->claimCommand(7, QStringLiteral("助成"));
+        QVERIFY(designer.texts.isEmpty());
+        QVERIFY(!m_fixture->dialogs->shown.isEmpty());
+
+        // With the row, the designer opens on the claim form of the month.
+        const int idno = int(m.db.session().insertReturning(
+            QStringLiteral("INSERT INTO set_t (key, s, s1, s2, chk, chk1, memo1) VALUES ('印刷設定', 'データ表2', '助成', 'A', ?, ?, ?)"),
+            {true, true, QStringLiteral("[印刷定義]\r\n[END]\r\n")}, QStringLiteral("idno")));
+        w->claimCommand(7, QStringLiteral("助成"));
+        QCOMPARE(designer.texts.size(), 1);
+        QCOMPARE(kihon.printParameter, QStringLiteral("帳票1,%1,助成").arg(idno));
+
+        // Deleting the definition asks first; yes leaves claim mode.
+        m_fixture->dialogs->shown.clear();
+        m_fixture->dialogs->answers = {DialogAnswer::No};
+        w->claimCommand(8, QStringLiteral("削除"));
+        QVERIFY(w->claimMode());
+        m_fixture->dialogs->answers = {DialogAnswer::Yes};
+        w->claimCommand(8, QStringLiteral("削除"));
+        QVERIFY(!w->claimMode());
+        QCOMPARE(m.db.session()
+                     .scalar(QStringLiteral("SELECT COUNT(*) FROM set_t WHERE key = 'データ表2' AND s = '定義'"))
+                     .toInt(),
+                 0);
+        FormDispatcher::instance().registerForm(QStringLiteral("印刷設定"), {});
+    }
+
     void quotesInHokenAndSyojyoAreStoredAsTyped_data() { addEngineRows(); }
     void quotesInHokenAndSyojyoAreStoredAsTyped()
     {
