@@ -252,6 +252,7 @@ InstallResult InstallServer(const ServerInstallOptions &options)
         if (!installed || !adminSession.open(admin, &error)) {
             result.message = QStringLiteral("このコンピュータのデータベースサーバー(PostgreSQL)に接続できませんでした。\r\n")
                 + error;
+            result.adminLoginFailed = true;
             return result;
         }
     }

@@ -62,6 +62,7 @@ struct InstallResult {
     bool ok = false;
     QString message;          // what the operator is told
     bool createdDatabase = false;
+    bool adminLoginFailed = false; // the superuser's login was refused or unreachable
     QString password;         // a server side's new role password, shown once
     QString serverNameText;   // a server side's note kept as "サーバー名.txt"
 };

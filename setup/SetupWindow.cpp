@@ -5,6 +5,7 @@
 #include "core/helpers/ParamText.h"
 #include "core/shell/ProgramStart.h"
 #include "core/speech/Speech.h"
+#include "core/speech/SpokenReadings.h"
 #include "core/widgets/FocusTrace.h"
 #include "core/widgets/StandardControlSpeech.h"
 #include "platform/AppContext.h"
@@ -114,6 +115,15 @@ TmainF::TmainF(const SetupMedia &media, ServiceLister &services, QWidget *parent
     connect(Button1, &QPushButton::clicked, this, &TmainF::btnclick);
 }
 
+// The media's login and database names, where they give them.
+void TmainF::useNamesOfMedia(QString &role, QString &database) const
+{
+    if (!teigitostr(QStringLiteral("remoteuser")).isEmpty())
+        role = teigitostr(QStringLiteral("remoteuser"));
+    if (!teigitostr(QStringLiteral("remotedatabase")).isEmpty())
+        database = teigitostr(QStringLiteral("remotedatabase"));
+}
+
 QString TmainF::teigitostr(const QString &key) const
 {
     return GetSectionValue(m_media.definitionText, QStringLiteral("定義"), key, QString());
@@ -208,8 +218,7 @@ void TmainF::installServer()
     options.admin.host = QStringLiteral("/var/run/postgresql");
     options.admin.user = QStringLiteral("postgres");
     options.productName = teigitostr(QStringLiteral("seihinname"));
-    options.role = teigitostr(QStringLiteral("remoteuser"));
-    options.database = teigitostr(QStringLiteral("remotedatabase"));
+    useNamesOfMedia(options.role, options.database);
     options.mediaFolder = m_media.folder;
     options.shortcuts = shortcutChoice();
     options.services = &m_services;
@@ -217,7 +226,18 @@ void TmainF::installServer()
         return ask(QStringLiteral("データベースサーバー(PostgreSQL)がインストールされていません。"
                                   "Debianのパッケージをインストールしますか。"));
     };
-    const InstallResult result = InstallServer(options);
+    InstallResult result = InstallServer(options);
+    if (result.adminLoginFailed) {
+        // Without the superuser's own socket login: its password, over TCP.
+        TSetupInputF password(QStringLiteral("管理者パスワード設定"),
+                              QStringLiteral("データベースサーバーの管理者(postgres)のパスワード"), true);
+        if (password.exec() != QDialog::Accepted)
+            return;
+        options.admin.host = QStringLiteral("localhost");
+        options.admin.password = password.answer();
+        options.consentToInstallServer = nullptr;
+        result = InstallServer(options);
+    }
     if (!result.ok) {
         tell(result.message);
         return;
@@ -238,8 +258,7 @@ void TmainF::installClient()
     options.serverName = serverName.answer();
     options.password = password.answer();
     options.productName = teigitostr(QStringLiteral("seihinname"));
-    options.role = teigitostr(QStringLiteral("remoteuser"));
-    options.database = teigitostr(QStringLiteral("remotedatabase"));
+    useNamesOfMedia(options.role, options.database);
     options.mediaFolder = m_media.folder;
     options.shortcuts = shortcutChoice();
     options.confirm = [](const QString &question) { return ask(question); };
@@ -355,6 +374,13 @@ int RunSetupWindow()
     installStandardControlSpeech();
     installFocusTrace();
     const SetupMedia media = readSetupMedia(QCoreApplication::applicationDirPath());
+    // The product's Latin name is said by its reading.
+    const QString product = GetSectionValue(media.definitionText, QStringLiteral("定義"), QStringLiteral("seihinname"),
+                                            QString());
+    const QString reading = GetSectionValue(media.definitionText, QStringLiteral("定義"), QStringLiteral("seihinyomi"),
+                                            QStringLiteral("クエンラー"));
+    if (!product.isEmpty())
+        SetSpokenReading(product, reading);
     SystemdServiceLister services;
     TmainF window(media, services);
     if (!window.FormShow())

@@ -48,6 +48,7 @@ public:
 private:
     void showOffer();
     QString teigitostr(const QString &key) const;
+    void useNamesOfMedia(QString &role, QString &database) const;
     ShortcutChoice shortcutChoice() const;
     void removeInstallation();
     void installLocal();

@@ -245,10 +245,10 @@ private Q_SLOTS:
 
         // Deleting the definition asks first; yes leaves claim mode.
         m_fixture->dialogs->shown.clear();
-        m_fixture->dialogs->answers = {DialogAnswer::No};
+        m_fixture->dialogs->answers.enqueue(DialogAnswer::No);
         w->claimCommand(8, QStringLiteral("削除"));
         QVERIFY(w->claimMode());
-        m_fixture->dialogs->answers = {DialogAnswer::Yes};
+        m_fixture->dialogs->answers.enqueue(DialogAnswer::Yes);
         w->claimCommand(8, QStringLiteral("削除"));
         QVERIFY(!w->claimMode());
         QCOMPARE(m.db.session()
