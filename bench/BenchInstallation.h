@@ -21,6 +21,7 @@
 #include "core/shell/ProgramStart.h"
 #include "platform/AppContext.h"
 #include "platform/IniFile.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/Schema.h"
 
@@ -151,6 +152,22 @@ inline bool connectProgram(TAD4 &dataModule)
     kihon.connected = true;
     LoadOwnDefinitions();
     return true;
+}
+
+// Measures over the connected program's session, windows' texts shown; a
+// database error ends the figures with its message.
+inline void measureConnected(const std::function<void(DbSession &)> &measure)
+{
+    TAD4 dataModule;
+    if (!connectProgram(dataModule))
+        return;
+    try {
+        kihon.textShown = true;
+        measure(dataModule.session());
+    } catch (const DatabaseError &e) {
+        out() << "  failed: " << e.message() << Qt::endl;
+    }
+    AD4 = nullptr;
 }
 
 inline void addBenchOptions(QCommandLineParser &parser, const QString &runsHelp, const QString &runsDefault)

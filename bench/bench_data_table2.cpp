@@ -99,16 +99,7 @@ void measure(int runs, DbSession &session)
 
 void measure(int runs)
 {
-    TAD4 dataModule;
-    if (!connectProgram(dataModule))
-        return;
-    try {
-        kihon.textShown = true;
-        measure(runs, dataModule.session());
-    } catch (const DatabaseError &e) {
-        out() << "  failed: " << e.message() << Qt::endl;
-    }
-    AD4 = nullptr;
+    measureConnected([runs](DbSession &session) { measure(runs, session); });
 }
 
 } // namespace
