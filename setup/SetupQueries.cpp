@@ -1,5 +1,6 @@
 #include "setup/SetupQueries.h"
 
+#include "core/data/SettingsRows.h"
 #include "platform/Crypto.h"
 
 #include <QCryptographicHash>
@@ -9,8 +10,6 @@
 namespace quenlar {
 
 namespace {
-
-const QString kDefinitionKey = QStringLiteral("定義設定");
 
 // A role or database name for DDL, where no value can be bound.
 QString checkedName(const QString &name)
@@ -35,38 +34,17 @@ QString serverFormatted(DbSession &admin, const QString &pattern, const QVariant
 bool registerClientComputer(DbSession &session, const QString &computer, const QString &definitions,
                             const QString &widths)
 {
-    bool added = false;
-    session.runInTransaction([&] {
-        session.lockTableForWrite(QStringLiteral("set_t"));
-        const int kept = session
-                             .exec(QStringLiteral("UPDATE set_t SET chk = ? WHERE key = ? AND s = ?"),
-                                   {true, kDefinitionKey, computer})
-                             .numRowsAffected();
-        if (kept > 0)
-            return;
-        session.exec(QStringLiteral("INSERT INTO set_t (key, s, chk, memo1, memo2) VALUES (?, ?, ?, ?, ?)"),
-                     {kDefinitionKey, computer, true, definitions, widths});
-        added = true;
-    });
-    return added;
+    return SettingsRows(session).claimComputerRow(computer, definitions, widths);
 }
 
 int unregisterComputer(DbSession &session, const QString &computer)
 {
-    int removed = 0;
-    session.runInTransaction([&] {
-        removed = session.exec(QStringLiteral("DELETE FROM set_t WHERE key = ? AND s = ?"), {kDefinitionKey, computer})
-                      .numRowsAffected();
-    });
-    return removed;
+    return SettingsRows(session).removeComputerRow(computer);
 }
 
 void markServerUninstalled(DbSession &session)
 {
-    session.runInTransaction([&] {
-        session.exec(QStringLiteral("UPDATE set_t SET s = ? WHERE key = ?"),
-                     {QStringLiteral("アンインストール"), QStringLiteral("サーバーインストール")});
-    });
+    SettingsRows(session).markServerUninstalled();
 }
 
 bool roleExists(DbSession &admin, const QString &role)

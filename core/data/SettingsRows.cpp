@@ -356,6 +356,42 @@ void SettingsRows::updateComputerRow(int idno, const QStringList &columns, const
                    values + QVariantList{idno, settingkey::Definition});
 }
 
+bool SettingsRows::claimComputerRow(const QString &computer, const QString &definitions, const QString &widths)
+{
+    bool added = false;
+    m_session.runInTransaction([&] {
+        m_session.lockTableForWrite(QStringLiteral("set_t"));
+        const int kept = m_session
+                             .exec(QStringLiteral("UPDATE set_t SET chk = ? WHERE key = ? AND s = ?"),
+                                   {true, settingkey::Definition, computer})
+                             .numRowsAffected();
+        if (kept > 0)
+            return;
+        m_session.exec(QStringLiteral("INSERT INTO set_t (key, s, chk, memo1, memo2) VALUES (?, ?, ?, ?, ?)"),
+                       {settingkey::Definition, computer, true, definitions, widths});
+        added = true;
+    });
+    return added;
+}
+
+int SettingsRows::removeComputerRow(const QString &computer)
+{
+    int removed = 0;
+    m_session.runInTransaction([&] {
+        removed = m_session.exec(QStringLiteral("DELETE FROM set_t WHERE key = ? AND s = ?"), {settingkey::Definition, computer})
+                      .numRowsAffected();
+    });
+    return removed;
+}
+
+void SettingsRows::markServerUninstalled()
+{
+    m_session.runInTransaction([&] {
+        m_session.exec(QStringLiteral("UPDATE set_t SET s = ? WHERE key = ?"),
+                       {QStringLiteral("アンインストール"), QStringLiteral("サーバーインストール")});
+    });
+}
+
 int SettingsRows::copyDefinitionsToOthers(const QString &fromName)
 {
     dropSnapshot();

@@ -102,6 +102,14 @@ public:
     // The definition text (memo1) of the named computer copied to every
     // other computer's row; the number of rows written. One transaction.
     int copyDefinitionsToOthers(const QString &fromName);
+    // The installation's claim of a computer's "定義設定" row: an existing
+    // row is switched on again and kept; else a new one with the texts
+    // given. True when a row was added. One transaction, the table locked.
+    bool claimComputerRow(const QString &computer, const QString &definitions, const QString &widths);
+    // Deletes a computer's "定義設定" row; the number of rows deleted.
+    int removeComputerRow(const QString &computer);
+    // The server installation's mark becomes "アンインストール".
+    void markServerUninstalled();
     // A column of the first row with that key word and s.
     QString textOf(const QString &key, const QString &s, const QString &column);
     // Sets the column of every row of the key word.

@@ -231,12 +231,12 @@ QString withWesternYears(const QString &basicMemo, bool western)
 
 // ---- the claim list ----------------------------------------------------------------------
 
-QList<ClaimColumn> parseClaimColumns(const QString &spec)
+QList<ClaimColumn> parseClaimColumns(const QString &listText)
 {
     QList<ClaimColumn> columns;
-    if (spec.isEmpty())
+    if (listText.isEmpty())
         return columns;
-    for (const QString &item : spec.split(u',')) {
+    for (const QString &item : listText.split(u',')) {
         const QStringList parts = item.split(u';');
         columns << ClaimColumn{parts.value(0), parts.value(1), StrToIntSafe(parts.value(2))};
     }

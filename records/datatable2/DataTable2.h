@@ -102,7 +102,7 @@ struct ClaimColumn {
     bool countColumn() const { return field.contains(QStringLiteral("kaisuu")); }
 };
 // 一覧項目: columns "title;field;width" joined by ",".
-QList<ClaimColumn> parseClaimColumns(const QString &spec);
+QList<ClaimColumn> parseClaimColumns(const QString &listText);
 
 // One patient's claimed treatments of the month, rows in kkid order.
 struct ClaimPatient {
