@@ -174,6 +174,22 @@ QString PostalDictionary::enterGrid(int grid)
     return gridTitle(grid) + u' ' + postcode + u' ' + rowReading(grid, row);
 }
 
+QString PostalDictionary::buttonCaption(int button)
+{
+    switch (button) {
+    case PostcodeButton: return QStringLiteral("郵便番号のみ");
+    case AddressButton: return QStringLiteral("住所のみ");
+    case PostcodeAndAddressButton: return QStringLiteral("郵便番号と住所");
+    default: return QString();
+    }
+}
+
+QString PostalDictionary::enterButton(int button)
+{
+    m_focus = button;
+    return buttonCaption(button) + QStringLiteral(" ボタン");
+}
+
 QString PostalDictionary::enterEdit()
 {
     m_focus = Edit;

@@ -57,6 +57,8 @@ public:
 
     static QString gridTitle(int grid);
     static QString panelCaption();
+    // The caption of a button by its focus number (empty for any other).
+    static QString buttonCaption(int button);
 
     // The cursor of a grid moved to (row, column), by key or by the mouse:
     // the prefecture grid refills the municipalities, the municipality grid
@@ -72,7 +74,9 @@ public:
     // What the cursor row says after a move the grid made itself (a page
     // key, the mouse): the row as Up and Down read it, the title when empty.
     QString cursorSpeech(int grid) const;
-    void enterButton(int button) { m_focus = button; }
+    // A button says itself as every button of the system does: the
+    // operator has no screen reader to read it.
+    QString enterButton(int button);
 
     // A key's effect on a grid: the cell the cursor goes to (row -1 when it
     // stays) and what is said. The caller moves the cursor with selectCell.

@@ -72,10 +72,12 @@ TYoubin1F::TYoubin1F(QWidget *parent)
         connect(b, &QPushButton::clicked, this, [this, tag] { ButtonClick(tag); });
         return b;
     };
-    Button1 = makeButton(QStringLiteral("郵便番号のみ"), QStringLiteral("Button1"), PostalDictionary::PostcodeButton);
-    Button2 = makeButton(QStringLiteral("住所のみ"), QStringLiteral("Button2"), PostalDictionary::AddressButton);
-    Button3 = makeButton(QStringLiteral("郵便番号と住所"), QStringLiteral("Button3"),
-                         PostalDictionary::PostcodeAndAddressButton);
+    Button1 = makeButton(PostalDictionary::buttonCaption(PostalDictionary::PostcodeButton), QStringLiteral("Button1"),
+                         PostalDictionary::PostcodeButton);
+    Button2 = makeButton(PostalDictionary::buttonCaption(PostalDictionary::AddressButton), QStringLiteral("Button2"),
+                         PostalDictionary::AddressButton);
+    Button3 = makeButton(PostalDictionary::buttonCaption(PostalDictionary::PostcodeAndAddressButton),
+                         QStringLiteral("Button3"), PostalDictionary::PostcodeAndAddressButton);
 
     const int widths[3] = {150, 250, 120};
     QTableWidget **grids[3] = {&Grid1, &Grid2, &Grid3};
@@ -215,7 +217,8 @@ void TYoubin1F::focusEntered(QWidget *now)
         StopSpeech();
         voice(m_logic->enterEdit());
     } else if (auto *b = qobject_cast<QPushButton *>(now); b && button(b->property("tag").toInt())) {
-        m_logic->enterButton(b->property("tag").toInt());
+        StopSpeech();
+        voice(m_logic->enterButton(b->property("tag").toInt()));
     } else {
         return;
     }

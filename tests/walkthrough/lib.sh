@@ -36,19 +36,27 @@ export QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="qt.qpa.*=false"
 export LANG=C.UTF-8
 
 # ---- display and window manager -------------------------------------------
-exec 5<> "$work/displayfd"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    display=$(head -n1 "$work/displayfd" 2>/dev/null)
-    [ -n "$display" ] && break
-    sleep 0.05
-done
-[ -n "${display:-}" ] || { echo "walkthrough: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$display"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 0.5
+# One Xvfb with openbox; sets DISPLAY. A walk of two computers starts one each.
+displays=()
+start_display() {
+    local n=${#displays[@]} fd number=
+    : >"$work/displayfd.$n"
+    exec {fd}<>"$work/displayfd.$n"
+    Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.$n.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        number=$(head -n1 "$work/displayfd.$n" 2>/dev/null)
+        [ -n "$number" ] && break
+        sleep 0.05
+    done
+    [ -n "$number" ] || { echo "walkthrough: Xvfb did not start"; cat "$work/xvfb.$n.log"; exit 1; }
+    export DISPLAY=":$number"
+    displays+=("$DISPLAY")
+    openbox >"$work/openbox.$n.log" 2>&1 &
+    pids+=($!)
+    sleep 0.5
+}
+start_display
 
 # ---- installation and start -------------------------------------------------
 root="$work/root"
@@ -108,6 +116,9 @@ key() {
 # and at the end no Latin word is spoken but those the walk typed or allowed
 # (`allow_words`). A key that rightly says nothing is pressed with key_quiet.
 strict=
+# Set while a grid that says its rows by their kana reading has the keys
+# (the postal dictionary): the cell's kanji are not in what is said.
+by_reading=
 problems=()
 allowed_words=()
 strict_walk() { strict=1; }
@@ -139,7 +150,7 @@ strict_after() {
         case $kind in
         edit|combo) [[ $said == *"$value"* ]] || problems+=("value: $k said \"$said\" but $kind holds \"$value\"") ;;
         grid) value=${value%C} # a marked row's number; the mark is said as a word
-              if [[ ! $value =~ [/:●*] ]] && [[ $said != *"$value"* ]]; then
+              if [ -z "$by_reading" ] && [[ ! $value =~ [/:●*] ]] && [[ $said != *"$value"* ]]; then
                   problems+=("value: $k said \"$said\" but the cell holds \"$value\"")
               fi ;;
         esac
@@ -182,20 +193,25 @@ strict_report() {
 # and put the old map back at once, and a busy program that reads the map
 # late sees the old one and drops the character. A character that was not
 # echoed is still typed again (at most three times).
+# Each display has its own map: a key bound on one is unbound on another.
 declare -A char_keys=()
 spare_keys=()
+spare_display=
 char_key=
 bind_char() { # sets char_key to the key symbol of the character
     local ch=$1 sym
-    if [ -z "${char_keys[$ch]:-}" ]; then
-        [ ${#spare_keys[@]} -gt 0 ] || mapfile -t spare_keys < <(xmodmap -pke | awk 'NF == 3 && $1 == "keycode" && $2 >= 128 { print $2 }' | sort -rn)
+    if [ -z "${char_keys[$DISPLAY $ch]:-}" ]; then
+        if [ "$spare_display" != "$DISPLAY" ] || [ ${#spare_keys[@]} -eq 0 ]; then
+            mapfile -t spare_keys < <(xmodmap -pke | awk 'NF == 3 && $1 == "keycode" && $2 >= 128 { print $2 }' | sort -rn)
+            spare_display=$DISPLAY
+        fi
         [ ${#spare_keys[@]} -gt 0 ] || { echo "walkthrough: no spare key for $ch"; exit 1; }
         sym=$(printf 'U%04X' "'$ch")
         xmodmap -e "keycode ${spare_keys[0]} = $sym $sym"
         spare_keys=("${spare_keys[@]:1}")
-        char_keys[$ch]=$sym
+        char_keys[$DISPLAY $ch]=$sym
     fi
-    char_key=${char_keys[$ch]}
+    char_key=${char_keys[$DISPLAY $ch]}
 }
 type_text() {
     local before text=$1 i try ch

@@ -222,6 +222,17 @@ private Q_SLOTS:
         QCOMPARE(w->logic().cursorRow(3), 2);
         QCOMPARE(m_fixture->said().last(), QStringLiteral("030-0812 ﾂﾂﾐﾏﾁ"));
         QCOMPARE(w->edit()->text(), QStringLiteral("030-0812  堤町"));
+        // Tab on to the buttons: each says itself, none is silent.
+        QTest::keyClick(w->grid(3), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), w->edit());
+        for (const QString &caption : {QStringLiteral("郵便番号のみ"), QStringLiteral("住所のみ"),
+                                      QStringLiteral("郵便番号と住所")}) {
+            m_fixture->said();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(qobject_cast<QPushButton *>(QApplication::focusWidget())->text(), caption);
+            QStringList heard;
+            QTRY_VERIFY((heard += m_fixture->said()).contains(caption + QStringLiteral(" ボタン")));
+        }
         w->button(7)->click();
         QCOMPARE(ExchangeString, QStringLiteral("030-0812,青森県青森市堤町"));
         QVERIFY(kihon.okFlag);

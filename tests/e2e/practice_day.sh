@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# A practice day on two computers and one server, by keys alone. quenlarinst
+# installs a server computer and a client computer (their own root folders
+# and computer names) against the test run's PostgreSQL cluster; each
+# quenlardesk runs on its own Xvfb display with openbox and is driven by
+# xdotool, and what each says is read from its own speech trace. Both traces
+# are kept in the build folder (e2e/) whatever the outcome.
+#
+# Usage: practice_day.sh BUILD_DIR
+set -uo pipefail
+build=$(cd "$1" && pwd)
+conninfo="$build/pgcluster/conninfo"
+[ -f "$conninfo" ] || { echo "e2e: the PostgreSQL cluster is not running"; exit 1; }
+read -r pg_host pg_port pg_super < "$conninfo"
+for tool in psql pdftotext pdftoppm; do
+    command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (tools/packages.sh installs it)"; exit 77; }
+done
+sql() { psql -h "$pg_host" -p "$pg_port" -U "$pg_super" -d "${2:-postgres}" -XAtq -v ON_ERROR_STOP=1 -c "$1"; }
+[ "$(sql 'SHOW ssl')" = on ] || { echo "e2e: the cluster offers no TLS (openssl missing?)"; exit 77; }
+started=$(date +%s)
+
+# Xvfb and openbox (the server computer's display), keys, waits, strict checks.
+source "$(dirname "$0")/../walkthrough/lib.sh" "$build"
+strict_walk
+fail() {
+    local c
+    echo "e2e: ${computer:-}: $*"
+    for c in server client; do
+        echo "--- $c: speech (last lines) ---"; cut -d' ' -f3- "$work/$c.speech" 2>/dev/null | tail -n 40
+        echo "--- $c: program output ---"; tail -n 20 "$work/$c.desk.log" 2>/dev/null
+    done
+    exit 1
+}
+# Where the day is, with the seconds since the start.
+step() { echo "e2e: $(( $(date +%s) - started )) s: $*"; }
+artefacts="$build/e2e"
+rm -rf "$artefacts" && mkdir -p "$artefacts"
+
+database="quenlar_e2e_day_$$" role=quenlar_e2e
+count() { sql "$1" "$database"; }
+keep_artefacts() {
+    local c
+    for c in server client; do
+        [ -f "$work/$c.speech" ] && cp "$work/$c.speech" "$artefacts/$c-speech.txt"
+        [ -f "$work/$c.desk.log" ] && cp "$work/$c.desk.log" "$artefacts/$c-program.txt"
+    done
+    cp "$work"/*.pdf "$work"/*.png "$work"/*.csv "$artefacts/" 2>/dev/null
+    echo "e2e: speech traces and prints kept in $artefacts ($(( $(date +%s) - started )) s)"
+}
+trap 'keep_artefacts; sql "DROP DATABASE IF EXISTS $database" >/dev/null 2>&1; cleanup' EXIT
+
+# ---- the two computers ---------------------------------------------------------
+declare -A display_of log_of focus_of desk_of root_of
+server_root="$work/server" client_root="$work/client"
+mkdir -p "$server_root" "$client_root"
+printf '[system]\ncomputername=SERVER-PC\n' >"$server_root/quenlar.ini"
+printf '[system]\ncomputername=CLIENT-PC\n' >"$client_root/quenlar.ini"
+root_of[server]=$server_root root_of[client]=$client_root
+display_of[server]=$DISPLAY
+start_display
+display_of[client]=$DISPLAY
+for c in server client; do
+    log_of[$c]="$work/$c.speech" focus_of[$c]="$work/$c.focus"
+    : >"${log_of[$c]}"; : >"${focus_of[$c]}"
+done
+
+# Keys and ears go to one computer at a time.
+on() {
+    computer=$1
+    export DISPLAY=${display_of[$1]}
+    log=${log_of[$1]} focus_log=${focus_of[$1]} desk=${desk_of[$1]:-0}
+}
+
+PGPASSFILE="$work/server.pgpass" "$build/quenlarinst" --server --root "$server_root" --no-shortcuts \
+    --pg-host "$pg_host" --pg-port "$pg_port" --pg-superuser "$pg_super" --database "$database" --role "$role" \
+    >"$work/server.out" 2>&1 || { cat "$work/server.out"; fail "the server computer was not installed"; }
+password=$(grep -oP '接続パスワードは\(\K[^)]+' "$work/server.out")
+[ -n "$password" ] || { cat "$work/server.out"; fail "the server side showed no password"; }
+echo "$password" | PGPASSFILE="$work/client.pgpass" "$build/quenlarinst" --client --root "$client_root" \
+    --no-shortcuts --server-name 127.0.0.1 --port "$pg_port" --database "$database" --role "$role" \
+    >"$work/client.out" 2>&1 || { cat "$work/client.out"; fail "the client computer was not installed"; }
+
+# The postal dictionary of the server computer, from a small KEN_ALL in CP932.
+cat >"$work/ken_all.txt" <<'CSV'
+13112,"154  ","1540015","ﾄｳｷｮｳﾄ","ｾﾀｶﾞﾔｸ","ｻｸﾗｼﾝﾏﾁ","東京都","世田谷区","桜新町",0,0,1,0,0,0
+13112,"154  ","1540016","ﾄｳｷｮｳﾄ","ｾﾀｶﾞﾔｸ","ﾕｳﾃﾝｼﾞ","東京都","世田谷区","祐天寺",0,0,1,0,0,0
+27127,"530  ","5300001","ｵｵｻｶﾌ","ｵｵｻｶｼｷﾀｸ","ｳﾒﾀﾞ","大阪府","大阪市北区","梅田",0,0,1,0,0,0
+CSV
+sed 's/$/\r/' "$work/ken_all.txt" | iconv -f UTF-8 -t CP932 >"$work/KEN_ALL.CSV"
+"$build/quenlarpostal" kenall "$work/KEN_ALL.CSV" "$server_root/quenlardesk/youbindic/youbin.db" >"$work/postal.log" 2>&1 \
+    || { cat "$work/postal.log"; fail "the postal dictionary was not made"; }
+
+start_computer() {
+    on "$1"
+    QUENLAR_SPEECH_LOG="$log" QUENLAR_FOCUS_LOG="$focus_log" PGPASSFILE="$work/$1.pgpass" \
+        "${root_of[$1]}/quenlardesk/quenlardesk" --root "${root_of[$1]}" >"$work/$1.desk.log" 2>&1 &
+    desk_of[$1]=$!
+    pids+=($!)
+    desk=$!
+}
+step "both computers installed"
+start_computer server
+start_computer client
+# The server computer's own name is not in this machine's name service: it
+# asks for the address once and keeps it.
+on server
+wait_for "サーバーIPｱﾄﾞﾚｽ設定" || fail "the server computer did not ask for its address"
+allow_words IP
+type_text "127.0.0.1"
+key Return
+wait_for "メイン画面" || fail "the server computer's main window did not speak"
+on client; wait_for "メイン画面" || fail "the client computer's main window did not speak"
+sleep 1.5
+last_said() { grep ' speak ' "$log" | tail -n1 | cut -d' ' -f4-; }
+# The trace of a computer from here on: a wait for what the next steps say.
+mark() { mark_line=$(lines); }
+said_since_mark() { tail -n +"$((mark_line + 1))" "$log" | grep ' speak ' | cut -d' ' -f4-; }
+wait_said() { # a speech line matching the pattern since the mark, at most $2 s (15)
+    local i
+    for ((i = 0; i < ${2:-15} * 20; i++)); do
+        said_since_mark | grep -q -- "$1" && return 0
+        kill -0 "$desk" 2>/dev/null || return 1
+        sleep 0.05
+    done
+    return 1
+}
+
+# ---- a. a new patient on the server; the client's table hears of it -------------
+on client
+key alt+e Return
+wait_for "患者 0件" || fail "the client's data table did not open"
+on server
+key alt+e Return
+wait_for "患者 0件" || fail "the server's data table did not open"
+key F2
+type_text "サクラ"                                # フリガナ
+key Tab
+type_text "桜花子"                                # 名前
+for _ in $(seq 30); do
+    last_said | grep -q "郵便番号の" && break
+    key Tab
+done
+last_said | grep -q "郵便番号の" || fail "no postcode field reached by Tab"
+by_reading=1
+key_awaiting "県別" ctrl+F4                        # the postal dictionary
+key s                                            # kana key ﾄ: 東京都
+wait_for "ﾄｳｷｮｳﾄ" || fail "the kana key did not find 東京都"
+key Tab Tab                                       # 世田谷区, its districts at 桜新町
+key Tab Tab Tab Tab                               # the edit, to 郵便番号と住所
+key Return
+by_reading=
+wait_for "154-0015 住所 東京都世田谷区桜新町" || fail "the form did not take the postcode and address"
+on client; mark; on server
+key F5 Return                                    # 登録しますか: はい
+[ "$(count "SELECT count(*) FROM user_t WHERE namae1 = '桜花子' AND postcode1 = '154-0015'")" = 1 ] \
+    || fail "the patient was not stored with her address: $(count "SELECT furigana1, namae1, postcode1, jyusyo1 FROM user_t")"
+key Tab F2 Tab
+type_text "肩痛"
+key F5 Return
+key Tab F2 Tab
+type_text "0930"
+key F5 Return
+[ "$(count "SELECT count(*) FROM sejyutu_t")" = 1 ] || fail "the treatment was not stored"
+on client
+wait_said "患者追加データ更新" 7 || fail "the client's data table did not hear of the new patient within a poll"
+key Right                                        # the next column of the patient row
+last_said | grep -q "サクラ\|桜花子" || fail "the client's data table does not show the new patient"
+step "a. registered on the server, heard on the client"
+
+# ---- b. the client books tomorrow; the server posts it and prints receipts --------
+wait_file() { # a file a printer dialog writes, at most 15 s
+    for _ in $(seq 300); do [ -s "$1" ] && return 0; sleep 0.05; done
+    return 1
+}
+on client
+key Escape                                       # the data table closes
+key alt+e Down Return                            # データ表 > 予定
+wait_for "予定" || fail "the client's appointment book did not open"
+key F2                                           # the patient search
+key Tab
+type_text "サクラ"
+key Return                                       # one patient: book for her?
+key Return                                       # はい: the input form
+key ctrl+a
+tomorrow=$(date -d tomorrow +%Y/%m/%d)
+type_text "$tomorrow"                            # 予定日
+key Return
+key F5 Return                                    # 登録しますか, はい
+[ "$(count "SELECT count(*) FROM yotei_t WHERE timeline = $(date -d tomorrow +%Y%m%d)")" = 1 ] \
+    || fail "the appointment for tomorrow was not stored: $(count "SELECT * FROM yotei_t")"
+key Escape                                       # the book closes
+on server
+key Escape                                       # the data table closes
+key alt+e Down Return                            # 予定
+mark
+key Next                                         # tomorrow
+wait_said "桜花子" 3 || fail "the server's appointment book does not show tomorrow's appointment"
+key space                                        # the mark
+key alt+f
+menu_to "施術に転記"
+key Return                                       # 現在の主訴に施術 or a new one first
+key_awaiting "追加 施術日の" Return              # 現在の主訴に施術: the treatment form
+key Tab                                          # 開始時刻
+type_text "1000"
+key F5 Return                                    # 登録しますか, はい
+[ "$(count "SELECT count(*) FROM sejyutu_t")" = 2 ] || fail "the appointment was not posted to a treatment"
+key Escape                                       # the book closes
+step "b. booked on the client, posted on the server"
+
+strict_report
+echo "e2e: the practice day passed in $(( $(date +%s) - started )) s"
