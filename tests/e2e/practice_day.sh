@@ -22,6 +22,8 @@ started=$(date +%s)
 # Xvfb and openbox (the server computer's display), keys, waits, strict checks.
 source "$(dirname "$0")/../walkthrough/lib.sh" "$build"
 strict_walk
+# The system's own captions and the printer's name: "A4印刷", "PDF ファイルに出力".
+allow_words IP A PDF
 fail() {
     local c
     echo "e2e: ${computer:-}: $*"
@@ -47,7 +49,10 @@ keep_artefacts() {
     cp "$work"/*.pdf "$work"/*.png "$work"/*.csv "$artefacts/" 2>/dev/null
     echo "e2e: speech traces and prints kept in $artefacts ($(( $(date +%s) - started )) s)"
 }
-trap 'keep_artefacts; sql "DROP DATABASE IF EXISTS $database" >/dev/null 2>&1; cleanup' EXIT
+# A day that fails while the database server is down starts it again for
+# the tests after it.
+pg_restart=
+trap '[ -n "$pg_restart" ] && eval "$pg_restart"; keep_artefacts; sql "DROP DATABASE IF EXISTS $database" >/dev/null 2>&1; cleanup' EXIT
 
 # ---- the two computers ---------------------------------------------------------
 declare -A display_of log_of focus_of desk_of root_of
@@ -69,6 +74,19 @@ on() {
     computer=$1
     export DISPLAY=${display_of[$1]}
     log=${log_of[$1]} focus_log=${focus_of[$1]} desk=${desk_of[$1]:-0}
+}
+
+# ASCII text in one go, then the echo of its last character: for dates
+# and times whose stored value the day checks anyway.
+type_ascii() {
+    local before
+    before=$(lines)
+    xdotool type --delay 80 "$1"
+    for _ in $(seq 100); do
+        [ "$(lines)" -gt "$before" ] && grep ' speak ' "$log" | tail -n1 | grep -q -- " ${1: -1}\$" && break
+        pause
+    done
+    settle "$(lines)"
 }
 
 PGPASSFILE="$work/server.pgpass" "$build/quenlarinst" --server --root "$server_root" --no-shortcuts \
@@ -105,8 +123,7 @@ start_computer client
 # asks for the address once and keeps it.
 on server
 wait_for "サーバーIPｱﾄﾞﾚｽ設定" || fail "the server computer did not ask for its address"
-allow_words IP
-type_text "127.0.0.1"
+type_ascii "127.0.0.1"
 key Return
 wait_for "メイン画面" || fail "the server computer's main window did not speak"
 on client; wait_for "メイン画面" || fail "the client computer's main window did not speak"
@@ -158,7 +175,7 @@ key Tab F2 Tab
 type_text "肩痛"
 key F5 Return
 key Tab F2 Tab
-type_text "0930"
+type_ascii "0930"
 key F5 Return
 [ "$(count "SELECT count(*) FROM sejyutu_t")" = 1 ] || fail "the treatment was not stored"
 on client
@@ -183,7 +200,7 @@ key Return                                       # one patient: book for her?
 key Return                                       # はい: the input form
 key ctrl+a
 tomorrow=$(date -d tomorrow +%Y/%m/%d)
-type_text "$tomorrow"                            # 予定日
+type_ascii "$tomorrow"                            # 予定日
 key Return
 key F5 Return                                    # 登録しますか, はい
 [ "$(count "SELECT count(*) FROM yotei_t WHERE timeline = $(date -d tomorrow +%Y%m%d)")" = 1 ] \
@@ -201,11 +218,120 @@ menu_to "施術に転記"
 key Return                                       # 現在の主訴に施術 or a new one first
 key_awaiting "追加 施術日の" Return              # 現在の主訴に施術: the treatment form
 key Tab                                          # 開始時刻
-type_text "1000"
+type_ascii "1000"
 key F5 Return                                    # 登録しますか, はい
 [ "$(count "SELECT count(*) FROM sejyutu_t")" = 2 ] || fail "the appointment was not posted to a treatment"
 key Escape                                       # the book closes
 step "b. booked on the client, posted on the server"
+
+# The receipt of the posted treatment, printed to a PDF through the printer dialog.
+key alt+e Return                                 # データ表
+key Tab Tab                                      # the treatments of her complaint
+key space                                        # the mark
+key alt+f
+menu_to "領収書発行"
+key Right                                        # 領収書
+key_awaiting "領収書印刷" Return
+key shift+Tab                                    # 控えなし印刷
+key_awaiting "印刷プレビュー" Return
+key_awaiting "PDF" Return                        # 印刷: the printer dialog
+key Return                                       # its 印刷: to a PDF file
+wait_file "$HOME/領収書.pdf" || fail "the receipt was not printed"
+key_awaiting "記録しますか" Escape                # the preview closes: number the receipt?
+key Return                                       # はい
+key Escape                                       # the receipt window closes
+[ "$(count "SELECT count(*) FROM sejyutu_t WHERE ryosyu > 0")" = 1 ] || fail "the receipt's number was not recorded"
+
+# The itemised receipt of the month for the marked patient.
+key shift+Tab shift+Tab                          # the patients
+key space                                        # the mark
+key alt+f
+menu_to "明細付領収書発行"
+key_awaiting "開始日付" Return                     # the period
+key ctrl+a
+type_ascii "$(date +%Y/%m/01)"
+key Tab ctrl+a
+type_ascii "$tomorrow"
+key Tab Tab                                      # 印刷日, 決定
+key_awaiting "患者のリスト" Return
+key alt+f
+menu_to "印刷 サブメニュー"
+key Right                                        # A4印刷
+key_awaiting "印刷プレビュー" Return
+key_awaiting "PDF" Return
+key Return
+for _ in $(seq 300); do [ "$(ls "$HOME"/*.pdf | wc -l)" -gt 1 ] && break; sleep 0.05; done
+itemised=$(ls "$HOME"/*.pdf | grep -v '/領収書.pdf$' | head -n1)
+[ -n "$itemised" ] || fail "the itemised receipt was not printed"
+key Escape                                       # the preview closes
+key Escape                                       # the list closes
+key Escape                                       # the period closes
+step "b. receipt and itemised receipt printed"
+
+# ---- c. the client prints her postcard ------------------------------------------
+on client
+key alt+e Return                                 # データ表
+key space                                        # the mark on her row
+key alt+f
+menu_to "宛名印刷"
+key Right                                        # 葉書印刷
+key Right                                        # 宛名葉書
+key_awaiting "印刷プレビュー" Return
+key_awaiting "PDF" Return
+key Return
+wait_file "$HOME/宛名葉書.pdf" || fail "the postcard was not printed"
+key Escape                                       # the preview closes
+step "c. postcard printed on the client"
+
+# ---- e. the database server stops and starts while both computers run -----------
+pg_dir=$(cat "$build/pgcluster/datadir")
+pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
+as_owner() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
+declare -A before_stop
+for c in server client; do on $c; before_stop[$c]=$(lines); done
+# The postmaster's own command line starts it again as it was.
+eval "set -- $(cat "$pg_dir/data/postmaster.opts")"
+shift
+pg_options="$*"
+pg_restart='as_owner "$pg_bin/pg_ctl" -D "$pg_dir/data" -l "$pg_dir/server.log" -w -t 30 -o "$pg_options" start >/dev/null'
+as_owner "$pg_bin/pg_ctl" -D "$pg_dir/data" -m fast -w stop >/dev/null || fail "the database server did not stop"
+for c in server client; do
+    on $c
+    mark_line=${before_stop[$c]}
+    wait_said "切断されました" 20 || fail "the $c computer did not say the connection was lost"
+done
+eval "$pg_restart" || fail "the database server did not start again"
+pg_restart=
+sleep 3
+for c in server client; do
+    on $c
+    mark_line=${before_stop[$c]}
+    [ "$(said_since_mark | grep -c '切断されました')" = 1 ] || fail "the $c computer said the loss more than once"
+    key Return                                   # the message closes
+done
+# Reconnected, a key is answered at once on both computers.
+sleep 2
+for c in server client; do
+    on $c
+    n=$(speaks) t0=$(date +%s%N)
+    xdotool key --clearmodifiers Up
+    for _ in $(seq 100); do [ "$(speaks)" -gt "$n" ] && break; pause; done
+    waited=$(( ($(date +%s%N) - t0) / 1000000 ))
+    [ "$waited" -le 1000 ] || fail "after the reconnection a key on the $c computer waited $waited ms"
+    settle "$(lines)"
+done
+step "e. the database server stopped and started"
+
+# ---- what was printed, rendered to look at ---------------------------------------
+for pdf in "$HOME"/*.pdf; do
+    name=$(basename "$pdf" .pdf)
+    cp "$pdf" "$work/$name.pdf"
+    pdftoppm -r 60 -png -singlefile "$pdf" "$work/$name" || fail "$name.pdf cannot be rendered"
+done
+pdf_text() { pdftotext -q "$1" - | perl -CSD -MUnicode::Normalize -0777 -pe '$_ = NFKC($_); s/[\s\x{3000}]//g'; }
+[[ $(pdf_text "$HOME/領収書.pdf") == *"桜花子"* ]] || fail "the receipt does not name the patient"
+[[ $(pdf_text "$itemised") == *"桜花子"* ]] || fail "the itemised receipt does not name the patient"
+[[ $(pdf_text "$HOME/宛名葉書.pdf") == *"1540015"* ]] || fail "the postcard lacks her postcode"
 
 strict_report
 echo "e2e: the practice day passed in $(( $(date +%s) - started )) s"
