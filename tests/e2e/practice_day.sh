@@ -283,6 +283,21 @@ wait_file "$HOME/宛名葉書.pdf" || fail "the postcard was not printed"
 key Escape                                       # the preview closes
 step "c. postcard printed on the client"
 
+# ---- e. faults: the client killed in the middle of registering -------------------
+key F2                                           # a new patient's form
+type_text "ナカ"
+kill -9 "${desk_of[client]}"
+wait "${desk_of[client]}" 2>/dev/null
+[ "$(count "SELECT count(*) FROM user_t")" = 1 ] || fail "the killed registration left a patient behind"
+mark
+start_computer client
+on client
+wait_said "メイン画面" || fail "the client computer did not start again after it was killed"
+sleep 1.5
+key alt+e Return                                 # its data table: the one patient
+wait_said "患者 1件" || fail "the client's data table lost or gained a patient"
+step "e. the client killed while registering, started again"
+
 # ---- e. the database server stops and starts while both computers run -----------
 pg_dir=$(cat "$build/pgcluster/datadir")
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
