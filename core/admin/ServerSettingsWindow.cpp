@@ -309,8 +309,10 @@ void TSeverSet1F::GridAddset(int page)
     });
     m_grid->show();
     fillGrid();
+    // The count takes the voice from the page list's item, so the page is
+    // named with it: both grid pages can say the same count.
     if (page != serversettings::TimeRanges)
-        say(clientCountText(page, m_rows.size()));
+        say(serversettings::pageNames().value(page) + QStringLiteral("　") + clientCountText(page, m_rows.size()));
 }
 
 void TSeverSet1F::fillGrid()

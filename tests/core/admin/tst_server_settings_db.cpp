@@ -352,9 +352,14 @@ private Q_SLOTS:
         auto window = openWindow<TSeverSet1F>();
         QVERIFY(window);
         m_fixture->said();
-        window->pageList()->setCurrentRow(1);
-        QVERIFY(m_fixture->said().join(u'|').contains(QStringLiteral("クライアントの登録はありません")));
+        // Down in the page list: the page is named before its count, which
+        // alone would sound the same on both grid pages.
+        QTest::keyClick(window->pageList(), Qt::Key_Down);
+        QVERIFY(m_fixture->said().join(u'|').contains(QStringLiteral("クライアント設定　クライアントの登録はありません")));
         QCOMPARE(window->rowText(0, 1), QStringLiteral(" 登録なし"));
+        QTest::keyClick(window->pageList(), Qt::Key_Down);
+        QVERIFY(m_fixture->said().join(u'|').contains(
+            QStringLiteral("クライアントユーザー設定　クライアントの登録はありません")));
     }
 
     void usersPage_data() { addEngineRows(); }
