@@ -164,8 +164,9 @@ public:
 };
 
 // A backup and a restore made from their windows (the name check, the
-// progress window, pruning, the file's information, the notice) beside the
-// engine's own backup and restore of the same data, in turn.
+// progress window and its figures, pruning, the file's information, the
+// notice) beside the engine's own backup and restore of the same data,
+// timed in turn. The goal: the windows add under 5 %.
 void windowCosts(DbSession &s, int runs)
 {
     QTemporaryDir folder;
@@ -175,29 +176,28 @@ void windowCosts(DbSession &s, int runs)
     const QString engineFile = folder.filePath(QStringLiteral("engine.bkp"));
     const auto settle = [] { ::sync(); };
 
-    const double engineBackup = timed(runs, [&] {
-        backup::createBackup(s, engineFile, DBSeti.productName, QString(), QDateTime::currentDateTime());
-    }, settle);
     TBackupF backupWindow;
     backupWindow.show();
-    const double windowBackup = timed(runs, [&] { backupWindow.run(); }, settle);
+    const auto [windowBackup, engineBackup] = timedInTurn(
+        runs, [&] { backupWindow.run(); },
+        [&] { backup::createBackup(s, engineFile, DBSeti.productName, QString(), QDateTime::currentDateTime()); },
+        settle);
     backupWindow.hide();
-    row(QStringLiteral("backup from its window"), windowBackup, QStringLiteral("engine"), engineBackup);
+    goalRow(QStringLiteral("backup from its window"), windowBackup, QStringLiteral("engine"), engineBackup, 1.05);
 
-    // The window restores the newest file of the folder, made just now.
+    // Both restore the newest file the window made, which it shows last.
     QFile::remove(engineFile);
-    const double engineRestore = timed(runs, [&] {
-        const QStringList files = QDir(folder.path()).entryList({QStringLiteral("*.bkp")}, QDir::Files, QDir::Time);
-        backup::restoreBackup(s, folder.filePath(files.value(0)), DBSeti.productName);
-    }, settle);
+    const QStringList files = QDir(folder.path()).entryList({QStringLiteral("*.bkp")}, QDir::Files, QDir::Time);
+    const QString newest = folder.filePath(files.value(0));
     kihon.handOverNumber = 2;
     TBRestoreF restoreWindow;
     restoreWindow.show();
     QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
     QApplication::sendEvent(restoreWindow.fileGrid(), &up);
-    const double windowRestore = timed(runs, [&] { restoreWindow.run(); }, settle);
+    const auto [windowRestore, engineRestore] = timedInTurn(
+        runs, [&] { restoreWindow.run(); }, [&] { backup::restoreBackup(s, newest, DBSeti.productName); }, settle);
     restoreWindow.hide();
-    row(QStringLiteral("restore from its window"), windowRestore, QStringLiteral("engine"), engineRestore);
+    goalRow(QStringLiteral("restore from its window"), windowRestore, QStringLiteral("engine"), engineRestore, 1.05);
 }
 
 // Backup and restore of the whole practice (.bkp), each beside the engine's

@@ -3,11 +3,14 @@
 // rows, each row and column read. The goal: within 2× of the raw query, and
 // at ten times the rows within ten times the time.
 //
-//   bench_operation_log [--logs N] [--runs N] [--pg-host H] [--pg-port P] [--pg-user U]
+//   bench_operation_log [--logs N[,N...]] [--runs N] [--pg-host H] [--pg-port P] [--pg-user U]
 //
+// With several counts (--logs 200000,2000000) the opening times are put
+// side by side per engine: the time's growth against the rows' growth.
 // The practice itself is kept small (--scale 0.01): the log is what counts.
 // PostgreSQL runs when a server is given, as in the other benches.
 
+#include "BenchCompare.h"
 #include "BenchInstallation.h"
 #include "core/data/SettingsRows.h"
 
@@ -24,11 +27,12 @@ using namespace quenlar::bench;
 
 namespace {
 
-double median(QList<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
+struct Opening {
+    QString engine;
+    int logs = 0;
+    double ms = 0;
+};
+QList<Opening> g_openings;
 
 void measure(int runs, int logs)
 {
@@ -49,36 +53,25 @@ void measure(int runs, int logs)
           << s.scalar(QStringLiteral("SELECT COUNT(*) FROM log_t WHERE hizuke >= ? AND hizuke <= ?"), {from, to}).toInt()
           << Qt::endl;
 
-    QList<double> open;
-    QList<double> raw;
     int shown = 0;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        {
+    const auto [o, r] = timedInTurn(
+        runs,
+        [&] {
             TASever_log_ViewF window;
             window.resize(1200, 800);
             shown = window.rowCount();
-            open << clock.nsecsElapsed() / 1e6;
-        }
-        clock.restart();
-        QSqlQuery q = s.exec(QStringLiteral("SELECT * FROM log_t WHERE hizuke >= ? AND hizuke <= ? ORDER BY hizuke, gikoku"),
-                             {from, to});
-        qint64 sink = 0;
-        while (q.next())
-            for (int c = 0; c < 7; ++c)
-                sink += q.value(c).toByteArray().size();
-        Q_UNUSED(sink);
-        raw << clock.nsecsElapsed() / 1e6;
-    }
-    const double o = median(open);
-    const double r = median(raw);
-    out() << QStringLiteral("  open the viewer, %1 rows  %2 ms  floor (raw query) %3 ms  ×%4")
-                 .arg(shown)
-                 .arg(o, 0, 'f', 1)
-                 .arg(r, 0, 'f', 1)
-                 .arg(r > 0 ? o / r : 0, 0, 'f', 2)
-          << Qt::endl;
+        },
+        [&] {
+            QSqlQuery q = s.exec(
+                QStringLiteral("SELECT * FROM log_t WHERE hizuke >= ? AND hizuke <= ? ORDER BY hizuke, gikoku"), {from, to});
+            qint64 sink = 0;
+            while (q.next())
+                for (int c = 0; c < 7; ++c)
+                    sink += q.value(c).toByteArray().size();
+            Q_UNUSED(sink);
+        });
+    goalRow(QStringLiteral("open the viewer, %1 rows").arg(shown), o, QStringLiteral("raw query"), r, 2.0);
+    g_openings << Opening{s.isPostgres() ? QStringLiteral("postgres") : QStringLiteral("sqlite"), logs, o};
     AD4 = nullptr;
 }
 
@@ -91,9 +84,36 @@ int main(int argc, char **argv)
                          {{QStringLiteral("logs"), QStringLiteral("log rows generated"), QStringLiteral("n"),
                            QStringLiteral("200000")}});
     const int runs = runCount(program.parser);
-    const int logs = qMax(1, program.parser.value(QStringLiteral("logs")).toInt());
-    PracticeSize size = PracticeSize().scaled(0.01);
-    size.logEntries = logs;
-    runOnEngines(program.parser, QStringLiteral("bench_operation_log"), [runs, logs] { measure(runs, logs); }, size);
+    QList<int> counts;
+    for (const QString &count : program.parser.value(QStringLiteral("logs")).split(u','))
+        counts << qMax(1, count.toInt());
+    for (const int logs : std::as_const(counts)) {
+        PracticeSize size = PracticeSize().scaled(0.01);
+        size.logEntries = logs;
+        runOnEngines(program.parser, QStringLiteral("bench_operation_log"), [runs, logs] { measure(runs, logs); }, size);
+    }
+    if (counts.size() > 1) {
+        out() << "growth against the first count (goal: the time grows no more than the rows)" << Qt::endl;
+        for (const Opening &first : std::as_const(g_openings)) {
+            if (first.logs != counts.constFirst())
+                continue;
+            for (const Opening &later : std::as_const(g_openings)) {
+                if (later.engine != first.engine || later.logs == first.logs)
+                    continue;
+                const double rows = double(later.logs) / first.logs;
+                const double time = later.ms / qMax(first.ms, 0.001);
+                out() << QStringLiteral("  %1 %2 rows %3, %4 rows %5: x%6 time for x%7 rows  goal: %8")
+                             .arg(first.engine, -8)
+                             .arg(first.logs)
+                             .arg(ms(first.ms))
+                             .arg(later.logs)
+                             .arg(ms(later.ms))
+                             .arg(time, 0, 'f', 1)
+                             .arg(rows, 0, 'g', 3)
+                             .arg(time <= rows ? QStringLiteral("met") : QStringLiteral("MISSED"))
+                      << Qt::endl;
+            }
+        }
+    }
     return 0;
 }

@@ -313,7 +313,8 @@ std::optional<BackupInfo> BackupRestore::info(const QString &folder, const QStri
     }
 }
 
-RestoreOutcome BackupRestore::restore(const QString &folder, const QString &fileName)
+RestoreOutcome BackupRestore::restore(const QString &folder, const QString &fileName,
+                                      const backup::BackupProgress &progress)
 {
     RestoreOutcome outcome;
     const std::optional<QString> path = pathInFolder(folder, fileName);
@@ -327,7 +328,7 @@ RestoreOutcome BackupRestore::restore(const QString &folder, const QString &file
             outcome.message = wrongProduct(info.softwareName());
             return outcome;
         }
-        backup::restoreBackup(m_session, *path, m_product);
+        backup::restoreBackup(m_session, *path, m_product, progress);
     } catch (const DatabaseError &e) {
         outcome.message = kRestoreFailed;
         outcome.error = e.message();

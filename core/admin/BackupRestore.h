@@ -142,7 +142,8 @@ public:
 
     // Restores the file: a file of another product is refused; all or
     // nothing; afterwards every other computer is told.
-    RestoreOutcome restore(const QString &folder, const QString &fileName);
+    RestoreOutcome restore(const QString &folder, const QString &fileName,
+                           const backup::BackupProgress &progress = {});
 
 private:
     DbSession &m_session;

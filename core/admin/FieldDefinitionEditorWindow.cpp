@@ -19,6 +19,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -129,7 +131,14 @@ TCTeigiSetF::TCTeigiSetF(QWidget *parent)
                     fillGrid();
                 }
             });
+    // Typed keys must reach the grid as keys, never as a composition: the
+    // names are typed in the input dialog, which opens the input method.
+    // An item view turns it on by itself, so it is closed at every cell.
+    Grid1->setAttribute(Qt::WA_InputMethodEnabled, false);
     connect(Grid1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        Grid1->setAttribute(Qt::WA_InputMethodEnabled, false);
+        if (Grid1->hasFocus())
+            QGuiApplication::inputMethod()->update(Qt::ImEnabled);
         if (!m_filling)
             updateCommands();
     });

@@ -153,7 +153,14 @@ void TASever_userF::ControlEnter(QWidget *control)
     m_focusField = i;
     collect();
     StopSpeech();
-    VoiceQueue::current().Voice(loginUserFocusText(m_fields.at(i)));
+    // The first field's words would take the window's own place: the
+    // window is named with them once.
+    QString text = loginUserFocusText(m_fields.at(i));
+    if (!m_captionSaid) {
+        m_captionSaid = true;
+        text = windowTitle() + QStringLiteral("　") + text;
+    }
+    VoiceQueue::current().Voice(text);
 }
 
 void TASever_userF::ControlChange()

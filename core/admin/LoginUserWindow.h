@@ -50,6 +50,7 @@ private:
     int m_focusField = 0;
     QAction *m_register = nullptr;
     bool m_filling = false;
+    bool m_captionSaid = false;
 };
 
 // Puts the kind "サーバーユーザー設定" into the window dispatcher.

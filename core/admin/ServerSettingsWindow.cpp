@@ -16,6 +16,7 @@
 #include "core/helpers/SpokenWords.h"
 #include "core/speech/Speech.h"
 #include "core/speech/VoiceQueue.h"
+#include "core/widgets/InputWidths.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
 
@@ -146,6 +147,7 @@ void TSeverSet1F::buildMenus()
         a->setData(level);
         connect(a, &QAction::triggered, this, [this, level] { kakudaiClick(level); });
     }
+    item(view, QStringLiteral("入力幅変更"), 30)->setVisible(kihon.cellWidthMenu);
 }
 
 QAction *TSeverSet1F::menuItem(int tag) const { return m_items.value(tag); }
@@ -174,6 +176,7 @@ void TSeverSet1F::clearPage()
     delete m_pageArea->layout();
     m_labels.clear();
     m_edits.clear();
+    m_widthControl = nullptr;
     m_grid = nullptr;
     m_lockCombo = nullptr;
     m_rows.clear();
@@ -306,8 +309,10 @@ void TSeverSet1F::GridAddset(int page)
     });
     m_grid->show();
     fillGrid();
+    // The count takes the voice from the page list's item, so the page is
+    // named with it: both grid pages can say the same count.
     if (page != serversettings::TimeRanges)
-        say(clientCountText(page, m_rows.size()));
+        say(serversettings::pageNames().value(page) + QStringLiteral("　") + clientCountText(page, m_rows.size()));
 }
 
 void TSeverSet1F::fillGrid()
@@ -480,6 +485,9 @@ void TSeverSet1F::ControlEnter(QWidget *control)
     const int tag = control->property("tag").toInt();
     const QString caption = m_labels.value(tag) ? m_labels.value(tag)->text() : QString();
     m_items.value(2)->setVisible(false);
+    m_widthControl = control;
+    m_items.value(30)->setText(QStringLiteral("入力幅変更 ") + control->objectName() + u' '
+                               + QString::number(control->width()));
     if (auto *combo = qobject_cast<QComboBox *>(control)) {
         say(caption + QStringLiteral("の 選択　") + combo->currentText());
         return;
@@ -615,12 +623,50 @@ void TSeverSet1F::fileclk(int tag)
             speakRow(QString(), 0, 1);
         }
         break;
+    case 30:
+        changeInputWidth();
+        break;
     case 99:
         close();
         break;
     default:
         break;
     }
+}
+
+// The width of the edit or choice last entered on the passwords or the
+// fiscal-lock page; the password edits then line up again.
+void TSeverSet1F::changeInputWidth()
+{
+    if ((m_page != serversettings::Passwords && m_page != serversettings::FiscalLock) || !m_widthControl)
+        return;
+    QWidget *control = m_widthControl;
+    const int tag = control->property("tag").toInt();
+    const QString caption = m_labels.value(tag) ? m_labels.value(tag)->text() : QString();
+    int width = 0;
+    try {
+        if (!Cinputwidthhenko1(control, control->width(), control->objectName(), caption, true, width))
+            return;
+    } catch (const DatabaseError &e) {
+        dialogs().message(e.message(), words::Confirm);
+        return;
+    }
+    if (m_page == serversettings::Passwords)
+        severpassitiset();
+    m_items.value(30)->setText(QStringLiteral("入力幅変更 ") + control->objectName() + u' ' + QString::number(width));
+    say(caption + u' ' + QString::number(width));
+    control->setFocus();
+}
+
+// The password page's edits in one column just after the widest label.
+void TSeverSet1F::severpassitiset()
+{
+    int labelWidth = 0;
+    for (QLabel *label : std::as_const(m_labels))
+        labelWidth = qMax(labelWidth, label->width());
+    const int left = (m_labels.isEmpty() ? 0 : m_labels.constFirst()->x()) + labelWidth + 15;
+    for (QLineEdit *edit : std::as_const(m_edits))
+        edit->move(left, edit->y());
 }
 
 void TSeverSet1F::addUser()

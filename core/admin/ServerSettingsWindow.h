@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 class QAction;
@@ -32,7 +33,8 @@ public:
     explicit TSeverSet1F(QWidget *parent = nullptr);
     ~TSeverSet1F() override;
 
-    // Menu commands by Tag: 1 追加, 2 訂正, 3 登録, 4 削除, 5 log, 10 定義設定, 99 close.
+    // Menu commands by Tag: 1 追加, 2 訂正, 3 登録, 4 削除, 5 log, 10 定義設定,
+    // 30 input width (passwords and fiscal-lock pages), 99 close.
     void fileclk(int tag);
     void ESC1Click();
     void teigihenkogClick();
@@ -90,6 +92,8 @@ private:
     void correctCell();
     void deleteRow();
     void addUser();
+    void changeInputWidth();
+    void severpassitiset();
     void setEditing(bool on, bool lockList = true);
     void markRow(int row, const QString &state);
     QString cellText(const Row &row, int column) const;
@@ -108,6 +112,7 @@ private:
     QList<QLabel *> m_labels;
     QList<QLineEdit *> m_edits;
     QComboBox *m_lockCombo = nullptr;
+    QPointer<QWidget> m_widthControl;   // the page's control entered last
     ServerGridColumns m_columns;
     QList<Row> m_rows;
     QHash<int, QAction *> m_items;

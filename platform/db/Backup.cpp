@@ -649,7 +649,8 @@ void startCopy(PGconn *connection, const QString &sql, ExecStatusType wanted, sq
 // Copies the rows of one table of a backup file into PostgreSQL with COPY,
 // read through SQLite's own calls: the restore's rows never pass through a
 // bound statement each.
-void copyTableIntoPostgres(DbSession &file, DbSession &to, const TableDef &table, const QStringList &allColumns)
+void copyTableIntoPostgres(DbSession &file, DbSession &to, const TableDef &table, const QStringList &allColumns,
+                           ProgressMeter &meter)
 {
     const QStringList columns = columnsToCopy(file, table, allColumns);
     QList<bool> isFlag;
@@ -707,6 +708,7 @@ void copyTableIntoPostgres(DbSession &file, DbSession &to, const TableDef &table
             }
         }
         buffer.append('\n');
+        meter.rowCopied();
         if (buffer.size() >= (1 << 20)) {
             if (PQputCopyData(connection, buffer.constData(), int(buffer.size())) != 1)
                 error = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
@@ -998,13 +1000,20 @@ private:
 // transaction (SQLite's backup API); a failure part way leaves the live
 // pages as they were. False when the copy cannot start, for instance while
 // a statement of the session still reads: the row copy is used then.
-bool copyPages(DbSession &file, DbSession &session)
+bool copyPages(DbSession &file, DbSession &session, ProgressMeter &meter)
 {
     sqlite3 *to = sqliteHandle(session);
     sqlite3_backup *copy = sqlite3_backup_init(to, "main", sqliteHandle(file), "main");
     if (!copy)
         return false;
-    const int rc = sqlite3_backup_step(copy, -1);
+    // In steps, to tell how far it is; the live database's write
+    // transaction stays open until the last page is in.
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_backup_step(copy, 4096)) == SQLITE_OK) {
+        const int total = sqlite3_backup_pagecount(copy);
+        if (total > 0)
+            meter.at(double(total - sqlite3_backup_remaining(copy)) / double(total));
+    }
     sqlite3_backup_finish(copy);
     if (rc != SQLITE_DONE)
         throw DatabaseError(QStringLiteral("復元が失敗しました。") + QString::fromUtf8(sqlite3_errstr(rc)));
@@ -1223,11 +1232,11 @@ BackupInfo readBackupInfo(const QString &path)
 
 // Compares the file with the digest its backup_info recorded; any
 // difference refuses the restore before anything is written.
-static void verifyFileDigest(DbSession &file, const QString &path, const BackupInfo &info)
+static void verifyFileDigest(DbSession &file, const QString &path, const BackupInfo &info, ProgressMeter &meter)
 {
     QString actual;
     try {
-        actual = computeFileDigest(file, path, info);
+        actual = computeFileDigest(file, path, info, &meter);
     } catch (const DatabaseError &e) {
         throw DatabaseError(QStringLiteral("復元が失敗しました。") + e.message());
     }
@@ -1235,7 +1244,27 @@ static void verifyFileDigest(DbSession &file, const QString &path, const BackupI
         throw DatabaseError(QStringLiteral("復元が失敗しました。バックアップファイルの内容が作成時と違います。"));
 }
 
-BackupInfo restoreBackup(DbSession &session, const QString &path, const QString &expectedProduct)
+// The rows of each table of a backup file, as far as a progress figure
+// needs them: its largest row number, found without reading the table.
+static QList<double> rowEstimates(DbSession &file, const QList<const TableDef *> &tables)
+{
+    QList<double> rows;
+    for (const TableDef *table : tables) {
+        double count = 0;
+        try {
+            count = qMax(0.0, file.scalar(QStringLiteral("SELECT MAX(rowid) FROM ") + table->name).toDouble());
+        } catch (const DatabaseError &) {
+        }
+        rows << count;
+    }
+    return rows;
+}
+
+// The check of the file's digest takes this much of a restore's figure.
+constexpr int kRestoreCheckPercent = 20;
+
+BackupInfo restoreBackup(DbSession &session, const QString &path, const QString &expectedProduct,
+                         const BackupProgress &progress)
 {
     const BackupInfo info = readBackupInfo(path);
     if (!expectedProduct.isEmpty() && info.softwareName() != expectedProduct)
@@ -1248,7 +1277,10 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
     openBackupFile(file, path);
     // The digest covers every page SQLite reads the rows and indexes from,
     // so a file that matches it is the file the backup wrote.
-    verifyFileDigest(file, path, info);
+    ProgressMeter meter(progress);
+    meter.phase(0, kRestoreCheckPercent);
+    verifyFileDigest(file, path, info, meter);
+    meter.phase(kRestoreCheckPercent, 99);
 
     QList<const TableDef *> tables;
     const QStringList inFile = file.tables();
@@ -1275,7 +1307,7 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
     const QStringList setAside = session.isPostgres() ? QStringList() : tablesOutsideBackup(file, session, info);
     if (pagesFit(file, session, info, setAside)) {
         TablesSetAside aside(session, setAside);
-        if (copyPages(file, session)) {
+        if (copyPages(file, session, meter)) {
             // backup_info came with the pages; the tables set aside come
             // back; keys go on after the largest restored key, as after the
             // row copy, and the log gives back the room the copy took.
@@ -1288,9 +1320,21 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
             });
             QSqlQuery checkpoint(session.database());
             checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            meter.finish();
             return info;
         }
     }
+    // Each table done moves the figure by its share of the rows; rows going
+    // through us to PostgreSQL move it as they go.
+    QList<double> rows;
+    double allRows = 0;
+    if (meter.wanted()) {
+        rows = rowEstimates(file, tables);
+        for (const double count : rows)
+            allRows += count;
+        meter.expectRows(allRows);
+    }
+    double rowsDone = 0;
     // SQLite reads the file itself; PostgreSQL gets the rows through us.
     const bool attach = !session.isPostgres();
     if (attach) {
@@ -1317,7 +1361,8 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
                     names << table->name;
                 session.exec(QStringLiteral("TRUNCATE TABLE ") + names.join(u','));
             }
-            for (const TableDef *table : tables) {
+            for (qsizetype done = 0; done < tables.size(); ++done) {
+                const TableDef *table = tables.at(done);
                 const QStringList columns = copyEveryColumn(file, session, *table);
                 if (attach) {
                     session.exec(QStringLiteral("DELETE FROM main.") + table->name);
@@ -1338,12 +1383,16 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
                     // rows are in.
                     for (const IndexDef &index : table->indexes)
                         session.exec(QStringLiteral("DROP INDEX IF EXISTS ") + index.name);
-                    copyTableIntoPostgres(file, session, *table, columns);
+                    copyTableIntoPostgres(file, session, *table, columns, meter);
                     for (const QString &sql : indexStatements(*table, session.engine()))
                         session.exec(sql);
                 }
                 if (!table->key.isEmpty())
                     session.resetKeySequence(table->name, table->key);
+                if (meter.wanted()) {
+                    rowsDone += rows.value(done);
+                    meter.at(allRows > 0 ? rowsDone / allRows : double(done + 1) / double(tables.size()));
+                }
             }
         });
     } catch (...) {
@@ -1351,6 +1400,7 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
         throw;
     }
     finish();
+    meter.finish();
     return info;
 }
 

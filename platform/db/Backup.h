@@ -47,7 +47,7 @@ namespace backup {
 // product + CR LF + comment, or the product alone without a comment.
 QString makeDescription(const QString &product, const QString &comment);
 
-// How far a backup has come, 0 to 100: told when it starts, as the figure
+// How far a backup or a restore has come, 0 to 100: told when it starts, as the figure
 // grows (at most ten times a second) and with 100 at the end. It is called
 // while the backup's statements run, so it must not use the database.
 using BackupProgress = std::function<void(int percent)>;
@@ -71,7 +71,9 @@ BackupInfo readBackupInfo(const QString &path);
 // Restores the tables the file lists. With expectedProduct given, a file of
 // another product is refused ("バックファイルが違います。(" + its name + ")").
 // Throws DatabaseError and leaves the data unchanged on any failure.
-BackupInfo restoreBackup(DbSession &session, const QString &path, const QString &expectedProduct = {});
+// progress is told as for a backup; 100 only once the restore is done.
+BackupInfo restoreBackup(DbSession &session, const QString &path, const QString &expectedProduct = {},
+                         const BackupProgress &progress = {});
 
 } // namespace backup
 

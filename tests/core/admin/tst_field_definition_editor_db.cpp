@@ -209,8 +209,14 @@ private Q_SLOTS:
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QStringLiteral("患者 定義設定"));
         QVERIFY(m_fixture->said().join(u'|').contains(QStringLiteral("患者 定義設定 1")));
-        for (int i = 0; i < 5; ++i)
+        // No cell takes keys through the input method, the name column
+        // included (its names are typed in the input dialog).
+        QVERIFY(!window->Grid1->testAttribute(Qt::WA_InputMethodEnabled));
+        for (int i = 0; i < 5; ++i) {
+            window->Grid1->setAttribute(Qt::WA_InputMethodEnabled, true);
             QTest::keyClick(window->Grid1, Qt::Key_Right);
+            QVERIFY2(!window->Grid1->testAttribute(Qt::WA_InputMethodEnabled), qPrintable(QString::number(i + 1)));
+        }
         QCOMPARE(window->Grid1->gridColumn(), 5);
         QTest::keyClick(window->Grid1, Qt::Key_Space);
         QVERIFY(window->editor().isChecked(1, 5));

@@ -160,6 +160,8 @@ private Q_SLOTS:
 
         auto window = openWindow<TASever_userF>(QStringLiteral("4"));
         QVERIFY(window);
+        // The window is named with its first field, and only then.
+        QVERIFY(m_fixture->said().join(u'|').contains(QStringLiteral("クライアントユーザー追加　名前の文字入力 ")));
         QCOMPARE(window->sortno(), 4);
         QStringList titles;
         for (const LoginUserField &f : window->fields())
@@ -174,7 +176,9 @@ private Q_SLOTS:
         QVERIFY(window->registerEnabled());
         m_fixture->said();
         window->controlOf(QStringLiteral("chk1"))->setFocus();
-        QVERIFY(m_fixture->said().join(u'|').contains(QStringLiteral("稼動  ﾁｪｯｸ ")));
+        const QString said = m_fixture->said().join(u'|');
+        QVERIFY(said.contains(QStringLiteral("稼動  ﾁｪｯｸ ")));
+        QVERIFY(!said.contains(QStringLiteral("クライアントユーザー追加")));
 
         m_fixture->dialogs->answers << DialogAnswer::Yes;
         window->Fileclick(1);

@@ -12,10 +12,14 @@
 #include "core/admin/ServerSettingsWindow.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/CoreDialogs.h"
+#include "core/dialogs/InputDialog.h"
 #include "core/helpers/Dates.h"
+#include "core/helpers/ParamText.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/Crypto.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -186,6 +190,59 @@ private Q_SLOTS:
         QVERIFY(kihon.changedInThisRun);
     }
 
+    // 入力幅変更 widens the control entered last on the passwords and the
+    // fiscal-lock pages, keeps the width for this computer, and lines the
+    // password edits up; elsewhere it does nothing.
+    void inputWidthOnPasswordsAndLockPages_data() { addEngineRows(); }
+    void inputWidthOnPasswordsAndLockPages()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(kPc).withFreshCaches());
+        open(m);
+        kihon.cellWidthMenu = true;
+        kihon.enlargementLevel = 1;
+        auto window = openWindow<TSeverSet1F>();
+        QVERIFY(window);
+        QAction *widthItem = window->menuItem(30);
+        QVERIFY(widthItem && widthItem->isVisible());
+        const auto answer = [this](const QString &width) {
+            whenShown<TCInputF>(this, [width](TCInputF *dialog) {
+                QTest::keyClicks(dialog->edit(), width);
+                QTest::keyClick(dialog->edit(), Qt::Key_Return);
+            });
+        };
+
+        QLineEdit *password = window->pageEdit(1);
+        password->setFocus();
+        QCOMPARE(widthItem->text(), QStringLiteral("入力幅変更 setpassedit 250"));
+        answer(QStringLiteral("320"));
+        widthItem->trigger();
+        QCOMPARE(password->width(), 320);
+        QCOMPARE(window->pageEdit(0)->width(), 250);
+        for (int n = 0; n < 3; ++n)
+            QCOMPARE(window->pageEdit(n)->x(), password->x());
+        const QString memo2 = SettingsRows(m.db.session(), kPc).ownText(QStringLiteral("memo2"));
+        QCOMPARE(GetSectionValue(memo2, QStringLiteral("入力用"), QStringLiteral("setpassedit")).section(u',', 0, 0),
+                 QStringLiteral("320"));
+        QVERIFY(m_fixture->said().contains(QStringLiteral("設定パスワード 320")));
+
+        QVERIFY(showActive(window.get())); // the dialog had the activation
+        window->pageList()->setCurrentRow(4);
+        window->lockCombo()->setFocus();
+        QCOMPARE(widthItem->text(), QStringLiteral("入力幅変更 nendolock 100"));
+        answer(QStringLiteral("140"));
+        widthItem->trigger();
+        QCOMPARE(window->lockCombo()->width(), 140);
+
+        // A grid page has no such control: no dialog opens.
+        window->pageList()->setCurrentRow(2);
+        window->grid()->setFocus();
+        const QWidget *before = QApplication::activeModalWidget();
+        widthItem->trigger();
+        QCOMPARE(QApplication::activeModalWidget(), before);
+        QCOMPARE(window->page(), 2);
+    }
+
     void lockDateThatDoesNotReadIsRefused_data() { addEngineRows(); }
     void lockDateThatDoesNotReadIsRefused()
     {
@@ -295,9 +352,14 @@ private Q_SLOTS:
         auto window = openWindow<TSeverSet1F>();
         QVERIFY(window);
         m_fixture->said();
-        window->pageList()->setCurrentRow(1);
-        QVERIFY(m_fixture->said().join(u'|').contains(QStringLiteral("クライアントの登録はありません")));
+        // Down in the page list: the page is named before its count, which
+        // alone would sound the same on both grid pages.
+        QTest::keyClick(window->pageList(), Qt::Key_Down);
+        QVERIFY(m_fixture->said().join(u'|').contains(QStringLiteral("クライアント設定　クライアントの登録はありません")));
         QCOMPARE(window->rowText(0, 1), QStringLiteral(" 登録なし"));
+        QTest::keyClick(window->pageList(), Qt::Key_Down);
+        QVERIFY(m_fixture->said().join(u'|').contains(
+            QStringLiteral("クライアントユーザー設定　クライアントの登録はありません")));
     }
 
     void usersPage_data() { addEngineRows(); }

@@ -203,6 +203,39 @@ private Q_SLOTS:
         QCOMPARE(dumpAll(back.session()), before);
     }
 
+    // A restore tells how far it is on every path (the page copy, SQLite's
+    // row copy, COPY into PostgreSQL): from 0, only rising, 100 at the end.
+    void restoreTellsHowFarItIs_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        for (const QString &from : engineNames())
+            for (const QString &to : engineNames())
+                QTest::addRow("%s to %s", qPrintable(from), qPrintable(to)) << from << to;
+    }
+    void restoreTellsHowFarItIs()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QUENLAR_OPEN_TEST_DB(source, from);
+        QUENLAR_OPEN_TEST_DB(target, to);
+        PracticeGenerator(PracticeSize().scaled(0.003)).fill(source.session());
+        const QString path = source.filePath(QStringLiteral("figures.bkp"));
+        backup::createBackup(source.session(), path, kProduct, QString());
+        QList<int> figures;
+        try {
+            backup::restoreBackup(target.session(), path, kProduct, [&](int percent) { figures << percent; });
+        } catch (const DatabaseError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QVERIFY(figures.size() >= 2);
+        QCOMPARE(figures.constFirst(), 0);
+        QCOMPARE(figures.constLast(), 100);
+        for (qsizetype i = 1; i < figures.size(); ++i)
+            QVERIFY2(figures.at(i) > figures.at(i - 1), qPrintable(QString::number(figures.at(i))));
+        QCOMPARE(dumpAll(target.session()), dumpAll(source.session()));
+    }
+
     void badFilesLeaveTheDataUnchanged_data()
     {
         QTest::addColumn<QString>("engine");
@@ -248,12 +281,14 @@ private Q_SLOTS:
         }
 
         QString message;
+        QList<int> figures;
         try {
-            backup::restoreBackup(db.session(), path, kProduct);
+            backup::restoreBackup(db.session(), path, kProduct, [&](int percent) { figures << percent; });
         } catch (const DatabaseError &e) {
             message = e.message();
         }
         QVERIFY2(!message.isEmpty(), "the restore must say that it failed");
+        QVERIFY(!figures.contains(100)); // a failure is never told as done
         if (kind == u"other product") {
             QCOMPARE(message, QStringLiteral("バックファイルが違います。(他社ソフト)"));
             // Its information can still be read.
