@@ -1,5 +1,7 @@
 // The phone book with 20,000 entries and the check-change table with the
-// generated patients, each beside the same SELECTs run raw in the same run.
+// generated patients, each beside hand-written SQL of what the window shows,
+// its values read as text, timed in turn with the window. The goal: each
+// window within 2x of its hand-written SQL.
 //
 //   bench_phone_book [--scale F] [--runs N]
 //                    [--pg-host H] [--pg-port P] [--pg-user U]
@@ -7,7 +9,7 @@
 // The practice is the generated one of that scale with 20,000 phone-book
 // entries (times the scale). PostgreSQL as in bench_data_table.
 
-#include "bench/BenchInstallation.h"
+#include "bench/BenchCompare.h"
 #include "core/data/FieldDefinitions.h"
 #include "platform/AppContext.h"
 #include "platform/db/DbSession.h"
@@ -25,53 +27,59 @@ using namespace quenlar::bench;
 
 namespace {
 
+// Every value of every row read as text, as plainly as the engine gives it.
 int drain(QSqlQuery query)
 {
+    const int columns = query.record().count();
     int n = 0;
+    qint64 sink = 0;
     while (query.next()) {
-        for (int c = 0; c < query.record().count(); ++c)
-            query.value(c).toString();
+        for (int c = 0; c < columns; ++c)
+            sink += query.value(c).toString().size();
         ++n;
     }
+    Q_UNUSED(sink);
     return n;
 }
 
 void measure(int runs, DbSession &session)
 {
+    // The phone book by hand: every entry's key and reading (what kana
+    // search and the cursor need), the count and the first screen of rows.
     PhoneBookQueries queries(session);
     const PhoneBookColumns columns = queries.columns(TeigiGdat[5]);
-    const PhoneBookQuery list = queries.list(columns);
-    const qint64 entries = session.scalar(QStringLiteral("SELECT COUNT(*) FROM tel_t")).toLongLong();
+    const QString t = columns.table;
+    const QString order = QStringLiteral(" ORDER BY ") + t + QStringLiteral(".furigana1, ") + t + QStringLiteral(".telid");
+    const QString keys = QStringLiteral("SELECT ") + t + QStringLiteral(".telid, ") + t + QStringLiteral(".furigana1 FROM ")
+        + t + order;
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM ") + t;
+    QStringList shown;
+    for (const QString &f : columns.selectList)
+        shown << t + u'.' + f;
+    const QString firstScreen = QStringLiteral("SELECT ") + shown.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+        + t + order + QStringLiteral(" LIMIT 256");
+    const qint64 entries = session.scalar(count).toLongLong();
 
-    const double openWindow = timed(runs, [] { TTelF window; });
-    // What any list of the phone book reads: every key with its reading,
-    // the count and the first screenful of rows.
-    const double openRaw = timed(runs, [&] {
-        drain(session.exec(QStringLiteral("SELECT ") + list.keys + list.from + QStringLiteral(" ORDER BY ") + list.orderBy,
-                           list.values));
-        session.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT ") + list.select + list.from
-                           + QStringLiteral(") AS listed_rows"),
-                       list.values);
-        QVariantList values = list.values;
-        values << 256 << 0;
-        drain(session.exec(QStringLiteral("SELECT ") + list.select + list.from + QStringLiteral(" ORDER BY ")
-                               + list.orderBy + QStringLiteral(" LIMIT ? OFFSET ?"),
-                           values));
+    const auto [openWindow, openHand] = timedInTurn(runs, [] { TTelF window; }, [&] {
+        drain(session.exec(keys));
+        session.scalar(count);
+        drain(session.exec(firstScreen));
     });
-    row(QStringLiteral("open the phone book (%1 entries)").arg(entries), openWindow, QStringLiteral("raw SELECTs"),
-        openRaw);
+    goalRow(QStringLiteral("open the phone book, %1 entries").arg(entries), openWindow,
+            QStringLiteral("hand-written keys and first screen"), openHand, 2);
 
+    // The check-change table by hand: every patient's shown fields by reading.
     CheckTableQueries checks(session);
-    const QList<CheckTableField> fields = checks.fields(TeigiGdat[1]);
     QStringList select;
-    for (const CheckTableField &f : fields)
+    for (const CheckTableField &f : checks.fields(TeigiGdat[1]))
         select << QStringLiteral("user_t.") + f.name;
-    const QString checkSql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", "))
-        + QStringLiteral(", user_t.kkid FROM user_t ORDER BY user_t.furigana1, user_t.kkid");
-    const double checkWindow = timed(runs, [] { TMain_chkhenjoF window; });
-    const double checkRaw = timed(runs, [&] { drain(session.exec(checkSql)); });
-    row(QStringLiteral("open the check-change table"), checkWindow, QStringLiteral("raw SELECT"), checkRaw);
-    out() << "  (goal: each window within 2x of its raw SELECTs)" << Qt::endl;
+    const QString checkSql = QStringLiteral("SELECT user_t.kkid, ") + select.join(QStringLiteral(", "))
+        + QStringLiteral(" FROM user_t ORDER BY user_t.furigana1, user_t.kkid");
+    const qint64 patients = session.scalar(QStringLiteral("SELECT COUNT(*) FROM user_t")).toLongLong();
+    const auto [checkWindow, checkHand] =
+        timedInTurn(runs, [] { TMain_chkhenjoF window; }, [&] { drain(session.exec(checkSql)); });
+    goalRow(QStringLiteral("open the check-change table, %1 patients").arg(patients), checkWindow,
+            QStringLiteral("hand-written SELECT"), checkHand, 2);
 }
 
 void measure(int runs)
@@ -83,12 +91,12 @@ void measure(int runs)
 
 int main(int argc, char **argv)
 {
-    BenchProgram program(argc, argv, QStringLiteral("The phone book and the check-change table beside the raw SELECTs."),
+    BenchProgram program(argc, argv, QStringLiteral("The phone book and the check-change table beside hand-written SQL."),
                          QStringLiteral("repetitions of each figure"), QStringLiteral("5"));
     program.services().speech(makeSilentSpeech());
     const int runs = runCount(program.parser);
     PracticeSize size = practiceSize(program.parser);
-    size.phoneEntries = int(20000 * program.parser.value(QStringLiteral("scale")).toDouble());
+    size.phoneEntries = qMax(1, int(20000 * program.parser.value(QStringLiteral("scale")).toDouble()));
     runOnEngines(program.parser, QStringLiteral("bench_phone_book"), [runs] { measure(runs); }, size);
     return 0;
 }

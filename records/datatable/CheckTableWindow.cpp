@@ -5,6 +5,7 @@
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
+#include "core/data/ListGridRowSource.h"
 #include "core/dialogs/HelpViewer.h"
 #include "core/helpers/TextHelpers.h"
 #include "core/speech/Speech.h"
@@ -19,6 +20,8 @@
 #include <QMenuBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace quenlar {
 
@@ -130,15 +133,20 @@ void TMain_chkhenjoF::DataHyoji()
 {
     const QList<CheckTableRow> rows = m_queries.rows(m_fields);
     m_kkids.clear();
-    m_grid->setUpdatesEnabled(false);
-    m_grid->clearContents();
-    m_grid->setGridRowCount(std::max(2, int(rows.size()) + 1));
+    QList<QStringList> cells;
+    cells.reserve(rows.size());
     for (int r = 0; r < rows.size(); ++r) {
         m_kkids << rows.at(r).kkid;
-        m_grid->setCell(0, r + 1, QString::number(r + 1));
-        for (int c = 0; c < rows.at(r).cells.size(); ++c)
-            m_grid->setCell(c + 1, r + 1, rows.at(r).cells.at(c));
+        cells << (QStringList{QString::number(r + 1)} << rows.at(r).cells);
     }
+    m_grid->setUpdatesEnabled(false);
+    m_grid->setRowSource(nullptr);
+    m_grid->clearContents();
+    // Every patient at once, taken into the grid as it is shown or read.
+    if (rows.isEmpty())
+        m_grid->setGridRowCount(2);
+    else
+        m_grid->setRowSource(std::make_shared<ListGridRowSource>(std::move(cells)));
     m_grid->setRecordCount(rowCount());
     ApplyEnlargementToGrid(m_grid);
     m_grid->setUpdatesEnabled(true);

@@ -13,20 +13,12 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 MenuTableItem item(const char *parent, const char *name, const char *caption, int tag, const char *key = "")
 {
-    MenuTableItem i;
-    i.parent = QString::fromUtf8(parent);
-    i.name = QString::fromUtf8(name);
-    i.caption = QString::fromUtf8(caption);
-    i.tag = tag;
-    i.keyText = QString::fromUtf8(key);
-    return i;
+    return TableMenuRow(parent, name, caption, tag, key);
 }
 
 MenuTableItem submenu(const char *parent, const char *name, const char *caption)
 {
-    MenuTableItem i = item(parent, name, caption, 0);
-    i.kind = MenuTableItem::Submenu;
-    return i;
+    return TableSubmenuRow(parent, name, caption);
 }
 
 MenuTableItem checkable(MenuTableItem i)

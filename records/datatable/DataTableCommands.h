@@ -7,6 +7,7 @@
 // its grids into a GridsView, asks here, and applies the answer.
 
 #include "core/data/FormRequests.h"
+#include "core/listwindows/ListTables.h"
 #include "records/datatable/DataTableQueries.h"
 
 #include <QList>
@@ -29,18 +30,7 @@ struct GridsView {
 
 // ---- the menu ------------------------------------------------------------------
 
-struct MenuTableItem {
-    enum Kind { Item, Submenu };
-    QString parent;     // object name of the menu the item sits in ("" for the menu bar)
-    QString name;       // object name
-    QString caption;
-    int tag = 0;        // the command (0 for a submenu)
-    Kind kind = Item;
-    QString keyText;    // shown after a tab
-    bool checkable = false;
-    bool enabled = true;
-    bool visible = true;
-};
+using MenuTableItem = TableMenuItem;
 // The fixed menu of the window in order; run-time items are added by the builders.
 const QList<MenuTableItem> &MenuTable();
 
@@ -117,20 +107,8 @@ QString listKindAnnouncement(bool patientScreen);
 
 // ---- the keys of the child-key handler ---------------------------------------------
 
-enum class KeyAction {
-    None,         // the key goes on to the grid
-    Command,      // run the command of tag (when its menu item is enabled)
-    ToggleMark,   // Space
-    LevelDown,    // Alt+PageUp
-    LevelUp,      // Alt+PageDown, F6
-    Help,         // F1
-    Close,        // Esc
-};
-struct KeyDecision {
-    KeyAction action = KeyAction::None;
-    int tag = 0;
-    QString item;   // the menu item whose state the key follows (Command only)
-};
+using KeyAction = ListKeyAction;
+using KeyDecision = ListKeyDecision;
 // Modifier: Shift 1, Ctrl 2, Alt 4 (any combination). Key: Windows key number.
 KeyDecision keyDecision(int key, int modifiers, int grid);
 

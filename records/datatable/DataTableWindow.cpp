@@ -24,14 +24,11 @@
 #include <QKeyEvent>
 #include <QHeaderView>
 #include <QMenuBar>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace quenlar {
 
 namespace {
-
-const QString kDefinitionKey = QStringLiteral("定義設定");
 
 // Sets the refresh flag for a scope and puts it back, also when a database
 // error leaves the scope.
@@ -66,41 +63,6 @@ private:
     QWidget *m_widget;
 };
 
-// Hidden text and the alignment of each field column by its 並び.
-class DataTableDelegate final : public QStyledItemDelegate
-{
-public:
-    DataTableDelegate(SpokenGrid *grid, const GridColumns *columns)
-        : QStyledItemDelegate(grid)
-        , m_grid(grid)
-        , m_columns(columns)
-    {
-    }
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const int column = index.column();
-        if (m_grid->textHidden() && column >= 1 && m_grid->recordCount() > 0) {
-            option->text = m_grid->displayedText(column, index.row() + 1);
-            option->displayAlignment = Qt::AlignCenter;
-            return;
-        }
-        int alignment = 3;
-        if (column >= 1 && column <= m_columns->columns.size())
-            alignment = m_columns->columns.at(column - 1).alignment;
-        option->displayAlignment = Qt::AlignVCenter
-            | (alignment == 1       ? Qt::AlignLeft
-                   : alignment == 2 ? Qt::AlignHCenter
-                                    : Qt::AlignRight);
-    }
-
-private:
-    SpokenGrid *m_grid;
-    const GridColumns *m_columns;
-};
-
 } // namespace
 
 TMainF::TMainF(QWidget *parent)
@@ -116,7 +78,7 @@ TMainF::TMainF(QWidget *parent)
     for (int n = 1; n <= 3; ++n) {
         SpokenGrid *g = NewTableGrid(this, n);
         g->setAccessibleName(TeigiGdat[n].windowTitle.isEmpty() ? g->objectName() : TeigiGdat[n].windowTitle);
-        g->setItemDelegate(new DataTableDelegate(g, &m_columns[n - 1]));
+        g->setItemDelegate(new FieldAlignedDelegate(g, &m_columns[n - 1].columns));
         layout->addWidget(g, n == 1 ? 1 : 0);
         m_grids[n - 1] = g;
         connect(g, &SpokenGrid::currentCellChanged, this,
@@ -166,14 +128,7 @@ void TMainF::GridSet(const QString &grids)
             continue;
         SpokenGrid *g = m_grids[n - 1];
         m_columns[n - 1] = m_queries.columns(n, TeigiGdat[n], kihon.receiptNumberShown);
-        const GridColumns &c = m_columns[n - 1];
-        g->horizontalHeader()->setSectionResizeMode(kihon.cellWidthMenu ? QHeaderView::Interactive
-                                                                        : QHeaderView::Fixed);
-        enlargeGrid(g);
-        paintColours(g);
-        g->setGridColumnCount(int(c.captions.size()));
-        g->setTitles(c.captions);
-        g->setColumnKinds(c.columnKinds());
+        SetListGridColumns(g, m_columns[n - 1].captions, m_columns[n - 1].columnKinds());
         clearGrid(n);
         applyWidths(n);
     }
@@ -181,35 +136,19 @@ void TMainF::GridSet(const QString &grids)
 
 void TMainF::applyWidths(int n)
 {
-    const GridColumns &c = m_columns[n - 1];
-    const QStringList widths = GetColumnWidths(c.fieldListText(), QStringLiteral("MainF_") + QString::number(n),
-                                               kDefinitionKey, kihon.enlargementLevel)
-                                   .split(u',');
-    m_sizing = true;
-    for (int column = 0; column < c.captions.size(); ++column) {
-        const int width = widths.value(column).toInt();
-        m_grids[n - 1]->setColumnWidth(column, width > 0 ? width : 60);
-    }
-    m_sizing = false;
+    ApplyStoredColumnWidths(m_grids[n - 1], QStringLiteral("MainF_") + QString::number(n),
+                            m_columns[n - 1].fieldListText(), m_sizing);
 }
 
 void TMainF::storeWidth(int n, int column, int width)
 {
-    // Only a width the operator set with the mouse is stored.
-    if (m_sizing || !kihon.cellWidthMenu)
-        return;
-    SaveColumnWidth(QStringLiteral("MainF_") + QString::number(n), m_columns[n - 1].fieldListText(),
-                    QString::number(width), kihon.enlargementLevel, column + 1);
+    StoreColumnWidth(QStringLiteral("MainF_") + QString::number(n), m_columns[n - 1].fieldListText(), column, width,
+                     m_sizing);
 }
 
 void TMainF::clearGrid(int n)
 {
-    SpokenGrid *g = m_grids[n - 1];
-    g->setRowSource(nullptr);
-    g->clearContents();
-    g->setGridRowCount(2);
-    g->setRecordCount(0);
-    g->setTextHidden(false);
+    ClearListGrid(m_grids[n - 1]);
     m_keys[n - 1].clear();
 }
 
@@ -445,15 +384,9 @@ bool TMainF::kanaKeyPreview(QKeyEvent *event)
         GridYmiageCon(QString());
         return true;
     }
-    const bool searchKey = (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 96 && key <= 105)
-        || (key >= VK_OEM_1 && key <= VK_OEM_2) || key == VK_OEM_6 || key == VK_OEM_7 || key == VK_OEM_102;
-    if (!searchKey)
+    if (!IsKanaSearchKey(key))
         return false;
-    const QString prefix = QStringLiteral("ﾌﾘｶﾞﾅ検索 ");
-    if (JumpToKanaRow(g, furigana, key))
-        SpeakGridRow(prefix, g, g->gridColumn(), g->columnKinds(), g->recordCount(), g->gridRow());
-    else
-        AD4->Voice(prefix + QStringLiteral("で該当なし"));
+    SearchByKanaKey(g, furigana, key);
     return true;
 }
 
@@ -542,23 +475,6 @@ void TMainF::noticeRead(const QString &notice)
         AD4->Voice(text);
     afterRefillMenus();
     markMenus();
-}
-
-SpokenGrid *NewTableGrid(QWidget *owner, int n)
-{
-    auto *g = new SpokenGrid(owner);
-    g->setObjectName(QStringLiteral("Grid") + QString::number(n));
-    g->setProperty("tag", n);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setTabKeyNavigation(false);
-    // Typed keys arrive as keys, never through the input method.
-    g->setAttribute(Qt::WA_InputMethodEnabled, false);
-    g->verticalHeader()->hide();
-    g->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    g->installEventFilter(owner);
-    return g;
 }
 
 void registerDataTableWindow()

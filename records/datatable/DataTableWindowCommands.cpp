@@ -73,37 +73,6 @@ void TMainF::setRecentMonthsFactory(WindowFactory factory)
 
 // ---- menus ---------------------------------------------------------------------
 
-QMenuBar *BuildTableMenuBar(QWidget *owner, const QList<MenuTableItem> &table,
-                            const std::function<void(QAction *)> &onItem)
-{
-    auto *menuBar = new QMenuBar(owner);
-    menuBar->setObjectName(QStringLiteral("MainMenu1"));
-    QHash<QString, QMenu *> menus;
-    for (const MenuTableItem &entry : table) {
-        QMenu *parent = menus.value(entry.parent);
-        if (entry.kind == MenuTableItem::Submenu) {
-            QMenu *menu = parent ? parent->addMenu(entry.caption) : menuBar->addMenu(entry.caption);
-            menu->setObjectName(entry.name);
-            menu->menuAction()->setObjectName(entry.name);
-            menu->menuAction()->setEnabled(entry.enabled);
-            menu->menuAction()->setVisible(entry.visible);
-            menus.insert(entry.name, menu);
-            continue;
-        }
-        if (!parent)
-            continue;
-        QAction *action = parent->addAction(entry.keyText.isEmpty() ? entry.caption
-                                                                    : entry.caption + u'\t' + entry.keyText);
-        action->setObjectName(entry.name);
-        action->setData(entry.tag);
-        action->setCheckable(entry.checkable);
-        action->setEnabled(entry.enabled);
-        action->setVisible(entry.visible);
-        QObject::connect(action, &QAction::triggered, owner, [onItem, action] { onItem(action); });
-    }
-    return menuBar;
-}
-
 void TMainF::buildMenus()
 {
     m_menuBar = BuildTableMenuBar(this, MenuTable(), [this](QAction *action) { HenClick(action); });
@@ -136,13 +105,7 @@ void TMainF::buildRuntimeMenus()
 
 QAction *TMainF::menuItem(const QString &name) const
 {
-    if (!m_menuBar)
-        return nullptr;
-    for (QAction *action : m_menuBar->findChildren<QAction *>()) {
-        if (action->objectName() == name)
-            return action;
-    }
-    return nullptr;
+    return TableMenuAction(m_menuBar, name);
 }
 
 QMenu *TMainF::submenu(const QString &name) const
@@ -696,18 +659,8 @@ bool TMainF::cellWidth()
     QAction *item = menuItem(QStringLiteral("cellWg"));
     if (!item || !item->isVisible())
         return false;
-    SpokenGrid *g = m_grids[m_currentGrid - 1];
-    const int column = g->gridColumn();
-    int width = g->columnWidth(column);
-    if (controlWidthinput(g->cell(column, 0), QString::number(width), width)) {
-        {
-            QScopedValueRollback<bool> sizing(m_sizing, true);
-            g->setColumnWidth(column, width);
-        }
-        SaveColumnWidth(QStringLiteral("MainF_") + QString::number(m_currentGrid),
-                        m_columns[m_currentGrid - 1].fieldListText(), QString::number(width), kihon.enlargementLevel,
-                        column + 1);
-    }
+    AskColumnWidth(m_grids[m_currentGrid - 1], QStringLiteral("MainF_") + QString::number(m_currentGrid),
+                   m_columns[m_currentGrid - 1].fieldListText(), m_sizing);
     return true;
 }
 
@@ -809,40 +762,26 @@ bool TMainF::keyDown(QWidget *receiver, QKeyEvent *event)
     const int key = windowsVirtualKey(*event);
     const KeyDecision d = keyDecision(key, gridModifier(event->modifiers()), m_currentGrid);
     QScopedValueRollback<bool> refresh(m_refreshing, true);
-    switch (d.action) {
-    case KeyAction::None:
-        return false;
-    case KeyAction::Close:
-        close();
-        return true;
-    case KeyAction::Help:
+    ListKeyHandlers handlers;
+    handlers.close = [this] { close(); };
+    handlers.help = [this] {
         ShowTopicHelp(helpTopic());
         GridYmiageCon(windowTitle());
-        return true;
-    case KeyAction::ToggleMark:
-        toggleMark();
-        return true;
-    case KeyAction::LevelDown:
-    case KeyAction::LevelUp: {
+    };
+    handlers.toggleMark = [this] { toggleMark(); };
+    handlers.stepLevel = [this](int step) {
         QString announcement;
-        KakuDaiHenkoCon(50 + steppedLevel(kihon.enlargementLevel, d.action == KeyAction::LevelUp ? 1 : -1),
-                        announcement);
+        KakuDaiHenkoCon(50 + steppedLevel(kihon.enlargementLevel, step), announcement);
         saveSettings();
         StopSpeech();
         AD4->Voice(announcement);
-        return true;
-    }
-    case KeyAction::Command: {
-        // A key acts as its menu item, and only while the item is available.
-        QAction *item = menuItem(d.item);
-        if (item && item->isEnabled() && item->isVisible())
-            HensyuCon(d.tag);
-        else if (item) // nothing to do: say so rather than nothing
-            AD4->Voice(spokenCaption(item->text().section(u'\t', 0, 0)) + menuwords::Disabled);
-        return true;
-    }
-    }
-    return false;
+    };
+    handlers.command = [this](int tag) { HensyuCon(tag); };
+    // Nothing to do: say so rather than nothing.
+    handlers.unavailable = [](QAction *item) {
+        AD4->Voice(spokenCaption(item->text().section(u'\t', 0, 0)) + menuwords::Disabled);
+    };
+    return RunListKey(d, m_menuBar, handlers);
 }
 
 } // namespace quenlar

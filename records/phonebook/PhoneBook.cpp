@@ -3,20 +3,24 @@
 #include "records/phonebook/PhoneBook.h"
 
 #include "core/data/FormRequests.h"
+#include "platform/KeyCodes.h"
 
 namespace quenlar::phonebook {
 
 QList<MenuEntry> MenuTable(const QString &editTitle)
 {
-    using K = MenuEntry::Kind;
     auto sub = [](const char *parent, const char *name, const char *caption, bool enabled = true, bool visible = true) {
-        return MenuEntry{QString::fromUtf8(parent), QString::fromUtf8(name), QString::fromUtf8(caption), 0, K::Submenu,
-                         QString(), enabled, visible};
+        MenuEntry e = TableSubmenuRow(parent, name, caption);
+        e.enabled = enabled;
+        e.visible = visible;
+        return e;
     };
     auto item = [](const char *parent, const char *name, const char *caption, int tag, const char *key = "",
                    bool enabled = true, bool visible = true) {
-        return MenuEntry{QString::fromUtf8(parent), QString::fromUtf8(name), QString::fromUtf8(caption), tag, K::Item,
-                         QString::fromUtf8(key), enabled, visible};
+        MenuEntry e = TableMenuRow(parent, name, caption, tag, key);
+        e.enabled = enabled;
+        e.visible = visible;
+        return e;
     };
     MenuEntry edit = sub("", "searthen0", "");
     edit.caption = editTitle + QStringLiteral("編集(&E)");
@@ -51,6 +55,42 @@ QList<MenuEntry> MenuTable(const QString &editTitle)
         item("kan0", "kan3", "定義設定(&D)", 10),
         sub("kan0", "kanityusyutuSetg", "簡易抽出設定"),
     };
+}
+
+ListKeyDecision keyDecision(int key, int modifiers)
+{
+    auto command = [](int tag, const char *item) {
+        return ListKeyDecision{ListKeyAction::Command, tag, QString::fromLatin1(item)};
+    };
+    auto act = [](ListKeyAction action) { return ListKeyDecision{action, 0, QString()}; };
+    switch (key) {
+    case VK_ESCAPE:
+        return act(ListKeyAction::Close);
+    case VK_SPACE:
+        return modifiers == 0 ? act(ListKeyAction::ToggleMark) : ListKeyDecision{};
+    case VK_PRIOR:
+    case VK_NEXT:
+        if (modifiers & 4)
+            return act(key == VK_NEXT ? ListKeyAction::LevelUp : ListKeyAction::LevelDown);
+        return {};
+    case VK_F1:
+        return modifiers == 0 ? act(ListKeyAction::Help) : ListKeyDecision{};
+    case VK_F1 + 1:
+        return modifiers == 2 ? command(4, "N3") : modifiers == 0 ? command(1, "Addg") : ListKeyDecision{};
+    case VK_F1 + 2:
+        return modifiers == 1 ? command(200, "cellWg") : modifiers == 0 ? command(2, "teiseig") : ListKeyDecision{};
+    case VK_F1 + 3:
+        return modifiers == 2 ? command(7, "autodialg") : ListKeyDecision{};
+    case VK_F1 + 4:
+        // The extraction follows its menu, which is off while one is shown.
+        return modifiers == 0 ? command(19, "Tyu0") : ListKeyDecision{};
+    case VK_F1 + 5:
+        return modifiers == 0 ? act(ListKeyAction::LevelUp) : ListKeyDecision{};
+    case 'A':
+        return modifiers == 2 ? command(5, "searthen5") : ListKeyDecision{};
+    default:
+        return {};
+    }
 }
 
 QString RecordFormText(int tag, int idno, bool cellCopy)

@@ -1,24 +1,16 @@
 #pragma once
 // The phone book's rules without widgets (TTelF's side of HensyuCon): the
-// menu with its Tags, the input form's parameter text, what a change notice
+// menu with its Tags and keys, the input form's parameter text, what a change notice
 // from the mailbox asks for, and the row the cursor rests on after a refill.
+
+#include "core/listwindows/ListTables.h"
 
 #include <QList>
 #include <QString>
 
 namespace quenlar::phonebook {
 
-struct MenuEntry {
-    enum Kind { Item, Submenu };
-    QString parent;     // object name of the menu it sits in ("" for the menu bar)
-    QString name;
-    QString caption;
-    int tag = 0;
-    Kind kind = Item;
-    QString keyText;
-    bool enabled = true;
-    bool visible = true;
-};
+using MenuEntry = TableMenuItem;
 // The fixed menu in order; the run-time items come from the shared builders.
 // editTitle: the window title of record kind 5.
 QList<MenuEntry> MenuTable(const QString &editTitle);
@@ -36,6 +28,10 @@ QString NoticeAnnouncement(NoticeAction action);
 // The row the cursor rests on after a refill that looked for selectId: its
 // row (1-based) when listed, else the first data row.
 int CursorRowAfterRefill(const QList<int> &telids, int selectId);
+
+// What a key does in the list (Windows key number; modifiers Shift 1,
+// Ctrl 2, Alt 4, any combination).
+ListKeyDecision keyDecision(int key, int modifiers);
 
 // The caption: the title, the row count and, with marks, their count.
 QString Caption(const QString &title, int rows, int marked);

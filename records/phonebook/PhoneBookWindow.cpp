@@ -17,6 +17,7 @@
 #include "core/listwindows/KanaNavigation.h"
 #include "core/listwindows/ListExports.h"
 #include "core/listwindows/ListMenus.h"
+#include "core/listwindows/ListWindowSetup.h"
 #include "core/speech/GridSpeech.h"
 #include "core/speech/Speech.h"
 #include "core/widgets/InputWidths.h"
@@ -40,8 +41,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScopedValueRollback>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace quenlar {
@@ -50,50 +49,7 @@ using namespace phonebook;
 
 namespace {
 
-const QString kDefinitionKey = QStringLiteral("定義設定");
-// Function keys by their Windows numbers.
-constexpr int kF2 = VK_F1 + 1;
-constexpr int kF3 = VK_F1 + 2;
-constexpr int kF4 = VK_F1 + 3;
-constexpr int kF5 = VK_F1 + 4;
-constexpr int kF6 = VK_F1 + 5;
-
 const QString kSection = QStringLiteral("TelF");
-
-// Hidden text and each field column aligned by its 並び.
-class PhoneBookDelegate final : public QStyledItemDelegate
-{
-public:
-    PhoneBookDelegate(SpokenGrid *grid, const PhoneBookColumns *columns)
-        : QStyledItemDelegate(grid)
-        , m_grid(grid)
-        , m_columns(columns)
-    {
-    }
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const int column = index.column();
-        if (m_grid->textHidden() && column >= 1 && m_grid->recordCount() > 0) {
-            option->text = m_grid->displayedText(column, index.row() + 1);
-            option->displayAlignment = Qt::AlignCenter;
-            return;
-        }
-        int alignment = 3;
-        if (column >= 1 && column <= m_columns->columns.size())
-            alignment = m_columns->columns.at(column - 1).alignment;
-        option->displayAlignment = Qt::AlignVCenter
-            | (alignment == 1       ? Qt::AlignLeft
-                   : alignment == 2 ? Qt::AlignHCenter
-                                    : Qt::AlignRight);
-    }
-
-private:
-    SpokenGrid *m_grid;
-    const PhoneBookColumns *m_columns;
-};
 
 } // namespace
 
@@ -106,18 +62,9 @@ TTelF::TTelF(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     buildMenus();
     layout->setMenuBar(m_menuBar);
-    m_grid = new SpokenGrid(this);
-    m_grid->setObjectName(QStringLiteral("Grid1"));
+    m_grid = NewTableGrid(this, 1);
     m_grid->setAccessibleName(title().isEmpty() ? QStringLiteral("電話帳") : title());
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setTabKeyNavigation(false);
-    m_grid->setAttribute(Qt::WA_InputMethodEnabled, false);
-    m_grid->verticalHeader()->hide();
-    m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    m_grid->setItemDelegate(new PhoneBookDelegate(m_grid, &m_columns));
-    m_grid->installEventFilter(this);
+    m_grid->setItemDelegate(new FieldAlignedDelegate(m_grid, &m_columns.columns));
     layout->addWidget(m_grid);
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int size) { storeWidth(column, size); });
@@ -145,30 +92,7 @@ QString TTelF::title() const
 
 void TTelF::buildMenus()
 {
-    m_menuBar = new QMenuBar(this);
-    m_menuBar->setObjectName(QStringLiteral("MainMenu1"));
-    QHash<QString, QMenu *> menus;
-    for (const MenuEntry &entry : MenuTable(title())) {
-        QMenu *parent = menus.value(entry.parent);
-        if (entry.kind == MenuEntry::Submenu) {
-            QMenu *menu = parent ? parent->addMenu(entry.caption) : m_menuBar->addMenu(entry.caption);
-            menu->setObjectName(entry.name);
-            menu->menuAction()->setObjectName(entry.name);
-            menu->menuAction()->setEnabled(entry.enabled);
-            menu->menuAction()->setVisible(entry.visible);
-            menus.insert(entry.name, menu);
-            continue;
-        }
-        if (!parent)
-            continue;
-        QAction *action =
-            parent->addAction(entry.keyText.isEmpty() ? entry.caption : entry.caption + u'\t' + entry.keyText);
-        action->setObjectName(entry.name);
-        action->setData(entry.tag);
-        action->setEnabled(entry.enabled);
-        action->setVisible(entry.visible);
-        connect(action, &QAction::triggered, this, [this, action] { HenClick(action); });
-    }
+    m_menuBar = BuildTableMenuBar(this, MenuTable(title()), [this](QAction *item) { HenClick(item); });
     menuItem(QStringLiteral("cellWg"))->setVisible(kihon.cellWidthMenu);
     auto henClick = [this](QAction *item) { HenClick(item); };
     BuildDateViewMenus(QStringLiteral("56"), m_menuBar, false, 0, henClick);
@@ -187,10 +111,7 @@ void TTelF::buildMenus()
 
 QAction *TTelF::menuItem(const QString &name) const
 {
-    for (QAction *action : m_menuBar->findChildren<QAction *>())
-        if (action->objectName() == name)
-            return action;
-    return nullptr;
+    return TableMenuAction(m_menuBar, name);
 }
 
 QMenu *TTelF::submenu(const QString &name) const
@@ -210,13 +131,7 @@ void TTelF::markMenus()
 void TTelF::GridSet()
 {
     m_columns = m_queries.columns(TeigiGdat[5]);
-    m_grid->horizontalHeader()->setSectionResizeMode(kihon.cellWidthMenu ? QHeaderView::Interactive
-                                                                          : QHeaderView::Fixed);
-    enlargeGrid(m_grid);
-    paintColours(m_grid);
-    m_grid->setGridColumnCount(int(m_columns.titles.size()));
-    m_grid->setTitles(m_columns.titles);
-    m_grid->setColumnKinds(m_columns.columnKinds());
+    SetListGridColumns(m_grid, m_columns.titles, m_columns.columnKinds());
     clearGrid();
     applyWidths();
     menuItem(QStringLiteral("N3"))->setVisible(m_columns.copyField);
@@ -224,30 +139,17 @@ void TTelF::GridSet()
 
 void TTelF::applyWidths()
 {
-    const QStringList widths =
-        GetColumnWidths(m_columns.selectList.join(u','), kSection, kDefinitionKey, kihon.enlargementLevel).split(u',');
-    QScopedValueRollback<bool> sizing(m_sizing, true);
-    for (int column = 0; column < m_columns.titles.size(); ++column) {
-        const int width = widths.value(column).toInt();
-        m_grid->setColumnWidth(column, width > 0 ? width : 60);
-    }
+    ApplyStoredColumnWidths(m_grid, kSection, m_columns.selectList.join(u','), m_sizing);
 }
 
 void TTelF::storeWidth(int column, int width)
 {
-    if (m_sizing || !kihon.cellWidthMenu)
-        return;
-    SaveColumnWidth(kSection, m_columns.selectList.join(u','), QString::number(width), kihon.enlargementLevel,
-                    column + 1);
+    StoreColumnWidth(kSection, m_columns.selectList.join(u','), column, width, m_sizing);
 }
 
 void TTelF::clearGrid()
 {
-    m_grid->setRowSource(nullptr);
-    m_grid->clearContents();
-    m_grid->setGridRowCount(2);
-    m_grid->setRecordCount(0);
-    m_grid->setTextHidden(false);
+    ClearListGrid(m_grid);
     m_keys.clear();
 }
 
@@ -305,16 +207,10 @@ bool TTelF::kanaKeyPreview(QKeyEvent *event)
         speakRow(windowTitle());
         return true;
     }
-    const bool searchKey = (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 96 && key <= 105)
-        || (key >= VK_OEM_1 && key <= VK_OEM_2) || key == VK_OEM_6 || key == VK_OEM_7 || key == VK_OEM_102;
     // A menu shortcut (Ctrl+A) goes on to its menu item.
-    if (!searchKey || (modifiers == Qt::ControlModifier && key == 'A'))
+    if (!IsKanaSearchKey(key) || (modifiers == Qt::ControlModifier && key == 'A'))
         return false;
-    const QString prefix = QStringLiteral("ﾌﾘｶﾞﾅ検索 ");
-    if (JumpToKanaRow(m_grid, furigana, key))
-        speakRow(prefix);
-    else
-        AD4->Voice(prefix + QStringLiteral("で該当なし"));
+    SearchByKanaKey(m_grid, furigana, key);
     return true;
 }
 
@@ -328,64 +224,21 @@ bool TTelF::eventFilter(QObject *watched, QEvent *event)
 bool TTelF::keyDown(QWidget *receiver, QKeyEvent *event)
 {
     Q_UNUSED(receiver);
-    const int key = windowsVirtualKey(*event);
-    const int modifier = gridModifier(event->modifiers());
-    auto command = [this](const char *item, int tag) {
-        QAction *action = menuItem(QString::fromUtf8(item));
-        if (action && action->isEnabled() && action->isVisible())
-            HensyuCon(tag);
-        return true;
-    };
-    switch (key) {
-    case VK_ESCAPE:
-        close();
-        return true;
-    case VK_SPACE:
-        if (modifier == 0) {
-            toggleMark();
-            return true;
-        }
-        return false;
-    case VK_PRIOR:
-    case VK_NEXT:
-        if (modifier & 4) {
-            QString announcement;
-            levelChanged(datatable::steppedLevel(kihon.enlargementLevel, key == VK_NEXT ? 1 : -1), announcement);
-            StopSpeech();
-            AD4->Voice(announcement);
-            return true;
-        }
-        return false;
-    case VK_F1:
-        if (modifier != 0)
-            return false;
+    ListKeyHandlers handlers;
+    handlers.close = [this] { close(); };
+    handlers.help = [this] {
         ShowTopicHelp(helpTopic());
         speakRow(windowTitle());
-        return true;
-    case kF2:
-        return modifier == 2 ? command("N3", 4) : modifier == 0 ? command("Addg", 1) : false;
-    case kF3:
-        return modifier == 1 ? command("cellWg", 200) : modifier == 0 ? command("teiseig", 2) : false;
-    case kF4:
-        return modifier == 2 ? command("autodialg", 7) : false;
-    case kF5:
-        if (modifier != 0)
-            return false;
-        return menuItem(QStringLiteral("Tyu0"))->isEnabled() ? command("tyusyutu1", 19) : true;
-    case kF6:
-        if (modifier == 0) {
-            QString announcement;
-            levelChanged(datatable::steppedLevel(kihon.enlargementLevel, 1), announcement);
-            StopSpeech();
-            AD4->Voice(announcement);
-            return true;
-        }
-        return false;
-    case 'A':
-        return modifier == 2 ? command("searthen5", 5) : false;
-    default:
-        return false;
-    }
+    };
+    handlers.toggleMark = [this] { toggleMark(); };
+    handlers.stepLevel = [this](int step) {
+        QString announcement;
+        levelChanged(datatable::steppedLevel(kihon.enlargementLevel, step), announcement);
+        StopSpeech();
+        AD4->Voice(announcement);
+    };
+    handlers.command = [this](int tag) { HensyuCon(tag); };
+    return RunListKey(keyDecision(windowsVirtualKey(*event), gridModifier(event->modifiers())), m_menuBar, handlers);
 }
 
 void TTelF::toggleMark()
@@ -538,16 +391,7 @@ bool TTelF::cellWidth()
     QAction *item = menuItem(QStringLiteral("cellWg"));
     if (!item || !item->isVisible())
         return false;
-    const int column = m_grid->gridColumn();
-    int width = m_grid->columnWidth(column);
-    if (controlWidthinput(m_grid->cell(column, 0), QString::number(width), width)) {
-        {
-            QScopedValueRollback<bool> sizing(m_sizing, true);
-            m_grid->setColumnWidth(column, width);
-        }
-        SaveColumnWidth(kSection, m_columns.selectList.join(u','), QString::number(width), kihon.enlargementLevel,
-                        column + 1);
-    }
+    AskColumnWidth(m_grid, kSection, m_columns.selectList.join(u','), m_sizing);
     return true;
 }
 

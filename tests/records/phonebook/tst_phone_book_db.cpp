@@ -18,6 +18,7 @@
 #include "core/dialogs/FormDispatcher.h"
 #include "core/listwindows/KanaNavigation.h"
 #include "core/listwindows/ListExports.h"
+#include "core/listwindows/ListTables.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/TextCodec.h"
 #include "platform/serial/SerialPort.h"
@@ -456,6 +457,48 @@ private Q_SLOTS:
         w->AutoDialCon();
         QCOMPARE(dialogs->shown.size(), before + 2);
         QCOMPARE(dialogs->shown.last().text, QStringLiteral("ポートCOM1に 書き込めませんでした"));
+    }
+
+    void keyTable_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QString>("item");
+        const int none = int(ListKeyAction::None), command = int(ListKeyAction::Command);
+        QTest::newRow("F2 adds") << 113 << 0 << command << 1 << QStringLiteral("Addg");
+        QTest::newRow("Ctrl+F2 adds with the cell copy") << 113 << 2 << command << 4 << QStringLiteral("N3");
+        QTest::newRow("Shift+F2") << 113 << 1 << none << 0 << QString();
+        QTest::newRow("F3 corrects") << 114 << 0 << command << 2 << QStringLiteral("teiseig");
+        QTest::newRow("Shift+F3 cell width") << 114 << 1 << command << 200 << QStringLiteral("cellWg");
+        QTest::newRow("Ctrl+F4 dials") << 115 << 2 << command << 7 << QStringLiteral("autodialg");
+        QTest::newRow("F4") << 115 << 0 << none << 0 << QString();
+        // The extraction follows its menu, off while an extraction is shown.
+        QTest::newRow("F5 extracts") << 116 << 0 << command << 19 << QStringLiteral("Tyu0");
+        QTest::newRow("Ctrl+F5") << 116 << 2 << none << 0 << QString();
+        QTest::newRow("F6") << 117 << 0 << int(ListKeyAction::LevelUp) << 0 << QString();
+        QTest::newRow("Ctrl+F6") << 117 << 2 << none << 0 << QString();
+        QTest::newRow("Alt+PageUp") << 33 << 4 << int(ListKeyAction::LevelDown) << 0 << QString();
+        QTest::newRow("Ctrl+Alt+PageDown") << 34 << 6 << int(ListKeyAction::LevelUp) << 0 << QString();
+        QTest::newRow("PageDown moves") << 34 << 0 << none << 0 << QString();
+        QTest::newRow("Ctrl+A selects all") << int('A') << 2 << command << 5 << QStringLiteral("searthen5");
+        QTest::newRow("Space marks") << 32 << 0 << int(ListKeyAction::ToggleMark) << 0 << QString();
+        QTest::newRow("Shift+Space") << 32 << 1 << none << 0 << QString();
+        QTest::newRow("F1") << 112 << 0 << int(ListKeyAction::Help) << 0 << QString();
+        QTest::newRow("Shift+Esc") << 27 << 1 << int(ListKeyAction::Close) << 0 << QString();
+    }
+    void keyTable()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, action);
+        QFETCH(int, tag);
+        QFETCH(QString, item);
+        const ListKeyDecision d = phonebook::keyDecision(key, modifiers);
+        QCOMPARE(int(d.action), action);
+        QCOMPARE(d.tag, tag);
+        QCOMPARE(d.item, item);
     }
 
     void noticeRules()
