@@ -7,6 +7,7 @@
 // its grids into a GridsView, asks here, and applies the answer.
 
 #include "core/data/FormRequests.h"
+#include "core/listwindows/TableWindows.h"
 #include "records/datatable/DataTableQueries.h"
 
 #include <QList>
@@ -29,18 +30,7 @@ struct GridsView {
 
 // ---- the menu ------------------------------------------------------------------
 
-struct MenuTableItem {
-    enum Kind { Item, Submenu };
-    QString parent;     // object name of the menu the item sits in ("" for the menu bar)
-    QString name;       // object name
-    QString caption;
-    int tag = 0;        // the command (0 for a submenu)
-    Kind kind = Item;
-    QString keyText;    // shown after a tab
-    bool checkable = false;
-    bool enabled = true;
-    bool visible = true;
-};
+using quenlar::MenuTableItem;
 // The fixed menu of the window in order; run-time items are added by the builders.
 const QList<MenuTableItem> &MenuTable();
 
@@ -102,8 +92,7 @@ int nextGrid(int tag, const GridsView &view);
 
 // ---- enlargement -----------------------------------------------------------------------
 
-// A level moved by step, wrapping within 1 to 8.
-int steppedLevel(int level, int step);
+using quenlar::steppedLevel;
 // "拡大　標準" at level 1, else "拡大 " + (level - 1).
 QString enlargementAnnouncement(int level);
 

@@ -544,23 +544,6 @@ void TMainF::noticeRead(const QString &notice)
     markMenus();
 }
 
-SpokenGrid *NewTableGrid(QWidget *owner, int n)
-{
-    auto *g = new SpokenGrid(owner);
-    g->setObjectName(QStringLiteral("Grid") + QString::number(n));
-    g->setProperty("tag", n);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setTabKeyNavigation(false);
-    // Typed keys arrive as keys, never through the input method.
-    g->setAttribute(Qt::WA_InputMethodEnabled, false);
-    g->verticalHeader()->hide();
-    g->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    g->installEventFilter(owner);
-    return g;
-}
-
 void registerDataTableWindow()
 {
     FormDispatcher::instance().registerForm(QStringLiteral("データ表"), [] { return new TMainF; });

@@ -147,16 +147,6 @@ private:
     QString m_addressItems;
 };
 
-// A menu bar ("MainMenu1") made from a menu table: submenus and items by
-// object name, each item's Tag as its data; a chosen item goes to onItem.
-QMenuBar *BuildTableMenuBar(QWidget *owner, const QList<datatable::MenuTableItem> &table,
-                            const std::function<void(QAction *)> &onItem);
-
-// Grid n of a table window (データ表, データ表2): read-only, a row at a
-// time, its keys filtered by owner and typed keys never through the input
-// method; Tab leaves it.
-SpokenGrid *NewTableGrid(QWidget *owner, int n);
-
 // Registers the data table with the dispatcher.
 void registerDataTableWindow();
 

@@ -73,37 +73,6 @@ void TMainF::setRecentMonthsFactory(WindowFactory factory)
 
 // ---- menus ---------------------------------------------------------------------
 
-QMenuBar *BuildTableMenuBar(QWidget *owner, const QList<MenuTableItem> &table,
-                            const std::function<void(QAction *)> &onItem)
-{
-    auto *menuBar = new QMenuBar(owner);
-    menuBar->setObjectName(QStringLiteral("MainMenu1"));
-    QHash<QString, QMenu *> menus;
-    for (const MenuTableItem &entry : table) {
-        QMenu *parent = menus.value(entry.parent);
-        if (entry.kind == MenuTableItem::Submenu) {
-            QMenu *menu = parent ? parent->addMenu(entry.caption) : menuBar->addMenu(entry.caption);
-            menu->setObjectName(entry.name);
-            menu->menuAction()->setObjectName(entry.name);
-            menu->menuAction()->setEnabled(entry.enabled);
-            menu->menuAction()->setVisible(entry.visible);
-            menus.insert(entry.name, menu);
-            continue;
-        }
-        if (!parent)
-            continue;
-        QAction *action = parent->addAction(entry.keyText.isEmpty() ? entry.caption
-                                                                    : entry.caption + u'\t' + entry.keyText);
-        action->setObjectName(entry.name);
-        action->setData(entry.tag);
-        action->setCheckable(entry.checkable);
-        action->setEnabled(entry.enabled);
-        action->setVisible(entry.visible);
-        QObject::connect(action, &QAction::triggered, owner, [onItem, action] { onItem(action); });
-    }
-    return menuBar;
-}
-
 void TMainF::buildMenus()
 {
     m_menuBar = BuildTableMenuBar(this, MenuTable(), [this](QAction *action) { HenClick(action); });
