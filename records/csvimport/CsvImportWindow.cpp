@@ -13,6 +13,7 @@
 #include "core/listwindows/ListExports.h"
 #include "core/listwindows/TableWindows.h"
 #include "core/speech/GridSpeech.h"
+#include "core/speech/VoiceQueue.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
 #include "core/widgets/StandardControlSpeech.h"
@@ -394,7 +395,6 @@ TCSVKakuninhyoF::TCSVKakuninhyoF(const QStringList &titles, const QStringList &f
 
     m_grid = NewTableGrid(this, 1);
     m_grid->setAccessibleName(kPreviewTypeWord);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->horizontalHeader()->setSectionResizeMode(kihon.cellWidthMenu ? QHeaderView::Interactive
                                                                          : QHeaderView::Fixed);
     enlargeGrid(m_grid);
@@ -415,8 +415,11 @@ TCSVKakuninhyoF::TCSVKakuninhyoF(const QStringList &titles, const QStringList &f
     if (kihon.extractionListSort)
         sortRows();
     // The first choice of the lists decides whether the rows start marked.
-    if (kihon.extractionListFirstChoice && !rows.isEmpty())
+    if (kihon.extractionListFirstChoice && !rows.isEmpty()) {
         CheckAllGridRows(m_grid, m_marked, true, int(rows.size()));
+        // The opening speech says the sheet, not the marking.
+        VoiceQueue::current().cancel();
+    }
     tickMenus();
     markMenus();
     if (QAction *sort = menuItem(QStringLiteral("sort0")))

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
@@ -114,6 +115,7 @@ private Q_SLOTS:
         kihon.rowHeight = 41;
         kihon.fontColour = int(qRgb(0xff, 0xff, 0x00));
         kihon.backgroundColour = int(qRgb(0x00, 0x00, 0x80));
+        kihon.cellWidthMenu = true;
         // 雑節 stored wide at this level; 日 stored as 0 keeps its default.
         SaveColumnWidth(QStringLiteral("CalenderF"), almanacbook::kColumnKeys, QStringLiteral("230"), 3, 3);
         SaveColumnWidth(QStringLiteral("CalenderF"), almanacbook::kColumnKeys, QStringLiteral("0"), 3, 1);
@@ -134,6 +136,12 @@ private Q_SLOTS:
         // Another month keeps the row height.
         window->monthList()->setCurrentRow(1);
         QCOMPARE(grid->rowHeight(27), 41);
+        // A width the operator sets is kept for this level.
+        grid->horizontalHeader()->resizeSection(3, 123);
+        QCOMPARE(GetColumnWidths(almanacbook::kColumnKeys, QStringLiteral("CalenderF"), QStringLiteral("定義設定"), 3)
+                     .split(u',')
+                     .value(3),
+                 QStringLiteral("123"));
     }
 };
 

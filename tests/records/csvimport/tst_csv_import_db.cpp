@@ -250,6 +250,7 @@ private Q_SLOTS:
         QVERIFY(m_fixture->said().contains(QStringLiteral("選択初期設定を 全選択にしました")));
         TCSVKakuninhyoF marked({QStringLiteral("氏名")}, {QStringLiteral("namae1")}, {{"a"}, {"b"}});
         QCOMPARE(marked.markedCount(), 2);
+        QVERIFY(!m_fixture->said().contains(QStringLiteral("全て選択")));
         QVERIFY(!marked.menuItem(QStringLiteral("allsel"))->isEnabled());
         // Without a reading there is nothing to sort by.
         QVERIFY(!marked.menuItem(QStringLiteral("sort0"))->isEnabled());
