@@ -40,6 +40,17 @@ inline TableMenuItem TableSubmenuRow(const char *parent, const char *name, const
     return i;
 }
 
+// The enlargement level moved by step, wrapping within 1 to 8.
+inline int steppedLevel(int level, int step)
+{
+    int next = level + step;
+    if (next < 1)
+        next = 8;
+    if (next > 8)
+        next = 1;
+    return next;
+}
+
 // What a key of a list window's function-key table does.
 enum class ListKeyAction {
     None,         // the key goes on to the grid

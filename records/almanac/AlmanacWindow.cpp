@@ -74,6 +74,8 @@ TCalenderF::TCalenderF(QWidget *parent)
     m_grid->setHorizontalHeaderLabels(kTitles);
     if (!kihon.cellWidthMenu)
         m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The days are read at the font height of the enlargement level.
+    enlargeGrid(m_grid);
     splitter->addWidget(m_months);
     splitter->addWidget(m_grid);
     splitter->setStretchFactor(1, 1);

@@ -1,12 +1,22 @@
 #include "records/csvimport/CsvImportWindow.h"
 
 #include "records/csvimport/CsvImportQueries.h"
+#include "records/csvimport/CsvPreview.h"
 #include "records/datatable/DataTableWindow.h"
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
+#include "core/data/StartupRecord.h"
+#include "core/helpers/Files.h"
 #include "core/helpers/ParamText.h"
+#include "core/listwindows/ListExports.h"
+#include "core/listwindows/ListWindowSetup.h"
+#include "core/speech/GridSpeech.h"
+#include "core/speech/VoiceQueue.h"
+#include "core/widgets/RuntimeControls.h"
+#include "core/widgets/SpokenGrid.h"
+#include "core/widgets/StandardControlSpeech.h"
 #include "core/widgets/BackupProgress.h"
 #include "core/speech/Speech.h"
 #include "platform/AppContext.h"
@@ -209,7 +219,7 @@ void TCSVInportF::Button1Click(int tag)
         return;
     }
     if (tag == 1) {
-        auto *sheet = new TCSVKakuninhyoF(m_mapping.titles(),
+        auto *sheet = new TCSVKakuninhyoF(m_mapping.titles(), m_mapping.fields(),
                                           importRows(m_file.records, m_mapping, m_combo->currentIndex() == 1), this);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->exec();
@@ -369,43 +379,224 @@ bool TCSVInportF::keyDown(QWidget *receiver, QKeyEvent *event)
 
 // ---- the preview sheet ------------------------------------------------------
 
-TCSVKakuninhyoF::TCSVKakuninhyoF(const QStringList &titles, const QList<QStringList> &rows, QWidget *parent)
+TCSVKakuninhyoF::TCSVKakuninhyoF(const QStringList &titles, const QStringList &fields, const QList<QStringList> &rows,
+                                 QWidget *parent)
     : SpokenDialog(QStringLiteral("CSVKakuninhyoF"), QStringLiteral("CSVインポート"), OkFlag::Keep, parent)
+    , m_fieldList(previewFieldList(fields))
 {
     StopSpeech();
-    setWindowTitle(QStringLiteral("CSVデータ確認一覧表 ") + QString::number(rows.size()) + QStringLiteral("件"));
-    m_grid = new QTableWidget(int(rows.size()), int(titles.size()) + 1, this);
-    m_grid->setObjectName(QStringLiteral("Grid1"));
-    m_grid->setAccessibleName(windowTitle());
-    m_grid->setHorizontalHeaderLabels(QStringList{QStringLiteral("No")} + titles);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setTabKeyNavigation(false);
-    m_grid->verticalHeader()->hide();
-    for (int r = 0; r < rows.size(); ++r) {
-        auto *number = new QTableWidgetItem(QString::number(r + 1));
-        number->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_grid->setItem(r, 0, number);
-        for (int c = 0; c < titles.size(); ++c)
-            m_grid->setItem(r, c + 1, new QTableWidgetItem(rows.at(r).value(c)));
-        if (kihon.rowHeight > 0)
-            m_grid->setRowHeight(r, kihon.rowHeight);
-    }
+    setWindowTitle(previewCaption(int(rows.size())));
+    const QStringList columnFields = m_fieldList.split(u',');
+    m_readingColumn = int(columnFields.indexOf(QStringLiteral("furigana1")));
+
+    m_menuBar = BuildTableMenuBar(this, PreviewMenuTable(), [this](QAction *item) { henClick(item->data().toInt()); });
+    BuildDateViewMenus(QStringLiteral("56"), m_menuBar, false, 0,
+                       [this](QAction *item) { henClick(item->data().toInt()); });
+
+    m_grid = NewTableGrid(this, 1);
+    m_grid->setAccessibleName(kPreviewTypeWord);
+    m_grid->horizontalHeader()->setSectionResizeMode(kihon.cellWidthMenu ? QHeaderView::Interactive
+                                                                         : QHeaderView::Fixed);
+    enlargeGrid(m_grid);
     paintColours(m_grid);
+    m_grid->setGridColumnCount(int(titles.size()) + 1);
+    m_grid->setTitles(QStringList{QStringLiteral("No")} + titles);
+    m_grid->setColumnKinds(m_fieldList);
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setMenuBar(m_menuBar);
     layout->addWidget(m_grid);
-    if (!rows.isEmpty())
-        m_grid->setCurrentCell(0, 0);
+
+    QList<QStringList> numbered;
+    for (int r = 0; r < rows.size(); ++r)
+        numbered << (QStringList{QString::number(r + 1)} + rows.at(r));
+    fillRows(numbered);
+    applyWidths();
+    if (kihon.extractionListSort)
+        sortRows();
+    // The first choice of the lists decides whether the rows start marked.
+    if (kihon.extractionListFirstChoice && !rows.isEmpty()) {
+        CheckAllGridRows(m_grid, m_marked, true, int(rows.size()));
+        // The opening speech says the sheet, not the marking.
+        VoiceQueue::current().cancel();
+    }
+    tickMenus();
+    markMenus();
+    if (QAction *sort = menuItem(QStringLiteral("sort0")))
+        sort->setEnabled(m_readingColumn > 0);
+    m_grid->setGridCursor(std::min(1, m_grid->gridColumnCount() - 1), 1);
     resize(800, 500);
 }
 
-QString TCSVKakuninhyoF::rowSpeech(int row) const
+QAction *TCSVKakuninhyoF::menuItem(const QString &name) const
 {
-    QString text;
-    for (int c = 0; c < m_grid->columnCount(); ++c) {
-        const QTableWidgetItem *item = m_grid->item(row, c);
-        text += u' ' + m_grid->horizontalHeaderItem(c)->text() + u' ' + (item ? item->text() : QString());
+    for (QAction *action : m_menuBar->findChildren<QAction *>())
+        if (action->objectName() == name)
+            return action;
+    return nullptr;
+}
+
+void TCSVKakuninhyoF::fillRows(const QList<QStringList> &rows)
+{
+    const QStringList columnFields = m_fieldList.split(u',');
+    m_grid->clearContents();
+    m_grid->setGridRowCount(std::max<int>(2, int(rows.size()) + 1));
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < m_grid->gridColumnCount(); ++c) {
+            auto *cell = new QTableWidgetItem(rows.at(r).value(c));
+            const int a = c == 0 ? 3 : previewAlignment(columnFields.value(c));
+            cell->setTextAlignment(Qt::AlignVCenter
+                                   | (a == 2 ? Qt::AlignHCenter : a == 3 ? Qt::AlignRight : Qt::AlignLeft));
+            m_grid->setItem(r, c, cell);
+        }
     }
-    return text;
+    m_grid->setRecordCount(int(rows.size()));
+    ApplyEnlargementToGrid(m_grid);
+}
+
+void TCSVKakuninhyoF::applyWidths()
+{
+    QStringList widths;
+    try {
+        widths = GetColumnWidths(m_fieldList, QStringLiteral("MainF_1"), QStringLiteral("定義設定"),
+                                 kihon.enlargementLevel)
+                     .split(u',');
+    } catch (const DatabaseError &) {
+        // Widths are only looks: the defaults serve.
+    }
+    for (int column = 0; column < m_grid->gridColumnCount(); ++column) {
+        const int width = widths.value(column).toInt();
+        m_grid->setColumnWidth(column, width > 0 ? width : 60);
+    }
+}
+
+void TCSVKakuninhyoF::sortRows()
+{
+    if (m_readingColumn <= 0)
+        return;
+    const int records = m_grid->recordCount();
+    QList<QStringList> rows;
+    for (int r = 1; r <= records; ++r) {
+        QStringList cells;
+        for (int c = 0; c < m_grid->gridColumnCount(); ++c)
+            cells << m_grid->cell(c, r);
+        rows << cells;
+    }
+    // The cursor stays on its line.
+    const QString cursorLine = m_grid->cell(0, m_grid->gridRow());
+    QList<QStringList> sorted;
+    for (int i : previewOrder(rows, m_readingColumn, kihon.extractionListSort))
+        sorted << rows.at(i);
+    fillRows(sorted);
+    int cursor = 1;
+    for (int r = 0; r < sorted.size(); ++r)
+        if (sorted.at(r).value(0) == cursorLine)
+            cursor = r + 1;
+    m_grid->setGridCursor(std::max(0, m_grid->gridColumn()), cursor);
+}
+
+void TCSVKakuninhyoF::tickMenus()
+{
+    const QList<int> ticked = {kihon.extractionListFirstChoice ? int(InitialAllTag) : int(InitialNoneTag),
+                               kihon.extractionListSort ? int(SortReadingTag) : int(SortIdTag),
+                               kihon.enlargementLevel + 50, kihon.colourScheme + 60};
+    for (QAction *action : m_menuBar->findChildren<QAction *>()) {
+        if (action->menu() || !action->data().isValid())
+            continue;
+        const int tag = action->data().toInt();
+        if ((tag >= InitialAllTag && tag <= SortIdTag) || (tag >= 51 && tag <= 58) || (tag >= 61 && tag <= 68)) {
+            action->setCheckable(true);
+            action->setChecked(ticked.contains(tag));
+        }
+    }
+}
+
+void TCSVKakuninhyoF::markMenus()
+{
+    const int records = m_grid->recordCount();
+    if (QAction *all = menuItem(QStringLiteral("allsel")))
+        all->setEnabled(records > 0 && m_marked < records);
+    if (QAction *none = menuItem(QStringLiteral("allunsel")))
+        none->setEnabled(m_marked > 0);
+}
+
+void TCSVKakuninhyoF::speakRow(const QString &prefix)
+{
+    SpeakGridRow(prefix, m_grid, 0, m_grid->columnKinds(), m_grid->recordCount(), m_grid->gridRow());
+}
+
+void TCSVKakuninhyoF::henClick(int tag)
+{
+    StopSpeech();
+    switch (tag) {
+    case ExportTag:
+        ExportCheckedRowsCsv(m_grid, m_grid->columnKinds());
+        break;
+    case OpenFolderTag:
+        ShellOpen(GetSpecialFolder(5));
+        break;
+    case CloseTag:
+        close();
+        return;
+    case MarkAllTag:
+    case UnmarkAllTag:
+        CheckAllGridRows(m_grid, m_marked, tag == MarkAllTag, m_grid->recordCount());
+        setWindowTitle(previewMarkAllCaption(m_grid->recordCount(), m_marked));
+        markMenus();
+        // Marking says what it did.
+        return;
+    case InitialAllTag:
+    case InitialNoneTag:
+        kihon.extractionListFirstChoice = tag == InitialAllTag;
+        tickMenus();
+        SaveClientSettings(DBSeti.computerSettingName);
+        Speak(initialChoiceAnnouncement(kihon.extractionListFirstChoice));
+        return;
+    case SortReadingTag:
+    case SortIdTag:
+        kihon.extractionListSort = tag == SortReadingTag;
+        tickMenus();
+        sortRows();
+        SaveClientSettings(DBSeti.computerSettingName);
+        Speak(sortAnnouncement(kihon.extractionListSort));
+        return;
+    default:
+        if (tag >= 51 && tag <= 58) {
+            if (tag - 50 == kihon.enlargementLevel) {
+                tickMenus();
+                break;
+            }
+            KakuDaiHenkoCon(tag);
+            return;
+        }
+        if (tag >= 61 && tag <= 68) {
+            if (tag - 60 != kihon.colourScheme) {
+                kihon.colourScheme = tag - 60;
+                SetSchemeColours();
+                ApplyColourScheme(m_grid);
+                SaveClientSettings(DBSeti.computerSettingName);
+            }
+            tickMenus();
+            break;
+        }
+        return;
+    }
+    if (isVisible())
+        speakRow(windowTitle());
+}
+
+void TCSVKakuninhyoF::KakuDaiHenkoCon(int tag)
+{
+    const int level = tag - 50;
+    kihon.enlargementLevel = level;
+    SetEnlargementLevel(level);
+    ApplyEnlargementToGrid(m_grid);
+    // Widths are kept per level.
+    applyWidths();
+    tickMenus();
+    SaveClientSettings(DBSeti.computerSettingName);
+    StopSpeech();
+    speakRow(previewEnlargementAnnouncement(level) + u' ' + windowTitle());
 }
 
 void TCSVKakuninhyoF::FormActivate()
@@ -414,22 +605,46 @@ void TCSVKakuninhyoF::FormActivate()
         return;
     m_activated = true;
     m_grid->setFocus(Qt::OtherFocusReason);
-    Speak(windowTitle() + rowSpeech(std::max(0, m_grid->currentRow())));
+    speakRow(windowTitle());
 }
 
 bool TCSVKakuninhyoF::keyDown(QWidget *receiver, QKeyEvent *event)
 {
-    const int row = m_grid->currentRow();
-    const int last = m_grid->rowCount() - 1;
-    if (row >= 0 && event->modifiers() == Qt::NoModifier) {
-        if (event->key() == Qt::Key_Up) {
-            Speak((row == 0 ? QStringLiteral("ｳｴﾊｼ") : QString()) + rowSpeech(std::max(0, row - 1)));
-            return false;
+    Q_UNUSED(receiver);
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    switch (event->key()) {
+    case Qt::Key_Space:
+        if (mods == Qt::NoModifier) {
+            QString status;
+            ToggleRowCheck(m_grid, m_marked, 1, status, m_grid->recordCount());
+            setWindowTitle(GridSpeech::statusText(kPreviewTypeWord + QStringLiteral("一覧表"), m_grid->recordCount(),
+                                                  m_marked));
+            markMenus();
+            return true;
         }
-        if (event->key() == Qt::Key_Down) {
-            Speak((row >= last ? QStringLiteral("ｼﾀﾊｼ") : QString()) + rowSpeech(std::min(last, row + 1)));
-            return false;
+        break;
+    case Qt::Key_A:
+        if (mods == Qt::ControlModifier) {
+            QAction *all = menuItem(QStringLiteral("allsel"));
+            if (all && all->isEnabled())
+                henClick(MarkAllTag);
+            else if (all)
+                Speak(QStringLiteral("全て選択") + menuwords::Disabled);
+            return true;
         }
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (mods == Qt::AltModifier) {
+            KakuDaiHenkoCon(50 + steppedLevel(kihon.enlargementLevel, event->key() == Qt::Key_PageDown ? 1 : -1));
+            return true;
+        }
+        break;
+    case Qt::Key_F6:
+        KakuDaiHenkoCon(50 + steppedLevel(kihon.enlargementLevel, 1));
+        return true;
+    default:
+        break;
     }
     return closeAndHelpKeys(event);
 }

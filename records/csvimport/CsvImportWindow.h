@@ -10,12 +10,16 @@
 
 #include "records/csvimport/CsvImport.h"
 
+class QAction;
 class QComboBox;
+class QMenuBar;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
 
 namespace quenlar {
+
+class SpokenGrid;
 
 class TCSVInportF : public SpokenMainWindow
 {
@@ -61,19 +65,41 @@ private:
     QProgressBar *m_progress = nullptr;
 };
 
+// The preview sheet: one row per line to import, "No" first. Space marks a
+// row; the menus mark all, set the first choice and order of the lists,
+// the enlargement and the colours. It changes nothing in the database but
+// the settings it offers.
 class TCSVKakuninhyoF : public SpokenDialog
 {
 public:
-    TCSVKakuninhyoF(const QStringList &titles, const QList<QStringList> &rows, QWidget *parent = nullptr);
-    QTableWidget *grid() const { return m_grid; }
+    TCSVKakuninhyoF(const QStringList &titles, const QStringList &fields, const QList<QStringList> &rows,
+                    QWidget *parent = nullptr);
+    SpokenGrid *grid() const { return m_grid; }
+    QMenuBar *menu() const { return m_menuBar; }
+    // The item of that object name in the menu bar.
+    QAction *menuItem(const QString &name) const;
+    int markedCount() const { return m_marked; }
+
+    void henClick(int tag);
+    void KakuDaiHenkoCon(int tag);
 
 protected:
     bool keyDown(QWidget *receiver, QKeyEvent *event) override;
     void FormActivate() override;
 
 private:
-    QString rowSpeech(int row) const;
-    QTableWidget *m_grid = nullptr;
+    void fillRows(const QList<QStringList> &rows);
+    void applyWidths();
+    void sortRows();
+    void tickMenus();
+    void markMenus();
+    void speakRow(const QString &prefix);
+
+    QString m_fieldList;
+    int m_readingColumn = -1;
+    int m_marked = 0;
+    SpokenGrid *m_grid = nullptr;
+    QMenuBar *m_menuBar = nullptr;
 };
 
 // Hands the data table the factory that opens the import window.

@@ -244,16 +244,6 @@ int nextGrid(int tag, const GridsView &view)
     return view.rows(2) > 0 ? 3 : grid;
 }
 
-int steppedLevel(int level, int step)
-{
-    int next = level + step;
-    if (next < 1)
-        next = 8;
-    if (next > 8)
-        next = 1;
-    return next;
-}
-
 QString enlargementAnnouncement(int level)
 {
     return level <= 1 ? QStringLiteral("拡大　標準") : QStringLiteral("拡大 ") + QString::number(level - 1);

@@ -92,8 +92,7 @@ int nextGrid(int tag, const GridsView &view);
 
 // ---- enlargement -----------------------------------------------------------------------
 
-// A level moved by step, wrapping within 1 to 8.
-int steppedLevel(int level, int step);
+using quenlar::steppedLevel;
 // "拡大　標準" at level 1, else "拡大 " + (level - 1).
 QString enlargementAnnouncement(int level);
 

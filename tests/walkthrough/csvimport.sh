@@ -2,7 +2,8 @@
 # Walk-through of the CSV import by keys alone: a file saved by a
 # spreadsheet (CP932, CR LF, a quoted cell with a comma and doubled quotes)
 # chosen from the data table's file menu, its two columns given the fields
-# フリガナ and 氏名 with Space, imported with F5 and はい; the patients are
+# フリガナ and 氏名 with Space, previewed (a row marked with Space),
+# imported with F5 and はい; the patients are
 # then in the database cell for cell.
 #
 # Usage: csvimport.sh BUILD_DIR
@@ -37,6 +38,11 @@ key Tab                                          # the mapping grid, first colum
 key space                                        # → フリガナ
 key Down space                                   # → 氏名 (フリガナ is taken)
 grep -q "氏名" "$log" || fail "the second column was not given 氏名"
+key Tab space                                    # 取り込みイメージ: the preview sheet
+wait_for "CSVデータ確認一覧表 2件" || fail "the preview did not open"
+key space                                        # marks the first row
+wait_for "ﾁｪｯｸ" || fail "Space did not mark the preview's row"
+key Escape                                       # back to the import window
 key F5                                           # データを取り込みますか
 wait_for "データを取り込みますか" || fail "the import was not asked for"
 key Return                                       # はい

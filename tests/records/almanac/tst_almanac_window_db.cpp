@@ -7,10 +7,13 @@
 #include "core/helpers/AlmanacText.h"
 #include "records/almanac/Almanac.h"
 #include "records/almanac/AlmanacWindow.h"
+#include "core/data/ComputerSettings.h"
+#include "core/widgets/RuntimeControls.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
@@ -100,6 +103,45 @@ private Q_SLOTS:
         QCOMPARE(copied.size(), 29);
         QCOMPARE(copied.first(), QStringLiteral("日 曜 雑節 六曜 旧暦 干支 選日"));
         QVERIFY(m_fixture->said().contains(QStringLiteral("カレンダーコピー")));
+    }
+
+    void gridFollowsTheDisplaySettings_data() { addEngineRows(); }
+    void gridFollowsTheDisplaySettings()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
+        kihon.enlargementLevel = 3;
+        kihon.fontHeight = 27;
+        kihon.rowHeight = 41;
+        kihon.fontColour = int(qRgb(0xff, 0xff, 0x00));
+        kihon.backgroundColour = int(qRgb(0x00, 0x00, 0x80));
+        kihon.cellWidthMenu = true;
+        // 雑節 stored wide at this level; 日 stored as 0 keeps its default.
+        SaveColumnWidth(QStringLiteral("CalenderF"), almanacbook::kColumnKeys, QStringLiteral("230"), 3, 3);
+        SaveColumnWidth(QStringLiteral("CalenderF"), almanacbook::kColumnKeys, QStringLiteral("0"), 3, 1);
+        auto window = openWindow<TCalenderF>(almanac::almanacText(2024, 2024));
+        QVERIFY(window);
+        QTableWidget *grid = window->grid();
+        QCOMPARE(grid->font().pixelSize(), 27);
+        QCOMPARE(grid->rowHeight(0), 41);
+        QCOMPARE(grid->rowHeight(grid->rowCount() - 1), 41);
+        QCOMPARE(grid->columnWidth(2), 230);
+        QCOMPARE(grid->columnWidth(0), almanacbook::kDefaultWidths.at(0));
+        for (QWidget *w : {static_cast<QWidget *>(grid), static_cast<QWidget *>(window->yearCombo()),
+                           static_cast<QWidget *>(window->signEdit()),
+                           static_cast<QWidget *>(window->monthList())}) {
+            QCOMPARE(w->palette().color(QPalette::Text), QColor(0xff, 0xff, 0x00));
+            QCOMPARE(w->palette().color(QPalette::Base), QColor(0x00, 0x00, 0x80));
+        }
+        // Another month keeps the row height.
+        window->monthList()->setCurrentRow(1);
+        QCOMPARE(grid->rowHeight(27), 41);
+        // A width the operator sets is kept for this level.
+        grid->horizontalHeader()->resizeSection(3, 123);
+        QCOMPARE(GetColumnWidths(almanacbook::kColumnKeys, QStringLiteral("CalenderF"), QStringLiteral("定義設定"), 3)
+                     .split(u',')
+                     .value(3),
+                 QStringLiteral("123"));
     }
 };
 

@@ -3,6 +3,7 @@
 // errors that name their line, and targets chosen without duplicates.
 
 #include "records/csvimport/CsvImport.h"
+#include "records/csvimport/CsvPreview.h"
 
 #include <QtTest>
 
@@ -85,6 +86,44 @@ private Q_SLOTS:
         QCOMPARE(importRows(records, m, true), (Records{{"山田", "03-1"}, {"田中", ""}}));
         QCOMPARE(importRows(records, m, false).size(), 3);
         QCOMPARE(sampleItems(records).size(), 5);
+    }
+
+    void previewOrdersByReadingOrByLine_data()
+    {
+        QTest::addColumn<Records>("rows");
+        QTest::addColumn<bool>("byReading");
+        QTest::addColumn<QList<int>>("order");
+        // Column 0 is the line number (marked rows carry "C"), column 1 the reading.
+        const Records mixed = {{"1", "ﾔﾏﾀﾞ"}, {"2C", "あべ"}, {"3", "カトウ"}, {"4", "アベ"}};
+        QTest::newRow("half-width, hiragana and katakana read alike; ties keep their lines")
+            << mixed << true << QList<int>{1, 3, 2, 0};
+        QTest::newRow("by line, marks ignored") << Records{{"10", "a"}, {"2C", "b"}, {"3", "c"}} << false
+                                                 << QList<int>{1, 2, 0};
+        QTest::newRow("no rows") << Records{} << true << QList<int>{};
+    }
+    void previewOrdersByReadingOrByLine()
+    {
+        QFETCH(Records, rows);
+        QFETCH(bool, byReading);
+        QFETCH(QList<int>, order);
+        QCOMPARE(previewOrder(rows, 1, byReading), order);
+    }
+
+    void previewColumnsAndTexts()
+    {
+        QCOMPARE(previewFieldList({"furigana1", "namae1"}), QStringLiteral("no,furigana1,namae1"));
+        QCOMPARE(previewFieldList({"no", "namae1"}), QStringLiteral("no,namae1"));
+        const struct {
+            const char *field;
+            int alignment;
+        } columns[] = {{"postcode1", 2}, {"tel2", 2}, {"kadouchk", 2}, {"hizuke1", 2}, {"idno", 3},
+                       {"num3", 3},      {"namae1", 1}, {"koumoku1", 1}};
+        for (const auto &c : columns)
+            QVERIFY2(previewAlignment(QString::fromUtf8(c.field)) == c.alignment, c.field);
+        QCOMPARE(previewCaption(3), QStringLiteral("CSVデータ確認一覧表 3件"));
+        QCOMPARE(previewMarkAllCaption(3, 3), QStringLiteral("CSVデータ確認一覧表  3件  ﾁｪｯｸ 3件"));
+        QCOMPARE(sortAnnouncement(true), QStringLiteral("患者のソートを フリガナ順にしました"));
+        QCOMPARE(initialChoiceAnnouncement(false), QStringLiteral("選択初期設定を 全選択なしにしました"));
     }
 };
 

@@ -6,6 +6,9 @@
 #include "support/WindowFixture.h"
 
 #include "core/data/ComputerSettings.h"
+#include "core/helpers/Files.h"
+#include "core/widgets/RuntimeControls.h"
+#include "core/widgets/SpokenGrid.h"
 #include "platform/TextCodec.h"
 #include "records/csvimport/CsvImportQueries.h"
 #include "records/csvimport/CsvImportWindow.h"
@@ -181,6 +184,138 @@ private Q_SLOTS:
                                  csvimport::insertRows(m.db.session(), QStringLiteral("user_t"),
                                                        {QStringLiteral("namae1; DROP TABLE user_t")}, {{"x"}}));
         QCOMPARE(patientCount(m), before);
+    }
+
+    void previewMarksAndSorts_data() { addEngineRows(); }
+    void previewMarksAndSorts()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches());
+        kihon.extractionListSort = false;
+        kihon.extractionListFirstChoice = false;
+        TCSVKakuninhyoF sheet({QStringLiteral("フリガナ"), QStringLiteral("氏名")},
+                              {QStringLiteral("furigana1"), QStringLiteral("namae1")},
+                              {{QStringLiteral("ﾔﾏﾀﾞ"), QStringLiteral("山田")},
+                               {QStringLiteral("あべ"), QStringLiteral("阿部")},
+                               {QStringLiteral("カトウ"), QStringLiteral("加藤")}});
+        SpokenGrid *grid = sheet.grid();
+        QCOMPARE(sheet.windowTitle(), QStringLiteral("CSVデータ確認一覧表 3件"));
+        QCOMPARE(grid->cell(0, 1), QStringLiteral("1"));
+        QCOMPARE(grid->cell(2, 3), QStringLiteral("加藤"));
+        QVERIFY(sheet.menuItem(QStringLiteral("allsel"))->isEnabled());
+        QVERIFY(!sheet.menuItem(QStringLiteral("allunsel"))->isEnabled());
+        QVERIFY(!sheet.menuItem(QStringLiteral("csvout"))->isEnabled());
+        QVERIFY(sheet.menuItem(QStringLiteral("sort0"))->isEnabled());
+        QVERIFY(sheet.menuItem(QStringLiteral("sort2"))->isChecked());
+
+        // Space marks the cursor row and unmarks it again.
+        grid->setFocus();
+        grid->setGridCursor(1, 2);
+        m_fixture->said();
+        QTest::keyClick(grid, Qt::Key_Space);
+        QCOMPARE(grid->markedRows(), QList<int>{2});
+        QCOMPARE(sheet.windowTitle(), QStringLiteral("CSVデータ確認一覧表 3件　ﾁｪｯｸ  1件"));
+        QVERIFY(m_fixture->said().contains(QStringLiteral("ﾁｪｯｸ")));
+        QVERIFY(sheet.menuItem(QStringLiteral("allunsel"))->isEnabled());
+
+        // By reading: 阿部 first, the mark and the cursor stay with their line.
+        sheet.henClick(6);
+        QCOMPARE(grid->cell(2, 1), QStringLiteral("阿部"));
+        QCOMPARE(grid->cell(2, 2), QStringLiteral("加藤"));
+        QCOMPARE(grid->cell(0, 1), QStringLiteral("2C"));
+        QCOMPARE(grid->gridRow(), 1);
+        QCOMPARE(sheet.markedCount(), 1);
+        QVERIFY(m_fixture->said().contains(QStringLiteral("患者のソートを フリガナ順にしました")));
+        QVERIFY(sheet.menuItem(QStringLiteral("sort1"))->isChecked());
+        // The order is kept for the next list: read back from the database.
+        kihon.extractionListSort = false;
+        LoadClientSettings();
+        QVERIFY(kihon.extractionListSort);
+        sheet.henClick(7);
+        QCOMPARE(grid->cell(2, 1), QStringLiteral("山田"));
+
+        // Ctrl+A marks every row; then it is no longer offered.
+        QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(grid->markedRows(), (QList<int>{1, 2, 3}));
+        QCOMPARE(sheet.windowTitle(), QStringLiteral("CSVデータ確認一覧表  3件  ﾁｪｯｸ 3件"));
+        QVERIFY(!sheet.menuItem(QStringLiteral("allsel"))->isEnabled());
+        m_fixture->said();
+        QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(m_fixture->said().contains(QStringLiteral("全て選択 使用できません")));
+        sheet.henClick(3);
+        QVERIFY(grid->markedRows().isEmpty());
+
+        // Rows start marked when the lists' first choice says so.
+        sheet.henClick(4);
+        QVERIFY(m_fixture->said().contains(QStringLiteral("選択初期設定を 全選択にしました")));
+        TCSVKakuninhyoF marked({QStringLiteral("氏名")}, {QStringLiteral("namae1")}, {{"a"}, {"b"}});
+        QCOMPARE(marked.markedCount(), 2);
+        QVERIFY(!m_fixture->said().contains(QStringLiteral("全て選択")));
+        QVERIFY(!marked.menuItem(QStringLiteral("allsel"))->isEnabled());
+        // Without a reading there is nothing to sort by.
+        QVERIFY(!marked.menuItem(QStringLiteral("sort0"))->isEnabled());
+    }
+
+    void previewWidthsEnlargementAndColours_data() { addEngineRows(); }
+    void previewWidthsEnlargementAndColours()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches());
+        auto *launcher = m_fixture->services.launcher(std::make_unique<FakeLauncher>());
+        kihon.enlargementLevel = 1;
+        kihon.colourScheme = 1;
+        kihon.fontSizeList = QStringLiteral("12,14,20,24,28,32,36,40");
+        SetEnlargementLevel(1);
+        const QString fields = QStringLiteral("no,namae1,tel1");
+        // The patients' widths by field and level.
+        SaveColumnWidth(QStringLiteral("MainF_1"), fields, QStringLiteral("180"), 1, 2);
+        SaveColumnWidth(QStringLiteral("MainF_1"), fields, QStringLiteral("240"), 3, 2);
+        SaveColumnWidth(QStringLiteral("MainF_1"), fields, QStringLiteral("0"), 1, 3);
+        TCSVKakuninhyoF sheet({QStringLiteral("氏名"), QStringLiteral("電話")}, {QStringLiteral("namae1"), QStringLiteral("tel1")},
+                              {{QStringLiteral("山田"), QStringLiteral("03-1234")}});
+        SpokenGrid *grid = sheet.grid();
+        QCOMPARE(grid->columnWidth(1), 180);
+        QCOMPARE(grid->columnWidth(2), 60); // a width of 0 keeps the default
+        QVERIFY(sheet.menuItem(QStringLiteral("B_1")) == nullptr);
+        QVERIFY(sheet.menuItem(QStringLiteral("E_1"))->isChecked());
+        const int smallFont = grid->font().pixelSize();
+
+        m_fixture->said();
+        sheet.henClick(53);
+        QCOMPARE(kihon.enlargementLevel, 3);
+        QCOMPARE(smallFont, 12);
+        QCOMPARE(grid->font().pixelSize(), 20);
+        QCOMPARE(grid->columnWidth(1), 240);
+        QVERIFY(sheet.menuItem(QStringLiteral("E_3"))->isChecked());
+        QVERIFY(!sheet.menuItem(QStringLiteral("E_1"))->isChecked());
+        const QStringList said = m_fixture->said();
+        QVERIFY(!said.isEmpty());
+        QVERIFY2(said.last().startsWith(QStringLiteral("拡大 3に変更  CSVデータ確認一覧表 1件")), qPrintable(said.last()));
+        // F6 steps on, Alt+PageUp back; 8 wraps to 1.
+        QTest::keyClick(grid, Qt::Key_F6);
+        QCOMPARE(kihon.enlargementLevel, 4);
+        QTest::keyClick(grid, Qt::Key_PageUp, Qt::AltModifier);
+        QCOMPARE(kihon.enlargementLevel, 3);
+        sheet.henClick(58);
+        QTest::keyClick(grid, Qt::Key_PageDown, Qt::AltModifier);
+        QCOMPARE(kihon.enlargementLevel, 1);
+
+        sheet.henClick(64);
+        QCOMPARE(kihon.colourScheme, 4);
+        // 黒黄反転: yellow on black.
+        QCOMPARE(grid->palette().color(QPalette::Text), QColor(0xff, 0xff, 0x00));
+        QCOMPARE(grid->palette().color(QPalette::Base), QColor(0x00, 0x00, 0x00));
+        QVERIFY(sheet.menuItem(QStringLiteral("F_4"))->isChecked());
+        kihon.colourScheme = 0;
+        kihon.enlargementLevel = 0;
+        LoadClientSettings();
+        QCOMPARE(kihon.colourScheme, 4);
+        QCOMPARE(kihon.enlargementLevel, 1);
+
+        m_fixture->said();
+        sheet.henClick(10);
+        QCOMPARE(launcher->calls.size(), 1);
+        QCOMPARE(launcher->calls.last().program, QUrl::fromLocalFile(GetSpecialFolder(5)).toString(QUrl::FullyEncoded));
     }
 };
 
