@@ -56,6 +56,33 @@ QString cellText(const AppointmentField &field, const QString &value, bool weekd
     return QString();
 }
 
+CellTexts::CellTexts(const QList<AppointmentField> &fields, bool weekdayWithDates)
+    : m_fields(fields)
+    , m_weekday(weekdayWithDates)
+{
+    for (const AppointmentField &field : fields) {
+        const QString &co = field.controlCode;
+        const bool date = field.name.contains(QLatin1String("timeline")) || field.name.contains(QLatin1String("hizuke"));
+        m_repeats << ((date && (co == u"E" || co == u"N" || co == u"M")) || co == u"C");
+    }
+    m_known.resize(fields.size());
+}
+
+QString CellTexts::text(int c, const QString &value, int &listId)
+{
+    if (!m_repeats.value(c))
+        return c < m_fields.size() ? cellText(m_fields.at(c), value, m_weekday, listId) : QString();
+    QHash<QString, Known> &known = m_known[c];
+    auto it = known.constFind(value);
+    if (it == known.constEnd()) {
+        Known k;
+        k.text = cellText(m_fields.at(c), value, m_weekday, k.listId);
+        it = known.insert(value, k);
+    }
+    listId = it->listId;
+    return it->text;
+}
+
 QString myCalendarText(const QString &programFolder, int date, bool titleOn, int view)
 {
     if (!titleOn || view != 1 || date <= 0)

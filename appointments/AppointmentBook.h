@@ -12,6 +12,7 @@
 #include "appointments/AppointmentQueries.h"
 #include "core/data/FormRequests.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,26 @@ inline const QString MyCalendarFile = QStringLiteral("Mycalender.txt");
 // What a cell of the book shows. listId gets the id of a list-coded cell
 // (0 otherwise).
 QString cellText(const AppointmentField &field, const QString &value, bool weekdayWithDates, int &listId);
+
+// The cell texts of one fill of the book: the values of date and list-coded
+// columns repeat across a period's rows, so each is worked out once.
+class CellTexts
+{
+public:
+    CellTexts(const QList<AppointmentField> &fields, bool weekdayWithDates);
+    // cellText of field c (0 the first) for value.
+    QString text(int c, const QString &value, int &listId);
+
+private:
+    struct Known {
+        QString text;
+        int listId = 0;
+    };
+    QList<AppointmentField> m_fields;
+    bool m_weekday;
+    QList<bool> m_repeats;
+    QList<QHash<QString, Known>> m_known;
+};
 
 // The calendar line of a date: empty unless the title is on and the view is
 // the day view; else two blanks and the entry of section yyyy, key mmdd of

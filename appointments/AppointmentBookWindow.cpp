@@ -349,31 +349,42 @@ void TYoteiF::DataHyoji(int targetYoteiid)
     const int columns = int(m_fields.size()) + 1;
     Grid1->clearContents();
     Grid1->setRowCount(qMax(1, m_rowCount));
+    // The rows' texts go to the grid at once; the ids of list-coded cells
+    // and of each row's date after them.
+    appointmentbook::CellTexts texts(m_fields, kihon.weekdayWithDates);
+    QList<QStringList> cells;
+    cells.reserve(m_rowCount);
+    struct CellId {
+        int column, row, id;
+    };
+    QList<CellId> ids;
     int target = 0;
     for (int r = 1; r <= m_rowCount; ++r) {
         const AppointmentRow &row = m_rows.at(r - 1);
         if (target == 0 && targetYoteiid >= 1 && row.yoteiid == targetYoteiid)
             target = r;
-        Grid1->setCell(0, r, QString::number(r));
+        QStringList rowCells;
+        rowCells.reserve(columns);
+        rowCells << QString::number(r);
         for (int c = 1; c < columns; ++c) {
             int listId = 0;
-            Grid1->setCell(c, r, appointmentbook::cellText(m_fields.at(c - 1), row.values.value(c - 1), kihon.weekdayWithDates,
-                                                listId));
+            rowCells << texts.text(c - 1, row.values.value(c - 1), listId);
             if (listId > 0)
-                SetGridCellId(Grid1, c, r, listId);
+                ids << CellId{c, r, listId};
         }
         if (columns > 1)
-            SetGridCellId(Grid1, 1, r, row.timeline);
+            ids << CellId{1, r, row.timeline};
+        cells << std::move(rowCells);
     }
+    Grid1->gridModel()->setRowTexts(0, cells);
+    for (const CellId &id : ids)
+        SetGridCellId(Grid1, id.column, id.row, id.id);
     // Column 0 right-aligned, the others by 並び of their field.
-    for (int r = 0; r < m_rowCount; ++r) {
-        Grid1->gridModel()->setValue(r, 0, Qt::TextAlignmentRole, int(Qt::AlignRight | Qt::AlignVCenter));
-        for (int c = 1; c < columns; ++c)
-            Grid1->gridModel()->setValue(r, c, Qt::TextAlignmentRole,
-                                         int(m_alignments.value(c - 1) == 1   ? Qt::AlignLeft | Qt::AlignVCenter
-                                             : m_alignments.value(c - 1) == 2 ? Qt::AlignCenter
-                                                                              : Qt::AlignRight | Qt::AlignVCenter));
-    }
+    Grid1->gridModel()->setColumnAlignment(0, int(Qt::AlignRight | Qt::AlignVCenter));
+    for (int c = 1; c < columns; ++c)
+        Grid1->gridModel()->setColumnAlignment(c, int(m_alignments.value(c - 1) == 1   ? Qt::AlignLeft | Qt::AlignVCenter
+                                                      : m_alignments.value(c - 1) == 2 ? Qt::AlignCenter
+                                                                                       : Qt::AlignRight | Qt::AlignVCenter));
     Grid1->setRecordCount(m_rowCount);
     Grid1->setTextHidden(!kihon.textShown && m_rowCount > 0);
     Grid1->setGridCursor(qMax(0, Grid1->gridColumn()), target > 0 ? target : 1);

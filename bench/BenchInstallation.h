@@ -90,6 +90,8 @@ inline bool prepareInstallation(const Installation &inst, const QString &root, c
             return false;
         }
         params = inst.server;
+        // Generating a practice at 10x streams for minutes; the program's statement limit is for windows.
+        params.statementTimeoutMs = 0;
         params.database = inst.database;
     }
     if (!ini.save()

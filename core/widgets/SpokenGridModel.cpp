@@ -109,7 +109,45 @@ QVariant SpokenGridModel::value(int row, int column, int role) const
         const QString t = text(row, column);
         return t.isNull() ? QVariant() : QVariant(t);
     }
-    return m_extras.value(cellKey(row, column)).value(role);
+    const auto extras = m_extras.constFind(cellKey(row, column));
+    if (extras != m_extras.constEnd() && extras->contains(role))
+        return extras->value(role);
+    if (role == Qt::TextAlignmentRole && m_columnAlignments.value(column) != 0)
+        return m_columnAlignments.at(column);
+    return QVariant();
+}
+
+void SpokenGridModel::setRowTexts(int first, const QList<QStringList> &rows)
+{
+    if (first < 0 || rows.isEmpty())
+        return;
+    if (first + rows.size() > m_rows)
+        setRows(first + int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        const int row = first + i;
+        ensureLoaded(row);
+        QStringList &cells = cellsAt(row);
+        cells = rows.at(i);
+        if (cells.size() > m_columns)
+            cells.resize(m_columns);
+        // An empty text is still a cell that was given.
+        for (QString &text : cells)
+            if (text.isNull())
+                text = QStringLiteral("");
+    }
+    Q_EMIT dataChanged(index(first, 0), index(first + int(rows.size()) - 1, qMax(0, m_columns - 1)),
+                       {Qt::DisplayRole, Qt::EditRole});
+}
+
+void SpokenGridModel::setColumnAlignment(int column, int alignment)
+{
+    if (column < 0)
+        return;
+    if (m_columnAlignments.size() <= column)
+        m_columnAlignments.resize(column + 1);
+    m_columnAlignments[column] = alignment;
+    if (m_rows > 0 && column < m_columns)
+        Q_EMIT dataChanged(index(0, column), index(m_rows - 1, column), {Qt::TextAlignmentRole});
 }
 
 void SpokenGridModel::setValue(int row, int column, int role, const QVariant &value)

@@ -44,6 +44,12 @@ public:
     void setValue(int row, int column, int role, const QVariant &value);
     // Removes the cell (its text and every other value).
     void removeCell(int row, int column);
+    // The texts of rows from first on (each from column 0; a null text
+    // becomes an empty one), the rows added as needed; one change signal for
+    // them all, as a whole list is filled at once.
+    void setRowTexts(int first, const QList<QStringList> &rows);
+    // The alignment of a column's cells that have none of their own (0: none).
+    void setColumnAlignment(int column, int alignment);
 
     QString title(int column) const { return m_titles.value(column); }
     bool hasTitle(int column) const { return column < m_titles.size() && !m_titles.at(column).isNull(); }
@@ -82,6 +88,7 @@ private:
     mutable std::vector<std::unique_ptr<Block>> m_blocks;
     mutable std::vector<bool> m_loaded;      // per row, only with a source
     QHash<quint64, Extras> m_extras;         // roles beyond the text
+    QList<int> m_columnAlignments;
     std::shared_ptr<GridRowSource> m_source;
     mutable QString m_fetchError;
 };

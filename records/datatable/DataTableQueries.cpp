@@ -2,7 +2,6 @@
 
 #include "records/datatable/DataTableQueries.h"
 
-#include "core/data/KeyedGridRowSource.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Schema.h"
 #include "records/datatable/DataTableCells.h"
@@ -150,20 +149,11 @@ GridQuery DataTableQueries::treatments(const GridColumns &c, int complaintId)
     return q;
 }
 
-DataTableRowKey DataTableQueries::keyOf(const GridColumns &c, const QSqlRecord &record, int fieldCount)
-{
-    DataTableRowKey key;
-    key.patientId = record.value(fieldCount).toInt();
-    if (c.grid >= 2) {
-        key.complaintId = record.value(fieldCount + 1).toInt();
-        key.date = record.value(fieldCount + 2).toInt();
-    }
-    if (c.grid == 3)
-        key.treatmentId = record.value(fieldCount + 3).toInt();
-    return key;
-}
+namespace {
 
-QStringList DataTableQueries::cellsOf(const GridColumns &c, const QSqlRecord &record, int rowNumber, bool weekday)
+// The cells of a row from its values by position (a record or a plain list).
+template <typename Values>
+QStringList cellsFrom(const GridColumns &c, const Values &values, int rowNumber, bool weekday)
 {
     QStringList cells;
     cells.reserve(int(c.captions.size()));
@@ -171,14 +161,26 @@ QStringList DataTableQueries::cellsOf(const GridColumns &c, const QSqlRecord &re
     int mlista = 0;
     for (int i = 0; i < c.columns.size(); ++i) {
         const mmc &field = c.columns.at(i);
-        const QVariant value = record.value(i);
+        const QVariant value = values.value(i);
         cells << DataTableCellText(field, value, weekday, mlista);
         if (field.fieldName == u"mlista")
             mlista = value.toInt();
     }
     if (c.receiptColumn)
-        cells << QString::number(record.value(int(c.fieldList.indexOf(QStringLiteral("ryosyu")))).toLongLong());
+        cells << QString::number(values.value(int(c.fieldList.indexOf(QStringLiteral("ryosyu")))).toLongLong());
     return cells;
+}
+
+} // namespace
+
+QStringList DataTableQueries::cellsOf(const GridColumns &c, const QSqlRecord &record, int rowNumber, bool weekday)
+{
+    return cellsFrom(c, record, rowNumber, weekday);
+}
+
+QStringList DataTableQueries::cellsOf(const GridColumns &c, const QVariantList &values, int rowNumber, bool weekday)
+{
+    return cellsFrom(c, values, rowNumber, weekday);
 }
 
 QList<DataTableRowKey> DataTableQueries::keys(const GridColumns &c, const GridQuery &query)
@@ -206,27 +208,75 @@ QList<DataTableRow> DataTableQueries::rows(const GridColumns &c, const GridQuery
 {
     QList<DataTableRow> rows;
     QSqlQuery q = m_session.exec(query.orderedSql(), query.values);
+    const int columns = q.record().count();
+    const int k = query.fieldCount;
+    // Values read straight from the query: no record is built per row.
+    QVariantList values;
     while (q.next()) {
-        const QSqlRecord record = q.record();
-        rows << DataTableRow{cellsOf(c, record, int(rows.size()) + 1, weekday), keyOf(c, record, query.fieldCount)};
+        values.clear();
+        values.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            values << q.value(i);
+        DataTableRowKey key;
+        key.patientId = values.value(k).toInt();
+        if (c.grid >= 2) {
+            key.complaintId = values.value(k + 1).toInt();
+            key.date = values.value(k + 2).toInt();
+        }
+        if (c.grid == 3)
+            key.treatmentId = values.value(k + 3).toInt();
+        rows << DataTableRow{cellsFrom(c, values, int(rows.size()) + 1, weekday), key};
     }
     return rows;
 }
 
-std::shared_ptr<GridRowSource> DataTableQueries::rowSource(const GridColumns &c, const QList<DataTableRowKey> &keys,
-                                                           bool weekday)
+std::shared_ptr<LazyKeyedGridRowSource> DataTableQueries::rowSource(const GridColumns &c, const GridQuery &query,
+                                                                    bool weekday)
 {
-    const GridQuery base = baseQuery(c);
-    QList<int> ids;
-    ids.reserve(keys.size());
-    for (const DataTableRowKey &key : keys)
-        ids << key.patientId;
-    return std::make_shared<KeyedGridRowSource>(
-        m_session,
-        QStringLiteral("SELECT ") + base.select + QStringLiteral(" FROM ") + c.table + QStringLiteral(" WHERE ")
-            + qualified(c.table, QStringLiteral("kkid")) + QStringLiteral(" IN"),
-        QVariantList{}, base.fieldCount, std::move(ids), int(c.captions.size()),
-        [c, weekday](const QSqlRecord &record, int rowNumber) { return cellsOf(c, record, rowNumber, weekday); });
+    LazyKeyedGridRowSource::Statement statement;
+    statement.select = query.select;
+    statement.from = query.from;
+    statement.values = query.values;
+    // The patients' order (see patients()), the key last.
+    statement.order = {qualified(c.table, QStringLiteral("furigana1")), qualified(c.table, QStringLiteral("kkid"))};
+    return std::make_shared<LazyKeyedGridRowSource>(
+        m_session, statement, int(c.captions.size()),
+        [c, weekday](const QVariantList &values, int rowNumber) { return cellsFrom(c, values, rowNumber, weekday); });
+}
+
+DataTableRowKey DataTableKeys::at(int index) const
+{
+    if (m_patients) {
+        DataTableRowKey key;
+        key.patientId = m_patients->keyAt(index);
+        return key;
+    }
+    return m_list.value(index);
+}
+
+int DataTableKeys::indexOf(int grid, int id) const
+{
+    if (m_patients)
+        return m_patients->indexOf(id);
+    for (int r = 0; r < m_list.size(); ++r) {
+        const DataTableRowKey &key = m_list.at(r);
+        if ((grid == 1 ? key.patientId : grid == 2 ? key.complaintId : key.treatmentId) == id)
+            return r;
+    }
+    return -1;
+}
+
+QList<DataTableRowKey> DataTableKeys::all() const
+{
+    if (!m_patients)
+        return m_list;
+    QList<DataTableRowKey> keys;
+    for (const int id : m_patients->allKeys()) {
+        DataTableRowKey key;
+        key.patientId = id;
+        keys << key;
+    }
+    return keys;
 }
 
 QString DataTableQueries::patientName(int kkid)

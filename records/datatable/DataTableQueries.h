@@ -10,6 +10,7 @@
 
 #include "core/data/FieldDefinitions.h"
 #include "core/data/GridRowSource.h"
+#include "core/data/LazyKeyedGridRowSource.h"
 #include "platform/db/DbSession.h"
 
 #include <QList>
@@ -86,6 +87,40 @@ struct DataTableRow {
     DataTableRowKey key;
 };
 
+// The keys of one grid's rows: the lower grids' held whole; the patients'
+// learned from their row source as its blocks are read (a patient row's key
+// holds its patientId only).
+class DataTableKeys
+{
+public:
+    DataTableKeys() = default;
+    explicit DataTableKeys(std::shared_ptr<LazyKeyedGridRowSource> patients) : m_patients(std::move(patients)) {}
+
+    int size() const { return m_patients ? m_patients->rowCount() : int(m_list.size()); }
+    bool isEmpty() const { return size() == 0; }
+    // The key of row index (0 first); all zero out of range.
+    DataTableRowKey at(int index) const;
+    DataTableKeys &operator<<(const DataTableRowKey &key)
+    {
+        m_list << key;
+        return *this;
+    }
+    void clear()
+    {
+        m_list.clear();
+        m_patients.reset();
+    }
+    // The row index of the record id of grid n (patient, chief complaint or
+    // treatment); -1 when the grid does not list it.
+    int indexOf(int grid, int id) const;
+    // Every row's key in order (the patients read in one statement).
+    QList<DataTableRowKey> all() const;
+
+private:
+    QList<DataTableRowKey> m_list;
+    std::shared_ptr<LazyKeyedGridRowSource> m_patients;
+};
+
 class DataTableQueries
 {
 public:
@@ -102,18 +137,18 @@ public:
     QList<DataTableRowKey> keys(const GridColumns &columns, const GridQuery &query);
     // Every row, cells and keys (the small lower grids).
     QList<DataTableRow> rows(const GridColumns &columns, const GridQuery &query, bool weekday);
-    // The patient list block by block as the grid shows it: one row per key
-    // of keys (read once, in the grid's order), each block fetched by those
-    // keys, so a row's cells always belong to its key whatever other
-    // computers add or delete meanwhile. A patient gone since keeps the row
-    // with its number and no cells.
-    std::shared_ptr<GridRowSource> rowSource(const GridColumns &columns, const QList<DataTableRowKey> &keys,
-                                             bool weekday);
+    // The patient list of a patients() query block by block as the grid
+    // shows it: the count, then each block in the list's order; a block's
+    // keys stay with its rows, so a block read again shows the patients of
+    // its keys whatever other computers add or delete meanwhile (a patient
+    // gone since keeps the row with its number and no cells).
+    std::shared_ptr<LazyKeyedGridRowSource> rowSource(const GridColumns &columns, const GridQuery &query,
+                                                      bool weekday);
 
     // The cells of one result row: column 0 the row number, then one per
     // shown field by its co letter, then the receipt number.
     static QStringList cellsOf(const GridColumns &columns, const QSqlRecord &record, int rowNumber, bool weekday);
-    static DataTableRowKey keyOf(const GridColumns &columns, const QSqlRecord &record, int fieldCount);
+    static QStringList cellsOf(const GridColumns &columns, const QVariantList &values, int rowNumber, bool weekday);
 
     // The name (namae1) of a patient; empty when there is no such patient.
     QString patientName(int kkid);

@@ -170,10 +170,11 @@ void TMainF::fillGrid(int n, int selectId, int patientId, int complaintId)
             filter.quickExtraction = kihon.quickExtractionActive;
             filter.workTable = kihon.extractionWorkTable;
             const GridQuery query = m_queries.patients(c, filter);
-            m_keys[0] = m_queries.keys(c, query);
             // The patients come block by block as they are shown or read.
+            const auto patients = m_queries.rowSource(c, query, kihon.weekdayWithDates);
+            m_keys[0] = DataTableKeys(patients);
             if (!m_keys[0].isEmpty())
-                g->setRowSource(m_queries.rowSource(c, m_keys[0], kihon.weekdayWithDates));
+                g->setRowSource(patients);
         } else {
             const GridQuery query = n == 2 ? m_queries.complaints(c, patientId) : m_queries.treatments(c, complaintId);
             const QList<DataTableRow> rows = m_queries.rows(c, query, kihon.weekdayWithDates);
@@ -192,17 +193,7 @@ void TMainF::fillGrid(int n, int selectId, int patientId, int complaintId)
     }
     const int count = int(m_keys[n - 1].size());
 
-    int selected = 0;
-    if (selectId > 0) {
-        for (int r = 0; r < count; ++r) {
-            const DataTableRowKey &key = m_keys[n - 1].at(r);
-            const int id = n == 1 ? key.patientId : n == 2 ? key.complaintId : key.treatmentId;
-            if (id == selectId) {
-                selected = r + 1;
-                break;
-            }
-        }
-    }
+    const int selected = selectId > 0 ? m_keys[n - 1].indexOf(n, selectId) + 1 : 0;
     // Without a selection the cursor rests on the first row.
     setCursorRow(n, selected > 0 ? selected : 1);
     if (n == 1 && count == 0) {
@@ -227,7 +218,7 @@ void TMainF::updateEnables()
 
 DataTableRowKey TMainF::cursorKey(int n) const
 {
-    const QList<DataTableRowKey> &keys = m_keys[n - 1];
+    const DataTableKeys &keys = m_keys[n - 1];
     const int row = m_grids[n - 1]->gridRow();
     if (row < 1 || row > keys.size())
         return {};

@@ -56,7 +56,7 @@ public:
     SpokenGrid *grid(int n) const;
     int currentGrid() const { return m_currentGrid; }
     int rowCount(int n) const { return int(m_keys[n - 1].size()); }
-    const QList<DataTableRowKey> &rowKeys(int n) const { return m_keys[n - 1]; }
+    const DataTableKeys &rowKeys(int n) const { return m_keys[n - 1]; }
     const GridColumns &gridColumns(int n) const { return m_columns[n - 1]; }
     // The key of the cursor row of grid n (all zero for an empty grid).
     DataTableRowKey cursorKey(int n) const;
@@ -129,13 +129,14 @@ private:
     void saveSettings();
     void selectGrid1Row(int row);
     int neighbourId(int n) const;
+    QList<int> addressExportPatients() const;
     QString cursorCell(int n, const QString &field) const;
     QStringList kindTitles() const;
 
     DataTableQueries m_queries;
     SpokenGrid *m_grids[3] = {};
     GridColumns m_columns[3];
-    QList<DataTableRowKey> m_keys[3];
+    DataTableKeys m_keys[3];
     int m_currentGrid = 1;
     int m_markCount = 0;
     bool m_refreshing = false;

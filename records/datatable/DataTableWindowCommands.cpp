@@ -347,8 +347,7 @@ void TMainF::HensyuCon(int tag)
         saveSettings();
         break;
     case 70:
-        ExportAddressCsv(QStringLiteral("カルテ"), QStringLiteral("user_t"),
-                         addressExportIds(m_keys[0], m_grids[0]->markedRows()));
+        ExportAddressCsv(QStringLiteral("カルテ"), QStringLiteral("user_t"), addressExportPatients());
         break;
     case 71:
         csvImport();
@@ -400,13 +399,31 @@ void TMainF::HensyuCon(int tag)
         GridYmiageCon(announcement + windowTitle());
 }
 
+// The marked patients, or every listed patient when none is marked.
+QList<int> TMainF::addressExportPatients() const
+{
+    const QList<int> marked = m_grids[0]->markedRows();
+    if (marked.isEmpty())
+        return datatable::addressExportIds(m_keys[0].all(), marked);
+    // Marked rows were shown, so their keys are at hand.
+    QList<DataTableRowKey> rows;
+    for (const int row : marked) {
+        if (row < 1 || row > m_keys[0].size())
+            continue;
+        if (rows.size() < row)
+            rows.resize(row);
+        rows[row - 1] = m_keys[0].at(row - 1);
+    }
+    return datatable::addressExportIds(rows, marked);
+}
+
 int TMainF::neighbourId(int n) const
 {
-    const QList<DataTableRowKey> &keys = m_keys[n - 1];
+    const DataTableKeys &keys = m_keys[n - 1];
     const int row = m_grids[n - 1]->gridRow();
     if (row < 1 || row > keys.size() || keys.size() < 2)
         return 0;
-    const DataTableRowKey &k = keys.at(row < keys.size() ? row : row - 2);
+    const DataTableRowKey k = keys.at(row < keys.size() ? row : row - 2);
     return n == 1 ? k.patientId : n == 2 ? k.complaintId : k.treatmentId;
 }
 
@@ -495,10 +512,7 @@ void TMainF::simpleExtraction()
             DataHyoji(kihon.lastAddedId, 0, 0, 1);
     } else if (kihon.okFlag) {
         const int patient = StrToIntSafe(ExchangeString);
-        int row = 0;
-        for (int r = 0; r < m_keys[0].size() && row == 0; ++r)
-            if (patient > 0 && m_keys[0].at(r).patientId == patient)
-                row = r + 1;
+        const int row = patient > 0 ? m_keys[0].indexOf(1, patient) + 1 : 0;
         if (row > 0)
             selectGrid1Row(row);
         else
@@ -733,7 +747,7 @@ void TMainF::AtenaClick(QAction *item)
         return;
     StopSpeech();
     kihon.printParameter = GetListItem(m_addressItems, QStringLiteral(";"), item->data().toInt());
-    const QList<DataTableRowKey> keys = m_keys[0];
+    const DataTableKeys keys = m_keys[0];
     PrintCheckedRows(m_grids[0], m_columns[0].columnKinds(), [keys](int row) -> QList<ContactField> {
         if (!AD4 || row < 1 || row > keys.size() || keys.at(row - 1).patientId <= 0)
             return {};

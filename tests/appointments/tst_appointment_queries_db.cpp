@@ -340,6 +340,17 @@ void TestAppointmentQueries::cellTexts()
     QCOMPARE(id, 0);
     appointmentbook::cellText({"tanto", "C"}, "12", false, id);
     QCOMPARE(id, 12);
+
+    // A fill's texts: a value met again gives its text and list id again.
+    appointmentbook::CellTexts texts({{"timeline", "E"}, {"tanto", "C"}, {"namae1", "N"}}, true);
+    for (int pass = 0; pass < 2; ++pass) {
+        QCOMPARE(texts.text(0, "20240610", id), QStringLiteral("2024/6/10(月)"));
+        QCOMPARE(id, 0);
+        texts.text(1, "12", id);
+        QCOMPARE(id, 12);
+        QCOMPARE(texts.text(2, "山田", id), QStringLiteral("山田"));
+        QCOMPARE(id, 0);
+    }
 }
 
 void TestAppointmentQueries::yearPeriodFromFoundDate()

@@ -3,11 +3,14 @@
 // key, and a key gone since leaves an empty row of full width; paged by the
 // order's key, every way a grid reaches a block (from the top, onwards, the
 // end first, backwards from it, a jump into the middle) gives the rows that
-// paging by position gives.
+// paging by position gives. With keys learned block by block, every walk
+// gives the same rows and keys, a row is found by its key without reading
+// the blocks before it, and a block read again keeps its keys.
 
 #include "support/DbTestFixture.h"
 
 #include "core/data/KeyedGridRowSource.h"
+#include "core/data/LazyKeyedGridRowSource.h"
 #include "core/data/SqlGridRowSource.h"
 
 #include <QtTest>
@@ -93,6 +96,79 @@ private Q_SLOTS:
             for (const Ask &ask : walk)
                 QCOMPARE(byKey.rows(ask.first, ask.count), all.mid(ask.first, ask.count));
         }
+    }
+
+    void lazyKeysFollowTheListsOrder_data() { addEngineRows(); }
+    void lazyKeysFollowTheListsOrder()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_TEST_DB(db, engine);
+        DbSession &s = db.session();
+        s.exec(QStringLiteral("CREATE TABLE people (id INTEGER PRIMARY KEY, reading TEXT NOT NULL, kind INTEGER NOT NULL)"));
+        // Readings shared by many rows, so the key breaks the ties; kind 3 is filtered out.
+        s.runInTransaction([&] {
+            for (int id = 1; id <= 1000; ++id)
+                s.exec(QStringLiteral("INSERT INTO people (id, reading, kind) VALUES (?, ?, ?)"),
+                       {id, QStringLiteral("R%1").arg((id * 37) % 23, 2, 10, QLatin1Char('0')), id % 7 == 0 ? 3 : 1});
+        });
+        QList<int> expected;
+        QList<QStringList> all;
+        {
+            QSqlQuery q = s.exec(QStringLiteral("SELECT id, reading FROM people WHERE kind <> ? ORDER BY reading, id"), {3});
+            while (q.next()) {
+                expected << q.value(0).toInt();
+                all << QStringList{QString::number(all.size() + 1), q.value(1).toString(), q.value(0).toString()};
+            }
+        }
+        QCOMPARE(expected.size(), 858);
+        const auto make = [&s] {
+            LazyKeyedGridRowSource::Statement statement;
+            statement.select = QStringLiteral("people.reading, people.id");
+            statement.from = QStringLiteral(" FROM people WHERE people.kind <> ?");
+            statement.values = {3};
+            statement.order = {QStringLiteral("people.reading"), QStringLiteral("people.id")};
+            return std::make_unique<LazyKeyedGridRowSource>(
+                s, statement, 3, [](const QVariantList &values, int rowNumber) {
+                    return QStringList{QString::number(rowNumber), values.value(0).toString(), values.value(1).toString()};
+                });
+        };
+
+        struct Ask { int first; int count; };
+        const QList<QList<Ask>> walks = {
+            {{0, 256}, {256, 256}, {512, 256}, {768, 256}},   // from the top onwards
+            {{768, 256}, {512, 256}, {256, 256}, {0, 256}},   // Ctrl+End, then backwards
+            {{400, 100}, {500, 100}, {300, 100}},              // a jump, then both ways
+        };
+        for (const QList<Ask> &walk : walks) {
+            const auto source = make();
+            QCOMPARE(source->rowCount(), 858);
+            for (const Ask &ask : walk) {
+                QCOMPARE(source->rows(ask.first, ask.count), all.mid(ask.first, ask.count));
+                for (int i = ask.first; i < qMin(858, ask.first + ask.count); ++i)
+                    QCOMPARE(source->keyAt(i), expected.at(i));
+            }
+        }
+
+        const auto source = make();
+        // A key asked first reads its block, which the grid then gets as it was read.
+        QCOMPARE(source->keyAt(300), expected.at(300));
+        QCOMPARE(source->rows(256, 256), all.mid(256, 256));
+        QCOMPARE(source->keyAt(858), 0);
+        // Rows found by key: read, never read, filtered out, absent.
+        QCOMPARE(source->indexOf(expected.at(260)), 260);
+        QCOMPARE(source->indexOf(expected.at(0)), 0);
+        QCOMPARE(source->indexOf(expected.at(857)), 857);
+        QCOMPARE(source->indexOf(expected.at(700)), 700);
+        QCOMPARE(source->indexOf(7), -1);
+        QCOMPARE(source->indexOf(5000), -1);
+        QCOMPARE(source->allKeys(), expected);
+
+        // A block read again keeps its keys: a row deleted since stays, empty.
+        s.exec(QStringLiteral("DELETE FROM people WHERE id = ?"), {expected.at(260)});
+        s.exec(QStringLiteral("INSERT INTO people (id, reading, kind) VALUES (?, ?, ?)"), {2000, QStringLiteral("R00"), 1});
+        QList<QStringList> kept = all.mid(256, 256);
+        kept[4] = QStringList{QStringLiteral("261"), QString(), QString()};
+        QCOMPARE(source->rows(256, 256), kept);
     }
 };
 

@@ -92,6 +92,31 @@ private Q_SLOTS:
         QCOMPARE(moved.first().at(0).toInt(), 5);
     }
 
+    // A whole list given at once: one change signal, null texts still given
+    // cells, texts past the last column dropped; a column's alignment for
+    // cells without their own.
+    void wholeRowsAndColumnAlignments()
+    {
+        SpokenGrid grid;
+        grid.setTitles({QStringLiteral("No"), QStringLiteral("名前"), QStringLiteral("メモ")});
+        SpokenGridModel &model = *grid.gridModel();
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.setRowTexts(0, {{QStringLiteral("1"), QStringLiteral("山田"), QString()},
+                              {QStringLiteral("2"), QStringLiteral("鈴木"), QStringLiteral("メモ"), QStringLiteral("余り")}});
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(grid.gridRowCount(), 3);
+        QCOMPARE(grid.gridColumnCount(), 3);
+        QCOMPARE(grid.cell(1, 2), QStringLiteral("鈴木"));
+        QVERIFY(grid.item(0, 2));
+        QVERIFY(!model.hasCell(1, 3));
+
+        model.setColumnAlignment(1, int(Qt::AlignLeft));
+        model.setValue(1, 1, Qt::TextAlignmentRole, int(Qt::AlignCenter));
+        QCOMPARE(model.value(0, 1, Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft));
+        QCOMPARE(model.value(1, 1, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+        QVERIFY(!model.value(0, 2, Qt::TextAlignmentRole).isValid());
+    }
+
     void tableWidgetSignalsComeFromTheGrid()
     {
         SpokenGrid grid;

@@ -28,6 +28,14 @@ QStringList column(const QList<DataTableRow> &rows, int c)
     return texts;
 }
 
+QStringList column(const QList<QStringList> &rows, int c)
+{
+    QStringList texts;
+    for (const QStringList &row : rows)
+        texts << row.value(c);
+    return texts;
+}
+
 } // namespace
 
 class TestDataTableQueries : public QObject
@@ -69,9 +77,10 @@ private Q_SLOTS:
         QCOMPARE(rows.at(1).cells, QStringList{"2"});
     }
 
-    // The patient list's keys are read once; another computer then adds a
-    // patient who sorts first and deletes one: every row still shows the
-    // patient of its own key (the deleted one an empty row).
+    // The patient list's rows keep the keys their block brought: another
+    // computer then adds a patient who sorts first and deletes one, and the
+    // block read again shows the patient of each row's own key (the deleted
+    // one an empty row of full width); a new list shows the new order.
     void rowsStayWithTheirKeys_data() { addEngineRows(); }
     void rowsStayWithTheirKeys()
     {
@@ -81,27 +90,28 @@ private Q_SLOTS:
         fillDataTablePractice(m.db.session());
         DataTableQueries queries(m.db.session());
         const GridColumns g1 = queries.columns(1, TeigiGdat[1], false);
-        const QList<DataTableRowKey> keys = queries.keys(g1, queries.patients(g1, {}));
-        QCOMPARE(keys.size(), 3);
-        const auto source = queries.rowSource(g1, keys, false);
+        const auto source = queries.rowSource(g1, queries.patients(g1, {}), false);
+        QCOMPARE(source->rowCount(), 3);
+        const QList<QStringList> before = source->rows(0, 10);
+        QCOMPARE(column(before, 1), (QStringList{"青木三郎", "田中一郎", "山田花子"}));
+        const int deleted = source->keyAt(1);
 
         DbSession other;
         QVERIFY(other.open(m.db.params()));
         other.exec(QStringLiteral("INSERT INTO user_t (furigana1, namae1) VALUES (?, ?)"),
                    {QStringLiteral("アアア"), QStringLiteral("相田")});
-        other.exec(QStringLiteral("DELETE FROM user_t WHERE kkid = ?"), {keys.at(1).patientId});
+        other.exec(QStringLiteral("DELETE FROM user_t WHERE kkid = ?"), {deleted});
         other.close();
 
-        QCOMPARE(source->rowCount(), 3);
-        const QList<QStringList> rows = source->rows(0, 10);
-        QCOMPARE(rows.size(), 3);
-        for (int i = 0; i < 3; ++i) {
-            QCOMPARE(rows.at(i).value(0), QString::number(i + 1));
-            QCOMPARE(rows.at(i).value(1), queries.patientName(keys.at(i).patientId));
-        }
-        QCOMPARE(rows.at(1).value(1), QString());
-        QCOMPARE(rows.at(1).size(), g1.captions.size());
-        QCOMPARE(source->rows(2, 1).value(0), rows.at(2));
+        const QList<QStringList> again = source->rows(0, 10);
+        QCOMPARE(again.size(), 3);
+        QCOMPARE(again.at(0), before.at(0));
+        QCOMPARE(again.at(1), (QStringList{"2"} + QStringList(g1.captions.size() - 1, QString())));
+        QCOMPARE(again.at(2), before.at(2));
+        QCOMPARE(source->keyAt(1), deleted);
+
+        const auto fresh = queries.rowSource(g1, queries.patients(g1, {}), false);
+        QCOMPARE(column(fresh->rows(0, 10), 1), (QStringList{"相田", "青木三郎", "山田花子"}));
     }
 
     void linkedQueries_data() { addEngineRows(); }
@@ -119,9 +129,10 @@ private Q_SLOTS:
         // Patients by reading; the lazy source gives the same cells.
         const QList<DataTableRow> patients = queries.rows(g1, queries.patients(g1, {}), false);
         QCOMPARE(column(patients, 1), (QStringList{"青木三郎", "田中一郎", "山田花子"}));
-        const auto source = queries.rowSource(g1, queries.keys(g1, queries.patients(g1, {})), false);
+        const auto source = queries.rowSource(g1, queries.patients(g1, {}), false);
         QCOMPARE(source->rowCount(), 3);
         QCOMPARE(source->rows(2, 5).value(0), patients.at(2).cells);
+        QCOMPARE(source->keyAt(2), 1);
         QCOMPARE(queries.keys(g1, queries.patients(g1, {})).at(2).patientId, 1);
         QCOMPARE(queries.patientName(1), QStringLiteral("山田花子"));
         QCOMPARE(queries.patientName(99), QString());

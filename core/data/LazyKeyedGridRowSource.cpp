@@ -1,0 +1,253 @@
+// Rows of a long list grid, their keys learned block by block.
+
+#include "core/data/LazyKeyedGridRowSource.h"
+
+#include "platform/db/DbSession.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace quenlar {
+
+namespace {
+
+QString alias(int i)
+{
+    return QStringLiteral("listed_k") + QString::number(i);
+}
+
+QString joined(const QStringList &parts)
+{
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+LazyKeyedGridRowSource::LazyKeyedGridRowSource(DbSession &session, Statement statement, int columns,
+                                               Formatter formatter)
+    : m_session(session)
+    , m_statement(std::move(statement))
+    , m_columns(columns)
+    , m_formatter(std::move(formatter))
+{
+}
+
+// The statement with the order values named after its own columns, so that
+// an outer statement can compare and sort by them whatever the FROM holds.
+QString LazyKeyedGridRowSource::inner(const QString &columns) const
+{
+    QStringList named;
+    for (int i = 0; i < m_statement.order.size(); ++i)
+        named << m_statement.order.at(i) + QStringLiteral(" AS ") + alias(i);
+    return QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM (SELECT ") + m_statement.select
+        + QStringLiteral(", ") + joined(named) + m_statement.from + QStringLiteral(") AS listed_rows");
+}
+
+QStringList LazyKeyedGridRowSource::orderNames() const
+{
+    QStringList names;
+    for (int i = 0; i < m_statement.order.size(); ++i)
+        names << alias(i);
+    return names;
+}
+
+int LazyKeyedGridRowSource::rowCount()
+{
+    if (m_count < 0) {
+        m_count = int(m_session.scalar(QStringLiteral("SELECT COUNT(*)") + m_statement.from, m_statement.values)
+                          .toLongLong());
+        m_keys = QList<int>(m_count, 0);
+    }
+    return m_count;
+}
+
+QList<QStringList> LazyKeyedGridRowSource::rows(int first, int count)
+{
+    rowCount();
+    first = qMax(0, first);
+    const int end = qMin(m_count, first + qMax(0, count));
+    if (first >= end)
+        return {};
+    if (first == m_pendingFirst && end - first <= m_pending.size()) {
+        QList<QStringList> rows = m_pending.mid(0, end - first);
+        m_pending.clear();
+        m_pendingFirst = -1;
+        return rows;
+    }
+    const bool known = std::none_of(m_keys.cbegin() + first, m_keys.cbegin() + end, [](int key) { return key == 0; });
+    return known ? readByKeys(first, end) : readInOrder(first, end);
+}
+
+QList<QStringList> LazyKeyedGridRowSource::readInOrder(int first, int end)
+{
+    const int keys = int(m_statement.order.size());
+    const QStringList order = orderNames();
+    QStringList descending;
+    for (const QString &name : order)
+        descending << name + QStringLiteral(" DESC");
+    const QString rowValue = u'(' + joined(order) + u')';
+    const QString marks = u'(' + joined(QStringList(keys, QStringLiteral("?"))) + u')';
+
+    QVariantList values = m_statement.values;
+    QString sql = inner(QStringLiteral("*"));
+    bool reversed = false;
+    int limit = end - first;
+    int offset = 0;
+    if (first == 0) {
+        sql += QStringLiteral(" ORDER BY ") + joined(order);
+    } else if (m_edges.contains(first - 1)) {
+        // Onwards from the block before.
+        sql += QStringLiteral(" WHERE ") + rowValue + QStringLiteral(" > ") + marks + QStringLiteral(" ORDER BY ")
+            + joined(order);
+        values += m_edges.value(first - 1);
+    } else if (m_edges.contains(end)) {
+        // Backwards from the block after.
+        sql += QStringLiteral(" WHERE ") + rowValue + QStringLiteral(" < ") + marks + QStringLiteral(" ORDER BY ")
+            + joined(descending);
+        values += m_edges.value(end);
+        reversed = true;
+    } else if (end >= m_count) {
+        // The last rows, from the end.
+        sql += QStringLiteral(" ORDER BY ") + joined(descending);
+        reversed = true;
+    } else {
+        // A jump into the middle.
+        sql += QStringLiteral(" ORDER BY ") + joined(order);
+        offset = first;
+    }
+    sql += QStringLiteral(" LIMIT ?");
+    values << limit;
+    if (offset > 0) {
+        sql += QStringLiteral(" OFFSET ?");
+        values << offset;
+    }
+
+    QList<QVariantList> records = valuesOf(sql, values);
+    if (reversed)
+        std::reverse(records.begin(), records.end());
+    // A list that shrank since its count leaves its last rows empty.
+    QList<QStringList> rows;
+    rows.reserve(records.size());
+    for (int i = 0; i < records.size(); ++i) {
+        const QVariantList &record = records.at(i);
+        const int orderAt = int(record.size()) - keys;
+        if (i == 0 || i == records.size() - 1) {
+            QVariantList edge;
+            for (int k = 0; k < keys; ++k)
+                edge << record.value(orderAt + k);
+            m_edges.insert(first + i, edge);
+        }
+        m_keys[first + i] = record.value(orderAt + keys - 1).toInt();
+        rows << m_formatter(record, first + i + 1);
+    }
+    return rows;
+}
+
+QList<QStringList> LazyKeyedGridRowSource::readByKeys(int first, int end)
+{
+    const QString keyColumn = alias(int(m_statement.order.size()) - 1);
+    const QString select = inner(QStringLiteral("*")) + QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" IN (");
+    QList<QStringList> rows;
+    rows.reserve(end - first);
+    // A bounded number of bound values per statement.
+    constexpr int kChunk = 500;
+    for (int from = first; from < end; from += kChunk) {
+        const int to = qMin(end, from + kChunk);
+        QVariantList values = m_statement.values;
+        QString marks;
+        marks.reserve(2 * (to - from) + 1);
+        for (int i = from; i < to; ++i) {
+            values << m_keys.at(i);
+            marks += i == from ? QStringLiteral("?") : QStringLiteral(",?");
+        }
+        QHash<int, QVariantList> found;
+        found.reserve(to - from);
+        for (QVariantList &record : valuesOf(select + marks + u')', values))
+            found.insert(record.constLast().toInt(), std::move(record));
+        for (int i = from; i < to; ++i) {
+            const auto it = found.constFind(m_keys.at(i));
+            if (it != found.constEnd()) {
+                rows << m_formatter(*it, i + 1);
+            } else {
+                QStringList gone{QString::number(i + 1)};
+                while (gone.size() < m_columns)
+                    gone << QString();
+                rows << gone;
+            }
+        }
+    }
+    return rows;
+}
+
+QList<QVariantList> LazyKeyedGridRowSource::valuesOf(const QString &sql, const QVariantList &values)
+{
+    QList<QVariantList> rows;
+    QSqlQuery query = m_session.exec(sql, values);
+    const int columns = query.record().count();
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row << query.value(c);
+        rows << std::move(row);
+    }
+    return rows;
+}
+
+int LazyKeyedGridRowSource::keyAt(int index)
+{
+    rowCount();
+    if (index < 0 || index >= m_count)
+        return 0;
+    if (m_keys.at(index) == 0) {
+        const int first = index - index % kBlockRows;
+        m_pending = readInOrder(first, qMin(m_count, first + kBlockRows));
+        m_pendingFirst = first;
+    }
+    return m_keys.at(index);
+}
+
+int LazyKeyedGridRowSource::indexOf(int key)
+{
+    rowCount();
+    if (key <= 0)
+        return -1;
+    const qsizetype known = m_keys.indexOf(key);
+    if (known >= 0)
+        return int(known);
+    // The key's order values, then the rows before them.
+    const QStringList order = orderNames();
+    QVariantList values = m_statement.values;
+    values << key;
+    const std::optional<QSqlRecord> place = m_session.firstRow(
+        inner(joined(order)) + QStringLiteral(" WHERE ") + order.last() + QStringLiteral(" = ?"), values);
+    if (!place)
+        return -1;
+    values = m_statement.values;
+    for (int k = 0; k < order.size(); ++k)
+        values << place->value(k);
+    const int before = int(m_session
+                               .scalar(inner(QStringLiteral("COUNT(*)")) + QStringLiteral(" WHERE (") + joined(order)
+                                           + QStringLiteral(") < (")
+                                           + joined(QStringList(order.size(), QStringLiteral("?"))) + u')',
+                                       values)
+                               .toLongLong());
+    return before < m_count ? before : -1;
+}
+
+QList<int> LazyKeyedGridRowSource::allKeys()
+{
+    const QStringList order = orderNames();
+    QList<int> all;
+    if (m_count > 0)
+        all.reserve(m_count);
+    QSqlQuery query =
+        m_session.exec(inner(order.last()) + QStringLiteral(" ORDER BY ") + joined(order), m_statement.values);
+    while (query.next())
+        all << query.value(0).toInt();
+    return all;
+}
+
+} // namespace quenlar
