@@ -105,14 +105,6 @@ void measure(int runs, DbSession &session)
         QStringLiteral("raw SELECTs"), median(rawTimes));
     out() << "  (goal: the window within 2x of the raw SELECTs; " << listed << " patients listed)" << Qt::endl;
 
-    // The same window on a month without treatments: its menus, grids and
-    // settings alone, which no SELECT of the floor stands for.
-    kihon.today = 19000115;
-    QList<double> emptyTimes;
-    for (int i = 0; i < runs; ++i)
-        emptyTimes << elapsed([] { TMDatehyo2F window; });
-    row(QStringLiteral("open data table 2 on a month without rows"), ms(median(emptyTimes)),
-        QStringLiteral("none: the window's fixed cost"));
 }
 
 void measure(int runs)
