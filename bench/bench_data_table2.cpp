@@ -1,7 +1,9 @@
 // Data table 2 on the generated practice, in claim mode on the practice's
 // busiest month, beside hand-written SELECTs of what it shows (the month's
-// patients with their counts, the claims count and the first patient's
-// treatments), the two run in turn so both meet the same caches.
+// patients with the columns of this computer's own patient grid, the claims
+// count and the first patient's treatments with the treatment grid's
+// columns, every value read), the two run in turn so both meet the same
+// caches.
 //
 //   bench_data_table2 [--scale F] [--runs N]
 //                     [--pg-host H] [--pg-port P] [--pg-user U]
@@ -24,8 +26,9 @@ namespace {
 int drain(QSqlQuery query)
 {
     int n = 0;
+    const int columns = query.record().count();
     while (query.next()) {
-        for (int c = 0; c < query.record().count(); ++c)
+        for (int c = 0; c < columns; ++c)
             query.value(c).toString();
         ++n;
     }
@@ -63,24 +66,30 @@ void measure(int runs, DbSession &session)
     rows.upsert(QStringLiteral("データ表2"), QStringLiteral("定義"), {QStringLiteral("memo2"), QStringLiteral("memo3")},
                 {rows.ownText(QStringLiteral("memo1")), QStringLiteral("[定義]\r\n定義名=bench\r\n[END]\r\n")});
 
+    // The columns the window shows with this computer's own grids, by hand:
+    // every value read, as the window reads it.
     auto raw = [&] {
         QSqlQuery patients = session.exec(
-            QStringLiteral("SELECT user_t.namae1, user_t.furigana1, user_t.kkid, z.c FROM user_t INNER JOIN "
+            QStringLiteral("SELECT user_t.furigana1, user_t.namae1, user_t.birthday1, user_t.koumoku1, "
+                           "user_t.jyusyo1, user_t.tel1, user_t.tel2, user_t.kadouchk, user_t.memo1, user_t.kkid "
+                           "FROM user_t INNER JOIN "
                            "(SELECT kkid, COUNT(kkid) AS c FROM sejyutu_t WHERE kkid > 0 AND timeline >= ? "
                            "AND timeline <= ? GROUP BY kkid) z ON user_t.kkid = z.kkid "
                            "ORDER BY user_t.furigana1, user_t.kkid"),
             {from, to});
         int first = 0;
         while (patients.next()) {
+            for (int c = 0; c < 9; ++c)
+                patients.value(c).toString();
             if (first == 0)
-                first = patients.value(2).toInt();
-            patients.value(0).toString();
+                first = patients.value(9).toInt();
         }
-        session.scalar(QStringLiteral("SELECT COUNT(*) FROM sejyutu_t WHERE seikyuchk = ? AND timeline >= ? "
-                                      "AND timeline <= ?"),
+        session.scalar(QStringLiteral("SELECT COUNT(*) FROM sejyutu_t WHERE kkid > 0 AND seikyuchk = ? "
+                                      "AND timeline >= ? AND timeline <= ?"),
                        {true, from, to});
-        drain(session.exec(QStringLiteral("SELECT timeline, syojyo, sejyutuid, seikyuchk FROM sejyutu_t "
-                                          "WHERE kkid = ? AND timeline >= ? AND timeline <= ? ORDER BY timeline"),
+        drain(session.exec(QStringLiteral("SELECT timeline, gikoku1, mlista, mlistb, tanto, num1, koumoku1, memo1, "
+                                          "sejyutuid, seikyuchk FROM sejyutu_t WHERE kkid = ? AND timeline >= ? "
+                                          "AND timeline <= ? ORDER BY timeline, COALESCE(gikoku1, -1), sejyutuid"),
                            {first, from, to}));
     };
     int listed = 0;
@@ -95,6 +104,7 @@ void measure(int runs, DbSession &session)
     row(QStringLiteral("open data table 2 on ") + QString::number(from / 100), median(windowTimes),
         QStringLiteral("raw SELECTs"), median(rawTimes));
     out() << "  (goal: the window within 2x of the raw SELECTs; " << listed << " patients listed)" << Qt::endl;
+
 }
 
 void measure(int runs)

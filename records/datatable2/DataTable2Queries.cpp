@@ -7,7 +7,6 @@
 #include "records/datatable/DataTableCells.h"
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace quenlar {
 
@@ -47,13 +46,24 @@ QList<DataTable2Row> DataTable2Queries::rows(const GridColumns &c, const QString
 {
     QList<DataTable2Row> rows;
     QSqlQuery q = m_session.exec(sql, values);
+    // Values read by position straight from the query: a record built per
+    // row cost more than the rest of the row's cells together.
+    const int fields = int(c.columns.size());
     while (q.next()) {
-        const QSqlRecord record = q.record();
         DataTable2Row row;
-        row.cells = DataTableQueries::cellsOf(c, record, int(rows.size()) + 1, weekday);
-        row.id = record.value(keyColumn).toInt();
+        row.cells.reserve(fields + 1);
+        row.cells << QString::number(rows.size() + 1);
+        int mlista = 0;
+        for (int i = 0; i < fields; ++i) {
+            const mmc &field = c.columns.at(i);
+            const QVariant value = q.value(i);
+            row.cells << DataTableCellText(field, value, weekday, mlista);
+            if (field.fieldName == u"mlista")
+                mlista = value.toInt();
+        }
+        row.id = q.value(keyColumn).toInt();
         if (claimColumn >= 0) {
-            row.claimed = flagValue(record.value(claimColumn));
+            row.claimed = flagValue(q.value(claimColumn));
             if (row.claimed)
                 row.cells[0] = GridSpeech::markedCell(row.cells.at(0), true);
         }

@@ -11,6 +11,7 @@
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/data/FormRequests.h"
+#include "core/data/GridRowSource.h"
 #include "core/data/SelectionLists.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
@@ -35,6 +36,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopedValueRollback>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace quenlar {
@@ -59,6 +61,52 @@ void say(const QString &text)
         AD4->Voice(text);
 }
 
+// The rows of a grid already read, handed to the grid in blocks.
+class RowListSource final : public GridRowSource
+{
+public:
+    explicit RowListSource(const QList<DataTable2Row> &rows) : m_rows(rows) {}
+    int rowCount() override { return int(m_rows.size()); }
+    QList<QStringList> rows(int first, int count) override
+    {
+        QList<QStringList> cells;
+        for (int r = first; r < first + count && r < m_rows.size(); ++r)
+            cells << m_rows.at(r).cells;
+        return cells;
+    }
+
+private:
+    const QList<DataTable2Row> m_rows;
+};
+
+// Column 0 to the right, the fields by their 並び (1 left, 2 centre, else right).
+class ColumnAlignmentDelegate final : public QStyledItemDelegate
+{
+public:
+    ColumnAlignmentDelegate(QObject *parent, const GridColumns *columns)
+        : QStyledItemDelegate(parent)
+        , m_columns(columns)
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const int column = index.column();
+        const int alignment = column >= 1 && column <= m_columns->columns.size()
+            ? m_columns->columns.at(column - 1).alignment
+            : 3;
+        option->displayAlignment = Qt::AlignVCenter
+            | (alignment == 1       ? Qt::AlignLeft
+                   : alignment == 2 ? Qt::AlignHCenter
+                                    : Qt::AlignRight);
+    }
+
+private:
+    const GridColumns *m_columns;
+};
+
 } // namespace
 
 TMDatehyo2F::TMDatehyo2F(QWidget *parent)
@@ -75,6 +123,7 @@ TMDatehyo2F::TMDatehyo2F(QWidget *parent)
         SpokenGrid *g = NewTableGrid(this, n);
         layout->addWidget(g, 1);
         m_grids[n - 1] = g;
+        g->setItemDelegate(new ColumnAlignmentDelegate(g, &m_columns[n - 1]));
         connect(g, &SpokenGrid::currentCellChanged, this, [this, n](int row, int, int previousRow, int) {
             if (n == 1 && !m_refreshing && row != previousRow && !m_rows[0].isEmpty())
                 fillTreatments(row + 1);
@@ -279,20 +328,16 @@ void TMDatehyo2F::showRows(int n)
 {
     SpokenGrid *g = m_grids[n - 1];
     const QList<DataTable2Row> &rows = m_rows[n - 1];
-    if (!rows.isEmpty())
-        g->setGridRowCount(int(rows.size()) + 1);
-    // Column 0 to the right, the fields by their 並び (1 left, 2 centre, else right).
-    QList<int> alignments{int(Qt::AlignRight | Qt::AlignVCenter)};
-    for (const mmc &field : m_columns[n - 1].columns)
-        alignments << int((field.alignment == 1       ? Qt::AlignLeft
-                           : field.alignment == 2 ? Qt::AlignHCenter
-                                                  : Qt::AlignRight)
-                          | Qt::AlignVCenter);
-    for (int r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < rows.at(r).cells.size(); ++c) {
-            g->setCell(c, r + 1, rows.at(r).cells.at(c));
-            g->gridModel()->setValue(r, c, Qt::TextAlignmentRole, alignments.value(c));
-        }
+    if (n == 1 && !rows.isEmpty()) {
+        // The patients come to the grid as a block, not cell by cell: each
+        // cell set on its own is a signal through the view.
+        g->setRowSource(std::make_shared<RowListSource>(rows));
+    } else {
+        if (!rows.isEmpty())
+            g->setGridRowCount(int(rows.size()) + 1);
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows.at(r).cells.size(); ++c)
+                g->setCell(c, r + 1, rows.at(r).cells.at(c));
     }
     g->setRecordCount(int(rows.size()));
     ApplyEnlargementToGrid(g);
