@@ -108,12 +108,27 @@ int main(int argc, char **argv)
         RenderPage(painter, document.page(0));
     });
 
-    // Where the time goes: the composition of the page alone.
-    const QString parameter = DesignPreviewParameter(kKind, window.design().rows());
+    // Where the time goes. The preview's own part: the changed layout read,
+    // composed and painted in the same preview, without the designer's grid
+    // and memo.
+    PrintLayoutDesign moved = window.design();
+    moved.nudge(control, 100, 0);
+    const QString texts[2] = {DesignPreviewParameter(kKind, window.design().rows()),
+                              DesignPreviewParameter(kKind, moved.rows())};
+    int which = 0;
+    const double previewOnly = bench::timed(31, [&] {
+        which = 1 - which;
+        window.preview()->recompose(texts[which], HandOverText);
+        QImage image(view->sizeHint(), QImage::Format_ARGB32_Premultiplied);
+        view->render(&image);
+    });
+    // The composition of the page alone.
+    PrintComposerServices services;
+    services.imageFolder = folder.filePath(QStringLiteral("image"));
     const double composed = bench::timed(31, [&] {
         PrintDocument doc;
-        PrintComposer composer(doc, PrintComposerServices{});
-        composer.read(parameter, HandOverText);
+        PrintComposer composer(doc, services);
+        composer.read(texts[0], HandOverText);
         composer.compose();
     });
 
@@ -121,6 +136,8 @@ int main(int argc, char **argv)
                  << Qt::endl;
     bench::row(QStringLiteral("one property changed, preview redrawn"), redraw, QStringLiteral("page painted alone"),
                painted);
+    bench::row(QStringLiteral("(the preview's part: read, composed, painted)"), previewOnly,
+               QStringLiteral("page painted alone"), painted);
     bench::row(QStringLiteral("(of which the page composed)"), bench::ms(composed), QString());
     bench::out() << QStringLiteral("  ratio %1x (goal: under 50 ms and within 2x)").arg(redraw / painted, 0, 'f', 2)
                  << Qt::endl;

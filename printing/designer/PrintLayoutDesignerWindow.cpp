@@ -334,10 +334,12 @@ void TInsatSet1F::speakRow(const QString &prefix)
 void TInsatSet1F::showCurrentMemo()
 {
     const int r = currentRow();
-    // Laying the memo out again costs more than the preview's whole page.
+    // Laying the memo out costs as much as painting the preview's page: it
+    // is laid out only when its text changed, and once (the editor's own
+    // setPlainText lays it out a second time to reset its formats).
     const QString memo = r < 0 ? QString() : m_design.row(r).data;
     if (Memo1->toPlainText() != memo)
-        Memo1->setPlainText(memo);
+        Memo1->document()->setPlainText(memo);
     if (r >= 0 && m_design.row(r).isBlock())
         m_blockItem->setText(m_design.row(r).item + QStringLiteral("の編集"));
     m_blockItem->setVisible(r >= 0 && m_design.row(r).isBlock());
