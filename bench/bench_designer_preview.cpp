@@ -1,20 +1,25 @@
-// The designer's live preview of a full postcard layout: one property
-// change (a control moved by a millimetre), the preview rebuilt and its page
-// painted, beside painting the same composed page once with QPainter alone.
+// The designer's live preview of a full postcard layout (the starting
+// postcard with a picture from the image folder): one property change (a
+// control moved by a millimetre), the preview redrawn and its page painted,
+// beside painting the same composed page once with QPainter alone.
 // Goal: under 50 ms, and within 2x of the painting alone.
 
 #include "bench/BenchTiming.h"
 
 #include "core/data/ComputerSettings.h"
+#include "core/data/StartupRecord.h"
 #include "platform/print/PrintDocument.h"
 #include "printing/compose/PrintWindow.h"
 #include "printing/definitions/PrintParameter.h"
 #include "printing/definitions/PrintTemplates.h"
+#include "printing/designer/PrintLayoutDesign.h"
 #include "printing/designer/PrintLayoutDesignerWindow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 using namespace quenlar;
 
@@ -43,7 +48,24 @@ int main(int argc, char **argv)
     kihon.printParameter = kKind + QStringLiteral(",0,年賀");
     PrintWindowSettings = DefaultCommonPrintSettings();
     HandOverText = SamplePrintRecordData(kKind);
-    ExchangeString.clear();
+
+    // A picture in the image folder, set on the card beside the address.
+    QTemporaryDir folder;
+    QDir(folder.path()).mkpath(QStringLiteral("image"));
+    QImage picture(240, 240, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        painter.setBrush(Qt::red);
+        painter.drawEllipse(picture.rect().adjusted(10, 10, -10, -10));
+    }
+    picture.save(folder.filePath(QStringLiteral("image/maru.png")));
+    DBSeti.programFolder = folder.path();
+    QList<DesignRow> rows = TemplateDesignRows(PrintWindowSettings, kKind);
+    rows << DesignRow{QStringLiteral("maru"), QStringLiteral("位置=明細部,左=8.00,上=8.00,高=20.00,幅=20.00,データ=maru.png"),
+                      QStringLiteral("画像")};
+    kihon.printParameter = kKind + QStringLiteral(",1,年賀");
+    ExchangeString = WriteDesignRows(rows);
 
     TInsatSet1F window;
     window.resize(1100, 760);
@@ -53,6 +75,13 @@ int main(int argc, char **argv)
             control = r;
     if (control < 0 || !window.preview()) {
         bench::out() << "the postcard layout has no control" << Qt::endl;
+        return 1;
+    }
+    bool pictured = false;
+    for (const DrawOp &op : window.preview()->document().page(0).ops)
+        pictured = pictured || op.kind == DrawOp::Kind::Image;
+    if (!pictured) {
+        bench::out() << "the postcard's picture was not set" << Qt::endl;
         return 1;
     }
     window.goToRow(control);
@@ -79,12 +108,27 @@ int main(int argc, char **argv)
         RenderPage(painter, document.page(0));
     });
 
-    // Where the time goes: the composition of the page alone.
-    const QString parameter = DesignPreviewParameter(kKind, window.design().rows());
+    // Where the time goes. The preview's own part: the changed layout read,
+    // composed and painted in the same preview, without the designer's grid
+    // and memo.
+    PrintLayoutDesign moved = window.design();
+    moved.nudge(control, 100, 0);
+    const QString texts[2] = {DesignPreviewParameter(kKind, window.design().rows()),
+                              DesignPreviewParameter(kKind, moved.rows())};
+    int which = 0;
+    const double previewOnly = bench::timed(31, [&] {
+        which = 1 - which;
+        window.preview()->recompose(texts[which], HandOverText);
+        QImage image(view->sizeHint(), QImage::Format_ARGB32_Premultiplied);
+        view->render(&image);
+    });
+    // The composition of the page alone.
+    PrintComposerServices services;
+    services.imageFolder = folder.filePath(QStringLiteral("image"));
     const double composed = bench::timed(31, [&] {
         PrintDocument doc;
-        PrintComposer composer(doc, PrintComposerServices{});
-        composer.read(parameter, HandOverText);
+        PrintComposer composer(doc, services);
+        composer.read(texts[0], HandOverText);
         composer.compose();
     });
 
@@ -92,6 +136,8 @@ int main(int argc, char **argv)
                  << Qt::endl;
     bench::row(QStringLiteral("one property changed, preview redrawn"), redraw, QStringLiteral("page painted alone"),
                painted);
+    bench::row(QStringLiteral("(the preview's part: read, composed, painted)"), previewOnly,
+               QStringLiteral("page painted alone"), painted);
     bench::row(QStringLiteral("(of which the page composed)"), bench::ms(composed), QString());
     bench::out() << QStringLiteral("  ratio %1x (goal: under 50 ms and within 2x)").arg(redraw / painted, 0, 'f', 2)
                  << Qt::endl;

@@ -170,22 +170,23 @@ QByteArray encodeSystemText(const QString &text)
 
 QStringList splitTextLines(const QString &text)
 {
+    // Lines are cut out whole: definitions of hundreds of lines are read at
+    // every redraw of a preview.
     QStringList lines;
-    QString current;
     const qsizetype n = text.size();
+    const QChar *chars = text.constData();
+    qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar ch = text.at(i);
+        const QChar ch = chars[i];
         if (ch == u'\r' || ch == u'\n') {
-            lines << current;
-            current.clear();
-            if (ch == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+            lines << text.mid(start, i - start);
+            if (ch == u'\r' && i + 1 < n && chars[i + 1] == u'\n')
                 ++i;
-        } else {
-            current += ch;
+            start = i + 1;
         }
     }
-    if (!current.isEmpty())
-        lines << current;
+    if (start < n)
+        lines << text.mid(start);
     return lines;
 }
 

@@ -5,11 +5,11 @@
 #include "platform/print/FontMap.h"
 #include "platform/print/VerticalText.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
 #include <QFontMetricsF>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -151,17 +151,62 @@ namespace {
 
 // Metrics per face, height and weight: a layout asks for the same few fonts
 // thousands of times. Printing runs on the GUI thread only.
-const QFontMetricsF &metricsOf(const QString &face, int height, bool bold)
+struct FontMeasure {
+    QFontMetricsF metrics;
+    // Vertical columns are measured one character at a time, again at every
+    // redraw of a preview: shaping a character costs more than painting it.
+    QHash<QString, int> advances;
+
+    int advance(const QString &character)
+    {
+        const auto it = advances.constFind(character);
+        if (it != advances.cend())
+            return it.value();
+        if (advances.size() > 4096)
+            advances.clear();
+        const int width = qRound(metrics.horizontalAdvance(character));
+        advances.insert(character, width);
+        return width;
+    }
+};
+
+FontMeasure &measureOf(const QString &face, int height, bool bold)
 {
-    static QHash<QString, QFontMetricsF> cache;
+    static QHash<QString, FontMeasure> cache;
     const QString key = face + u'\x1f' + QString::number(height) + (bold ? u'b' : u'n');
     auto it = cache.find(key);
     if (it == cache.end()) {
         if (cache.size() > 256)
             cache.clear();
-        it = cache.insert(key, QFontMetricsF(PrintFont(face, height, bold)));
+        it = cache.insert(key, FontMeasure{QFontMetricsF(PrintFont(face, height, bold)), {}});
     }
     return it.value();
+}
+
+const QFontMetricsF &metricsOf(const QString &face, int height, bool bold)
+{
+    return measureOf(face, height, bold).metrics;
+}
+
+// Pictures by file: a layout sets the same picture on every card, and a
+// preview paints it at every redraw. Read again when the file changes.
+QImage pictureOf(const QString &path)
+{
+    struct Held {
+        QDateTime modified;
+        qint64 size = -1;
+        QImage image;
+    };
+    static QHash<QString, Held> cache;
+    const QFileInfo info(path);
+    const auto it = cache.constFind(path);
+    if (it != cache.cend() && it->modified == info.lastModified() && it->size == info.size())
+        return it->image;
+    if (cache.size() > 32)
+        cache.clear();
+    const Held held{info.lastModified(), info.size(), QImage(path)};
+    cache.insert(path, held);
+    return held.image;
 }
 
 } // namespace
@@ -170,6 +215,8 @@ int PrintDocument::TextWidth(const QString &text, const QString &face, int heigh
 {
     if (text.isEmpty())
         return 0;
+    if (text.size() <= 2)   // a character, or a pair of surrogates
+        return measureOf(face, height, bold).advance(text);
     return qRound(metricsOf(face, height, bold).horizontalAdvance(text));
 }
 
@@ -198,9 +245,9 @@ void PrintDocument::DrawVerticalText(int x, int y, const QString &text, const QS
 {
     if (text.isEmpty() || charHeight <= 0)
         return;
-    const QFontMetricsF &metrics = metricsOf(face, charHeight, false);
-    const QList<VerticalGlyph> glyphs = LayoutVertical(
-        x, y, text, charHeight, [&metrics](const QString &c) { return qRound(metrics.horizontalAdvance(c)); });
+    FontMeasure &measure = measureOf(face, charHeight, false);
+    const QList<VerticalGlyph> glyphs =
+        LayoutVertical(x, y, text, charHeight, [&measure](const QString &c) { return measure.advance(c); });
     for (const VerticalGlyph &g : glyphs)
         this->text(g.origin, g.text, face, charHeight, false, QRect(), g.rotation);
 }
@@ -219,9 +266,9 @@ bool PrintDocument::DrawImageFile(int x, int y, const QString &fileName, int wid
     const QString path = imagePath(fileName);
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return true;
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (!reader.canRead() || size.isEmpty()) {
+    const QImage image = pictureOf(path);
+    const QSize size = image.size();
+    if (image.isNull() || size.isEmpty()) {
         if (error)
             *error = QStringLiteral("画像を読み込めません: %1").arg(fileName);
         return false;
@@ -234,6 +281,7 @@ bool PrintDocument::DrawImageFile(int x, int y, const QString &fileName, int wid
     op.rect = QRect(x + (width - fitted.width()) / 2, y + (height - fitted.height()) / 2, fitted.width(),
                     fitted.height());
     op.imagePath = path;
+    op.image = image;
     current().ops << op;
     return true;
 }
@@ -357,7 +405,7 @@ void RenderPage(QPainter &painter, const PrintPage &page)
             painter.fillRect(op.rect, op.colour);
             break;
         case DrawOp::Kind::Image: {
-            const QImage image(op.imagePath);
+            const QImage image = op.image.isNull() ? QImage(op.imagePath) : op.image;
             if (!image.isNull())
                 painter.drawImage(op.rect, image);
             break;

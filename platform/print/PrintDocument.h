@@ -9,6 +9,7 @@
 #include "platform/print/PaperSizes.h"
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPageLayout>
 #include <QPoint>
@@ -38,6 +39,7 @@ struct DrawOp {
     QColor colour = Qt::black;
     Qt::PenStyle penStyle = Qt::SolidLine;
     QString imagePath;
+    QImage image;            // Image: the picture, read once when composed
 };
 
 struct PrintPage {

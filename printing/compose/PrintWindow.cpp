@@ -130,7 +130,8 @@ TinsatuF::TinsatuF(QWidget *parent)
     : SpokenMainWindow(QStringLiteral("insatuF"), QStringLiteral("印刷"), OkFlag::Keep, parent)
 {
     setWindowTitle(QStringLiteral(" 印刷プレビュー"));
-    m_composer = std::make_unique<PrintComposer>(m_document, composerServices());
+    m_services = composerServices();
+    m_composer = std::make_unique<PrintComposer>(m_document, m_services);
     buildControls();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { speakFocus(now); });
 
@@ -159,6 +160,18 @@ TinsatuF::TinsatuF(QWidget *parent)
 }
 
 TinsatuF::~TinsatuF() = default;
+
+void TinsatuF::recompose(const QString &parameterText, const QString &handOverText)
+{
+    m_composer = std::make_unique<PrintComposer>(m_document, m_services);
+    m_composer->read(parameterText, handOverText);
+    if (m_composer->checkMode())
+        statusBar()->showMessage(m_composer->statusTexts().join(QStringLiteral("  ")));
+    m_composer->compose();
+    // The paper may have changed with the layout.
+    setZoom(zoom());
+    showPage(m_view->pageIndex());
+}
 
 void TinsatuF::buildControls()
 {

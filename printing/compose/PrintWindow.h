@@ -53,6 +53,9 @@ public:
     void command(int tag);
     const PrintDocument &document() const { return m_document; }
     const PrintComposer &composer() const { return *m_composer; }
+    // Reads and composes a changed job in this same window, keeping its page
+    // and zoom: the designer's live preview follows each change this way.
+    void recompose(const QString &parameterText, const QString &handOverText);
     int currentPage() const { return m_view->pageIndex() + 1; }
     int zoom() const { return m_view->zoom(); }
     bool askAtClose() const { return m_askAtClose; }
@@ -84,6 +87,7 @@ private:
     void closingStep();
 
     PrintDocument m_document;
+    PrintComposerServices m_services;
     std::unique_ptr<PrintComposer> m_composer;
     PrintPageView *m_view = nullptr;
     QScrollArea *m_scroll = nullptr;

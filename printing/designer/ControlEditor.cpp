@@ -206,8 +206,10 @@ QStringList ControlEditor::picturesIn(const QString &folder)
     QStringList names;
     for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files)) {
         const QString name = info.fileName();
+        // PNG beside JPEG: the pictures a practice makes on this system.
         if (name.contains(QStringLiteral(".jpg"), Qt::CaseInsensitive)
-            || name.contains(QStringLiteral(".jpeg"), Qt::CaseInsensitive))
+            || name.contains(QStringLiteral(".jpeg"), Qt::CaseInsensitive)
+            || name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
             names << name;
     }
     QCollator collator;

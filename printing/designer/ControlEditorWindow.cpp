@@ -151,8 +151,10 @@ QString TInsatuControlF1::entryWords(QWidget *control) const
         return button ? spokenCaption(button->text()) + QStringLiteral(" ボタン") : QString();
     }
     const QString &name = m_editor.fields().at(field).name;
-    if (auto *edit = qobject_cast<QLineEdit *>(control))
-        return name + QStringLiteral("の数値入力 ") + edit->text();
+    if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+        const bool text = m_editor.fields().at(field).kind == ControlInputKind::Text;
+        return name + (text ? QStringLiteral("の文字入力 ") : QStringLiteral("の数値入力 ")) + edit->text();
+    }
     if (auto *box = qobject_cast<QComboBox *>(control))
         return name + QStringLiteral("の選択 ") + box->currentText();
     return QString();

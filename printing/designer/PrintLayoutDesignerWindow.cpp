@@ -2,6 +2,7 @@
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
+#include "core/data/FormRequests.h"
 #include "core/data/SettingsRows.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
@@ -333,7 +334,12 @@ void TInsatSet1F::speakRow(const QString &prefix)
 void TInsatSet1F::showCurrentMemo()
 {
     const int r = currentRow();
-    Memo1->setPlainText(r < 0 ? QString() : m_design.row(r).data);
+    // Laying the memo out costs as much as painting the preview's page: it
+    // is laid out only when its text changed, and once (the editor's own
+    // setPlainText lays it out a second time to reset its formats).
+    const QString memo = r < 0 ? QString() : m_design.row(r).data;
+    if (Memo1->toPlainText() != memo)
+        Memo1->document()->setPlainText(memo);
     if (r >= 0 && m_design.row(r).isBlock())
         m_blockItem->setText(m_design.row(r).item + QStringLiteral("の編集"));
     m_blockItem->setVisible(r >= 0 && m_design.row(r).isBlock());
@@ -360,6 +366,11 @@ void TInsatSet1F::speakEntry()
 
 void TInsatSet1F::rebuildPreview()
 {
+    // A change redraws in the same preview; only a new zoom makes a new one.
+    if (m_preview && m_preview->zoom() == m_zoom) {
+        m_preview->recompose(DesignPreviewParameter(m_kind, m_design.rows()), m_handOver);
+        return;
+    }
     if (m_preview)
         delete m_preview.data();
     const QString keptExchange = ExchangeString;
@@ -374,6 +385,9 @@ void TInsatSet1F::rebuildPreview()
     for (QWidget *child : m_preview->findChildren<QWidget *>())
         child->setFocusPolicy(Qt::NoFocus);
     m_preview->setFocusPolicy(Qt::NoFocus);
+    // Nor are its menus reached: its ファイル(&F) would take Alt+F from the designer's.
+    m_preview->menuBar()->clear();
+    m_preview->menuBar()->hide();
     Panel1->layout()->addWidget(m_preview);
     m_preview->show();
     ExchangeString = keptExchange;
@@ -595,6 +609,8 @@ bool TInsatSet1F::save()
     m_deleteLayout->setVisible(m_madeHere);
     m_deleteLayout->setEnabled(m_madeHere);
     setWindowTitle(m_kind + QStringLiteral("の ") + layout.title + QStringLiteral("の 印刷設定"));
+    // The job is now this layout: a print from here is named after its title.
+    kihon.printParameter = PrintJobParameter{m_kind, m_idno, layout.title}.toText();
     return true;
 }
 

@@ -47,6 +47,8 @@ void TestParams::splitLines_data()
     QTest::newRow("empty lines kept") << QStringLiteral("a\r\n\r\nb") << QStringList{"a", "", "b"};
     QTest::newRow("blanks kept") << QStringLiteral(" a \r\n") << QStringList{" a "};
     QTest::newRow("empty") << QString() << QStringList{};
+    QTest::newRow("cr then crlf") << QStringLiteral("a\r\r\nb\r") << QStringList{"a", "", "b"};
+    QTest::newRow("breaks only") << QStringLiteral("\n\r\n") << QStringList{"", ""};
 }
 
 void TestParams::splitLines()

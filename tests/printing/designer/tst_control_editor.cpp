@@ -234,12 +234,13 @@ private Q_SLOTS:
         QVERIFY(answerOf(gone).endsWith(QStringLiteral(",データ=old.jpg")));
 
         QTemporaryDir dir;
-        for (const char *name : {"b.JPG", "a.jpeg", "c.png", "d.jpg.bak"}) {
+        for (const char *name : {"b.JPG", "a.jpeg", "c.png", "d.jpg.bak", "e.PNG", "f.png.txt", "g.gif"}) {
             QFile f(dir.filePath(QString::fromUtf8(name)));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         QCOMPARE(ControlEditor::picturesIn(dir.path()),
-                 (QStringList{QStringLiteral("a.jpeg"), QStringLiteral("b.JPG"), QStringLiteral("d.jpg.bak")}));
+                 (QStringList{QStringLiteral("a.jpeg"), QStringLiteral("b.JPG"), QStringLiteral("c.png"),
+                              QStringLiteral("d.jpg.bak"), QStringLiteral("e.PNG")}));
     }
 
     // The window: a length typed and left shows two decimals, 決定 answers
@@ -254,7 +255,7 @@ private Q_SLOTS:
         auto window = std::make_unique<TInsatuControlF1>(nullptr, sources());
         QVERIFY(showActive(window.get()));
         QCOMPARE(window->windowTitle(), QStringLiteral("コントロール 四角 訂正"));
-        QVERIFY(fixture.said().contains(QStringLiteral("コントロール 四角 訂正 タイトルの数値入力 枠")));
+        QVERIFY(fixture.said().contains(QStringLiteral("コントロール 四角 訂正 タイトルの文字入力 枠")));
         QVERIFY(!window->Button1->isEnabled());
         auto *left = qobject_cast<QLineEdit *>(window->input(window->editor().indexOf(QStringLiteral("左"))));
         QVERIFY(left);

@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -132,6 +134,8 @@ private Q_SLOTS:
         window.titleEdit()->setText(title);
         QVERIFY(window.save());
         QVERIFY(!window.saveEnabled());
+        // A print from the designer is named after the layout it saved.
+        QCOMPARE(window.preview()->jobName(), title);
         const auto row = m.rows().printLayout(window.idno());
         QVERIFY(row);
         QCOMPARE(row->title, title);
@@ -204,6 +208,57 @@ private Q_SLOTS:
         QCOMPARE(window.design().row(margin).data, QStringLiteral("3.00"));
         // The live preview was rebuilt with the new margin.
         QCOMPARE(window.preview()->composer().definition().page.top, 300);
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        window.close();
+    }
+
+    // A change is drawn in the same preview, the control where it now
+    // stands; only a new zoom makes a new one. The preview's own menus are
+    // gone, so Alt+F opens the designer's ファイル and no other.
+    void previewFollowsInPlace_data() { test::addEngineRows(); }
+    void previewFollowsInPlace()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
+        openNew();
+        TInsatSet1F window;
+        const auto fileMenus = [&] {
+            int count = 0;
+            for (const QMenuBar *bar : window.findChildren<QMenuBar *>())
+                for (const QAction *action : bar->actions())
+                    count += action->text().contains(QStringLiteral("(&F)")) ? 1 : 0;
+            return count;
+        };
+        const auto nameTop = [&] {
+            for (const ControlRecord &c : window.preview()->composer().definition().controls)
+                if (c.name == QStringLiteral("名前"))
+                    return c.top;
+            return -1;
+        };
+        QCOMPARE(fileMenus(), 1);
+        int name = -1;
+        for (int r = 0; r < window.design().count(); ++r)
+            if (window.design().row(r).item == QStringLiteral("名前"))
+                name = r;
+        QVERIFY(name > 0);
+        const QPointer<TinsatuF> first = window.preview();
+        const int top = nameTop();
+        const QList<DrawOp> before = first->document().page(0).ops;
+        window.goToRow(name);
+        QVERIFY(window.nudgeCurrent(0, 100));
+        QCOMPARE(window.preview(), first.data());
+        QCOMPARE(nameTop(), top + 100);
+        QVERIFY(first->document().page(0).ops.size() == before.size());
+        bool moved = false;
+        for (int i = 0; i < before.size(); ++i)
+            moved = moved || before.at(i).p1 != first->document().page(0).ops.at(i).p1;
+        QVERIFY(moved);
+
+        window.command(150);
+        QVERIFY(first.isNull());
+        QCOMPARE(window.preview()->zoom(), 150);
+        QCOMPARE(nameTop(), top + 100);
+        QCOMPARE(fileMenus(), 1);
         m_fixture->dialogs->answers << DialogAnswer::Yes;
         window.close();
     }
