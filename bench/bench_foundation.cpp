@@ -14,9 +14,11 @@
 //   bench_foundation [--scale F[,F...]] [--runs N]
 //                    [--pg-host H] [--pg-port P] [--pg-user U]
 //
-// With several scales (--scale 1,10) every figure is measured at each, and
-// backup and restore are printed once more side by side with the growth of
-// each figure and of its floor, which shows whether they stay linear.
+// With several scales (--scale 1,10) every figure is measured at each (past
+// the first, backup and restore once each and the windows' costs not
+// again), and backup and restore are printed once more side by side with
+// the growth of each figure and of its floor, which shows whether they stay
+// linear.
 //
 // SQLite runs as a local installation; PostgreSQL as a client installation
 // against the server given by --pg-host (or QUENLAR_BENCH_PG_HOST,
@@ -93,6 +95,7 @@ struct ScaledFigure {
 };
 QList<ScaledFigure> g_scaled;
 double g_scale = 1;
+bool g_firstScale = true;
 
 void remember(const DbSession &s, const QString &what, double value)
 {
@@ -503,8 +506,12 @@ void measure(int runs)
             s.exec(QStringLiteral("DROP TABLE IF EXISTS ") + work);
         }
 
-        backupAndRestore(s, qMin(runs, 3));
-        windowCosts(s, qMin(runs, 3));
+        // Past the first scale a copy of the practice takes minutes: one run
+        // of each, and the windows' costs (the same copies and their
+        // windows) only at the first.
+        backupAndRestore(s, g_firstScale ? qMin(runs, 3) : 1);
+        if (g_firstScale)
+            windowCosts(s, qMin(runs, 3));
 
         window.timer1().stop();
         window.timer2().stop();
@@ -558,6 +565,7 @@ int main(int argc, char **argv)
     for (const QString &scale : parser.value(QStringLiteral("scale")).split(u','))
         scales << qMax(0.001, scale.toDouble());
     for (const double scale : std::as_const(scales)) {
+        g_firstScale = scale == scales.constFirst();
         g_scale = scale;
         if (scales.size() > 1)
             out() << "scale " << scale << Qt::endl;

@@ -274,6 +274,9 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
 {
     QElapsedTimer timer;
     timer.start();
+    // Copying a large practice's treatments takes longer than any window's
+    // statement may.
+    StatementTimeoutScope noLimit(session, 0);
     if (!hasInitialDatabase(session))
         createInitialDatabase(session, m_seedTexts);
     fillSender(session);

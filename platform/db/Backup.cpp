@@ -566,60 +566,18 @@ QStringList columnsInUseInFile(DbSession &from, const TableDef &table, const QSt
     return result;
 }
 
-// The columns that hold anything but their default in some row; the others
-// take their default in the copy, which saves most of the values of the
-// wide record tables.
-QStringList columnsInUse(DbSession &from, const TableDef &table, const QStringList &columns)
-{
-    if (!from.isPostgres())
-        return columnsInUseInFile(from, table, columns);
-    QStringList tests;
-    for (const QString &column : columns) {
-        switch (table.kindOf(column)) {
-        case ColumnKind::Key:
-            tests << QStringLiteral("1");
-            break;
-        case ColumnKind::Flag:
-            tests << QStringLiteral("MAX(CASE WHEN ") + column + QStringLiteral(" = TRUE THEN 1 ELSE 0 END)");
-            break;
-        case ColumnKind::Date:
-        case ColumnKind::Number:
-            tests << QStringLiteral("MAX(CASE WHEN ") + column + QStringLiteral(" <> 0 THEN 1 ELSE 0 END)");
-            break;
-        case ColumnKind::Time:
-        case ColumnKind::NullableNumber:
-            tests << QStringLiteral("MAX(CASE WHEN ") + column + QStringLiteral(" IS NOT NULL THEN 1 ELSE 0 END)");
-            break;
-        case ColumnKind::Text:
-            tests << QStringLiteral("MAX(CASE WHEN ") + column + QStringLiteral(" <> '' THEN 1 ELSE 0 END)");
-            break;
-        }
-    }
-    // A null in a column that should have none is copied as it is.
-    for (int i = 0; i < columns.size(); ++i) {
-        const ColumnKind kind = table.kindOf(columns.at(i));
-        if (kind != ColumnKind::Time && kind != ColumnKind::NullableNumber && kind != ColumnKind::Key)
-            tests[i] = QStringLiteral("MAX(CASE WHEN ") + columns.at(i) + QStringLiteral(" IS NULL THEN 1 ELSE 0 END) + ")
-                       + tests.at(i);
-    }
-    const auto row = from.firstRow(QStringLiteral("SELECT ") + tests.join(u',') + QStringLiteral(" FROM ") + table.name);
-    QStringList used;
-    for (int i = 0; i < columns.size(); ++i)
-        if (!row || row->value(i).isNull() || row->value(i).toInt() != 0)
-            used << columns.at(i);
-    return used;
-}
-
-// The columns a copy carries: a table without a key of its own keeps every
-// column, so a row of nothing but defaults still makes a row; columns the
-// schema does not name are always copied as they are.
+// The columns a restore carries from the file: those that hold anything
+// but their default in some row (the others take their default, which saves
+// most of the values of the wide record tables). A table without a key of
+// its own keeps every column, so a row of nothing but defaults still makes
+// a row; columns the schema does not name are always copied as they are.
 QStringList columnsToCopy(DbSession &from, const TableDef &table, const QStringList &allColumns)
 {
     QStringList known;
     QStringList extra;
     for (const QString &column : allColumns)
         (table.hasColumn(column) ? known : extra) << column;
-    return (table.key.isEmpty() ? known : columnsInUse(from, table, known)) + extra;
+    return (table.key.isEmpty() ? known : columnsInUseInFile(from, table, known)) + extra;
 }
 
 // The PostgreSQL connection under a session, for COPY.
@@ -730,18 +688,57 @@ void copyTableIntoPostgres(DbSession &file, DbSession &to, const TableDef &table
         throw DatabaseError(copyError);
 }
 
+// How a field of COPY's text format goes into the backup file.
+enum class FieldType { Text, Flag, Integer };
+
+// Undoes COPY's text escapes in place (the result is never longer) and
+// returns the new end.
+char *unescapeCopyField(char *at, char *stop)
+{
+    char *first = static_cast<char *>(std::memchr(at, '\\', size_t(stop - at)));
+    if (!first)
+        return stop;
+    char *out = first;
+    for (const char *c = first; c < stop; ++c) {
+        if (*c != '\\' || c + 1 >= stop) {
+            *out++ = *c;
+            continue;
+        }
+        switch (*++c) {
+        case 'n': *out++ = '\n'; break;
+        case 'r': *out++ = '\r'; break;
+        case 't': *out++ = '\t'; break;
+        case 'b': *out++ = '\b'; break;
+        case 'f': *out++ = '\f'; break;
+        case 'v': *out++ = '\v'; break;
+        default: *out++ = *c;
+        }
+    }
+    return out;
+}
+
 // Copies the rows of one PostgreSQL table into the backup file: COPY sends
-// them in its text format in large pieces, and each row goes in through one
-// prepared SQLite statement, flags as 1/0.
-void copyTableFromPostgres(DbSession &from, DbSession &file, const TableDef &table, const QStringList &allColumns,
+// every column in its text format in the server's own row order (sorting a
+// large table costs the server more than the whole copy), and each row goes
+// in through one prepared SQLite statement. Values are bound where COPY's
+// buffer holds them, integers as numbers and flags as 1/0, so SQLite makes
+// no copy and no conversion of its own.
+void copyTableFromPostgres(DbSession &from, DbSession &file, const TableDef &table, const QStringList &columns,
                            ProgressMeter &meter)
 {
-    const QStringList columns = columnsToCopy(from, table, allColumns);
-    QList<bool> isFlag;
+    std::vector<FieldType> types;
     QStringList marks;
     for (const QString &column : columns) {
         file.checkedColumn(table.name, column);
-        isFlag << (table.hasColumn(column) && table.kindOf(column) == ColumnKind::Flag);
+        FieldType type = FieldType::Text;
+        if (table.hasColumn(column)) {
+            const ColumnKind kind = table.kindOf(column);
+            if (kind == ColumnKind::Flag)
+                type = FieldType::Flag;
+            else if (kind != ColumnKind::Text)
+                type = FieldType::Integer;
+        }
+        types.push_back(type);
         marks << QStringLiteral("?");
     }
     sqlite3 *db = sqliteHandle(file);
@@ -749,19 +746,20 @@ void copyTableFromPostgres(DbSession &from, DbSession &file, const TableDef &tab
                                + QStringLiteral(") VALUES (") + marks.join(u',') + u')')
                                   .toUtf8();
     sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, insert.constData(), int(insert.size()), &statement, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v3(db, insert.constData(), int(insert.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
+        != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_finalize(statement);
         throw DatabaseError(message);
     }
+    // Tables without a key keep a fixed order, so equal data makes equal rows.
     PGconn *connection = postgresHandle(from);
     startCopy(connection,
               QStringLiteral("COPY (SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + table.name
-                  + orderByFor(table, columns) + QStringLiteral(") TO STDOUT"),
+                  + (table.key.isEmpty() ? orderByFor(table, columns) : QString()) + QStringLiteral(") TO STDOUT"),
               PGRES_COPY_OUT, statement);
     const int count = int(columns.size());
     QString error;
-    QByteArray field;
     for (;;) {
         char *line = nullptr;
         const int size = PQgetCopyData(connection, &line, 0);
@@ -774,51 +772,41 @@ void copyTableFromPostgres(DbSession &from, DbSession &file, const TableDef &tab
             PQfreemem(line);
             continue;
         }
-        const char *at = line;
-        const char *end = line + size;
+        char *at = line;
+        char *end = line + size;
         if (end > at && end[-1] == '\n')
             --end;
         int column = 0;
         while (column < count && at <= end) {
-            const char *stop = static_cast<const char *>(std::memchr(at, '\t', size_t(end - at)));
+            char *stop = static_cast<char *>(std::memchr(at, '\t', size_t(end - at)));
             if (!stop)
                 stop = end;
             const int place = column + 1;
+            const FieldType type = types[size_t(column)];
+            long long number = 0;
             if (stop - at == 2 && at[0] == '\\' && at[1] == 'N') {
                 sqlite3_bind_null(statement, place);
-            } else if (isFlag.at(column)) {
+            } else if (type == FieldType::Flag) {
                 sqlite3_bind_int(statement, place, (stop > at && at[0] == 't') ? 1 : 0);
+            } else if (type == FieldType::Integer && stop > at
+                       && std::from_chars(at, stop, number).ptr == stop) {
+                sqlite3_bind_int64(statement, place, number);
             } else {
-                field.resize(0);
-                for (const char *c = at; c < stop; ++c) {
-                    if (*c != '\\' || c + 1 >= stop) {
-                        field.append(*c);
-                        continue;
-                    }
-                    switch (*++c) {
-                    case 'n': field.append('\n'); break;
-                    case 'r': field.append('\r'); break;
-                    case 't': field.append('\t'); break;
-                    case 'b': field.append('\b'); break;
-                    case 'f': field.append('\f'); break;
-                    case 'v': field.append('\v'); break;
-                    default: field.append(*c);
-                    }
-                }
-                sqlite3_bind_text(statement, place, field.constData(), int(field.size()), SQLITE_TRANSIENT);
+                // The row's buffer lives until the statement has run.
+                char *last = unescapeCopyField(at, stop);
+                sqlite3_bind_text(statement, place, at, int(last - at), SQLITE_STATIC);
             }
             ++column;
             at = stop + 1;
         }
-        PQfreemem(line);
         if (column != count) {
             error = kNotABackup;
         } else if (sqlite3_step(statement) != SQLITE_DONE) {
             error = QString::fromUtf8(sqlite3_errmsg(db));
         }
-        meter.rowCopied();
         sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
+        PQfreemem(line);
+        meter.rowCopied();
     }
     sqlite3_finalize(statement);
     const QString copyError = FinishCopy(connection);
@@ -1101,7 +1089,10 @@ void backupFromPostgres(DbSession &session, const QString &tempPath, const Backu
 {
     DbSession file;
     openScratchFile(file, tempPath);
-    file.exec(QStringLiteral("PRAGMA cache_size=-262144"));
+    // A cache far smaller than the file: pages go out as the copy grows
+    // (the file has no journal) and their memory is reused, where a cache
+    // holding the whole file costs a fresh allocation for every page.
+    file.exec(QStringLiteral("PRAGMA cache_size=-32768"));
     // One snapshot of the server's data for every table.
     DbTransaction snapshot(session);
     session.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY"));

@@ -9,11 +9,20 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QTransform>
+
+#include <memory>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace quenlar {
 
@@ -149,43 +158,87 @@ void PrintDocument::text(QPoint origin, const QString &text, const QString &face
 
 namespace {
 
-// Metrics per face, height and weight: a layout asks for the same few fonts
-// thousands of times. Printing runs on the GUI thread only.
-struct FontMeasure {
-    QFontMetricsF metrics;
-    // Vertical columns are measured one character at a time, again at every
-    // redraw of a preview: shaping a character costs more than painting it.
-    QHash<QString, int> advances;
-
-    int advance(const QString &character)
-    {
-        const auto it = advances.constFind(character);
-        if (it != advances.cend())
-            return it.value();
-        if (advances.size() > 4096)
-            advances.clear();
-        const int width = qRound(metrics.horizontalAdvance(character));
-        advances.insert(character, width);
-        return width;
-    }
+// A text's glyphs as shaped once in one font: a run for each face the text
+// needs (a fallback face makes a second), positions from the text's origin
+// on its baseline, and the box its ink covers.
+struct ShapedText {
+    QList<QGlyphRun> runs;
+    QRectF ink;
+    bool plain = true; // false: left to QPainter::drawText (control characters)
 };
 
-FontMeasure &measureOf(const QString &face, int height, bool bold)
+// What printing needs of one face, height and weight: a layout asks for the
+// same few fonts and characters thousands of times, and shaping a character
+// costs far more than looking it up. Printing runs on the GUI thread only.
+class FontCache
 {
-    static QHash<QString, FontMeasure> cache;
+public:
+    FontCache(const QString &face, int height, bool bold) : font(PrintFont(face, height, bold)), metrics(font) {}
+
+    qreal advance(const QString &text)
+    {
+        auto it = m_advances.constFind(text);
+        if (it != m_advances.constEnd())
+            return it.value();
+        if (m_advances.size() > 16384)
+            m_advances.clear();
+        return m_advances.insert(text, metrics.horizontalAdvance(text)).value();
+    }
+
+    const ShapedText &shaped(const QString &text)
+    {
+        auto it = m_shaped.constFind(text);
+        if (it != m_shaped.constEnd())
+            return it.value();
+        if (m_shaped.size() > 16384)
+            m_shaped.clear();
+        ShapedText shape;
+        for (const QChar c : text)
+            if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+                || c.category() == QChar::Separator_Paragraph)
+                shape.plain = false;
+        if (shape.plain) {
+            QTextLayout layout(text, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::NoWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(1e7);
+            line.setPosition(QPointF(0, 0));
+            layout.endLayout();
+            const qreal baseline = line.ascent();
+            shape.runs = layout.glyphRuns();
+            for (QGlyphRun &run : shape.runs) {
+                QList<QPointF> positions = run.positions();
+                for (QPointF &at : positions)
+                    at.ry() -= baseline;
+                run.setPositions(positions);
+            }
+            shape.ink = metrics.boundingRect(text) | QRectF(0, -metrics.ascent(), advance(text), metrics.height());
+        }
+        return m_shaped.insert(text, shape).value();
+    }
+
+    const QFont font;
+    const QFontMetricsF metrics;
+
+private:
+    QHash<QString, qreal> m_advances;
+    QHash<QString, ShapedText> m_shaped;
+};
+
+std::shared_ptr<FontCache> fontCacheOf(const QString &face, int height, bool bold)
+{
+    static QHash<QString, std::shared_ptr<FontCache>> caches;
     const QString key = face + u'\x1f' + QString::number(height) + (bold ? u'b' : u'n');
-    auto it = cache.find(key);
-    if (it == cache.end()) {
-        if (cache.size() > 256)
-            cache.clear();
-        it = cache.insert(key, FontMeasure{QFontMetricsF(PrintFont(face, height, bold)), {}});
+    auto it = caches.find(key);
+    if (it == caches.end()) {
+        if (caches.size() > 1024)
+            caches.clear();
+        it = caches.insert(key, std::make_shared<FontCache>(face, height, bold));
     }
     return it.value();
-}
-
-const QFontMetricsF &metricsOf(const QString &face, int height, bool bold)
-{
-    return measureOf(face, height, bold).metrics;
 }
 
 // Pictures by file: a layout sets the same picture on every card, and a
@@ -215,9 +268,7 @@ int PrintDocument::TextWidth(const QString &text, const QString &face, int heigh
 {
     if (text.isEmpty())
         return 0;
-    if (text.size() <= 2)   // a character, or a pair of surrogates
-        return measureOf(face, height, bold).advance(text);
-    return qRound(metricsOf(face, height, bold).horizontalAdvance(text));
+    return qRound(fontCacheOf(face, height, bold)->advance(text));
 }
 
 void PrintDocument::DrawTextInBox(int x, int y, bool bold, const QString &text, const QString &face, int vAlign,
@@ -245,9 +296,9 @@ void PrintDocument::DrawVerticalText(int x, int y, const QString &text, const QS
 {
     if (text.isEmpty() || charHeight <= 0)
         return;
-    FontMeasure &measure = measureOf(face, charHeight, false);
-    const QList<VerticalGlyph> glyphs =
-        LayoutVertical(x, y, text, charHeight, [&measure](const QString &c) { return measure.advance(c); });
+    const std::shared_ptr<FontCache> font = fontCacheOf(face, charHeight, false);
+    const QList<VerticalGlyph> glyphs = LayoutVertical(
+        x, y, text, charHeight, [&font](const QString &c) { return qRound(font->advance(c)); });
     for (const VerticalGlyph &g : glyphs)
         this->text(g.origin, g.text, face, charHeight, false, QRect(), g.rotation);
 }
@@ -374,21 +425,88 @@ QPen penOf(const DrawOp &op)
 
 } // namespace
 
+namespace {
+
+// Glyphs of consecutive texts in one font and pen, gathered and drawn as one
+// run per face and turn: a column of characters becomes one text object of
+// the PDF writer instead of one per character, each shaped only once.
+class GlyphBatch
+{
+public:
+    // Adds a text whose origin (top-left) is at, turned by rotation (0 or 90
+    // clockwise about that origin).
+    void add(const ShapedText &shape, QPointF at, qreal ascent, int rotation)
+    {
+        // A turned text is placed in the turned frame, where its origin is
+        // the page point turned back.
+        const QPointF origin = rotation == 0 ? QPointF(at.x(), at.y() + ascent) : QPointF(at.y(), -at.x() + ascent);
+        for (const QGlyphRun &run : shape.runs) {
+            Pending &pending = pendingFor(run.rawFont(), rotation);
+            pending.glyphs += run.glyphIndexes();
+            for (const QPointF &p : run.positions())
+                pending.positions << p + origin;
+        }
+    }
+
+    void draw(QPainter &painter, const QTransform &base)
+    {
+        for (Pending &pending : m_pending) {
+            QTransform at = base;
+            if (pending.rotation != 0)
+                at.rotate(pending.rotation);
+            painter.setTransform(at);
+            QGlyphRun run;
+            run.setRawFont(pending.font);
+            run.setGlyphIndexes(pending.glyphs);
+            run.setPositions(pending.positions);
+            painter.drawGlyphRun(QPointF(0, 0), run);
+        }
+        painter.setTransform(base);
+        m_pending.clear();
+    }
+
+private:
+    struct Pending {
+        QRawFont font;
+        int rotation = 0;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+
+    Pending &pendingFor(const QRawFont &font, int rotation)
+    {
+        for (Pending &pending : m_pending)
+            if (pending.rotation == rotation && pending.font == font)
+                return pending;
+        m_pending.append(Pending{font, rotation, {}, {}});
+        return m_pending.last();
+    }
+
+    QList<Pending> m_pending;
+};
+
+} // namespace
+
 void RenderPage(QPainter &painter, const PrintPage &page)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     // A page sets hundreds of characters one by one (vertical columns) in a
-    // few fonts: the font and pen are set only when they change, and the
-    // painter's state is saved only around a clip.
+    // few fonts: consecutive texts of one font and pen go out together, the
+    // font and pen are set only when they change, and the painter's state is
+    // saved only around a clip that could cut a text.
     const QTransform base = painter.transform();
+    std::shared_ptr<FontCache> font;
     QString fontFace;
     int fontHeight = -1;
     bool fontBold = false;
     QColor penSet;
     bool penIsText = false;
+    GlyphBatch batch;
     for (const DrawOp &op : page.ops) {
+        if (op.kind != DrawOp::Kind::Text)
+            batch.draw(painter, base);
         switch (op.kind) {
         case DrawOp::Kind::Line:
             painter.setPen(penOf(op));
@@ -411,29 +529,40 @@ void RenderPage(QPainter &painter, const PrintPage &page)
             break;
         }
         case DrawOp::Kind::Text: {
-            const bool clipped = !op.rect.isEmpty();
-            if (clipped) {
-                painter.save();
-                painter.setClipRect(op.rect, Qt::IntersectClip);
-            }
-            const QFontMetricsF &metrics = metricsOf(op.face, op.fontHeight, op.bold);
             if (fontHeight != op.fontHeight || fontBold != op.bold || fontFace != op.face) {
-                painter.setFont(PrintFont(op.face, op.fontHeight, op.bold));
+                batch.draw(painter, base);
+                font = fontCacheOf(op.face, op.fontHeight, op.bold);
+                painter.setFont(font->font);
                 fontFace = op.face;
                 fontHeight = op.fontHeight;
                 fontBold = op.bold;
             }
             if (!penIsText || penSet != op.colour) {
+                batch.draw(painter, base);
                 painter.setPen(QPen(op.colour));
                 penSet = op.colour;
                 penIsText = true;
+            }
+            const ShapedText &shape = font->shaped(op.text);
+            const qreal ascent = font->metrics.ascent();
+            // A clip that holds the whole ink cuts nothing.
+            const bool clipped = !op.rect.isEmpty()
+                                 && (op.rotation != 0 || !QRectF(op.rect).contains(shape.ink.translated(op.p1.x(), op.p1.y() + ascent)));
+            if (shape.plain && !clipped && (op.rotation == 0 || op.rotation == 90)) {
+                batch.add(shape, op.p1, ascent, op.rotation);
+                break;
+            }
+            batch.draw(painter, base);
+            if (clipped) {
+                painter.save();
+                painter.setClipRect(op.rect, Qt::IntersectClip);
             }
             QTransform at = base;
             at.translate(op.p1.x(), op.p1.y());
             if (op.rotation != 0)
                 at.rotate(op.rotation);
             painter.setTransform(at);
-            painter.drawText(QPointF(0, metrics.ascent()), op.text);
+            painter.drawText(QPointF(0, ascent), op.text);
             painter.setTransform(base);
             if (clipped) {
                 // The font and pen go back with the state.
@@ -445,11 +574,24 @@ void RenderPage(QPainter &painter, const PrintPage &page)
         }
         }
     }
+    batch.draw(painter, base);
     painter.restore();
 }
 
 bool RenderDocument(QPagedPaintDevice &device, const PrintDocument &document, int from, int to)
 {
+#ifdef __GLIBC__
+    // The PDF writer takes and frees a compressor's quarter megabyte for
+    // every page; with the allocator's adaptive thresholds that memory went
+    // back to the system and faulted back in page after page, which cost
+    // more than the drawing. Freed memory up to these bounds stays instead.
+    static const bool keepFreedMemory = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        return true;
+    }();
+    Q_UNUSED(keepFreedMemory);
+#endif
     const int last = to < 1 || to > document.pageCount() ? document.pageCount() : to;
     const int first = qMax(1, from);
     if (first > last)

@@ -31,6 +31,20 @@ class TestGenerator : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // A large practice's bulk copies run far past the window's statement
+    // limit; the generator lifts it for its run and puts it back.
+    void fillsPastTheStatementLimit()
+    {
+        QUENLAR_OPEN_TEST_DB(pg, QStringLiteral("postgres"));
+        pg.session().setStatementTimeout(1);
+        try {
+            QCOMPARE(PracticeGenerator(PracticeSize().scaled(0.01)).fill(pg.session()).treatments, qint64(2000));
+        } catch (const DatabaseError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QVERIFY(pg.session().scalar(QStringLiteral("SHOW statement_timeout")).toString() != QStringLiteral("0"));
+    }
+
     void sameSeedSameRowsOnBothEngines()
     {
         QUENLAR_OPEN_TEST_DB(lite, QStringLiteral("sqlite"));

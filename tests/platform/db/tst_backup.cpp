@@ -65,9 +65,11 @@ void fillPractice(DbSession &s)
             s.exec(QStringLiteral("INSERT INTO user_t (furigana1, namae1, birthday1, kadouchk, memo1, snum1) "
                                   "VALUES (?, ?, ?, ?, ?, ?)"),
                    {QStringLiteral("ヤマダ"), QStringLiteral("山田'%1; --").arg(i), 19800101 + i, i % 2 == 0,
-                    QStringLiteral("一行目\r\n二行目 \"引用\" \\ ;"), i == 3 ? QVariant() : QVariant(i * 10)});
+                    QStringLiteral("一行目\r\n二行目\t\"引用\" \\ \\N \\t ;"), i == 3 ? QVariant() : QVariant(i * 10)});
         s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, gikoku1, num1, seikyuchk) VALUES (2, 20240105, 930, 3000, TRUE)"));
-        s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, num1) VALUES (2, 20240106, 500)"));
+        s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, num1) VALUES (2, 20240106, -500)"));
+        // An updated row: a server then holds it after rows of larger keys.
+        s.exec(QStringLiteral("UPDATE user_t SET memo2 = '\\' WHERE kkid = 1"));
         s.exec(QStringLiteral("INSERT INTO hizuke_t (hizuke, str, chk) VALUES (20240101, '元日', TRUE)"));
         s.exec(QStringLiteral("INSERT INTO log_t (id, namae, hizuke, gikoku, s3) VALUES (9999, '管理者', 20240102, 93015, 'x')"));
         // Gaps, and the largest patient key gone: the next key must still

@@ -5,7 +5,9 @@
 #include "platform/print/VerticalText.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,6 +23,64 @@ QList<DrawOp> opsOf(const PrintDocument &doc, DrawOp::Kind kind)
             out << op;
     }
     return out;
+}
+
+// A page painted as each text alone would be: its own clip, transform and
+// drawText, the way to compare the page painter's gathered glyphs with.
+QImage paintedTextByText(const PrintPage &page, QSize size, double scale)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.scale(scale, scale);
+    for (const DrawOp &op : page.ops) {
+        if (op.kind != DrawOp::Kind::Text)
+            continue;
+        painter.save();
+        if (!op.rect.isEmpty())
+            painter.setClipRect(op.rect, Qt::IntersectClip);
+        const QFont font = PrintFont(op.face, op.fontHeight, op.bold);
+        painter.setFont(font);
+        painter.setPen(QPen(op.colour));
+        painter.translate(op.p1);
+        painter.rotate(op.rotation);
+        painter.drawText(QPointF(0, QFontMetricsF(font).ascent()), op.text);
+        painter.restore();
+    }
+    return image;
+}
+
+QImage paintedByRenderPage(const PrintPage &page, QSize size, double scale)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    RenderPage(painter, page);
+    return image;
+}
+
+// Pixels whose grey differs by more than a shade, and whether any ink lies
+// outside the box.
+int differingPixels(const QImage &a, const QImage &b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (qAbs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 24)
+                ++count;
+    return count;
+}
+
+bool inkOutside(const QImage &image, const QRect &box)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!box.contains(x, y) && qGray(image.pixel(x, y)) < 200)
+                return true;
+    return false;
 }
 
 } // namespace
@@ -301,6 +361,43 @@ private Q_SLOTS:
         // A new document forgets the maker.
         doc.beginDoc();
         QCOMPARE(doc.pageCount(), 1);
+    }
+
+    // The page painter gathers texts into runs: every kind of text must land
+    // where drawing it by itself puts it, and a box too small still cuts.
+    void pagePaintsTextsWhereEachAloneWould()
+    {
+        PrintDocument doc;
+        doc.beginDoc();
+        doc.DrawVerticalText(9000, 800, QStringLiteral("東京都世田谷区1-2（ハイツ）、ぁA"), QStringLiteral("ＭＳ 明朝"), 500);
+        doc.DrawVerticalText(7000, 800, QStringLiteral("山田 太郎 様"), QStringLiteral("ＭＳ ゴシック"), 800);
+        doc.DrawPostcodeBoxes(1000, 600, PostcodeKind::Addressee, QStringLiteral("1540015"), 400, 600);
+        doc.DrawTextInBox(1000, 9000, true, QStringLiteral("領収書 No.12"), QString(), 1, 1, 500, 700, 6000);
+        doc.endDoc();
+        PrintPage page; // its texts alone: the sheet's outline is no text
+        for (const DrawOp &op : doc.page(0).ops)
+            if (op.kind == DrawOp::Kind::Text)
+                page.ops << op;
+        const QSize size(doc.paperWidth() / 20, doc.paperHeight() / 20);
+        const QImage expected = paintedTextByText(page, size, 0.05);
+        const QImage painted = paintedByRenderPage(page, size, 0.05);
+        QImage blank(size, QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        QVERIFY(differingPixels(expected, blank) > 500); // there is ink to compare
+        QCOMPARE(differingPixels(painted, expected), 0);
+
+        // Too long for its box: cut at the box's edge.
+        PrintDocument cut;
+        cut.beginDoc();
+        cut.DrawTextInBox(1000, 1000, false, QStringLiteral("とても長い患者名とても長い患者名"), QString(), 0, 0, 800, 1000, 3000);
+        cut.endDoc();
+        PrintPage cutPage;
+        for (const DrawOp &op : cut.page(0).ops)
+            if (op.kind == DrawOp::Kind::Text)
+                cutPage.ops << op;
+        const QImage cutImage = paintedByRenderPage(cutPage, QSize(600, 300), 0.1);
+        QVERIFY(!inkOutside(cutImage, QRect(99, 99, 302, 102)));
+        QCOMPARE(differingPixels(cutImage, paintedTextByText(cutPage, QSize(600, 300), 0.1)), 0);
     }
 
     void pdfHasTheDocumentsPages()
