@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <QVariantList>
 
 namespace quenlar {
 
@@ -18,5 +19,25 @@ public:
     // from column 0 (the row number) on. Fewer rows when the list ends.
     virtual QList<QStringList> rows(int first, int count) = 0;
 };
+
+// The row of a record gone since its key was read: its number, the rest empty.
+inline QStringList goneRow(int number, int columns)
+{
+    QStringList gone{QString::number(number)};
+    while (gone.size() < columns)
+        gone << QString();
+    return gone;
+}
+
+// A block's LIMIT and, past the first row, its OFFSET, both bound.
+inline void appendLimitOffset(QString &sql, QVariantList &values, int limit, int offset)
+{
+    sql += QStringLiteral(" LIMIT ?");
+    values << limit;
+    if (offset > 0) {
+        sql += QStringLiteral(" OFFSET ?");
+        values << offset;
+    }
+}
 
 } // namespace quenlar

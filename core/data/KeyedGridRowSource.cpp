@@ -48,10 +48,7 @@ QList<QStringList> KeyedGridRowSource::rows(int first, int count)
             if (it != found.constEnd()) {
                 rows << m_formatter(*it, i + 1);
             } else {
-                QStringList gone{QString::number(i + 1)};
-                while (gone.size() < m_columns)
-                    gone << QString();
-                rows << gone;
+                rows << goneRow(i + 1, m_columns);
             }
         }
     }

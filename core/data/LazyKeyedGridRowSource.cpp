@@ -117,12 +117,7 @@ QList<QStringList> LazyKeyedGridRowSource::readInOrder(int first, int end)
         sql += QStringLiteral(" ORDER BY ") + joined(order);
         offset = first;
     }
-    sql += QStringLiteral(" LIMIT ?");
-    values << limit;
-    if (offset > 0) {
-        sql += QStringLiteral(" OFFSET ?");
-        values << offset;
-    }
+    appendLimitOffset(sql, values, limit, offset);
 
     QList<QVariantList> records = valuesOf(sql, values);
     if (reversed)
@@ -171,10 +166,7 @@ QList<QStringList> LazyKeyedGridRowSource::readByKeys(int first, int end)
             if (it != found.constEnd()) {
                 rows << m_formatter(*it, i + 1);
             } else {
-                QStringList gone{QString::number(i + 1)};
-                while (gone.size() < m_columns)
-                    gone << QString();
-                rows << gone;
+                rows << goneRow(i + 1, m_columns);
             }
         }
     }

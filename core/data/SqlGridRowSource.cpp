@@ -102,12 +102,7 @@ QList<QStringList> SqlGridRowSource::rowsByKey(int first, int count)
         sql = inner + QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
         offset = first;
     }
-    sql += QStringLiteral(" LIMIT ?");
-    values << limit;
-    if (offset > 0) {
-        sql += QStringLiteral(" OFFSET ?");
-        values << offset;
-    }
+    appendLimitOffset(sql, values, limit, offset);
     QList<QSqlRecord> records;
     records.reserve(limit);
     QSqlQuery query = m_session.exec(sql, values);

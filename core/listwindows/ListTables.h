@@ -22,7 +22,7 @@ struct TableMenuItem {
 };
 
 // A row of a menu table: an item with its Tag and key text, or a submenu.
-inline TableMenuItem TableMenuRow(const char *parent, const char *name, const char *caption, int tag,
+inline TableMenuItem TableMenuRow(const char *parent, const char *name, const char *caption, int tag = 0,
                                   const char *key = "")
 {
     TableMenuItem i;
@@ -37,6 +37,12 @@ inline TableMenuItem TableSubmenuRow(const char *parent, const char *name, const
 {
     TableMenuItem i = TableMenuRow(parent, name, caption, 0);
     i.kind = TableMenuItem::Submenu;
+    return i;
+}
+// The same row with a tick (a choice of a group).
+inline TableMenuItem TableTickedRow(TableMenuItem i)
+{
+    i.checkable = true;
     return i;
 }
 

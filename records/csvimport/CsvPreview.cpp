@@ -9,30 +9,6 @@ namespace quenlar::csvimport {
 
 namespace {
 
-MenuTableItem entry(const char *parent, const char *name, const char *caption, int tag, const char *key = "")
-{
-    MenuTableItem i;
-    i.parent = QString::fromUtf8(parent);
-    i.name = QString::fromUtf8(name);
-    i.caption = QString::fromUtf8(caption);
-    i.tag = tag;
-    i.keyText = QString::fromUtf8(key);
-    return i;
-}
-
-MenuTableItem submenu(const char *parent, const char *name, const char *caption)
-{
-    MenuTableItem i = entry(parent, name, caption, 0);
-    i.kind = MenuTableItem::Submenu;
-    return i;
-}
-
-MenuTableItem ticked(MenuTableItem i)
-{
-    i.checkable = true;
-    return i;
-}
-
 int numberOf(const QString &cell)
 {
     return StrToIntSafe(QString(cell).remove(u'C'));
@@ -43,26 +19,26 @@ int numberOf(const QString &cell)
 const QList<MenuTableItem> &PreviewMenuTable()
 {
     static const QList<MenuTableItem> table = [] {
-        MenuTableItem exportItem = entry("file0", "csvout", "CSV書き出し", ExportTag);
+        MenuTableItem exportItem = TableMenuRow("file0", "csvout", "CSV書き出し", ExportTag);
         // The preview lists rows not yet stored: nothing to write out.
         exportItem.enabled = false;
         return QList<MenuTableItem>{
-            submenu("", "file0", "ファイル(&F)"),
+            TableSubmenuRow("", "file0", "ファイル(&F)"),
             exportItem,
-            entry("file0", "folder", "書き出し先フォルダを開く", OpenFolderTag),
-            entry("file0", "exit", "終了(&X)", CloseTag),
-            submenu("", "edit0", "編集(&E)"),
-            entry("edit0", "allsel", "全て選択(&A)", MarkAllTag, "Ctrl+A"),
-            entry("edit0", "allunsel", "全て選択解除(&K)", UnmarkAllTag),
-            submenu("edit0", "selinit", "選択初期設定"),
-            ticked(entry("selinit", "selinit1", "全て選択", InitialAllTag)),
-            ticked(entry("selinit", "selinit2", "全て選択なし", InitialNoneTag)),
-            submenu("edit0", "sort0", "並び替え"),
-            ticked(entry("sort0", "sort1", "フリガナ", SortReadingTag)),
-            ticked(entry("sort0", "sort2", "ID", SortIdTag)),
-            submenu("", "show0", "表示(&V)"),
-            submenu("show0", "show1", "拡大率切替(&K)\tF6"),
-            submenu("show0", "show2", "表示色変更(&C)"),
+            TableMenuRow("file0", "folder", "書き出し先フォルダを開く", OpenFolderTag),
+            TableMenuRow("file0", "exit", "終了(&X)", CloseTag),
+            TableSubmenuRow("", "edit0", "編集(&E)"),
+            TableMenuRow("edit0", "allsel", "全て選択(&A)", MarkAllTag, "Ctrl+A"),
+            TableMenuRow("edit0", "allunsel", "全て選択解除(&K)", UnmarkAllTag),
+            TableSubmenuRow("edit0", "selinit", "選択初期設定"),
+            TableTickedRow(TableMenuRow("selinit", "selinit1", "全て選択", InitialAllTag)),
+            TableTickedRow(TableMenuRow("selinit", "selinit2", "全て選択なし", InitialNoneTag)),
+            TableSubmenuRow("edit0", "sort0", "並び替え"),
+            TableTickedRow(TableMenuRow("sort0", "sort1", "フリガナ", SortReadingTag)),
+            TableTickedRow(TableMenuRow("sort0", "sort2", "ID", SortIdTag)),
+            TableSubmenuRow("", "show0", "表示(&V)"),
+            TableSubmenuRow("show0", "show1", "拡大率切替(&K)\tF6"),
+            TableSubmenuRow("show0", "show2", "表示色変更(&C)"),
         };
     }();
     return table;

@@ -14,30 +14,6 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-MenuTableItem entry(const char *parent, const char *name, const char *caption, int tag = 0, const char *key = "",
-                    MenuTableItem::Kind kind = MenuTableItem::Item)
-{
-    MenuTableItem i;
-    i.parent = QString::fromUtf8(parent);
-    i.name = QString::fromUtf8(name);
-    i.caption = QString::fromUtf8(caption);
-    i.tag = tag;
-    i.keyText = QString::fromUtf8(key);
-    i.kind = kind;
-    return i;
-}
-
-MenuTableItem menu(const char *parent, const char *name, const char *caption)
-{
-    return entry(parent, name, caption, 0, "", MenuTableItem::Submenu);
-}
-
-MenuTableItem ticked(MenuTableItem i)
-{
-    i.checkable = true;
-    return i;
-}
-
 QString dayText(int ymd)
 {
     return QString::number(YmdDay(ymd));
@@ -48,44 +24,44 @@ QString dayText(int ymd)
 const QList<MenuTableItem> &MenuTable()
 {
     static const QList<MenuTableItem> table = {
-        menu("", "File1", "ファイル(&F)"),
-        menu("File1", "teigig0", "定義読込"),
-        menu("File1", "rockg", "ロック"),
-        ticked(entry("rockg", "rockg1", "固定", 70)),
-        ticked(entry("rockg", "rockg2", "解除", 71)),
-        entry("File1", "seikyuitirang", "請求書一覧表", 5),
-        menu("File1", "printg", "助成請求書印刷"),
-        entry("File1", "helpg", "説明", 120),
-        entry("File1", "Exit1", "終了(&X)", 99),
+        TableSubmenuRow("", "File1", "ファイル(&F)"),
+        TableSubmenuRow("File1", "teigig0", "定義読込"),
+        TableSubmenuRow("File1", "rockg", "ロック"),
+        TableTickedRow(TableMenuRow("rockg", "rockg1", "固定", 70)),
+        TableTickedRow(TableMenuRow("rockg", "rockg2", "解除", 71)),
+        TableMenuRow("File1", "seikyuitirang", "請求書一覧表", 5),
+        TableSubmenuRow("File1", "printg", "助成請求書印刷"),
+        TableMenuRow("File1", "helpg", "説明", 120),
+        TableMenuRow("File1", "Exit1", "終了(&X)", 99),
 
-        menu("", "hen0", "編集"),
-        entry("hen0", "teiseig", "データ訂正(&U)", 1, "F3"),
-        entry("hen0", "kihon0g", "基本情報入力", 2),
-        entry("hen0", "hizukeg", "日付入力 ", 3),
+        TableSubmenuRow("", "hen0", "編集"),
+        TableMenuRow("hen0", "teiseig", "データ訂正(&U)", 1, "F3"),
+        TableMenuRow("hen0", "kihon0g", "基本情報入力", 2),
+        TableMenuRow("hen0", "hizukeg", "日付入力 ", 3),
 
-        menu("", "hizukehen", "日付操作(&J)"),
+        TableSubmenuRow("", "hizukehen", "日付操作(&J)"),
 
-        menu("", "show0", "表示(&V)"),
-        menu("show0", "hyojikeisikig", "表示形式(&T)\tCtrl+F1"),
-        menu("show0", "show1", "拡大率切替(&K)\tF6"),
-        menu("show0", "show2", "表示色変更(&C)"),
-        menu("show0", "kijunyoubig", "週間表示の基準曜日(&W)"),
-        menu("show0", "SyukeiTukiHen", "年間表示の基準月(&C)"),
-        menu("show0", "hokensyu0", "保険種別"),
+        TableSubmenuRow("", "show0", "表示(&V)"),
+        TableSubmenuRow("show0", "hyojikeisikig", "表示形式(&T)\tCtrl+F1"),
+        TableSubmenuRow("show0", "show1", "拡大率切替(&K)\tF6"),
+        TableSubmenuRow("show0", "show2", "表示色変更(&C)"),
+        TableSubmenuRow("show0", "kijunyoubig", "週間表示の基準曜日(&W)"),
+        TableSubmenuRow("show0", "SyukeiTukiHen", "年間表示の基準月(&C)"),
+        TableSubmenuRow("show0", "hokensyu0", "保険種別"),
 
-        menu("", "kankyo0", "環境設定(&M)"),
-        entry("kankyo0", "kankyo1", "定義設定(&D)", 10),
-        menu("kankyo0", "Kan5", "日付読み設定"),
-        ticked(entry("Kan5", "Kan51", "曜日も読む", 26)),
-        ticked(entry("Kan5", "Kan52", "通常", 27)),
-        ticked(entry("Kan5", "Kan53", "年は省く", 28)),
-        menu("kankyo0", "kuhakucellyomi0", "空白のせるを読む"),
-        ticked(entry("kuhakucellyomi0", "kuhakucellyomi1", "読む", 111)),
-        ticked(entry("kuhakucellyomi0", "kuhakucellyomi2", "読まない", 112)),
-        menu("kankyo0", "insatuset0g", "印刷設定"),
-        menu("kankyo0", "neng0", "印刷時の年設定"),
-        ticked(entry("neng0", "neng1", "西暦年", 113)),
-        ticked(entry("neng0", "neng2", "元号年", 114)),
+        TableSubmenuRow("", "kankyo0", "環境設定(&M)"),
+        TableMenuRow("kankyo0", "kankyo1", "定義設定(&D)", 10),
+        TableSubmenuRow("kankyo0", "Kan5", "日付読み設定"),
+        TableTickedRow(TableMenuRow("Kan5", "Kan51", "曜日も読む", 26)),
+        TableTickedRow(TableMenuRow("Kan5", "Kan52", "通常", 27)),
+        TableTickedRow(TableMenuRow("Kan5", "Kan53", "年は省く", 28)),
+        TableSubmenuRow("kankyo0", "kuhakucellyomi0", "空白のせるを読む"),
+        TableTickedRow(TableMenuRow("kuhakucellyomi0", "kuhakucellyomi1", "読む", 111)),
+        TableTickedRow(TableMenuRow("kuhakucellyomi0", "kuhakucellyomi2", "読まない", 112)),
+        TableSubmenuRow("kankyo0", "insatuset0g", "印刷設定"),
+        TableSubmenuRow("kankyo0", "neng0", "印刷時の年設定"),
+        TableTickedRow(TableMenuRow("neng0", "neng1", "西暦年", 113)),
+        TableTickedRow(TableMenuRow("neng0", "neng2", "元号年", 114)),
     };
     return table;
 }
