@@ -261,11 +261,11 @@ QString SettingsRows::firstTextWhere(const QString &condition, const QVariantLis
 
 void SettingsRows::upsert(const QString &key, const QString &s, const QStringList &columns, const QVariantList &values)
 {
-    upsertBy(QStringLiteral("s"), key, s, columns, values);
+    upsertWhere({QStringLiteral("key"), QStringLiteral("s")}, {key, s}, columns, values);
 }
 
-void SettingsRows::upsertBy(const QString &nameColumn, const QString &key, const QString &name,
-                            const QStringList &columns, const QVariantList &values)
+void SettingsRows::upsertWhere(const QStringList &identity, const QVariantList &identityValues,
+                               const QStringList &columns, const QVariantList &values)
 {
     dropSnapshot();
     QStringList names;
@@ -277,16 +277,18 @@ void SettingsRows::upsertBy(const QString &nameColumn, const QString &key, const
         QStringList assignments;
         for (const QString &c : names)
             assignments << c + QStringLiteral(" = ?");
+        QStringList conditions;
+        for (const QString &c : identity)
+            conditions << c + QStringLiteral(" = ?");
         QSqlQuery update = m_session.exec(QStringLiteral("UPDATE set_t SET ") + assignments.join(QStringLiteral(", "))
-                                              + QStringLiteral(" WHERE key = ? AND ") + nameColumn
-                                              + QStringLiteral(" = ?"),
-                                          values + QVariantList{key, name});
+                                              + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND ")),
+                                          values + identityValues);
         if (update.numRowsAffected() > 0)
             return;
-        QStringList insertColumns{QStringLiteral("key"), nameColumn};
-        QVariantList insertValues{key, name};
+        QStringList insertColumns = identity;
+        QVariantList insertValues = identityValues;
         for (int i = 0; i < names.size(); ++i) {
-            if (names.at(i) == nameColumn)
+            if (insertColumns.contains(names.at(i)))
                 continue;
             insertColumns << names.at(i);
             insertValues << values.at(i);
@@ -311,7 +313,7 @@ std::optional<QSqlRecord> SettingsRows::namedRow(const QString &key, const QStri
 void SettingsRows::upsertNamed(const QString &key, const QString &s1, const QStringList &columns,
                                const QVariantList &values)
 {
-    upsertBy(QStringLiteral("s1"), key, s1, columns, values);
+    upsertWhere({QStringLiteral("key"), QStringLiteral("s1")}, {key, s1}, columns, values);
 }
 
 void SettingsRows::upsertKeyed(const QString &key, const QString &name, const QVariant &value)
@@ -358,6 +360,7 @@ void SettingsRows::updateComputerRow(int idno, const QStringList &columns, const
 
 bool SettingsRows::claimComputerRow(const QString &computer, const QString &definitions, const QString &widths)
 {
+    dropSnapshot();
     bool added = false;
     m_session.runInTransaction([&] {
         m_session.lockTableForWrite(QStringLiteral("set_t"));
@@ -376,6 +379,7 @@ bool SettingsRows::claimComputerRow(const QString &computer, const QString &defi
 
 int SettingsRows::removeComputerRow(const QString &computer)
 {
+    dropSnapshot();
     int removed = 0;
     m_session.runInTransaction([&] {
         removed = m_session.exec(QStringLiteral("DELETE FROM set_t WHERE key = ? AND s = ?"), {settingkey::Definition, computer})
@@ -386,6 +390,7 @@ int SettingsRows::removeComputerRow(const QString &computer)
 
 void SettingsRows::markServerUninstalled()
 {
+    dropSnapshot();
     m_session.runInTransaction([&] {
         m_session.exec(QStringLiteral("UPDATE set_t SET s = ? WHERE key = ?"),
                        {QStringLiteral("アンインストール"), QStringLiteral("サーバーインストール")});
@@ -448,6 +453,7 @@ bool SettingsRows::hasRow(const QString &key, const QString &s)
 bool SettingsRows::insertIfMissing(const QString &key, const QString &s, const QStringList &columns,
                                    const QVariantList &values)
 {
+    dropSnapshot();
     QStringList names{QStringLiteral("key"), QStringLiteral("s")};
     for (const QString &c : columns)
         names << column(c);
@@ -467,37 +473,12 @@ bool SettingsRows::insertIfMissing(const QString &key, const QString &s, const Q
 void SettingsRows::upsertBySecond(const QString &key, const QString &s, const QString &s2,
                                   const QStringList &columns, const QVariantList &values)
 {
-    QStringList names;
-    for (const QString &c : columns)
-        names << column(c);
-    if (names.isEmpty())
-        return;
-    m_session.runInTransaction([&] {
-        QStringList assignments;
-        for (const QString &c : names)
-            assignments << c + QStringLiteral(" = ?");
-        QSqlQuery update = m_session.exec(QStringLiteral("UPDATE set_t SET ") + assignments.join(QStringLiteral(", "))
-                                              + QStringLiteral(" WHERE key = ? AND s = ? AND s2 = ?"),
-                                          values + QVariantList{key, s, s2});
-        if (update.numRowsAffected() > 0)
-            return;
-        QStringList insertColumns{QStringLiteral("key"), QStringLiteral("s"), QStringLiteral("s2")};
-        QVariantList insertValues{key, s, s2};
-        for (int i = 0; i < names.size(); ++i) {
-            if (insertColumns.contains(names.at(i)))
-                continue;
-            insertColumns << names.at(i);
-            insertValues << values.at(i);
-        }
-        const QStringList marks(insertColumns.size(), QStringLiteral("?"));
-        m_session.exec(QStringLiteral("INSERT INTO set_t (") + insertColumns.join(u',') + QStringLiteral(") VALUES (")
-                           + marks.join(u',') + u')',
-                       insertValues);
-    });
+    upsertWhere({QStringLiteral("key"), QStringLiteral("s"), QStringLiteral("s2")}, {key, s, s2}, columns, values);
 }
 
 int SettingsRows::removeRows(const QString &key, const QString &s)
 {
+    dropSnapshot();
     int removed = 0;
     m_session.runInTransaction([&] {
         removed = m_session.exec(QStringLiteral("DELETE FROM set_t WHERE key = ? AND s = ?"), {key, s}).numRowsAffected();
@@ -626,6 +607,7 @@ bool SettingsRows::printTitleTaken(const QString &kind, const QString &title, in
 
 int SettingsRows::addPrintLayout(const QString &kind, const QString &title, int date, const QString &definition)
 {
+    dropSnapshot();
     int idno = 0;
     m_session.runInTransaction([&] {
         idno = int(m_session.insertReturning(
@@ -637,6 +619,7 @@ int SettingsRows::addPrintLayout(const QString &kind, const QString &title, int 
 
 void SettingsRows::updatePrintLayout(int idno, const QString &title, int date, const QString &definition)
 {
+    dropSnapshot();
     m_session.runInTransaction([&] {
         m_session.exec(QStringLiteral("UPDATE set_t SET s1 = ?, n = ?, memo1 = ? WHERE idno = ? AND key = ?"),
                        {title, date, definition, idno, settingkey::PrintSettings});
@@ -645,6 +628,7 @@ void SettingsRows::updatePrintLayout(int idno, const QString &title, int date, c
 
 void SettingsRows::setPrintLayoutSettings(int idno, const QString &s2)
 {
+    dropSnapshot();
     m_session.runInTransaction([&] {
         m_session.exec(QStringLiteral("UPDATE set_t SET s2 = ? WHERE idno = ? AND key = ?"),
                        {s2, idno, settingkey::PrintSettings});
@@ -653,6 +637,7 @@ void SettingsRows::setPrintLayoutSettings(int idno, const QString &s2)
 
 void SettingsRows::deletePrintLayout(int idno)
 {
+    dropSnapshot();
     m_session.runInTransaction([&] {
         m_session.exec(QStringLiteral("DELETE FROM set_t WHERE idno = ? AND key = ?"), {idno, settingkey::PrintSettings});
     });
@@ -675,6 +660,7 @@ std::optional<QSqlRecord> SettingsRows::senderRow(int idno)
 
 int SettingsRows::addSender(const QString &name, const QString &memo)
 {
+    dropSnapshot();
     int idno = 0;
     m_session.runInTransaction([&] {
         idno = int(m_session.insertReturning(QStringLiteral("INSERT INTO set_t (key, s, memo1) VALUES (?, ?, ?)"),
@@ -685,6 +671,7 @@ int SettingsRows::addSender(const QString &name, const QString &memo)
 
 void SettingsRows::updateSender(int idno, const QString &name, const QString &memo)
 {
+    dropSnapshot();
     m_session.runInTransaction([&] {
         m_session.exec(QStringLiteral("UPDATE set_t SET s = ?, memo1 = ? WHERE idno = ? AND key = ?"),
                        {name, memo, idno, kSenderKey});

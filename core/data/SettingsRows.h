@@ -170,9 +170,11 @@ public:
 
 private:
     QString column(const QString &name);
-    // upsert by the name column s or s1 (our own constant, never a value).
-    void upsertBy(const QString &nameColumn, const QString &key, const QString &name, const QStringList &columns,
-                  const QVariantList &values);
+    // Sets the columns of the rows found by the identity columns (our own
+    // constants, never values); a new row with the identity when none. One
+    // transaction.
+    void upsertWhere(const QStringList &identity, const QVariantList &identityValues, const QStringList &columns,
+                     const QVariantList &values);
     QVariant ownValue(const QString &column);
 
     DbSession &m_session;

@@ -7,6 +7,7 @@
 #include "core/data/ComputerSettings.h"
 #include "core/data/RunState.h"
 #include "core/data/SettingsRows.h"
+#include "core/data/SettingsSnapshot.h"
 #include "core/data/StartupRecord.h"
 #include "platform/db/Schema.h"
 #include "core/data/DefinitionFileCipher.h"
@@ -45,6 +46,8 @@ private Q_SLOTS:
     void clearPasswordIsReplacedByHash_data() { addEngineRows(); }
     void clearPasswordIsReplacedByHash();
     void localInstallationCreatesAndRegisters();
+    void writesDropTheActivationCopy_data() { addEngineRows(); }
+    void writesDropTheActivationCopy();
 };
 
 void TestClientSettings::init()
@@ -168,4 +171,23 @@ void TestClientSettings::localInstallationCreatesAndRegisters()
 }
 
 QTEST_MAIN(TestClientSettings)
+// The activation reads the settings rows from one copy; a row written or
+// removed meanwhile must be read as it now is, not as the copy held it.
+void TestClientSettings::writesDropTheActivationCopy()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine);
+    DbSession &session = m.db.session();
+    SettingsSnapshot copy(session, QStringLiteral("PC1"));
+    SettingsRows rows(session, QStringLiteral("PC1"));
+    QCOMPARE(rows.textOf(settingkey::Server, QStringLiteral("追加"), QStringLiteral("memo1")), QString());
+
+    QVERIFY(rows.insertIfMissing(settingkey::Server, QStringLiteral("追加"), {QStringLiteral("memo1")},
+                                 {QStringLiteral("new")}));
+    QCOMPARE(rows.textOf(settingkey::Server, QStringLiteral("追加"), QStringLiteral("memo1")), QStringLiteral("new"));
+
+    QCOMPARE(rows.removeRows(settingkey::Server, QStringLiteral("追加")), 1);
+    QCOMPARE(rows.textOf(settingkey::Server, QStringLiteral("追加"), QStringLiteral("memo1")), QString());
+}
+
 #include "tst_computer_settings_db.moc"
