@@ -90,20 +90,31 @@ TSeverSet1F::TSeverSet1F(QWidget *parent)
     showPage(0);
     m_pageList->setCurrentRow(0);
     connect(m_pageList, &QListWidget::currentRowChanged, this, [this] { ListBoxClick(); });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (m_closing || !now || !isAncestorOf(now))
-            return;
-        if (now == m_grid)
-            gridEnter();
-        else if (m_edits.contains(qobject_cast<QLineEdit *>(now)) || now == m_lockCombo)
-            ControlEnter(now);
-        else if (now == m_pageList)
-            updateMenus();
-    });
+    watchFocus(m_pageList);
     m_pageList->setFocus();
 }
 
 TSeverSet1F::~TSeverSet1F() = default;
+
+void TSeverSet1F::watchFocus(QWidget *control) { control->installEventFilter(this); }
+
+bool TSeverSet1F::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn && !m_closing) {
+        // The focus coming back from a menu is no entry: the chosen command
+        // speaks for itself, and 閉じる must leave nothing said after it.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool speak = reason != Qt::MenuBarFocusReason && reason != Qt::PopupFocusReason;
+        auto *control = static_cast<QWidget *>(watched);
+        if (control == m_grid)
+            gridEnter(speak);
+        else if (m_edits.contains(qobject_cast<QLineEdit *>(control)) || (control == m_lockCombo && m_lockCombo))
+            ControlEnter(control, speak);
+        else if (control == m_pageList)
+            updateMenus();
+    }
+    return SpokenMainWindow::eventFilter(watched, event);
+}
 
 void TSeverSet1F::buildMenus()
 {
@@ -236,6 +247,7 @@ void TSeverSet1F::severpassset()
         edit->setAccessibleName(captions.at(n));
         edit->setProperty("tag", n);
         paintColours(edit);
+        watchFocus(edit);
         label->setBuddy(edit);
         label->show();
         edit->show();
@@ -266,6 +278,7 @@ void TSeverSet1F::nendomatuLock()
     edit->setProperty("tag", 0);
     edit->setText(FormatYmd(kihon.fiscalLockFrom, QStringLiteral("年月日")));
     paintColours(edit);
+    watchFocus(edit);
     label->setBuddy(edit);
     connect(edit, &QLineEdit::textEdited, this, [this] { setEditing(true); });
     auto *lockLabel = new QLabel(QStringLiteral("ロック"), m_pageArea);
@@ -277,6 +290,7 @@ void TSeverSet1F::nendomatuLock()
     m_lockCombo->setGeometry(220, 76, 100, 36);
     m_lockCombo->setAccessibleName(lockLabel->text());
     m_lockCombo->setProperty("tag", 1);
+    watchFocus(m_lockCombo);
     m_lockCombo->addItems({QStringLiteral("しない"), QStringLiteral("する")});
     m_lockCombo->setCurrentIndex(kihon.fiscalLockOn ? 1 : 0);
     lockLabel->setBuddy(m_lockCombo);
@@ -307,6 +321,7 @@ void TSeverSet1F::GridAddset(int page)
         if (fieldOfColumn(m_grid->gridColumn()).contains(QStringLiteral("chk")))
             toggleCheck();
     });
+    watchFocus(m_grid);
     m_grid->show();
     fillGrid();
     // The count takes the voice from the page list's item, so the page is
@@ -468,7 +483,7 @@ void TSeverSet1F::GridLeftRigth(const QString &, int key)
         m_items.value(2)->setVisible(!m_rows.isEmpty() && correctable(m_page, fieldOfColumn(c)));
 }
 
-void TSeverSet1F::gridEnter()
+void TSeverSet1F::gridEnter(bool speak)
 {
     const QString field = fieldOfColumn(m_grid->gridColumn());
     m_items.value(2)->setVisible((m_page == serversettings::Users && !m_rows.isEmpty())
@@ -476,18 +491,21 @@ void TSeverSet1F::gridEnter()
     m_items.value(1)->setVisible(m_page == serversettings::Users);
     m_items.value(4)->setVisible(m_page == serversettings::Users && !m_rows.isEmpty());
     // The cursor's own row, so the operator hears where the cursor is.
-    speakRow(QString(), m_grid->gridColumn(), m_grid->gridRow());
+    if (speak)
+        speakRow(QString(), m_grid->gridColumn(), m_grid->gridRow());
 }
 
-void TSeverSet1F::ControlEnter(QWidget *control)
+void TSeverSet1F::ControlEnter(QWidget *control, bool speak)
 {
-    StopSpeech();
     const int tag = control->property("tag").toInt();
     const QString caption = m_labels.value(tag) ? m_labels.value(tag)->text() : QString();
     m_items.value(2)->setVisible(false);
     m_widthControl = control;
     m_items.value(30)->setText(QStringLiteral("入力幅変更 ") + control->objectName() + u' '
                                + QString::number(control->width()));
+    if (!speak)
+        return;
+    StopSpeech();
     if (auto *combo = qobject_cast<QComboBox *>(control)) {
         say(caption + QStringLiteral("の 選択　") + combo->currentText());
         return;

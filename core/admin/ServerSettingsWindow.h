@@ -61,6 +61,7 @@ public:
 
 protected:
     bool keyDown(QWidget *receiver, QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -100,8 +101,11 @@ private:
     void speakRow(const QString &prefix, int startColumn, int row);
     void GridUpDown(const QString &prefix, int key);
     void GridLeftRigth(const QString &prefix, int key);
-    void gridEnter();
-    void ControlEnter(QWidget *control);
+    // A control's entry step; speak false for the focus coming back after a
+    // menu, where only the menus follow the control.
+    void gridEnter(bool speak = true);
+    void ControlEnter(QWidget *control, bool speak = true);
+    void watchFocus(QWidget *control);
     void updateMenus();
 
     int m_page = -1;

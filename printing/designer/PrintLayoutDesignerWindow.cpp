@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quenlar {
@@ -203,12 +204,8 @@ void TInsatSet1F::buildControls()
         if (!m_filling)
             showCurrentMemo();
     });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (now == Edit1)
-            speak(QStringLiteral("タイトルの文字入力 ") + Edit1->text());
-        else if (now == Grid1)
-            speakEntry();
-    });
+    Grid1->installEventFilter(this);
+    Edit1->installEventFilter(this);
 
     // Menus: the Tag decides the command.
     QMenu *file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
@@ -321,7 +318,45 @@ void TInsatSet1F::rowsChanged()
     m_deleteLayout->setEnabled(false);
 }
 
-void TInsatSet1F::speak(const QString &text) { VoiceQueue::current().Voice(text); }
+void TInsatSet1F::speak(const QString &text)
+{
+    m_spokeSinceAway = true;
+    VoiceQueue::current().Voice(text);
+}
+
+bool TInsatSet1F::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool in = event->type() == QEvent::FocusIn;
+    if ((watched == Grid1 || watched == Edit1) && (in || event->type() == QEvent::FocusOut)) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        auto *control = static_cast<QWidget *>(watched);
+        if (!in) {
+            if (reason == Qt::ActiveWindowFocusReason)
+                m_spokeSinceAway = false;
+        } else if (reason == Qt::MenuBarFocusReason || reason == Qt::PopupFocusReason) {
+            // Back from a menu: the chosen command speaks, or opens a
+            // window that does; Esc is said by the menus themselves.
+        } else if (reason == Qt::ActiveWindowFocusReason && m_captionSpoken) {
+            // Back from another window: said once the command that opened
+            // it has ended, unless it said where the operator is.
+            QTimer::singleShot(0, this, [this, control = QPointer<QWidget>(control)] {
+                if (!m_spokeSinceAway && control && control->hasFocus())
+                    controlEntered(control);
+            });
+        } else {
+            controlEntered(control);
+        }
+    }
+    return SpokenMainWindow::eventFilter(watched, event);
+}
+
+void TInsatSet1F::controlEntered(QWidget *control)
+{
+    if (control == Edit1)
+        speak(QStringLiteral("タイトルの文字入力 ") + Edit1->text());
+    else if (control == Grid1)
+        speakEntry();
+}
 
 void TInsatSet1F::speakRow(const QString &prefix)
 {

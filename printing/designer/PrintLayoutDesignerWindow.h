@@ -61,6 +61,7 @@ public:
 
 protected:
     bool keyDown(QWidget *receiver, QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void FormActivate() override;
 
@@ -72,6 +73,8 @@ private:
     void speak(const QString &text);
     void speakRow(const QString &prefix = QString());
     void speakEntry();
+    // What the title edit or the grid says when the focus reaches it.
+    void controlEntered(QWidget *control);
     void openControlEditor(const QString &type, bool correct);
     void openBlockEditor();
     void openSenderEditor(int idno, const QString &caption);
@@ -93,6 +96,10 @@ private:
     bool m_dirty = false;
     bool m_filling = false;
     bool m_captionSpoken = false;
+    // Whether the window has spoken since another window took the focus: a
+    // command that opened it then said where the operator is, and the focus
+    // coming back must not say it again.
+    bool m_spokeSinceAway = false;
     int m_zoom = 100;
 
     QTableWidget *Grid1 = nullptr;

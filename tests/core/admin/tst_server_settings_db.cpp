@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QtTest>
 
 using namespace quenlar;
@@ -508,6 +509,35 @@ private Q_SLOTS:
             QVERIFY2(!speech.contains(secret, Qt::CaseInsensitive), qPrintable(secret));
             QVERIFY2(!shown.join(u'|').contains(secret, Qt::CaseInsensitive), qPrintable(secret));
         }
+    }
+
+    // 閉じる from the file menu closes without a word more: the grid the menu
+    // bar gives the focus back to before the command runs is no new entry.
+    void closingFromTheMenuSaysNothingAfter_data() { addEngineRows(); }
+    void closingFromTheMenuSaysNothingAfter()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(kPc).withFreshCaches());
+        open(m);
+        addUser(m.db.session(), QStringLiteral("一郎"), 1);
+        auto window = openWindow<TSeverSet1F>();
+        QVERIFY(window);
+        window->pageList()->setCurrentRow(2);
+        SpokenGrid *grid = window->grid();
+        m_fixture->said();
+        QTest::keyClick(window->pageList(), Qt::Key_Tab);
+        QTRY_VERIFY(grid->hasFocus());
+        QVERIFY(m_fixture->said().join(u'|').contains(QStringLiteral("名前 一郎")));
+
+        QTest::keyClick(window.get(), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        auto *file = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        file->setActiveAction(window->menuItem(99));
+        m_fixture->said();
+        QTest::keyClick(file, Qt::Key_Return);
+        QTRY_VERIFY(!window->isVisible());
+        QTest::qWait(100);
+        QCOMPARE(m_fixture->said(), QStringList());
     }
 
     void cancelRestoresTheStoredValues_data() { addEngineRows(); }

@@ -19,7 +19,10 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -75,6 +78,14 @@ class TestPrintLayoutDesigner : public QObject {
             if (!box.isQuestion)
                 texts << box.text;
         return texts;
+    }
+
+    // What was said since the last call, the stops left out.
+    QStringList heard()
+    {
+        QStringList words = m_fixture->said();
+        words.removeAll(QStringLiteral("<stop>"));
+        return words;
     }
 
 private Q_SLOTS:
@@ -299,6 +310,100 @@ private Q_SLOTS:
         window.command(30);
         QCOMPARE(layoutCount(m.db.session(), QStringLiteral("残暑")), 0);
         QVERIFY(kihon.okFlag);
+    }
+
+    // A new control's row is said once when the control editor has closed:
+    // the focus coming back to the grid (the window manager makes the
+    // designer active again afterwards) does not say it a second time; an
+    // editor left without an answer leaves the grid to say where it is.
+    void controlEditorClosingSaysTheRowOnce_data() { test::addEngineRows(); }
+    void controlEditorClosingSaysTheRowOnce()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
+        bool answer = true;
+        FormDispatcher::instance().registerForm(QStringLiteral("印刷コントロール"), [&answer] {
+            auto *editor = new QDialog;
+            QTimer::singleShot(0, editor, [editor, &answer] {
+                QVERIFY(QTest::qWaitForWindowActive(editor));
+                ExchangeString = QStringLiteral("0,横文字,横文字の欄;位置=明細部,左=10.00,上=20.00,幅=30.00,高=5.00,"
+                                                "データ=,文字=a");
+                kihon.okFlag = answer;
+                editor->accept();
+            });
+            return editor;
+        });
+        const auto restore = qScopeGuard(
+            [] { FormDispatcher::instance().registerForm(QStringLiteral("印刷コントロール"), {}); });
+        openNew();
+        auto window = test::openWindow<TInsatSet1F>();
+        QVERIFY(window);
+        auto *grid = window->findChild<QTableWidget *>(QStringLiteral("Grid1"));
+        QTRY_VERIFY(grid->hasFocus());
+        QVERIFY(heard().constLast().startsWith(window->windowTitle()));
+
+        for (bool answered : {true, false}) {
+            answer = answered;
+            window->command(10, QStringLiteral("横文字"));
+            const QStringList atClose = heard();
+            QApplication::setActiveWindow(window.get());
+            QTRY_VERIFY(grid->hasFocus());
+            QTest::qWait(100);
+            const QStringList back = heard();
+            const QString row = QString::number(window->currentRow() + 1) + u' ';
+            if (answered) {
+                QCOMPARE(atClose.size(), 1);
+                QVERIFY(atClose.first().startsWith(row + QStringLiteral("横文字の欄 横文字 ")));
+                QCOMPARE(back, QStringList());
+            } else {
+                QCOMPARE(atClose, QStringList());
+                QCOMPARE(back.size(), 1);
+                QVERIFY(back.first().startsWith(row + QStringLiteral("横文字の欄 横文字 ")));
+            }
+        }
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        window->close();
+    }
+
+    // Printing from the file menu: nothing is said between the choice and
+    // the printer dialog (the grid the menu gives the focus back to is no
+    // new entry); a print left undone says the row the operator is back on.
+    void printChoiceLeavesTheVoiceToTheDialog_data() { test::addEngineRows(); }
+    void printChoiceLeavesTheVoiceToTheDialog()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
+        openNew();
+        auto window = test::openWindow<TInsatSet1F>();
+        QVERIFY(window);
+        auto *grid = window->findChild<QTableWidget *>(QStringLiteral("Grid1"));
+        QTRY_VERIFY(grid->hasFocus());
+        heard();
+
+        QStringList beforeDialog{QStringLiteral("(no dialog)")};
+        test::whenShown<QPrintDialog>(this, [&](QPrintDialog *dialog) {
+            beforeDialog = heard();
+            dialog->reject();
+        });
+        QTest::keyClick(window.get(), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        auto *file = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QAction *print = nullptr;
+        for (QAction *item : file->actions())
+            if (item->text() == QStringLiteral("印刷"))
+                print = item;
+        QVERIFY(print);
+        file->setActiveAction(print);
+        heard();
+        QTest::keyClick(file, Qt::Key_Return);
+        QCOMPARE(beforeDialog, QStringList());
+
+        QApplication::setActiveWindow(window.get());
+        QTRY_VERIFY(grid->hasFocus());
+        QTest::qWait(100);
+        const QStringList back = heard();
+        QCOMPARE(back.size(), 1);
+        QVERIFY(back.first().startsWith(QString::number(window->currentRow() + 1) + u' '));
     }
 
     // The block row opens the block editor, whose answer becomes the row's
