@@ -100,6 +100,7 @@ private:
     // command that opened it then said where the operator is, and the focus
     // coming back must not say it again.
     bool m_spokeSinceAway = false;
+    QString m_sayWhenBack;   // said by a command while another window was in front
     int m_zoom = 100;
 
     QTableWidget *Grid1 = nullptr;

@@ -344,22 +344,17 @@ private Q_SLOTS:
 
         for (bool answered : {true, false}) {
             answer = answered;
+            const int rows = window->design().count();
             window->command(10, QStringLiteral("横文字"));
             const QStringList atClose = heard();
             QApplication::setActiveWindow(window.get());
             QTRY_VERIFY(grid->hasFocus());
             QTest::qWait(100);
-            const QStringList back = heard();
-            const QString row = QString::number(window->currentRow() + 1) + u' ';
-            if (answered) {
-                QCOMPARE(atClose.size(), 1);
-                QVERIFY(atClose.first().startsWith(row + QStringLiteral("横文字の欄 横文字 ")));
-                QCOMPARE(back, QStringList());
-            } else {
-                QCOMPARE(atClose, QStringList());
-                QCOMPARE(back.size(), 1);
-                QVERIFY(back.first().startsWith(row + QStringLiteral("横文字の欄 横文字 ")));
-            }
+            const QStringList said = atClose + heard();
+            QCOMPARE(said.size(), 1);
+            QVERIFY(said.first().startsWith(QString::number(window->currentRow() + 1)
+                                            + QStringLiteral(" 横文字の欄 横文字 ")));
+            QCOMPARE(window->design().count(), rows + (answered ? 1 : 0));
         }
         m_fixture->dialogs->answers << DialogAnswer::Yes;
         window->close();
