@@ -31,6 +31,9 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QSqlRecord>
+#include <QTimer>
+
+#include <utility>
 
 namespace quenlar {
 
@@ -42,8 +45,6 @@ bool ask(const QString &text)
 {
     return dialogs().question(text, words::Confirm) == DialogAnswer::Yes;
 }
-
-void say(const QString &text) { VoiceQueue::current().Voice(text); }
 
 ServerSettingsQueries queries() { return ServerSettingsQueries(AD4->session(), DBSeti.computerSettingName); }
 
@@ -98,22 +99,61 @@ TSeverSet1F::~TSeverSet1F() = default;
 
 void TSeverSet1F::watchFocus(QWidget *control) { control->installEventFilter(this); }
 
+void TSeverSet1F::say(const QString &text)
+{
+    // A command ending while the window it opened is going says its words
+    // once this window is back in front, and the focus coming back then
+    // says nothing more.
+    if (isVisible() && !isActiveWindow()) {
+        m_sayWhenBack = text;
+        return;
+    }
+    m_spokeSinceAway = true;
+    VoiceQueue::current().Voice(text);
+}
+
 bool TSeverSet1F::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn && !m_closing) {
-        // The focus coming back from a menu is no entry: the chosen command
-        // speaks for itself, and 閉じる must leave nothing said after it.
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        const bool speak = reason != Qt::MenuBarFocusReason && reason != Qt::PopupFocusReason;
-        auto *control = static_cast<QWidget *>(watched);
-        if (control == m_grid)
-            gridEnter(speak);
-        else if (m_edits.contains(qobject_cast<QLineEdit *>(control)) || (control == m_lockCombo && m_lockCombo))
-            ControlEnter(control, speak);
-        else if (control == m_pageList)
-            updateMenus();
+    const bool in = event->type() == QEvent::FocusIn;
+    if (m_closing || (!in && event->type() != QEvent::FocusOut))
+        return SpokenMainWindow::eventFilter(watched, event);
+    const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+    auto *control = static_cast<QWidget *>(watched);
+    if (!in) {
+        if (reason == Qt::ActiveWindowFocusReason) {
+            m_spokeSinceAway = false;
+            m_sayWhenBack.clear();
+        }
+        return SpokenMainWindow::eventFilter(watched, event);
+    }
+    // The focus coming back from a menu is no entry: the chosen command
+    // speaks for itself, and 閉じる must leave nothing said after it. Back
+    // from another window, the entry is said once the command that opened
+    // it has ended, unless that command said where the operator is.
+    const bool back = reason == Qt::ActiveWindowFocusReason;
+    const bool speak = !back && reason != Qt::MenuBarFocusReason && reason != Qt::PopupFocusReason;
+    enterControl(control, speak);
+    if (back) {
+        QTimer::singleShot(0, this, [this, control = QPointer<QWidget>(control)] {
+            if (!m_sayWhenBack.isEmpty()) {
+                m_spokeSinceAway = true;
+                VoiceQueue::current().Voice(std::exchange(m_sayWhenBack, QString()));
+            } else if (!m_spokeSinceAway && control && control->hasFocus()) {
+                enterControl(control, true);
+            }
+        });
     }
     return SpokenMainWindow::eventFilter(watched, event);
+}
+
+void TSeverSet1F::enterControl(QWidget *control, bool speak)
+{
+    if (control == m_grid)
+        gridEnter(speak);
+    else if (m_edits.contains(qobject_cast<QLineEdit *>(control)) || (m_lockCombo && control == m_lockCombo))
+        ControlEnter(control, speak);
+    else if (control == m_pageList)
+        updateMenus();
 }
 
 void TSeverSet1F::buildMenus()

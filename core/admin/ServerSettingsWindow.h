@@ -106,6 +106,8 @@ private:
     void gridEnter(bool speak = true);
     void ControlEnter(QWidget *control, bool speak = true);
     void watchFocus(QWidget *control);
+    void enterControl(QWidget *control, bool speak);
+    void say(const QString &text);
     void updateMenus();
 
     int m_page = -1;
@@ -126,6 +128,10 @@ private:
     QMenu *m_enlargement = nullptr;
     bool m_filling = false;
     bool m_closing = false;
+    // Whether the window has spoken since another window took the focus,
+    // and what a command said meanwhile, to be said once it is back.
+    bool m_spokeSinceAway = false;
+    QString m_sayWhenBack;
 };
 
 // Puts the kind "サーバー設定" into the window dispatcher.

@@ -7,11 +7,13 @@
 #include "support/WindowFixture.h"
 
 #include "core/admin/LoginUserQueries.h"
+#include "core/admin/LoginUserWindow.h"
 #include "core/admin/ServerSettings.h"
 #include "core/admin/ServerSettingsQueries.h"
 #include "core/admin/ServerSettingsWindow.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/CoreDialogs.h"
+#include "core/dialogs/FormDispatcher.h"
 #include "core/dialogs/InputDialog.h"
 #include "core/helpers/Dates.h"
 #include "core/helpers/ParamText.h"
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace quenlar;
@@ -225,9 +228,10 @@ private Q_SLOTS:
         const QString memo2 = SettingsRows(m.db.session(), kPc).ownText(QStringLiteral("memo2"));
         QCOMPARE(GetSectionValue(memo2, QStringLiteral("入力用"), QStringLiteral("setpassedit")).section(u',', 0, 0),
                  QStringLiteral("320"));
-        QVERIFY(m_fixture->said().contains(QStringLiteral("設定パスワード 320")));
-
         QVERIFY(showActive(window.get())); // the dialog had the activation
+        // Said once the window is back in front.
+        QStringList heard;
+        QTRY_VERIFY((heard += m_fixture->said()).contains(QStringLiteral("設定パスワード 320")));
         window->pageList()->setCurrentRow(4);
         window->lockCombo()->setFocus();
         QCOMPARE(widthItem->text(), QStringLiteral("入力幅変更 nendolock 100"));
@@ -538,6 +542,54 @@ private Q_SLOTS:
         QTRY_VERIFY(!window->isVisible());
         QTest::qWait(100);
         QCOMPARE(m_fixture->said(), QStringList());
+    }
+
+    // A user added through the add window is said once: the grid the
+    // focus comes back to (the window manager makes this window active
+    // again afterwards) does not say the new row a second time; an add
+    // window left without an answer leaves the grid to say where it is.
+    void addedUserIsSaidOnce_data() { addEngineRows(); }
+    void addedUserIsSaidOnce()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(kPc).withFreshCaches());
+        open(m);
+        DbSession &s = m.db.session();
+        addUser(s, QStringLiteral("一郎"), 1);
+        bool answer = true;
+        FormDispatcher::instance().registerForm(QStringLiteral("サーバーユーザー設定"), [&] {
+            auto *form = new QDialog;
+            QTimer::singleShot(0, form, [&, form] {
+                QVERIFY(QTest::qWaitForWindowActive(form));
+                if (answer)
+                    addUser(s, QStringLiteral("二郎"), 2);
+                kihon.okFlag = answer;
+                form->accept();
+            });
+            return form;
+        });
+        const auto restore = qScopeGuard([] { registerLoginUserWindow(); });
+        auto window = openWindow<TSeverSet1F>();
+        QVERIFY(window);
+        window->pageList()->setCurrentRow(2);
+        SpokenGrid *grid = window->grid();
+        QTest::keyClick(window->pageList(), Qt::Key_Tab);
+        QTRY_VERIFY(grid->hasFocus());
+        m_fixture->said();
+
+        for (bool answered : {true, false}) {
+            answer = answered;
+            window->fileclk(1);
+            QStringList said = m_fixture->said();
+            QApplication::setActiveWindow(window.get());
+            QTRY_VERIFY(grid->hasFocus());
+            QTest::qWait(100);
+            said += m_fixture->said();
+            said.removeAll(QStringLiteral("<stop>"));
+            QCOMPARE(said.size(), 1);
+            QVERIFY(said.first().contains(QStringLiteral("名前 二郎")));
+            QCOMPARE(window->rowCount(), 2);
+        }
     }
 
     void cancelRestoresTheStoredValues_data() { addEngineRows(); }
