@@ -465,8 +465,10 @@ void TAMinmenuF::buildDataMenus()
 void TAMinmenuF::applyMenuStates()
 {
     CheckMenuItemByTag(m_menus.value(QStringLiteral("N1")), kihon.textShown ? 1 : 2);
+    // The server computer's database lives in the database server, not in
+    // its data folder: only a local installation needs the folder.
     m_actions.value(QStringLiteral("menteg"))
-        ->setEnabled(QFileInfo(DBSeti.dataFolder).isDir() && (DBSeti.mode == 0 || DBSeti.mode == 1));
+        ->setEnabled(DBSeti.mode == 1 || (DBSeti.mode == 0 && QFileInfo(DBSeti.dataFolder).isDir()));
     m_actions.value(QStringLiteral("henkomsg"))->setVisible(networked());
     if (networked())
         CheckMenuItemByTag(m_menus.value(QStringLiteral("henkomsg")), kihon.noticeSpeech ? 113 : 114);
@@ -979,8 +981,10 @@ void TAMinmenuF::pollMailbox(const QString &s1)
             bool on;
             ~Restart() { if (on) timer.start(); }
         } restart{m_timer1, wasActive};
-        dialogs().message(QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"), kCaption);
+        // Out of the mailbox before the box waits: an open list window polls
+        // meanwhile and would show the same box a second time.
         rows.clearOwnMailboxIf(s1);
+        dialogs().message(QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"), kCaption);
         AD4->Voice(QStringLiteral("更新"));
         return;
     }

@@ -171,7 +171,9 @@ TTelComSetF::TTelComSetF(QWidget *parent)
     button->setObjectName(QStringLiteral("Button1"));
     button->setGeometry(70, 140, 80, 50);
     button->setFont(sized(button, 16));
+    button->installEventFilter(this);
     connect(button, &QPushButton::clicked, this, [this] { store(); });
+    m_button = button;
     resize(300, 230);
 }
 
@@ -184,6 +186,11 @@ bool TTelComSetF::eventFilter(QObject *watched, QEvent *event)
                 StopSpeech();
                 AD4->Voice(m_labels[i]->text() + u' ' + box->currentText());
             }
+        }
+        // The button says itself as the dial window's buttons do.
+        if (watched == m_button) {
+            StopSpeech();
+            AD4->Voice(m_button->text() + QStringLiteral("の　確認"));
         }
     }
     return SpokenDialog::eventFilter(watched, event);

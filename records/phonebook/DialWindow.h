@@ -50,6 +50,7 @@ public:
 
     QComboBox *portList() const { return m_port; }
     QComboBox *typeList() const { return m_type; }
+    QPushButton *storeButton() const { return m_button; }
     // The button "設定": stores both choices and closes.
     void store();
 
@@ -58,6 +59,7 @@ protected:
 
 private:
     QComboBox *m_port = nullptr;
+    QPushButton *m_button = nullptr;
     QComboBox *m_type = nullptr;
     QLabel *m_labels[2] = {};
 };

@@ -3,8 +3,12 @@
 # installs a server computer and a client computer (their own root folders
 # and computer names) against the test run's PostgreSQL cluster; each
 # quenlardesk runs on its own Xvfb display with openbox and is driven by
-# xdotool, and what each says is read from its own speech trace. Both traces
-# are kept in the build folder (e2e/) whatever the outcome.
+# xdotool, and what each says is read from its own speech trace. The day: a
+# patient registered, booked, posted and given her receipts and a postcard;
+# the month's totals written to CSV; her number dialled into a modem on a
+# pseudo-terminal; a backup, a patient deleted and restored; a client killed
+# while registering; the database server stopped and started. Both traces,
+# the prints and the CSV are kept in the build folder (e2e/) whatever the outcome.
 #
 # Usage: practice_day.sh BUILD_DIR
 set -uo pipefail
@@ -22,8 +26,10 @@ started=$(date +%s)
 # Xvfb and openbox (the server computer's display), keys, waits, strict checks.
 source "$(dirname "$0")/../walkthrough/lib.sh" "$build"
 strict_walk
-# The system's own captions and the printer's name: "A4印刷", "PDF ファイルに出力".
-allow_words IP A PDF
+# The system's own captions and the printer's name: "A4印刷", "PDF ファイルに出力",
+# "CSV書き出し"; the product's name in Latin letters is said by its reading.
+allow_words IP A PDF CSV
+say_as quenlar クエンラー
 fail() {
     local c
     echo "e2e: ${computer:-}: $*"
@@ -59,7 +65,14 @@ declare -A display_of log_of focus_of desk_of root_of
 server_root="$work/server" client_root="$work/client"
 mkdir -p "$server_root" "$client_root"
 printf '[system]\ncomputername=SERVER-PC\n' >"$server_root/quenlar.ini"
-printf '[system]\ncomputername=CLIENT-PC\n' >"$client_root/quenlar.ini"
+# The client computer's modem is a pseudo-terminal (COM1 in its quenlar.ini):
+# every byte the phone book's dial sends is kept.
+"$build/tests/walkthrough_pty_modem" "$work/modem-device" "$work/modem-received" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/modem-device" ] && break; sleep 0.05; done
+modem=$(cat "$work/modem-device" 2>/dev/null)
+[ -n "$modem" ] || fail "the pseudo-terminal did not open"
+printf '[system]\ncomputername=CLIENT-PC\nCOM1=%s\n' "$modem" >"$client_root/quenlar.ini"
 root_of[server]=$server_root root_of[client]=$client_root
 display_of[server]=$DISPLAY
 start_display
@@ -176,12 +189,18 @@ type_text "肩痛"
 key F5 Return
 key Tab F2 Tab
 type_ascii "0930"
+key Tab Tab Tab Tab Tab                           # 終了時刻, 施術項目, 明細, 担当, 施術料
+last_said | grep -q "施術料の" || fail "no fee field reached by Tab"
+type_ascii "3000"
 key F5 Return
-[ "$(count "SELECT count(*) FROM sejyutu_t")" = 1 ] || fail "the treatment was not stored"
+[ "$(count "SELECT count(*) FROM sejyutu_t WHERE num1 = 3000")" = 1 ] || fail "the treatment and its fee were not stored"
 on client
 wait_said "患者追加データ更新" 7 || fail "the client's data table did not hear of the new patient within a poll"
+# The last notice, the treatment's, is heard before the keys go on.
+wait_said "施術追加データ更新" 12 || fail "the client's data table did not hear of the treatment"
+mark
 key Right                                        # the next column of the patient row
-last_said | grep -q "サクラ\|桜花子" || fail "the client's data table does not show the new patient"
+said_since_mark | grep -q "サクラ\|桜花子" || fail "the client's data table does not show the new patient"
 step "a. registered on the server, heard on the client"
 
 # ---- b. the client books tomorrow; the server posts it and prints receipts --------
@@ -283,19 +302,158 @@ wait_file "$HOME/宛名葉書.pdf" || fail "the postcard was not printed"
 key Escape                                       # the preview closes
 step "c. postcard printed on the client"
 
+# ---- d. the month's totals on the server, written to CSV ---------------------------
+# What is said of the files names this run's temporary folders, and the
+# backup windows name the tables as they are stored.
+shared="$work/shared"
+mkdir -p "$shared"
+allow_words $(grep -oP '[A-Za-z]+' <<<"$shared") $(grep -o '[A-Za-z]' <<<"$shared") home csv bkp COM \
+    user karte sejyutu yotei tel set etc mlistb hojo log hizuke t
+on server
+key Escape                                       # the data table closes
+key alt+c Return                                 # 集計 > 患者別
+wait_for "患者別一覧表" || fail "the totals did not open"
+for _ in 1 2 3 4; do
+    last_said | grep -q "患者別一覧表 月間" && break
+    key ctrl+F1                                  # the next view: day, week, month
+done
+last_said | grep -q "患者別一覧表 月間" || fail "the totals did not show the month"
+key alt+f                                        # ファイル: CSV書き出し
+key_awaiting "名前を付けて保存" Return
+type_text "集計"                                  # in the documents folder
+key Return
+wait_for "集計.csvに書き出しを完了しました" || fail "the totals were not written to CSV"
+key Return                                       # OK
+key Escape                                       # the totals close
+# Her row and the month's row: her visits this month, the fee of the day.
+month_from=$(date +%Y%m01) month_to=$(date -d "$(date +%Y-%m-01) +1 month -1 day" +%Y%m%d)
+visits=$(count "SELECT count(*) FROM sejyutu_t WHERE timeline BETWEEN $month_from AND $month_to")
+csv=$(iconv -f CP932 -t UTF-8 "$HOME/集計.csv" | tr -d '\r') || fail "the totals' CSV is not in the system's code page"
+want=$(printf '"ID","フリガナ","氏名","来院","施術料","合計"\n"1","サクラ","桜花子","%s","3000","3000"\n"患者別合計","患者別合計","患者別合計","%s","3000","3000"' \
+    "$visits" "$visits")
+[ "$csv" = "$want" ] || fail "the totals' CSV holds: $csv"
+cp "$HOME/集計.csv" "$work/totals.csv"
+step "d. the month's totals written to CSV"
+
+# ---- d. the client's phone book dials her -------------------------------------------
+on client
+key Escape                                       # the data table closes
+key alt+e Up Return                              # データ表 > 電話帳 (the last item)
+wait_for "電話 0件" || fail "the phone book did not open"
+key F2                                           # her entry
+type_text "サクラ"
+key Tab
+type_text "桜花子"
+for _ in $(seq 10); do
+    last_said | grep -q "電話番号の" && break
+    key Tab
+done
+last_said | grep -q "電話番号の" || fail "no phone number field reached by Tab"
+type_ascii "03-5555-1234"
+key F5 Return                                    # 登録しますか, はい
+[ "$(count "SELECT count(*) FROM tel_t WHERE namae1 = '桜花子' AND tel1 = '03-5555-1234'")" = 1 ] \
+    || fail "her phone-book entry was not stored: $(count "SELECT furigana1, namae1, tel1 FROM tel_t")"
+for _ in $(seq 8); do                            # over to her number
+    last_said | grep -q "^ *電話番号 03-5555-1234" && break
+    key Right
+done
+key ctrl+F4                                      # オートダイアル
+wait_for "03-5555-1234の 文字入力" || fail "the dial window did not open with her number"
+key Tab Tab Return                               # オートダイヤル設定
+wait_for "通信ポート" || fail "the dial settings did not open"
+key Down Tab Down Tab Return                     # COM1, トーン, 設定
+key Tab                                          # back to the number
+key Return                                       # ダイヤルしますか
+key_awaiting "受話器を取ってから" Return          # はい
+for _ in $(seq 40); do [ -s "$work/modem-received" ] && break; pause; done
+[ "$(cat "$work/modem-received")" = $'ATDT03-5555-1234\r' ] \
+    || fail "the modem received before the handset:$(od -An -c "$work/modem-received" | tr -s ' ')"
+key Return                                       # the handset is taken: hang up
+for _ in $(seq 40); do grep -q ATH "$work/modem-received" && break; pause; done
+[ "$(cat "$work/modem-received"; echo .)" = $'ATDT03-5555-1234\r\nATH\r\n.' ] \
+    || fail "the modem received:$(od -An -c "$work/modem-received" | tr -s ' ')"
+key Escape Escape                                # the dial window, the phone book
+mark
+key alt+e Return                                 # データ表
+wait_said "患者 1件" || fail "the client's data table did not open again"
+step "d. her number dialled on the client"
+
+# ---- d. a backup, a patient deleted, the backup restored ------------------------------
+on server
+key alt+e Return                                 # データ表: a walk-in patient
+key F2
+type_text "ヤマダ"
+key Tab
+type_text "山田太郎"
+key F5 Return                                    # 登録しますか, はい
+[ "$(count "SELECT count(*) FROM user_t WHERE namae1 = '山田太郎'")" = 1 ] || fail "the second patient was not stored"
+key Escape                                       # the data table closes
+key alt+f Left Left Down Right Down Return       # 使用者 > バージョンアップ用設定と実行 > 共有フォルダを直接入力
+type_ascii "$shared"
+key Return                                       # "…にしました。"
+key Return                                       # OK
+key alt+m Down Down Down Right Return            # 環境設定 > バックアップ・復元 > バックアップ
+wait_for "バックアップ元データ" || fail "the backup window did not open"
+key Tab Tab                                      # the folder, the name
+type_text "本日"
+key Tab                                          # leaving the name: "更新しますか"
+key Return                                       # はい
+key Tab Tab                                      # the comment, 実行
+key Return                                       # "… フォルダにバックアップしますか。"
+key_awaiting "バックアップしました" Return        # はい
+key Return                                       # OK
+key Escape                                       # the window closes
+ls "$shared"/本日*.bkp >/dev/null 2>&1 || fail "no backup file in the shared folder"
+
+key alt+e Return                                 # データ表
+key 7                                            # kana key ヤ: 山田太郎
+key F3                                           # his form
+key alt+f Return                                 # ファイル > 削除
+key Return                                       # "削除しますか": はい
+[ "$(count "SELECT count(*) FROM user_t WHERE namae1 = '山田太郎'")" = 0 ] || fail "the second patient was not deleted"
+key Escape                                       # the data table closes
+
+on client; mark; client_mark=$mark_line; on server
+key alt+m Down Down Down Right Down Down Return  # … > 手動バックアップから復元
+wait_for "バックアップ先から復元する" || fail "the restore window did not open"
+key Up                                           # the backup's row: its information is read
+key Tab Tab Tab Tab Tab                          # 日付, ソフト名, コメント, 保存データ, 実行
+key Return                                       # "データ…から復元しますか"
+key_awaiting "復元が完了しました" Return          # はい
+key Return                                       # OK
+key Escape                                       # the window closes
+[ "$(count "SELECT count(*) FROM user_t WHERE namae1 = '山田太郎'")" = 1 ] || fail "the restore did not bring the patient back"
+mark
+key alt+e Return                                 # データ表: both patients
+wait_said "患者 2件" || fail "the server's data table does not show the restored patient"
+
+# The client is told once, and its data table, opened again, has him back.
+on client
+mark_line=$client_mark
+wait_said "復元処理をしましたので" 10 || fail "the client was not told of the restore"
+key_quiet Return                                 # OK: the main window says "更新", not the row
+[ "$(said_since_mark | grep -c '復元処理をしましたので')" = 1 ] || fail "the client was told of the restore more than once"
+key Escape                                       # the data table closes
+mark
+key alt+e Return                                 # データ表
+wait_said "患者 2件" || fail "the client's data table does not show the restored patient"
+key Down
+last_said | grep -q "山田太郎" || fail "the client's data table does not read the restored patient"
+step "d. backed up, deleted, restored on both computers"
+
 # ---- e. faults: the client killed in the middle of registering -------------------
 key F2                                           # a new patient's form
 type_text "ナカ"
 kill -9 "${desk_of[client]}"
 wait "${desk_of[client]}" 2>/dev/null
-[ "$(count "SELECT count(*) FROM user_t")" = 1 ] || fail "the killed registration left a patient behind"
+[ "$(count "SELECT count(*) FROM user_t")" = 2 ] || fail "the killed registration left a patient behind"
 mark
 start_computer client
 on client
 wait_said "メイン画面" || fail "the client computer did not start again after it was killed"
 sleep 1.5
 key alt+e Return                                 # its data table: the one patient
-wait_said "患者 1件" || fail "the client's data table lost or gained a patient"
+wait_said "患者 2件" || fail "the client's data table lost or gained a patient"
 step "e. the client killed while registering, started again"
 
 # ---- e. the database server stops and starts while both computers run -----------
@@ -322,7 +480,9 @@ for c in server client; do
     on $c
     mark_line=${before_stop[$c]}
     [ "$(said_since_mark | grep -c '切断されました')" = 1 ] || fail "the $c computer said the loss more than once"
-    key Return                                   # the message closes
+    # The message closes; the data table, back in front, says its name and
+    # grid but not the row it is on.
+    key_quiet Return
 done
 # Reconnected, a key is answered at once on both computers.
 sleep 2
@@ -346,7 +506,10 @@ done
 pdf_text() { pdftotext -q "$1" - | perl -CSD -MUnicode::Normalize -0777 -pe '$_ = NFKC($_); s/[\s\x{3000}]//g'; }
 [[ $(pdf_text "$HOME/領収書.pdf") == *"桜花子"* ]] || fail "the receipt does not name the patient"
 [[ $(pdf_text "$itemised") == *"桜花子"* ]] || fail "the itemised receipt does not name the patient"
+[[ $(pdf_text "$itemised") == *"3,000"* ]] || fail "the itemised receipt lacks the fee of the day"
 [[ $(pdf_text "$HOME/宛名葉書.pdf") == *"1540015"* ]] || fail "the postcard lacks her postcode"
 
-strict_report
+# Both computers' traces are held to the strict walk.
+on server; strict_report
+on client; strict_report
 echo "e2e: the practice day passed in $(( $(date +%s) - started )) s"

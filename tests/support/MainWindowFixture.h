@@ -39,6 +39,8 @@ public:
         texts << text;
         captions << caption;
         timer1Running << (window && window->timer1().isActive());
+        if (whileShown)
+            whileShown();
     }
     DialogAnswer question(const QString &text, const QString &, bool) override
     {
@@ -48,6 +50,7 @@ public:
         return DialogAnswer::Yes;
     }
     TAMinmenuF *window = nullptr;
+    std::function<void()> whileShown;  // what others do while the box waits
     QStringList texts;
     QStringList captions;
     QList<bool> timer1Running;

@@ -123,6 +123,9 @@ problems=()
 allowed_words=()
 strict_walk() { strict=1; }
 allow_words() { allowed_words+=("$@"); }
+# A value the program says by its reading (a name in Latin letters).
+declare -A spoken_readings=()
+say_as() { spoken_readings[$1]=$2; }
 speaks() { local all n=0 l; mapfile -t all <"$log"; for l in "${all[@]}"; do [[ $l == *" speak "* ]] && n=$((n + 1)); done; echo $n; }
 focus_now() { local all; mapfile -t all <"$focus_log"; [ ${#all[@]} -gt 0 ] && echo "${all[-1]}"; }
 spoken_since() { tail -n +"$(($1 + 1))" "$log" | grep ' speak ' | cut -d' ' -f4-; }
@@ -147,6 +150,7 @@ strict_after() {
     fi
     # The value said must be the value held: a control entered, a box changed.
     if [ -n "$value" ] && { [ "$id" != "$before_id" ] || { [ "$kind" = combo ] && [ "$value" != "$before_value" ]; }; }; then
+        value=${spoken_readings[$value]:-$value}
         case $kind in
         edit|combo) [[ $said == *"$value"* ]] || problems+=("value: $k said \"$said\" but $kind holds \"$value\"") ;;
         grid) value=${value%C} # a marked row's number; the mark is said as a word
@@ -194,22 +198,36 @@ strict_report() {
 # late sees the old one and drops the character. A character that was not
 # echoed is still typed again (at most three times).
 # Each display has its own map: a key bound on one is unbound on another.
-declare -A char_keys=()
-spare_keys=()
-spare_display=
+# A display has only a few spare keys, read once (a key bound to a kanji
+# still reads as unbound); when they are all taken, the key of the
+# character bound longest ago is bound again.
+declare -A char_keys=() char_codes=() spare_of=()
+bound_chars=()   # "display character" in the order bound
 char_key=
 bind_char() { # sets char_key to the key symbol of the character
-    local ch=$1 sym
+    local ch=$1 sym code= i spare
     if [ -z "${char_keys[$DISPLAY $ch]:-}" ]; then
-        if [ "$spare_display" != "$DISPLAY" ] || [ ${#spare_keys[@]} -eq 0 ]; then
-            mapfile -t spare_keys < <(xmodmap -pke | awk 'NF == 3 && $1 == "keycode" && $2 >= 128 { print $2 }' | sort -rn)
-            spare_display=$DISPLAY
+        [ -n "${spare_of[$DISPLAY]+read}" ] \
+            || spare_of[$DISPLAY]=$(xmodmap -pke | awk 'NF == 3 && $1 == "keycode" && $2 >= 128 { print $2 }' | sort -rn | tr '\n' ' ')
+        read -r -a spare <<<"${spare_of[$DISPLAY]}"
+        if [ ${#spare[@]} -gt 0 ]; then
+            code=${spare[0]}
+            spare_of[$DISPLAY]="${spare[*]:1}"
+        else
+            for i in "${!bound_chars[@]}"; do
+                [[ ${bound_chars[i]} == "$DISPLAY "* ]] || continue
+                code=${char_codes[${bound_chars[i]}]}
+                unset "char_keys[${bound_chars[i]}]" "char_codes[${bound_chars[i]}]" "bound_chars[i]"
+                bound_chars=("${bound_chars[@]}")
+                break
+            done
+            [ -n "$code" ] || { echo "walkthrough: no spare key for $ch"; exit 1; }
         fi
-        [ ${#spare_keys[@]} -gt 0 ] || { echo "walkthrough: no spare key for $ch"; exit 1; }
         sym=$(printf 'U%04X' "'$ch")
-        xmodmap -e "keycode ${spare_keys[0]} = $sym $sym"
-        spare_keys=("${spare_keys[@]:1}")
+        xmodmap -e "keycode $code = $sym $sym"
         char_keys[$DISPLAY $ch]=$sym
+        char_codes[$DISPLAY $ch]=$code
+        bound_chars+=("$DISPLAY $ch")
     fi
     char_key=${char_keys[$DISPLAY $ch]}
 }

@@ -407,6 +407,35 @@ private Q_SLOTS:
         w->timer2().stop();
     }
 
+    // Backup and restore are the local and the server computer's, never a
+    // client's; the server computer keeps its data in the database server,
+    // so it has no data folder to find.
+    void backupMenuByMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("withDataFolder");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("local") << 0 << true << true;
+        QTest::newRow("server without a data folder") << 1 << false << true;
+        QTest::newRow("client") << 2 << true << false;
+    }
+
+    void backupMenuByMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, withDataFolder);
+        QFETCH(bool, enabled);
+        QUENLAR_OPEN_PRACTICE(p, QStringLiteral("sqlite"), mode);
+        p.addOwnRow();
+        if (!withDataFolder)
+            DBSeti.dataFolder = p.root.path() + QStringLiteral("/severdata/data");
+        auto w = makeWindow();
+        w->FormActivate();
+        w->timer1().stop();
+        w->timer2().stop();
+        QCOMPARE(w->action(QStringLiteral("menteg"))->isEnabled(), enabled);
+    }
+
     // Menu items that open windows, triggered as the operator clicks them (the
     // activation after the window rebuilds the very menu the item is in).
     void menuWindows_data()

@@ -279,9 +279,15 @@ private Q_SLOTS:
         QVERIFY(m_dialogs->texts.isEmpty());
 
         // A restore elsewhere: the message, the mailbox cleared, "更新" spoken.
+        // The mailbox is empty while the box waits, so an open list window
+        // polling meanwhile does not show the same box again.
         p.setOwn(QStringLiteral("s1"), QStringLiteral("復元処理"));
+        QStringList mailboxWhileShown;
+        m_dialogs->whileShown = [&] { mailboxWhileShown << p.own(QStringLiteral("s1")); };
         w->Timer1Timer();
         QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
+        m_dialogs->whileShown = {};
+        QCOMPARE(mailboxWhileShown, QStringList{QString()});
         QCOMPARE(m_dialogs->texts, QStringList{QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。")});
         QCOMPARE(m_dialogs->captions, QStringList{QStringLiteral("確認")});
         QCOMPARE(p.own(QStringLiteral("s1")), QString());

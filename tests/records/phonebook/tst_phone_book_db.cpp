@@ -27,6 +27,7 @@
 #include "records/phonebook/PhoneBookQueries.h"
 #include "records/phonebook/PhoneBookWindow.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -457,6 +458,29 @@ private Q_SLOTS:
         w->AutoDialCon();
         QCOMPARE(dialogs->shown.size(), before + 2);
         QCOMPARE(dialogs->shown.last().text, QStringLiteral("ポートCOM1に 書き込めませんでした"));
+    }
+
+    // Tab goes round the settings window and every stop says itself.
+    void dialSettingsSayEveryStop()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
+        prepare(m);
+        kihon.dialPort = QStringLiteral("COM2");
+        kihon.dialType = 1;
+        TTelComSetF w;
+        QVERIFY(showActive(&w));
+        w.portList()->setFocus();
+        QTRY_VERIFY(w.portList()->hasFocus());
+        m_fixture->said();
+        const QStringList expected{QStringLiteral("ダイヤル方式 トーン"), QStringLiteral("設定の　確認"),
+                                   QStringLiteral("通信ポート COM2")};
+        for (const QString &words : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            const QStringList said = m_fixture->said();
+            QCOMPARE(said.isEmpty() ? QString() : said.last(), words);
+        }
+        QCOMPARE(QApplication::focusWidget(), w.portList());
+        QVERIFY(w.storeButton());
     }
 
     void keyTable_data()
