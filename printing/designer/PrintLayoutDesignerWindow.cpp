@@ -354,8 +354,9 @@ bool TInsatSet1F::eventFilter(QObject *watched, QEvent *event)
                 if (!m_sayWhenBack.isEmpty()) {
                     m_spokeSinceAway = true;
                     VoiceQueue::current().Voice(std::exchange(m_sayWhenBack, QString()));
-                } else if (!m_spokeSinceAway && control && control->hasFocus())
+                } else if (!m_spokeSinceAway && control && control->hasFocus()) {
                     controlEntered(control);
+                }
             });
         } else {
             controlEntered(control);
