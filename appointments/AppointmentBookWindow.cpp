@@ -835,7 +835,9 @@ void TYoteiF::noticeRead(const QString &mailbox)
     }
     case appointmentbook::PollAction::Restore:
         m_poll.holdWhile([this] {
-            dialogs().message(QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"), words::Confirm);
+            tellRestoreOnce([this] {
+                dialogs().message(QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"), words::Confirm);
+            });
         });
         // The data were replaced: appointments shown may be gone.
         DataHyoji(currentYoteiid());

@@ -55,6 +55,21 @@ QString deletedPhoneNotice()
     return QStringLiteral("削除電話");
 }
 
+bool tellRestoreOnce(const std::function<void()> &tell)
+{
+    // The windows poll on the one GUI thread: a second reader's outcome
+    // arrives while the first one's message waits.
+    static bool telling = false;
+    if (telling)
+        return false;
+    telling = true;
+    struct Done {
+        ~Done() { telling = false; }
+    } done;
+    tell();
+    return true;
+}
+
 ChangeNoticeService::ChangeNoticeService(DbSession &session, const QString &computerSettingName, int mode)
     : m_session(session)
     , m_name(computerSettingName)

@@ -33,6 +33,13 @@ QString deletedNotice(int gindex, int kkid, int karteid, int id);
 QString deletedAppointmentNotice(int timeline);
 QString deletedPhoneNotice();
 
+// A restore on another computer reaches every polling window of this one,
+// and a window may read the notice before the first to see it has taken it
+// out of the mailbox: the operator is told once, by the first, while the
+// others only reload. Runs tell unless a telling is under way; false when
+// it was skipped.
+bool tellRestoreOnce(const std::function<void()> &tell);
+
 class ChangeNoticeService
 {
 public:

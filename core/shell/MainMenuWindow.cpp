@@ -1,5 +1,6 @@
 #include "core/shell/MainMenuWindow.h"
 
+#include "core/data/ChangeNotices.h"
 #include "core/data/FormRequests.h"
 #include "core/helpers/SpokenWords.h"
 
@@ -984,7 +985,10 @@ void TAMinmenuF::pollMailbox(const QString &s1)
         // Out of the mailbox before the box waits: an open list window polls
         // meanwhile and would show the same box a second time.
         rows.clearOwnMailboxIf(s1);
-        dialogs().message(QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"), kCaption);
+        if (!tellRestoreOnce([this] {
+                dialogs().message(QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"), kCaption);
+            }))
+            return;
         AD4->Voice(QStringLiteral("更新"));
         return;
     }

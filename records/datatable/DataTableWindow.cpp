@@ -454,7 +454,9 @@ void TMainF::noticeRead(const QString &notice)
         DataHyoji(d.selectId, d.patientId, d.complaintId, 3);
         break;
     case PollAction::RestoreNotice:
-        m_poll.holdWhile([] { AppContext::instance().dialogs().message(kRestoreMessage, QStringLiteral("確認")); });
+        m_poll.holdWhile([] {
+            tellRestoreOnce([] { AppContext::instance().dialogs().message(kRestoreMessage, QStringLiteral("確認")); });
+        });
         // The data were replaced: rows shown may be gone.
         reloadLists();
         break;

@@ -5,6 +5,7 @@
 #include "support/SilentServers.h"
 #include "setup/SeedTexts.h"
 
+#include "core/data/ChangeNotices.h"
 #include "core/helpers/Dates.h"
 #include "core/speech/VoiceQueue.h"
 
@@ -282,12 +283,21 @@ private Q_SLOTS:
         // The mailbox is empty while the box waits, so an open list window
         // polling meanwhile does not show the same box again.
         p.setOwn(QStringLiteral("s1"), QStringLiteral("復元処理"));
+        // A list window that read the notice before it left the mailbox is
+        // not told again while the box waits.
         QStringList mailboxWhileShown;
-        m_dialogs->whileShown = [&] { mailboxWhileShown << p.own(QStringLiteral("s1")); };
+        bool toldTwice = true;
+        m_dialogs->whileShown = [&] {
+            mailboxWhileShown << p.own(QStringLiteral("s1"));
+            toldTwice = tellRestoreOnce([] {});
+        };
         w->Timer1Timer();
         QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
         m_dialogs->whileShown = {};
         QCOMPARE(mailboxWhileShown, QStringList{QString()});
+        QVERIFY(!toldTwice);
+        // The next restore is told again.
+        QVERIFY(tellRestoreOnce([] {}));
         QCOMPARE(m_dialogs->texts, QStringList{QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。")});
         QCOMPARE(m_dialogs->captions, QStringList{QStringLiteral("確認")});
         QCOMPARE(p.own(QStringLiteral("s1")), QString());
