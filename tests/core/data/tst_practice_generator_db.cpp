@@ -86,6 +86,12 @@ private Q_SLOTS:
             {QStringLiteral("tel_t"), QStringLiteral("ORDER BY telid")},
             {QStringLiteral("log_t"), QStringLiteral("ORDER BY hizuke, gikoku, id, s2, s3")},
             {QStringLiteral("set_t"), QStringLiteral("WHERE key = '差出設定' ORDER BY idno")}};
+        // A database the generator made is written as a scratch file; the
+        // desktop's settings are back when it is filled.
+        if (engine == u"sqlite") {
+            QCOMPARE(db.session().scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+            QCOMPARE(db.session().scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
+        }
         QStringList digests;
         for (const auto &[table, tail] : tables)
             digests << table + u'=' + QString::fromLatin1(tableDigest(db.session(), table, tail));
