@@ -260,10 +260,15 @@ void backupAndRestore(DbSession &s, int runs)
         for (const QString &sql : schema::createWorkTableAsStatements(
                  work, QStringLiteral("SELECT kkid, furigana1, namae1 FROM user_t")))
             s.exec(sql);
-        const auto [extraTime, extraFloor] = timedInTurn(runs, [&] { backup::restoreBackup(s, bkp, product); }, pageCopy,
-                                                     settle);
+        // Past the first scale the floor is the same page copy just timed
+        // above: taken again it costs a 10x run half a minute.
+        const bool floorAgain = g_firstScale;
+        const auto [extraTime, extraFloor] =
+            floorAgain ? timedInTurn(runs, [&] { backup::restoreBackup(s, bkp, product); }, pageCopy, settle)
+                       : std::pair{timed(runs, [&] { backup::restoreBackup(s, bkp, product); }, settle), pageFloor};
         s.exec(QStringLiteral("DROP TABLE IF EXISTS ") + work);
-        row(QStringLiteral("restore over one extra table"), extraTime, QStringLiteral("sqlite3 .restore"), extraFloor);
+        row(QStringLiteral("restore over one extra table"), extraTime,
+            floorAgain ? QStringLiteral("sqlite3 .restore") : QStringLiteral("sqlite3 .restore (as above)"), extraFloor);
         out() << "    " << goal(extraTime, extraFloor, 2) << Qt::endl;
         remember(s, QStringLiteral("restore over an extra table"), extraTime);
         return;
