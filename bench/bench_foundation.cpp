@@ -97,6 +97,14 @@ QList<ScaledFigure> g_scaled;
 double g_scale = 1;
 bool g_firstScale = true;
 
+// Where a run's minutes go: each section's wall time, printed as it ends.
+QElapsedTimer g_sectionClock;
+void sectionDone(const QString &what)
+{
+    out() << QStringLiteral("    [%1: %2 s]").arg(what).arg(g_sectionClock.nsecsElapsed() / 1e9, 0, 'f', 1) << Qt::endl;
+    g_sectionClock.restart();
+}
+
 void remember(const DbSession &s, const QString &what, double value)
 {
     g_scaled << ScaledFigure{g_scale, s.isPostgres() ? QStringLiteral("postgres") : QStringLiteral("sqlite"), what, value};
@@ -252,10 +260,15 @@ void backupAndRestore(DbSession &s, int runs)
         for (const QString &sql : schema::createWorkTableAsStatements(
                  work, QStringLiteral("SELECT kkid, furigana1, namae1 FROM user_t")))
             s.exec(sql);
-        const auto [extraTime, extraFloor] = timedInTurn(runs, [&] { backup::restoreBackup(s, bkp, product); }, pageCopy,
-                                                     settle);
+        // Past the first scale the floor is the same page copy just timed
+        // above: taken again it costs a 10x run half a minute.
+        const bool floorAgain = g_firstScale;
+        const auto [extraTime, extraFloor] =
+            floorAgain ? timedInTurn(runs, [&] { backup::restoreBackup(s, bkp, product); }, pageCopy, settle)
+                       : std::pair{timed(runs, [&] { backup::restoreBackup(s, bkp, product); }, settle), pageFloor};
         s.exec(QStringLiteral("DROP TABLE IF EXISTS ") + work);
-        row(QStringLiteral("restore over one extra table"), extraTime, QStringLiteral("sqlite3 .restore"), extraFloor);
+        row(QStringLiteral("restore over one extra table"), extraTime,
+            floorAgain ? QStringLiteral("sqlite3 .restore") : QStringLiteral("sqlite3 .restore (as above)"), extraFloor);
         out() << "    " << goal(extraTime, extraFloor, 2) << Qt::endl;
         remember(s, QStringLiteral("restore over an extra table"), extraTime);
         return;
@@ -394,6 +407,7 @@ void measure(int runs)
         const double activation = timed(runs, [&] { window.FormActivate(); });
         const double ping = timed(runs, [&] { s.scalar(QStringLiteral("SELECT 1")); });
         row(QStringLiteral("back to the main window"), ms(activation), QStringLiteral("SELECT 1 ") + ms(ping));
+        sectionDone(QStringLiteral("start and activation"));
 
         // A 20-column insert through the checked insert, and the same
         // statement bound by hand (the engine's floor), each its own
@@ -441,6 +455,7 @@ void measure(int runs)
             row(QStringLiteral("  the same, synchronous=NORMAL (not durable)"), lazyInsert,
                 QStringLiteral("plain insert, synchronous=NORMAL"), lazyPlain);
         }
+        sectionDone(QStringLiteral("inserts"));
         // A registration of a patient through the record input form's
         // writer (the key from RETURNING, the change notice), each its own
         // durable commit, beside the plain insert with the same setting.
@@ -466,6 +481,7 @@ void measure(int runs)
                   << Qt::endl;
         }
         s.exec(QStringLiteral("DELETE FROM user_t WHERE furigana1 = ?"), {QStringLiteral("ベンチ")});
+        sectionDone(QStringLiteral("registration"));
 
         // Field definitions: the load of every activation, and one query.
         const double definitions = timed(runs * 5, [] { LoadOwnDefinitions(); });
@@ -473,6 +489,7 @@ void measure(int runs)
             SettingsRows(s).textOf(settingkey::Definition, kComputer, QStringLiteral("memo1"));
         });
         row(QStringLiteral("field definitions load"), ms(definitions), QStringLiteral("one query ") + ms(oneQuery));
+        sectionDone(QStringLiteral("field definitions"));
 
         // Both lists page by their order's key: the last row is read from the end.
         const auto sqlRows = [&s](const QString &sql, const QString &orderBy) {
@@ -496,22 +513,33 @@ void measure(int runs)
         // hits' keys read on open, their cells by key as the grid shows them.
         {
             const QString work = QStringLiteral("tyusyutu_bench");
-            ExtractionRun(s, work).run(QStringLiteral("sejyutuid"), {QStringLiteral("timeline >= ?"), {0}}, {},
-                                       QStringLiteral("sejyutu_t"), {}, true);
-            const QStringList fields{QStringLiteral("timeline"), QStringLiteral("gikoku1"), QStringLiteral("num1"),
-                                     QStringLiteral("num2"), QStringLiteral("tanto"), QStringLiteral("memo1"),
-                                     QStringLiteral("koumoku1")};
-            listGrid(QStringLiteral("extraction result list, 10 columns"),
-                     [&s, work, fields] { return ExtractionList(s, work).hitsWithPatient(3, fields).source; }, 10);
+            // A refused statement (a window's time limit) is this figure's
+            // result; the run goes on to the others.
+            try {
+                ExtractionRun(s, work).run(QStringLiteral("sejyutuid"), {QStringLiteral("timeline >= ?"), {0}}, {},
+                                           QStringLiteral("sejyutu_t"), {}, true);
+                const QStringList fields{QStringLiteral("timeline"), QStringLiteral("gikoku1"), QStringLiteral("num1"),
+                                         QStringLiteral("num2"), QStringLiteral("tanto"), QStringLiteral("memo1"),
+                                         QStringLiteral("koumoku1")};
+                listGrid(QStringLiteral("extraction result list, 10 columns"),
+                         [&s, work, fields] { return ExtractionList(s, work).hitsWithPatient(3, fields).source; }, 10);
+            } catch (const DatabaseError &e) {
+                row(QStringLiteral("extraction result list, 10 columns"), QStringLiteral("FAILED"),
+                    QStringLiteral("– (") + e.message().simplified() + u')');
+            }
             s.exec(QStringLiteral("DROP TABLE IF EXISTS ") + work);
         }
+        sectionDone(QStringLiteral("list grids"));
 
         // Past the first scale a copy of the practice takes minutes: one run
         // of each, and the windows' costs (the same copies and their
         // windows) only at the first.
         backupAndRestore(s, g_firstScale ? qMin(runs, 3) : 1);
-        if (g_firstScale)
+        sectionDone(QStringLiteral("backup and restore"));
+        if (g_firstScale) {
             windowCosts(s, qMin(runs, 3));
+            sectionDone(QStringLiteral("backup and restore windows"));
+        }
 
         window.timer1().stop();
         window.timer2().stop();
@@ -564,14 +592,33 @@ int main(int argc, char **argv)
     QList<double> scales;
     for (const QString &scale : parser.value(QStringLiteral("scale")).split(u','))
         scales << qMax(0.001, scale.toDouble());
+    QElapsedTimer whole;
+    whole.start();
     for (const double scale : std::as_const(scales)) {
+        g_sectionClock.start();
         g_firstScale = scale == scales.constFirst();
         g_scale = scale;
         if (scales.size() > 1)
             out() << "scale " << scale << Qt::endl;
-        runOnEngines(parser, QStringLiteral("bench_foundation"), [runs] { measure(runs); }, PracticeSize().scaled(scale));
+        out() << "  runs: " << runs << " of each figure (" << runs * 5 << " of each insert); backup and restore "
+              << (g_firstScale ? qMin(runs, 3) : 1)
+              << (g_firstScale ? QStringLiteral(" each, and their windows as often")
+                               : QStringLiteral(" each; their windows at the first scale only"))
+              << Qt::endl;
+        runOnEngines(parser, QStringLiteral("bench_foundation"), [runs] {
+            out() << QStringLiteral("    [installation and generation: %1 s]").arg(g_sectionClock.nsecsElapsed() / 1e9, 0, 'f', 1)
+                  << Qt::endl;
+            g_sectionClock.restart();
+            try {
+                measure(runs);
+            } catch (const DatabaseError &e) {
+                out() << "  failed: " << e.message().simplified() << Qt::endl;
+                AD4 = nullptr;
+            }
+        }, PracticeSize().scaled(scale));
     }
     if (scales.size() > 1)
         printScaleComparison();
+    out() << QStringLiteral("whole run: %1 s").arg(whole.nsecsElapsed() / 1e9, 0, 'f', 1) << Qt::endl;
     return 0;
 }

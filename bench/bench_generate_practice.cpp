@@ -48,6 +48,8 @@ qint64 sqliteFloor(DbSession &generated, const QString &scratchPath)
 {
     DbParams params;
     params.sqlitePath = scratchPath;
+    // Written as the generator writes a database it makes: no journal, no flush per commit.
+    params.scratchFile = true;
     DbSession scratch;
     QString error;
     if (!scratch.open(params, &error))
@@ -230,6 +232,8 @@ int main(int argc, char **argv)
                        session.isPostgres() ? QStringLiteral("COPY + ANALYZE")
                                             : QStringLiteral("INSERT loop + ANALYZE"),
                        double(floor));
+            out << "    " << (floor > 0 && stats.milliseconds <= 2 * floor ? "meets" : "MISSES")
+                << " the goal (within 2x of the bulk load)" << Qt::endl;
         }
     } catch (const DatabaseError &e) {
         out << "failed: " << e.message() << Qt::endl;

@@ -10,7 +10,9 @@
 #include <QMap>
 
 #include <algorithm>
+#include <optional>
 #include <random>
+#include <vector>
 
 namespace quenlar {
 
@@ -92,6 +94,21 @@ public:
         for (int i = 0; i < count; ++i)
             text += QChar(u'0' + below(10));
         return text;
+    }
+    // The same draws as phone() and digits(), written as UTF-8 into text.
+    void phoneInto(QByteArray &text, const char *prefix)
+    {
+        text.clear();
+        text.append(prefix);
+        text += '-';
+        appendDigits(text, 4);
+        text += '-';
+        appendDigits(text, 4);
+    }
+    void appendDigits(QByteArray &text, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            text += char('0' + below(10));
     }
 
 private:
@@ -180,38 +197,103 @@ QList<FreeKind> freeKinds(const QStringList &columns)
     return kinds;
 }
 
-template <size_t N>
-QStringList textsOf(const char *const (&texts)[N])
-{
-    QStringList made;
-    for (const char *text : texts)
-        made << u8(text);
-    return made;
-}
-
 // Plausible values for the free fields, by the kinds their names give them.
-QVariantList freeFieldValues(Dice &dice, const QList<FreeKind> &kinds, int ymd)
+// They are drawn before the row's own values (the practice of a seed has
+// always been drawn in that order) and written after them.
+class FreeFields
 {
-    static const QStringList notes = textsOf(kNotes);
-    static const QStringList words = textsOf(kWords);
-    QVariantList values;
-    values.reserve(kinds.size());
-    for (const FreeKind kind : kinds) {
-        switch (kind) {
-        case FreeKind::Mark: values << false; break;
-        case FreeKind::Memo: values << notes.at(3 + dice.below(countOf(kNotes) - 3)); break; // the notes that say something
-        case FreeKind::List: values << QString::number(1 + dice.below(6)); break;
-        case FreeKind::Flag: values << dice.chance(30); break;
-        case FreeKind::Date: values << ymd; break;
-        case FreeKind::Time: values << slotTime(dice); break;
-        case FreeKind::NullableNumber: values << dice.below(100); break;
-        case FreeKind::Amount: values << 100 * dice.below(50); break;
-        case FreeKind::Count: values << 1 + dice.below(5); break;
-        case FreeKind::Word: values << words.at(dice.below(countOf(kWords))); break;
+public:
+    explicit FreeFields(const QList<FreeKind> &kinds) : m_kinds(kinds), m_values(size_t(kinds.size())) {}
+
+    void draw(Dice &dice, int ymd)
+    {
+        static const char *const kListIds[] = {"0", "1", "2", "3", "4", "5", "6"};
+        for (qsizetype i = 0; i < m_kinds.size(); ++i) {
+            Value &v = m_values[size_t(i)];
+            switch (m_kinds.at(i)) {
+            case FreeKind::Mark: v.number = 0; break;
+            case FreeKind::Memo: v.text = kNotes[3 + dice.below(countOf(kNotes) - 3)]; break; // the notes that say something
+            case FreeKind::List: v.text = kListIds[1 + dice.below(6)]; break;
+            case FreeKind::Flag: v.number = dice.chance(30); break;
+            case FreeKind::Date: v.number = ymd; break;
+            case FreeKind::Time: v.number = slotTime(dice); break;
+            case FreeKind::NullableNumber: v.number = dice.below(100); break;
+            case FreeKind::Amount: v.number = 100 * dice.below(50); break;
+            case FreeKind::Count: v.number = 1 + dice.below(5); break;
+            case FreeKind::Word: v.text = kWords[dice.below(countOf(kWords))]; break;
+            }
         }
     }
-    return values;
+
+    void put(BulkInserter &row) const
+    {
+        for (qsizetype i = 0; i < m_kinds.size(); ++i) {
+            const Value &v = m_values[size_t(i)];
+            switch (m_kinds.at(i)) {
+            case FreeKind::Mark:
+            case FreeKind::Flag: row.put(v.number != 0); break;
+            case FreeKind::Memo:
+            case FreeKind::List:
+            case FreeKind::Word: row.putText(v.text); break;
+            default: row.put(v.number);
+            }
+        }
+    }
+
+private:
+    struct Value {
+        int number = 0;
+        const char *text = "";
+    };
+    QList<FreeKind> m_kinds;
+    std::vector<Value> m_values;
+};
+
+QByteArray joined(std::initializer_list<QByteArrayView> parts)
+{
+    QByteArray text;
+    for (const QByteArrayView part : parts)
+        text += part;
+    return text;
 }
+
+// A SQLite database made by the generator is a scratch file until it is
+// filled: written without a journal or a flush per commit (a failed fill
+// leaves nothing worth keeping), its own settings back at the end.
+class ScratchWrites
+{
+public:
+    explicit ScratchWrites(DbSession &s) : m_session(s)
+    {
+        if (s.isPostgres())
+            return;
+        m_journal = s.scalar(QStringLiteral("PRAGMA journal_mode")).toString();
+        m_synchronous = s.scalar(QStringLiteral("PRAGMA synchronous")).toInt();
+        s.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+        s.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    }
+    ~ScratchWrites()
+    {
+        if (m_journal.isEmpty())
+            return;
+        try {
+            m_session.exec(QStringLiteral("PRAGMA synchronous=") + QString::number(m_synchronous));
+            static const QStringList modes = {QStringLiteral("delete"), QStringLiteral("truncate"),
+                                              QStringLiteral("persist"), QStringLiteral("memory"), QStringLiteral("wal")};
+            if (modes.contains(m_journal.toLower()))
+                m_session.exec(QStringLiteral("PRAGMA journal_mode=") + m_journal.toLower());
+        } catch (const DatabaseError &) {
+            // The session's next open sets them again.
+        }
+    }
+    ScratchWrites(const ScratchWrites &) = delete;
+    ScratchWrites &operator=(const ScratchWrites &) = delete;
+
+private:
+    DbSession &m_session;
+    QString m_journal;
+    int m_synchronous = 2;
+};
 
 qint64 largestKey(DbSession &s, const QString &table, const QString &key)
 {
@@ -277,15 +359,17 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
     // Copying a large practice's treatments takes longer than any window's
     // statement may.
     StatementTimeoutScope noLimit(session, 0);
-    if (!hasInitialDatabase(session))
+    std::optional<ScratchWrites> scratch;
+    if (!hasInitialDatabase(session)) {
+        scratch.emplace(session);
         createInitialDatabase(session, m_seedTexts);
+    }
     fillSender(session);
 
     Dice dice(m_size.seed);
     const QDate last = QDate(m_size.lastDay / 10000, m_size.lastDay / 100 % 100, m_size.lastDay % 100);
     const QDate first = last.addYears(-qMax(1, m_size.years)).addDays(1);
     const int span = int(first.daysTo(last)) + 1;
-    const auto ymdOf = [&first](int day) { return toYmd(first.addDays(day)); };
 
     // The practice's own lists: treatment details with amounts, staff.
     QList<Detail> details;
@@ -322,7 +406,14 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
     const auto registeredBy = [&firstVisit](int day) {
         return qMax(1, int(std::upper_bound(firstVisit.begin(), firstVisit.end(), day) - firstVisit.begin()));
     };
-    QStringList patientKana(m_size.patients), patientName(m_size.patients), patientMobile(m_size.patients);
+    // Days as yyyymmdd, worked out once (appointments run a month beyond).
+    std::vector<int> ymdByDay(size_t(span) + 32);
+    for (size_t day = 0; day < ymdByDay.size(); ++day)
+        ymdByDay[day] = toYmd(first.addDays(qint64(day)));
+    const auto ymdOf = [&ymdByDay](int day) { return ymdByDay[size_t(day)]; };
+
+    static constexpr char kWideSpace[] = "　";
+    QList<QByteArray> patientKana(m_size.patients), patientName(m_size.patients), patientMobile(m_size.patients);
     session.runInTransaction([&] {
         const QStringList own = {QStringLiteral("kkid"), QStringLiteral("furigana1"), QStringLiteral("namae0"),
                                  QStringLiteral("namae1"), QStringLiteral("tel1"), QStringLiteral("tel2"),
@@ -332,8 +423,9 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
                                  QStringLiteral("clist1"), QStringLiteral("memo1"), QStringLiteral("torokubi"),
                                  QStringLiteral("kosinbi")};
         const QStringList others = otherColumns(session, QStringLiteral("user_t"), own, QStringLiteral("kkid"));
-        const QList<FreeKind> otherKinds = freeKinds(others);
+        FreeFields free(freeKinds(others));
         BulkInserter users(session, QStringLiteral("user_t"), own + others);
+        QByteArray home, postcode, symptoms, text;
         for (int i = 0; i < m_size.patients; ++i) {
             const Name &family = kFamily[dice.below(countOf(kFamily))];
             const Name &given = kGiven[dice.below(countOf(kGiven))];
@@ -342,26 +434,50 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
             const int birthYear = 1930 + dice.below(86);
             const int birthMonth = 1 + dice.below(12);
             const QDate birth = QDate(birthYear, birthMonth, 1).addDays(dice.below(28));
-            const QString home = dice.chance(60) ? dice.phone(u8(area.phone)) : QString();
-            const QString mobile = dice.phone(QStringLiteral("090"));
-            const QString postcode = u8(area.postcode) + dice.digits(4);
+            home.clear();
+            if (dice.chance(60))
+                dice.phoneInto(home, area.phone);
+            dice.phoneInto(patientMobile[i], "090");
+            postcode.clear();
+            postcode.append(area.postcode);
+            dice.appendDigits(postcode, 4);
             const int insurance = 1 + dice.below(7);
-            QString symptoms = QString::number(1 + dice.below(12));
+            symptoms = QByteArray::number(1 + dice.below(12));
             if (dice.chance(30))
-                symptoms += u',' + QString::number(1 + dice.below(12));
-            patientKana[i] = u8(family.kana) + QStringLiteral("　") + u8(given.kana);
-            patientName[i] = u8(family.kanji) + QStringLiteral("　") + u8(given.kanji);
-            patientMobile[i] = mobile;
-            users.add(QVariantList{kkidBase + i + 1, patientKana[i], u8(family.kanji), patientName[i],
-                       home, mobile, postcode, u8(area.city) + u8(kTowns[dice.below(countOf(kTowns))]),
-                       QStringLiteral("%1-%2-%3").arg(1 + dice.below(9)).arg(1 + dice.below(30)).arg(1 + dice.below(20)),
-                       dice.chance(30) ? QStringLiteral("user%1@example.jp").arg(kkidBase + i + 1) : QString(),
-                       toYmd(birth), u8(kInsurance[dice.below(countOf(kInsurance))]), dice.chance(70),
-                       dice.chance(85) ? 1 : 1 + dice.below(6), insurance,
-                       symptoms,
-                       dice.chance(20) ? QStringLiteral("既往歴：") + u8(kComplaints[dice.below(countOf(kComplaints))]) : QString(),
-                       ymdOf(day), ymdOf(day)}
-                      + freeFieldValues(dice, otherKinds, ymdOf(day)));
+                symptoms += ',' + QByteArray::number(1 + dice.below(12));
+            patientKana[i] = joined({family.kana, kWideSpace, given.kana});
+            patientName[i] = joined({family.kanji, kWideSpace, given.kanji});
+            const qint64 kkid = kkidBase + i + 1;
+            free.draw(dice, ymdOf(day));
+            users.put(kkid);
+            users.putText(patientKana[i]);
+            users.putText(family.kanji);
+            users.putText(patientName[i]);
+            users.putText(home);
+            users.putText(patientMobile[i]);
+            users.putText(postcode);
+            text = joined({area.city, kTowns[dice.below(countOf(kTowns))]});
+            users.putText(text);
+            QByteArray street = QByteArray::number(1 + dice.below(9)) + '-';
+            street += QByteArray::number(1 + dice.below(30)) + '-';
+            street += QByteArray::number(1 + dice.below(20));
+            users.putText(street);
+            const QByteArray email = dice.chance(30) ? "user" + QByteArray::number(kkid) + "@example.jp" : QByteArray();
+            users.putText(email);
+            users.put(toYmd(birth));
+            users.putText(kInsurance[dice.below(countOf(kInsurance))]);
+            users.put(dice.chance(70));
+            users.put(dice.chance(85) ? 1 : 1 + dice.below(6));
+            users.put(insurance);
+            users.putText(symptoms);
+            const QByteArray history = dice.chance(20)
+                                           ? joined({"既往歴：", kComplaints[dice.below(countOf(kComplaints))]})
+                                           : QByteArray();
+            users.putText(history);
+            users.put(ymdOf(day));
+            users.put(ymdOf(day));
+            free.put(users);
+            users.endRow();
         }
         users.flush();
         stats.patients = users.rowsWritten();
@@ -391,14 +507,21 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
                                  QStringLiteral("koumoku1"), QStringLiteral("memo1"), QStringLiteral("torokubi"),
                                  QStringLiteral("kosinbi")};
         const QStringList others = otherColumns(session, QStringLiteral("karte_t"), own, QStringLiteral("karteid"));
-        const QList<FreeKind> otherKinds = freeKinds(others);
+        FreeFields free(freeKinds(others));
         BulkInserter karte(session, QStringLiteral("karte_t"), own + others);
         for (int i = 0; i < complaints.size(); ++i) {
             const Complaint &c = complaints.at(i);
-            karte.add(QVariantList{karteBase + i + 1, c.kkid, ymdOf(c.day), u8(kComplaints[c.symptom]),
-                       u8(kComplaints[c.symptom]) + QStringLiteral("の訴え。") + u8(kNotes[dice.below(countOf(kNotes))]),
-                       ymdOf(c.day), ymdOf(c.day)}
-                      + freeFieldValues(dice, otherKinds, ymdOf(c.day)));
+            free.draw(dice, ymdOf(c.day));
+            karte.put(karteBase + i + 1);
+            karte.put(c.kkid);
+            karte.put(ymdOf(c.day));
+            karte.putText(kComplaints[c.symptom]);
+            const QByteArray memo = joined({kComplaints[c.symptom], "の訴え。", kNotes[dice.below(countOf(kNotes))]});
+            karte.putText(memo);
+            karte.put(ymdOf(c.day));
+            karte.put(ymdOf(c.day));
+            free.put(karte);
+            karte.endRow();
         }
         karte.flush();
         stats.complaints = karte.rowsWritten();
@@ -432,21 +555,40 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
                                  QStringLiteral("syojyo"), QStringLiteral("memo1"), QStringLiteral("torokubi"),
                                  QStringLiteral("kosinbi")};
         const QStringList others = otherColumns(session, QStringLiteral("sejyutu_t"), own, QStringLiteral("sejyutuid"));
-        const QList<FreeKind> otherKinds = freeKinds(others);
+        FreeFields free(freeKinds(others));
         BulkInserter rows(session, QStringLiteral("sejyutu_t"), own + others);
         int receipt = ryosyuBase;
+        QList<QByteArray> symptomIds;
+        for (int n = 1; n <= countOf(kComplaints); ++n)
+            symptomIds << QByteArray::number(n);
         for (int i = 0; i < treatments.size(); ++i) {
             const Treatment &t = treatments.at(i);
             const Complaint &c = complaints.at(t.complaint);
             const Detail &d = details.at(dice.below(int(details.size())));
             const bool claimed = dice.chance(10);
             const int extra = dice.chance(15) ? 500 * (1 + dice.below(4)) : 0;
-            rows.add(QVariantList{sejyutuBase + i + 1, c.kkid, karteBase + t.complaint + 1, ymdOf(t.day), t.time,
-                      addMinutes(t.time, dice.chance(70) ? 30 : 60), QString::number(c.symptom + 1), d.amount, extra,
-                      0, d.item, d.detail, staff.at(dice.below(int(staff.size()))),
-                      dice.chance(25) ? ++receipt : 0, claimed, claimed ? u8(kComplaints[c.symptom]) : QString(),
-                      u8(kNotes[dice.below(countOf(kNotes))]), ymdOf(t.day), ymdOf(t.day)}
-                     + freeFieldValues(dice, otherKinds, ymdOf(t.day)));
+            free.draw(dice, ymdOf(t.day));
+            rows.put(sejyutuBase + i + 1);
+            rows.put(c.kkid);
+            rows.put(karteBase + t.complaint + 1);
+            rows.put(ymdOf(t.day));
+            rows.put(t.time);
+            rows.put(addMinutes(t.time, dice.chance(70) ? 30 : 60));
+            rows.putText(symptomIds.at(c.symptom));
+            rows.put(d.amount);
+            rows.put(extra);
+            rows.put(0);
+            rows.put(d.item);
+            rows.put(d.detail);
+            rows.put(staff.at(dice.below(int(staff.size()))));
+            rows.put(dice.chance(25) ? ++receipt : 0);
+            rows.put(claimed);
+            rows.putText(claimed ? kComplaints[c.symptom] : "");
+            rows.putText(kNotes[dice.below(countOf(kNotes))]);
+            rows.put(ymdOf(t.day));
+            rows.put(ymdOf(t.day));
+            free.put(rows);
+            rows.endRow();
         }
         rows.flush();
         stats.treatments = rows.rowsWritten();
@@ -460,10 +602,10 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
                                  QStringLiteral("namae1"), QStringLiteral("tel1"), QStringLiteral("tanto"),
                                  QStringLiteral("clist2"), QStringLiteral("memo1"), QStringLiteral("torokubi")};
         const QStringList others = otherColumns(session, QStringLiteral("yotei_t"), own, QStringLiteral("yoteiid"));
-        const QList<FreeKind> otherKinds = freeKinds(others);
+        FreeFields free(freeKinds(others));
         BulkInserter rows(session, QStringLiteral("yotei_t"), own + others);
         const int window = span + 31;
-        const QDate start = first;
+        QByteArray name, phone;
         QList<Treatment> slots;
         for (int i = 0; i < m_size.appointments; ++i)
             slots << Treatment{dice.below(window), slotTime(dice), 0};
@@ -472,21 +614,40 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
         });
         for (int i = 0; i < slots.size(); ++i) {
             const Treatment &slot = slots.at(i);
-            const int date = toYmd(start.addDays(slot.day));
+            const int date = ymdOf(slot.day);
+            rows.put(yoteiBase + i + 1);
             if (dice.chance(90)) {
                 const int patient = dice.below(registeredBy(slot.day));
-                rows.add(QVariantList{yoteiBase + i + 1, kkidBase + patient + 1, date, slot.time,
-                                      addMinutes(slot.time, 30), patientKana.at(patient), patientName.at(patient),
-                                      patientMobile.at(patient), staff.at(dice.below(int(staff.size()))),
-                                      QStringLiteral("2"), u8(kNotes[dice.below(countOf(kNotes))]), date}
-                         + freeFieldValues(dice, otherKinds, date));
+                free.draw(dice, date);
+                rows.put(kkidBase + patient + 1);
+                rows.put(date);
+                rows.put(slot.time);
+                rows.put(addMinutes(slot.time, 30));
+                rows.putText(patientKana.at(patient));
+                rows.putText(patientName.at(patient));
+                rows.putText(patientMobile.at(patient));
+                rows.put(staff.at(dice.below(int(staff.size()))));
+                rows.putText("2");
+                rows.putText(kNotes[dice.below(countOf(kNotes))]);
             } else {
                 const Name &family = kFamily[dice.below(countOf(kFamily))];
-                rows.add(QVariantList{yoteiBase + i + 1, 0, date, slot.time, addMinutes(slot.time, 60), u8(family.kana),
-                          u8(family.kanji) + QStringLiteral("様"), dice.phone(QStringLiteral("090")),
-                          staff.at(dice.below(int(staff.size()))), QStringLiteral("1"), QStringLiteral("電話予約"), date}
-                         + freeFieldValues(dice, otherKinds, date));
+                free.draw(dice, date);
+                rows.put(0);
+                rows.put(date);
+                rows.put(slot.time);
+                rows.put(addMinutes(slot.time, 60));
+                rows.putText(family.kana);
+                name = joined({family.kanji, "様"});
+                rows.putText(name);
+                dice.phoneInto(phone, "090");
+                rows.putText(phone);
+                rows.put(staff.at(dice.below(int(staff.size()))));
+                rows.putText("1");
+                rows.putText("電話予約");
             }
+            rows.put(date);
+            free.put(rows);
+            rows.endRow();
         }
         rows.flush();
         stats.appointments = rows.rowsWritten();
@@ -500,22 +661,39 @@ PracticeStats PracticeGenerator::fill(DbSession &session)
                                  QStringLiteral("jyusyo1"), QStringLiteral("jyusyo2"), QStringLiteral("email1"),
                                  QStringLiteral("memo1")};
         const QStringList others = otherColumns(session, QStringLiteral("tel_t"), own, QStringLiteral("telid"));
-        const QList<FreeKind> otherKinds = freeKinds(others);
+        FreeFields free(freeKinds(others));
         BulkInserter rows(session, QStringLiteral("tel_t"), own + others);
         const int today = m_size.lastDay;
         for (int i = 0; i < m_size.phoneEntries; ++i) {
             const Name &family = kFamily[dice.below(countOf(kFamily))];
             const int kind = dice.below(countOf(kBusinesses));
             const Area &area = kAreas[dice.below(countOf(kAreas))];
-            const QString tel1 = dice.phone(u8(area.phone));
-            const QString tel2 = dice.chance(40) ? dice.phone(u8(area.phone)) : QString();
-            const QString postcode = u8(area.postcode) + dice.digits(4);
-            rows.add(QVariantList{telBase + i + 1, u8(family.kana) + u8(kBusinessKana[kind]), u8(family.kanji) + u8(kBusinesses[kind]),
-                      tel1, tel2, postcode, u8(area.city) + u8(kTowns[dice.below(countOf(kTowns))]),
-                      QStringLiteral("%1-%2").arg(1 + dice.below(9)).arg(1 + dice.below(30)),
-                      dice.chance(50) ? QStringLiteral("info%1@example.co.jp").arg(telBase + i + 1) : QString(),
-                      u8(kWords[dice.below(countOf(kWords))])}
-                     + freeFieldValues(dice, otherKinds, today));
+            QByteArray tel1, tel2;
+            dice.phoneInto(tel1, area.phone);
+            if (dice.chance(40))
+                dice.phoneInto(tel2, area.phone);
+            QByteArray postcode(area.postcode);
+            dice.appendDigits(postcode, 4);
+            const qint64 telid = telBase + i + 1;
+            free.draw(dice, today);
+            rows.put(telid);
+            const QByteArray kana = joined({family.kana, kBusinessKana[kind]});
+            const QByteArray name = joined({family.kanji, kBusinesses[kind]});
+            rows.putText(kana);
+            rows.putText(name);
+            rows.putText(tel1);
+            rows.putText(tel2);
+            rows.putText(postcode);
+            const QByteArray address = joined({area.city, kTowns[dice.below(countOf(kTowns))]});
+            rows.putText(address);
+            QByteArray street = QByteArray::number(1 + dice.below(9)) + '-';
+            street += QByteArray::number(1 + dice.below(30));
+            rows.putText(street);
+            const QByteArray email = dice.chance(50) ? "info" + QByteArray::number(telid) + "@example.co.jp" : QByteArray();
+            rows.putText(email);
+            rows.putText(kWords[dice.below(countOf(kWords))]);
+            free.put(rows);
+            rows.endRow();
         }
         rows.flush();
         stats.phoneEntries = rows.rowsWritten();

@@ -48,7 +48,8 @@ public:
 
     // Creates the initial database when the session's database has none,
     // then adds the practice's rows (keys after any rows already there).
-    // Throws DatabaseError.
+    // A SQLite database it makes is written without a journal until it is
+    // filled. Throws DatabaseError.
     PracticeStats fill(DbSession &session);
 
 private:

@@ -893,6 +893,122 @@ void BulkInserter::addCopyLine(const QVariantList &row)
     ++m_pendingRows;
 }
 
+int BulkInserter::nextPlace()
+{
+    if (m_place >= m_columns.size()) {
+        abandonRow();
+        throw DatabaseError(QStringLiteral("値の数が列の数と合いません: ") + m_table);
+    }
+    if (m_place == 0)
+        m_rowStart = m_copy.size();
+    else if (!m_statement)
+        m_copy.append('\t');
+    return ++m_place;
+}
+
+// A row refused half-built leaves nothing behind.
+void BulkInserter::abandonRow()
+{
+    m_place = 0;
+    if (m_statement)
+        sqlite3_clear_bindings(m_statement);
+    else
+        m_copy.truncate(m_rowStart);
+}
+
+void BulkInserter::putInteger(qint64 value)
+{
+    const int place = nextPlace();
+    if (m_statement) {
+        const int rc = sqlite3_bind_int64(m_statement, place, value);
+        if (rc != SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)));
+        return;
+    }
+    char digits[24];
+    char *end = digits + sizeof digits;
+    char *at = end;
+    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        *--at = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--at = '-';
+    m_copy.append(at, end - at);
+}
+
+void BulkInserter::put(bool value)
+{
+    if (m_statement) {
+        putInteger(value ? 1 : 0);
+        return;
+    }
+    nextPlace();
+    m_copy.append(value ? 't' : 'f');
+}
+
+void BulkInserter::put(int value)
+{
+    putInteger(value);
+}
+
+void BulkInserter::put(qint64 value)
+{
+    putInteger(value);
+}
+
+void BulkInserter::putText(QByteArrayView utf8)
+{
+    const int place = nextPlace();
+    if (m_statement) {
+        // An empty text is '' (never NULL): the pointer must not be null.
+        const int rc = sqlite3_bind_text(m_statement, place, utf8.isEmpty() ? "" : utf8.data(), int(utf8.size()),
+                                         SQLITE_STATIC);
+        if (rc != SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)));
+        return;
+    }
+    AppendCopyText(m_copy, utf8.data(), utf8.size());
+}
+
+void BulkInserter::putString(const QString &text)
+{
+    if (!m_statement) {
+        const QByteArray bytes = text.toUtf8();
+        putText(QByteArrayView(bytes));
+        return;
+    }
+    if (m_place >= m_columns.size())
+        nextPlace(); // throws: one value too many
+    if (m_rowTexts.size() < m_columns.size())
+        m_rowTexts.resize(m_columns.size());
+    QByteArray &kept = m_rowTexts[m_place];
+    kept = text.toUtf8();
+    putText(QByteArrayView(kept));
+}
+
+void BulkInserter::endRow()
+{
+    if (m_place != m_columns.size()) {
+        abandonRow();
+        throw DatabaseError(QStringLiteral("値の数が列の数と合いません: ") + m_table);
+    }
+    m_place = 0;
+    if (m_statement) {
+        const int rc = sqlite3_step(m_statement);
+        sqlite3_reset(m_statement);
+        if (rc != SQLITE_DONE)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement))));
+        ++m_written;
+        return;
+    }
+    m_copy.append('\n');
+    ++m_pendingRows;
+    if (m_copy.size() >= (1 << 18))
+        sendCopy();
+}
+
 // Hands the rows made so far to the server, starting the copy on first use.
 void BulkInserter::sendCopy()
 {

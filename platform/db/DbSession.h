@@ -249,6 +249,19 @@ public:
     // Throws DatabaseError (on PostgreSQL a refused row surfaces by flush()
     // at the latest).
     void add(const QVariantList &row);
+
+    // The same row built value by value, in column order, without a
+    // QVariant per value: a generator's hot loop. Each stores what add()
+    // stores for a value of that type. A text given as bytes (UTF-8) must
+    // stay valid until endRow(). endRow() throws as add() does, and when
+    // the row's values do not match the columns.
+    void put(bool value);
+    void put(int value);
+    void put(qint64 value);
+    void putText(QByteArrayView utf8);
+    void putString(const QString &text);
+    void endRow();
+
     // Ends the PostgreSQL copy and reports its outcome; the next add() starts
     // another.
     void flush();
@@ -258,6 +271,9 @@ private:
     void addSqlite(const QVariantList &row);
     void addCopyLine(const QVariantList &row);
     void sendCopy();
+    void putInteger(qint64 value);
+    int nextPlace();
+    void abandonRow();
 
     DbSession &m_session;
     QString m_table;
@@ -268,6 +284,9 @@ private:
     QString m_copyError;
     int m_pendingRows = 0;
     qint64 m_written = 0;
+    int m_place = 0;                 // values put into the row being built
+    qsizetype m_rowStart = 0;        // where that row begins in the copy buffer
+    QList<QByteArray> m_rowTexts;    // texts converted for the row being built (SQLite binds them in place)
 };
 
 } // namespace quenlar

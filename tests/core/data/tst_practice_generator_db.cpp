@@ -24,6 +24,24 @@ QByteArray digestOf(DbSession &s, const QString &sql)
     return hash.result().toHex();
 }
 
+// Every column of a table's rows in key order; flags as 1/0 so both engines
+// give the same text.
+QByteArray tableDigest(DbSession &s, const QString &table, const QString &tail)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QSqlQuery q = s.exec(QStringLiteral("SELECT ") + s.columns(table).join(u',') + QStringLiteral(" FROM ") + table
+                         + u' ' + tail);
+    const int columns = q.record().count();
+    while (q.next())
+        for (int i = 0; i < columns; ++i) {
+            const QVariant v = q.value(i);
+            hash.addData(v.isNull()                           ? QByteArray("<null>|")
+                         : v.typeId() == QMetaType::Bool ? QByteArray(v.toBool() ? "1|" : "0|")
+                                                              : v.toString().toUtf8() + '|');
+        }
+    return hash.result().toHex().left(16);
+}
+
 } // namespace
 
 class TestGenerator : public QObject
@@ -43,6 +61,44 @@ private Q_SLOTS:
             QFAIL(qPrintable(e.message()));
         }
         QVERIFY(pg.session().scalar(QStringLiteral("SHOW statement_timeout")).toString() != QStringLiteral("0"));
+    }
+
+    // The practice of a fixed seed is the one the benches have always
+    // measured: every column of every generated table, on both engines.
+    void fixedSeedGivesTheKnownPractice_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("sqlite") << QStringLiteral("sqlite");
+        QTest::newRow("postgres") << QStringLiteral("postgres");
+    }
+    void fixedSeedGivesTheKnownPractice()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_TEST_DB(db, engine);
+        PracticeSize size = PracticeSize().scaled(0.004);
+        size.logEntries = 40;
+        PracticeGenerator(size).fill(db.session());
+        const QList<std::pair<QString, QString>> tables = {
+            {QStringLiteral("user_t"), QStringLiteral("ORDER BY kkid")},
+            {QStringLiteral("karte_t"), QStringLiteral("ORDER BY karteid")},
+            {QStringLiteral("sejyutu_t"), QStringLiteral("ORDER BY sejyutuid")},
+            {QStringLiteral("yotei_t"), QStringLiteral("ORDER BY yoteiid")},
+            {QStringLiteral("tel_t"), QStringLiteral("ORDER BY telid")},
+            {QStringLiteral("log_t"), QStringLiteral("ORDER BY hizuke, gikoku, id, s2, s3")},
+            {QStringLiteral("set_t"), QStringLiteral("WHERE key = '差出設定' ORDER BY idno")}};
+        // A database the generator made is written as a scratch file; the
+        // desktop's settings are back when it is filled.
+        if (engine == u"sqlite") {
+            QCOMPARE(db.session().scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+            QCOMPARE(db.session().scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
+        }
+        QStringList digests;
+        for (const auto &[table, tail] : tables)
+            digests << table + u'=' + QString::fromLatin1(tableDigest(db.session(), table, tail));
+        QCOMPARE(digests.join(u' '),
+                 QStringLiteral("user_t=01ecb8c4d2a2378a karte_t=831219354d551edd sejyutu_t=299ef4ab8476c9cb "
+                                "yotei_t=d23a6f1437a48d64 tel_t=5761590dd45215e8 log_t=6b71e45c93036f2f "
+                                "set_t=60e71b5a7d8e468d"));
     }
 
     void sameSeedSameRowsOnBothEngines()
