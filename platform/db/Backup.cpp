@@ -17,6 +17,9 @@
 #include <QSysInfo>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <charconv>
 #include <cstring>
 #include <cerrno>
@@ -27,7 +30,10 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <future>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 namespace quenlar {
@@ -239,10 +245,28 @@ public:
     }
     // Rows copied, against the rows expected (an estimate).
     void expectRows(double rows) { m_rowsExpected = rows; }
-    void rowCopied()
+    void rowCopied() { rowsCopied(1); }
+    void rowsCopied(qint64 rows)
     {
-        if (m_report && (++m_rowsDone & 4095) == 0 && m_rowsExpected > 0)
-            at(double(m_rowsDone) / m_rowsExpected);
+        if (!m_report)
+            return;
+        m_rowsHere += rows;
+        if (m_rowsHere >= m_nextShow) {
+            m_nextShow = m_rowsHere + 4096;
+            showRows();
+        }
+    }
+    // Rows another thread copied: counted, and told with the next figure
+    // of the caller's thread.
+    void rowsCopiedElsewhere(qint64 rows)
+    {
+        if (m_report)
+            m_rowsElsewhere.fetch_add(rows, std::memory_order_relaxed);
+    }
+    void showRows()
+    {
+        if (m_report && m_rowsExpected > 0)
+            at(double(m_rowsHere + m_rowsElsewhere.load(std::memory_order_relaxed)) / m_rowsExpected);
     }
     void finish()
     {
@@ -259,7 +283,9 @@ private:
     int m_to = 100;
     int m_last = -1;
     double m_rowsExpected = 0;
-    qint64 m_rowsDone = 0;
+    qint64 m_rowsHere = 0;
+    qint64 m_nextShow = 4096;
+    std::atomic<qint64> m_rowsElsewhere{0};
 };
 
 // The SQLite connection under a session, for SQLite's own calls.
@@ -717,54 +743,251 @@ char *unescapeCopyField(char *at, char *stop)
     return out;
 }
 
-// Copies the rows of one PostgreSQL table into the backup file: COPY sends
-// every column in its text format in the server's own row order (sorting a
-// large table costs the server more than the whole copy), and each row goes
-// in through one prepared SQLite statement. Values are bound where COPY's
-// buffer holds them, integers as numbers and flags as 1/0, so SQLite makes
-// no copy and no conversion of its own.
-void copyTableFromPostgres(DbSession &from, DbSession &file, const TableDef &table, const QStringList &columns,
-                           ProgressMeter &meter)
-{
-    std::vector<FieldType> types;
-    QStringList marks;
-    for (const QString &column : columns) {
-        file.checkedColumn(table.name, column);
-        FieldType type = FieldType::Text;
-        if (table.hasColumn(column)) {
-            const ColumnKind kind = table.kindOf(column);
-            if (kind == ColumnKind::Flag)
-                type = FieldType::Flag;
-            else if (kind != ColumnKind::Text)
-                type = FieldType::Integer;
+// Where the rows a lane copies are counted, and whether it is to stop: the
+// main thread tells the meter itself; a second lane adds its rows to the
+// meter's count in blocks and stops when the main thread gives up.
+struct LaneTally {
+    ProgressMeter &meter;
+    bool tellsMeter = true;
+    const std::atomic<bool> *stop = nullptr;
+    qint64 pending = 0;
+
+    void rows(int count)
+    {
+        if (tellsMeter) {
+            meter.rowsCopied(count);
+        } else if ((pending += count) >= 4096) {
+            meter.rowsCopiedElsewhere(pending);
+            pending = 0;
         }
-        types.push_back(type);
-        marks << QStringLiteral("?");
     }
-    sqlite3 *db = sqliteHandle(file);
-    const QByteArray insert = (QStringLiteral("INSERT INTO ") + table.name + QStringLiteral(" (") + columns.join(u',')
-                               + QStringLiteral(") VALUES (") + marks.join(u',') + u')')
-                                  .toUtf8();
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v3(db, insert.constData(), int(insert.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
-        != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(statement);
-        throw DatabaseError(message);
+    bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
+};
+
+// One field of a COPY row, as it goes into SQLite: text points into the
+// row's buffer.
+struct CopyField {
+    enum Kind : unsigned char { Null, Integer, Text };
+    Kind kind = Null;
+    int size = 0;
+    long long number = 0;
+    const char *text = nullptr;
+};
+
+// Rows of a COPY read and split into fields, waiting for SQLite: the
+// buffers of the rows (from PQgetCopyData) and the fields pointing into them.
+struct RowBatch {
+    std::vector<CopyField> fields;
+    std::vector<char *> lines;
+    int rows = 0;
+
+    void drop()
+    {
+        for (char *line : lines)
+            PQfreemem(line);
+        lines.clear();
+        rows = 0;
     }
-    // Tables without a key keep a fixed order, so equal data makes equal rows.
-    PGconn *connection = postgresHandle(from);
-    startCopy(connection,
-              QStringLiteral("COPY (SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + table.name
-                  + (table.key.isEmpty() ? orderByFor(table, columns) : QString()) + QStringLiteral(") TO STDOUT"),
-              PGRES_COPY_OUT, statement);
-    const int count = int(columns.size());
+};
+
+// Hands batches from the thread that reads COPY to the thread that writes
+// SQLite, a few at a time; emptied batches come back to be filled again.
+// When the writer gives up, the reader's batches are dropped.
+class BatchQueue
+{
+public:
+    explicit BatchQueue(size_t fieldsPerBatch) : m_fieldsPerBatch(fieldsPerBatch) {}
+    ~BatchQueue()
+    {
+        for (RowBatch &batch : m_full)
+            batch.drop();
+    }
+
+    // Reader: an empty batch to fill.
+    RowBatch spare()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_spare.empty()) {
+            RowBatch batch;
+            batch.fields.resize(m_fieldsPerBatch);
+            return batch;
+        }
+        RowBatch batch = std::move(m_spare.back());
+        m_spare.pop_back();
+        return batch;
+    }
+    // Reader: a filled batch; waits while enough are waiting.
+    void push(RowBatch &&batch)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_full.size() < kInFlight || m_abandoned; });
+        if (m_abandoned) {
+            batch.drop();
+            m_spare.push_back(std::move(batch));
+            return;
+        }
+        m_full.push_back(std::move(batch));
+        m_changed.notify_all();
+    }
+    // Reader: no more batches.
+    void close()
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+    bool abandoned() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_abandoned;
+    }
+    // Writer: the next filled batch; false once the reader closed and
+    // every batch was taken.
+    bool pop(RowBatch &batch)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_full.empty() || m_closed; });
+        if (m_full.empty())
+            return false;
+        batch = std::move(m_full.front());
+        m_full.pop_front();
+        m_changed.notify_all();
+        return true;
+    }
+    // Writer: a batch it emptied.
+    void recycle(RowBatch &&batch)
+    {
+        std::lock_guard lock(m_mutex);
+        m_spare.push_back(std::move(batch));
+    }
+    // Writer: stop the reader; what it still reads is dropped.
+    void abandon()
+    {
+        std::lock_guard lock(m_mutex);
+        m_abandoned = true;
+        for (RowBatch &batch : m_full) {
+            batch.drop();
+            m_spare.push_back(std::move(batch));
+        }
+        m_full.clear();
+        m_changed.notify_all();
+    }
+
+private:
+    static constexpr size_t kInFlight = 16;
+    size_t m_fieldsPerBatch;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<RowBatch> m_full;
+    std::vector<RowBatch> m_spare;
+    bool m_closed = false;
+    bool m_abandoned = false;
+};
+
+// Inserts rows into a table of the backup file, many to a statement: a
+// table that numbers its own keys (AUTOINCREMENT) then reads and writes its
+// counter once a statement instead of once a row, and the statement's start
+// and end are paid once for many rows. Texts are bound where they lie in the
+// rows' buffers, which live until their statement has run.
+class BatchedInsert
+{
+public:
+    BatchedInsert(sqlite3 *db, const QString &table, const QStringList &columns)
+        : m_db(db), m_table(table), m_columns(columns), m_count(int(columns.size()))
+    {
+        m_perStatement = qBound(1, sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1) / qMax(1, m_count), 64);
+        m_full = prepare(m_perStatement);
+        if (!m_full)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    ~BatchedInsert() { sqlite3_finalize(m_full); }
+    BatchedInsert(const BatchedInsert &) = delete;
+    BatchedInsert &operator=(const BatchedInsert &) = delete;
+
+    int rowsPerStatement() const { return m_perStatement; }
+
+    // Inserts the batch's rows and empties it; the engine's message when
+    // the statement failed.
+    QString insert(RowBatch &batch)
+    {
+        if (batch.rows == 0)
+            return {};
+        sqlite3_stmt *statement = batch.rows == m_perStatement ? m_full : prepare(batch.rows);
+        if (!statement) {
+            batch.drop();
+            return QString::fromUtf8(sqlite3_errmsg(m_db));
+        }
+        const CopyField *field = batch.fields.data();
+        const int places = batch.rows * m_count;
+        for (int place = 1; place <= places; ++place, ++field) {
+            switch (field->kind) {
+            case CopyField::Null: sqlite3_bind_null(statement, place); break;
+            case CopyField::Integer: sqlite3_bind_int64(statement, place, field->number); break;
+            case CopyField::Text: sqlite3_bind_text(statement, place, field->text, field->size, SQLITE_STATIC); break;
+            }
+        }
+        const bool ok = sqlite3_step(statement) == SQLITE_DONE;
+        QString error = ok ? QString() : QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_reset(statement);
+        if (statement != m_full)
+            sqlite3_finalize(statement);
+        batch.drop();
+        return error;
+    }
+
+private:
+    sqlite3_stmt *prepare(int rows)
+    {
+        QString row = QStringLiteral("(?");
+        for (int i = 1; i < m_count; ++i)
+            row += QStringLiteral(",?");
+        row += u')';
+        const QStringList values(rows, row);
+        const QByteArray sql = (QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (") + m_columns.join(u',')
+                                + QStringLiteral(") VALUES ") + values.join(u','))
+                                   .toUtf8();
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
+            != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return nullptr;
+        }
+        return statement;
+    }
+
+    sqlite3 *m_db;
+    QString m_table;
+    QStringList m_columns;
+    int m_count;
+    int m_perStatement = 1;
+    sqlite3_stmt *m_full = nullptr;
+};
+
+// Reads a COPY's rows and splits them into fields, a batch at a time, for
+// the thread that writes them; stops (the server told to cancel, what it
+// still sends dropped) when the lane is to stop or the writer gave up.
+QString readCopyRows(PGconn *connection, const std::vector<FieldType> &types, int rowsPerBatch, BatchQueue &queue,
+                     const LaneTally &tally)
+{
+    const int count = int(types.size());
     QString error;
+    bool cancelled = false;
+    RowBatch batch = queue.spare();
     for (;;) {
+        if (!cancelled && (tally.stopped() || queue.abandoned())) {
+            cancelled = true;
+            if (error.isEmpty())
+                error = QStringLiteral("バックアップを中止しました。");
+            if (PGcancel *cancel = PQgetCancel(connection)) {
+                char message[256];
+                PQcancel(cancel, message, sizeof message);
+                PQfreeCancel(cancel);
+            }
+        }
         char *line = nullptr;
         const int size = PQgetCopyData(connection, &line, 0);
         if (size < 0) {
-            if (size == -2)
+            if (size == -2 && error.isEmpty())
                 error = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
             break;
         }
@@ -776,42 +999,113 @@ void copyTableFromPostgres(DbSession &from, DbSession &file, const TableDef &tab
         char *end = line + size;
         if (end > at && end[-1] == '\n')
             --end;
+        CopyField *fields = batch.fields.data() + size_t(batch.rows) * size_t(count);
         int column = 0;
         while (column < count && at <= end) {
             char *stop = static_cast<char *>(std::memchr(at, '\t', size_t(end - at)));
             if (!stop)
                 stop = end;
-            const int place = column + 1;
+            CopyField &field = fields[column];
             const FieldType type = types[size_t(column)];
-            long long number = 0;
             if (stop - at == 2 && at[0] == '\\' && at[1] == 'N') {
-                sqlite3_bind_null(statement, place);
+                field.kind = CopyField::Null;
             } else if (type == FieldType::Flag) {
-                sqlite3_bind_int(statement, place, (stop > at && at[0] == 't') ? 1 : 0);
+                field.kind = CopyField::Integer;
+                field.number = (stop > at && at[0] == 't') ? 1 : 0;
             } else if (type == FieldType::Integer && stop > at
-                       && std::from_chars(at, stop, number).ptr == stop) {
-                sqlite3_bind_int64(statement, place, number);
+                       && std::from_chars(at, stop, field.number).ptr == stop) {
+                field.kind = CopyField::Integer;
             } else {
-                // The row's buffer lives until the statement has run.
-                char *last = unescapeCopyField(at, stop);
-                sqlite3_bind_text(statement, place, at, int(last - at), SQLITE_STATIC);
+                field.kind = CopyField::Text;
+                field.text = at;
+                field.size = int(unescapeCopyField(at, stop) - at);
             }
             ++column;
             at = stop + 1;
         }
         if (column != count) {
+            PQfreemem(line);
             error = kNotABackup;
-        } else if (sqlite3_step(statement) != SQLITE_DONE) {
-            error = QString::fromUtf8(sqlite3_errmsg(db));
+            continue;
         }
-        sqlite3_reset(statement);
-        PQfreemem(line);
-        meter.rowCopied();
+        batch.lines.push_back(line);
+        if (++batch.rows == rowsPerBatch) {
+            queue.push(std::move(batch));
+            batch = queue.spare();
+        }
     }
-    sqlite3_finalize(statement);
+    if (batch.rows > 0 && error.isEmpty())
+        queue.push(std::move(batch));
+    else
+        batch.drop();
+    queue.close();
+    return error;
+}
+
+// Copies the rows of one PostgreSQL table into the backup file: COPY sends
+// every column in its text format in the server's own row order (sorting a
+// large table costs the server more than the whole copy). One thread reads
+// and splits the rows while this one writes them, integers as numbers and
+// flags as 1/0, so SQLite makes no conversion of its own.
+void copyTableFromPostgres(DbSession &from, DbSession &file, const TableDef &table, const QStringList &columns,
+                           LaneTally &tally)
+{
+    std::vector<FieldType> types;
+    for (const QString &column : columns) {
+        file.checkedColumn(table.name, column);
+        FieldType type = FieldType::Text;
+        if (table.hasColumn(column)) {
+            const ColumnKind kind = table.kindOf(column);
+            if (kind == ColumnKind::Flag)
+                type = FieldType::Flag;
+            else if (kind != ColumnKind::Text)
+                type = FieldType::Integer;
+        }
+        types.push_back(type);
+    }
+    BatchedInsert insert(sqliteHandle(file), table.name, columns);
+    // Tables without a key keep a fixed order, so equal data makes equal rows.
+    PGconn *connection = postgresHandle(from);
+    startCopy(connection,
+              QStringLiteral("COPY (SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + table.name
+                  + (table.key.isEmpty() ? orderByFor(table, columns) : QString()) + QStringLiteral(") TO STDOUT"),
+              PGRES_COPY_OUT, nullptr);
+    const int perBatch = insert.rowsPerStatement();
+    BatchQueue queue(size_t(perBatch) * types.size());
+    QString readError;
+    std::thread reader([&] { readCopyRows(connection, types, perBatch, queue, tally).swap(readError); });
+    // The reader is stopped and waited for however this thread leaves.
+    struct ReaderJoin {
+        BatchQueue &queue;
+        std::thread &thread;
+        ~ReaderJoin()
+        {
+            if (thread.joinable()) {
+                queue.abandon();
+                thread.join();
+            }
+        }
+    } join{queue, reader};
+    QString writeError;
+    RowBatch batch;
+    while (queue.pop(batch)) {
+        const int rows = batch.rows;
+        if (writeError.isEmpty()) {
+            writeError = insert.insert(batch);
+            if (!writeError.isEmpty())
+                queue.abandon();
+        } else {
+            batch.drop();
+        }
+        tally.rows(rows);
+        queue.recycle(std::move(batch));
+    }
+    reader.join();
     const QString copyError = FinishCopy(connection);
-    if (!error.isEmpty())
-        throw DatabaseError(error);
+    if (!writeError.isEmpty())
+        throw DatabaseError(writeError);
+    if (!readError.isEmpty())
+        throw DatabaseError(readError);
     if (!copyError.isEmpty())
         throw DatabaseError(copyError);
 }
@@ -1085,48 +1379,244 @@ void backupFromSqlite(DbSession &session, const QString &tempPath, const BackupI
     file.close();
 }
 
-void backupFromPostgres(DbSession &session, const QString &tempPath, const BackupInfo &info, ProgressMeter &meter)
+// A backup file being written from PostgreSQL. A cache far smaller than
+// the file: pages go out as the copy grows (the file has no journal) and
+// their memory is reused, where a cache holding the whole file costs a
+// fresh allocation for every page. Index sorts run on helper threads.
+void openFileForCopy(DbSession &file, const QString &path)
+{
+    openScratchFile(file, path);
+    file.exec(QStringLiteral("PRAGMA cache_size=-32768"));
+    file.exec(QStringLiteral("PRAGMA threads=2"));
+}
+
+// Copies tables into a backup file in one transaction of the file: each
+// table made, its rows copied, then its indexes built over the rows (which
+// costs less than keeping them up row by row).
+void copyTablesFromPostgres(DbSession &server, DbSession &file, const QStringList &tables, LaneTally &tally,
+                            const std::function<void()> &tableDone = {})
+{
+    file.runInTransaction([&] {
+        for (const QString &name : tables) {
+            if (tally.stopped())
+                throw DatabaseError(QStringLiteral("バックアップを中止しました。"));
+            const TableDef *table = schema::findTable(name);
+            file.exec(schema::createStatements(*table, DbEngine::SQLite).constFirst());
+            const QStringList columns = copyEveryColumn(server, file, *table);
+            copyTableFromPostgres(server, file, *table, columns, tally);
+            for (const QString &sql : indexStatements(*table, DbEngine::SQLite))
+                file.exec(sql);
+            if (tableDone)
+                tableDone();
+        }
+    });
+    if (!tally.tellsMeter)
+        tally.meter.rowsCopiedElsewhere(std::exchange(tally.pending, 0));
+}
+
+// Opens the session's REPEATABLE READ READ ONLY transaction, one snapshot
+// of the server's data for every table, and names that snapshot for
+// another connection to take (empty when the server gives none; the
+// transaction is then opened again without it).
+QString beginSnapshot(DbSession &session, std::optional<DbTransaction> &transaction)
+{
+    static const QRegularExpression plain(QStringLiteral("^[0-9A-Fa-f-]+$"));
+    const auto begin = [&] {
+        transaction.emplace(session);
+        session.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    };
+    begin();
+    try {
+        const QString id = session.scalar(QStringLiteral("SELECT pg_export_snapshot()")).toString();
+        if (plain.match(id).hasMatch())
+            return id;
+    } catch (const DatabaseError &) {
+        transaction.reset();
+        begin();
+    }
+    return {};
+}
+
+// A second connection to the server that copies some of the tables into a
+// file of its own, from the session's snapshot, while the session copies
+// the others; the backup file then takes them whole. A lane that cannot
+// connect, or fails, leaves its tables to the session.
+class SecondLane
+{
+public:
+    SecondLane(const DbParams &params, const QString &snapshot, const QString &path, const QStringList &tables,
+               ProgressMeter &meter)
+        : m_params(params), m_snapshot(snapshot), m_path(path), m_tables(tables), m_meter(meter)
+    {
+        m_params.statementTimeoutMs = 0;
+        m_finished = m_done.get_future();
+        m_thread = std::thread([this] { run(); });
+    }
+    ~SecondLane()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    SecondLane(const SecondLane &) = delete;
+    SecondLane &operator=(const SecondLane &) = delete;
+
+    // Waits for the lane, telling the meter its rows meanwhile; whether it
+    // copied every one of its tables.
+    bool finish()
+    {
+        while (m_finished.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+            m_meter.showRows();
+        m_thread.join();
+        return m_ok;
+    }
+    const QStringList &tables() const { return m_tables; }
+    const QString &path() const { return m_path; }
+
+private:
+    void run()
+    {
+        try {
+            DbSession server;
+            QString error;
+            if (!server.open(m_params, &error))
+                throw DatabaseError(error);
+            DbTransaction snapshot(server);
+            server.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+            server.exec(QStringLiteral("SET TRANSACTION SNAPSHOT '") + m_snapshot + u'\'');
+            DbSession file;
+            openFileForCopy(file, m_path);
+            LaneTally tally{m_meter, false, &m_stop};
+            copyTablesFromPostgres(server, file, m_tables, tally);
+            file.close();
+            snapshot.commit();
+            m_ok = true;
+        } catch (...) {
+            m_ok = false;
+        }
+        m_done.set_value();
+    }
+
+    DbParams m_params;
+    QString m_snapshot;
+    QString m_path;
+    QStringList m_tables;
+    ProgressMeter &m_meter;
+    std::atomic<bool> m_stop{false};
+    bool m_ok = false;
+    std::promise<void> m_done;
+    std::future<void> m_finished;
+    std::thread m_thread;
+};
+
+// Takes the tables a second lane wrote into the backup file: each made as
+// the lane made it (columns a practice added included), then its rows and
+// index entries copied as they are, without decoding a value.
+void takeLaneTables(DbSession &file, const SecondLane &lane)
+{
+    file.exec(QStringLiteral("ATTACH DATABASE ? AS lane"), {lane.path()});
+    const auto detach = [&] {
+        QSqlQuery query(file.database());
+        query.exec(QStringLiteral("DETACH DATABASE lane"));
+    };
+    try {
+        file.runInTransaction([&] {
+            for (const QString &table : lane.tables()) {
+                QSqlQuery definitions = file.exec(
+                    QStringLiteral("SELECT sql FROM lane.sqlite_schema WHERE tbl_name = ? AND sql IS NOT NULL "
+                                   "ORDER BY CASE type WHEN 'table' THEN 0 ELSE 1 END, rowid"),
+                    {table});
+                bool made = false;
+                while (definitions.next()) {
+                    file.exec(definitions.value(0).toString());
+                    made = true;
+                }
+                if (!made)
+                    throw DatabaseError(kNotABackup + QStringLiteral(" (") + table + u')');
+                file.exec(QStringLiteral("INSERT INTO main.") + table + QStringLiteral(" SELECT * FROM lane.") + table);
+            }
+        });
+    } catch (...) {
+        detach();
+        throw;
+    }
+    detach();
+}
+
+// Copies every table inside one REPEATABLE READ READ ONLY transaction. The
+// largest table goes through the session into the file while a second
+// connection copies the others from the same snapshot: the server makes
+// both streams at once, and each side writes its own SQLite file.
+void backupFromPostgres(DbSession &session, const QString &finalPath, const QString &tempPath, const BackupInfo &info,
+                        ProgressMeter &meter)
 {
     DbSession file;
-    openScratchFile(file, tempPath);
-    // A cache far smaller than the file: pages go out as the copy grows
-    // (the file has no journal) and their memory is reused, where a cache
-    // holding the whole file costs a fresh allocation for every page.
-    file.exec(QStringLiteral("PRAGMA cache_size=-32768"));
-    // One snapshot of the server's data for every table.
-    DbTransaction snapshot(session);
-    session.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    openFileForCopy(file, tempPath);
+    std::optional<DbTransaction> snapshot;
+    const QString snapshotId = beginSnapshot(session, snapshot);
     meter.phase(0, kCopyPercent);
     // The planner's row counts tell the progress; tables never analysed
     // have none, and then each table done is a step.
     double expectedRows = 0;
-    if (meter.wanted() && !info.tables.isEmpty()) {
+    QString largest;
+    if (!info.tables.isEmpty()) {
         QStringList marks;
         QVariantList names;
         for (const QString &name : info.tables) {
             marks << QStringLiteral("?");
             names << name;
         }
-        expectedRows = session.scalar(QStringLiteral("SELECT COALESCE(SUM(GREATEST(c.reltuples, 0)), 0) FROM pg_class c "
-                                                     "WHERE c.relkind = 'r' AND c.relnamespace = current_schema()::regnamespace "
-                                                     "AND c.relname IN (") + marks.join(u',') + u')',
-                                      names).toDouble();
+        QSqlQuery sizes = session.exec(QStringLiteral("SELECT c.relname, GREATEST(c.reltuples, 0), pg_table_size(c.oid) "
+                                                      "FROM pg_class c WHERE c.relkind = 'r' "
+                                                      "AND c.relnamespace = current_schema()::regnamespace "
+                                                      "AND c.relname IN (") + marks.join(u',') + u')',
+                                       names);
+        qint64 largestSize = -1;
+        while (sizes.next()) {
+            expectedRows += sizes.value(1).toDouble();
+            if (sizes.value(2).toLongLong() > largestSize) {
+                largestSize = sizes.value(2).toLongLong();
+                largest = sizes.value(0).toString();
+            }
+        }
         meter.expectRows(expectedRows);
     }
-    file.runInTransaction([&] {
-        for (qsizetype done = 0; done < info.tables.size(); ++done) {
-            const TableDef *table = schema::findTable(info.tables.at(done));
-            file.exec(schema::createStatements(*table, DbEngine::SQLite).constFirst());
-            const QStringList columns = copyEveryColumn(session, file, *table);
-            copyTableFromPostgres(session, file, *table, columns, meter);
-            // Indexes built over the rows cost less than kept up row by row.
-            for (const QString &sql : indexStatements(*table, DbEngine::SQLite))
-                file.exec(sql);
-            if (expectedRows <= 0)
-                meter.at(double(done + 1) / double(info.tables.size()));
+    QStringList ownTables;
+    QStringList laneTables;
+    for (const QString &name : info.tables)
+        (name == largest || largest.isEmpty() ? ownTables : laneTables) << name;
+
+    TempFileGuard laneFile;
+    std::optional<SecondLane> lane;
+    if (!laneTables.isEmpty()) {
+        if (!snapshotId.isEmpty()) {
+            laneFile.path = makePrivateTempFile(finalPath);
+            lane.emplace(session.params(), snapshotId, laneFile.path, laneTables, meter);
+        } else {
+            ownTables = info.tables;
+            laneTables.clear();
         }
-    });
-    snapshot.commit();
+    }
+    qsizetype tablesDone = 0;
+    const auto tableDone = [&] {
+        if (expectedRows <= 0)
+            meter.at(double(++tablesDone) / double(info.tables.size()));
+    };
+    LaneTally tally{meter};
+    copyTablesFromPostgres(session, file, ownTables, tally, tableDone);
+    if (lane) {
+        if (lane->finish()) {
+            takeLaneTables(file, *lane);
+        } else {
+            QStringList left;
+            for (const QString &name : info.tables)
+                if (!ownTables.contains(name))
+                    left << name;
+            copyTablesFromPostgres(session, file, left, tally, tableDone);
+        }
+        lane.reset();
+    }
+    snapshot->commit();
     meter.phase(kCopyPercent, kDigestEndPercent);
     writeBackupInfo(file, tempPath, info, meter);
     file.close();
@@ -1175,7 +1665,7 @@ BackupInfo createBackup(DbSession &session, const QString &path, const QString &
     removeKilledBackupLeftovers(QFileInfo(path).absolutePath());
     TempFileGuard temp{makePrivateTempFile(path)};
     if (session.isPostgres())
-        backupFromPostgres(session, temp.path, info, meter);
+        backupFromPostgres(session, path, temp.path, info, meter);
     else
         backupFromSqlite(session, temp.path, info, meter);
     renameOver(temp.path, path);

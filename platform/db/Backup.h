@@ -7,7 +7,9 @@
 // and every page that holds the copied rows and their indexes, which a
 // restore checks before it writes anything). Every
 // column a table really has is copied. From SQLite it is made with VACUUM INTO, from
-// PostgreSQL by copying inside one REPEATABLE READ READ ONLY transaction.
+// PostgreSQL by copying inside one REPEATABLE READ READ ONLY transaction (the
+// largest table over the session's connection, the others over a second
+// connection that shares its snapshot, when the server allows one).
 // It is written under a temporary name, mode 0600, flushed to disk and
 // renamed when complete; temporary files of backups whose process was
 // killed are removed by the next backup into the same folder, and by the

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <QSysInfo>
@@ -205,8 +206,9 @@ private Q_SLOTS:
         QCOMPARE(dumpAll(back.session()), before);
     }
 
-    // A restore tells how far it is on every path (the page copy, SQLite's
-    // row copy, COPY into PostgreSQL): from 0, only rising, 100 at the end.
+    // A backup and a restore tell how far they are on every path (the page
+    // copy, SQLite's row copy, COPY into PostgreSQL, and a server's tables
+    // copied over two connections): from 0, only rising, 100 at the end.
     void restoreTellsHowFarItIs_data()
     {
         QTest::addColumn<QString>("from");
@@ -223,18 +225,22 @@ private Q_SLOTS:
         QUENLAR_OPEN_TEST_DB(target, to);
         PracticeGenerator(PracticeSize().scaled(0.003)).fill(source.session());
         const QString path = source.filePath(QStringLiteral("figures.bkp"));
-        backup::createBackup(source.session(), path, kProduct, QString());
-        QList<int> figures;
+        QList<int> made;
+        QList<int> restored;
         try {
-            backup::restoreBackup(target.session(), path, kProduct, [&](int percent) { figures << percent; });
+            backup::createBackup(source.session(), path, kProduct, QString(), QDateTime::currentDateTime(),
+                                 [&](int percent) { made << percent; });
+            backup::restoreBackup(target.session(), path, kProduct, [&](int percent) { restored << percent; });
         } catch (const DatabaseError &e) {
             QFAIL(qPrintable(e.message()));
         }
-        QVERIFY(figures.size() >= 2);
-        QCOMPARE(figures.constFirst(), 0);
-        QCOMPARE(figures.constLast(), 100);
-        for (qsizetype i = 1; i < figures.size(); ++i)
-            QVERIFY2(figures.at(i) > figures.at(i - 1), qPrintable(QString::number(figures.at(i))));
+        for (const QList<int> &figures : {made, restored}) {
+            QVERIFY(figures.size() >= 2);
+            QCOMPARE(figures.constFirst(), 0);
+            QCOMPARE(figures.constLast(), 100);
+            for (qsizetype i = 1; i < figures.size(); ++i)
+                QVERIFY2(figures.at(i) > figures.at(i - 1), qPrintable(QString::number(figures.at(i))));
+        }
         QCOMPARE(dumpAll(target.session()), dumpAll(source.session()));
     }
 
@@ -567,6 +573,47 @@ private Q_SLOTS:
                              QStringLiteral("kkid")),
                  qint64(6));
         QCOMPARE(t.scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+    }
+
+    // A server backup copies the largest table over its own connection and
+    // the others over a second one; a login allowed a single connection
+    // gets a whole backup over that one.
+    void serverLoginWithOneConnectionStillBacksUpEverything()
+    {
+        QUENLAR_OPEN_TEST_DB(pg, QStringLiteral("postgres"));
+        QUENLAR_OPEN_TEST_DB(back, QStringLiteral("sqlite"));
+        PracticeGenerator(PracticeSize().scaled(0.003)).fill(pg.session());
+        const QStringList before = dumpAll(pg.session());
+        const QString role = QStringLiteral("quenlar_one_connection_%1").arg(QCoreApplication::applicationPid());
+        DbSession &admin = pg.session();
+        admin.exec(QStringLiteral("DROP ROLE IF EXISTS ") + role);
+        admin.exec(QStringLiteral("CREATE ROLE ") + role + QStringLiteral(" LOGIN CONNECTION LIMIT 1"));
+        admin.exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO ") + role);
+        const auto dropRole = qScopeGuard([&] {
+            QSqlQuery q(admin.database());
+            q.exec(QStringLiteral("DROP OWNED BY ") + role);
+            q.exec(QStringLiteral("DROP ROLE IF EXISTS ") + role);
+        });
+        const QString path = pg.filePath(QStringLiteral("one.bkp"));
+        {
+            DbParams params = pg.params();
+            params.user = role;
+            DbSession one;
+            QString error;
+            QVERIFY2(one.open(params, &error), qPrintable(error));
+            try {
+                backup::createBackup(one, path, kProduct, QString());
+            } catch (const DatabaseError &e) {
+                QFAIL(qPrintable(e.message()));
+            }
+        }
+        try {
+            backup::restoreBackup(back.session(), path, kProduct);
+        } catch (const DatabaseError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QCOMPARE(dumpAll(back.session()), before);
+        QCOMPARE(QDir(pg.folder()).entryList({QStringLiteral("*.tmp*")}, QDir::Files), QStringList());
     }
 
     void backupReplacesAnOlderFileOfTheSameName()
