@@ -27,10 +27,17 @@ QString joined(const QStringList &parts)
 
 LazyKeyedGridRowSource::LazyKeyedGridRowSource(DbSession &session, Statement statement, int columns,
                                                Formatter formatter)
+    : LazyKeyedGridRowSource(session, std::move(statement), columns,
+                             FormatterMaker([formatter = std::move(formatter)] { return formatter; }))
+{
+}
+
+LazyKeyedGridRowSource::LazyKeyedGridRowSource(DbSession &session, Statement statement, int columns,
+                                               FormatterMaker makeFormatter)
     : m_session(session)
     , m_statement(std::move(statement))
     , m_columns(columns)
-    , m_formatter(std::move(formatter))
+    , m_makeFormatter(std::move(makeFormatter))
 {
 }
 
@@ -125,6 +132,7 @@ QList<QStringList> LazyKeyedGridRowSource::readInOrder(int first, int end)
     // A list that shrank since its count leaves its last rows empty.
     QList<QStringList> rows;
     rows.reserve(records.size());
+    const Formatter format = m_makeFormatter();
     for (int i = 0; i < records.size(); ++i) {
         const QVariantList &record = records.at(i);
         const int orderAt = int(record.size()) - keys;
@@ -135,7 +143,7 @@ QList<QStringList> LazyKeyedGridRowSource::readInOrder(int first, int end)
             m_edges.insert(first + i, edge);
         }
         m_keys[first + i] = record.value(orderAt + keys - 1).toInt();
-        rows << m_formatter(record, first + i + 1);
+        rows << format(record, first + i + 1);
     }
     return rows;
 }
@@ -146,6 +154,7 @@ QList<QStringList> LazyKeyedGridRowSource::readByKeys(int first, int end)
     const QString select = inner(QStringLiteral("*")) + QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" IN (");
     QList<QStringList> rows;
     rows.reserve(end - first);
+    const Formatter format = m_makeFormatter();
     // A bounded number of bound values per statement.
     constexpr int kChunk = 500;
     for (int from = first; from < end; from += kChunk) {
@@ -164,7 +173,7 @@ QList<QStringList> LazyKeyedGridRowSource::readByKeys(int first, int end)
         for (int i = from; i < to; ++i) {
             const auto it = found.constFind(m_keys.at(i));
             if (it != found.constEnd()) {
-                rows << m_formatter(*it, i + 1);
+                rows << format(*it, i + 1);
             } else {
                 rows << goneRow(i + 1, m_columns);
             }

@@ -27,6 +27,9 @@ public:
     // The cells of one row (column 0 the row number) from its values, the
     // first of them those of Statement::select, read plainly (no record per row).
     using Formatter = std::function<QStringList(const QVariantList &values, int rowNumber)>;
+    // Makes the formatter of one block as the block is read, so what the
+    // rows share (today's date, say) is worked out once per block.
+    using FormatterMaker = std::function<Formatter()>;
 
     struct Statement {
         QString select;       // the column list, SQL of our own code
@@ -42,6 +45,7 @@ public:
 
     // columns is the row's width, number column included (for gone rows).
     LazyKeyedGridRowSource(DbSession &session, Statement statement, int columns, Formatter formatter);
+    LazyKeyedGridRowSource(DbSession &session, Statement statement, int columns, FormatterMaker makeFormatter);
 
     // One COUNT, the first time.
     int rowCount() override;
@@ -70,7 +74,7 @@ private:
     DbSession &m_session;
     Statement m_statement;
     int m_columns;
-    Formatter m_formatter;
+    FormatterMaker m_makeFormatter;
     int m_count = -1;
     QList<int> m_keys;                 // 0 where not yet read
     QHash<int, QVariantList> m_edges;  // the order values of each read block's edge rows, by index
