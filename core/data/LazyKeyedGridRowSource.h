@@ -40,8 +40,10 @@ public:
         QStringList order;
     };
 
-    // The rows of a block, read together; the grid asks for blocks of this size.
-    static constexpr int kBlockRows = 256;
+    // The rows of a block, read together; the grid asks for blocks of this
+    // size. A screenful or two, so opening reads no more than the first
+    // screen shows.
+    static constexpr int kBlockRows = 64;
 
     // columns is the row's width, number column included (for gone rows).
     LazyKeyedGridRowSource(DbSession &session, Statement statement, int columns, Formatter formatter);
@@ -50,6 +52,7 @@ public:
     // One COUNT, the first time.
     int rowCount() override;
     QList<QStringList> rows(int first, int count) override;
+    int blockRows() const override { return kBlockRows; }
 
     // The key of row index (0 first), its block read if need be (the block's
     // cells are kept for the grid's first asking); 0 out of range.

@@ -151,7 +151,9 @@ private Q_SLOTS:
 
         const auto source = make();
         // A key asked first reads its block, which the grid then gets as it was read.
+        const int block = source->blockRows();
         QCOMPARE(source->keyAt(300), expected.at(300));
+        QCOMPARE(source->rows(300 - 300 % block, block), all.mid(300 - 300 % block, block));
         QCOMPARE(source->rows(256, 256), all.mid(256, 256));
         QCOMPARE(source->keyAt(858), 0);
         // Rows found by key: read, never read, filtered out, absent.
