@@ -79,12 +79,27 @@ QList<QStringList> LazyKeyedGridRowSource::rows(int first, int count)
         return {};
     if (first == m_pendingFirst && end - first <= m_pending.size()) {
         QList<QStringList> rows = m_pending.mid(0, end - first);
-        m_pending.clear();
-        m_pendingFirst = -1;
+        m_pending.remove(0, end - first);
+        m_pendingFirst = m_pending.isEmpty() ? -1 : end;
         return rows;
     }
     const bool known = std::none_of(m_keys.cbegin() + first, m_keys.cbegin() + end, [](int key) { return key == 0; });
-    return known ? readByKeys(first, end) : readInOrder(first, end);
+    if (known)
+        return readByKeys(first, end);
+    // Ahead only over rows not read yet: a row read keeps its key.
+    int ahead = end;
+    if (m_edges.contains(first - 1))
+        while (ahead < qMin(m_count, first + kReadAheadRows) && m_keys.at(ahead) == 0)
+            ++ahead;
+    if (ahead == end)
+        return readInOrder(first, end);
+    QList<QStringList> rows = readInOrder(first, ahead);
+    if (rows.size() > end - first) {
+        m_pending = rows.mid(end - first);
+        m_pendingFirst = end;
+        rows.resize(end - first);
+    }
+    return rows;
 }
 
 QList<QStringList> LazyKeyedGridRowSource::readInOrder(int first, int end)

@@ -44,6 +44,9 @@ public:
     // size. A screenful or two, so opening reads no more than the first
     // screen shows.
     static constexpr int kBlockRows = 64;
+    // Reading on from the block before (paging or searching down the list)
+    // reads this many rows in one statement; the grid gets the rest as it asks.
+    static constexpr int kReadAheadRows = 256;
 
     // columns is the row's width, number column included (for gone rows).
     LazyKeyedGridRowSource(DbSession &session, Statement statement, int columns, Formatter formatter);
@@ -81,7 +84,7 @@ private:
     int m_count = -1;
     QList<int> m_keys;                 // 0 where not yet read
     QHash<int, QVariantList> m_edges;  // the order values of each read block's edge rows, by index
-    int m_pendingFirst = -1;           // a block read for its keys, kept until the grid asks for it
+    int m_pendingFirst = -1;           // rows read ahead or for their keys, kept until the grid asks for them
     QList<QStringList> m_pending;
 };
 
