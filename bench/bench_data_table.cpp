@@ -129,7 +129,8 @@ void measure(int runs, DbSession &session)
 }
 
 // The program started on the installation and connected, with the data
-// table's display settings, then the figures.
+// table's display settings and the main window's colours and enlargement,
+// then the figures.
 void measure(int runs, int today)
 {
     TAD4 dataModule;
@@ -139,6 +140,9 @@ void measure(int runs, int today)
         kihon.textShown = true;
         kihon.splitScreen = true;
         kihon.today = today;
+        // The colours and the enlargement's font and row height, as the main window sets them.
+        SetSchemeColours();
+        SetEnlargementLevel(kihon.enlargementLevel);
         measure(runs, dataModule.session());
     } catch (const DatabaseError &e) {
         out() << "  failed: " << e.message() << Qt::endl;

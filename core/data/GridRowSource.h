@@ -18,6 +18,10 @@ public:
     // The cells of count rows from first (0 is the first record), each
     // from column 0 (the row number) on. Fewer rows when the list ends.
     virtual QList<QStringList> rows(int first, int count) = 0;
+    // The rows the grid asks for at a time, from a multiple of this number
+    // (a divisor of 256): fewer bring the first screen sooner, more save
+    // statements while paging.
+    virtual int blockRows() const { return 256; }
 };
 
 // The row of a record gone since its key was read: its number, the rest empty.

@@ -27,10 +27,17 @@ QString joined(const QStringList &parts)
 
 LazyKeyedGridRowSource::LazyKeyedGridRowSource(DbSession &session, Statement statement, int columns,
                                                Formatter formatter)
+    : LazyKeyedGridRowSource(session, std::move(statement), columns,
+                             FormatterMaker([formatter = std::move(formatter)] { return formatter; }))
+{
+}
+
+LazyKeyedGridRowSource::LazyKeyedGridRowSource(DbSession &session, Statement statement, int columns,
+                                               FormatterMaker makeFormatter)
     : m_session(session)
     , m_statement(std::move(statement))
     , m_columns(columns)
-    , m_formatter(std::move(formatter))
+    , m_makeFormatter(std::move(makeFormatter))
 {
 }
 
@@ -72,12 +79,27 @@ QList<QStringList> LazyKeyedGridRowSource::rows(int first, int count)
         return {};
     if (first == m_pendingFirst && end - first <= m_pending.size()) {
         QList<QStringList> rows = m_pending.mid(0, end - first);
-        m_pending.clear();
-        m_pendingFirst = -1;
+        m_pending.remove(0, end - first);
+        m_pendingFirst = m_pending.isEmpty() ? -1 : end;
         return rows;
     }
     const bool known = std::none_of(m_keys.cbegin() + first, m_keys.cbegin() + end, [](int key) { return key == 0; });
-    return known ? readByKeys(first, end) : readInOrder(first, end);
+    if (known)
+        return readByKeys(first, end);
+    // Ahead only over rows not read yet: a row read keeps its key.
+    int ahead = end;
+    if (m_edges.contains(first - 1))
+        while (ahead < qMin(m_count, first + kReadAheadRows) && m_keys.at(ahead) == 0)
+            ++ahead;
+    if (ahead == end)
+        return readInOrder(first, end);
+    QList<QStringList> rows = readInOrder(first, ahead);
+    if (rows.size() > end - first) {
+        m_pending = rows.mid(end - first);
+        m_pendingFirst = end;
+        rows.resize(end - first);
+    }
+    return rows;
 }
 
 QList<QStringList> LazyKeyedGridRowSource::readInOrder(int first, int end)
@@ -125,6 +147,7 @@ QList<QStringList> LazyKeyedGridRowSource::readInOrder(int first, int end)
     // A list that shrank since its count leaves its last rows empty.
     QList<QStringList> rows;
     rows.reserve(records.size());
+    const Formatter format = m_makeFormatter();
     for (int i = 0; i < records.size(); ++i) {
         const QVariantList &record = records.at(i);
         const int orderAt = int(record.size()) - keys;
@@ -135,7 +158,7 @@ QList<QStringList> LazyKeyedGridRowSource::readInOrder(int first, int end)
             m_edges.insert(first + i, edge);
         }
         m_keys[first + i] = record.value(orderAt + keys - 1).toInt();
-        rows << m_formatter(record, first + i + 1);
+        rows << format(record, first + i + 1);
     }
     return rows;
 }
@@ -146,6 +169,7 @@ QList<QStringList> LazyKeyedGridRowSource::readByKeys(int first, int end)
     const QString select = inner(QStringLiteral("*")) + QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" IN (");
     QList<QStringList> rows;
     rows.reserve(end - first);
+    const Formatter format = m_makeFormatter();
     // A bounded number of bound values per statement.
     constexpr int kChunk = 500;
     for (int from = first; from < end; from += kChunk) {
@@ -164,7 +188,7 @@ QList<QStringList> LazyKeyedGridRowSource::readByKeys(int first, int end)
         for (int i = from; i < to; ++i) {
             const auto it = found.constFind(m_keys.at(i));
             if (it != found.constEnd()) {
-                rows << m_formatter(*it, i + 1);
+                rows << format(*it, i + 1);
             } else {
                 rows << goneRow(i + 1, m_columns);
             }

@@ -27,6 +27,9 @@ public:
     // The cells of one row (column 0 the row number) from its values, the
     // first of them those of Statement::select, read plainly (no record per row).
     using Formatter = std::function<QStringList(const QVariantList &values, int rowNumber)>;
+    // Makes the formatter of one block as the block is read, so what the
+    // rows share (today's date, say) is worked out once per block.
+    using FormatterMaker = std::function<Formatter()>;
 
     struct Statement {
         QString select;       // the column list, SQL of our own code
@@ -37,15 +40,22 @@ public:
         QStringList order;
     };
 
-    // The rows of a block, read together; the grid asks for blocks of this size.
-    static constexpr int kBlockRows = 256;
+    // The rows of a block, read together; the grid asks for blocks of this
+    // size. A screenful or two, so opening reads no more than the first
+    // screen shows.
+    static constexpr int kBlockRows = 64;
+    // Reading on from the block before (paging or searching down the list)
+    // reads this many rows in one statement; the grid gets the rest as it asks.
+    static constexpr int kReadAheadRows = 256;
 
     // columns is the row's width, number column included (for gone rows).
     LazyKeyedGridRowSource(DbSession &session, Statement statement, int columns, Formatter formatter);
+    LazyKeyedGridRowSource(DbSession &session, Statement statement, int columns, FormatterMaker makeFormatter);
 
     // One COUNT, the first time.
     int rowCount() override;
     QList<QStringList> rows(int first, int count) override;
+    int blockRows() const override { return kBlockRows; }
 
     // The key of row index (0 first), its block read if need be (the block's
     // cells are kept for the grid's first asking); 0 out of range.
@@ -70,11 +80,11 @@ private:
     DbSession &m_session;
     Statement m_statement;
     int m_columns;
-    Formatter m_formatter;
+    FormatterMaker m_makeFormatter;
     int m_count = -1;
     QList<int> m_keys;                 // 0 where not yet read
     QHash<int, QVariantList> m_edges;  // the order values of each read block's edge rows, by index
-    int m_pendingFirst = -1;           // a block read for its keys, kept until the grid asks for it
+    int m_pendingFirst = -1;           // rows read ahead or for their keys, kept until the grid asks for them
     QList<QStringList> m_pending;
 };
 

@@ -358,11 +358,15 @@ int YmdDaysBetween(int fromYmd, int toYmd)
 
 int AgeToday(const QDate &birth)
 {
+    return birth.isValid() ? AgeOn(birth, today()) : 0;
+}
+
+int AgeOn(const QDate &birth, const QDate &day)
+{
     if (!birth.isValid())
         return 0;
-    const QDate now = today();
-    int age = now.year() - birth.year();
-    if (now.month() < birth.month() || (now.month() == birth.month() && now.day() < birth.day()))
+    int age = day.year() - birth.year();
+    if (day.month() < birth.month() || (day.month() == birth.month() && day.day() < birth.day()))
         --age;
     return age;
 }
@@ -427,19 +431,30 @@ QString FormatYmdByNo(int ymd, int styleNo)
 
 QString EraDateAgeText(const QDate &birth)
 {
+    return EraDateAgeText(birth, today());
+}
+
+QString EraDateAgeText(const QDate &birth, const QDate &today)
+{
     const int era = quenlar::eraIndexOf(birth);
     if (era < 0)
         return QString();
     return eras().at(era).name + QString::number(quenlar::eraYearOf(birth)) + QStringLiteral("年") +
            padZero2(birth.month()) + QStringLiteral("月") + padZero2(birth.day()) + QStringLiteral("日") +
            QStringLiteral(" (") + QString::number(birth.year()) + QStringLiteral("年 ") +
-           QString::number(AgeToday(birth)) + QStringLiteral("才)");
+           QString::number(AgeOn(birth, today)) + QStringLiteral("才)");
 }
 
 QString BirthdayText(int birthday)
 {
+    // The clock is read only for a full date.
+    return isEightDigits(birthday) ? EraDateAgeText(YmdToDate(birthday)) : BirthdayText(birthday, QDate());
+}
+
+QString BirthdayText(int birthday, const QDate &today)
+{
     if (isEightDigits(birthday))
-        return EraDateAgeText(YmdToDate(birthday));
+        return EraDateAgeText(YmdToDate(birthday), today);
     if (birthday < 10)
         return QString();
     if (birthday >= 32) {

@@ -54,6 +54,8 @@ int YmdFirstWeekday(int ymd, int weekday);
 int YmdDaysBetween(int fromYmd, int toYmd);
 // Whole years from the birth date to today; 0 for an invalid date.
 int AgeToday(const QDate &birth);
+// Whole years from the birth date to the day; 0 for an invalid date.
+int AgeOn(const QDate &birth, const QDate &day);
 
 // ---- formatting -----------------------------------------------------------
 // Styles: "年月", "元号年月", "元号日付", "年月日", "月日", "/", "gen/";
@@ -61,11 +63,14 @@ int AgeToday(const QDate &birth);
 QString FormatYmd(int ymd, const QString &style);
 // 1 "年月日", 2 "元号日付", 3 "/", 4 "gen/"; any other number an empty text.
 QString FormatYmdByNo(int ymd, int styleNo);
-// "昭和50年04月01日 (1975年 48才)"; empty for an invalid date.
+// "昭和50年04月01日 (1975年 48才)"; empty for an invalid date. The age is
+// on today, or on the day given (a list works today out once, not per row).
 QString EraDateAgeText(const QDate &birth);
+QString EraDateAgeText(const QDate &birth, const QDate &today);
 // Birthday field: yyyymmdd → EraDateAgeText, mmdd → "04月01日", 10-31 → "15日",
 // 0-9 → empty.
 QString BirthdayText(int birthday);
+QString BirthdayText(int birthday, const QDate &today);
 // "930" → "9時30分", "905" → "9時 5分"; empty for an empty text, a text that
 // is no number of at most four digits, or an impossible time.
 QString HhmmToText(const QString &text);

@@ -102,7 +102,18 @@ const QString kDefinitionKey = QStringLiteral("定義設定");
 
 void ApplyStoredColumnWidths(SpokenGrid *grid, const QString &section, const QString &fields, bool &sizing)
 {
-    const QStringList widths = GetColumnWidths(fields, section, kDefinitionKey, kihon.enlargementLevel).split(u',');
+    ApplyStoredColumnWidths(grid, section, fields, sizing, StoredListColumnWidths());
+}
+
+QString StoredListColumnWidths()
+{
+    return StoredColumnWidthsText(kDefinitionKey);
+}
+
+void ApplyStoredColumnWidths(SpokenGrid *grid, const QString &section, const QString &fields, bool &sizing,
+                             const QString &stored)
+{
+    const QStringList widths = ColumnWidthsFromText(stored, fields, section, kihon.enlargementLevel).split(u',');
     QScopedValueRollback<bool> sizingNow(sizing, true);
     for (int column = 0; column < grid->gridColumnCount(); ++column) {
         const int width = widths.value(column).toInt();

@@ -51,6 +51,10 @@ void ClearListGrid(SpokenGrid *grid);
 // the grid's resize signal stores nothing; a width the operator sets is
 // stored only while the cell-width menu is on.
 void ApplyStoredColumnWidths(SpokenGrid *grid, const QString &section, const QString &fields, bool &sizing);
+// The same from the stored widths read once for several grids (StoredListColumnWidths).
+void ApplyStoredColumnWidths(SpokenGrid *grid, const QString &section, const QString &fields, bool &sizing,
+                             const QString &stored);
+QString StoredListColumnWidths();
 void StoreColumnWidth(const QString &section, const QString &fields, int column, int width, bool sizing);
 // The cell-width command: asks the width of the current column, sets and
 // stores it.

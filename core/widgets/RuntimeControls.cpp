@@ -768,10 +768,12 @@ bool SetColumnWidthInText(QString &widthText, const QString &section, const QStr
 
 QString GetColumnWidths(const QString &fieldList, const QString &section, const QString &key, int level)
 {
-    QString text;
-    if (AD4)
-        text = SettingsRows::current().textOf(key, DBSeti.computerSettingName, QStringLiteral("memo2"));
-    return ColumnWidthsFromText(text, fieldList, section, level);
+    return ColumnWidthsFromText(StoredColumnWidthsText(key), fieldList, section, level);
+}
+
+QString StoredColumnWidthsText(const QString &key)
+{
+    return AD4 ? SettingsRows::current().textOf(key, DBSeti.computerSettingName, QStringLiteral("memo2")) : QString();
 }
 
 void SaveColumnWidth(const QString &section, const QString &fieldList, const QString &width, int level,

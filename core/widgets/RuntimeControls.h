@@ -198,6 +198,9 @@ bool SetColumnWidthInText(QString &widthText, const QString &section, const QStr
 // GetColumnWidths reads MEMO2 of the SET_T row with that KEY and S = this
 // computer's setting name. Throws DatabaseError like the data module.
 QString GetColumnWidths(const QString &fieldList, const QString &section, const QString &key, int level);
+// That MEMO2 (every section's widths), for a window whose several grids
+// take their widths from one reading; empty without a data module.
+QString StoredColumnWidthsText(const QString &key);
 // Stores one column's width in this computer's '定義設定' row MEMO2; nothing
 // is written for a column without a name. Database errors pass on.
 void SaveColumnWidth(const QString &section, const QString &fieldList, const QString &width, int level,

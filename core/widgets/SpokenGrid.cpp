@@ -406,15 +406,10 @@ void ApplyEnlargementToGrid(QTableView *grid)
         font.setPixelSize(kihon.fontHeight);
         grid->setFont(font);
     }
-    if (kihon.rowHeight > 0) {
-        QHeaderView *rows = grid->verticalHeader();
-        rows->setDefaultSectionSize(kihon.rowHeight);
-        // Only rows sized on their own are left to set (a long list has none).
-        const int count = grid->model() ? grid->model()->rowCount() : 0;
-        for (int r = 0; r < count; ++r)
-            if (rows->sectionSize(r) != kihon.rowHeight)
-                rows->resizeSection(r, kihon.rowHeight);
-    }
+    // Setting the default size also resizes every row sized on its own, even
+    // when the default stays: no pass over the rows, which a long list would pay.
+    if (kihon.rowHeight > 0)
+        grid->verticalHeader()->setDefaultSectionSize(kihon.rowHeight);
 }
 
 void SetSchemeColours()

@@ -39,8 +39,10 @@ void SpokenGridModel::ensureLoaded(int row) const
 {
     if (!m_source || row < 0 || row >= int(m_loaded.size()) || m_loaded[row])
         return;
-    const int first = row - row % kBlockRows;
-    const int count = qMin(kBlockRows, int(m_loaded.size()) - first);
+    const int asked = m_source->blockRows();
+    const int block = asked > 0 && kBlockRows % asked == 0 ? asked : kBlockRows;
+    const int first = row - row % block;
+    const int count = qMin(block, int(m_loaded.size()) - first);
     for (int r = first; r < first + count; ++r)
         m_loaded[r] = true;
     QList<QStringList> rows;

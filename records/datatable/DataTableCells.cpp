@@ -17,7 +17,7 @@ bool flagValue(const QVariant &value)
     return text == u"true" || text == u"1" || text == u"t";
 }
 
-QString DataTableCellText(const mmc &field, const QVariant &value, bool weekday, int mlistaOfRow)
+QString DataTableCellText(const mmc &field, const QVariant &value, bool weekday, int mlistaOfRow, const QDate &today)
 {
     const QString &name = field.fieldName;
     const QString code = field.controlCode.toUpper();
@@ -51,7 +51,7 @@ QString DataTableCellText(const mmc &field, const QVariant &value, bool weekday,
         return text;
     }
     if (name == u"birthday1")
-        return BirthdayText(stored.toInt());
+        return today.isValid() ? BirthdayText(stored.toInt(), today) : BirthdayText(stored.toInt());
     if (name == u"clist1")
         return GetListTextsForIds(stored);
     if (name.contains(QStringLiteral("snum")) || name.contains(QStringLiteral("sstr"))) {

@@ -4,6 +4,7 @@
 
 #include "core/data/FieldDefinitions.h"
 
+#include <QDate>
 #include <QString>
 #include <QVariant>
 
@@ -14,6 +15,8 @@ bool flagValue(const QVariant &value);
 
 // The cell text of a field column. mlistaOfRow is the treatment item read
 // last in the same row (for a detail item, mlistb); weekday adds "(火)" to dates.
-QString DataTableCellText(const mmc &field, const QVariant &value, bool weekday, int mlistaOfRow = 0);
+// Ages are on today, read from the clock unless given.
+QString DataTableCellText(const mmc &field, const QVariant &value, bool weekday, int mlistaOfRow = 0,
+                          const QDate &today = QDate());
 
 } // namespace quenlar

@@ -2,6 +2,7 @@
 
 #include "records/datatable/DataTableQueries.h"
 
+#include "platform/AppContext.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Schema.h"
 #include "records/datatable/DataTableCells.h"
@@ -153,7 +154,8 @@ namespace {
 
 // The cells of a row from its values by position (a record or a plain list).
 template <typename Values>
-QStringList cellsFrom(const GridColumns &c, const Values &values, int rowNumber, bool weekday)
+QStringList cellsFrom(const GridColumns &c, const Values &values, int rowNumber, bool weekday,
+                      const QDate &today = QDate())
 {
     QStringList cells;
     cells.reserve(int(c.captions.size()));
@@ -162,7 +164,7 @@ QStringList cellsFrom(const GridColumns &c, const Values &values, int rowNumber,
     for (int i = 0; i < c.columns.size(); ++i) {
         const mmc &field = c.columns.at(i);
         const QVariant value = values.value(i);
-        cells << DataTableCellText(field, value, weekday, mlista);
+        cells << DataTableCellText(field, value, weekday, mlista, today);
         if (field.fieldName == u"mlista")
             mlista = value.toInt();
     }
@@ -210,6 +212,7 @@ QList<DataTableRow> DataTableQueries::rows(const GridColumns &c, const GridQuery
     QSqlQuery q = m_session.exec(query.orderedSql(), query.values);
     const int columns = q.record().count();
     const int k = query.fieldCount;
+    const QDate today = AppContext::instance().clock().today();
     // Values read straight from the query: no record is built per row.
     QVariantList values;
     while (q.next()) {
@@ -225,7 +228,7 @@ QList<DataTableRow> DataTableQueries::rows(const GridColumns &c, const GridQuery
         }
         if (c.grid == 3)
             key.treatmentId = values.value(k + 3).toInt();
-        rows << DataTableRow{cellsFrom(c, values, int(rows.size()) + 1, weekday), key};
+        rows << DataTableRow{cellsFrom(c, values, int(rows.size()) + 1, weekday, today), key};
     }
     return rows;
 }
@@ -239,9 +242,15 @@ std::shared_ptr<LazyKeyedGridRowSource> DataTableQueries::rowSource(const GridCo
     statement.values = query.values;
     // The patients' order (see patients()), the key last.
     statement.order = {qualified(c.table, QStringLiteral("furigana1")), qualified(c.table, QStringLiteral("kkid"))};
+    // Ages are reckoned on the day each block is read.
+    const auto columns = std::make_shared<const GridColumns>(c);
     return std::make_shared<LazyKeyedGridRowSource>(
-        m_session, statement, int(c.captions.size()),
-        [c, weekday](const QVariantList &values, int rowNumber) { return cellsFrom(c, values, rowNumber, weekday); });
+        m_session, statement, int(c.captions.size()), LazyKeyedGridRowSource::FormatterMaker([columns, weekday] {
+            const QDate today = AppContext::instance().clock().today();
+            return [columns, weekday, today](const QVariantList &values, int rowNumber) {
+                return cellsFrom(*columns, values, rowNumber, weekday, today);
+            };
+        }));
 }
 
 DataTableRowKey DataTableKeys::at(int index) const

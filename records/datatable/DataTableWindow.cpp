@@ -123,6 +123,7 @@ SpokenGrid *TMainF::grid(int n) const
 
 void TMainF::GridSet(const QString &grids)
 {
+    const QString widths = StoredListColumnWidths();
     for (int n = 1; n <= 3; ++n) {
         if (!grids.contains(QString::number(n)))
             continue;
@@ -130,14 +131,14 @@ void TMainF::GridSet(const QString &grids)
         m_columns[n - 1] = m_queries.columns(n, TeigiGdat[n], kihon.receiptNumberShown);
         SetListGridColumns(g, m_columns[n - 1].captions, m_columns[n - 1].columnKinds());
         clearGrid(n);
-        applyWidths(n);
+        applyWidths(n, widths);
     }
 }
 
-void TMainF::applyWidths(int n)
+void TMainF::applyWidths(int n, const QString &stored)
 {
     ApplyStoredColumnWidths(m_grids[n - 1], QStringLiteral("MainF_") + QString::number(n),
-                            m_columns[n - 1].fieldListText(), m_sizing);
+                            m_columns[n - 1].fieldListText(), m_sizing, stored);
 }
 
 void TMainF::storeWidth(int n, int column, int width)

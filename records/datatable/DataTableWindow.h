@@ -99,7 +99,8 @@ private:
     void clearGrid(int n);
     void setCursorRow(int n, int row);
     void updateEnables();
-    void applyWidths(int n);
+    // The stored widths of grid n, from the text read once for the grids.
+    void applyWidths(int n, const QString &stored);
     void storeWidth(int n, int column, int width);
     void cellChanged(int n, int row, int column, int previousRow, int previousColumn);
     void reloadLists();

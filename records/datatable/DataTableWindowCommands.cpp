@@ -697,9 +697,10 @@ void TMainF::KakuDaiHenkoCon(int tag, QString &announcement)
     kihon.enlargementLevel = level;
     checkMenus();
     SetEnlargementLevel(level);
+    const QString widths = StoredListColumnWidths();
     for (int n = 1; n <= 3; ++n) {
         ApplyEnlargementToGrid(m_grids[n - 1]);
-        applyWidths(n);
+        applyWidths(n, widths);
     }
     announcement = enlargementAnnouncement(level);
 }

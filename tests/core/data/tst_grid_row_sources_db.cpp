@@ -138,6 +138,8 @@ private Q_SLOTS:
             {{0, 256}, {256, 256}, {512, 256}, {768, 256}},   // from the top onwards
             {{768, 256}, {512, 256}, {256, 256}, {0, 256}},   // Ctrl+End, then backwards
             {{400, 100}, {500, 100}, {300, 100}},              // a jump, then both ways
+            // A screenful at a time, reading ahead; the read-ahead stops at rows read before.
+            {{192, 64}, {0, 64}, {64, 64}, {128, 64}, {256, 64}, {320, 64}, {384, 64}, {448, 64}},
         };
         for (const QList<Ask> &walk : walks) {
             const auto source = make();
@@ -151,7 +153,9 @@ private Q_SLOTS:
 
         const auto source = make();
         // A key asked first reads its block, which the grid then gets as it was read.
+        const int block = source->blockRows();
         QCOMPARE(source->keyAt(300), expected.at(300));
+        QCOMPARE(source->rows(300 - 300 % block, block), all.mid(300 - 300 % block, block));
         QCOMPARE(source->rows(256, 256), all.mid(256, 256));
         QCOMPARE(source->keyAt(858), 0);
         // Rows found by key: read, never read, filtered out, absent.
@@ -169,6 +173,15 @@ private Q_SLOTS:
         QList<QStringList> kept = all.mid(256, 256);
         kept[4] = QStringList{QStringLiteral("261"), QString(), QString()};
         QCOMPARE(source->rows(256, 256), kept);
+
+        // Reading ahead stops at rows read before: a patient who now sorts
+        // first shifts the list, and a row keeps the key it was shown with.
+        const auto ahead = make();
+        const QList<QStringList> shown = ahead->rows(128, 64);
+        s.exec(QStringLiteral("INSERT INTO people (id, reading, kind) VALUES (?, ?, ?)"), {3000, QStringLiteral("R00"), 1});
+        ahead->rows(0, 64);
+        ahead->rows(64, 64);
+        QCOMPARE(ahead->keyAt(128), shown.at(0).at(2).toInt());
     }
 };
 

@@ -159,6 +159,10 @@ private Q_SLOTS:
         QCOMPARE(BirthdayText(15), QStringLiteral("15日"));
         QCOMPARE(BirthdayText(5), QString());
         QCOMPARE(BirthdayText(0), QString());
+        // On a day given, as a list reckons its rows: the birthday itself and the day before.
+        QCOMPARE(BirthdayText(19750401, QDate(2025, 3, 31)), QStringLiteral("昭和50年04月01日 (1975年 49才)"));
+        QCOMPARE(BirthdayText(19750401, QDate(2025, 4, 1)), QStringLiteral("昭和50年04月01日 (1975年 50才)"));
+        QCOMPARE(BirthdayText(1231, QDate()), QStringLiteral("12月31日"));
     }
 
     void times_data()

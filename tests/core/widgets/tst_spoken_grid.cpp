@@ -322,6 +322,10 @@ private Q_SLOTS:
         for (int r = 0; r < grid.rowCount(); ++r)
             QTEST(grid.rowHeight(r), "row");
         QCOMPARE(grid.horizontalHeader()->sizeHint().height(), titleHeight); // the title row keeps its height
+        // A row sized on its own comes back to the level's height, the default unchanged.
+        grid.setRowHeight(1, 5);
+        ApplyEnlargementToGrid(&grid);
+        QTEST(grid.rowHeight(1), "row");
     }
 
     void colourSchemes()

@@ -14,8 +14,9 @@ namespace {
 // Rows "n, name n, memo n" and a record of which blocks were asked for.
 class CountingSource : public GridRowSource {
 public:
-    explicit CountingSource(int rows) : m_rows(rows) {}
+    explicit CountingSource(int rows, int block = 256) : m_rows(rows), m_block(block) {}
     int rowCount() override { return m_rows; }
+    int blockRows() const override { return m_block; }
     QList<QStringList> rows(int first, int count) override
     {
         asked << first;
@@ -29,6 +30,7 @@ public:
 
 private:
     int m_rows;
+    int m_block;
 };
 
 } // namespace
@@ -37,9 +39,21 @@ class TestSpokenGridModel : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Blocks of the size the source asks for; one that does not divide the
+    // model's blocks gets those.
+    void rowsComeBlockByBlock_data()
+    {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("block");
+        QTest::newRow("model's blocks") << 256 << 256;
+        QTest::newRow("smaller blocks") << 64 << 64;
+        QTest::newRow("no divisor") << 100 << 256;
+    }
     void rowsComeBlockByBlock()
     {
-        auto source = std::make_shared<CountingSource>(100000);
+        QFETCH(int, asked);
+        QFETCH(int, block);
+        auto source = std::make_shared<CountingSource>(100000, asked);
         SpokenGrid grid;
         grid.setTitles({QStringLiteral("No"), QStringLiteral("名前"), QStringLiteral("メモ")});
         grid.setColumnKinds(QStringLiteral("namae1,memo1"));
@@ -56,7 +70,8 @@ private Q_SLOTS:
         const QString last = GridSpeech::rowText(grid, 0, grid.columnKinds(), grid.recordCount(), 100000, false, 3, 2024);
         QCOMPARE(last, QStringLiteral("  100000 名前 名前100000 メモ メモ100000"));
         QCOMPARE(source->asked.size(), 2);
-        QCOMPARE(source->asked.last(), 100000 - 100000 % SpokenGridModel::kBlockRows);
+        QCOMPARE(source->asked.last(), 100000 - 100000 % block);
+        QCOMPARE(grid.gridModel()->isLoaded(100000 - 100000 % block - 1), false);
     }
 
     void marksAndItemsLiveOnTheModel()

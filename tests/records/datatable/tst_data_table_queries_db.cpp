@@ -3,6 +3,7 @@
 // with their order, the patient filters, and the cell text of each co letter.
 
 #include "support/DataTablePractice.h"
+#include "support/FakeServices.h"
 
 #include "records/datatable/DataTableCells.h"
 #include "records/datatable/DataTableQueries.h"
@@ -136,6 +137,17 @@ private Q_SLOTS:
         QCOMPARE(queries.keys(g1, queries.patients(g1, {})).at(2).patientId, 1);
         QCOMPARE(queries.patientName(1), QStringLiteral("山田花子"));
         QCOMPARE(queries.patientName(99), QString());
+
+        // Ages are reckoned on the day a block is read: a block read again
+        // after the birthday shows the new age.
+        {
+            ScopedServices services;
+            FakeClock *clock = services.clock(std::make_unique<FakeClock>(QDate(2025, 3, 31)));
+            const auto aging = queries.rowSource(g1, queries.patients(g1, {}), false);
+            QCOMPARE(aging->rows(0, 10).at(2).at(3), QStringLiteral("昭和50年04月01日 (1975年 49才)"));
+            clock->setToday(QDate(2025, 4, 1));
+            QCOMPARE(aging->rows(0, 10).at(2).at(3), QStringLiteral("昭和50年04月01日 (1975年 50才)"));
+        }
 
         // Chief complaints by date; treatments by date then time, no time first.
         const QList<DataTableRow> complaints = queries.rows(g2, queries.complaints(g2, 1), true);
