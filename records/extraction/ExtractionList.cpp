@@ -84,8 +84,11 @@ ExtractionListing ExtractionList::listing(const QString &keyColumn, bool withPat
     // The key, the patient, then the row's columns.
     statement.select = keyColumn + QStringLiteral(", ") + kkidColumn
         + (cellColumns.isEmpty() ? QString() : QStringLiteral(", ") + cellColumns);
-    statement.from = from + QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" IN (SELECT ") + key
-        + QStringLiteral(" FROM ") + m_workTable + QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ?)");
+    // A hit is looked up by key in the work table (indexed by the run), so
+    // the engine can walk the list's order and stop after the first block.
+    statement.from = from + QStringLiteral(" WHERE EXISTS (SELECT 1 FROM ") + m_workTable + QStringLiteral(" WHERE ")
+        + m_workTable + u'.' + key + QStringLiteral(" = ") + keyColumn + QStringLiteral(" AND ") + m_workTable + u'.'
+        + kMark + QStringLiteral(" = ?)");
     statement.values = {true};
     statement.order = orderColumns;
     const int width = 1 + (kkidCell ? 1 : 0) + int(cellFields.size());

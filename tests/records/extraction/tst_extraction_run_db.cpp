@@ -191,11 +191,11 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, QStringLiteral("postgres"), ModuleOptions().lastingTablesOnly().withFreshCaches());
         fillPractice(m);
         DbSession &s = m.db.session();
-        s.setStatementTimeout(5);
-        // Each of seven rows sleeps 2 ms: the copy outlasts the 5 ms limit.
+        s.setStatementTimeout(50);
+        // Each of seven rows sleeps 20 ms: the copy outlasts the 50 ms limit.
         try {
             QCOMPARE(ExtractionRun(s, kWork).run(QStringLiteral("kkid"),
-                                                 {QStringLiteral("pg_sleep(0.002)::text = ?"), {QString()}}, {},
+                                                 {QStringLiteral("pg_sleep(0.02)::text = ?"), {QString()}}, {},
                                                  QStringLiteral("user_t"), {}, true),
                      7);
         } catch (const DatabaseError &e) {
