@@ -198,10 +198,19 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
         // block in order instead of reading every hit first.
         m_session.exec(QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_key ON ") + w + QStringLiteral(" (") + key
                        + QStringLiteral(", ") + kMark + u')');
+        QStringList looked{key, kMark};
         if (key.compare(QStringLiteral("kkid"), Qt::CaseInsensitive) != 0
-            && columns.contains(QStringLiteral("kkid"), Qt::CaseInsensitive))
+            && columns.contains(QStringLiteral("kkid"), Qt::CaseInsensitive)) {
             m_session.exec(QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_kkid ON ") + w
                            + QStringLiteral(" (kkid, ") + kMark + u')');
+            looked << QStringLiteral("kkid");
+        }
+        // Without statistics PostgreSQL counts a large list by probing the
+        // index once per record (seconds); those of the looked-up columns
+        // alone cost a sample, whatever the table's width.
+        if (m_session.isPostgres())
+            m_session.exec(QStringLiteral("ANALYZE ") + w + QStringLiteral(" (") + looked.join(QStringLiteral(", "))
+                           + u')');
     });
     return m_session
         .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + w + QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ?"),
