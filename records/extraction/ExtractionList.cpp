@@ -2,7 +2,6 @@
 
 #include "records/extraction/ExtractionList.h"
 
-#include "core/data/KeyedGridRowSource.h"
 #include "core/data/SelectionLists.h"
 #include "core/listwindows/ListExports.h"
 #include "core/helpers/Dates.h"
@@ -67,48 +66,56 @@ QList<ExtractionListRow> ExtractionList::read(const QString &sql, const QVariant
     return rows;
 }
 
+QVariant ExtractionListing::kkidAt(int i) const
+{
+    if (!lazy)
+        return kkids.isEmpty() || i < 0 || i >= kkids.size() ? QVariant() : QVariant(kkids.at(i));
+    const int key = lazy->keyAt(i);
+    return key > 0 && patientOfKey ? patientOfKey(key) : QVariant();
+}
+
 ExtractionListing ExtractionList::listing(const QString &keyColumn, bool withPatient, const QString &kkidColumn,
-                                          const QString &from, const QString &orderBy,
+                                          const QString &from, const QStringList &orderColumns,
                                           const QString &cellColumns, const QStringList &cellFields, bool kkidCell)
 {
     const QString key = keyColumn.mid(keyColumn.indexOf(u'.') + 1);
     ExtractionListing out;
-    const QString keys = QStringLiteral("SELECT ") + keyColumn + (withPatient ? QStringLiteral(", ") + kkidColumn : QString())
-        + from + QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" IN (SELECT ") + key + QStringLiteral(" FROM ")
-        + m_workTable + QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ?) ORDER BY ") + orderBy;
-    {
-        QSqlQuery q = m_session.exec(keys, {true});
-        if (q.size() > 0) {
-            out.ids.reserve(q.size());
-            if (withPatient)
-                out.kkids.reserve(q.size());
-        }
-        // Values read straight from the query: no record is built per row.
-        while (q.next()) {
-            out.ids << q.value(0).toInt();
-            if (withPatient)
-                out.kkids << q.value(1).toInt();
-        }
-    }
-    if (out.ids.isEmpty())
-        return out;
-    // The cells: the key, the patient, then the row's columns.
-    const QString cells = QStringLiteral("SELECT ") + keyColumn + QStringLiteral(", ") + kkidColumn
-        + (cellColumns.isEmpty() ? QString() : QStringLiteral(", ") + cellColumns) + from + QStringLiteral(" WHERE ")
-        + keyColumn + QStringLiteral(" IN");
+    LazyKeyedGridRowSource::Statement statement;
+    // The key, the patient, then the row's columns.
+    statement.select = keyColumn + QStringLiteral(", ") + kkidColumn
+        + (cellColumns.isEmpty() ? QString() : QStringLiteral(", ") + cellColumns);
+    // A hit is looked up by key in the work table (indexed by the run), so
+    // the engine can walk the list's order and stop after the first block.
+    statement.from = from + QStringLiteral(" WHERE EXISTS (SELECT 1 FROM ") + m_workTable + QStringLiteral(" WHERE ")
+        + m_workTable + u'.' + key + QStringLiteral(" = ") + keyColumn + QStringLiteral(" AND ") + m_workTable + u'.'
+        + kMark + QStringLiteral(" = ?)");
+    statement.values = {true};
+    statement.order = orderColumns;
     const int width = 1 + (kkidCell ? 1 : 0) + int(cellFields.size());
-    out.source = std::make_shared<KeyedGridRowSource>(
-        m_session, cells, QVariantList{}, 0, out.ids, width,
-        [cellFields, kkidCell](const QSqlRecord &record, int rowNumber) {
+    out.lazy = std::make_shared<LazyKeyedGridRowSource>(
+        m_session, statement, width, [cellFields, kkidCell](const QVariantList &values, int rowNumber) {
             QStringList row;
             row.reserve(1 + int(kkidCell) + int(cellFields.size()));
             row << QString::number(rowNumber);
             if (kkidCell)
-                row << record.value(1).toString();
+                row << values.value(1).toString();
             for (int i = 0; i < cellFields.size(); ++i)
-                row << ExtractionCellText(cellFields.at(i), record.value(2 + i));
+                row << ExtractionCellText(cellFields.at(i), values.value(2 + i));
             return row;
         });
+    out.source = out.lazy;
+    if (withPatient && kkidColumn == keyColumn) {
+        out.patientOfKey = [](int id) { return QVariant(id); };
+    } else if (withPatient) {
+        // Read when the operator acts on a row, not for every hit on open.
+        DbSession *session = &m_session;
+        const QString sql = QStringLiteral("SELECT ") + kkidColumn + from + QStringLiteral(" WHERE ") + keyColumn
+            + QStringLiteral(" = ?");
+        out.patientOfKey = [session, sql](int id) {
+            const QVariant kkid = session->scalar(sql, {id});
+            return kkid.isNull() ? QVariant() : QVariant(kkid.toInt());
+        };
+    }
     return out;
 }
 
@@ -116,22 +123,23 @@ ExtractionListing ExtractionList::hits(int kind, const QStringList &fields)
 {
     const QString table = m_session.checkedTable(schema::recordTable(kind));
     const QString key = table + u'.' + schema::recordKey(kind);
-    const QString order = (kind == 1 || kind == 4 || kind == 5) ? table + QStringLiteral(".furigana1, ") : QString();
-    const bool withPatient = kind >= 2 && kind <= 4;
-    // Phone-book entries have no patient: their key stands in the unused column.
-    const QString kkid = withPatient ? table + QStringLiteral(".kkid") : key;
-    ExtractionListing out = listing(key, withPatient, kkid, QStringLiteral(" FROM ") + table, order + key,
-                                    fields.isEmpty() ? QString() : qualified(m_session, table, fields), fields, false);
-    if (kind == 1)
-        out.kkids = out.ids;
-    return out;
+    QStringList order;
+    if (kind == 1 || kind == 4 || kind == 5)
+        order << table + QStringLiteral(".furigana1");
+    order << key;
+    // Phone-book entries have no patient: their key stands in the unused
+    // column. A patient is its own.
+    const bool withPatient = kind >= 1 && kind <= 4;
+    const QString kkid = kind >= 2 && kind <= 4 ? table + QStringLiteral(".kkid") : key;
+    return listing(key, withPatient, kkid, QStringLiteral(" FROM ") + table, order,
+                   fields.isEmpty() ? QString() : qualified(m_session, table, fields), fields, false);
 }
 
 ExtractionListing ExtractionList::patientsWithHits(const QStringList &fields)
 {
     // The work table marks the hits' patients by their kkid.
-    return listing(QStringLiteral("user_t.kkid"), false, QStringLiteral("user_t.kkid"), QStringLiteral(" FROM user_t"),
-                   QStringLiteral("user_t.furigana1, user_t.kkid"),
+    return listing(QStringLiteral("user_t.kkid"), true, QStringLiteral("user_t.kkid"), QStringLiteral(" FROM user_t"),
+                   {QStringLiteral("user_t.furigana1"), QStringLiteral("user_t.kkid")},
                    fields.isEmpty() ? QString() : qualified(m_session, QStringLiteral("user_t"), fields), fields, false);
 }
 
@@ -154,7 +162,11 @@ ExtractionListing ExtractionList::hitsWithPatient(int kind, const QStringList &f
 {
     const QString table = m_session.checkedTable(schema::recordTable(kind));
     const QString key = table + u'.' + schema::recordKey(kind);
-    const QString time = kind == 3 ? QStringLiteral(", ") + table + QStringLiteral(".gikoku1 NULLS FIRST") : QString();
+    QStringList order{QStringLiteral("user_t.furigana1"), table + QStringLiteral(".timeline")};
+    // A treatment without a time comes first on its day (times are never negative).
+    if (kind == 3)
+        order << QStringLiteral("COALESCE(") + table + QStringLiteral(".gikoku1, -1)");
+    order << key;
     QStringList all{QStringLiteral("furigana1"), QStringLiteral("namae1")};
     all += fields;
     const QString columns = QStringLiteral("user_t.furigana1, user_t.namae1")
@@ -162,8 +174,7 @@ ExtractionListing ExtractionList::hitsWithPatient(int kind, const QStringList &f
     return listing(key, true, table + QStringLiteral(".kkid"),
                    QStringLiteral(" FROM ") + table + QStringLiteral(" INNER JOIN user_t ON ") + table
                        + QStringLiteral(".kkid = user_t.kkid"),
-                   QStringLiteral("user_t.furigana1, ") + table + QStringLiteral(".timeline") + time + QStringLiteral(", ") + key,
-                   columns, all, true);
+                   order, columns, all, true);
 }
 
 QString ExtractionCellText(const QString &field, const QVariant &value)

@@ -5,16 +5,18 @@
 //
 // The hits are read through a subquery on the work table, never an
 // in-memory table of the engine; every list has an explicit order (reading,
-// then key; treatments and notes by date and time). A first grid reads only
-// its keys at once; its cells come by key, block by block, as it shows them.
+// then key; treatments and notes by date and time). A first grid opens with
+// one COUNT and its first block; its keys are learned block by block.
 
 #include "core/data/GridRowSource.h"
+#include "core/data/LazyKeyedGridRowSource.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace quenlar {
@@ -27,15 +29,24 @@ struct ExtractionListRow {
     QStringList cells;     // one text per field
 };
 
-// A first grid's hits: the keys in the list's order and the rows, read by
-// those keys as the grid shows them.
+// A grid's hits. A first grid's rows come from its lazy source, keys learned
+// block by block as they are shown; the second grid's few rows are read at
+// once and kept in ids/kkids.
 struct ExtractionListing {
-    QList<int> ids;    // the records' keys
-    QList<int> kkids;  // their patients (empty for phone-book entries)
+    QList<int> ids;    // the second grid's keys
+    QList<int> kkids;  // their patients
+    std::shared_ptr<LazyKeyedGridRowSource> lazy;
     std::shared_ptr<GridRowSource> source;
-    int size() const { return int(ids.size()); }
+    // The patient of a first grid's record, by its key (null for phone-book entries).
+    std::function<QVariant(int key)> patientOfKey;
+
+    int size() const { return lazy ? lazy->rowCount() : int(ids.size()); }
+    // The key of the row at index i (0 out of range).
+    int keyAt(int i) const { return lazy ? lazy->keyAt(i) : ids.value(i); }
+    // The row index of key, -1 when the list does not hold it.
+    int indexOf(int key) const { return lazy ? lazy->indexOf(key) : int(ids.indexOf(key)); }
     // The patient of the row at index i (null for phone-book entries).
-    QVariant kkidAt(int i) const { return kkids.isEmpty() ? QVariant() : QVariant(kkids.at(i)); }
+    QVariant kkidAt(int i) const;
 };
 
 class ExtractionList
@@ -60,13 +71,15 @@ public:
     static QStringList knownFields(DbSession &session, int kind, const QStringList &fields);
 
 private:
-    // The keys of the marked rows (keyColumn, and kkidColumn when
-    // withPatient) read at once in order; the cells (cellColumns, shown as
-    // cellFields, after the kkid when kkidCell) read by key. from: " FROM …"
-    // with its joins.
-    ExtractionListing listing(const QString &keyColumn, bool withPatient, const QString &kkidColumn,
-                              const QString &from, const QString &orderBy,
-                              const QString &cellColumns, const QStringList &cellFields, bool kkidCell);
+    // The marked rows (keyColumn, and their patient kkidColumn) in the
+    // order of orderColumns (never NULL, the key last); the cells
+    // (cellColumns, shown as cellFields, after the kkid when kkidCell).
+    // from: " FROM …" with its joins.
+    // withPatient: the rows have a patient (kkidColumn; the key itself
+    // when kkidColumn is keyColumn).
+    ExtractionListing listing(const QString &keyColumn, bool withPatient, const QString &kkidColumn, const QString &from,
+                              const QStringList &orderColumns, const QString &cellColumns,
+                              const QStringList &cellFields, bool kkidCell);
     QList<ExtractionListRow> read(const QString &sql, const QVariantList &values, const QStringList &fields,
                                   int skipFront);
 

@@ -277,7 +277,7 @@ void TM_TyusyutuItiranF::putRows(int n, const ExtractionListing &rows, const QVa
     }
     int cursor = 1;
     if (keepId.isValid()) {
-        const qsizetype at = rows.ids.indexOf(keepId.toInt());
+        const int at = rows.indexOf(keepId.toInt());
         if (at >= 0)
             cursor = int(at) + 1;
     }
@@ -319,7 +319,7 @@ void TM_TyusyutuItiranF::fillSecond(const QVariant &keepId)
     if (row >= 1 && row <= rowCount(1)) {
         try {
             ExtractionList list(AD4->session(), kihon.extractionWorkTable);
-            cells = list.hitsOfPatient(m_kind, m_grids[1].fields, m_grids[0].rows.ids.at(row - 1));
+            cells = list.hitsOfPatient(m_kind, m_grids[1].fields, m_grids[0].rows.keyAt(row - 1));
         } catch (const DatabaseError &e) {
             tell(operatorDatabaseMessage(e.message()));
             return;
@@ -456,7 +456,7 @@ void TM_TyusyutuItiranF::openRecord(const QString &command)
     const int row = s.grid->gridRow();
     if (row < 1 || row > s.rows.size())
         return;
-    const int id = s.rows.ids.at(row - 1);
+    const int id = s.rows.keyAt(row - 1);
     const QVariant kkid = s.rows.kkidAt(row - 1);
     // The record's own key and its kind; the patient too where it has one.
     RecordRequest request{.command = command, .gindex = s.window, .idno = id};

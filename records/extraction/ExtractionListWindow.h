@@ -53,7 +53,7 @@ private:
         SpokenGrid *grid = nullptr;
         int window = 1;          // the record kind of its rows
         QStringList fields;      // the field of each column from 1
-        ExtractionListing rows; // the rows' keys (the first grid's cells come by key)
+        ExtractionListing rows; // its rows: a first grid's learned block by block
         int marked = 0;
     };
 

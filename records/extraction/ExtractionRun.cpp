@@ -120,6 +120,8 @@ ExtractionRun::ExtractionRun(DbSession &session, const QString &workTable)
 int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, const QStringList &fields,
                        const QString &table, const QStringList &searchTexts, bool allMustMatch)
 {
+    // An extraction over a large practice runs as long as it needs.
+    StatementTimeoutScope noLimit(m_session, 0);
     const QString source = m_session.checkedTable(table);
     const QString key = m_session.checkedColumn(source, keyField);
     QStringList searched;
@@ -130,8 +132,6 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
     // a search text: every row is copied and the condition only marks.
     const bool copyAll = !allMustMatch && !searched.isEmpty();
 
-    // An extraction over a large practice runs as long as it needs.
-    StatementTimeoutScope noLimit(m_session, 0);
     CaseSensitiveLike caseGuard(m_session);
     m_session.runInTransaction([&] {
         m_session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + w);
@@ -193,6 +193,24 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
             const QString match = value + QStringLiteral(" <> '' AND ") + value + QStringLiteral(" LIKE ? ESCAPE '\\'");
             m_session.exec(setMark + QStringLiteral(" WHERE ") + match, {true, pattern.likePattern()});
         }
+        // The result list looks hits up by key (and a patient's hits by
+        // kkid), the mark read from the index, while reading its first
+        // block in order instead of reading every hit first.
+        m_session.exec(QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_key ON ") + w + QStringLiteral(" (") + key
+                       + QStringLiteral(", ") + kMark + u')');
+        QStringList looked{key, kMark};
+        if (key.compare(QStringLiteral("kkid"), Qt::CaseInsensitive) != 0
+            && columns.contains(QStringLiteral("kkid"), Qt::CaseInsensitive)) {
+            m_session.exec(QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_kkid ON ") + w
+                           + QStringLiteral(" (kkid, ") + kMark + u')');
+            looked << QStringLiteral("kkid");
+        }
+        // Without statistics PostgreSQL counts a large list by probing the
+        // index once per record (seconds); those of the looked-up columns
+        // alone cost a sample, whatever the table's width.
+        if (m_session.isPostgres())
+            m_session.exec(QStringLiteral("ANALYZE ") + w + QStringLiteral(" (") + looked.join(QStringLiteral(", "))
+                           + u')');
     });
     return m_session
         .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + w + QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ?"),

@@ -174,6 +174,9 @@ QuickSearchResult QuickExtraction::run(const QuickExtractionSetup &setup, const 
             break;
         }
         }
+        // The result list looks hits up by key.
+        m_session.exec(QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_key ON ") + w + QStringLiteral(" (") + key
+                       + QStringLiteral(", ") + kMark + u')');
     });
     QuickSearchResult result;
     result.hits = m_session

@@ -37,6 +37,23 @@ QStringList column(const ExtractionListing &listing, int i)
     return out;
 }
 
+// A first grid's keys, row by row, through the listing's accessors.
+QList<int> keys(const ExtractionListing &listing)
+{
+    QList<int> out;
+    for (int i = 0; i < listing.size(); ++i)
+        out << listing.keyAt(i);
+    return out;
+}
+
+QVariantList patientsOf(const ExtractionListing &listing)
+{
+    QVariantList out;
+    for (int i = 0; i < listing.size(); ++i)
+        out << listing.kkidAt(i);
+    return out;
+}
+
 } // namespace
 
 class TestExtractionList : public QObject
@@ -62,27 +79,34 @@ private Q_SLOTS:
         QCOMPARE(column(patients, 0), (QStringList{"1", "2", "3"}));
         QCOMPARE(column(patients, 1), (QStringList{"A", "A2", "B"}));
         QCOMPARE(column(patients, 2), (QStringList{"●", "●", "●"}));
-        QCOMPARE(patients.ids, (QList<int>{2, 4, 1}));
+        QCOMPARE(keys(patients), (QList<int>{2, 4, 1}));
         QCOMPARE(patients.kkidAt(2), QVariant(1));
+        QCOMPARE(patients.indexOf(1), 2);
+        QCOMPARE(patients.indexOf(3), -1);
 
-        // Patient 2 (A) has three hit treatments, patient 1 one; one is no hit.
-        const struct { int kkid; int day; int time; bool hit; } treatments[] = {
+        // Patient 2 (A) has four hit treatments (one without a time, first on
+        // its day), patient 1 one; one is no hit.
+        const struct { int kkid; int day; QVariant time; bool hit; } treatments[] = {
             {2, 20240310, 900, true}, {2, 20240301, 1000, true}, {2, 20240310, 830, true}, {1, 20240101, 0, true},
-            {2, 20240320, 0, false}};
+            {2, 20240320, 0, false}, {2, 20240310, QVariant(), true}};
         for (const auto &t : treatments)
             s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, gikoku1, chk1) VALUES (?, ?, ?, ?)"),
                    {t.kkid, t.day, t.time, t.hit});
-        QCOMPARE(run.run(QStringLiteral("sejyutuid"), {QStringLiteral("chk1 = ?"), {true}}, {}, QStringLiteral("sejyutu_t"), {}, true), 4);
+        QCOMPARE(run.run(QStringLiteral("sejyutuid"), {QStringLiteral("chk1 = ?"), {true}}, {}, QStringLiteral("sejyutu_t"), {}, true), 5);
         const auto withHits = list.patientsWithHits({QStringLiteral("namae1")});
         QCOMPARE(column(withHits, 1), (QStringList{"A", "B"}));
-        const auto ofA = list.hitsOfPatient(3, {QStringLiteral("timeline"), QStringLiteral("gikoku1")}, withHits.ids.at(0));
-        QCOMPARE(column(ofA, 0), (QStringList{"2024/03/01", "2024/03/10", "2024/03/10"}));
-        QCOMPARE(column(ofA, 1), (QStringList{"1000", "830", "900"}));
-        const auto oneGrid = list.hitsWithPatient(3, {QStringLiteral("timeline")});
-        QCOMPARE(column(oneGrid, 1), (QStringList{"2", "2", "2", "1"}));
-        QCOMPARE(column(oneGrid, 3), (QStringList{"A", "A", "A", "B"}));
-        QCOMPARE(column(oneGrid, 4), (QStringList{"2024/03/01", "2024/03/10", "2024/03/10", "2024/01/01"}));
-        QCOMPARE(oneGrid.kkids, (QList<int>{2, 2, 2, 1}));
+        QCOMPARE(patientsOf(withHits), (QVariantList{2, 1}));
+        const auto ofA = list.hitsOfPatient(3, {QStringLiteral("timeline"), QStringLiteral("gikoku1")}, withHits.keyAt(0));
+        QCOMPARE(column(ofA, 0), (QStringList{"2024/03/01", "2024/03/10", "2024/03/10", "2024/03/10"}));
+        QCOMPARE(column(ofA, 1), (QStringList{"1000", "", "830", "900"}));
+        const auto oneGrid = list.hitsWithPatient(3, {QStringLiteral("timeline"), QStringLiteral("gikoku1")});
+        QCOMPARE(column(oneGrid, 1), (QStringList{"2", "2", "2", "2", "1"}));
+        QCOMPARE(column(oneGrid, 3), (QStringList{"A", "A", "A", "A", "B"}));
+        QCOMPARE(column(oneGrid, 4), (QStringList{"2024/03/01", "2024/03/10", "2024/03/10", "2024/03/10", "2024/01/01"}));
+        QCOMPARE(column(oneGrid, 5), (QStringList{"1000", "", "830", "900", "0"}));
+        QCOMPARE(patientsOf(oneGrid), (QVariantList{2, 2, 2, 2, 1}));
+        // The treatment without a time found in its place.
+        QCOMPARE(oneGrid.indexOf(6), 1);
 
         // The keys are read once: a patient renamed and one deleted since
         // keep their rows, each showing what its own key now holds.

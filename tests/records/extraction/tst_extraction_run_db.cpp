@@ -1,7 +1,8 @@
 // The extraction run on both engines: the search-text patterns as LIKE
 // patterns (escaping, letter case, empty values), clist fields compared on
 // their entry texts, all-must-match and one-match with an SQL condition,
-// a work table left behind by a crash, and dropping the table.
+// a work table left behind by a crash, and dropping the table; on
+// PostgreSQL a run longer than the windows' statement limit.
 
 #include "support/ModuleFixture.h"
 
@@ -183,6 +184,25 @@ private Q_SLOTS:
         bool unset = false;
         run.dropWorkTable(unset);
         QVERIFY(!unset);
+    }
+
+    void runsPastTheWindowsStatementLimit()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("postgres"), ModuleOptions().lastingTablesOnly().withFreshCaches());
+        fillPractice(m);
+        DbSession &s = m.db.session();
+        s.setStatementTimeout(50);
+        // Each of seven rows sleeps 20 ms: the copy outlasts the 50 ms limit.
+        try {
+            QCOMPARE(ExtractionRun(s, kWork).run(QStringLiteral("kkid"),
+                                                 {QStringLiteral("pg_sleep(0.02)::text = ?"), {QString()}}, {},
+                                                 QStringLiteral("user_t"), {}, true),
+                     7);
+        } catch (const DatabaseError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        // The session keeps a limit afterwards.
+        QVERIFY(s.scalar(QStringLiteral("SHOW statement_timeout")).toString() != QStringLiteral("0"));
     }
 
     void refusedNames_data() { addEngineRows(); }
