@@ -101,15 +101,7 @@ void TSeverSet1F::watchFocus(QWidget *control) { control->installEventFilter(thi
 
 void TSeverSet1F::say(const QString &text)
 {
-    // A command ending while the window it opened is going says its words
-    // once this window is back in front, and the focus coming back then
-    // says nothing more.
-    if (isVisible() && !isActiveWindow()) {
-        m_sayWhenBack = text;
-        return;
-    }
-    m_spokeSinceAway = true;
-    VoiceQueue::current().Voice(text);
+    m_returnSpeech.say(text);
 }
 
 bool TSeverSet1F::eventFilter(QObject *watched, QEvent *event)
@@ -120,10 +112,8 @@ bool TSeverSet1F::eventFilter(QObject *watched, QEvent *event)
     const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
     auto *control = static_cast<QWidget *>(watched);
     if (!in) {
-        if (reason == Qt::ActiveWindowFocusReason) {
-            m_spokeSinceAway = false;
-            m_sayWhenBack.clear();
-        }
+        if (reason == Qt::ActiveWindowFocusReason)
+            m_returnSpeech.away();
         return SpokenMainWindow::eventFilter(watched, event);
     }
     // The focus coming back from a menu is no entry: the chosen command
@@ -133,16 +123,8 @@ bool TSeverSet1F::eventFilter(QObject *watched, QEvent *event)
     const bool back = reason == Qt::ActiveWindowFocusReason;
     const bool speak = !back && reason != Qt::MenuBarFocusReason && reason != Qt::PopupFocusReason;
     enterControl(control, speak);
-    if (back) {
-        QTimer::singleShot(0, this, [this, control = QPointer<QWidget>(control)] {
-            if (!m_sayWhenBack.isEmpty()) {
-                m_spokeSinceAway = true;
-                VoiceQueue::current().Voice(std::exchange(m_sayWhenBack, QString()));
-            } else if (!m_spokeSinceAway && control && control->hasFocus()) {
-                enterControl(control, true);
-            }
-        });
-    }
+    if (back)
+        m_returnSpeech.back(control, [this](QWidget *c) { enterControl(c, true); });
     return SpokenMainWindow::eventFilter(watched, event);
 }
 

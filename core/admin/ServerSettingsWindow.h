@@ -8,6 +8,7 @@
 // in hojo_t; passwords are written as hashes and never shown or said.
 
 #include "core/admin/ServerSettings.h"
+#include "core/widgets/ReturnSpeech.h"
 #include "core/widgets/SpokenWindow.h"
 
 #include <QHash>
@@ -128,10 +129,7 @@ private:
     QMenu *m_enlargement = nullptr;
     bool m_filling = false;
     bool m_closing = false;
-    // Whether the window has spoken since another window took the focus,
-    // and what a command said meanwhile, to be said once it is back.
-    bool m_spokeSinceAway = false;
-    QString m_sayWhenBack;
+    ReturnSpeech m_returnSpeech{this};
 };
 
 // Puts the kind "サーバー設定" into the window dispatcher.

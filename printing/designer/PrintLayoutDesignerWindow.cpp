@@ -322,15 +322,7 @@ void TInsatSet1F::rowsChanged()
 
 void TInsatSet1F::speak(const QString &text)
 {
-    // A command ending while the window it opened is going says its words
-    // once this window is back in front: the focus coming back then says
-    // nothing more, and the window is not taken for a silent one.
-    if (isVisible() && !isActiveWindow()) {
-        m_sayWhenBack = text;
-        return;
-    }
-    m_spokeSinceAway = true;
-    VoiceQueue::current().Voice(text);
+    m_returnSpeech.say(text);
 }
 
 bool TInsatSet1F::eventFilter(QObject *watched, QEvent *event)
@@ -340,24 +332,15 @@ bool TInsatSet1F::eventFilter(QObject *watched, QEvent *event)
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         auto *control = static_cast<QWidget *>(watched);
         if (!in) {
-            if (reason == Qt::ActiveWindowFocusReason) {
-                m_spokeSinceAway = false;
-                m_sayWhenBack.clear();
-            }
+            if (reason == Qt::ActiveWindowFocusReason)
+                m_returnSpeech.away();
         } else if (reason == Qt::MenuBarFocusReason || reason == Qt::PopupFocusReason) {
             // Back from a menu: the chosen command speaks, or opens a
             // window that does; Esc is said by the menus themselves.
         } else if (reason == Qt::ActiveWindowFocusReason && m_captionSpoken) {
             // Back from another window: said once the command that opened
             // it has ended, unless it said where the operator is.
-            QTimer::singleShot(0, this, [this, control = QPointer<QWidget>(control)] {
-                if (!m_sayWhenBack.isEmpty()) {
-                    m_spokeSinceAway = true;
-                    VoiceQueue::current().Voice(std::exchange(m_sayWhenBack, QString()));
-                } else if (!m_spokeSinceAway && control && control->hasFocus()) {
-                    controlEntered(control);
-                }
-            });
+            m_returnSpeech.back(control, [this](QWidget *c) { controlEntered(c); });
         } else {
             controlEntered(control);
         }

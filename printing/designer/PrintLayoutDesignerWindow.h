@@ -6,6 +6,7 @@
 // menus and the editors it opens (the control editor through the
 // dispatcher, the block and sender editors directly).
 
+#include "core/widgets/ReturnSpeech.h"
 #include "core/widgets/SpokenWindow.h"
 #include "printing/designer/PrintLayoutDesign.h"
 
@@ -96,11 +97,7 @@ private:
     bool m_dirty = false;
     bool m_filling = false;
     bool m_captionSpoken = false;
-    // Whether the window has spoken since another window took the focus: a
-    // command that opened it then said where the operator is, and the focus
-    // coming back must not say it again.
-    bool m_spokeSinceAway = false;
-    QString m_sayWhenBack;   // said by a command while another window was in front
+    ReturnSpeech m_returnSpeech{this};
     int m_zoom = 100;
 
     QTableWidget *Grid1 = nullptr;
