@@ -15,7 +15,6 @@
 #include "core/helpers/ParamText.h"
 #include "core/helpers/SpokenWords.h"
 #include "core/speech/Speech.h"
-#include "core/speech/VoiceQueue.h"
 #include "core/widgets/InputWidths.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
@@ -31,9 +30,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QSqlRecord>
-#include <QTimer>
-
-#include <utility>
 
 namespace quenlar {
 

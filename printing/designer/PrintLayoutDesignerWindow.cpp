@@ -10,7 +10,6 @@
 #include "core/helpers/ParamText.h"
 #include "core/helpers/SpokenWords.h"
 #include "core/speech/Speech.h"
-#include "core/speech/VoiceQueue.h"
 #include "core/widgets/RuntimeControls.h"
 #include "platform/AppContext.h"
 #include "platform/Paths.h"
@@ -35,10 +34,8 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
-#include <utility>
 
 namespace quenlar {
 
