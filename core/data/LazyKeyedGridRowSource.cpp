@@ -63,7 +63,9 @@ QStringList LazyKeyedGridRowSource::orderNames() const
 int LazyKeyedGridRowSource::rowCount()
 {
     if (m_count < 0) {
-        m_count = int(m_session.scalar(QStringLiteral("SELECT COUNT(*)") + m_statement.from, m_statement.values)
+        m_count = int((m_statement.count.isEmpty()
+                           ? m_session.scalar(QStringLiteral("SELECT COUNT(*)") + m_statement.from, m_statement.values)
+                           : m_session.scalar(m_statement.count, m_statement.countValues))
                           .toLongLong());
         m_keys = QList<int>(m_count, 0);
     }

@@ -38,6 +38,12 @@ public:
         // Plain columns of the statement's tables, ascending, never NULL,
         // together unique, the key last; the key is a positive integer.
         QStringList order;
+        // A cheaper statement giving the same count, when the list's maker
+        // has one (an extraction counts its hits in its own work table);
+        // empty: COUNT(*) over from. Rows it counts that are gone since
+        // are kept, empty, at the end.
+        QString count;
+        QVariantList countValues;
     };
 
     // The rows of a block, read together; the grid asks for blocks of this

@@ -23,6 +23,7 @@
 #include "core/data/SelectionLists.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
+#include "core/widgets/StandardControlSpeech.h"
 #include "platform/SystemSettings.h"
 #include "core/helpers/Dates.h"
 #include "core/helpers/Files.h"
@@ -989,7 +990,7 @@ void TAMinmenuF::pollMailbox(const QString &s1)
                 dialogs().message(QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"), kCaption);
             }))
             return;
-        AD4->Voice(QStringLiteral("更新"));
+        SayThenWhereFocusIs(QStringLiteral("更新"));
         return;
     }
     if (s1 == u"共有フォルダ設定") {

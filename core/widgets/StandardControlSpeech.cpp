@@ -320,19 +320,46 @@ static bool qtOwnDialog(const QWidget *widget)
     return qobject_cast<const QDialog *>(widget) && name.startsWith(u'Q') && !name.contains(QLatin1String("::"))
         && !hasOwnKeyHook(widget);
 }
+// Says words, then where the focus is in window: in a grid the row the
+// cursor is on (its name alone tells nothing of where the operator is),
+// else the control and its state.
+static void sayWordsAndFocus(QString words, const QWidget *window)
+{
+    QWidget *focus = QApplication::focusWidget();
+    StopSpeech();
+    if (focus && focus->window() == window) {
+        if (auto *grid = qobject_cast<SpokenGrid *>(focus)) {
+            SpeakGridRow(words, grid, grid->gridColumn(), grid->columnKinds(), grid->recordCount(),
+                         grid->gridRow());
+            return;
+        }
+        const QString control = controlName(focus) + stateWords(focus);
+        if (!control.isEmpty())
+            words += words.isEmpty() ? control : QStringLiteral("　") + control;
+    }
+    VoiceQueue::current().Voice(words);
+}
+
 static void sayOpened(QWidget *dialog)
 {
     if (!dialog || !dialog->isVisible() || !speaking())
         return;
-    QString words = dialog->windowTitle();
-    QWidget *focus = QApplication::focusWidget();
-    if (focus && focus->window() == dialog) {
-        const QString control = controlName(focus) + stateWords(focus);
-        if (!control.isEmpty())
-            words += QStringLiteral("　") + control;
-    }
-    StopSpeech();
-    VoiceQueue::current().Voice(words);
+    sayWordsAndFocus(dialog->windowTitle(), dialog);
+}
+
+void SayThenWhereFocusIs(const QString &words)
+{
+    // The window under a message box that just closed comes back in front
+    // a moment later; the place is read once it has.
+    QTimer::singleShot(kDialogSettleMs, qApp, [words] {
+        QWidget *window = QApplication::activeWindow();
+        // A screen reader says the place itself.
+        if (!speaking() || !window || qobject_cast<SpokenMessageBox *>(window)) {
+            VoiceQueue::current().Voice(words);
+            return;
+        }
+        sayWordsAndFocus(words, window);
+    });
 }
 
 // Where the operator is after a menu closed by Esc: the menu or bar item

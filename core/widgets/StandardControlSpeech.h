@@ -73,6 +73,11 @@ private:
 // as the Dialogs service. Called by the program entry; tests call it too.
 void installStandardControlSpeech();
 
+// Says words once the window under a closing message box is back in front,
+// followed by where its focus is (a grid's row, else the control), so a
+// word of the box's own does not leave the operator without a place.
+void SayThenWhereFocusIs(const QString &words);
+
 // Gives every focusable control of the window that has no accessible name
 // one: its caption, the label beside it, else the window's title.
 void nameControls(QWidget *window);

@@ -76,7 +76,8 @@ QVariant ExtractionListing::kkidAt(int i) const
 
 ExtractionListing ExtractionList::listing(const QString &keyColumn, bool withPatient, const QString &kkidColumn,
                                           const QString &from, const QStringList &orderColumns,
-                                          const QString &cellColumns, const QStringList &cellFields, bool kkidCell)
+                                          const QString &cellColumns, const QStringList &cellFields, bool kkidCell,
+                                          bool patientsOfHits)
 {
     const QString key = keyColumn.mid(keyColumn.indexOf(u'.') + 1);
     ExtractionListing out;
@@ -91,6 +92,15 @@ ExtractionListing ExtractionList::listing(const QString &keyColumn, bool withPat
         + kMark + QStringLiteral(" = ?)");
     statement.values = {true};
     statement.order = orderColumns;
+    // The run marked each hit once in the work table: its count is the
+    // list's without looking every hit up in the record tables (seconds for
+    // a few million). The patients of hits, a few per thousand hits, are
+    // counted as they are listed.
+    if (!patientsOfHits) {
+        statement.count = QStringLiteral("SELECT COUNT(*) FROM ") + m_workTable + QStringLiteral(" WHERE ") + kMark
+            + QStringLiteral(" = ?");
+        statement.countValues = {true};
+    }
     const int width = 1 + (kkidCell ? 1 : 0) + int(cellFields.size());
     out.lazy = std::make_shared<LazyKeyedGridRowSource>(
         m_session, statement, width, [cellFields, kkidCell](const QVariantList &values, int rowNumber) {
@@ -132,7 +142,7 @@ ExtractionListing ExtractionList::hits(int kind, const QStringList &fields)
     const bool withPatient = kind >= 1 && kind <= 4;
     const QString kkid = kind >= 2 && kind <= 4 ? table + QStringLiteral(".kkid") : key;
     return listing(key, withPatient, kkid, QStringLiteral(" FROM ") + table, order,
-                   fields.isEmpty() ? QString() : qualified(m_session, table, fields), fields, false);
+                   fields.isEmpty() ? QString() : qualified(m_session, table, fields), fields, false, false);
 }
 
 ExtractionListing ExtractionList::patientsWithHits(const QStringList &fields)
@@ -140,7 +150,8 @@ ExtractionListing ExtractionList::patientsWithHits(const QStringList &fields)
     // The work table marks the hits' patients by their kkid.
     return listing(QStringLiteral("user_t.kkid"), true, QStringLiteral("user_t.kkid"), QStringLiteral(" FROM user_t"),
                    {QStringLiteral("user_t.furigana1"), QStringLiteral("user_t.kkid")},
-                   fields.isEmpty() ? QString() : qualified(m_session, QStringLiteral("user_t"), fields), fields, false);
+                   fields.isEmpty() ? QString() : qualified(m_session, QStringLiteral("user_t"), fields), fields, false,
+                   true);
 }
 
 QList<ExtractionListRow> ExtractionList::hitsOfPatient(int kind, const QStringList &fields, const QVariant &kkid)
@@ -174,7 +185,24 @@ ExtractionListing ExtractionList::hitsWithPatient(int kind, const QStringList &f
     return listing(key, true, table + QStringLiteral(".kkid"),
                    QStringLiteral(" FROM ") + table + QStringLiteral(" INNER JOIN user_t ON ") + table
                        + QStringLiteral(".kkid = user_t.kkid"),
-                   order, columns, all, true);
+                   order, columns, all, true, false);
+}
+
+void ExtractionList::forgetIfGone(int kind, int id)
+{
+    const QString table = m_session.checkedTable(schema::recordTable(kind));
+    const QString key = schema::recordKey(kind);
+    if (m_session.firstRow(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE ") + key
+                               + QStringLiteral(" = ?"),
+                           {id}))
+        return;
+    // A patient takes the hits of its records with it.
+    const QString column = kind == 1 ? QStringLiteral("kkid") : key;
+    if (!m_session.hasColumn(m_workTable, column))
+        return;
+    m_session.exec(QStringLiteral("UPDATE ") + m_workTable + QStringLiteral(" SET ") + kMark
+                       + QStringLiteral(" = ? WHERE ") + column + QStringLiteral(" = ?"),
+                   {false, id});
 }
 
 QString ExtractionCellText(const QString &field, const QVariant &value)

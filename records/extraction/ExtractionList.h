@@ -6,7 +6,8 @@
 // The hits are read through a subquery on the work table, never an
 // in-memory table of the engine; every list has an explicit order (reading,
 // then key; treatments and notes by date and time). A first grid opens with
-// one COUNT and its first block; its keys are learned block by block.
+// one count (of the marks in the work table, where a row is a hit) and its
+// first block; its keys are learned block by block.
 
 #include "core/data/GridRowSource.h"
 #include "core/data/LazyKeyedGridRowSource.h"
@@ -66,6 +67,11 @@ public:
     // the fields, by reading, date (and time).
     ExtractionListing hitsWithPatient(int kind, const QStringList &fields);
 
+    // After the operator acted on record id of kind through the input form:
+    // when it is gone (deleted), its hits lose their mark, so the list's
+    // count stays the count of the rows it shows.
+    void forgetIfGone(int kind, int id);
+
     // The fields that are real columns of the kind's table, in order: a
     // stale name of a setting is left out rather than failing the list.
     static QStringList knownFields(DbSession &session, int kind, const QStringList &fields);
@@ -76,10 +82,11 @@ private:
     // (cellColumns, shown as cellFields, after the kkid when kkidCell).
     // from: " FROM …" with its joins.
     // withPatient: the rows have a patient (kkidColumn; the key itself
-    // when kkidColumn is keyColumn).
+    // when kkidColumn is keyColumn). patientsOfHits: the rows are the
+    // patients of the marked rows (several hits a patient).
     ExtractionListing listing(const QString &keyColumn, bool withPatient, const QString &kkidColumn, const QString &from,
                               const QStringList &orderColumns, const QString &cellColumns,
-                              const QStringList &cellFields, bool kkidCell);
+                              const QStringList &cellFields, bool kkidCell, bool patientsOfHits);
     QList<ExtractionListRow> read(const QString &sql, const QVariantList &values, const QStringList &fields,
                                   int skipFront);
 

@@ -466,6 +466,11 @@ void TM_TyusyutuItiranF::openRecord(const QString &command)
     AD4->EtcFormOpen(QStringLiteral("入力フォーム"), request.toText());
     if (!kihon.okFlag)
         return;
+    try {
+        ExtractionList(AD4->session(), kihon.extractionWorkTable).forgetIfGone(s.window, id);
+    } catch (const DatabaseError &e) {
+        tell(operatorDatabaseMessage(e.message()));
+    }
     if (m_current == 1) {
         fill(id);
     } else {

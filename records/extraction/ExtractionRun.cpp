@@ -133,6 +133,7 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
     const bool copyAll = !allMustMatch && !searched.isEmpty();
 
     CaseSensitiveLike caseGuard(m_session);
+    QStringList analyzed;
     m_session.runInTransaction([&] {
         m_session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + w);
         // The work table and the copy name the same columns, in one order.
@@ -205,13 +206,16 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                            + QStringLiteral(" (kkid, ") + kMark + u')');
             looked << QStringLiteral("kkid");
         }
-        // Without statistics PostgreSQL counts a large list by probing the
-        // index once per record (seconds); those of the looked-up columns
-        // alone cost a sample, whatever the table's width.
-        if (m_session.isPostgres())
-            m_session.exec(QStringLiteral("ANALYZE ") + w + QStringLiteral(" (") + looked.join(QStringLiteral(", "))
-                           + u')');
+        analyzed = looked;
     });
+    // Without statistics PostgreSQL counts a large list by probing the index
+    // once per record (seconds); those of the looked-up columns alone cost a
+    // sample, whatever the table's width. The vacuum (outside the
+    // transaction) lets the hits be counted from the index alone: a fresh
+    // table of a million hits is otherwise read whole at every count.
+    if (m_session.isPostgres())
+        m_session.exec(QStringLiteral("VACUUM (ANALYZE) ") + w + QStringLiteral(" (") + analyzed.join(QStringLiteral(", "))
+                       + u')');
     return m_session
         .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + w + QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ?"),
                 {true})

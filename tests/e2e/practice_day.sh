@@ -431,7 +431,8 @@ wait_said "患者 2件" || fail "the server's data table does not show the resto
 on client
 mark_line=$client_mark
 wait_said "復元処理をしましたので" 10 || fail "the client was not told of the restore"
-key_quiet Return                                 # OK: the main window says "更新", not the row
+key Return                                       # OK: "更新", then the data table's row
+last_said | grep -q "^更新.*桜花子" || fail "after the restore notice the client did not say its row"
 [ "$(said_since_mark | grep -c '復元処理をしましたので')" = 1 ] || fail "the client was told of the restore more than once"
 key Escape                                       # the data table closes
 mark
@@ -480,9 +481,9 @@ for c in server client; do
     on $c
     mark_line=${before_stop[$c]}
     [ "$(said_since_mark | grep -c '切断されました')" = 1 ] || fail "the $c computer said the loss more than once"
-    # The message closes; the data table, back in front, says its name and
-    # grid but not the row it is on.
-    key_quiet Return
+    # The message closes; the data table, back in front, says the row it is on.
+    key Return
+    last_said | grep -q "桜花子" || fail "after the lost connection the $c computer did not say its row"
 done
 # Reconnected, a key is answered at once on both computers.
 sleep 2

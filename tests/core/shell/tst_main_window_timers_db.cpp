@@ -7,7 +7,6 @@
 
 #include "core/data/ChangeNotices.h"
 #include "core/helpers/Dates.h"
-#include "core/speech/VoiceQueue.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -301,8 +300,8 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs->texts, QStringList{QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。")});
         QCOMPARE(m_dialogs->captions, QStringList{QStringLiteral("確認")});
         QCOMPARE(p.own(QStringLiteral("s1")), QString());
-        VoiceQueue::current().Timer1Timer();
-        QCOMPARE(m_speech->spoken.constLast(), QStringLiteral("更新"));
+        // "更新", then where the focus is once the window is back in front.
+        QTRY_VERIFY(!m_speech->spoken.isEmpty() && m_speech->spoken.constLast().startsWith(QStringLiteral("更新")));
         w->Timer1Timer();
         QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
         QCOMPARE(m_dialogs->texts.size(), 1);

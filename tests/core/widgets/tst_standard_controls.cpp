@@ -7,6 +7,7 @@
 #include "core/dialogs/InputDialog.h"
 #include "core/dialogs/StartupPasswordWindow.h"
 #include "core/speech/VoiceQueue.h"
+#include "core/widgets/SpokenGrid.h"
 #include "core/widgets/SpokenMessageBox.h"
 #include "core/widgets/SpokenWindow.h"
 #include "core/widgets/StandardControlSpeech.h"
@@ -28,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <functional>
@@ -500,6 +502,52 @@ private Q_SLOTS:
 
     // Qt's own dialogs speak Japanese: their texts come from Qt's
     // translations, and they say their title and focused control on opening.
+    // A window back in front after a message box says the row its grid is
+    // on, not the grid's name; a word said for the box comes before the row.
+    void windowBackAfterBoxSaysTheRow_data()
+    {
+        QTest::addColumn<QString>("words");
+        QTest::newRow("silent window") << QString();
+        QTest::newRow("a word after the box") << QStringLiteral("更新");
+    }
+
+    void windowBackAfterBoxSaysTheRow()
+    {
+        QFETCH(QString, words);
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("患者 2件"));
+        auto *grid = new SpokenGrid(&window);
+        grid->setAccessibleName(QStringLiteral("患者"));
+        grid->setTitles({QStringLiteral("No"), QStringLiteral("氏名")});
+        grid->setGridRowCount(3);
+        grid->setCell(0, 1, QStringLiteral("1"));
+        grid->setCell(1, 1, QStringLiteral("桜花子"));
+        grid->setCell(0, 2, QStringLiteral("2"));
+        grid->setCell(1, 2, QStringLiteral("山田太郎"));
+        grid->setColumnKinds(QStringLiteral("namae1"));
+        grid->setRecordCount(2);
+        (new QVBoxLayout(&window))->addWidget(grid);
+        show(window);
+        grid->setFocus();
+        grid->setGridCursor(1, 2);
+        QTest::qWait(400);
+        said();
+        onNextBox([&](SpokenMessageBox *box) { QTest::keyClick(keyTarget(box), Qt::Key_Return); });
+        AppContext::instance().dialogs().message(QStringLiteral("切断されました。"), QStringLiteral("確認"));
+        if (!words.isEmpty())
+            SayThenWhereFocusIs(words);
+        QApplication::setActiveWindow(&window);
+        QTRY_VERIFY(window.isActiveWindow());
+        QTest::qWait(400);
+        const QStringList heard = spoken();
+        QVERIFY(!heard.isEmpty());
+        const QString last = heard.last();
+        QVERIFY2(last.startsWith(words.isEmpty() ? window.windowTitle() : words), qPrintable(heard.join(u'|')));
+        QVERIFY2(last.contains(QStringLiteral("山田太郎")), qPrintable(heard.join(u'|')));
+        QVERIFY2(!last.endsWith(QStringLiteral("　患者")), qPrintable(last));
+        QCOMPARE(int(heard.count(last)), 1);
+    }
+
     void qtDialogsSpeakOnOpening()
     {
         QVERIFY(installQtJapaneseTranslations());

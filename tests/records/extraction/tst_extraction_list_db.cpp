@@ -115,6 +115,24 @@ private Q_SLOTS:
         QCOMPARE(column(patients, 1), (QStringList{"A", "", "B改"}));
         QCOMPARE(column(patients, 0), (QStringList{"1", "2", "3"}));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, list.hits(1, {QStringLiteral("namae1; DROP TABLE user_t")}));
+
+        // The list counts its hits in the work table. A hit deleted through
+        // the input form loses its mark there, so the list opened again
+        // holds what it shows; a record still there keeps its mark.
+        const QStringList dayAndTime{QStringLiteral("timeline"), QStringLiteral("gikoku1")};
+        s.exec(QStringLiteral("DELETE FROM sejyutu_t WHERE sejyutuid = ?"), {6});
+        list.forgetIfGone(3, 1);
+        list.forgetIfGone(3, 6);
+        const auto afterDelete = list.hitsWithPatient(3, dayAndTime);
+        QCOMPARE(afterDelete.size(), 4);
+        QCOMPARE(column(afterDelete, 5), (QStringList{"1000", "830", "900", "0"}));
+        // A patient deleted takes the marks of its hits with it.
+        s.exec(QStringLiteral("DELETE FROM user_t WHERE kkid = ?"), {1});
+        list.forgetIfGone(1, 1);
+        const auto patientsLeft = list.patientsWithHits({QStringLiteral("namae1")});
+        QCOMPARE(patientsLeft.size(), 1);
+        QCOMPARE(column(patientsLeft, 1), QStringList{"A"});
+        QCOMPARE(list.hitsWithPatient(3, dayAndTime).size(), 3);
     }
 
     void csv()
