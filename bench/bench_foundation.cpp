@@ -16,7 +16,8 @@
 //
 // With several scales (--scale 1,10) every figure is measured at each (past
 // the first, backup and restore once each and the windows' costs not
-// again), and backup and restore are printed once more side by side with
+// again; the PostgreSQL backup and its floor, whose disk writes wander,
+// three times each in turns), and backup and restore are printed once more side by side with
 // the growth of each figure and of its floor, which shows whether they stay
 // linear.
 //
@@ -302,13 +303,19 @@ void backupAndRestore(DbSession &s, int runs)
     double dumpTime = 0;
     double plainDumpTime = 0;
     {
+        // The backup and its floor both write the whole practice to disk,
+        // whose speed wanders by a third from run to run: at least three
+        // pairs in turns at every scale, their medians compared. The
+        // compressed dump, shown for comparison (and restored below), once.
         QList<double> a, b, c;
-        for (int i = 0; i < runs; ++i) {
+        for (int i = 0; i < qMax(runs, 3); ++i) {
             a << timed(1, makeBackup, settle);
             b << timed(1, [&] {
                 ok = ok && runTool(dump, login + QStringList{QStringLiteral("-Fc"), QStringLiteral("-Z0"), QStringLiteral("-f"),
                                                              plainDumpFile, params.database});
             }, settle);
+            if (i >= runs && i > 0)
+                continue;
             c << timed(1, [&] {
                 ok = ok && runTool(dump, login + QStringList{QStringLiteral("-Fc"), QStringLiteral("-f"), dumpFile, params.database});
             }, settle);
@@ -604,6 +611,7 @@ int main(int argc, char **argv)
               << (g_firstScale ? qMin(runs, 3) : 1)
               << (g_firstScale ? QStringLiteral(" each, and their windows as often")
                                : QStringLiteral(" each; their windows at the first scale only"))
+              << "; the PostgreSQL backup beside pg_dump -Z0 at least 3 times"
               << Qt::endl;
         runOnEngines(parser, QStringLiteral("bench_foundation"), [runs] {
             out() << QStringLiteral("    [installation and generation: %1 s]").arg(g_sectionClock.nsecsElapsed() / 1e9, 0, 'f', 1)

@@ -6,6 +6,9 @@
 #include "platform/db/DbSession.h"
 
 #include <QSqlField>
+#include <QSqlQuery>
+
+#include <algorithm>
 
 namespace quenlar {
 
@@ -48,14 +51,15 @@ const QSqlRecord *heldRow(const SnapshotRows &held, const QString &key, const QS
 }
 
 // Whether the snapshot holds the column of every row of key word and name:
-// this computer's own row and the "sever" rows whole, the print settings
-// rows without their definition texts but the common templates.
+// this computer's own row whole, the "sever" rows without the almanac (a
+// few hundred kilobytes only its window reads), the print settings rows
+// without their definition texts but the common templates.
 bool holds(const SnapshotRows &held, const QString &key, const QString *s, const QString &column)
 {
     if (key == settingkey::Definition)
         return s && *s == held.computer;
     if (key == settingkey::Server)
-        return true;
+        return column != u"memo3";
     if (key == settingkey::PrintSettings)
         return column != u"memo1" || (s && *s == QStringLiteral("共通"));
     return false;
@@ -68,14 +72,20 @@ SettingsSnapshot::SettingsSnapshot(DbSession &session, const QString &computerNa
     if (t_snapshot || !session.hasTable(kTable))
         return;
     QStringList columns = session.columns(kTable);
-    for (QString &column : columns)
-        if (column == u"memo1")
-            column = QStringLiteral("CASE WHEN key = ? AND s <> ? THEN NULL ELSE memo1 END AS memo1");
     const QString printKey = settingkey::PrintSettings;
+    QVariantList values;
+    for (QString &column : columns) {
+        if (column == u"memo1") {
+            column = QStringLiteral("CASE WHEN key = ? AND s <> ? THEN NULL ELSE memo1 END AS memo1");
+            values << printKey << QStringLiteral("共通");
+        } else if (column == u"memo3") {
+            column = QStringLiteral("CASE WHEN key = ? THEN NULL ELSE memo3 END AS memo3");
+            values << settingkey::Server;
+        }
+    }
     QSqlQuery query = session.exec(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))
                                        + QStringLiteral(" FROM set_t WHERE (key = ? AND s = ?) OR key IN (?, ?) ORDER BY idno"),
-                                   {printKey, QStringLiteral("共通"), settingkey::Definition, computerName,
-                                    settingkey::Server, printKey});
+                                   values + QVariantList{settingkey::Definition, computerName, settingkey::Server, printKey});
     auto *held = new SnapshotRows{&session, computerName, {}};
     while (query.next())
         held->rows << query.record();
@@ -214,7 +224,8 @@ bool SettingsRows::clearOwnMailboxIf(const QString &readText)
 QString SettingsRows::firstText(const QString &key, const QString &name)
 {
     const QString checked = column(name);
-    if (const SnapshotRows *held = snapshotOf(m_session); held && key == settingkey::Server) {
+    if (const SnapshotRows *held = snapshotOf(m_session);
+        held && key == settingkey::Server && holds(*held, key, nullptr, checked)) {
         const QSqlRecord *row = heldRow(*held, key);
         return row ? row->value(checked).toString() : QString();
     }
@@ -229,7 +240,10 @@ std::optional<QSqlRecord> SettingsRows::firstRow(const QString &key, const QStri
     QStringList checked;
     for (const QString &name : columns)
         checked << column(name);
-    if (const SnapshotRows *held = snapshotOf(m_session); held && key == settingkey::Server) {
+    if (const SnapshotRows *held = snapshotOf(m_session);
+        held && key == settingkey::Server
+        && std::all_of(checked.cbegin(), checked.cend(),
+                       [&](const QString &name) { return holds(*held, key, nullptr, name); })) {
         const QSqlRecord *row = heldRow(*held, key);
         if (!row)
             return std::nullopt;

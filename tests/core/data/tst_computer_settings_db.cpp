@@ -48,6 +48,8 @@ private Q_SLOTS:
     void localInstallationCreatesAndRegisters();
     void writesDropTheActivationCopy_data() { addEngineRows(); }
     void writesDropTheActivationCopy();
+    void activationCopyLeavesTheAlmanacToTheDatabase_data() { addEngineRows(); }
+    void activationCopyLeavesTheAlmanacToTheDatabase();
 };
 
 void TestClientSettings::init()
@@ -188,6 +190,27 @@ void TestClientSettings::writesDropTheActivationCopy()
 
     QCOMPARE(rows.removeRows(settingkey::Server, QStringLiteral("追加")), 1);
     QCOMPARE(rows.textOf(settingkey::Server, QStringLiteral("追加"), QStringLiteral("memo1")), QString());
+}
+
+// The activation's copy leaves out the "sever" row's almanac (hundreds of
+// kilobytes a reading over the network); it is still read, from the
+// database, by whoever asks for it while the copy lives.
+void TestClientSettings::activationCopyLeavesTheAlmanacToTheDatabase()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine);
+    DbSession &session = m.db.session();
+    SettingsRows rows(session, QStringLiteral("PC1"));
+    const QString almanac = QStringLiteral("[2026]\r\n0101=,友引,11,22,壬午,\r\n");
+    rows.setValue(settingkey::Server, QStringLiteral("memo3"), almanac);
+    const QString times = rows.firstText(settingkey::Server, QStringLiteral("memo2"));
+    SettingsSnapshot copy(session, QStringLiteral("PC1"));
+    QCOMPARE(rows.firstText(settingkey::Server, QStringLiteral("memo3")), almanac);
+    const std::optional<QSqlRecord> row =
+        rows.firstRow(settingkey::Server, {QStringLiteral("memo2"), QStringLiteral("memo3")});
+    QVERIFY(row);
+    QCOMPARE(row->value(QStringLiteral("memo2")).toString(), times);
+    QCOMPARE(row->value(QStringLiteral("memo3")).toString(), almanac);
 }
 
 #include "tst_computer_settings_db.moc"
