@@ -38,10 +38,10 @@ public:
         // Plain columns of the statement's tables, ascending, never NULL,
         // together unique, the key last; the key is a positive integer.
         QStringList order;
-        // A cheaper statement giving the same count, when the list's maker
-        // has one (an extraction counts its hits in its own work table);
-        // empty: COUNT(*) over from. Rows it counts that are gone since
-        // are kept, empty, at the end.
+        // A cheaper statement giving the same count (SQL of our own code,
+        // its values bound), when the list's maker has one: an extraction
+        // counts its hits in its own work table. Empty: COUNT(*) over from.
+        // Rows it counts that are gone since are kept, empty, at the end.
         QString count;
         QVariantList countValues;
     };
