@@ -17,9 +17,9 @@
 // With several scales (--scale 1,10) every figure is measured at each (past
 // the first, backup and restore once each and the windows' costs not
 // again; the PostgreSQL backup and its floor, whose disk writes wander,
-// three times each in turns), and backup and restore are printed once more side by side with
-// the growth of each figure and of its floor, which shows whether they stay
-// linear.
+// three times each in turns), and backup and restore are printed once more
+// side by side with the growth of each figure and of its floor, which shows
+// whether they stay linear.
 //
 // SQLite runs as a local installation; PostgreSQL as a client installation
 // against the server given by --pg-host (or QUENLAR_BENCH_PG_HOST,
