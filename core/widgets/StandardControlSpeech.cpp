@@ -381,9 +381,7 @@ static void sayWhereAfterEsc()
     }
     if (auto *grid = qobject_cast<SpokenGrid *>(focus)) {
         // Back in a grid: its name and the row the cursor is on.
-        StopSpeech();
-        SpeakGridRow(menuwords::Closed + controlName(grid), grid, grid->gridColumn(), grid->columnKinds(),
-                     grid->recordCount(), grid->gridRow());
+        sayWordsAndFocus(menuwords::Closed + controlName(grid), grid->window());
         return;
     }
     QString where;

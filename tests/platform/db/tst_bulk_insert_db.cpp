@@ -59,20 +59,18 @@ private Q_SLOTS:
             bulk.put(qint64(5));
             bulk.putText("half");
             QVERIFY_THROWS_EXCEPTION(DatabaseError, bulk.endRow());
-            bulk.put(qint64(1));
-            bulk.putString(awkward);
-            bulk.putText("");
-            bulk.put(true);
-            bulk.put(19800101);
-            bulk.put(-7);
+            const auto putRow = [&] {
+                bulk.put(qint64(1));
+                bulk.putString(awkward);
+                bulk.putText("");
+                bulk.put(true);
+                bulk.put(19800101);
+                bulk.put(-7);
+            };
+            putRow();
             // One value too many: refused as well.
             QVERIFY_THROWS_EXCEPTION(DatabaseError, bulk.put(0));
-            bulk.put(qint64(1));
-            bulk.putString(awkward);
-            bulk.putText("");
-            bulk.put(true);
-            bulk.put(19800101);
-            bulk.put(-7);
+            putRow();
             bulk.endRow();
             bulk.flush();
             QCOMPARE(bulk.rowsWritten(), qint64(1));
