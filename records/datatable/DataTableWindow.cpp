@@ -464,6 +464,10 @@ void TMainF::noticeRead(const QString &notice)
     case PollAction::None:
         break;
     }
+    // A refill by another computer's change: the caption counts the rows
+    // the grid now holds (one showing marks keeps its words until the next move).
+    if (d.action != PollAction::None && d.action != PollAction::ReloadFiscalLock && m_markCount == 0)
+        setWindowTitle(captionOf(m_currentGrid));
     const QString text = pollAnnouncement(notice, d, !m_keys[m_currentGrid - 1].isEmpty());
     if (!text.isEmpty() && kihon.noticeSpeech)
         AD4->Voice(text);

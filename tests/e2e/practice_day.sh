@@ -431,8 +431,10 @@ wait_said "患者 2件" || fail "the server's data table does not show the resto
 on client
 mark_line=$client_mark
 wait_said "復元処理をしましたので" 10 || fail "the client was not told of the restore"
-key Return                                       # OK: "更新", then the data table's row
-last_said | grep -q "^更新.*桜花子" || fail "after the restore notice the client did not say its row"
+# Whichever window read the notice first told it: after OK the main window
+# says "更新" and the data table's row, or the data table its caption and row.
+key Return                                       # OK
+last_said | grep -qE "^(更新| 患者 2件).*桜花子" || fail "after the restore notice the client did not say its row"
 [ "$(said_since_mark | grep -c '復元処理をしましたので')" = 1 ] || fail "the client was told of the restore more than once"
 key Escape                                       # the data table closes
 mark

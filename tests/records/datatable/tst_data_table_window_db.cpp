@@ -352,6 +352,8 @@ private Q_SLOTS:
         QCOMPARE(w->rowCount(1), 4);
         QCOMPARE(w->cursorKey(1).patientId, 1);
         QVERIFY(spokenText(*m_speech).contains(QStringLiteral("患者追加データ更新")));
+        // The caption counts the patients the grid now holds.
+        QVERIFY2(w->windowTitle().endsWith(QStringLiteral(" 4件")), qPrintable(w->windowTitle()));
 
         // The chief complaint at the cursor is deleted elsewhere: Grid2 is
         // refilled without it and Grid3 follows the complaint now at the cursor.
@@ -390,6 +392,7 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("復元処理をしましたので一旦ソフトを閉じてください。"));
         QCOMPARE(w->rowCount(1), 1);
         QCOMPARE(w->cursorKey(1).patientId, 3);
+        QVERIFY2(w->windowTitle().endsWith(QStringLiteral(" 1件")), qPrintable(w->windowTitle()));
     }
 
     void localModeDoesNotPoll()
