@@ -11,14 +11,26 @@
 //                                        (the reason on standard error)
 //   quenlarinst --server [--pg-host H] [--pg-port P] [--pg-superuser U]
 //               [--database D] [--role R] [--install-postgresql]
+//               [--make-certificate] [--role-password-stdin]
 //                                        the server side on this computer; the
-//                                        practice's new password is printed once
+//                                        practice's new password is printed once;
+//                                        TLS is turned on where a certificate is
+//                                        in place (or made, self-signed)
+//   quenlarinst --server-database [--pg-host H] [--pg-port P] [--pg-superuser U]
+//               [--database D] [--role R] [--make-certificate]
+//                                        the superuser's steps alone (role,
+//                                        database, TLS), run as the system user
+//                                        the superuser logs in as (Debian's
+//                                        "postgres"); the role password is read
+//                                        from standard input when it is not a
+//                                        terminal, else a new one is printed
 //   quenlarinst --client --server-name S [--port P] [--database D] [--role R]
 //                                        a client side; the role password is
 //                                        read from the first line of standard input
 //   quenlarinst --remove                 removes the installation of the root
 //   Common: [--root FOLDER] [--no-shortcuts]
 #include "platform/Paths.h"
+#include "platform/db/DatabaseError.h"
 #include "setup/LocalInstallation.h"
 #include "setup/SetupFlow.h"
 #include "setup/SetupWindow.h"
@@ -28,6 +40,8 @@
 #include <QTextStream>
 
 #include <memory>
+
+#include <unistd.h>
 
 using namespace quenlar;
 
@@ -53,9 +67,44 @@ int report(const InstallResult &result)
     return result.ok ? 0 : 1;
 }
 
+// "quenlarinst --server-database": the superuser's steps alone.
+int runServerDatabaseSteps(const ServerInstallOptions &options)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    // A password handed over on standard input by the installation that
+    // asked for these steps; typed at a terminal nothing is read.
+    QString given;
+    if (!::isatty(STDIN_FILENO))
+        given = QTextStream(stdin).readLine();
+    DbParams admin = options.admin;
+    admin.engine = DbEngine::PostgreSQL;
+    admin.database = QStringLiteral("postgres");
+    admin.statementTimeoutMs = 0;
+    DbSession session;
+    QString error;
+    if (!session.open(admin, &error)) {
+        err << QStringLiteral("データベースサーバー(PostgreSQL)に管理者として接続できませんでした。") << '\n'
+            << error << '\n';
+        return 1;
+    }
+    try {
+        const ServerDatabaseResult result = RunServerDatabaseSteps(session, options, given);
+        if (!result.newPassword.isEmpty())
+            out << QStringLiteral("接続パスワードは(") << result.newPassword
+                << QStringLiteral(")です。サーバー側のインストールで入力します。") << '\n';
+        if (!result.tls.on)
+            out << QString(result.tls.note).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << '\n';
+    } catch (const DatabaseError &e) {
+        err << e.message() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 bool unattended(const QStringList &arguments)
 {
-    for (const char *option : {"--check", "--local", "--server", "--client", "--remove"})
+    for (const char *option : {"--check", "--local", "--server", "--server-database", "--client", "--remove"})
         if (arguments.contains(QLatin1String(option)))
             return true;
     return false;
@@ -80,17 +129,28 @@ int runUnattended(const QStringList &arguments)
         (result.ok ? out : err) << result.message << '\n';
         return result.ok ? 0 : 1;
     }
-    if (arguments.contains(QStringLiteral("--server"))) {
+    const auto serverOptions = [&] {
         ServerInstallOptions options;
-        options.admin.host = optionValue(arguments, QStringLiteral("--pg-host"), QStringLiteral("/var/run/postgresql"));
+        options.admin.host = optionValue(arguments, QStringLiteral("--pg-host"), kDefaultServerSocketFolder);
         options.admin.port = optionValue(arguments, QStringLiteral("--pg-port"), QStringLiteral("5432")).toInt();
         options.admin.user = optionValue(arguments, QStringLiteral("--pg-superuser"), QStringLiteral("postgres"));
         options.admin.password = qEnvironmentVariable("PGPASSWORD");
         options.database = optionValue(arguments, QStringLiteral("--database"), options.database);
         options.role = optionValue(arguments, QStringLiteral("--role"), options.role);
         options.shortcuts = shortcuts;
+        const bool certificate = arguments.contains(QStringLiteral("--make-certificate"));
+        options.consentToMakeCertificate = [certificate] { return certificate; };
+        return options;
+    };
+    if (arguments.contains(QStringLiteral("--server-database")))
+        return runServerDatabaseSteps(serverOptions());
+    if (arguments.contains(QStringLiteral("--server"))) {
+        ServerInstallOptions options = serverOptions();
         const bool consent = arguments.contains(QStringLiteral("--install-postgresql"));
         options.consentToInstallServer = [consent] { return consent; };
+        options.runServerDatabaseStepsApart = runWithPrivilegePrompt;
+        if (arguments.contains(QStringLiteral("--role-password-stdin")))
+            options.rolePassword = QTextStream(stdin).readLine();
         return report(InstallServer(options));
     }
     if (arguments.contains(QStringLiteral("--client"))) {

@@ -1,5 +1,7 @@
 #include "platform/DesktopShortcuts.h"
 
+#include "platform/Paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -55,6 +57,20 @@ ShortcutFolders defaultShortcutFolders()
     return folders;
 }
 
+namespace {
+
+// "--root" and the folder above the program folder, unless that is the root
+// a program finds by itself.
+QStringList rootArguments(const QString &programFolder)
+{
+    const QString root = QDir::cleanPath(QFileInfo(QDir::cleanPath(programFolder)).absolutePath());
+    if (root == defaultRootFolder())
+        return {};
+    return {QStringLiteral("--root"), root};
+}
+
+} // namespace
+
 QString desktopExecLine(const QString &program, const QStringList &arguments)
 {
     QStringList parts{quoteArgument(program)};
@@ -105,7 +121,8 @@ void ShortCutadddel(const ShortcutFolders &folders, const QString &linkName, con
             if (QFileInfo(path).isFile() || QFileInfo(path).isSymLink())
                 QFile::remove(path);
         } else if (place.wanted) {
-            CreateShortcut(path, linkName, QDir(programFolder).filePath(programFile), {}, programFolder);
+            CreateShortcut(path, linkName, QDir(programFolder).filePath(programFile), rootArguments(programFolder),
+                           programFolder);
         }
     }
 }

@@ -26,7 +26,9 @@ bool CreateShortcut(const QString &linkFile, const QString &name, const QString 
 
 // Adds or removes the shortcut named linkName to programFolder/programFile:
 // removal deletes it from both folders whatever the two flags say; adding
-// writes it where its flag is set. Errors are swallowed.
+// writes it where its flag is set. A program folder under another root than
+// the default one starts the program with "--root" and that root, so the
+// program finds its installation. Errors are swallowed.
 void ShortCutadddel(const ShortcutFolders &folders, const QString &linkName, const QString &programFile,
                     bool add, bool startMenu, bool desktop, const QString &programFolder);
 

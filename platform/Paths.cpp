@@ -63,8 +63,13 @@ QString rootFolder()
     if (root.isEmpty())
         root = rootOption();
     if (root.isEmpty())
-        root = QDir::homePath() + QStringLiteral("/quenlar");
+        return defaultRootFolder();
     return withoutTrailingSlash(QDir::cleanPath(QDir(root).absolutePath()));
+}
+
+QString defaultRootFolder()
+{
+    return withoutTrailingSlash(QDir::cleanPath(QDir::homePath() + QStringLiteral("/quenlar")));
 }
 
 QString programFolder()

@@ -22,6 +22,8 @@ QString rootOptionOf(const QStringList &arguments);
 
 // The root folder, absolute and without a trailing "/".
 QString rootFolder();
+// The root a program finds without $QUENLAR_ROOT or --root: ~/quenlar.
+QString defaultRootFolder();
 // root + "/quenlardesk", without a trailing "/".
 QString programFolder();
 

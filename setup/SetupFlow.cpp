@@ -15,12 +15,17 @@
 #include "setup/LocalInstallation.h"
 #include "setup/SeedTexts.h"
 #include "setup/SetupQueries.h"
+#include "setup/ServerTls.h"
+#include "platform/db/LoginProbe.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <unistd.h>
@@ -172,8 +177,26 @@ QString removalRefusal(const QString &folder)
     const auto depth = [](const QString &path) { return path.split(u'/', Qt::SkipEmptyParts).size(); };
     if (depth(cleaned) < 2 || (!real.isEmpty() && depth(real) < 2))
         return QStringLiteral("インストール先(%1)は浅すぎるため削除しません。").arg(folder);
-    if (!QFileInfo(findFileNoCase(cleaned, kBasicDefinitionFileName)).isFile())
+    // A link is never followed: emptying its target would remove what no
+    // installation of ours put there.
+    const QFileInfo folderInfo(cleaned);
+    if (folderInfo.isSymLink())
+        return QStringLiteral("インストール先(%1)はリンクのため削除しません。").arg(folder);
+    if (!folderInfo.isDir())
         return QStringLiteral("%1にはインストールされていません。").arg(folder);
+    const QFileInfo definition(findFileNoCase(cleaned, kBasicDefinitionFileName));
+    if (!definition.isFile() || definition.isSymLink())
+        return QStringLiteral("%1にはインストールされていません。").arg(folder);
+    // Only the installation's own definition file vouches for the folder: it
+    // must read as ours and name this very folder as its program folder.
+    bool readable = false;
+    const QString text = DecryptFileToText(DefinitionFileKey(), definition.filePath(), &readable);
+    if (!readable)
+        return QStringLiteral("基本定義ファイル(%1)が読めないため削除しません。").arg(definition.filePath());
+    const QString named = GetSectionValue(text, kDefinitionSection, QStringLiteral("proph"), QString());
+    const QString namedReal = named.isEmpty() ? QString() : QFileInfo(named).canonicalFilePath();
+    if (named.isEmpty() || (QDir::cleanPath(named) != cleaned && (namedReal.isEmpty() || namedReal != real)))
+        return QStringLiteral("基本定義ファイルは別のフォルダ(%1)のものなので、%2は削除しません。").arg(named, folder);
     return QString();
 }
 
@@ -231,6 +254,118 @@ bool installProgramFiles(const QString &mediaFolder, const QString &programFolde
 
 // ---- server side ----------------------------------------------------------
 
+namespace {
+
+DbParams practiceLoginOf(int port, const QString &database, const QString &role, const QString &password)
+{
+    DbParams practice;
+    practice.engine = DbEngine::PostgreSQL;
+    practice.host = QStringLiteral("localhost");
+    practice.port = port;
+    practice.user = role;
+    practice.password = password;
+    practice.database = database;
+    practice.statementTimeoutMs = 0;
+    return practice;
+}
+
+// The command that runs the superuser's steps as the system user the
+// database server's superuser logs in as (Debian's cluster: "postgres", by
+// its own socket only).
+QStringList serverDatabaseArguments(const ServerInstallOptions &options, bool makeCertificate)
+{
+    QStringList arguments{QCoreApplication::applicationFilePath(), QStringLiteral("--server-database")};
+    if (!options.admin.host.isEmpty() && options.admin.host != kDefaultServerSocketFolder)
+        arguments << QStringLiteral("--pg-host") << options.admin.host;
+    arguments << QStringLiteral("--pg-port") << QString::number(options.admin.port) << QStringLiteral("--database")
+              << options.database << QStringLiteral("--role") << options.role;
+    if (makeCertificate)
+        arguments << QStringLiteral("--make-certificate");
+    return arguments;
+}
+
+QString superuserSystemUser(const ServerInstallOptions &options)
+{
+    return options.admin.user.isEmpty() ? QStringLiteral("postgres") : options.admin.user;
+}
+
+QString shellQuoted(const QStringList &arguments)
+{
+    QStringList quoted;
+    for (QString argument : arguments) {
+        static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./=:-]+$"));
+        if (!plain.match(argument).hasMatch())
+            argument = u'\'' + argument.replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+        quoted << argument;
+    }
+    return quoted.join(u' ');
+}
+
+} // namespace
+
+QString ServerDatabaseCommand(const ServerInstallOptions &options)
+{
+    return QStringLiteral("sudo -u ") + shellQuoted({superuserSystemUser(options)}) + u' '
+        + shellQuoted(serverDatabaseArguments(options, false));
+}
+
+bool runWithPrivilegePrompt(const QString &systemUser, const QStringList &command, const QString &password,
+                            QString *note)
+{
+    const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
+    if (pkexec.isEmpty() || command.isEmpty())
+        return false;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(pkexec, QStringList{QStringLiteral("--user"), systemUser} + command);
+    if (!process.waitForStarted())
+        return false;
+    // The password travels on standard input, never on the command line.
+    process.write((password + u'\n').toUtf8());
+    process.closeWriteChannel();
+    // The prompt waits for the administrator as long as it takes.
+    process.waitForFinished(-1);
+    if (note)
+        *note = QString::fromUtf8(process.readAllStandardOutput()).trimmed().replace(u'\n', QStringLiteral("\r\n"));
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+ServerDatabaseResult RunServerDatabaseSteps(DbSession &adminSession, const ServerInstallOptions &options,
+                                            const QString &givenPassword)
+{
+    ServerDatabaseResult result;
+    DbParams admin = adminSession.params();
+    QString error;
+    // A second installation keeps the role's password when this computer knows it,
+    // so the clients already installed keep working; a password handed over
+    // by the installation that runs these steps apart is the one it keeps.
+    std::optional<QString> password;
+    if (!givenPassword.isEmpty()) {
+        password = givenPassword;
+        createOrResetRole(adminSession, options.role, *password);
+    } else {
+        if (roleExists(adminSession, options.role))
+            password = passwordFileLookup(postgresPasswordFilePath(),
+                                          {QStringLiteral("localhost"), admin.port, options.database, options.role});
+        if (!password) {
+            password = generateRolePassword();
+            createOrResetRole(adminSession, options.role, *password);
+            result.newPassword = *password;
+        }
+    }
+    result.password = *password;
+    if (!DbSession::postgresDatabaseExists(admin, options.database)
+        && !DbSession::createPostgresDatabase(admin, options.database, &error))
+        throw DatabaseError(error);
+    setDatabaseOwner(adminSession, options.database, options.role);
+    TlsOptions tls;
+    tls.practiceLogin = practiceLoginOf(admin.port, options.database, options.role, *password);
+    tls.consentToMakeCertificate = options.consentToMakeCertificate;
+    tls.computerName = computerNameOr(options.computerName);
+    result.tls = ensureServerTls(adminSession, tls);
+    return result;
+}
+
 InstallResult InstallServer(const ServerInstallOptions &options)
 {
     InstallResult result;
@@ -242,48 +377,67 @@ InstallResult InstallServer(const ServerInstallOptions &options)
     admin.engine = DbEngine::PostgreSQL;
     if (admin.database.isEmpty())
         admin.database = QStringLiteral("postgres");
+    const PasswordFileLogin login{QStringLiteral("localhost"), admin.port, options.database, options.role};
+    const QString passwordFile = postgresPasswordFilePath();
     DbSession adminSession;
     QString error;
-    if (!adminSession.open(admin, &error)) {
+    bool adminOpen = adminSession.open(admin, &error);
+    if (!adminOpen) {
         SystemdServiceLister systemd;
         ServiceLister &services = options.services ? *options.services : systemd;
         const bool installed = !databaseServiceListed(services) && options.consentToInstallServer
             && options.consentToInstallServer() && installDebianServerPackage();
-        if (!installed || !adminSession.open(admin, &error)) {
-            result.message = QStringLiteral("このコンピュータのデータベースサーバー(PostgreSQL)に接続できませんでした。\r\n")
-                + error;
-            result.adminLoginFailed = true;
-            return result;
-        }
+        adminOpen = installed && adminSession.open(admin, &error);
     }
 
-    const PasswordFileLogin login{QStringLiteral("localhost"), admin.port, options.database, options.role};
-    const QString passwordFile = postgresPasswordFilePath();
-    bool tlsOn = false;
+    ServerDatabaseResult database;
     try {
-        // A second installation keeps the role's password when this computer knows it,
-        // so the clients already installed keep working.
-        std::optional<QString> password;
-        if (roleExists(adminSession, options.role))
-            password = passwordFileLookup(passwordFile, login);
-        if (!password) {
-            password = generateRolePassword();
-            createOrResetRole(adminSession, options.role, *password);
-            result.password = *password;
-        }
-        if (!DbSession::postgresDatabaseExists(admin, options.database)
-            && !DbSession::createPostgresDatabase(admin, options.database, &error))
-            throw DatabaseError(error);
-        setDatabaseOwner(adminSession, options.database, options.role);
-        tlsOn = serverSslOn(adminSession);
-        if (!tlsOn) {
-            turnSslOn(adminSession);
-            for (int i = 0; i < 10 && !tlsOn; ++i) {
-                QThread::msleep(200);
-                tlsOn = serverSslOn(adminSession);
+        if (adminOpen) {
+            database = RunServerDatabaseSteps(adminSession, options, options.rolePassword);
+        } else {
+            // The superuser's steps done apart (by the system's privilege
+            // prompt, or by hand with the command below): the practice's
+            // own login then does the rest.
+            std::optional<QString> known = options.rolePassword.isEmpty() ? passwordFileLookup(passwordFile, login)
+                                                                           : std::optional<QString>(options.rolePassword);
+            const auto loginWorks = [&](const QString &password) {
+                return probePostgresLogin(practiceLoginOf(admin.port, options.database, options.role, password)).outcome
+                    == LoginOutcome::Ok;
+            };
+            if (!(known && loginWorks(*known)) && options.runServerDatabaseStepsApart) {
+                const QString password = known ? *known : generateRolePassword();
+                QString note;
+                const auto runApart = [&](bool makeCertificate) {
+                    return options.runServerDatabaseStepsApart(superuserSystemUser(options),
+                                                               serverDatabaseArguments(options, makeCertificate),
+                                                               password, &note);
+                };
+                if (runApart(false) && loginWorks(password)) {
+                    known = password;
+                    database.newPassword = options.rolePassword.isEmpty() ? password : QString();
+                    database.tls.note = note;
+                    // A certificate is made only when asked for, once it is known to be missing.
+                    if (!tlsProven(practiceLoginOf(admin.port, options.database, options.role, password))
+                        && options.consentToMakeCertificate && options.consentToMakeCertificate() && runApart(true))
+                        database.tls.note = note;
+                }
             }
+            if (!known || !loginWorks(*known)) {
+                result.message = QStringLiteral("このコンピュータのデータベースサーバー(PostgreSQL)に管理者として接続できませんでした。\r\n"
+                                                "端末で次のコマンドを実行し、表示された接続パスワードでもう一度サーバー側をインストールしてください。\r\n")
+                    + ServerDatabaseCommand(options);
+                result.adminLoginFailed = true;
+                return result;
+            }
+            database.password = *known;
+            database.tls.on = tlsProven(practiceLoginOf(admin.port, options.database, options.role, *known));
+            if (!database.tls.on && database.tls.note.isEmpty())
+                database.tls.note = QStringLiteral("データベースサーバーの暗号化(TLS)が無効です。次のコマンドで有効にできます。\r\n")
+                    + shellQuoted({QStringLiteral("sudo"), QStringLiteral("-u"), superuserSystemUser(options)})
+                    + u' ' + shellQuoted(serverDatabaseArguments(options, true));
         }
-        if (!storeInPasswordFile(passwordFile, login, *password, &error))
+        result.password = database.newPassword;
+        if (!storeInPasswordFile(passwordFile, login, database.password, &error))
             throw DatabaseError(error);
 
         if (!installProgramFiles(options.mediaFolder, programFolder, &error)) {
@@ -300,24 +454,20 @@ InstallResult InstallServer(const ServerInstallOptions &options)
         writeConnectionSettings(admin.port, QString());
 
         // The practice's tables belong to its role: made over its own login.
-        DbParams practice;
-        practice.engine = DbEngine::PostgreSQL;
-        practice.host = QStringLiteral("localhost");
-        practice.port = admin.port;
-        practice.user = options.role;
-        practice.password = *password;
-        practice.database = options.database;
-        practice.statementTimeoutMs = 0;
         DbSession session;
-        if (!session.open(practice, &error))
+        if (!session.open(practiceLoginOf(admin.port, options.database, options.role, database.password), &error))
             throw DatabaseError(error);
+        const SeedTexts texts = defaultSeedTexts();
         if (!session.hasTable(QStringLiteral("user_t"))) {
-            const SeedTexts texts = defaultSeedTexts();
             session.runInTransaction([&] {
                 createInitialDatabase(session, texts);
                 SettingsRows(session, computer).claimDefinitionTemplate(texts.definitionText, texts.widthText);
             });
             result.createdDatabase = true;
+        } else {
+            // The data stay; this computer is registered when its row is gone
+            // (a restore of another installation's backup, say), else left as it is.
+            SettingsRows(session, computer).claimDefinitionTemplate(texts.definitionText, texts.widthText);
         }
     } catch (const DatabaseError &e) {
         result.message = e.message();
@@ -338,8 +488,9 @@ InstallResult InstallServer(const ServerInstallOptions &options)
     if (!result.password.isEmpty())
         result.message += QStringLiteral("\r\n接続パスワードは(") + result.password
             + QStringLiteral(")です。クライアントのインストールで入力します。この画面でしか表示されません。");
-    if (!tlsOn)
-        result.message += QStringLiteral("\r\nデータベースサーバーの暗号化(TLS)を有効にできませんでした。証明書を確認してください。");
+    result.tlsOn = database.tls.on;
+    if (!database.tls.on)
+        result.message += QStringLiteral("\r\n") + database.tls.note;
     result.ok = true;
     return result;
 }
@@ -351,6 +502,37 @@ QString ServerUnreachableMessage()
     return QStringLiteral("サーバーに接続できませんでした。\r\n"
                           "サーバー名が間違っているか、サーバーPCの設定ができていないか\r\n"
                           "確認してください。");
+}
+
+QString WrongRolePasswordMessage()
+{
+    return QStringLiteral("接続パスワードが違います。\r\n"
+                          "サーバー側のインストールで表示された接続パスワードを確認してください。");
+}
+
+QString clientLoginRefusal(const DbParams &params)
+{
+    switch (probePostgresLogin(params).outcome) {
+    case LoginOutcome::Ok:
+        return QString();
+    case LoginOutcome::PasswordRefused:
+        return WrongRolePasswordMessage();
+    case LoginOutcome::NoDatabase:
+        return QStringLiteral("サーバーにデータベースがありません。先にサーバー側をインストールしてください。");
+    case LoginOutcome::AccessRefused:
+        return QStringLiteral("サーバーがこのコンピュータからの接続を許可していません。サーバーの設定を確認してください。");
+    case LoginOutcome::Refused:
+    case LoginOutcome::Unreachable:
+        break;
+    }
+    // A server that answers without TLS where TLS is demanded is not unreachable.
+    if (params.sslmode == u"require" || params.sslmode.startsWith(QStringLiteral("verify"))) {
+        DbParams plain = params;
+        plain.sslmode = QStringLiteral("prefer");
+        if (probePostgresLogin(plain).outcome != LoginOutcome::Unreachable)
+            return QStringLiteral("サーバーとの接続が暗号化(TLS)されていません。サーバーの設定を確認してください。");
+    }
+    return ServerUnreachableMessage();
 }
 
 InstallResult InstallClient(const ClientInstallOptions &options)
@@ -371,7 +553,18 @@ InstallResult InstallClient(const ClientInstallOptions &options)
     params.sslmode = options.sslmode;
     DbSession session;
     QString error;
-    if (address.isEmpty() || !session.open(params, &error)) {
+    if (address.isEmpty()) {
+        result.message = ServerUnreachableMessage();
+        return result;
+    }
+    // What the server answered, by its codes: a refused password is told as
+    // such, the unreachable-server words are kept for a server that is not there.
+    const QString refusal = clientLoginRefusal(params);
+    if (!refusal.isEmpty()) {
+        result.message = refusal;
+        return result;
+    }
+    if (!session.open(params, &error)) {
         result.message = ServerUnreachableMessage();
         return result;
     }
@@ -469,6 +662,9 @@ InstallResult RemoveInstallation(const RemovalOptions &options)
             notes << QStringLiteral("サーバーに接続できなかったため、このコンピュータの登録はサーバーに残っています。");
         if (!client)
             notes << QStringLiteral("サーバーのデータベース(%1)は残しておきます。").arg(params.database);
+        // The practice's password leaves with the installation; the user's own lines stay.
+        if (removeFromPasswordFile(postgresPasswordFilePath(), params.port, params.database, params.user) > 0)
+            notes << QStringLiteral("このコンピュータに保存した接続パスワードを削除しました。");
     }
     const QString dataFolder = QDir(folder).filePath(dataSubFolder);
     if (QFileInfo(dataFolder).isDir())

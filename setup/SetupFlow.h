@@ -8,6 +8,7 @@
 #include "platform/DesktopShortcuts.h"
 #include "platform/ServiceList.h"
 #include "platform/db/DbSession.h"
+#include "setup/ServerTls.h"
 
 #include <QString>
 #include <QStringList>
@@ -63,6 +64,7 @@ struct InstallResult {
     QString message;          // what the operator is told
     bool createdDatabase = false;
     bool adminLoginFailed = false; // the superuser's login was refused or unreachable
+    bool tlsOn = false;            // a server side: TLS proven by a connection that demanded it
     QString password;         // a server side's new role password, shown once
     QString serverNameText;   // a server side's note kept as "サーバー名.txt"
 };
@@ -85,6 +87,9 @@ QString NetworkEditionDefinitionText(const QString &productName, const QString &
 bool installProgramFiles(const QString &mediaFolder, const QString &programFolder, QString *error);
 
 // ---- server side ----------------------------------------------------------
+// Where Debian's cluster takes its superuser's socket logins.
+inline const QString kDefaultServerSocketFolder = QStringLiteral("/var/run/postgresql");
+
 struct ServerInstallOptions {
     DbParams admin;                 // a superuser of the server on this computer
     QString database = QStringLiteral("quenlar");
@@ -96,9 +101,42 @@ struct ServerInstallOptions {
     // Asked when the database server is not installed: true lets the setup
     // install Debian's package.
     std::function<bool()> consentToInstallServer;
+    // Asked when the database server has no certificate: true lets the
+    // setup make a self-signed one for TLS.
+    std::function<bool()> consentToMakeCertificate;
     ServiceLister *services = nullptr; // empty: systemd's
+    // The practice role's password when the operator knows it (the
+    // superuser's steps were run by hand); empty: this computer's password
+    // file, else a new one.
+    QString rolePassword;
+    // Runs the superuser's steps as the system user the superuser logs in
+    // as, where this user cannot (Debian's own cluster: "postgres" by peer
+    // login only): that user, the program and its arguments, the role
+    // password to hand over on standard input; true when they ran, *note
+    // what they said of TLS. Empty: not offered.
+    std::function<bool(const QString &systemUser, const QStringList &command, const QString &password, QString *note)>
+        runServerDatabaseStepsApart;
 };
 InstallResult InstallServer(const ServerInstallOptions &options);
+
+// The superuser's steps of a server side: the practice's role (a password
+// given, kept from this computer's password file, or new), its database,
+// and TLS. "quenlarinst --server-database" runs them alone.
+struct ServerDatabaseResult {
+    QString password;    // the role's password
+    QString newPassword; // set when a new one was made: shown once
+    TlsSetup tls;
+};
+ServerDatabaseResult RunServerDatabaseSteps(DbSession &admin, const ServerInstallOptions &options,
+                                            const QString &givenPassword);
+// Runs command as systemUser through the system's own privilege prompt
+// (pkexec), the password on its standard input; false when there is no
+// such prompt, it was refused or the command failed. *note: its output.
+bool runWithPrivilegePrompt(const QString &systemUser, const QStringList &command, const QString &password,
+                            QString *note);
+// What an administrator runs in a terminal when the setup cannot log in as
+// the superuser: "sudo -u postgres …/quenlarinst --server-database …".
+QString ServerDatabaseCommand(const ServerInstallOptions &options);
 
 // ---- client side ----------------------------------------------------------
 struct ClientInstallOptions {
@@ -116,6 +154,10 @@ struct ClientInstallOptions {
     std::function<bool(const QString &question)> confirm;
 };
 QString ServerUnreachableMessage();
+QString WrongRolePasswordMessage();
+// Why the server refuses the client's login (the operator's words), empty
+// when it lets it in.
+QString clientLoginRefusal(const DbParams &params);
 InstallResult InstallClient(const ClientInstallOptions &options);
 
 // ---- removal --------------------------------------------------------------

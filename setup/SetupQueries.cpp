@@ -73,10 +73,37 @@ bool serverSslOn(DbSession &session)
     return session.scalar(QStringLiteral("SELECT current_setting('ssl')")).toString() == u"on";
 }
 
+bool serverCertificateInPlace(DbSession &admin)
+{
+    return toBoolTolerant(admin.scalar(QStringLiteral(
+        "SELECT pg_stat_file(current_setting('ssl_cert_file'), true) IS NOT NULL "
+        "AND pg_stat_file(current_setting('ssl_key_file'), true) IS NOT NULL")));
+}
+
+QString serverDataFolder(DbSession &admin)
+{
+    return admin.scalar(QStringLiteral("SELECT current_setting('data_directory')")).toString();
+}
+
+void setSystemSetting(DbSession &admin, const QString &name, const QString &value)
+{
+    admin.exec(serverFormatted(admin, QStringLiteral("ALTER SYSTEM SET %I = %L"), {checkedName(name), value}));
+}
+
+void resetSystemSetting(DbSession &admin, const QString &name)
+{
+    admin.exec(serverFormatted(admin, QStringLiteral("ALTER SYSTEM RESET %I"), {checkedName(name)}));
+}
+
+void reloadServerSettings(DbSession &admin)
+{
+    admin.exec(QStringLiteral("SELECT pg_reload_conf()"));
+}
+
 void turnSslOn(DbSession &admin)
 {
-    admin.exec(QStringLiteral("ALTER SYSTEM SET ssl = on"));
-    admin.exec(QStringLiteral("SELECT pg_reload_conf()"));
+    setSystemSetting(admin, QStringLiteral("ssl"), QStringLiteral("on"));
+    reloadServerSettings(admin);
 }
 
 bool connectionUsesTls(DbSession &session)

@@ -25,8 +25,17 @@ bool roleExists(DbSession &admin, const QString &role);
 // the server only as its SCRAM verifier.
 void createOrResetRole(DbSession &admin, const QString &role, const QString &password);
 void setDatabaseOwner(DbSession &admin, const QString &database, const QString &role);
-// Whether the server has TLS on; turning it on reloads the server's settings.
+// Whether the server's setting says TLS is on. It says so also when the
+// certificate failed to load: only a connection that demands TLS proves it.
 bool serverSslOn(DbSession &session);
+// Whether the files the server's ssl_cert_file and ssl_key_file name exist
+// (asked of the server, which alone may look into its folders).
+bool serverCertificateInPlace(DbSession &admin);
+// The server's data folder (a superuser's question).
+QString serverDataFolder(DbSession &admin);
+void setSystemSetting(DbSession &admin, const QString &name, const QString &value);
+void resetSystemSetting(DbSession &admin, const QString &name);
+void reloadServerSettings(DbSession &admin);
 void turnSslOn(DbSession &admin);
 // Whether this very connection runs over TLS.
 bool connectionUsesTls(DbSession &session);

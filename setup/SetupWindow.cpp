@@ -215,7 +215,7 @@ void TmainF::installServer()
     if (!ask(Button1->text() + QStringLiteral("しますか。")))
         return;
     ServerInstallOptions options;
-    options.admin.host = QStringLiteral("/var/run/postgresql");
+    options.admin.host = kDefaultServerSocketFolder;
     options.admin.user = QStringLiteral("postgres");
     options.productName = teigitostr(QStringLiteral("seihinname"));
     useNamesOfMedia(options.role, options.database);
@@ -226,16 +226,23 @@ void TmainF::installServer()
         return ask(QStringLiteral("データベースサーバー(PostgreSQL)がインストールされていません。"
                                   "Debianのパッケージをインストールしますか。"));
     };
+    options.consentToMakeCertificate = [] {
+        return ask(QStringLiteral("データベースサーバーに証明書がありません。"
+                                  "自己署名の証明書を作って、通信の暗号化(TLS)を有効にしますか。"));
+    };
+    // Debian's own cluster lets its superuser in only as the system user
+    // "postgres": its steps go through the system's privilege prompt.
+    options.runServerDatabaseStepsApart = runWithPrivilegePrompt;
     InstallResult result = InstallServer(options);
     if (result.adminLoginFailed) {
-        // Without the superuser's own socket login: its password, over TCP.
-        TSetupInputF password(QStringLiteral("管理者パスワード設定"),
-                              QStringLiteral("データベースサーバーの管理者(postgres)のパスワード"), true);
+        // Run by hand as the message says, the steps show the practice's password.
+        tell(result.message);
+        TSetupInputF password(QStringLiteral("接続パスワード設定"), QStringLiteral("表示された接続パスワード"), true);
         if (password.exec() != QDialog::Accepted)
             return;
-        options.admin.host = QStringLiteral("localhost");
-        options.admin.password = password.answer();
+        options.rolePassword = password.answer();
         options.consentToInstallServer = nullptr;
+        options.runServerDatabaseStepsApart = nullptr;
         result = InstallServer(options);
     }
     if (!result.ok) {

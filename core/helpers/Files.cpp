@@ -31,26 +31,16 @@ QString &editorSetting()
     return program;
 }
 
-bool hasWildcard(const QString &name)
+// The entry a name stands for: the name itself, looked up without regard
+// to letter case only when no entry has exactly that name. "*", "?" and
+// "[" are letters of the name like any other: a name read from a listing
+// or typed by a person never stands for other entries.
+QString literalEntry(const QString &path)
 {
-    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
-}
-
-// The paths a name stands for: the entries its wildcard matches, or the
-// name itself (looked up without regard to letter case).
-QStringList expandPattern(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!hasWildcard(info.fileName()))
-        return {resolvePathNoCase(path)};
-    const QString folder = resolvePathNoCase(info.path());
-    QDir dir(folder);
-    dir.setNameFilters({info.fileName()});
-    QStringList paths;
-    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : names)
-        paths << dir.filePath(name);
-    return paths;
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) == 0)
+        return path;
+    return resolvePathNoCase(path);
 }
 
 bool isDottedIPv4(const QString &text)
@@ -307,29 +297,19 @@ int CopyFiles(const QString &source, const QString &destination)
 {
     if (source.isEmpty() || destination.isEmpty())
         return FileOpNotFound;
-    const QStringList sources = expandPattern(source);
-    if (sources.isEmpty() || !QFileInfo::exists(sources.first()))
+    const QString path = literalEntry(source);
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
         return FileOpNotFound;
 
     const QString target = resolvePathNoCase(destination);
-    const bool intoFolder = QFileInfo(target).isDir() || sources.size() > 1 || hasWildcard(QFileInfo(source).fileName()) ||
-                            destination.endsWith(QLatin1Char('/'));
+    const bool intoFolder = QFileInfo(target).isDir() || destination.endsWith(QLatin1Char('/'));
     if (intoFolder && !QDir().mkpath(target))
         return FileOpFailed;
-
-    for (const QString &path : sources) {
-        const QString to = intoFolder ? QDir(target).filePath(QFileInfo(path).fileName()) : target;
-        if (copiesIntoItself(path, to))
-            return FileOpRefused;
-    }
-    Copier copier;
-    for (const QString &path : sources) {
-        const QString to = intoFolder ? QDir(target).filePath(QFileInfo(path).fileName()) : target;
-        const int result = copier.copyEntry(path, to);
-        if (result != FileOpOk)
-            return result;
-    }
-    return FileOpOk;
+    const QString to = intoFolder ? QDir(target).filePath(info.fileName()) : target;
+    if (copiesIntoItself(path, to))
+        return FileOpRefused;
+    return Copier().copyEntry(path, to);
 }
 
 int DeleteFiles(const QString &path, const QString &baseFolder)
@@ -345,28 +325,17 @@ int DeleteFiles(const QString &path, const QString &baseFolder)
     if (cleaned == QLatin1String("/"))
         return FileOpRefused;
 
-    const QStringList targets = expandPattern(cleaned);
-    QStringList realTargets;
-    for (const QString &target : targets) {
-        const QFileInfo info(target);
-        if (!info.exists() && !info.isSymLink())
-            continue;
-        const QString real = realPathKeepingLast(target);
-        if (!mayDelete(real, realBase))
-            return FileOpRefused;
-        realTargets << real;
-    }
-    if (realTargets.isEmpty()) {
-        // Refuse what would be refused had it existed; else nothing is there.
-        const QString real = realPathKeepingLast(cleaned);
-        if (!real.isEmpty() && !hasWildcard(QFileInfo(cleaned).fileName()) && !mayDelete(real, realBase))
-            return FileOpRefused;
+    const QString target = literalEntry(cleaned);
+    const QFileInfo info(target);
+    const QString real = realPathKeepingLast(target);
+    // Refuse what would be refused had it existed; else nothing is there.
+    if (!real.isEmpty() && !mayDelete(real, realBase))
+        return FileOpRefused;
+    if (!info.exists() && !info.isSymLink())
         return FileOpNotFound;
-    }
-    bool ok = true;
-    for (const QString &real : realTargets)
-        ok = removeTree(real) && ok;
-    return ok ? FileOpOk : FileOpFailed;
+    if (real.isEmpty())
+        return FileOpRefused;
+    return removeTree(real) ? FileOpOk : FileOpFailed;
 }
 
 QString GetSpecialFolder(int folderNumber)

@@ -34,14 +34,15 @@ QStringList ListFolderNames(const QString &folder, bool includeHidden = false);
 // UTF-8 with a BOM when a character has no CP932 form), replacing the file.
 // The name is looked up without regard to letter case. False on failure.
 bool SaveTextToFile(const QString &fileName, const QString &text);
-// Copies a file, a folder, or the files a wildcard ("*", "?") in the last
-// part of source names, into the destination folder or onto the destination
-// file. Asks before overwriting (No skips the file, Cancel stops). A folder
+// Copies a file or a folder (links as links) into the destination folder or
+// onto the destination file. The source is one name: "*" or "?" in it are
+// letters of that name, never a pattern. Asks before overwriting (No skips the file, Cancel stops). A folder
 // copied into itself or below itself is refused.
 // 0 on success, else one of quenlar::FileOperationResult.
 int CopyFiles(const QString &source, const QString &destination);
 // Deletes a file, a link (never what it points to) or a folder with
-// everything below it, for good; a wildcard may stand in the last part.
+// everything below it, for good. The path names one entry: "*" or "?" in
+// it are letters of that name, never a pattern.
 // Refuses an empty or relative path, "/", the home folder, the root folder,
 // any folder above those, anything not strictly inside baseFolder, and a
 // baseFolder less than two levels deep ("/", "/home").

@@ -208,4 +208,26 @@ bool storeInPasswordFile(const QString &file, const PasswordFileLogin &login, co
     return writePrivately(file, (lines.join(u'\n') + u'\n').toUtf8(), error);
 }
 
+int removeFromPasswordFile(const QString &file, int port, const QString &database, const QString &user)
+{
+    if (!QFileInfo::exists(file))
+        return 0;
+    bool ok = false;
+    const QStringList existing = readLines(file, &ok);
+    if (!ok)
+        return -1;
+    const QStringList fields = loginFields({QString(), port, database, user});
+    QStringList kept;
+    for (const QString &line : existing) {
+        const std::optional<PasswordLine> parsed = parseLine(line);
+        if (!parsed || parsed->wildcard[0] || !matches(*parsed, fields, true, true))
+            kept << line;
+    }
+    const int removed = int(existing.size() - kept.size());
+    if (removed == 0)
+        return 0;
+    const QByteArray bytes = kept.isEmpty() ? QByteArray() : (kept.join(u'\n') + u'\n').toUtf8();
+    return writePrivately(file, bytes, nullptr) ? removed : -1;
+}
+
 } // namespace quenlar

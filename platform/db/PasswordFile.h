@@ -39,4 +39,11 @@ std::optional<QString> passwordFileLookupOtherHost(const QString &file, const Pa
 bool storeInPasswordFile(const QString &file, const PasswordFileLogin &login, const QString &password,
                          QString *error = nullptr);
 
+// Takes out the lines written for this port, database and user (at any
+// host, since the server's address may have changed since): the lines of
+// a removed installation. Lines with "*" in those fields are the user's own
+// and stay, as does every other line. The lines taken out; -1 when the file
+// cannot be read or written.
+int removeFromPasswordFile(const QString &file, int port, const QString &database, const QString &user);
+
 } // namespace quenlar

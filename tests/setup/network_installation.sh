@@ -48,8 +48,18 @@ sql "INSERT INTO user_t (namae1) VALUES ('残る患者')" "$database" >/dev/null
 echo "wrong-password" | PGPASSFILE="$work/client.pgpass" "$build/quenlarinst" --client --root "$client_root" \
     --no-shortcuts --server-name 127.0.0.1 --port "$pg_port" --database "$database" --role "$role" \
     >"$work/client-wrong.out" 2>&1 && fail "a wrong password installed the client"
-grep -q 'サーバーに接続できませんでした' "$work/client-wrong.out" || { cat "$work/client-wrong.out"; fail "no unreachable message"; }
+# A refused password is told as such, not as an unreachable server.
+grep -q '接続パスワードが違います' "$work/client-wrong.out" || { cat "$work/client-wrong.out"; fail "no wrong-password message"; }
+grep -q 'サーバーに接続できませんでした' "$work/client-wrong.out" && fail "a wrong password was told as an unreachable server"
+# A port where nothing listens is unreachable.
+echo "$password" | PGPASSFILE="$work/client.pgpass" "$build/quenlarinst" --client --root "$client_root" \
+    --no-shortcuts --server-name 127.0.0.1 --port 1 --database "$database" --role "$role" \
+    >"$work/client-none.out" 2>&1 && fail "a client was installed against no server"
+grep -q 'サーバーに接続できませんでした' "$work/client-none.out" || { cat "$work/client-none.out"; fail "no unreachable message"; }
 [ -e "$client_root/quenlardesk/trevixkihon.dat" ] && fail "a failed client installation left files"
+# The user's own lines of the password file outlive the installation.
+printf 'otherhost:5432:otherdb:me:mine\n*:*:*:*:wild\n' > "$work/client.pgpass"
+chmod 0600 "$work/client.pgpass"
 for attempt in 1 2; do # a reinstall registers the computer once
     echo "$password" | PGPASSFILE="$work/client.pgpass" "$build/quenlarinst" --client --root "$client_root" \
         --no-shortcuts --server-name 127.0.0.1 --port "$pg_port" --database "$database" --role "$role" \
@@ -76,6 +86,9 @@ wait "$desk" 2>/dev/null
 PGPASSFILE="$work/client.pgpass" "$build/quenlarinst" --remove --root "$client_root" --no-shortcuts \
     >"$work/remove.out" 2>&1 || { cat "$work/remove.out"; fail "the client was not removed"; }
 [ -e "$client_root/quenlardesk/trevixkihon.dat" ] && fail "the client's definition file is still there"
+grep -qF -- "$password" "$work/client.pgpass" && fail "the removal left the practice's password in the password file"
+grep -qx 'otherhost:5432:otherdb:me:mine' "$work/client.pgpass" && grep -qx '\*:\*:\*:\*:wild' "$work/client.pgpass" \
+    || fail "the removal took the user's own lines of the password file"
 [ "$(count "SELECT count(*) FROM set_t WHERE key = '定義設定' AND s = 'CLIENT-PC'")" = 0 ] \
     || fail "the removed client is still registered"
 [ "$(count "SELECT count(*) FROM user_t WHERE namae1 = '残る患者'")" = 1 ] || fail "the server's data was touched"

@@ -108,6 +108,7 @@ private Q_SLOTS:
     void removalGuard_data();
     void removalGuard();
     void removalKeepsDataWaveAndImageOnly();
+    void removalThroughALinkLeavesItsTarget();
     void mediaArchives_data();
     void mediaArchives();
     void shortcutsAddedAndRemoved();
@@ -260,30 +261,45 @@ void TestSetupFlow::inputDialogAnswersOnlyWithAText()
 void TestSetupFlow::removalGuard_data()
 {
     QTest::addColumn<QString>("folder");
-    QTest::addColumn<bool>("withDefinitionFile");
+    QTest::addColumn<QString>("definition"); // "", "ours", "garbage", "another folder's"
     QTest::addColumn<bool>("allowed");
-    QTest::newRow("empty") << QString() << false << false;
-    QTest::newRow("relative") << QStringLiteral("quenlar/quenlardesk") << false << false;
-    QTest::newRow("root") << QStringLiteral("/") << false << false;
-    QTest::newRow("one level") << QStringLiteral("/tmp") << false << false;
-    QTest::newRow("dots to the top") << QStringLiteral("/tmp/../") << false << false;
-    QTest::newRow("not installed") << QStringLiteral("@/quenlardesk") << false << false;
-    QTest::newRow("installed") << QStringLiteral("@/quenlardesk") << true << true;
+    QTest::newRow("empty") << QString() << QString() << false;
+    QTest::newRow("relative") << QStringLiteral("quenlar/quenlardesk") << QString() << false;
+    QTest::newRow("root") << QStringLiteral("/") << QString() << false;
+    QTest::newRow("one level") << QStringLiteral("/tmp") << QString() << false;
+    QTest::newRow("dots to the top") << QStringLiteral("/tmp/../") << QString() << false;
+    QTest::newRow("not installed") << QStringLiteral("@/quenlardesk") << QString() << false;
+    QTest::newRow("installed") << QStringLiteral("@/quenlardesk") << QStringLiteral("ours") << true;
+    // A file of that name is not yet an installation's definition file.
+    QTest::newRow("not a definition file") << QStringLiteral("@/quenlardesk") << QStringLiteral("garbage") << false;
+    QTest::newRow("another folder's definition") << QStringLiteral("@/quenlardesk") << QStringLiteral("other")
+                                                 << false;
+    // A program folder that is a link to a real installation is still a link.
+    QTest::newRow("link to an installation") << QStringLiteral("@/linked") << QStringLiteral("ours") << false;
 }
 
 void TestSetupFlow::removalGuard()
 {
     QFETCH(QString, folder);
-    QFETCH(bool, withDefinitionFile);
+    QFETCH(QString, definition);
     QFETCH(bool, allowed);
     folder.replace(u'@', m_root->path());
-    QDir().mkpath(m_root->filePath(QStringLiteral("quenlardesk")));
-    if (withDefinitionFile)
-        touch(folder + QStringLiteral("/trevixkihon.dat"));
+    const QString installed = m_root->filePath(QStringLiteral("quenlardesk"));
+    QDir().mkpath(installed);
+    const QString file = installed + QStringLiteral("/trevixkihon.dat");
+    if (definition == u"ours")
+        QVERIFY(EncryptTextToFile(LocalEditionDefinitionText(QStringLiteral("quenlar"), installed), DefinitionFileKey(), file));
+    else if (definition == u"other")
+        QVERIFY(EncryptTextToFile(LocalEditionDefinitionText(QStringLiteral("quenlar"), m_root->filePath("elsewhere")),
+                                  DefinitionFileKey(), file));
+    else if (definition == u"garbage")
+        touch(file);
+    if (folder.endsWith(QStringLiteral("/linked")))
+        QVERIFY(QFile::link(installed, folder));
     const QString refusal = removalRefusal(folder);
     QCOMPARE(refusal.isEmpty(), allowed);
     if (!allowed && !folder.isEmpty())
-        QVERIFY2(refusal.contains(folder), qPrintable(refusal)); // the message names the real folder
+        QVERIFY2(refusal.contains(folder) || refusal.contains(file), qPrintable(refusal)); // names the real place
 }
 
 void TestSetupFlow::removalKeepsDataWaveAndImageOnly()
@@ -292,8 +308,10 @@ void TestSetupFlow::removalKeepsDataWaveAndImageOnly()
     QDir().mkpath(folder);
     QVERIFY(EncryptTextToFile(LocalEditionDefinitionText(QStringLiteral("quenlar"), folder), DefinitionFileKey(),
                               folder + QStringLiteral("/trevixkihon.dat")));
+    // Names that would be patterns are names: "*" must not take the data with it.
     for (const char *name : {"quenlardesk", "trevixdata/set_t.db", "wave/a.wav", "image/b.png", "images/c.png",
-                             "trevixdata_old/x", ".hidden", "youbindic/tiku.db"})
+                             "trevixdata_old/x", ".hidden", "youbindic/tiku.db", "*", "?revixdata", "[t]revixdata",
+                             "ima*"})
         touch(folder + u'/' + QLatin1String(name));
     QTemporaryDir outside;
     touch(outside.filePath(QStringLiteral("keep.txt")));
@@ -306,6 +324,28 @@ void TestSetupFlow::removalKeepsDataWaveAndImageOnly()
              (QStringList{QStringLiteral("image"), QStringLiteral("trevixdata"), QStringLiteral("wave")}));
     QVERIFY(QFile::exists(outside.filePath(QStringLiteral("keep.txt"))));
     QVERIFY2(result.message.contains(folder + QStringLiteral("/trevixdata")), qPrintable(result.message));
+    QVERIFY(QFile::exists(folder + QStringLiteral("/trevixdata/set_t.db")));
+    QVERIFY(QFile::exists(folder + QStringLiteral("/image/b.png")));
+}
+
+void TestSetupFlow::removalThroughALinkLeavesItsTarget()
+{
+    // The root's program folder is a link to a real installation elsewhere.
+    const QString real = m_root->filePath(QStringLiteral("elsewhere/quenlardesk"));
+    QDir().mkpath(real);
+    QVERIFY(EncryptTextToFile(LocalEditionDefinitionText(QStringLiteral("quenlar"), programFolder()),
+                              DefinitionFileKey(), real + QStringLiteral("/trevixkihon.dat")));
+    touch(real + QStringLiteral("/quenlardesk"));
+    touch(real + QStringLiteral("/trevixdata/quenlar.db"));
+    QVERIFY(QFile::link(real, programFolder()));
+
+    ScopedServices services;
+    const InstallResult result = RemoveInstallation({});
+    QVERIFY(!result.ok);
+    QVERIFY2(result.message.contains(QStringLiteral("リンク")), qPrintable(result.message));
+    QVERIFY(QFile::exists(real + QStringLiteral("/quenlardesk")));
+    QVERIFY(QFile::exists(real + QStringLiteral("/trevixkihon.dat")));
+    QVERIFY(QFile::exists(real + QStringLiteral("/trevixdata/quenlar.db")));
 }
 
 void TestSetupFlow::mediaArchives_data()
@@ -351,13 +391,27 @@ void TestSetupFlow::shortcutsAddedAndRemoved()
     ShortCutadddel(folders, QStringLiteral("quenlar"), QStringLiteral("quenlardesk"), true, false, true, program);
     QVERIFY(!QFile::exists(menuFile));
     const QString entry = readAll(desktopFile);
-    QVERIFY2(entry.contains(QStringLiteral("\nExec=\"") + program + QStringLiteral("/quenlardesk\"\n")), qPrintable(entry));
+    // Installed under another root than ~/quenlar: the entry carries the root.
+    QVERIFY2(entry.contains(QStringLiteral("\nExec=\"") + program + QStringLiteral("/quenlardesk\" --root \"")
+                            + m_root->filePath(QStringLiteral("my root")) + QStringLiteral("\"\n")),
+             qPrintable(entry));
     QVERIFY2(entry.contains(QStringLiteral("\nPath=") + program + u'\n'), qPrintable(entry));
     QVERIFY(entry.startsWith(QStringLiteral("[Desktop Entry]\nType=Application\n")));
     QVERIFY(QFileInfo(desktopFile).permissions() & QFileDevice::ExeOwner);
 
-    ShortCutadddel(folders, QStringLiteral("quenlar"), QStringLiteral("quenlardesk"), true, true, false, program);
+    // Under the default root it starts as it is.
+    const QString home = m_root->filePath(QStringLiteral("home"));
+    struct HomeFor {
+        QByteArray old = qgetenv("HOME");
+        explicit HomeFor(const QString &home) { qputenv("HOME", QFile::encodeName(home)); }
+        ~HomeFor() { qputenv("HOME", old); }
+    } homeFor(home);
+    ShortCutadddel(folders, QStringLiteral("quenlar"), QStringLiteral("quenlardesk"), true, true, false,
+                   home + QStringLiteral("/quenlar/quenlardesk"));
     QVERIFY(QFile::exists(menuFile));
+    const QString plain = readAll(menuFile);
+    QVERIFY2(plain.contains(QStringLiteral("\nExec=") + home + QStringLiteral("/quenlar/quenlardesk/quenlardesk\n")),
+             qPrintable(plain));
     // Removal takes both away whatever the boxes say.
     ShortCutadddel(folders, QStringLiteral("quenlar"), QStringLiteral("quenlardesk"), false, false, false, program);
     QVERIFY(!QFile::exists(desktopFile));

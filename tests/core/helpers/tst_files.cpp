@@ -181,14 +181,20 @@ private Q_SLOTS:
         QCOMPARE(readBytes(dst + "/note.txt"), QByteArray("note"));
         QVERIFY(dialogs->shown.isEmpty());
 
-        // A wildcard copies the matching files only.
+        // "*" is a letter of a name: no file named "*.bkp", nothing copied.
+        QCOMPARE(CopyFiles(src + "/*.bkp", dst), int(quenlar::FileOpNotFound));
+        QVERIFY(!QFileInfo::exists(dst + "/b.bkp"));
+        writeBytes(src + "/*.bkp", "star");
+        QCOMPARE(CopyFiles(src + "/*.bkp", dst), 0);
+        QCOMPARE(readBytes(dst + "/*.bkp"), QByteArray("star"));
+        QVERIFY(!QFileInfo::exists(dst + "/b.bkp"));
+
         writeBytes(dst + "/a.bkp", "old a");
         dialogs->answers << quenlar::DialogAnswer::No;
-        QCOMPARE(CopyFiles(src + "/*.bkp", dst), 0);
+        QCOMPARE(CopyFiles(src + "/a.bkp", dst), 0);
         QCOMPARE(dialogs->shown.size(), 1);
         QVERIFY(dialogs->shown.first().text.contains("a.bkp"));
         QCOMPARE(readBytes(dst + "/a.bkp"), QByteArray("old a")); // No keeps it
-        QCOMPARE(readBytes(dst + "/b.bkp"), QByteArray("new b"));
 
         dialogs->answers << quenlar::DialogAnswer::Yes;
         QCOMPARE(CopyFiles(src + "/a.bkp", dst + "/a.bkp"), 0);
@@ -213,7 +219,7 @@ private Q_SLOTS:
         QCOMPARE(CopyFiles(src + "/sub", src + "/sub/a/b"), int(quenlar::FileOpRefused));
         QVERIFY(!QFileInfo::exists(src + "/sub/a"));
         QCOMPARE(CopyFiles(src + "/sub", src + "/sub"), int(quenlar::FileOpRefused));
-        QCOMPARE(CopyFiles(src + "/*", src + "/sub/"), int(quenlar::FileOpRefused));
+        QCOMPARE(CopyFiles(src, src + "/sub/"), int(quenlar::FileOpRefused));
     }
 
     void deleteFilesRefuses_data()
@@ -292,8 +298,23 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(base + "/old"));
         QCOMPARE(readBytes(t + "/outside/keep.txt"), QByteArray("keep"));
 
+        // Names read from a listing are names: "*", "?x" and "[a]" delete
+        // the entries of those names and nothing they would match as patterns.
+        const QStringList odd{QStringLiteral("*"), QStringLiteral("?utoBackUp"), QStringLiteral("[A]utoBackUp"),
+                              QStringLiteral("*.bkp")};
+        for (const QString &name : odd)
+            writeBytes(base + "/" + name, "odd");
+        writeBytes(base + "/AutoBackUp/*.bkp", "odd");
+        for (const QString &name : odd) {
+            QCOMPARE(DeleteFiles(base + "/" + name, base), 0);
+            QVERIFY(!QFileInfo::exists(base + "/" + name));
+        }
         QCOMPARE(DeleteFiles(base + "/AutoBackUp/*.bkp", base), 0);
-        QCOMPARE(ListFolder(base + "/AutoBackUp"), QString());
+        QStringList left = ListFolderNames(base + "/AutoBackUp");
+        left.sort();
+        QCOMPARE(left, (QStringList{"2301010000.bkp", "2302010000.bkp"}));
+        QCOMPARE(DeleteFiles(base + "/*", base), int(quenlar::FileOpNotFound));
+        QVERIFY(QFileInfo::exists(base + "/AutoBackUp/2301010000.bkp"));
     }
 
     void specialFolders()
