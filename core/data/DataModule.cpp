@@ -10,6 +10,7 @@
 #include "core/data/FormRequests.h"
 
 #include "core/data/ComputerSettings.h"
+#include "core/data/PostalDictionaryFile.h"
 #include "core/helpers/Dates.h"
 #include "core/helpers/Files.h"
 #include "core/helpers/ParamText.h"
@@ -314,20 +315,17 @@ QString TAD4::prefectureName(int kenno)
     return GetCommaItem(kPrefectures, kenno);
 }
 
-bool TAD4::YoubinjyusyoSyutoku(const QString &postcode, QString &address)
+PostalLookup TAD4::YoubinjyusyoSyutoku(const QString &postcode, QString &address)
 {
-    const QString folder = quenlar::schema::postalFolder(programFolder());
-    if (!QFileInfo(folder).isDir())
-        return false;
-    const QString file = quenlar::schema::postalDatabasePath(programFolder());
-    if (!QFileInfo(file).isFile())
-        return false;
+    const QString file = quenlar::usablePostalDictionary(programFolder());
+    if (file.isEmpty())
+        return PostalLookup::NoDictionary;
     DbSession dictionary;
     quenlar::DbParams params;
     params.sqlitePath = file;
     params.readOnly = true;
     if (!dictionary.open(params))
-        return false;
+        return PostalLookup::NoDictionary;
     // The postcode is bound as text, so codes starting with 0 match.
     const auto row = dictionary.firstRow(
         QStringLiteral("SELECT tiku_t.kenno, tiku_t.youbin, sigun_t.kumei || tiku_t.tikumei AS na "
@@ -337,12 +335,12 @@ bool TAD4::YoubinjyusyoSyutoku(const QString &postcode, QString &address)
     dictionary.close();
     if (!row) {
         quenlar::AppContext::instance().dialogs().message(QStringLiteral("該当がありませんでした。"), QString());
-        return false;
+        return PostalLookup::NoHit;
     }
     const QString youbin = row->value(1).toString();
     address = youbin.left(3) + u'-' + youbin.mid(3) + u',' + prefectureName(intOf(row->field(0)))
               + row->value(2).toString();
-    return true;
+    return PostalLookup::Found;
 }
 
 bool TAD4::Tangohensyu(const QString &listName)

@@ -32,6 +32,9 @@ struct FiscalYearLock {
     QString refusal() const;
 };
 
+// What a postal lookup came to.
+enum class PostalLookup { Found, NoHit, NoDictionary };
+
 class TAD4
 {
 public:
@@ -120,9 +123,9 @@ public:
 
     // Postal lookup in the dictionary of program folder + "/youbindic".
     // postcode: digits without a hyphen. address: "123-4567,東京都…".
-    // False silently without the dictionary; "該当がありませんでした。" when
-    // no row matches.
-    bool YoubinjyusyoSyutoku(const QString &postcode, QString &address);
+    // NoHit says "該当がありませんでした。"; NoDictionary (none, or one
+    // without districts) says nothing, the caller tells it.
+    PostalLookup YoubinjyusyoSyutoku(const QString &postcode, QString &address);
 
     // Opens the word list program folder + "/" + name + ".txt" (found without
     // regard to letter case, created empty when missing) with the editor and

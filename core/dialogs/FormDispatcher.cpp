@@ -4,6 +4,7 @@
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/FormRequests.h"
+#include "core/data/PostalDictionaryFile.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/helpers/Files.h"
 #include "platform/AppContext.h"
@@ -12,7 +13,6 @@
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
 
@@ -151,8 +151,8 @@ void FormDispatcher::EtcFormOpen(const QString &kind, const QString &parameterTe
     }
 
     if (kind == QStringLiteral("郵便辞書")) {
-        const QString dictionary = findFileNoCase(programFolder(), QStringLiteral("youbindic/youbin.db"));
-        if (!QFileInfo(dictionary).isFile()) {
+        // The installation's empty dictionary counts as none.
+        if (usablePostalDictionary(programFolder()).isEmpty()) {
             AppContext::instance().dialogs().message(
                 QStringLiteral("郵便番号辞書がありません\r\n郵便番号辞書更新をしてください。"), kCaption);
             return;

@@ -24,6 +24,22 @@ bool validGrid(int grid)
     return grid >= PostalDictionary::PrefectureGrid && grid <= PostalDictionary::DistrictGrid;
 }
 
+// The kana a name begins with (hiragana, katakana, half-width katakana) as
+// half-width katakana; empty when it begins with anything else.
+QString leadingKana(const QString &name)
+{
+    qsizetype n = 0;
+    for (; n < name.size(); ++n) {
+        const char16_t c = name.at(n).unicode();
+        const bool hiragana = c >= 0x3041 && c <= 0x3096;
+        const bool katakana = c >= 0x30A1 && c <= 0x30FC && c != 0x30FB;  // ー, not ・
+        const bool halfWidth = c >= 0xFF66 && c <= 0xFF9F;
+        if (!hiragana && !katakana && !halfWidth)
+            break;
+    }
+    return LCMapText(LCMapText(name.left(n), LCMAP_KATAKANA), LCMAP_HALFWIDTH);
+}
+
 } // namespace
 
 const QList<Prefecture> &prefectures()
@@ -139,6 +155,16 @@ void PostalDictionary::updateEdit()
         const QStringList &cells = m_rows[2].at(m_row[2]).cells;
         m_editText = cells.at(0) + QStringLiteral("  ") + cells.at(1);
     }
+}
+
+QString PostalDictionary::noMatch()
+{
+    return QStringLiteral("該当なし");
+}
+
+QString PostalDictionary::jumpReading(const GridRow &row)
+{
+    return row.reading.isEmpty() ? leadingKana(row.cells.constLast()) : row.reading;
 }
 
 QString PostalDictionary::rowReading(int grid, int row) const
@@ -272,7 +298,7 @@ std::optional<PostalDictionary::Move> PostalDictionary::kanaKeyCon(int grid, int
     if (list.isEmpty())
         return Move{-1, -1, gridTitle(grid)};
     const int row = cursorRow(grid);
-    auto matches = [&](int r) { return list.at(r).reading.startsWith(kana.at(0)); };
+    auto matches = [&](int r) { return jumpReading(list.at(r)).startsWith(kana.at(0)); };
     int found = -1;
     for (int r = row + 1; r < list.size() && found < 0; ++r)
         if (matches(r))
@@ -288,9 +314,10 @@ std::optional<PostalDictionary::Move> PostalDictionary::kanaKeyCon(int grid, int
             if (matches(r))
                 found = r;
     }
+    // A key that finds nothing says so: silence would leave the operator guessing.
     if (found < 0)
-        return std::nullopt;
-    return Move{found, cursorColumn(grid), list.at(found).reading};
+        return Move{-1, -1, noMatch()};
+    return Move{found, cursorColumn(grid), rowReading(grid, found)};
 }
 
 std::optional<QString> PostalDictionary::answer(int button) const

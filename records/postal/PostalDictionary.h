@@ -89,9 +89,17 @@ public:
     Move GridUpDown(int grid, int key) const;
     // Left and Right.
     Move GridLeftRigth(int grid, int key) const;
-    // A kana key: the next row whose reading begins with the key's kana,
-    // wrapping to the first row; nullopt when no row matches (nothing said).
+    // A kana key: the next row whose reading (jumpReading) begins with the
+    // key's kana, wrapping to the first row; the row found says its reading,
+    // or its name where it has none. No row found: row -1 and noMatch()
+    // said. Nullopt for a key without kana.
     std::optional<Move> kanaKeyCon(int grid, int key) const;
+    static QString noMatch();
+    // What the kana jump matches: the row's reading; where the dictionary
+    // gives none (districts made from a source without readings), the kana
+    // its name begins with as half-width katakana, empty for a name that
+    // begins with a kanji.
+    static QString jumpReading(const GridRow &row);
 
     // What a button hands back: "123-4567", "," + district, or
     // "123-4567," + prefecture + municipality + district. Nullopt while the

@@ -787,7 +787,9 @@ void TMDatainputF::enterPressed(Entry &entry)
     const QString &field = entry.plan.field;
     if (entry.edit && field == u"postcode1" && !entry.edit->text().isEmpty() && !m_params.isView()) {
         QString answer;
-        if (AD4 && AD4->YoubinjyusyoSyutoku(DigitsOnly(ToAsciiForms(entry.edit->text())), answer)) {
+        const PostalLookup found = AD4 ? AD4->YoubinjyusyoSyutoku(DigitsOnly(ToAsciiForms(entry.edit->text())), answer)
+                                       : PostalLookup::NoDictionary;
+        if (found == PostalLookup::Found) {
             entry.edit->setText(GetCommaItem(answer, 1));
             if (Entry *address = entryOf(QStringLiteral("jyusyo1")))
                 setEntryText(*address, answer.section(u',', 1));
@@ -795,7 +797,8 @@ void TMDatainputF::enterPressed(Entry &entry)
             menuAction(3)->setEnabled(false);
             StopSpeech();
             Speak(entry.plan.label + u' ' + entry.edit->text());
-        } else {
+        } else if (found == PostalLookup::NoDictionary) {
+            // A code the dictionary lacks was already told by the lookup.
             tell(QStringLiteral("郵便番号辞書がありません。"));
         }
         return;

@@ -6,8 +6,10 @@
 #include "core/data/DataModule.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/InitialDatabase.h"
+#include "core/data/PostalDictionaryFile.h"
 #include "platform/Archive.h"
 #include "platform/db/Schema.h"
+#include "setup/LocalInstallation.h"
 
 #include <QDir>
 #include <QFile>
@@ -350,7 +352,7 @@ private Q_SLOTS:
         TAD4 ad4;
         ad4.setProgramFolder(programFolder.path());
         QString result = QStringLiteral("unchanged");
-        QCOMPARE(ad4.YoubinjyusyoSyutoku(postcode, result), found);
+        QCOMPARE(ad4.YoubinjyusyoSyutoku(postcode, result), found ? PostalLookup::Found : PostalLookup::NoHit);
         if (found) {
             QCOMPARE(result, address);
             QVERIFY(dialogs->messages.isEmpty());
@@ -360,16 +362,48 @@ private Q_SLOTS:
         }
     }
 
+    // Without a usable dictionary the lookup says nothing (the caller tells
+    // it): no folder, a file that is no dictionary, the empty one the
+    // installation makes, and one with municipalities but no district.
+    void postalLookupWithoutDictionaryIsSilent_data()
+    {
+        QTest::addColumn<QString>("made");
+        QTest::newRow("no folder") << QString();
+        QTest::newRow("empty file") << QStringLiteral("file");
+        QTest::newRow("installation's empty dictionary") << QStringLiteral("installation");
+        QTest::newRow("no district") << QStringLiteral("municipalities");
+    }
     void postalLookupWithoutDictionaryIsSilent()
     {
+        QFETCH(QString, made);
         QTemporaryDir programFolder;
+        if (made == u"file") {
+            QDir(programFolder.path()).mkpath(QStringLiteral("youbindic"));
+            QFile file(programFolder.filePath(QStringLiteral("youbindic/youbin.db")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (!made.isEmpty()) {
+            createPostalDictionary(programFolder.path());
+            if (made == u"municipalities") {
+                DbSession dictionary;
+                DbParams params;
+                params.sqlitePath = programFolder.filePath(QStringLiteral("youbindic/youbin.db"));
+                QVERIFY(dictionary.open(params));
+                dictionary.exec(QStringLiteral("INSERT INTO sigun_t (kenno, kuno, kufurigana, kumei) VALUES (?, ?, ?, ?)"),
+                                {26, 13101, QStringLiteral("ﾁﾖﾀﾞｸ"), QStringLiteral("千代田区")});
+            }
+        }
         ScopedServices services;
         auto *dialogs = services.dialogs(std::make_unique<RecordingDialogs>());
         TAD4 ad4;
         ad4.setProgramFolder(programFolder.path());
         QString result;
-        QVERIFY(!ad4.YoubinjyusyoSyutoku(QStringLiteral("1000001"), result));
+        QCOMPARE(ad4.YoubinjyusyoSyutoku(QStringLiteral("1000001"), result), PostalLookup::NoDictionary);
         QVERIFY(dialogs->messages.isEmpty());
+        QVERIFY(usablePostalDictionary(programFolder.path()).isEmpty());
+    }
+
+    void prefectureNames()
+    {
         QCOMPARE(TAD4::prefectureName(26), QStringLiteral("東京都"));
         QCOMPARE(TAD4::prefectureName(1), QStringLiteral("愛知県"));
         QCOMPARE(TAD4::prefectureName(47), QStringLiteral("和歌山県"));

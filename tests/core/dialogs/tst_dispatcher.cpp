@@ -7,6 +7,9 @@
 #include "core/speech/VoiceQueue.h"
 #include "core/shell/GuardedApplication.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/Schema.h"
+#include "setup/LocalInstallation.h"
 #include "platform/speech/SpeechBackends.h"
 #include "support/FakeServices.h"
 
@@ -213,22 +216,37 @@ private Q_SLOTS:
         QVERIFY(m_speech->events().contains(NotYetOpenedWords(kind)));
     }
 
+    // No dictionary, and the empty one the installation makes before the
+    // real one is fetched, are both told and open nothing.
     void postalDictionaryMustExist()
     {
         auto &d = FormDispatcher::instance();
         d.registerForm(QStringLiteral("郵便辞書"), [] { return new TestDialog(Answer::CloseOnly); });
-        d.EtcFormOpen(QStringLiteral("郵便辞書"), QStringLiteral("1234567"));
-        QCOMPARE(seen.created, 0);
-        QCOMPARE(m_dialogs->shown.size(), 1);
-        QCOMPARE(m_dialogs->shown.at(0).text, QStringLiteral("郵便番号辞書がありません\r\n郵便番号辞書更新をしてください。"));
-        QCOMPARE(m_dialogs->shown.at(0).caption, QStringLiteral("確認"));
-        QCOMPARE(ExchangeString, QStringLiteral("1234567"));
+        for (int round = 0; round < 2; ++round) {
+            if (round == 1)
+                createPostalDictionary(m_programFolder.path());
+            d.EtcFormOpen(QStringLiteral("郵便辞書"), QStringLiteral("1234567"));
+            QCOMPARE(seen.created, 0);
+            QCOMPARE(m_dialogs->shown.size(), round + 1);
+            QCOMPARE(m_dialogs->shown.last().text,
+                     QStringLiteral("郵便番号辞書がありません\r\n郵便番号辞書更新をしてください。"));
+            QCOMPARE(m_dialogs->shown.last().caption, QStringLiteral("確認"));
+            QCOMPARE(ExchangeString, QStringLiteral("1234567"));
+        }
 
-        // Found whatever the letter case of its name.
-        QDir(m_programFolder.path()).mkpath(QStringLiteral("YoubinDic"));
-        QFile dictionary(m_programFolder.filePath(QStringLiteral("YoubinDic/YOUBIN.DB")));
-        QVERIFY(dictionary.open(QIODevice::WriteOnly));
-        dictionary.close();
+        // One district is enough; found whatever the letter case of its name.
+        QDir(m_programFolder.path()).removeRecursively();
+        QDir().mkpath(m_programFolder.filePath(QStringLiteral("YoubinDic")));
+        {
+            DbSession dictionary;
+            DbParams params;
+            params.sqlitePath = m_programFolder.filePath(QStringLiteral("YoubinDic/YOUBIN.DB"));
+            QVERIFY(dictionary.open(params));
+            schema::createPostalTables(dictionary);
+            dictionary.exec(QStringLiteral("INSERT INTO tiku_t (kenno, kuno, tikufurigana, youbin, tikumei) "
+                                           "VALUES (?, ?, ?, ?, ?)"),
+                            {26, 13101, QString(), QStringLiteral("1000001"), QStringLiteral("千代田")});
+        }
         d.EtcFormOpen(QStringLiteral("郵便辞書"), QStringLiteral("1234567"));
         QCOMPARE(seen.created, 1);
         QCOMPARE(seen.parameters, QStringLiteral("1234567"));

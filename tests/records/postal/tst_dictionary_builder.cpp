@@ -183,7 +183,7 @@ private Q_SLOTS:
         };
         for (const auto &[code, address] : known) {
             QString answer;
-            QVERIFY2(ad4.YoubinjyusyoSyutoku(code, answer), qPrintable(code));
+            QVERIFY2(ad4.YoubinjyusyoSyutoku(code, answer) == PostalLookup::Found, qPrintable(code));
             QCOMPARE(answer, address);
         }
         QVERIFY(dialogs->shown.isEmpty());

@@ -23,8 +23,9 @@ using namespace quenlar::test;
 
 namespace {
 
-// 青森県 (2) has two municipalities, listed by reading; 東京都 (26) one
-// with a catch-all code and a code given short.
+// 青森県 (2) has three municipalities, listed by reading; 東京都 (26) one
+// with a catch-all code and a code given short; 北海道 (40) one whose
+// districts have no reading.
 PostalRows smallDictionary()
 {
     PostalRows rows;
@@ -33,6 +34,7 @@ PostalRows smallDictionary()
         {2, 2202, QStringLiteral("ﾋﾛｻｷｼ"), QStringLiteral("弘前市")},
         {2, 2203, QStringLiteral("ﾊﾁﾉﾍｼ"), QStringLiteral("八戸市")},
         {26, 13101, QStringLiteral("ﾁﾖﾀﾞｸ"), QStringLiteral("千代田区")},
+        {40, 1101, QStringLiteral("ｻｯﾎﾟﾛｼﾁｭｳｵｳｸ"), QStringLiteral("札幌市中央区")},
     };
     rows.districts = {
         {2, 2201, QStringLiteral("ﾂﾂﾐﾏﾁ"), QStringLiteral("0300812"), QStringLiteral("堤町")},
@@ -41,6 +43,13 @@ PostalRows smallDictionary()
         {2, 2202, QStringLiteral("ﾓﾄﾃﾞﾗﾏﾁ"), QStringLiteral("0368001"), QStringLiteral("元寺町")},
         {26, 13101, QStringLiteral("ﾁﾖﾀﾞ"), QStringLiteral("1000001"), QStringLiteral("千代田")},
         {26, 13101, QString(), QStringLiteral("123"), QStringLiteral("皇居外苑")},
+        // As the shipped dictionary has them: no district reading.
+        {40, 1101, QString(), QStringLiteral("0600000"), QString()},
+        {40, 1101, QString(), QStringLiteral("0600042"), QStringLiteral("大通西")},
+        {40, 1101, QString(), QStringLiteral("0640941"), QStringLiteral("旭ケ丘")},
+        {40, 1101, QString(), QStringLiteral("0600001"), QStringLiteral("ひばりが丘")},
+        {40, 1101, QString(), QStringLiteral("0600002"), QStringLiteral("アイノ里")},
+        {40, 1101, QString(), QStringLiteral("0600003"), QStringLiteral("ガーデン通")},
     };
     return rows;
 }
@@ -160,6 +169,53 @@ private Q_SLOTS:
         d.selectCell(1, 46);
         QCOMPARE(d.kanaKeyCon(1, a)->row, 0);
         QVERIFY(!d.kanaKeyCon(1, VK_F1 + 1));
+    }
+
+    // Districts without a reading are found by the kana their name begins
+    // with (hiragana and katakana alike, a voiced one by its plain key) and
+    // say their name; a key that finds nothing says so, on every grid.
+    void kanaJumpWithoutReadings()
+    {
+        PostalDictionary d(&m_queries);
+        d.selectCell(1, prefectureNumber(QStringLiteral("北海道")) - 1);
+        QCOMPARE(column(d.rows(3), 1),
+                 (QStringList{QString(), QStringLiteral("ひばりが丘"), QStringLiteral("アイノ里"),
+                              QStringLiteral("ガーデン通"), QStringLiteral("大通西"), QStringLiteral("旭ケ丘")}));
+        const auto a = d.kanaKeyCon(3, '3'); // ｱ
+        QVERIFY(a);
+        QCOMPARE(a->row, 2);
+        QCOMPARE(a->speech, QStringLiteral("アイノ里"));
+        d.selectCell(3, a->row);
+        QCOMPARE(d.kanaKeyCon(3, 'V')->row, 1); // ﾋ, wrapping
+        QCOMPARE(d.kanaKeyCon(3, 'T')->row, 3); // ｶ finds ｶﾞ
+        // 大通西 begins with a kanji: nothing to match.
+        for (int grid : {1, 3}) {
+            const auto none = d.kanaKeyCon(grid, grid == 1 ? '1' : '6'); // ﾇ, ｵ
+            QVERIFY(none);
+            QCOMPARE(none->row, -1);
+            QCOMPARE(none->speech, QStringLiteral("該当なし"));
+        }
+        // Entering and Up, Down say the name where there is no reading.
+        d.selectCell(3, 1);
+        QCOMPARE(d.enterGrid(3), QStringLiteral("地区別 060-0001 ひばりが丘"));
+        QCOMPARE(d.GridUpDown(3, VK_DOWN).speech, QStringLiteral(" 060-0002 アイノ里"));
+        QCOMPARE(d.GridUpDown(3, VK_UP).speech, QStringLiteral(" 060-0000 "));
+
+        // The window says it too, and moves only on a match.
+        auto w = openWindow<TYoubin1F>();
+        QVERIFY(w);
+        w->grid(1)->setCurrentCell(prefectureNumber(QStringLiteral("北海道")) - 1, 0);
+        QTableWidget *g3 = w->grid(3);
+        g3->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), g3);
+        m_fixture->said();
+        QTest::keyClick(g3, Qt::Key_6);
+        QCOMPARE(m_fixture->said(), QStringList{QStringLiteral("該当なし")});
+        QCOMPARE(g3->currentRow(), 0);
+        QTest::keyClick(g3, Qt::Key_3);
+        QCOMPARE(m_fixture->said(), QStringList{QStringLiteral("アイノ里")});
+        QCOMPARE(g3->currentRow(), 2);
+        QCOMPARE(w->edit()->text(), QStringLiteral("060-0002  アイノ里"));
     }
 
     // Before the first move of the prefecture cursor the grids to its right

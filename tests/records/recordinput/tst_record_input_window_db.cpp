@@ -16,6 +16,8 @@
 #include "core/listwindows/ContactLookup.h"
 #include "records/datatable/DataTableCommands.h"
 #include "records/recordinput/RecordInputWindow.h"
+#include "platform/db/Schema.h"
+#include "setup/LocalInstallation.h"
 
 #include <QAction>
 #include <QApplication>
@@ -121,6 +123,25 @@ int addComplaint(DbSession &s, int kkid)
 {
     return int(s.insertReturning(QStringLiteral("INSERT INTO karte_t (kkid, timeline) VALUES (?, 20240101)"), {kkid},
                                  QStringLiteral("karteid")));
+}
+
+// A dictionary of one district, 100-0001 東京都千代田区千代田, in the
+// program folder (over the installation's empty one when it is there).
+bool writeDictionary(const QString &programFolder)
+{
+    QDir(programFolder).mkpath(QStringLiteral("youbindic"));
+    DbSession dictionary;
+    DbParams params;
+    params.sqlitePath = programFolder + QStringLiteral("/youbindic/youbin.db");
+    if (!dictionary.open(params))
+        return false;
+    if (!dictionary.hasTable(QStringLiteral("tiku_t")))
+        schema::createPostalTables(dictionary);
+    dictionary.exec(QStringLiteral("INSERT INTO sigun_t (kenno, kuno, kufurigana, kumei) VALUES (?, ?, ?, ?)"),
+                    {26, 13101, QStringLiteral("ﾁﾖﾀﾞｸ"), QStringLiteral("千代田区")});
+    dictionary.exec(QStringLiteral("INSERT INTO tiku_t (kenno, kuno, tikufurigana, youbin, tikumei) VALUES (?, ?, ?, ?, ?)"),
+                    {26, 13101, QStringLiteral("ﾁﾖﾀﾞ"), QStringLiteral("1000001"), QStringLiteral("千代田")});
+    return true;
 }
 
 } // namespace
@@ -655,10 +676,7 @@ private Q_SLOTS:
     {
         OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
         QTemporaryDir programFolder;
-        QDir(programFolder.path()).mkpath(QStringLiteral("youbindic"));
-        QFile dictionary(programFolder.filePath(QStringLiteral("youbindic/youbin.db")));
-        QVERIFY(dictionary.open(QIODevice::WriteOnly));
-        dictionary.close();
+        QVERIFY(writeDictionary(programFolder.path()));
         FormDispatcher &dispatcher = FormDispatcher::instance();
         dispatcher.setProgramFolderProvider([&] { return programFolder.path(); });
         QString answer;
@@ -694,6 +712,40 @@ private Q_SLOTS:
         }
         dispatcher.registerForm(QStringLiteral("郵便辞書"), {});
         dispatcher.setProgramFolderProvider({});
+    }
+
+    // Enter in the postcode field: a known code fills postcode and address;
+    // a code the dictionary lacks and a dictionary without districts (the
+    // installation's empty one) are each told once, and apart.
+    void postcodeEnterTellsOneThing_data() { addEngineRows(); }
+    void postcodeEnterTellsOneThing()
+    {
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        QTemporaryDir programFolder;
+        AD4->setProgramFolder(programFolder.path());
+        auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1"));
+        QVERIFY(w);
+        QLineEdit *postcode = control<QLineEdit>(w.get(), "postcode1");
+        QLineEdit *address = control<QLineEdit>(w.get(), "jyusyo1");
+        postcode->setFocus();
+        auto enter = [&](const QString &code) {
+            postcode->setText(code);
+            const qsizetype before = m_dialogs->shown.size();
+            QTest::keyClick(postcode, Qt::Key_Return);
+            QStringList told;
+            for (qsizetype i = before; i < m_dialogs->shown.size(); ++i)
+                told << m_dialogs->shown.at(i).text;
+            return told;
+        };
+        QCOMPARE(enter(QStringLiteral("100-0001")), QStringList{QStringLiteral("郵便番号辞書がありません。")});
+        createPostalDictionary(programFolder.path());
+        QCOMPARE(enter(QStringLiteral("100-0001")), QStringList{QStringLiteral("郵便番号辞書がありません。")});
+        QVERIFY(writeDictionary(programFolder.path()));
+        QCOMPARE(enter(QStringLiteral("999-9999")), QStringList{QStringLiteral("該当がありませんでした。")});
+        QCOMPARE(address->text(), QString());
+        QCOMPARE(enter(QStringLiteral("1000001")), QStringList());
+        QCOMPARE(postcode->text(), QStringLiteral("100-0001"));
+        QCOMPARE(address->text(), QStringLiteral("東京都千代田区千代田"));
     }
 
     void fiscalLockGoesByTheRecordsOwnDate_data() { addEngineRows(); }
