@@ -143,6 +143,8 @@ private Q_SLOTS:
               {Qt::Key_Up, Qt::NoModifier, desktop},
               {Qt::Key_Up, Qt::NoModifier, button},
               {Qt::Key_Down, Qt::NoModifier, desktop}});
+        if (QTest::currentTestFailed())
+            return;
         // A box unticked is said so when the focus comes back to it.
         window.desktopBox()->setChecked(false);
         walk({{Qt::Key_Down, Qt::NoModifier, menu},
@@ -165,6 +167,8 @@ private Q_SLOTS:
               {Qt::Key_Backtab, Qt::ShiftModifier, cancel},
               {Qt::Key_Left, Qt::NoModifier, client},
               {Qt::Key_Right, Qt::NoModifier, cancel}});
+        if (QTest::currentTestFailed())
+            return;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!choice.isVisible());
         QCOMPARE(offerForChoice(choice.answer()), kOfferNone);
@@ -180,6 +184,8 @@ private Q_SLOTS:
         // Its one field keeps the focus and says so.
         walk({{Qt::Key_Tab, Qt::NoModifier, QStringLiteral("ほかに移る所はありません")},
               {Qt::Key_Backtab, Qt::ShiftModifier, QStringLiteral("ほかに移る所はありません")}});
+        if (QTest::currentTestFailed())
+            return;
         QTest::keyClick(dialog.edit(), Qt::Key_Escape);
         QVERIFY(!dialog.isVisible());
         QVERIFY(dialog.answer().isEmpty());

@@ -23,6 +23,9 @@ wait_for 'セットアップ。' || fail "the setup window did not speak"
 grep -q 'をこのコンピュータから削除します' "$log" || fail "the removal was not described"
 settle "$(lines)"
 strict_walk
+# The data folder kept is named by its path, as it stands.
+mapfile -t path_words < <(grep -oP '[A-Za-z]+' <<<"$root/quenlardesk/trevixdata")
+allow_words "${path_words[@]}"
 key Tab shift+Tab Up Tab
 key Return
 wait_for 'のアンインストールしますか。' || fail "the removal was not asked"
