@@ -7,6 +7,7 @@
 #include "core/data/DefinitionFileCipher.h"
 #include "core/data/InitialDatabase.h"
 #include "setup/SeedTexts.h"
+#include "setup/SetupFlow.h"
 #include "core/shell/ProgramStart.h"
 #include "core/helpers/Dates.h"
 #include "core/helpers/Files.h"
@@ -16,6 +17,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/Schema.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,6 +134,19 @@ LocalInstallResult InstallLocal(const LocalInstallOptions &options)
     const QString computerName = options.computerName.isEmpty() ? ThisComputerName() : options.computerName;
 
     ForceFolder(programFolder);
+    if (options.copyPrograms) {
+        // Without its program an installation only looks done.
+        QString error;
+        const QString media = options.mediaFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                            : options.mediaFolder;
+        if (installProgramFiles(media, programFolder, &error)
+            && !QFileInfo(QDir(programFolder).filePath(QStringLiteral("quenlardesk"))).isFile())
+            error = QStringLiteral("インストールメディア(%1)にプログラム(quenlardesk)がありません。").arg(media);
+        if (!error.isEmpty()) {
+            result.message = caption + QStringLiteral("ができませんでした。\r\n") + error;
+            return result;
+        }
+    }
     ForcePrivateFolder(dataFolder);
     copySystemFiles(options.sourceDataFolder, programFolder);
     createPostalDictionary(programFolder);

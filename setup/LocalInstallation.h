@@ -18,6 +18,11 @@ struct LocalInstallOptions {
     QString productReading = QStringLiteral("クエンラー"); // how the voice says the product name
     QString computerName;          // empty: this computer's name
     QString sourceDataFolder;      // the system's own files; empty: the built-in data folder
+    // The setup window copies the programs from its installation media as
+    // the networked installations do; "quenlarinst --local" runs where the
+    // programs were already installed in place.
+    bool copyPrograms = false;
+    QString mediaFolder;           // empty: the setup program's folder
 };
 
 // The basic definition text of a local edition as the installation media
@@ -46,7 +51,9 @@ struct InstallationCheck {
 };
 InstallationCheck CheckInstallation();
 
-// Runs the local installation. A basic definition file that exists but does
+// Runs the local installation. With copyPrograms the programs come first:
+// when the program is not in the program folder afterwards, nothing else is
+// done and the message says why. A basic definition file that exists but does
 // not read is never replaced (the result says it is damaged). An existing database is never replaced: the
 // message then says no data was created.
 LocalInstallResult InstallLocal(const LocalInstallOptions &options = {});

@@ -201,6 +201,8 @@ void TmainF::installLocal()
         return;
     LocalInstallOptions options;
     options.productName = teigitostr(QStringLiteral("seihinname"));
+    options.copyPrograms = true;
+    options.mediaFolder = m_media.folder;
     const LocalInstallResult result = InstallLocal(options);
     tell(result.message);
     if (result.ok) {
@@ -388,6 +390,9 @@ int RunSetupWindow()
                                             QStringLiteral("クエンラー"));
     if (!product.isEmpty())
         SetSpokenReading(product, reading);
+    // The offers' own texts name the database server and the system it comes from.
+    SetSpokenReading(QStringLiteral("PostgreSQL"), QStringLiteral("ポストグレスキューエル"));
+    SetSpokenReading(QStringLiteral("Debian"), QStringLiteral("デビアン"));
     SystemdServiceLister services;
     TmainF window(media, services);
     if (!window.FormShow())

@@ -62,8 +62,11 @@ bool ChildKeyHook::eventFilter(QObject *watched, QEvent *event)
         m_lastReceiver = watched;
         if (m_handler(widget, static_cast<QKeyEvent *>(event)))
             return true;
-        // Not the window's own key: Enter presses a focused button.
-        if (widget == m_lastReceiver && pressFocusedButton(widget, static_cast<QKeyEvent *>(event)))
+        // Not the window's own key: Enter presses a focused button, Up and
+        // Down leave it.
+        if (widget == m_lastReceiver
+            && (pressFocusedButton(widget, static_cast<QKeyEvent *>(event))
+                || arrowLeavesButton(widget, static_cast<QKeyEvent *>(event))))
             return true;
         break;
     }

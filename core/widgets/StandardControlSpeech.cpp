@@ -139,7 +139,49 @@ QString stateWords(const QWidget *widget)
     return QString();
 }
 
+// The next or previous control of the window that Tab could reach.
+QWidget *neighbourInFocusChain(QWidget *from, bool forward)
+{
+    QWidget *window = from->window();
+    for (QWidget *w = forward ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+         w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (w->window() == window && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible()
+            && w->isEnabled() && !w->focusProxy())
+            return w;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+QString focusWords(const QWidget *widget)
+{
+    QString words = controlName(widget) + stateWords(widget);
+    const auto memo = [](bool readOnly, const QString &text) {
+        return (readOnly ? QStringLiteral("　") : QStringLiteral(" 文字入力 ")) + text;
+    };
+    if (auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        words += memo(plain->isReadOnly(), plain->toPlainText());
+    else if (auto *rich = qobject_cast<const QTextEdit *>(widget))
+        words += memo(rich->isReadOnly(), rich->toPlainText());
+    return words;
+}
+
+bool arrowLeavesButton(QWidget *receiver, QKeyEvent *event)
+{
+    const bool down = event->key() == Qt::Key_Down;
+    if ((!down && event->key() != Qt::Key_Up) || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    // Radio buttons and grouped buttons move among themselves.
+    auto *button = qobject_cast<QAbstractButton *>(receiver);
+    if (!button || button->autoExclusive() || button->group() || !button->hasFocus())
+        return false;
+    QWidget *next = neighbourInFocusChain(button, down);
+    if (!next)
+        return false;
+    next->setFocus(down ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
 
 bool isEnterKey(const QKeyEvent *event)
 {
@@ -297,16 +339,30 @@ void StandardControlSpeech::focusIn(QWidget *widget, int reason)
         hookLineEdit(edit);
     if (auto *box = qobject_cast<QComboBox *>(widget))
         hookComboBox(box);
-    if (!speaking() || hasOwnKeyHook(widget))
+    if (!speaking())
         return;
     if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason)
         return;
     if (qobject_cast<SpokenMessageBox *>(widget->window()))
         return; // the box says its own buttons
-    const QString name = controlName(widget);
-    const QString state = stateWords(widget);
-    if (!name.isEmpty() || !state.isEmpty())
-        VoiceQueue::current().Voice(name + state);
+    if (!hasOwnKeyHook(widget)) {
+        const QString words = focusWords(widget);
+        if (!words.isEmpty())
+            VoiceQueue::current().Voice(words);
+        return;
+    }
+    // A window on the spoken base says its own controls. A control it
+    // leaves unsaid since the key (its handlers have run by the next turn
+    // of the loop) is said here, so no move of the focus is silent.
+    const quint64 before = m_spokenAtKey;
+    QTimer::singleShot(0, this, [focus = QPointer<QWidget>(widget), before] {
+        if (!focus || focus != QApplication::focusWidget() || SpokenCount() != before
+            || VoiceQueue::current().isArmed() || !speaking())
+            return;
+        const QString words = focusWords(focus);
+        if (!words.isEmpty())
+            VoiceQueue::current().Voice(words);
+    });
 }
 
 // What a dialog without speech of its own says when it opens: its title,
@@ -469,6 +525,7 @@ bool StandardControlSpeech::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress:
         if (auto *widget = qobject_cast<QWidget *>(watched)) {
             if (widget == QApplication::focusWidget() || qobject_cast<QMenu *>(widget)) {
+                m_spokenAtKey = SpokenCount();
                 if (keyPress(widget, static_cast<QKeyEvent *>(event)))
                     return true;
             }

@@ -6,8 +6,11 @@
 //   disabled) and the chosen item are spoken;
 // - a typed character and the character BackSpace or Delete removes are
 //   echoed when kihon's typing echo is on, never in a password field;
-// - in windows without speech of their own (not made on the spoken window
-//   base), the control Tab reaches is spoken;
+// - the control Tab reaches is spoken: in windows without speech of their
+//   own (not made on the spoken window base) always, in the others when the
+//   window itself leaves it unsaid;
+// - Up and Down on a push button or check box go to the previous or next
+//   control, as Left and Right do;
 // - every control gets an accessible name when its window is shown.
 // Windows made on the spoken window base see their keys first: for them the
 // Enter rule runs after their own key handler (ChildKeyHook).
@@ -30,6 +33,13 @@ namespace quenlar {
 bool isEnterKey(const QKeyEvent *event);
 // Clicks the push button the key went to when the key is Enter; true when it did.
 bool pressFocusedButton(QWidget *receiver, QKeyEvent *event);
+
+// Up or Down on a push button or check box: the focus goes to the previous
+// or next control, as on Windows; true when it moved.
+bool arrowLeavesButton(QWidget *receiver, QKeyEvent *event);
+// A control as the focus reaching it says it: its name and state, a
+// memo's content too.
+QString focusWords(const QWidget *widget);
 
 // A caption as it is said: the mnemonic ("(&F)", "&") taken out.
 QString spokenCaption(const QString &text);
@@ -67,6 +77,7 @@ private:
     void focusIn(QWidget *widget, int reason);
 
     bool m_barPending = false;
+    quint64 m_spokenAtKey = 0; // the spoken count when the last key came
 };
 
 // Installs the filter on the application (once) and the spoken message boxes

@@ -104,6 +104,8 @@ private Q_SLOTS:
     void windowShowsTheOfferWithoutAsking();
     void buttonAsksThenRunsTheOffer_data();
     void buttonAsksThenRunsTheOffer();
+    void localOfferPutsTheProgramInPlace_data();
+    void localOfferPutsTheProgramInPlace();
     void inputDialogAnswersOnlyWithAText();
     void removalGuard_data();
     void removalGuard();
@@ -242,6 +244,45 @@ void TestSetupFlow::buttonAsksThenRunsTheOffer()
         QCOMPARE(dialogs->shown.last().text, QStringLiteral("quenlarのアンインストールが完了しました。"));
     else
         QCOMPARE(dialogs->shown.size(), 1);
+}
+
+void TestSetupFlow::localOfferPutsTheProgramInPlace_data()
+{
+    QTest::addColumn<bool>("programOnMedia");
+    QTest::newRow("program on the media") << true;
+    QTest::newRow("no program on the media") << false;
+}
+
+void TestSetupFlow::localOfferPutsTheProgramInPlace()
+{
+    QFETCH(bool, programOnMedia);
+    const QString media = m_root->filePath(QStringLiteral("media"));
+    QDir().mkpath(media);
+    QVERIFY(EncryptTextToFile(LocalEditionDefinitionText(QStringLiteral("quenlar"), programFolder()),
+                              DefinitionFileKey(), media + QStringLiteral("/trevixkihon.dat")));
+    if (programOnMedia)
+        touch(media + QStringLiteral("/quenlardesk"), "#!/bin/sh\n");
+    ScopedServices services;
+    services.speech(std::make_unique<test::FakeSpeech>());
+    auto *dialogs = services.dialogs(std::make_unique<test::FakeDialogs>());
+    dialogs->defaultAnswer = DialogAnswer::Yes;
+    FakeServiceLister lister({});
+    TmainF window(readSetupMedia(media), lister);
+    const ShortcutFolders folders{m_root->filePath(QStringLiteral("Desktop")),
+                                  m_root->filePath(QStringLiteral("applications"))};
+    window.setShortcutFolders(folders);
+    QVERIFY(window.FormShow());
+    QCOMPARE(window.offer(), kOfferLocal);
+    window.button()->click();
+
+    const QString told = dialogs->shown.last().text;
+    QCOMPARE(QFileInfo(programFolder() + QStringLiteral("/quenlardesk")).isFile(), programOnMedia);
+    QCOMPARE(told.contains(QStringLiteral("完了")), programOnMedia);
+    // A failed copy leaves no installation behind that the next setup would offer to remove.
+    QCOMPARE(QFile::exists(programFolder() + QStringLiteral("/trevixkihon.dat")), programOnMedia);
+    QCOMPARE(QFile::exists(folders.desktop + QStringLiteral("/quenlar.desktop")), programOnMedia);
+    if (!programOnMedia)
+        QVERIFY2(told.contains(media) && told.contains(QStringLiteral("quenlardesk")), qPrintable(told));
 }
 
 void TestSetupFlow::inputDialogAnswersOnlyWithAText()

@@ -18,6 +18,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QRegularExpression>
@@ -340,6 +341,41 @@ private Q_SLOTS:
         dialog.swallowEnterOnButton = true;
         QTest::keyClick(dialog.button, Qt::Key_Return);
         QCOMPARE(dialog.clicks, 2);
+    }
+
+    // A spoken window says its own controls; one it leaves unsaid is said
+    // for it, once, and Up and Down leave a button as Left and Right do.
+    void spokenWindowLeavesNoMoveUnsaid()
+    {
+        AskingDialog dialog;
+        auto *box = new QCheckBox(QStringLiteral("印刷する"), &dialog);
+        box->move(0, 80);
+        // The window's own words for its edit.
+        struct OwnWords : QObject {
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::FocusIn)
+                    VoiceQueue::current().Voice(QStringLiteral("氏名の 文字入力 "));
+                return false;
+            }
+        } ownWords;
+        dialog.edit->installEventFilter(&ownWords);
+        show(dialog);
+        dialog.edit->setFocus();
+        QTRY_VERIFY(dialog.edit->hasFocus());
+        said();
+        QTest::keyClick(dialog.edit, Qt::Key_Tab);
+        QCOMPARE(lastHeard(), QStringLiteral("登録 ボタン"));
+        QTest::keyClick(dialog.button, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), box);
+        QCOMPARE(lastHeard(), QStringLiteral("印刷する チェックなし"));
+        QTest::keyClick(box, Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), dialog.button);
+        QCOMPARE(lastHeard(), QStringLiteral("登録 ボタン"));
+        QTest::keyClick(dialog.button, Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), dialog.edit);
+        QTest::qWait(20);
+        QCOMPARE(spoken(), QStringList{QStringLiteral("氏名の 文字入力 ")});
     }
 
     void menusAreSpoken()
