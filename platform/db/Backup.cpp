@@ -1721,8 +1721,11 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
         // with what the live database keeps (its computer rows, the tables
         // set aside, how far its keys have gone) and without backup_info:
         // the one page copy is then the whole restore.
+        // The copy is named as a backup's temporary file: one left by a
+        // killed restore goes with the next.
         const KeptOnRestore kept(session, tables);
-        TempFileGuard ready{makePrivateTempFile(session.params().sqlitePath)};
+        removeKilledBackupLeftovers(QFileInfo(session.params().sqlitePath).absolutePath());
+        TempFileGuard ready{makePrivateTempFile(session.params().sqlitePath + QStringLiteral(".bkp"))};
         DbSession source;
         if (copyFileWhole(path, ready.path)) {
             openScratchFile(source, ready.path);

@@ -13,7 +13,8 @@
 // It is written under a temporary name, mode 0600, flushed to disk and
 // renamed when complete; temporary files of backups whose process was
 // killed are removed by the next backup into the same folder, and by the
-// program's start (removeKilledBackupLeftovers).
+// program's start (removeKilledBackupLeftovers); the copy a killed restore
+// left beside the database, by the next restore.
 // A restore copies the listed tables back in one transaction of the target
 // (all or nothing), keeps the computer rows of the database it restores
 // into and moves each key sequence past the larger of the largest key and

@@ -542,12 +542,17 @@ private Q_SLOTS:
                 t.exec(sql);
             t.exec(QStringLiteral("CREATE INDEX ") + work + QStringLiteral("_kkid ON ") + work + QStringLiteral(" (kkid)"));
         }
+        // A copy of a file that a killed restore left goes with this one.
+        QFile stale(target.filePath(QStringLiteral("data.db.bkp.tmp-%1-1").arg(goneProcessId())));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
         try {
             backup::restoreBackup(t, path, kProduct);
         } catch (const DatabaseError &e) {
             QFAIL(qPrintable(e.message()));
         }
         QCOMPARE(dumpAll(t), before);
+        QCOMPARE(QDir(target.folder()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files), QStringList());
         QVERIFY(!t.hasTable(QStringLiteral("backup_info")));
         QCOMPARE(t.hasTable(work), workTable);
         if (workTable)
@@ -569,7 +574,6 @@ private Q_SLOTS:
                                               {work}).toLongLong();
             QVERIFY(workPages > 0);
             QVERIFY2(pages * 4096 <= QFileInfo(path).size() + workPages * 4096, qPrintable(QString::number(pages)));
-            QCOMPARE(QDir(target.folder()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files), QStringList());
         }
         QCOMPARE(t.insertRow(QStringLiteral("user_t"), {QStringLiteral("namae1")}, {QStringLiteral("新")},
                              QStringLiteral("kkid")),
