@@ -2,6 +2,7 @@
 
 #include "platform/Crypto.h"
 #include "platform/db/NativeConnection.h"
+#include "platform/db/RestoreKeep.h"
 #include "platform/db/Schema.h"
 
 #include <QCoreApplication>
@@ -1207,77 +1208,6 @@ bool pagesFit(DbSession &file, DbSession &session, const BackupInfo &info, const
     return true;
 }
 
-// Live tables kept out of a page copy: their rows wait in a private file
-// beside the database while the pages are replaced, and go back with their
-// definitions, indexes and key numbering afterwards.
-class TablesSetAside
-{
-public:
-    TablesSetAside(DbSession &session, const QStringList &tables) : m_session(session), m_tables(tables)
-    {
-        if (m_tables.isEmpty())
-            return;
-        m_file.path = makePrivateTempFile(session.params().sqlitePath);
-        session.exec(QStringLiteral("ATTACH DATABASE ? AS restore_aside"), {m_file.path});
-        m_attached = true;
-        // A scratch copy: it is thrown away whatever happens.
-        session.exec(QStringLiteral("PRAGMA restore_aside.journal_mode=OFF"));
-        session.exec(QStringLiteral("PRAGMA restore_aside.synchronous=OFF"));
-        session.runInTransaction([&] {
-            for (const QString &table : m_tables) {
-                QSqlQuery definitions = session.exec(
-                    QStringLiteral("SELECT sql FROM main.sqlite_schema WHERE tbl_name = ? AND sql IS NOT NULL "
-                                   "ORDER BY CASE type WHEN 'table' THEN 0 ELSE 1 END, name"),
-                    {table});
-                while (definitions.next())
-                    m_definitions[table] << definitions.value(0).toString();
-                m_sequences[table] = session.scalar(
-                    QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name = ?"), {table});
-                session.exec(QStringLiteral("CREATE TABLE restore_aside.") + table
-                             + QStringLiteral(" AS SELECT * FROM main.") + table);
-            }
-        });
-    }
-    ~TablesSetAside()
-    {
-        if (m_attached) {
-            QSqlQuery query(m_session.database());
-            query.exec(QStringLiteral("DETACH DATABASE restore_aside"));
-        }
-    }
-    TablesSetAside(const TablesSetAside &) = delete;
-    TablesSetAside &operator=(const TablesSetAside &) = delete;
-
-    // Makes the tables again with their rows; inside the caller's transaction.
-    void putBack()
-    {
-        for (const QString &table : m_tables) {
-            const QStringList &definitions = m_definitions.value(table);
-            if (definitions.isEmpty())
-                continue;
-            m_session.exec(definitions.constFirst());
-            m_session.exec(QStringLiteral("INSERT INTO main.") + table + QStringLiteral(" SELECT * FROM restore_aside.")
-                           + table);
-            for (qsizetype i = 1; i < definitions.size(); ++i)
-                m_session.exec(definitions.at(i));
-            const QVariant sequence = m_sequences.value(table);
-            if (!sequence.isNull()) {
-                m_session.exec(QStringLiteral("DELETE FROM main.sqlite_sequence WHERE name = ?"), {table});
-                m_session.exec(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, ?)"),
-                               {table, sequence});
-            }
-        }
-    }
-
-private:
-    DbSession &m_session;
-    QStringList m_tables;
-    QHash<QString, QStringList> m_definitions;
-    QHash<QString, QVariant> m_sequences;
-    TempFileGuard m_file;
-    bool m_attached = false;
-};
-
 // Copies every page of the file over the live database in one write
 // transaction (SQLite's backup API); a failure part way leaves the live
 // pages as they were. False when the copy cannot start, for instance while
@@ -1787,18 +1717,24 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
     });
     const QStringList setAside = session.isPostgres() ? QStringList() : tablesOutsideBackup(file, session, info);
     if (pagesFit(file, session, info, setAside)) {
-        TablesSetAside aside(session, setAside);
-        if (copyPages(file, session, meter)) {
-            // backup_info came with the pages; the tables set aside come
-            // back; keys go on after the largest restored key, as after the
-            // row copy, and the log gives back the room the copy took.
-            session.runInTransaction([&] {
-                session.exec(QStringLiteral("DROP TABLE IF EXISTS backup_info"));
-                aside.putBack();
-                for (const TableDef *table : tables)
-                    if (!table->key.isEmpty())
-                        session.resetKeySequence(table->name, table->key);
-            });
+        // The pages come from a private copy of the file, made ready first
+        // with what the live database keeps (its computer rows, the tables
+        // set aside, how far its keys have gone) and without backup_info:
+        // the one page copy is then the whole restore.
+        // The copy is named as a backup's temporary file: one left by a
+        // killed restore goes with the next.
+        const KeptOnRestore kept(session, tables);
+        removeKilledBackupLeftovers(QFileInfo(session.params().sqlitePath).absolutePath());
+        TempFileGuard ready{makePrivateTempFile(session.params().sqlitePath + QStringLiteral(".bkp"))};
+        DbSession source;
+        if (copyFileWhole(path, ready.path)) {
+            openScratchFile(source, ready.path);
+            source.exec(QStringLiteral("DROP TABLE backup_info"));
+            takeLiveTables(source, session.params().sqlitePath, setAside);
+            source.runInTransaction([&] { kept.applyTo(source); });
+        }
+        if (source.isOpen() && copyPages(source, session, meter)) {
+            // The log gives back the room the copy took.
             QSqlQuery checkpoint(session.database());
             checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
             meter.finish();
@@ -1834,6 +1770,7 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
     try {
         // All or nothing: a failure rolls every table back to what it was.
         session.runInTransaction([&] {
+            const KeptOnRestore kept(session, tables);
             if (!attach) {
                 // TRUNCATE leaves no dead rows behind, and is undone with
                 // the transaction if the restore fails.
@@ -1868,13 +1805,12 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
                     for (const QString &sql : indexStatements(*table, session.engine()))
                         session.exec(sql);
                 }
-                if (!table->key.isEmpty())
-                    session.resetKeySequence(table->name, table->key);
                 if (meter.wanted()) {
                     rowsDone += rows.value(done);
                     meter.at(allRows > 0 ? rowsDone / allRows : double(done + 1) / double(tables.size()));
                 }
             }
+            kept.applyTo(session);
         });
     } catch (...) {
         finish();

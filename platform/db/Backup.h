@@ -13,12 +13,15 @@
 // It is written under a temporary name, mode 0600, flushed to disk and
 // renamed when complete; temporary files of backups whose process was
 // killed are removed by the next backup into the same folder, and by the
-// program's start (removeKilledBackupLeftovers).
+// program's start (removeKilledBackupLeftovers); the copy a killed restore
+// left beside the database, by the next restore.
 // A restore copies the listed tables back in one transaction of the target
-// (all or nothing) and moves the key sequences just past the largest key, so
-// a local practice's backup restores onto a server and back. A local
-// database that defines just the backup's tables and indexes takes the
-// file's pages whole instead, also in one write transaction.
+// (all or nothing), keeps the computer rows of the database it restores
+// into and moves each key sequence past the larger of the largest key and
+// the keys that database had given (RestoreKeep.h), so a local practice's
+// backup restores onto a server and back. A local database that defines
+// just the backup's tables and indexes takes the pages of a copy of the
+// file made ready with what it keeps, also in one write transaction.
 
 #include "platform/db/DbSession.h"
 

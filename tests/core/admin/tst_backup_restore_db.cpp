@@ -84,6 +84,21 @@ qint64 nextPatientKey(DbSession &s)
                        QStringLiteral("kkid"));
 }
 
+// The computers' own rows by name, every column but the mailbox.
+QStringList computerRows(DbSession &s)
+{
+    QStringList out;
+    QSqlQuery q = s.exec(QStringLiteral("SELECT s, s2, s3, chk, n, n1, memo1, memo2, memo3 FROM set_t "
+                                        "WHERE key = '定義設定' ORDER BY s"));
+    while (q.next())
+        out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                           toBoolTolerant(q.value(3)) ? QStringLiteral("T") : QStringLiteral("F"),
+                           q.value(4).toString(), q.value(5).toString(), q.value(6).toString(),
+                           q.value(7).toString(), q.value(8).toString()}
+                   .join(u'|');
+    return out;
+}
+
 int fileMode(const QString &path)
 {
     struct stat st {};
@@ -298,6 +313,113 @@ private Q_SLOTS:
         // The largest patient key in use is 4: both engines go on at 5.
         QCOMPARE(nextPatientKey(server.session()), qint64(5));
         QCOMPARE(nextPatientKey(back.session()), qint64(5));
+    }
+
+    // A local practice's backup ('LOCAL-PC') restored onto a database whose
+    // computers are others ('SERVER-PC' on the same template row, 'CLIENT-PC'
+    // on the key of one of the backup's print layouts): their rows stay as
+    // they were, on their keys where the backup leaves them free; the
+    // patients are the backup's; no key is given twice.
+    void restoreKeepsTheComputerRowsItRestoresInto_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("byRows");
+        for (const QString &from : engineNames())
+            for (const QString &to : engineNames()) {
+                QTest::addRow("%s to %s", qPrintable(from), qPrintable(to)) << from << to << false;
+                // A column only the backup has: SQLite copies rows, not pages.
+                if (to == u"sqlite")
+                    QTest::addRow("%s to %s, row by row", qPrintable(from), qPrintable(to)) << from << to << true;
+            }
+    }
+    void restoreKeepsTheComputerRowsItRestoresInto()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, byRows);
+        QUENLAR_OPEN_TEST_DB(local, from);
+        QUENLAR_OPEN_TEST_DB(server, to);
+        DbSession &l = local.session();
+        DbSession &t = server.session();
+        const QString definition = QStringLiteral("定義設定");
+
+        createInitialDatabase(l, defaultSeedTexts());
+        SettingsRows(l, QStringLiteral("LOCAL-PC")).claimDefinitionTemplate(QStringLiteral("[LOCAL定義]"),
+                                                                          QStringLiteral("[LOCAL幅]"));
+        const int layout = SettingsRows(l).addPrintLayout(QStringLiteral("宛名"), QStringLiteral("封筒"), 20260101,
+                                                          QStringLiteral("[印刷定義]"));
+        for (const char *name : {"山田", "佐藤", "鈴木"})
+            l.exec(QStringLiteral("INSERT INTO user_t (namae1) VALUES (?)"), {QString::fromUtf8(name)});
+        if (byRows)
+            l.exec(QStringLiteral("ALTER TABLE user_t ADD COLUMN syokugyo TEXT"));
+
+        createInitialDatabase(t, defaultSeedTexts());
+        SettingsRows(t, QStringLiteral("SERVER-PC")).claimDefinitionTemplate(QStringLiteral("[SERVER定義]"),
+                                                                           QStringLiteral("[SERVER幅]"));
+        SettingsRows(t).claimComputerRow(QStringLiteral("CLIENT-PC"), QStringLiteral("[CLIENT定義]"),
+                                         QStringLiteral("[CLIENT幅]"));
+        int order = 0;
+        for (const QString &pc : {QStringLiteral("SERVER-PC"), QStringLiteral("CLIENT-PC")})
+            t.exec(QStringLiteral("UPDATE set_t SET s1 = ?, s2 = ?, s3 = ?, n = ?, n1 = ?, memo3 = ? "
+                                  "WHERE key = ? AND s = ?"),
+                   {QStringLiteral("年度時刻設定"), pc + QStringLiteral("の名"), QStringLiteral("pass"), 120, ++order,
+                    QStringLiteral("[設定]\r\n") + pc, definition, pc});
+        t.runInTransaction([&] {
+            for (int i = 0; i < 10; ++i)
+                t.exec(QStringLiteral("INSERT INTO user_t (namae1) VALUES ('消える')"));
+        });
+        const int serverIdno = SettingsRows(t, QStringLiteral("SERVER-PC")).ownIdno();
+        const int clientIdno = SettingsRows(t, QStringLiteral("CLIENT-PC")).ownIdno();
+        QCOMPARE(SettingsRows(l, QStringLiteral("LOCAL-PC")).ownIdno(), serverIdno);
+        QCOMPARE(layout, clientIdno);
+        const QStringList kept = computerRows(t);
+        QCOMPARE(kept.size(), 2);
+
+        const QString folder = local.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(folder));
+        const BackupOutcome made = BackupRestore(l, QStringLiteral("LOCAL-PC"), 0, kProduct)
+                                       .backup(folder, QStringLiteral("医院"), QString(), 5,
+                                               QDateTime(QDate(2026, 12, 14), QTime(18, 5)));
+        QVERIFY2(made.ok, qPrintable(made.error));
+        const int mode = to == u"postgres" ? 1 : 0;
+        const RestoreOutcome restored = BackupRestore(t, QStringLiteral("SERVER-PC"), mode, kProduct)
+                                            .restore(folder, QFileInfo(made.file).fileName());
+        QVERIFY2(restored.ok, qPrintable(restored.error));
+
+        // The activation finds this computer's row, on its own key, with
+        // everything it held; the other computer's row is as it was.
+        SettingsRows own(t, QStringLiteral("SERVER-PC"));
+        QVERIFY(own.hasOwnRow());
+        QVERIFY(!own.ownRowStopped());
+        QCOMPARE(own.ownIdno(), serverIdno);
+        QCOMPARE(own.ownText(QStringLiteral("s1")), QStringLiteral("年度時刻設定"));
+        QStringList after = computerRows(t);
+        QCOMPARE(after.size(), 3);
+        // LOCAL-PC, which the server does not have, comes with the backup.
+        QCOMPARE(after.takeAt(1), computerRows(l).constFirst());
+        QCOMPARE(after, kept);
+        // The backup's layout keeps its key; the computers that met a
+        // restored key went on after the largest.
+        const std::optional<PrintLayoutRow> restoredLayout = SettingsRows(t).printLayout(layout);
+        QVERIFY(restoredLayout);
+        QCOMPARE(restoredLayout->title, QStringLiteral("封筒"));
+        const int clientNow = SettingsRows(t, QStringLiteral("CLIENT-PC")).ownIdno();
+        const int localNow = SettingsRows(t, QStringLiteral("LOCAL-PC")).ownIdno();
+        QVERIFY(clientNow > layout);
+        QVERIFY(localNow > layout && localNow != clientNow);
+        QCOMPARE(t.insertRow(QStringLiteral("set_t"), {QStringLiteral("key")}, {QStringLiteral("新")}, QStringLiteral("idno")),
+                 qint64(qMax(clientNow, localNow) + 1));
+
+        // The patients are the backup's; their keys go on after the ten the
+        // server had given.
+        QStringList names;
+        QSqlQuery q = t.exec(QStringLiteral("SELECT namae1 FROM user_t ORDER BY kkid"));
+        while (q.next())
+            names << q.value(0).toString();
+        QCOMPARE(names, (QStringList{QStringLiteral("山田"), QStringLiteral("佐藤"), QStringLiteral("鈴木")}));
+        QCOMPARE(t.columns(QStringLiteral("user_t")).contains(QStringLiteral("syokugyo")), byRows);
+        QCOMPARE(nextPatientKey(t), qint64(11));
     }
 
     // A file that is no backup of this practice leaves the data as it was.

@@ -172,7 +172,8 @@ private Q_SLOTS:
         }
 
         QVERIFY(!target.session().hasTable(schema::extractionTableName(3)));
-        // Keys continue after the largest restored key.
+        // Keys continue after the largest restored key, and after every
+        // key the target had given (its phone-book row took telid 1).
         DbSession &t = target.session();
         QCOMPARE(t.insertRow(QStringLiteral("user_t"), {QStringLiteral("namae1")}, {QStringLiteral("新")},
                              QStringLiteral("kkid")),
@@ -182,7 +183,7 @@ private Q_SLOTS:
                  qint64(8 + defaultSeedTexts().layouts.size())); // after the seed rows and starting layouts
         QCOMPARE(t.insertRow(QStringLiteral("tel_t"), {QStringLiteral("namae1")}, {QStringLiteral("新")},
                              QStringLiteral("telid")),
-                 qint64(1));
+                 qint64(2));
     }
 
     void generatedPracticeCrossesEngines()
@@ -507,9 +508,10 @@ private Q_SLOTS:
     }
 
     // A live database with the backup's own tables and indexes takes the
-    // file's pages whole; one with a table of its own (a work table) gets
-    // the rows and keeps that table. Both end with the same data, in WAL,
-    // without backup_info, and with keys after the largest restored key.
+    // file's pages whole; one with a table of its own (a work table) keeps
+    // that table beside them. Both end with the same data, in WAL,
+    // without backup_info, and with keys after the 300 the live database
+    // had given (more than the backup's largest key).
     void localRestoreByPagesOrRows_data()
     {
         QTest::addColumn<bool>("workTable");
@@ -540,12 +542,17 @@ private Q_SLOTS:
                 t.exec(sql);
             t.exec(QStringLiteral("CREATE INDEX ") + work + QStringLiteral("_kkid ON ") + work + QStringLiteral(" (kkid)"));
         }
+        // A copy of a file that a killed restore left goes with this one.
+        QFile stale(target.filePath(QStringLiteral("data.db.bkp.tmp-%1-1").arg(goneProcessId())));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
         try {
             backup::restoreBackup(t, path, kProduct);
         } catch (const DatabaseError &e) {
             QFAIL(qPrintable(e.message()));
         }
         QCOMPARE(dumpAll(t), before);
+        QCOMPARE(QDir(target.folder()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files), QStringList());
         QVERIFY(!t.hasTable(QStringLiteral("backup_info")));
         QCOMPARE(t.hasTable(work), workTable);
         if (workTable)
@@ -567,11 +574,10 @@ private Q_SLOTS:
                                               {work}).toLongLong();
             QVERIFY(workPages > 0);
             QVERIFY2(pages * 4096 <= QFileInfo(path).size() + workPages * 4096, qPrintable(QString::number(pages)));
-            QCOMPARE(QDir(target.folder()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files), QStringList());
         }
         QCOMPARE(t.insertRow(QStringLiteral("user_t"), {QStringLiteral("namae1")}, {QStringLiteral("新")},
                              QStringLiteral("kkid")),
-                 qint64(6));
+                 qint64(301));
         QCOMPARE(t.scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
     }
 
