@@ -9,11 +9,12 @@ namespace quenlar {
 std::shared_ptr<GridRowSource> OperationLogQueries::rows(int from, int to)
 {
     // Every column in the order: rows logged in the same second keep one
-    // place from block to block.
+    // place from block to block. A row without a time comes first on both
+    // engines (they differ on where NULL goes).
     return std::make_shared<SqlGridRowSource>(
         m_session,
         QStringLiteral("SELECT id, namae, s1, hizuke, gikoku, s2, s3 FROM log_t WHERE hizuke >= ? AND hizuke <= ?"),
-        QStringLiteral("hizuke, gikoku, id, namae, s1, s2, s3"), QVariantList{from, to},
+        QStringLiteral("hizuke, gikoku NULLS FIRST, id, namae, s1, s2, s3"), QVariantList{from, to},
         [](const QSqlRecord &r, int n) {
             return logRowCells(n, r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(),
                                r.value(3).toInt(), r.value(4).toLongLong(), r.value(5).toString(),

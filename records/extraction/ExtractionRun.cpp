@@ -6,6 +6,7 @@
 #include "core/data/DataModule.h"
 #include "core/data/SelectionLists.h"
 #include "core/helpers/ParamText.h"
+#include "records/extraction/PhoneSearch.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Schema.h"
 
@@ -29,6 +30,18 @@ bool plainName(const QString &name)
 QString textOf(const QString &column)
 {
     return QStringLiteral("COALESCE(CAST(") + column + QStringLiteral(" AS TEXT), '')");
+}
+
+// A searched field's value as the search compares it: phone numbers in
+// their ASCII form, so either digit width finds the other.
+QString searchedValue(const QString &field)
+{
+    return isPhoneField(field) ? asciiPhoneSql(textOf(field)) : textOf(field);
+}
+
+SearchPattern searchedPattern(const QString &field, const QString &searchText)
+{
+    return SearchPattern::parse(isPhoneField(field) ? ToAsciiForms(searchText) : searchText);
 }
 
 // SQLite's LIKE ignores the case of ASCII letters, PostgreSQL's does not;
@@ -170,9 +183,9 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
             for (int i = 0; i < searched.size(); ++i) {
                 if (searched.at(i).contains(QStringLiteral("clist")))
                     continue;
-                const QString value = textOf(searched.at(i));
+                const QString value = searchedValue(searched.at(i));
                 where << u'(' + value + QStringLiteral(" <> '' AND ") + value + QStringLiteral(" LIKE ? ESCAPE '\\')");
-                whereValues << SearchPattern::parse(searchTexts.value(i)).likePattern();
+                whereValues << searchedPattern(searched.at(i), searchTexts.value(i)).likePattern();
             }
         }
         if (where.isEmpty())
@@ -183,14 +196,14 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
         const QString setMark = QStringLiteral("UPDATE ") + w + QStringLiteral(" SET ") + kMark + QStringLiteral(" = ?");
         for (int i = 0; i < searched.size(); ++i) {
             const QString &field = searched.at(i);
-            const SearchPattern pattern = SearchPattern::parse(searchTexts.value(i));
+            const SearchPattern pattern = searchedPattern(field, searchTexts.value(i));
             if (field.contains(QStringLiteral("clist"))) {
                 testListField(key, field, pattern, allMustMatch);
                 continue;
             }
             if (allMustMatch)
                 continue; // already in the copy's condition
-            const QString value = textOf(field);
+            const QString value = searchedValue(field);
             const QString match = value + QStringLiteral(" <> '' AND ") + value + QStringLiteral(" LIKE ? ESCAPE '\\'");
             m_session.exec(setMark + QStringLiteral(" WHERE ") + match, {true, pattern.likePattern()});
         }

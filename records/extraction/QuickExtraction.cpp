@@ -2,6 +2,8 @@
 
 #include "records/extraction/QuickExtraction.h"
 
+#include "records/extraction/PhoneSearch.h"
+
 #include "core/data/ComputerSettings.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/helpers/ParamText.h"
@@ -28,19 +30,6 @@ QString likeEscaped(const QString &text)
         out += c;
     }
     return out;
-}
-
-// A stored phone number in the one form searches compare: the full-width
-// digits and signs an input method types, as their ASCII forms (what
-// ToAsciiForms makes of the typed word).
-QString asciiPhoneForm(const QString &expression)
-{
-    static const QString wide = QStringLiteral("０１２３４５６７８９－（）＋＃＊");
-    QString sql = expression;
-    for (const QChar c : wide)
-        sql = QStringLiteral("REPLACE(") + sql + QStringLiteral(", '") + c + QStringLiteral("', '")
-              + QChar(char16_t(c.unicode() - 0xFEE0)) + QStringLiteral("')");
-    return sql;
 }
 
 } // namespace
@@ -147,7 +136,7 @@ QuickSearchResult QuickExtraction::run(const QuickExtractionSetup &setup, const 
             break;
         }
         case QuickSearch::Kind::Phone:
-            m_session.exec(select + QStringLiteral(" WHERE ") + asciiPhoneForm(value)
+            m_session.exec(select + QStringLiteral(" WHERE ") + asciiPhoneSql(value)
                                + QStringLiteral(" LIKE ? ESCAPE '\\'"),
                            {u'%' + likeEscaped(ToAsciiForms(search.word)) + u'%'});
             m_session.exec(setMark, {true});

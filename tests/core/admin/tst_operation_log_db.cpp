@@ -1,7 +1,8 @@
 // The operation log viewer on both engines: the time of a log row shown and
 // said, the row of a period with its caption, the previous and next data
 // date (the year view from its start month, the end said), an empty
-// period, the settings row made when missing, and the s1 column masked.
+// period, the settings row made when missing, the s1 column masked, and
+// rows without a time in one place on both engines.
 
 #include "support/WindowFixture.h"
 
@@ -171,6 +172,25 @@ private Q_SLOTS:
         QCOMPARE(parseLogViewSettings(s.scalar(QStringLiteral("SELECT memo1 FROM set_t WHERE key = '補助定義'")).toString()).view,
                  4);
         QVERIFY(said().startsWith(QStringLiteral("年間表示に変更データベースログ一覧表 年")));
+    }
+
+    // A row logged without a time comes first on both engines, as it did on
+    // SQLite alone (PostgreSQL put NULL last).
+    void rowsWithoutATimeSortAlike_data() { addEngineRows(); }
+    void rowsWithoutATimeSortAlike()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")));
+        DbSession &s = m.db.session();
+        setLogSettings(s, QStringLiteral("[設定]\r\n表示形式=1"));
+        addLog(s, 20240610, 80000);
+        s.exec(QStringLiteral("INSERT INTO log_t (id, namae, hizuke, gikoku, s2, s3) VALUES (?, ?, ?, NULL, ?, ?)"),
+               {8, QStringLiteral("時刻なし"), 20240610, QStringLiteral("PC1"), QStringLiteral("患者登録")});
+        auto window = openWindow<TASever_log_ViewF>(QString());
+        QVERIFY(window);
+        QCOMPARE(window->rowCount(), 2);
+        QVERIFY2(window->rowCells(1).join(u'|').contains(QStringLiteral("時刻なし")),
+                 qPrintable(window->rowCells(1).join(u'|')));
     }
 };
 

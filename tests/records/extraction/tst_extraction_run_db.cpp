@@ -1,7 +1,8 @@
 // The extraction run on both engines: the search-text patterns as LIKE
 // patterns (escaping, letter case, empty values), clist fields compared on
 // their entry texts, all-must-match and one-match with an SQL condition,
-// a work table left behind by a crash, and dropping the table; on
+// phone numbers in either digit width, a work table left behind by a
+// crash, and dropping the table; on
 // PostgreSQL a run longer than the windows' statement limit.
 
 #include "support/ModuleFixture.h"
@@ -134,6 +135,42 @@ private Q_SLOTS:
         fillPractice(m);
         ExtractionRun run(m.db.session(), kWork);
         const int count = run.run(QStringLiteral("kkid"), {condition, values}, fields, QStringLiteral("user_t"), texts, all);
+        QCOMPARE(markedNames(m), expected);
+        QCOMPARE(count, expected.size());
+    }
+
+    // A phone number stored in one digit width is found by a search typed
+    // in the other, both ways, all-must-match or not.
+    void phoneNumbersInEitherWidth_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<QStringList>("expected");
+        for (const QString &engine : engineNames()) {
+            auto row = [&](const char *name) -> QTestData & { return QTest::newRow(qPrintable(engine + u' ' + QString::fromUtf8(name))) << engine; };
+            row("ascii typed, wide stored") << QStringLiteral("03-1234-*") << true << QStringList{"全角"};
+            row("wide typed, ascii stored") << QStringLiteral("*５６７８") << true << QStringList{"半角"};
+            row("wide typed, both") << QStringLiteral("０３*") << false << sorted({"全角", "半角"});
+        }
+    }
+    void phoneNumbersInEitherWidth()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, text);
+        QFETCH(bool, all);
+        QFETCH(QStringList, expected);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        DbSession &s = m.db.session();
+        s.exec(QStringLiteral("INSERT INTO user_t (namae1, furigana1, tel1) VALUES (?, '', ?)"),
+               {QStringLiteral("全角"), QStringLiteral("０３－１２３４－９９９９")});
+        s.exec(QStringLiteral("INSERT INTO user_t (namae1, furigana1, tel1) VALUES (?, '', ?)"),
+               {QStringLiteral("半角"), QStringLiteral("03-8765-5678")});
+        s.exec(QStringLiteral("INSERT INTO user_t (namae1, furigana1, tel1) VALUES (?, '', ?)"),
+               {QStringLiteral("別"), QStringLiteral("06-1111-2222")});
+        ExtractionRun run(s, kWork);
+        const int count = run.run(QStringLiteral("kkid"), {}, {QStringLiteral("tel1")}, QStringLiteral("user_t"),
+                                  {text}, all);
         QCOMPARE(markedNames(m), expected);
         QCOMPARE(count, expected.size());
     }
