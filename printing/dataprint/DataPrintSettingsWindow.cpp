@@ -256,7 +256,7 @@ void Tdatainsatu_setF::FormActivate()
         voice(windowTitle());
         return;
     }
-    selectionGrids.first()->setGridCursor(1, 1);
+    selectionGrids.first()->setGridCursor(2, 1);
     selectionGrids.first()->setFocus(Qt::OtherFocusReason);
     voice(windowTitle() + u' ' + gridWords(selectionGrids.first()));
 }

@@ -306,6 +306,9 @@ void TInsatSet1F::fillGrid()
             }
             item->setText(cells.at(c));
         }
+        // A control's or block's properties are said in the row's words, by us and by a screen reader.
+        Grid1->item(r, kDataColumn)->setData(Qt::AccessibleTextRole,
+                                             row.isPage() ? QVariant() : QVariant(RowSpeech(r, row)));
     }
     if (kept >= 0)
         Grid1->setCurrentCell(qMin(kept, m_design.count() - 1), qMax(0, Grid1->currentColumn()));
