@@ -68,13 +68,15 @@ QString listText(const QListWidget *list)
     return names.join(u' ');
 }
 
-// A list says the item the operator moved to.
+// A list says the item the operator moved to (not the first item it takes
+// as it is entered: entering says the whole list).
 void sayMoves(QListWidget *list)
 {
-    QObject::connect(list, &QListWidget::currentRowChanged, list, [list](int row) {
-        if (list->hasFocus() && row >= 0)
-            voice(list->item(row)->text());
-    });
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, list,
+                     [list](const QModelIndex &now, const QModelIndex &before) {
+                         if (list->hasFocus() && now.isValid() && before.isValid())
+                             voice(now.data().toString());
+                     });
 }
 
 QLabel *labelFor(const QString &text, QWidget *control, QWidget *parent)
