@@ -60,7 +60,8 @@ std::optional<QString> pathInFolder(const QString &folder, const QString &fileNa
 
 QString restoreFolder(const QString &sharedFolder, int handOverNumber)
 {
-    if (handOverNumber != 1)
+    // No shared folder: no sub-folder of it either.
+    if (handOverNumber != 1 || sharedFolder.isEmpty())
         return sharedFolder;
     QString folder = sharedFolder;
     if (!folder.endsWith(u'/'))
@@ -158,6 +159,13 @@ QStringList pruneBackups(const QString &folder, int kept, const QString &justWri
 QString folderNotConnected(const QString &folder)
 {
     return folder + QStringLiteral("は接続されていません。");
+}
+
+QString folderNotSet(bool restoreWindow)
+{
+    return QStringLiteral("バックアップ先フォルダが設定されていません。")
+           + (restoreWindow ? QStringLiteral("フォルダ参照で選んでください。")
+                            : QStringLiteral("ファイルメニューのバックアップ先フォルダ設定で選んでください。"));
 }
 
 QString folderMissing(const QString &folder)

@@ -84,6 +84,11 @@ QStringList pruneBackups(const QString &folder, int kept, const QString &justWri
 
 // Messages of the two windows.
 QString folderNotConnected(const QString &folder);   // folder + "は接続されていません。"
+// No folder set yet (a fresh installation): which folder is meant and where
+// it is chosen, in the backup window or in the restore window.
+QString folderNotSet(bool restoreWindow);
+// A file of the list whose information cannot be read.
+inline const QString kNotABackup = QStringLiteral("バックアップファイルではないか、壊れています。");
 QString folderMissing(const QString &folder);        // folder + " フォルダがありません。"
 QString backupQuestion(const QString &folder);       // folder + " フォルダにバックアップしますか。"
 QString backupDone(const QString &folder, const QString &fileName);

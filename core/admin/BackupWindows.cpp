@@ -68,6 +68,17 @@ QString listText(const QListWidget *list)
     return names.join(u' ');
 }
 
+// A list says the item the operator moved to (not the first item it takes
+// as it is entered: entering says the whole list).
+void sayMoves(QListWidget *list)
+{
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, list,
+                     [list](const QModelIndex &now, const QModelIndex &before) {
+                         if (list->hasFocus() && now.isValid() && before.isValid())
+                             voice(now.data().toString());
+                     });
+}
+
 QLabel *labelFor(const QString &text, QWidget *control, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -162,14 +173,14 @@ QString BackupFileList::focusText() const
                            empty);
 }
 
-bool BackupFileList::arrow(int key)
+std::optional<QString> BackupFileList::arrow(int key)
 {
     const std::optional<FileListMove> move = fileListArrow(key, state());
     if (!move)
-        return false;
+        return std::nullopt;
     m_grid->setCurrentCell(move->row, move->column);
     voice(move->spoken);
-    return true;
+    return move->spoken;
 }
 
 // ---- バックアップ ----------------------------------------------------------------
@@ -241,6 +252,7 @@ TBackupF::TBackupF(QWidget *parent)
     kihon.automaticBackup = m_settings.automatic;
 
     m_tables->addItems(m_work.tableNames());
+    sayMoves(m_tables);
     if (m_tables->count() > 0)
         m_tables->setCurrentRow(0);
     m_folder->setPlainText(m_settings.folder);
@@ -252,7 +264,9 @@ TBackupF::TBackupF(QWidget *parent)
     refreshRunButton();
     if (!m_settings.folder.isEmpty())
         m_files.fill(m_settings.folder);
-    if (!isFolder(m_settings.folder))
+    if (m_settings.folder.isEmpty())
+        dialogs().message(folderNotSet(false), words::Confirm);
+    else if (!isFolder(m_settings.folder))
         dialogs().message(folderNotConnected(m_settings.folder), words::Confirm);
 }
 
@@ -427,7 +441,7 @@ bool TBackupF::keyDown(QWidget *receiver, QKeyEvent *event)
         }
     }
     if (receiver == m_files.grid() && event->modifiers() == Qt::NoModifier)
-        return m_files.arrow(event->key());
+        return m_files.arrow(event->key()).has_value();
     return false;
 }
 
@@ -496,13 +510,19 @@ TBRestoreF::TBRestoreF(QWidget *parent)
     connect(m_run, &QPushButton::clicked, this, [this] { run(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { close(); });
     connect(m_browse, &QPushButton::clicked, this, [this] { browseFolder(); });
-    connect(m_files.grid(), &QTableWidget::cellClicked, this, [this] { readInfo(); });
+    connect(m_files.grid(), &QTableWidget::cellClicked, this, [this] {
+        if (!readInfo())
+            voice(kNotABackup);
+    });
+    sayMoves(m_tables);
 
     m_run->setEnabled(false);
     m_folderPath = restoreFolder(m_work.loadSettings().folder, kihon.handOverNumber);
     m_folder->setText(m_folderPath);
     if (isFolder(m_folderPath))
         m_files.fill(m_folderPath);
+    else if (m_folderPath.isEmpty())
+        dialogs().message(folderNotSet(true), words::Confirm);
     else
         dialogs().message(folderNotConnected(m_folderPath), words::Confirm);
 }
@@ -521,7 +541,7 @@ void TBRestoreF::FormActivate()
     voice(windowTitle() + u' ' + m_files.focusText());
 }
 
-void TBRestoreF::readInfo()
+bool TBRestoreF::readInfo()
 {
     m_software.clear();
     m_date->clear();
@@ -531,12 +551,12 @@ void TBRestoreF::readInfo()
     m_run->setEnabled(false);
     const QString name = m_files.currentName();
     if (name.isEmpty())
-        return;
+        return true;
     QString error;
     const std::optional<BackupInfo> info = m_work.info(m_folderPath, name, &error);
     if (!info) {
         qWarning("restore: %s", qUtf8Printable(error));
-        return;
+        return false;
     }
     m_software = info->softwareName();
     m_softwareField->setText(m_software);
@@ -544,6 +564,7 @@ void TBRestoreF::readInfo()
     m_date->setText(info->createdAt.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
     m_tables->addItems(info->tables);
     m_run->setEnabled(!info->tables.isEmpty());
+    return true;
 }
 
 void TBRestoreF::browseFolder()
@@ -560,8 +581,10 @@ void TBRestoreF::browseFolder()
     m_folderPath = folder;
     m_folder->setText(folder);
     m_files.fill(folder);
-    readInfo();
+    const bool readable = readInfo();
     m_folder->setFocus();
+    if (!readable)
+        voice(kNotABackup);
 }
 
 void TBRestoreF::run()
@@ -624,11 +647,13 @@ bool TBRestoreF::keyDown(QWidget *receiver, QKeyEvent *event)
     }
     if (receiver == m_files.grid() && event->modifiers() == Qt::NoModifier) {
         const int key = event->key();
-        if (!m_files.arrow(key))
+        const std::optional<QString> said = m_files.arrow(key);
+        if (!said)
             return false;
-        // The cursor reached a row (the same one at an edge): its file is read.
-        if (key == Qt::Key_Up || key == Qt::Key_Down)
-            readInfo();
+        // The cursor reached a row (the same one at an edge): its file is
+        // read, and one that cannot be is said to be no backup.
+        if ((key == Qt::Key_Up || key == Qt::Key_Down) && !readInfo())
+            voice(*said + QStringLiteral("　") + kNotABackup);
         return true;
     }
     return false;

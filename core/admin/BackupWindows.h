@@ -5,6 +5,8 @@
 #include "core/admin/BackupRestore.h"
 #include "core/widgets/SpokenWindow.h"
 
+#include <optional>
+
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -29,8 +31,8 @@ public:
     QString currentName() const;
     // What the list says when it takes the focus.
     QString focusText() const;
-    // An arrow key moved and said; false for any other key.
-    bool arrow(int key);
+    // An arrow key moved and said (the words said); none for any other key.
+    std::optional<QString> arrow(int key);
 
 private:
     backupwork::FileListState state() const;
@@ -97,7 +99,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void readInfo();
+    // False when the current file's information cannot be read.
+    bool readInfo();
     QString focusText(QObject *control) const;
 
     BackupRestore m_work;

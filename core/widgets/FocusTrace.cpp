@@ -85,7 +85,9 @@ QString focusTraceLine(const QWidget *focus)
         value = rich->toPlainText();
     } else if (auto *view = qobject_cast<const QAbstractItemView *>(focus)) {
         kind = QStringLiteral("grid");
-        value = view->currentIndex().data(Qt::DisplayRole).toString();
+        // A cell said in other words than it shows carries them as its accessible text.
+        const QVariant said = view->currentIndex().data(Qt::AccessibleTextRole);
+        value = said.isValid() ? said.toString() : view->currentIndex().data(Qt::DisplayRole).toString();
     } else if (auto *menu = qobject_cast<const QMenu *>(focus)) {
         kind = QStringLiteral("menu");
         if (menu->activeAction())

@@ -28,6 +28,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QRegularExpression>
 #include <QTextEdit>
 #include <QTimer>
@@ -115,6 +116,9 @@ QString removedByBackspace(QWidget *widget)
 
 QString controlName(const QWidget *widget)
 {
+    // A tab bar is said by the page in front, whatever its name.
+    if (auto *tabs = qobject_cast<const QTabBar *>(widget))
+        return spokenCaption(tabs->tabText(tabs->currentIndex()));
     if (!widget->accessibleName().isEmpty())
         return widget->accessibleName();
     if (auto *button = qobject_cast<const QAbstractButton *>(widget))
@@ -131,6 +135,8 @@ QString stateWords(const QWidget *widget)
     }
     if (auto *combo = qobject_cast<const QComboBox *>(widget))
         return QStringLiteral(" ") + combo->currentText();
+    if (qobject_cast<const QTabBar *>(widget))
+        return QStringLiteral(" ページ");
     if (auto *edit = qobject_cast<const QLineEdit *>(widget)) {
         if (edit->echoMode() != QLineEdit::Normal)
             return QStringLiteral(" パスワード入力");
@@ -213,9 +219,15 @@ QString spokenCaption(const QString &text)
     return plain;
 }
 
+QString spokenItemCaption(const QAction *item)
+{
+    const QVariant own = item->property(kSpokenCaptionProperty);
+    return own.isValid() ? own.toString() : spokenCaption(item->text());
+}
+
 QString spokenMenuItem(const QAction *item)
 {
-    QString words = spokenCaption(item->text());
+    QString words = spokenItemCaption(item);
     if (item->menu())
         words += menuwords::Submenu;
     if (item->isCheckable())
@@ -458,7 +470,7 @@ bool StandardControlSpeech::keyPress(QWidget *receiver, QKeyEvent *event)
             chosen = menu->activeAction();
         if (chosen && !chosen->menu() && chosen->isEnabled() && speaking()) {
             StopSpeech();
-            Speak(spokenCaption(chosen->text()));
+            Speak(spokenItemCaption(chosen));
         }
         if (event->key() == Qt::Key_Escape)
             QTimer::singleShot(0, this, [] { sayWhereAfterEsc(); });
@@ -574,7 +586,7 @@ bool StandardControlSpeech::eventFilter(QObject *watched, QEvent *event)
             QAction *chosen = menu->actionAt(static_cast<QMouseEvent *>(event)->position().toPoint());
             if (chosen && !chosen->menu() && chosen->isEnabled() && !chosen->isSeparator()) {
                 StopSpeech();
-                Speak(spokenCaption(chosen->text()));
+                Speak(spokenItemCaption(chosen));
             }
         }
         break;

@@ -45,6 +45,11 @@ QString focusWords(const QWidget *widget);
 QString spokenCaption(const QString &text);
 // A menu item as it is said when the focus reaches it.
 QString spokenMenuItem(const QAction *item);
+// An item whose caption is not said as it is written (a Latin type name)
+// carries the words to say in this property.
+inline constexpr char kSpokenCaptionProperty[] = "quenlarSpokenCaption";
+// The caption of a menu item as it is said.
+QString spokenItemCaption(const QAction *item);
 
 // Words said after a menu title, an item with a sub-menu and check marks.
 namespace menuwords {

@@ -72,10 +72,34 @@ QString gridWords(const SpokenGrid *grid)
     return grid->accessibleName() + u' ' + cells.join(u' ');
 }
 
+// A row as moving to it says it: the same words as entering the grid.
+QString rowWords(const SpokenGrid *grid, int row)
+{
+    QStringList cells;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        if (c != 1 && !grid->cell(c, row).isEmpty())
+            cells << grid->cell(c, row);
+    return cells.join(u' ');
+}
+
+// A cell as Left and Right say it: its column in words and its value; the
+// field-name column is not reached (its names are the database's, in Latin).
+QString cellWords(const SpokenGrid *grid, int column, int row)
+{
+    if (column == 0)
+        return QStringLiteral("番号 ") + grid->cell(0, row);
+    if (column == 3)
+        return QStringLiteral("チェック") + (grid->cell(3, row).isEmpty() ? QStringLiteral(" ﾅｼ") : QStringLiteral(" ｱﾘ"));
+    return QStringLiteral("名前 ") + grid->cell(column, row);
+}
+
 SpokenGrid *makeGrid(QWidget *parent, const QString &name, const QStringList &titles, const QList<int> &widths)
 {
     auto *grid = new SpokenGrid(parent);
     grid->setObjectName(name);
+    // Its moves are said by the window, without the field names.
+    grid->setSpeaksMoves(false);
+    grid->setTabKeyNavigation(false);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->setVisible(false);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -232,7 +256,7 @@ void Tdatainsatu_setF::FormActivate()
         voice(windowTitle());
         return;
     }
-    selectionGrids.first()->setGridCursor(1, 1);
+    selectionGrids.first()->setGridCursor(2, 1);
     selectionGrids.first()->setFocus(Qt::OtherFocusReason);
     voice(windowTitle() + u' ' + gridWords(selectionGrids.first()));
 }
@@ -293,8 +317,17 @@ void Tdatainsatu_setF::moveLayoutRow(int n, int row, int step)
     SpokenGrid *grid = layoutGrids.at(n - 1);
     QList<DataPrintField> rows = layoutBlocks().at(n - 1);
     const int to = row + step;
-    if (rows.size() < 2 || row < 1 || row > rows.size() || to < 1 || to > rows.size())
+    if (rows.size() < 2 || row < 1 || row > rows.size() || to < 1 || to > rows.size()) {
+        // Nothing moves: said why.
+        StopSpeech();
+        if (rows.size() < 2)
+            voice(QStringLiteral("並べ替える項目がありません"));
+        else if (to < 1)
+            voice(words::TopEdge + QStringLiteral("これより上へは動かせません"));
+        else
+            voice(words::BottomEdge + QStringLiteral("これより下へは動かせません"));
         return;
+    }
     rows.move(row - 1, to - 1);
     m_settings.setBlock(n, rows);
     m_changed = true;
@@ -393,6 +426,9 @@ bool Tdatainsatu_setF::keyDown(QWidget *receiver, QKeyEvent *event)
         }
         return true;
     }
+    if (auto *grid = qobject_cast<SpokenGrid *>(receiver); grid && event->modifiers() == Qt::NoModifier
+                                                            && moveInGrid(grid, key))
+        return true;
     for (int n = 1; n <= selectionGrids.size(); ++n) {
         if (receiver == selectionGrids.at(n - 1) && key == Qt::Key_Space) {
             toggleCheck(n, selectionGrids.at(n - 1)->gridRow());
@@ -405,6 +441,61 @@ bool Tdatainsatu_setF::keyDown(QWidget *receiver, QKeyEvent *event)
         }
     }
     return false;
+}
+
+bool Tdatainsatu_setF::moveInGrid(SpokenGrid *grid, int key)
+{
+    const int rows = grid->rowCount();
+    const int row = qBound(1, grid->gridRow(), qMax(1, rows));
+    const int last = grid->columnCount() - 1;
+    int column = grid->gridColumn() == 1 ? 2 : qBound(0, grid->gridColumn(), last);
+    QString edge;
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        if (rows == 0) {
+            voice(grid->accessibleName() + u' ' + words::NoRecords);
+            return true;
+        }
+        const bool up = key == Qt::Key_Up;
+        int to = row + (up ? -1 : 1);
+        if (to < 1 || to > rows) {
+            to = row;
+            edge = up ? words::TopEdge : words::BottomEdge;
+        }
+        grid->setGridCursor(column, to);
+        voice(edge + rowWords(grid, to));
+        return true;
+    }
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        if (rows == 0) {
+            voice(grid->accessibleName() + u' ' + words::NoRecords);
+            return true;
+        }
+        int to = column;
+        if (key == Qt::Key_Home || key == Qt::Key_End) {
+            to = key == Qt::Key_Home ? 0 : last;
+            edge = key == Qt::Key_Home ? words::LeftEdge : words::RightEdge;
+        } else {
+            const int step = key == Qt::Key_Left ? -1 : 1;
+            to = column + step;
+            if (to == 1)
+                to += step;
+            if (to < 0 || to > last) {
+                to = column;
+                edge = step < 0 ? words::LeftEdge : words::RightEdge;
+            }
+        }
+        grid->setGridCursor(to, row);
+        voice(edge + cellWords(grid, to, row));
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void Tdatainsatu_setF::FileClick(int tag)
@@ -441,7 +532,9 @@ bool Tdatainsatu_setF::store()
     try {
         SettingsRows::current().upsert(kKey, kRow, {QStringLiteral("memo1")}, {*text});
     } catch (const DatabaseError &error) {
-        say(error.message());
+        // The engine's text is for the log; the operator hears what it means.
+        qWarning("data-print settings: %s", qUtf8Printable(error.message()));
+        say(operatorDatabaseMessage(error.message()));
         return false;
     }
     m_settings = DataPrintSettings(*text);

@@ -59,6 +59,8 @@ private:
     void fillLayoutInputs();
     void fillLayoutGrids();
     bool leaveLength(QLineEdit *edit);
+    // An arrow, Home or End in a grid: moved and said; false for other keys.
+    bool moveInGrid(SpokenGrid *grid, int key);
     QString keyOf(const QLineEdit *edit) const;
     DataPrintBlocks checkedBlocks() const;
     DataPrintBlocks layoutBlocks() const;

@@ -139,6 +139,8 @@ TInsatujyuusyoSetF::TInsatujyuusyoSetF(const QString &handOver, QWidget *parent)
         auto *table = new QTableWidget(this);
         table->setAccessibleName(grid.caption);
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // Arrows move inside the grid; Tab leaves it.
+        table->setTabKeyNavigation(false);
         table->setMinimumWidth(1049);
         table->setMaximumHeight(120);
         m_grids << table;
@@ -147,16 +149,29 @@ TInsatujyuusyoSetF::TInsatujyuusyoSetF(const QString &handOver, QWidget *parent)
         connect(table, &QTableWidget::itemChanged, this, [this, g](QTableWidgetItem *item) {
             if (m_filling)
                 return;
-            if (m_settings->setGridCell(g, item->row(), item->column(), item->text()))
-                changed();
+            // Refilling the grid replaces the item: what it held is taken first.
+            const QString typed = item->text();
+            const int row = item->row();
+            const bool stored = m_settings->setGridCell(g, row, item->column(), typed);
             fillGrid(g);
+            if (stored) {
+                changed();
+            } else if (row == 1) {
+                // A width or height that is no number goes back, and says so.
+                const QString refusal = QStringLiteral("'") + typed + QStringLiteral("' は数値ではありません");
+                VoiceQueue::current().Voice(refusal);
+                AppContext::instance().dialogs().message(refusal, QStringLiteral("確認"));
+            }
         });
         connect(table, &QTableWidget::currentCellChanged, this, [this, g](int row, int column) {
             if (m_filling || row < 0 || column < 0)
                 return;
             QTableWidget *t = m_grids.at(g);
             const QString name = t->verticalHeaderItem(row) ? t->verticalHeaderItem(row)->text() : QString();
-            VoiceQueue::current().Voice(QString::number(column + 1) + QStringLiteral("列目 ") + name + u' '
+            // The last column holds the heading height, not a column of the table.
+            const bool height = column == m_settings->grids().at(g).columns.size();
+            VoiceQueue::current().Voice((height ? QStringLiteral("セル高") : QString::number(column + 1) + QStringLiteral("列目"))
+                                        + u' ' + name + u' '
                                         + (t->item(row, column) ? t->item(row, column)->text() : QString()));
         });
     }
@@ -270,6 +285,8 @@ void TInsatujyuusyoSetF::confirm()
     readInputs();
     ExchangeString = m_settings->answer();
     kihon.okFlag = true;
+    // Disabled with the focus, the button would hand it on (and be said) as the window closes.
+    Button1->clearFocus();
     Button1->setEnabled(false);
     close();
 }

@@ -244,6 +244,9 @@ void TInsatuControlF1::Button1Click(int tag)
     }
     ExchangeString = answer->toText();
     kihon.okFlag = true;
+    // A focused button that is disabled hands the focus on, and the control
+    // it reaches would be said as the window closes.
+    Button1->clearFocus();
     Button1->setEnabled(false);
     close();
 }

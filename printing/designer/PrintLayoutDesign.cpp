@@ -38,6 +38,15 @@ const QStringList &ControlTypes()
     return types;
 }
 
+QString SpokenType(const QString &type)
+{
+    if (type == QStringLiteral("y_line"))
+        return QStringLiteral("縦線");
+    if (type == QStringLiteral("x_line"))
+        return QStringLiteral("横線");
+    return type;
+}
+
 const QStringList &CreatableTypes()
 {
     static const QStringList types = {QStringLiteral("横文字"), QStringLiteral("カスタム横文字"), QStringLiteral("縦文字"),
@@ -183,7 +192,7 @@ QString RowSpeech(int index, const DesignRow &row)
         const QString print = RowProperty(row, QStringLiteral("印刷"));
         return no + u' ' + row.item + (print.isEmpty() ? QString() : QStringLiteral(" 印刷 ") + print);
     }
-    QStringList words = {no, row.item, row.fi};
+    QStringList words = {no, row.item, designer::SpokenType(row.fi)};
     const QString position = PositionSpeech(row);
     if (!position.isEmpty())
         words << position;

@@ -38,6 +38,9 @@ const QStringList &CreatableTypes();
 QStringList ChoicesOf(const QString &key);
 // True for the counts typed as whole numbers (縦分割数, 横分割数).
 bool IsCountKey(const QString &key);
+// A control type as it is said: the line types keep Latin names in the
+// definition text, the operator hears "縦線" and "横線".
+QString SpokenType(const QString &type);
 } // namespace designer
 
 // Definition lines up to "[基本定義]" or the end. A print job's parameter

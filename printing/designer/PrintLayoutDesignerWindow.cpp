@@ -11,6 +11,7 @@
 #include "core/helpers/SpokenWords.h"
 #include "core/speech/Speech.h"
 #include "core/widgets/RuntimeControls.h"
+#include "core/widgets/StandardControlSpeech.h"
 #include "platform/AppContext.h"
 #include "platform/Paths.h"
 #include "platform/db/DatabaseError.h"
@@ -53,6 +54,12 @@ bool ask(const QString &text, const QString &caption = kConfirm)
     return dialogs().question(text, caption) == DialogAnswer::Yes;
 }
 void message(const QString &text, const QString &caption = kConfirm) { dialogs().message(text, caption); }
+// The engine's text is for the log; the operator is told what it means.
+void tellDatabaseError(const DatabaseError &error)
+{
+    qWarning("print designer: %s", qUtf8Printable(error.message()));
+    message(operatorDatabaseMessage(error.message()));
+}
 
 QString programFolderOfRun()
 {
@@ -238,6 +245,8 @@ void TInsatSet1F::buildControls()
     QMenu *create = edit->addMenu(QStringLiteral("コントロール作成"));
     for (const QString &type : designer::CreatableTypes()) {
         QAction *item = create->addAction(type);
+        if (designer::SpokenType(type) != type)
+            item->setProperty(kSpokenCaptionProperty, designer::SpokenType(type));
         connect(item, &QAction::triggered, this, [this, type] { command(10, type); });
     }
     QAction *correct = edit->addAction(QStringLiteral("訂正"));
@@ -297,6 +306,9 @@ void TInsatSet1F::fillGrid()
             }
             item->setText(cells.at(c));
         }
+        // A control's or block's properties are said in the row's words, by us and by a screen reader.
+        Grid1->item(r, kDataColumn)->setData(Qt::AccessibleTextRole,
+                                             row.isPage() ? QVariant() : QVariant(RowSpeech(r, row)));
     }
     if (kept >= 0)
         Grid1->setCurrentCell(qMin(kept, m_design.count() - 1), qMax(0, Grid1->currentColumn()));
@@ -582,7 +594,7 @@ void TInsatSet1F::setDirectPrint(bool direct)
     try {
         SettingsRows(AD4->session()).setPrintLayoutSettings(m_idno, m_s2);
     } catch (const DatabaseError &error) {
-        message(error.message());
+        tellDatabaseError(error);
     }
 }
 
@@ -595,7 +607,7 @@ void TInsatSet1F::deleteLayout()
     try {
         SettingsRows(AD4->session()).deletePrintLayout(m_idno);
     } catch (const DatabaseError &error) {
-        message(error.message());
+        tellDatabaseError(error);
         return;
     }
     m_saved = true;
@@ -628,7 +640,7 @@ bool TInsatSet1F::save()
         if (fresh)
             m_madeHere = true;
     } catch (const DatabaseError &error) {
-        message(error.message());
+        tellDatabaseError(error);
         return false;
     }
     m_saved = true;
@@ -672,7 +684,10 @@ bool TInsatSet1F::moveCurrentRow(int step)
     const int from = currentRow();
     const int to = from + step;
     if (!m_design.moveRow(from, to)) {
-        speak(from <= 0 || to <= 0 ? QStringLiteral("1行目は動かせません") : words::BottomEdge + RowSpeech(from, m_design.row(from)));
+        if (from < 0)
+            return false;
+        speak(from <= 0 || to <= 0 ? QStringLiteral("1行目は動かせません")
+                                   : words::BottomEdge + QStringLiteral("これより下へは動かせません"));
         return false;
     }
     fillGrid();
@@ -702,8 +717,13 @@ bool TInsatSet1F::nudgeCurrent(int dx, int dy)
 void TInsatSet1F::spaceOnValue(bool forward)
 {
     const int r = currentRow();
-    if (r <= 0)
+    if (r < 0)
         return;
+    // Space that changes nothing says why.
+    if (r == 0) {
+        speak(QStringLiteral("1行目は変更できません"));
+        return;
+    }
     if (const auto said = m_design.stepChoice(r, forward)) {
         fillGrid();
         rowsChanged();
@@ -713,6 +733,8 @@ void TInsatSet1F::spaceOnValue(bool forward)
     }
     if (m_design.isTypedValue(r))
         beginCellEdit();
+    else
+        speak(m_design.row(r).item + QStringLiteral(" F3で訂正"));
 }
 
 void TInsatSet1F::beginCellEdit()
@@ -824,13 +846,21 @@ bool TInsatSet1F::keyDown(QWidget *receiver, QKeyEvent *event)
         const int column = home ? 0 : kDataColumn;
         Grid1->setCurrentCell(row, column);
         showCurrentMemo();
-        speak((home ? words::LeftEdge : words::RightEdge) + kColumnTitles.at(column) + u' '
-              + Grid1->item(row, column)->text());
+        // A row is said in its words, never as its raw property text.
+        if (mods & Qt::ControlModifier)
+            speakRow(home ? words::TopEdge : words::BottomEdge);
+        else if (!home && !m_design.row(row).isPage())
+            speakRow(words::RightEdge);
+        else
+            speak((home ? words::LeftEdge : words::RightEdge) + kColumnTitles.at(column) + u' '
+                  + Grid1->item(row, column)->text());
         return true;
     }
     case Qt::Key_Space:
         if (c == kDataColumn)
             spaceOnValue(!(mods & Qt::ShiftModifier));
+        else
+            speak(QStringLiteral("データの列で変更します"));
         return true;
     default:
         break;

@@ -112,6 +112,9 @@ bool TInsatu_sasidasiSetF::save()
     }
     m_sender = sender;
     ExchangeString = QStringLiteral("更新");
+    // Disabled with the focus, the buttons would hand it on (and be said) as the window closes.
+    if (QWidget *focus = focusWidget(); focus == Button1 || focus == Button2)
+        focus->clearFocus();
     Button1->setEnabled(false);
     Button2->setEnabled(false);
     close();

@@ -202,9 +202,9 @@ void TCSVInportF::KanrenSentaku(bool backwards)
         return;
     const int chosen = m_mapping.step(row, backwards);
     showRow(row);
-    const QString title = m_mapping.targets().value(chosen).title;
-    setWindowTitle(QString::number(m_mapping.targets().size()) + u' ' + QString::number(chosen) + title);
-    Speak(title);
+    // The caption keeps naming the file: it is said again whenever the
+    // window comes back in front, where counts and a field would mean nothing.
+    Speak(m_mapping.targets().value(chosen).title);
 }
 
 void TCSVInportF::Button1Click(int tag)
@@ -289,7 +289,10 @@ bool TCSVInportF::InportCon()
     } catch (const DatabaseError &e) {
         m_progress->hide();
         StopSpeech();
-        AppContext::instance().dialogs().message(e.message(), kCaption);
+        // The engine's text is for the log; the operator hears that nothing
+        // was stored and why, in words.
+        qWarning("csv import: %s", qUtf8Printable(e.message()));
+        AppContext::instance().dialogs().message(rolledBackMessage(operatorDatabaseMessage(e.message())), kCaption);
         return false;
     }
 }

@@ -26,10 +26,30 @@
 
 #include "core/data/RunState.h"
 #include "core/speech/VoiceQueue.h"
+#include "core/widgets/StandardControlSpeech.h"
+#include "platform/ScreenReader.h"
 
 #include <QDateTime>
 
 namespace quenlar::test {
+
+// While it lives, the standard controls are spoken as in the program (no
+// screen reader running): a control a window leaves unsaid is said for it.
+class StandardSpeechOn
+{
+public:
+    StandardSpeechOn()
+    {
+        setScreenReaderRunning(false);
+        QApplication::instance()->installEventFilter(&m_filter);
+    }
+    ~StandardSpeechOn() { setScreenReaderRunning(std::nullopt); }
+    StandardSpeechOn(const StandardSpeechOn &) = delete;
+    StandardSpeechOn &operator=(const StandardSpeechOn &) = delete;
+
+private:
+    StandardControlSpeech m_filter;
+};
 
 class WindowFixture
 {
@@ -68,6 +88,20 @@ public:
     // Everything said since the last call, the voice queue's pending
     // announcement first.
     QStringList said() { return takeSpoken(*speech, VoiceQueue::current()); }
+
+    // A key pressed where the focus is, as the operator presses it; what it
+    // made the program say (speech deferred to the next turn of the event
+    // loop included), the stops left out.
+    QStringList press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        said();
+        if (QWidget *focus = QApplication::focusWidget())
+            QTest::keyClick(focus, key, modifiers);
+        QTest::qWait(20);
+        QStringList words = said();
+        words.removeAll(QStringLiteral("<stop>"));
+        return words;
+    }
 
     ScopedServices services;
     FakeSpeech *speech = nullptr;

@@ -11,8 +11,13 @@
 here=$(cd "$(dirname "$0")" && pwd)
 expected="$here/backup_speech.txt"
 source "$here/lib.sh"
+strict_walk
 shared="$work/shared"
 mkdir -p "$shared"
+# The folder and the backup's name are said as they stand; the product name by its reading.
+mapfile -t path_words < <(grep -oP '[A-Za-z]+' <<<"$shared"; grep -oP '[A-Za-z]' <<<"$shared")
+allow_words "${path_words[@]}" a b ab bkp
+say_as quenlar クエンラー
 start_desk
 
 wait_for "メイン画面" || fail "the main window never spoke"

@@ -11,11 +11,17 @@
 here=$(cd "$(dirname "$0")" && pwd)
 expected=/dev/null
 source "$here/lib.sh"
+strict_walk
 command -v sqlite3 >/dev/null || { echo "walkthrough: sqlite3 is missing"; exit 77; }
 command -v iconv >/dev/null || { echo "walkthrough: iconv is missing"; exit 77; }
 start_desk
 
 csv="$HOME/kanja.csv"
+# The import window's caption names the file by its path, as it stands.
+# Typed into the file dialog, it is echoed letter by letter; the sample's
+# O'Brien is read as it stands; CSV is part of the window's own caption.
+mapfile -t path_words < <(grep -oP '[A-Za-z]+' <<<"$csv"; grep -oP '[A-Za-z]' <<<"$csv")
+allow_words "${path_words[@]}" O Brien CSV
 printf 'ﾔﾏﾀﾞ ﾊﾅｺ,"山田, ""花子"""\r\nｵﾌﾞﾗｲｴﾝ,O'"'"'Brien\r\n' | iconv -f UTF-8 -t CP932 >"$csv" \
     || fail "the CSV file could not be written"
 
@@ -59,4 +65,5 @@ key Escape                                       # the data table closes
 key alt+f Return
 for _ in $(seq 200); do kill -0 "$desk" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$desk" 2>/dev/null && fail "the program did not end"
+strict_report
 echo "walkthrough: the CSV file was imported by keys"

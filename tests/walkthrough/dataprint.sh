@@ -10,6 +10,8 @@
 here=$(cd "$(dirname "$0")" && pwd)
 expected=/dev/null
 source "$here/lib.sh"
+strict_walk
+allow_words A   # the paper size A4
 command -v sqlite3 >/dev/null || { echo "walkthrough: sqlite3 is missing"; exit 77; }
 start_desk
 
@@ -62,4 +64,5 @@ key Escape
 key alt+f Return
 for _ in $(seq 200); do kill -0 "$desk" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$desk" 2>/dev/null && fail "the program did not end"
+strict_report
 echo "walkthrough: a field and a length were set by keys and stored"

@@ -12,6 +12,7 @@
 here=$(cd "$(dirname "$0")" && pwd)
 expected="$here/designer_speech.txt"
 source "$here/lib.sh"
+strict_walk
 start_desk
 
 wait_for "メイン画面" || fail "the main window never spoke"

@@ -17,6 +17,7 @@ for tool in pdftotext pdftoppm pdfimages base64 cmp; do
     command -v "$tool" >/dev/null || { echo "walkthrough: $tool is missing (tools/packages.sh installs it)"; exit 77; }
 done
 source "$here/lib.sh"
+strict_walk
 start_desk
 
 wait_for "メイン画面" || fail "the main window never spoke"
@@ -29,6 +30,11 @@ mkdir -p "$image_folder"
 base64 -d >"$image_folder/maru.png" <<'EOF'
 iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAMAAADXqc3KAAAABlBMVEXIAAD///9YYgMEAAAAPklEQVR42mNgxAEYKJBgAAMMCQY4QJVgYECXYcAQh8owYIpDZPBKMDBgkRlwCdL9gTtIcAci7mDHHVFUSAwAeWcBQRQjR9EAAAAASUVORK5CYII=
 EOF
+
+# The picture is named by its file, as it stands.
+allow_words maru png
+# The printer dialog names its PDF printer so.
+allow_words PDF
 
 # Down through an open menu until the item said is exactly the text.
 menu_exact() {
@@ -138,4 +144,5 @@ done
 [ "$(pdfimages -list "$work/first.pdf" | tail -n +3 | wc -l)" -ge 2 ] || fail "the PDF does not hold the picture on each card"
 text=$(pdftotext -q "$work/first.pdf" - | tr -d '[:space:]')
 [[ $text == *"様"* ]] || fail "the postcard reads: $text"
+strict_report
 echo "walkthrough: a postcard layout with a picture was designed, printed and printed the same after a restart"

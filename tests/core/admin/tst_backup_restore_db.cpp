@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -511,8 +512,17 @@ private Q_SLOTS:
         {
             auto window = openWindow<TBackupF>();
             QVERIFY(window);
-            // No folder yet: said so, and 実行 waits for one.
-            QCOMPARE(dialogs.shown.constFirst().text, QStringLiteral("は接続されていません。"));
+            // No folder yet: said which folder and where it is set, and 実行 waits for one.
+            QCOMPARE(dialogs.shown.constFirst().text,
+                     QStringLiteral("バックアップ先フォルダが設定されていません。"
+                                    "ファイルメニューのバックアップ先フォルダ設定で選んでください。"));
+            // The table list says each table the arrows reach.
+            auto *tables = window->findChild<QListWidget *>();
+            QVERIFY(tables && tables->count() > 1);
+            tables->setFocus(Qt::TabFocusReason);
+            tables->setCurrentRow(0);
+            QCOMPARE(m_fixture->press(Qt::Key_Down), QStringList{tables->item(1)->text()});
+            QCOMPARE(m_fixture->press(Qt::Key_Up), QStringList{tables->item(0)->text()});
             QVERIFY(!window->runButton()->isEnabled());
             window->menuClick(50);
             QVERIFY(window->runButton()->isEnabled());
@@ -545,6 +555,8 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(QDir(folder).filePath(QStringLiteral("abc2612141805.bkp"))));
 
         s.exec(QStringLiteral("DELETE FROM user_t WHERE kkid = ?"), {kkid});
+        // An empty file, newer than the backup.
+        touch(QDir(folder).filePath(QStringLiteral("zz2612141806.bkp")), -1);
         kihon.handOverNumber = 2;
         {
             auto window = openWindow<TBRestoreF>();
@@ -554,6 +566,15 @@ private Q_SLOTS:
             QVERIFY(!window->runButton()->isEnabled());
             QTest::keyClick(window->fileGrid(), Qt::Key_Up);
             QVERIFY(window->runButton()->isEnabled());
+            // A damaged file in the list says so when the cursor reaches it.
+            QCOMPARE(window->fileGrid()->item(1, 1)->text(), QStringLiteral("zz2612141806.bkp"));
+            window->fileGrid()->setFocus();
+            const QStringList damaged = m_fixture->press(Qt::Key_Down);
+            QCOMPARE(damaged.size(), 1);
+            QVERIFY2(damaged.first().endsWith(QStringLiteral("　バックアップファイルではないか、壊れています。")),
+                     qPrintable(damaged.first()));
+            QVERIFY(!window->runButton()->isEnabled());
+            QVERIFY(!m_fixture->press(Qt::Key_Up).join(u' ').contains(QStringLiteral("壊れて")));
             QCOMPARE(window->softwareName(), kProduct);
             QCOMPARE(window->commentText(), QStringLiteral("処置前"));
             window->run();

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -151,6 +152,69 @@ private Q_SLOTS:
         QVERIFY2(printed.contains(QStringLiteral("上余白=800\r\n")), qPrintable(printed));
         QVERIFY(printed.contains(QStringLiteral("タイトル=経過 Ver.2\r\n")));
         QVERIFY(printed.contains(QStringLiteral("《患者》\r\n電話 03-1234\r\n氏名 なし\r\n住所 なし")));
+    }
+
+    // By ear: Tab reaches the page tabs and says the page; moving in a grid
+    // says what entering it says, never a field's database name; a field
+    // that cannot move further says so.
+    void byEar_data() { addEngineRows(); }
+    void byEar()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")));
+        test::StandardSpeechOn speech;
+        setFields();
+        m.rows().upsert(QStringLiteral("印刷設定"), QStringLiteral("データプリント"), {QStringLiteral("memo1")},
+                        {QStringLiteral("[1]\r\ntel1=電話\r\nnamae1=氏名\r\n[END]")});
+        auto w = openWindow<Tdatainsatu_setF>(QStringLiteral("3"));
+        QVERIFY(w);
+        WindowFixture &f = *m_fixture;
+        SpokenGrid *select1 = w->selectionGrids.at(0);
+        QTRY_VERIFY(select1->hasFocus());
+        const auto latin = [](const QStringList &words) {
+            for (const QString &w : words)
+                for (const QChar ch : w)
+                    if (ch.unicode() < 0x80 && ch.isLetter())
+                        return true;
+            return false;
+        };
+        // Moving says the row and cells as entering does.
+        QStringList moves;
+        for (const auto &[key, expected] :
+             QList<QPair<Qt::Key, QString>>{{Qt::Key_Down, QStringLiteral("2 電話 ﾁｪｯｸ")},
+                                            {Qt::Key_Down, QStringLiteral("3 住所")},
+                                            {Qt::Key_Down, QStringLiteral("ｼﾀﾊｼ 3 住所")},
+                                            {Qt::Key_Left, QStringLiteral("番号 3")},
+                                            {Qt::Key_Left, QStringLiteral("ﾋﾀﾞﾘﾊｼ 番号 3")},
+                                            {Qt::Key_Right, QStringLiteral("名前 住所")},
+                                            {Qt::Key_Right, QStringLiteral("チェック ﾅｼ")},
+                                            {Qt::Key_Right, QStringLiteral("ﾐｷﾞﾊｼ チェック ﾅｼ")},
+                                            {Qt::Key_Up, QStringLiteral("2 電話 ﾁｪｯｸ")}}) {
+            const QStringList said = f.press(key);
+            QCOMPARE(said, QStringList{expected});
+            moves << said;
+        }
+        QVERIFY(!latin(moves));
+        // Tab reaches the page tabs, which say the page in front.
+        QStringList atTabs;
+        for (int i = 0; i < 8 && !qobject_cast<QTabBar *>(QApplication::focusWidget()); ++i)
+            atTabs = f.press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(qobject_cast<QTabBar *>(QApplication::focusWidget()));
+        QCOMPARE(atTabs, QStringList{QStringLiteral("印刷項目設定 ページ")});
+        // A field at the top or bottom of its order says it stays.
+        w->PageControl1->setCurrentIndex(1);
+        SpokenGrid *layout1 = w->layoutGrids.at(0);
+        layout1->setFocus(Qt::TabFocusReason);
+        layout1->setGridCursor(2, 1);
+        QCOMPARE(f.press(Qt::Key_Up, Qt::ControlModifier),
+                 QStringList{QStringLiteral("ｳｴﾊｼ これより上へは動かせません")});
+        layout1->setGridCursor(2, 2);
+        QCOMPARE(f.press(Qt::Key_Down, Qt::ControlModifier),
+                 QStringList{QStringLiteral("ｼﾀﾊｼ これより下へは動かせません")});
+        QCOMPARE(layout1->cell(1, 1), QStringLiteral("tel1"));
+        QCOMPARE(f.press(Qt::Key_Up), QStringList{QStringLiteral("1 電話")});
+        m_fixture->dialogs->answers << DialogAnswer::No;
+        w->close();
     }
 
     // Nothing checked: the layout tab is refused; closing without storing leaves the row.

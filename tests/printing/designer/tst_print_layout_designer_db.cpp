@@ -1,4 +1,5 @@
 #include "printing/designer/BlockEditorWindow.h"
+#include "printing/designer/ControlEditorWindow.h"
 #include "printing/designer/PrintLayoutDesignerWindow.h"
 #include "printing/designer/SenderEditorWindow.h"
 
@@ -6,6 +7,7 @@
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/ParamText.h"
+#include "core/helpers/SpokenWords.h"
 #include "printing/compose/PrintWindow.h"
 #include "printing/definitions/PrintParameter.h"
 #include "printing/definitions/PrintTemplates.h"
@@ -86,6 +88,14 @@ class TestPrintLayoutDesigner : public QObject {
         QStringList words = m_fixture->said();
         words.removeAll(QStringLiteral("<stop>"));
         return words;
+    }
+
+    int rowOf(const TInsatSet1F &window, const QString &item)
+    {
+        for (int r = 0; r < window.design().count(); ++r)
+            if (window.design().row(r).item == item)
+                return r;
+        return -1;
     }
 
 private Q_SLOTS:
@@ -436,6 +446,190 @@ private Q_SLOTS:
         QVERIFY(window.saveEnabled());
         m_fixture->dialogs->answers << DialogAnswer::Yes;
         window.close();
+    }
+
+    // By ear: Tab and Shift+Tab say each button; Space that changes nothing
+    // and a move at the edges say why; Ctrl+Home and Ctrl+End say a row in
+    // the words Up and Down use; the line types are said in Japanese.
+    void designerByEar_data() { test::addEngineRows(); }
+    void designerByEar()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
+        test::StandardSpeechOn speech;
+        test::WindowFixture &f = *m_fixture;
+        openNew();
+        auto window = test::openWindow<TInsatSet1F>();
+        QVERIFY(window);
+        auto *grid = window->findChild<QTableWidget *>(QStringLiteral("Grid1"));
+        QTRY_VERIFY(grid->hasFocus());
+        QCOMPARE(f.press(Qt::Key_Tab), QStringList{QStringLiteral("再描画 ボタン")});
+        QCOMPARE(f.press(Qt::Key_Tab), QStringList{QStringLiteral("キャンセル ボタン")});
+        QCOMPARE(f.press(Qt::Key_Backtab, Qt::ShiftModifier), QStringList{QStringLiteral("再描画 ボタン")});
+        f.press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(grid->hasFocus());
+        // A change enables 登録:F5, which Tab then reaches.
+        window->titleEdit()->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(window->titleEdit(), QStringLiteral("ab"));
+        grid->setFocus(Qt::TabFocusReason);
+        f.press(Qt::Key_Tab);
+        const QStringList save = f.press(Qt::Key_Tab);
+        QCOMPARE(save.size(), 1);
+        QVERIFY2(save.first().startsWith(QStringLiteral("登録")) && save.first().endsWith(QStringLiteral(" ボタン")),
+                 qPrintable(save.first()));
+        grid->setFocus(Qt::TabFocusReason);
+
+        // Space on the print kind and on a control: said why nothing changes.
+        grid->setCurrentCell(0, 2);
+        QCOMPARE(f.press(Qt::Key_Space), QStringList{QStringLiteral("1行目は変更できません")});
+        const int name = rowOf(*window, QStringLiteral("名前"));
+        QVERIFY(name > 0);
+        grid->setCurrentCell(name, 2);
+        QCOMPARE(f.press(Qt::Key_Space, Qt::ShiftModifier), QStringList{QStringLiteral("名前 エフ3で訂正")});
+        // Moves at the edges.
+        grid->setCurrentCell(1, 2);
+        QCOMPARE(f.press(Qt::Key_Up, Qt::ControlModifier), QStringList{QStringLiteral("1行目は動かせません")});
+        const int last = window->design().count() - 1;
+        grid->setCurrentCell(last, 2);
+        QCOMPARE(f.press(Qt::Key_Down, Qt::ControlModifier),
+                 QStringList{words::BottomEdge + QStringLiteral("これより下へは動かせません")});
+        QCOMPARE(window->design().count() - 1, last);
+        // Ctrl+Home and Ctrl+End: the row's words, never its properties.
+        QCOMPARE(f.press(Qt::Key_Home, Qt::ControlModifier),
+                 QStringList{words::TopEdge + RowSpeech(0, window->design().row(0))});
+        QCOMPARE(f.press(Qt::Key_End, Qt::ControlModifier),
+                 QStringList{words::BottomEdge + RowSpeech(last, window->design().row(last))});
+        const int block = rowOf(*window, QStringLiteral("差出住所"));
+        grid->setCurrentCell(block, 0);
+        const QStringList end = f.press(Qt::Key_End);
+        QCOMPARE(end, QStringList{words::RightEdge + RowSpeech(block, window->design().row(block))});
+        QVERIFY(!end.first().contains(u'='));
+
+        // The line types: their menu items and their rows are said in Japanese.
+        QStringList spokenTypes;
+        for (QAction *item : window->findChildren<QAction *>())
+            if (designer::CreatableTypes().contains(item->text()))
+                spokenTypes << spokenMenuItem(item);
+        QVERIFY(spokenTypes.contains(QStringLiteral("縦線")));
+        QVERIFY(spokenTypes.contains(QStringLiteral("横線")));
+        QVERIFY(!spokenTypes.join(u' ').contains(QStringLiteral("line")));
+        QCOMPARE(RowSpeech(4, DesignRow{QStringLiteral("罫"), QStringLiteral("位置=ヘッダー,左=1.00,上=2.00"),
+                                        QStringLiteral("y_line")}),
+                 QStringLiteral("5 罫 縦線 左 1.00ミリ 上 2.00ミリ"));
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        window->close();
+    }
+
+    // The control editor's 決定 pressed by key closes the editor without the
+    // button the disabled 決定 hands the focus to being said.
+    void controlEditorConfirmSaysNoButton_data() { test::addEngineRows(); }
+    void controlEditorConfirmSaysNoButton()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
+        test::StandardSpeechOn speech;
+        registerControlEditor();
+        const auto restore = qScopeGuard(
+            [] { FormDispatcher::instance().registerForm(QStringLiteral("印刷コントロール"), {}); });
+        openNew();
+        auto window = test::openWindow<TInsatSet1F>();
+        QVERIFY(window);
+        QStringList atConfirm;
+        test::whenShown<TInsatuControlF1>(this, [&](TInsatuControlF1 *editor) {
+            QVERIFY(QTest::qWaitForWindowActive(editor));
+            auto *title = editor->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+            QVERIFY(title);
+            title->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(title, QStringLiteral("waku"));
+            auto *confirm = editor->findChild<QPushButton *>(QStringLiteral("Button1"));
+            QVERIFY(confirm && confirm->isEnabled());
+            confirm->setFocus(Qt::TabFocusReason);
+            QTest::qWait(20);
+            heard();
+            QTest::keyClick(confirm, Qt::Key_Return);
+        });
+        const int rows = window->design().count();
+        window->command(10, QStringLiteral("四角"));
+        QCOMPARE(window->design().count(), rows + 1);
+        const QStringList atClose = heard();
+        QApplication::setActiveWindow(window.get());
+        QTRY_VERIFY(window->findChild<QTableWidget *>(QStringLiteral("Grid1"))->hasFocus());
+        QTest::qWait(100);
+        const QStringList said = atClose + heard();
+        QVERIFY2(!said.join(u'|').contains(QStringLiteral("キャンセル")), qPrintable(said.join(u'|')));
+        QVERIFY2(said.join(u'|').contains(QStringLiteral("waku 四角")), qPrintable(said.join(u'|')));
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        window->close();
+    }
+
+    // The detail-table editor: Tab leaves the column grid for the buttons,
+    // which are said; the heading height column is said by its name; a
+    // width that is no number goes back and says so.
+    void blockEditorByEar_data() { test::addEngineRows(); }
+    void blockEditorByEar()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
+        test::StandardSpeechOn speech;
+        test::WindowFixture &f = *m_fixture;
+        openNew(QStringLiteral("明細付領収設定"));
+        QString parameter;
+        {
+            TInsatSet1F designer;
+            const int block = rowOf(designer, QStringLiteral("明細設定"));
+            QVERIFY(block > 0);
+            parameter = BlockEditorText(QStringLiteral("領収"), designer.design().row(block));
+            designer.close();
+        }
+        ExchangeString = parameter;
+        auto editor = std::make_unique<TInsatujyuusyoSetF>(HandOverText);
+        QVERIFY(test::showActive(editor.get()));
+        QTableWidget *table = editor->grid(0);
+        QVERIFY(table);
+        table->setFocus(Qt::TabFocusReason);
+        const int height = table->columnCount() - 1;
+        table->setCurrentCell(1, height - 1);
+        QCOMPARE(f.press(Qt::Key_Right), QStringList{QStringLiteral("セル高 幅 7.00")});
+        QCOMPARE(f.press(Qt::Key_Left), QStringList{QStringLiteral("%1列目 幅 40.00").arg(height)});
+        // A width that is no number.
+        QTableWidgetItem *width = table->item(1, 0);
+        width->setText(QStringLiteral("abc"));
+        QCOMPARE(table->item(1, 0)->text(), QStringLiteral("12.00"));
+        QCOMPARE(messages().value(0), QStringLiteral("'abc' は数値ではありません"));
+        // Tab leaves the grid: the buttons are reached and said.
+        QWidget *before = QApplication::focusWidget();
+        QStringList tabbed;
+        for (int i = 0; i < 6 && !qobject_cast<QPushButton *>(QApplication::focusWidget()); ++i)
+            tabbed = f.press(Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != before);
+        auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        QVERIFY2(button, qPrintable(tabbed.join(u'|')));
+        QCOMPARE(tabbed, QStringList{spokenCaption(button->text()) + QStringLiteral(" ボタン")});
+        QCOMPARE(f.press(Qt::Key_Backtab, Qt::ShiftModifier).size(), 1);
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        editor->close();
+    }
+
+    // The sender editor's buttons are said when Tab reaches them.
+    void senderEditorButtonsSaid_data() { test::addEngineRows(); }
+    void senderEditorButtonsSaid()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
+        test::StandardSpeechOn speech;
+        test::WindowFixture &f = *m_fixture;
+        ExchangeString = QStringLiteral("0,新規");
+        auto editor = test::openWindow<TInsatu_sasidasiSetF>();
+        QVERIFY(editor);
+        auto *name = editor->findChild<QLineEdit *>(QStringLiteral("Edit0"));
+        auto *last = editor->findChild<QLineEdit *>(QStringLiteral("Edit8"));
+        name->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(name, QStringLiteral("bunin"));
+        last->setFocus(Qt::TabFocusReason);
+        QCOMPARE(f.press(Qt::Key_Tab), QStringList{QStringLiteral("登録 ボタン")});
+        QCOMPARE(f.press(Qt::Key_Tab), QStringList{QStringLiteral("キャンセル ボタン")});
+        QCOMPARE(f.press(Qt::Key_Backtab, Qt::ShiftModifier), QStringList{QStringLiteral("登録 ボタン")});
+        editor->close();
     }
 
     // The sender editor registers a new sender, then updates it, values

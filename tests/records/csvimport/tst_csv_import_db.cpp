@@ -14,6 +14,7 @@
 #include "records/csvimport/CsvImportWindow.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -160,6 +161,47 @@ private Q_SLOTS:
         QVERIFY(window->windowTitle().endsWith(QStringLiteral("three.csv)")));
         window->Button1Click(2);
         QTRY_VERIFY(!alive);
+    }
+
+    // By ear: Tab says each button; choosing a field leaves the caption
+    // naming the file; a database failure is told in the operator's words.
+    void byEar_data() { addEngineRows(); }
+    void byEar()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches());
+        test::StandardSpeechOn speech;
+        LoadOwnDefinitions();
+        WindowFixture &f = *m_fixture;
+        const QString path = writeFile(m_dir, QStringLiteral("two.csv"), toCp932(QStringLiteral("ﾔﾏﾀﾞ,山田\r\n")));
+        std::unique_ptr<TCSVInportF> window(TCSVInportF::open(path, 1));
+        QVERIFY(window);
+        QVERIFY(showActive(window.get()));
+        const QString caption = window->windowTitle();
+        window->grid()->setFocus(Qt::TabFocusReason);
+        window->grid()->setCurrentCell(1, 1);
+        const QStringList chosen = f.press(Qt::Key_Space);
+        const QString field = window->grid()->item(1, 2)->text();
+        QVERIFY(!field.isEmpty());
+        QCOMPARE(chosen, QStringList{window->grid()->item(1, 1)->text()});
+        QCOMPARE(window->windowTitle(), caption);
+        QCOMPARE(f.press(Qt::Key_Tab), QStringList{QStringLiteral("取り込みイメージ ボタン")});
+        QCOMPARE(f.press(Qt::Key_Tab), QStringList{QStringLiteral("キャンセル ボタン")});
+        QCOMPARE(f.press(Qt::Key_Tab), QStringList{QStringLiteral("データ取り込み ボタン")});
+        QCOMPARE(f.press(Qt::Key_Backtab, Qt::ShiftModifier), QStringList{QStringLiteral("キャンセル ボタン")});
+
+        // The target column gone: the failure is said without the engine's English.
+        DbSession &s = m.db.session();
+        s.exec(QStringLiteral("ALTER TABLE user_t RENAME COLUMN ") + field + QStringLiteral(" TO gone9"));
+        const auto restore = qScopeGuard([&s, field] {
+            s.exec(QStringLiteral("ALTER TABLE user_t RENAME COLUMN gone9 TO ") + field);
+        });
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        QVERIFY(!window->InportCon());
+        const QString told = m_fixture->dialogs->shown.last().text;
+        QVERIFY2(told.contains(QStringLiteral("データベース")), qPrintable(told));
+        for (const QChar ch : told)
+            QVERIFY2(!(ch.unicode() < 0x80 && ch.isLetter()), qPrintable(told));
     }
 
     void anErrorLeavesNoRowBehind_data() { addEngineRows(); }
