@@ -17,6 +17,8 @@ mkdir -p "$shared"
 # The folder and the backup's name are said as they stand; the product name by its reading.
 mapfile -t path_words < <(grep -oP '[A-Za-z]+' <<<"$shared"; grep -oP '[A-Za-z]' <<<"$shared")
 allow_words "${path_words[@]}" a b ab bkp
+# The backup windows name the tables as they are stored.
+allow_words user karte sejyutu yotei tel set etc mlistb hojo log hizuke t
 say_as quenlar クエンラー
 start_desk
 
