@@ -624,6 +624,9 @@ int SettingsRows::addPrintLayout(const QString &kind, const QString &title, int 
     dropSnapshot();
     int idno = 0;
     m_session.runInTransaction([&] {
+        m_session.lockTableForWrite(QStringLiteral("set_t"));
+        if (printTitleTaken(kind, title, 0))
+            return;
         idno = int(m_session.insertReturning(
             QStringLiteral("INSERT INTO set_t (n, key, s, s1, s3, memo1) VALUES (?, ?, ?, ?, ?, ?)"),
             {date, settingkey::PrintSettings, kind, title, QStringLiteral("新規登録"), definition}, QStringLiteral("idno")));
@@ -631,13 +634,26 @@ int SettingsRows::addPrintLayout(const QString &kind, const QString &title, int 
     return idno;
 }
 
-void SettingsRows::updatePrintLayout(int idno, const QString &title, int date, const QString &definition)
+int SettingsRows::updatePrintLayout(int idno, const QString &title, int date, const QString &definition)
 {
     dropSnapshot();
+    int changed = 0;
     m_session.runInTransaction([&] {
-        m_session.exec(QStringLiteral("UPDATE set_t SET s1 = ?, n = ?, memo1 = ? WHERE idno = ? AND key = ?"),
-                       {title, date, definition, idno, settingkey::PrintSettings});
+        m_session.lockTableForWrite(QStringLiteral("set_t"));
+        const QVariant kind = m_session.scalar(QStringLiteral("SELECT s FROM set_t WHERE idno = ? AND key = ?"),
+                                               {idno, settingkey::PrintSettings});
+        if (kind.isNull())
+            return;
+        if (printTitleTaken(kind.toString(), title, idno)) {
+            changed = kLayoutTitleTaken;
+            return;
+        }
+        changed = m_session
+                      .exec(QStringLiteral("UPDATE set_t SET s1 = ?, n = ?, memo1 = ? WHERE idno = ? AND key = ?"),
+                            {title, date, definition, idno, settingkey::PrintSettings})
+                      .numRowsAffected();
     });
+    return changed;
 }
 
 void SettingsRows::setPrintLayoutSettings(int idno, const QString &s2)
@@ -683,13 +699,17 @@ int SettingsRows::addSender(const QString &name, const QString &memo)
     return idno;
 }
 
-void SettingsRows::updateSender(int idno, const QString &name, const QString &memo)
+int SettingsRows::updateSender(int idno, const QString &name, const QString &memo)
 {
     dropSnapshot();
+    int changed = 0;
     m_session.runInTransaction([&] {
-        m_session.exec(QStringLiteral("UPDATE set_t SET s = ?, memo1 = ? WHERE idno = ? AND key = ?"),
-                       {name, memo, idno, kSenderKey});
+        changed = m_session
+                      .exec(QStringLiteral("UPDATE set_t SET s = ?, memo1 = ? WHERE idno = ? AND key = ?"),
+                            {name, memo, idno, kSenderKey})
+                      .numRowsAffected();
     });
+    return changed;
 }
 
 } // namespace quenlar

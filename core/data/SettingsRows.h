@@ -156,9 +156,16 @@ public:
     std::optional<PrintLayoutRow> printLayout(int idno);
     // True when another layout (idno other than exceptIdno) of the kind has the title.
     bool printTitleTaken(const QString &kind, const QString &title, int exceptIdno);
-    // A new layout made in the designer (s3 "新規登録"); its key from the insert itself.
+    // A new layout made in the designer (s3 "新規登録"); its key from the
+    // insert itself. The title is checked again inside the inserting
+    // transaction under the table's write lock, so two computers cannot both
+    // store one title: 0 when another layout of the kind has it.
     int addPrintLayout(const QString &kind, const QString &title, int date, const QString &definition);
-    void updatePrintLayout(int idno, const QString &title, int date, const QString &definition);
+    // The rows changed: 0 when the layout is gone (deleted on another
+    // computer), kLayoutTitleTaken when another layout of its kind has the
+    // title now; checked inside the writing transaction.
+    int updatePrintLayout(int idno, const QString &title, int date, const QString &definition);
+    static constexpr int kLayoutTitleTaken = -1;
     void setPrintLayoutSettings(int idno, const QString &s2);
     void deletePrintLayout(int idno);
     // The "差出設定" rows (name = s), in idno order.
@@ -166,7 +173,8 @@ public:
     // name (s), memo1 and chk1 of a sender row.
     std::optional<QSqlRecord> senderRow(int idno);
     int addSender(const QString &name, const QString &memo);
-    void updateSender(int idno, const QString &name, const QString &memo);
+    // The rows changed: 0 when the sender is gone (deleted on another computer).
+    int updateSender(int idno, const QString &name, const QString &memo);
 
 private:
     QString column(const QString &name);

@@ -636,7 +636,22 @@ bool TInsatSet1F::save()
         if (!ask(QStringLiteral("登録しますか")))
             return false;
         const bool fresh = m_idno <= 0;
-        m_idno = StoreLayout(rows, layout);
+        LayoutStoreResult stored = StoreLayout(rows, layout);
+        if (stored.outcome == LayoutStored::Gone) {
+            // Deleted on another computer meanwhile: the edits stay, stored
+            // as a new layout only when the operator says so.
+            if (!ask(QStringLiteral("この印刷設定は他のコンピュータで削除されました。新しい印刷設定として登録しますか")))
+                return false;
+            layout.idno = 0;
+            stored = StoreLayout(rows, layout);
+            if (stored.outcome == LayoutStored::Stored)
+                m_madeHere = true;
+        }
+        if (stored.outcome == LayoutStored::TitleTaken) {
+            message(QStringLiteral("同じタイトルがありますので変更してください。"));
+            return false;
+        }
+        m_idno = stored.idno;
         if (fresh)
             m_madeHere = true;
     } catch (const DatabaseError &error) {

@@ -14,12 +14,16 @@ QString RefuseLayoutSave(SettingsRows &rows, const LayoutSave &save)
     return QString();
 }
 
-int StoreLayout(SettingsRows &rows, const LayoutSave &save)
+LayoutStoreResult StoreLayout(SettingsRows &rows, const LayoutSave &save)
 {
-    if (save.idno <= 0)
-        return rows.addPrintLayout(save.kind, save.title, save.date, save.definition);
-    rows.updatePrintLayout(save.idno, save.title, save.date, save.definition);
-    return save.idno;
+    if (save.idno <= 0) {
+        const int idno = rows.addPrintLayout(save.kind, save.title, save.date, save.definition);
+        return {idno > 0 ? LayoutStored::Stored : LayoutStored::TitleTaken, idno};
+    }
+    const int changed = rows.updatePrintLayout(save.idno, save.title, save.date, save.definition);
+    if (changed == SettingsRows::kLayoutTitleTaken)
+        return {LayoutStored::TitleTaken, save.idno};
+    return {changed > 0 ? LayoutStored::Stored : LayoutStored::Gone, save.idno};
 }
 
 bool LayoutPrintsDirectly(const QString &s2)

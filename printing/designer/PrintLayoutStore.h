@@ -19,8 +19,16 @@ struct LayoutSave {
 // Why a save is refused before the question (empty when it may go on): no
 // title, or a title another layout of the kind has.
 QString RefuseLayoutSave(SettingsRows &rows, const LayoutSave &save);
-// Inserts or updates the row; the layout's idno.
-int StoreLayout(SettingsRows &rows, const LayoutSave &save);
+// What a save stored: the layout, nothing because the layout was deleted on
+// another computer meanwhile, or nothing because another computer took
+// the title meanwhile.
+enum class LayoutStored { Stored, Gone, TitleTaken };
+struct LayoutStoreResult {
+    LayoutStored outcome = LayoutStored::Stored;
+    int idno = 0;
+};
+// Inserts or updates the row.
+LayoutStoreResult StoreLayout(SettingsRows &rows, const LayoutSave &save);
 
 // The direct-print setting of a layout's own settings text (s2).
 bool LayoutPrintsDirectly(const QString &s2);

@@ -55,12 +55,13 @@ void LoadSender(SettingsRows &rows, SenderAddress &sender)
     sender.nameLocked = toBoolTolerant(row->value(2));
 }
 
-void SaveSender(SettingsRows &rows, SenderAddress &sender)
+bool SaveSender(SettingsRows &rows, SenderAddress &sender)
 {
-    if (sender.idno <= 0)
+    if (sender.idno <= 0) {
         sender.idno = rows.addSender(sender.name, sender.memo());
-    else
-        rows.updateSender(sender.idno, sender.name, sender.memo());
+        return sender.idno > 0;
+    }
+    return rows.updateSender(sender.idno, sender.name, sender.memo()) > 0;
 }
 
 } // namespace quenlar

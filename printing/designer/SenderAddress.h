@@ -31,6 +31,7 @@ struct SenderAddress {
 // Reads the row named by the sender's idno (nothing for a new sender).
 void LoadSender(SettingsRows &rows, SenderAddress &sender);
 // Registers a new sender or updates the row; the sender gets its idno.
-void SaveSender(SettingsRows &rows, SenderAddress &sender);
+// False when nothing was stored: the sender was deleted on another computer.
+bool SaveSender(SettingsRows &rows, SenderAddress &sender);
 
 } // namespace quenlar

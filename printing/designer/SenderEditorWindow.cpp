@@ -103,10 +103,16 @@ bool TInsatu_sasidasiSetF::save()
     sender.name = m_name->text().trimmed();
     for (int i = 0; i < 8; ++i)
         sender.fields[i] = m_fields[i]->text();
+    bool stored = false;
     try {
         SettingsRows rows(AD4->session());
-        SaveSender(rows, sender);
+        stored = SaveSender(rows, sender);
     } catch (const DatabaseError &) {
+        stored = false;
+    }
+    // Deleted on another computer meanwhile: nothing was stored, and the
+    // window says so and stays open with the edits.
+    if (!stored) {
         dialogs.message(QStringLiteral("失敗"), QStringLiteral("確認"));
         return false;
     }

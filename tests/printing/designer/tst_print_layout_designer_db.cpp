@@ -671,6 +671,52 @@ private Q_SLOTS:
         QCOMPARE(row->value(1).toString(), QStringLiteral("[差出]\r\n郵便番号=\r\n住所1=東京都'渋谷区\r\n住所2=\r\n住所3=\r\n"
                                                           "名前1=\r\nその他=\r\n電話1=\r\n電話2=\r\n[END]"));
     }
+
+    // Another computer deletes the layout being edited, or takes its title,
+    // before F5: the save says so and stores nothing it did not mean; the
+    // deleted layout's edits are offered as a new layout. A sender deleted
+    // meanwhile answers "失敗" and stays open.
+    void writesCheckWhatTheyStored_data() { test::addEngineRows(); }
+    void writesCheckWhatTheyStored()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
+        SettingsRows rows = m.rows();
+        const int own = rows.addPrintLayout(kKind, QStringLiteral("暑中"), 20261201, DefaultPrintDefinition(kKind));
+        kihon.printParameter = kKind + QStringLiteral(",%1,暑中").arg(own);
+        ExchangeString = rows.printSettingText(own);
+        {
+            TInsatSet1F window;
+            window.titleEdit()->setText(QStringLiteral("残暑"));
+            // Another computer: the same title taken by a new layout of the kind.
+            QVERIFY(rows.addPrintLayout(kKind, QStringLiteral("残暑"), 20261201, DefaultPrintDefinition(kKind)) > 0);
+            QCOMPARE(rows.addPrintLayout(kKind, QStringLiteral("残暑"), 20261201, DefaultPrintDefinition(kKind)), 0);
+            QCOMPARE(rows.updatePrintLayout(own, QStringLiteral("残暑"), 20261201, QString()),
+                     SettingsRows::kLayoutTitleTaken);
+            window.titleEdit()->setText(QStringLiteral("晩夏"));
+            // … and the layout being edited deleted.
+            rows.deletePrintLayout(own);
+            m_fixture->dialogs->answers << DialogAnswer::Yes << DialogAnswer::No;
+            QVERIFY(!window.save());
+            QCOMPARE(layoutCount(m.db.session(), QStringLiteral("晩夏")), 0);
+            m_fixture->dialogs->answers << DialogAnswer::Yes << DialogAnswer::Yes;
+            QVERIFY(window.save());
+            QCOMPARE(layoutCount(m.db.session(), QStringLiteral("晩夏")), 1);
+            m_fixture->dialogs->defaultAnswer = DialogAnswer::No;
+            window.close();
+            m_fixture->dialogs->defaultAnswer = DialogAnswer::Yes;
+        }
+
+        const int sender = rows.addSender(QStringLiteral("さくら治療院"), QString());
+        ExchangeString = QString::number(sender) + QStringLiteral(",さくら治療院");
+        TInsatu_sasidasiSetF editor;
+        editor.field(1)->setText(QStringLiteral("東京都"));
+        m.db.session().exec(QStringLiteral("DELETE FROM set_t WHERE idno = ?"), {sender});
+        ExchangeString.clear();
+        QVERIFY(!editor.save());
+        QCOMPARE(messages().last(), QStringLiteral("失敗"));
+        QVERIFY(ExchangeString.isEmpty());
+    }
 };
 
 QTEST_MAIN(TestPrintLayoutDesigner)
