@@ -21,8 +21,11 @@ int amountOf(const QString &text)
     for (const QChar c : ToAsciiForms(text))
         if (c.isDigit())
             digits += c;
-    return digits.isEmpty() ? 0 : digits.left(9).toInt();
+    return digits.isEmpty() ? 0 : digits.toInt();
 }
+
+// What an amount column holds on both engines (a 32-bit INTEGER).
+constexpr qint64 kLargestAmount = 2147483647;
 } // namespace
 
 QString listRowStateWord(ListRowState state)
@@ -157,6 +160,22 @@ QString SelectionListEditor::inputParameters(bool add, int row, int column) cons
         SetSectionValue(text, section, QStringLiteral("max"), QStringLiteral("30"));
     }
     return text;
+}
+
+QString SelectionListEditor::refusalOf(bool add, int column, const QString &text) const
+{
+    const int edited = add ? 1 : column;
+    if (edited < 0 || edited >= m_columns.size() || m_columns.at(edited).field != u"kingaku")
+        return QString();
+    QString digits;
+    for (const QChar c : ToAsciiForms(text))
+        if (c.isDigit())
+            digits += c;
+    while (digits.size() > 1 && digits.startsWith(u'0'))
+        digits.remove(0, 1);
+    if (digits.size() > 10 || digits.toLongLong() > kLargestAmount)
+        return QStringLiteral("金額が大きすぎます。") + QString::number(kLargestAmount) + QStringLiteral("円までです。");
+    return QString();
 }
 
 int SelectionListEditor::add(const QString &text)

@@ -77,6 +77,9 @@ public:
     // The input dialog's parameter text for 追加 (add true) or 訂正 of a cell.
     QString inputParameters(bool add, int row, int column) const;
     // 追加: a new row with the text; returns its row.
+    // Why a typed value cannot be taken (empty when it can): an amount the
+    // column cannot hold. add: the new row's first column, else column.
+    QString refusalOf(bool add, int column, const QString &text) const;
     int add(const QString &text);
     // 訂正: the answer into a furi, str or kingaku cell.
     bool correct(int row, int column, const QString &text);

@@ -58,41 +58,54 @@ QList<int> storeOnce(DbSession &session, const ListEditorRequest &request, const
     const QString table = request.tableName();
     const QStringList columns = editableColumns(session, request);
     QList<int> newIds;
-    session.runInTransaction([&] {
-        session.lockTableForWrite(table);
-        int nextId = int(session.nextNumber(table, QStringLiteral("id"), listColumn(request) + QStringLiteral(" = ?"),
-                                            {listValue(request)}));
-        for (const ListWrite &write : writes) {
-            QVariantList values;
-            for (const QString &column : columns)
-                values << valueOf(write.row, column);
-            switch (write.kind) {
-            case ListWrite::Insert: {
-                QStringList marks(columns.size() + 3, QStringLiteral("?"));
-                session.exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (id, ") + listColumn(request)
-                                 + (columns.isEmpty() ? QString() : QStringLiteral(", ") + columns.join(QStringLiteral(", ")))
-                                 + QStringLiteral(", sortno) VALUES (") + marks.join(QStringLiteral(", ")) + u')',
-                             QVariantList{nextId, listValue(request)} + values + QVariantList{write.sortno});
-                newIds << nextId++;
-                break;
-            }
-            case ListWrite::Update: {
-                QStringList assignments;
+    bool gone = false;
+    try {
+        session.runInTransaction([&] {
+            session.lockTableForWrite(table);
+            int nextId = int(session.nextNumber(table, QStringLiteral("id"), listColumn(request) + QStringLiteral(" = ?"),
+                                                {listValue(request)}));
+            for (const ListWrite &write : writes) {
+                QVariantList values;
                 for (const QString &column : columns)
-                    assignments << column + QStringLiteral(" = ?");
-                assignments << QStringLiteral("sortno = ?");
-                session.exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + assignments.join(QStringLiteral(", "))
-                                 + QStringLiteral(" WHERE idno = ?"),
-                             values + QVariantList{write.sortno, write.row.idno});
-                break;
+                    values << valueOf(write.row, column);
+                switch (write.kind) {
+                case ListWrite::Insert: {
+                    QStringList marks(columns.size() + 3, QStringLiteral("?"));
+                    session.exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (id, ") + listColumn(request)
+                                     + (columns.isEmpty() ? QString() : QStringLiteral(", ") + columns.join(QStringLiteral(", ")))
+                                     + QStringLiteral(", sortno) VALUES (") + marks.join(QStringLiteral(", ")) + u')',
+                                 QVariantList{nextId, listValue(request)} + values + QVariantList{write.sortno});
+                    newIds << nextId++;
+                    break;
+                }
+                case ListWrite::Update: {
+                    QStringList assignments;
+                    for (const QString &column : columns)
+                        assignments << column + QStringLiteral(" = ?");
+                    assignments << QStringLiteral("sortno = ?");
+                    // A correction of an entry another computer deleted stores nothing.
+                    gone = session
+                               .exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
+                                         + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE idno = ?"),
+                                     values + QVariantList{write.sortno, write.row.idno})
+                               .numRowsAffected()
+                        == 0;
+                    break;
+                }
+                case ListWrite::Delete:
+                    session.exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE idno = ?"), {write.row.idno});
+                    break;
+                }
+                if (gone)
+                    throw DatabaseError(QStringLiteral("gone")); // rolls the whole registration back
             }
-            case ListWrite::Delete:
-                session.exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE idno = ?"), {write.row.idno});
-                break;
-            }
-        }
-        SettingsRows(session, computerName).postToOthers(QStringLiteral("select"));
-    });
+            SettingsRows(session, computerName).postToOthers(QStringLiteral("select"));
+        });
+    } catch (const DatabaseError &) {
+        if (gone)
+            throw ListEntryGone();
+        throw;
+    }
     return newIds;
 }
 } // namespace
@@ -134,6 +147,8 @@ QList<int> store(DbSession &session, const ListEditorRequest &request, const QLi
     for (int attempt = 1;; ++attempt) {
         try {
             return storeOnce(session, request, writes, computerName);
+        } catch (const ListEntryGone &) {
+            throw;
         } catch (const DatabaseError &e) {
             // Only an id another computer took first is worth a second run.
             if (attempt >= 5 || !isUniqueViolation(e))

@@ -3,6 +3,7 @@
 // written as a whole.
 
 #include "core/admin/SelectionListEditor.h"
+#include "platform/db/DatabaseError.h"
 
 #include <QList>
 
@@ -14,6 +15,13 @@ class DbSession;
 
 namespace listeditorqueries {
 
+// Nothing was written: an entry of the registration is gone from the list.
+class ListEntryGone : public DatabaseError
+{
+public:
+    ListEntryGone() : DatabaseError(QStringLiteral("他のコンピュータで削除された項目がありますので、登録できませんでした。")) {}
+};
+
 // The entries of the list in sort order (idno breaks ties).
 QList<ListEditorRow> load(DbSession &session, const ListEditorRequest &request);
 
@@ -23,7 +31,9 @@ QList<ListEditorRow> load(DbSession &session, const ListEditorRequest &request);
 // computer took one of them first (the unique index on list and id), the
 // whole registration runs again with fresh ids. Returns the ids the new
 // rows got, in order. A failure rolls back and throws
-// "ロールバックしました:" + the engine's message.
+// "ロールバックしました:" + the engine's message; an entry corrected or
+// deleted here that another computer deleted meanwhile rolls it back and
+// throws ListEntryGone.
 QList<int> store(DbSession &session, const ListEditorRequest &request, const QList<ListWrite> &writes,
                  const QString &computerName);
 

@@ -190,7 +190,10 @@ void TCetcselectF::FileClick(int tag)
         FormDispatcher::instance().EtcFormOpen(QStringLiteral("インプット"), m_editor.inputParameters(add, r, c));
         const bool answered = kihon.okFlag;
         kihon.okFlag = false;
-        if (answered) {
+        const QString refusal = answered ? m_editor.refusalOf(add, c, ExchangeString) : QString();
+        if (!refusal.isEmpty()) {
+            dialogs().message(refusal, words::Confirm);
+        } else if (answered) {
             if (add) {
                 const int added = m_editor.add(ExchangeString);
                 fillGrid();
@@ -259,6 +262,10 @@ void TCetcselectF::store()
     }
     try {
         listeditorqueries::store(AD4->session(), m_editor.request(), m_editor.writes(), DBSeti.computerSettingName);
+    } catch (const listeditorqueries::ListEntryGone &e) {
+        dialogs().message(e.message(), words::Confirm);
+        speakRow(QString());
+        return;
     } catch (const DatabaseError &e) {
         // Nothing was written; the edits stay for another try.
         dialogs().message(operatorDatabaseMessage(e.message()), words::Confirm);

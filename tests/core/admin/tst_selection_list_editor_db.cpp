@@ -259,6 +259,35 @@ private Q_SLOTS:
         QCOMPARE(mailboxOf(s, QStringLiteral("PC2")), QStringLiteral("select"));
     }
 
+    // A correction of an entry another computer deleted meanwhile stores
+    // nothing of the registration and says why; an amount the column cannot
+    // hold is refused before it is taken, never cut.
+    void goneEntryAndHugeAmount_data() { addEngineRows(); }
+    void goneEntryAndHugeAmount()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(kPc));
+        DbSession &s = m.db.session();
+        addEntry(s, kList, 1, QStringLiteral("社保"), 1);
+        addEntry(s, kList, 2, QStringLiteral("国保"), 2);
+        SelectionListEditor e(listRequest());
+        e.load(listeditorqueries::load(s, e.request()));
+        e.add(QStringLiteral("自費"));
+        QVERIFY(e.correct(1, 1, QStringLiteral("社保家族")));
+        s.exec(QStringLiteral("DELETE FROM etc_t WHERE fi = ? AND id = 1"), {kList}); // another computer
+        const QStringList before = listRows(s);
+        QVERIFY_THROWS_EXCEPTION(listeditorqueries::ListEntryGone,
+                                 listeditorqueries::store(s, e.request(), e.writes(), kPc));
+        QCOMPARE(listRows(s), before);
+
+        SelectionListEditor d(detailRequest(77));
+        d.load(listeditorqueries::load(s, d.request()));
+        QCOMPARE(d.refusalOf(false, 2, QStringLiteral("２，１４７，４８３，６４７円")), QString());
+        QVERIFY(!d.refusalOf(false, 2, QStringLiteral("2147483648")).isEmpty());
+        QVERIFY(!d.refusalOf(false, 2, QStringLiteral("12345678901")).isEmpty());
+        QCOMPARE(d.refusalOf(false, 1, QStringLiteral("12345678901")), QString()); // a text, not an amount
+    }
+
     // Two computers adding to one list at the same moment: every entry
     // stored once, every id distinct, no registration failing.
     void twoComputersAddAtOnce_data() { addEngineRows(); }
