@@ -763,7 +763,8 @@ void TSeverSet1F::correctCell()
     AD4->EtcFormOpen(QStringLiteral("インプット"),
                      InputParams{.formCaption = title + QStringLiteral("編集"),
                                  .labelCaption = title,
-                                 .text = StripLineBreaks(row.cells.value(c)),
+                                 // Whole, line breaks too: the request escapes them.
+                                 .text = type == u"メモ" ? row.cells.value(c) : StripLineBreaks(row.cells.value(c)),
                                  .type = type,
                                  .ime = imeOn}
                          .toText());

@@ -27,6 +27,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QScopeGuard>
+#include "support/StandInWindows.h"
+#include "core/data/FormRequests.h"
 #include <QtTest>
 
 using namespace quenlar;
@@ -407,6 +409,44 @@ private Q_SLOTS:
         QCOMPARE(window->rowCount(), 2);
         QCOMPARE(s.scalar(QStringLiteral("SELECT s1 FROM set_t WHERE s = 'PC2'")).toString(),
                  serversettings::kNoticeLoginUsers);
+    }
+
+    // A login user's memo of several lines reaches the input dialog whole
+    // and is stored as answered, its lines kept.
+    void userMemoKeepsItsLines_data() { addEngineRows(); }
+    void userMemoKeepsItsLines()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(kPc).withFreshCaches());
+        open(m);
+        DbSession &s = m.db.session();
+        const int a = addUser(s, QStringLiteral("一郎"), 1);
+        s.exec(QStringLiteral("UPDATE hojo_t SET memo1 = ? WHERE idno = ?"), {QStringLiteral("一行目\r\n二行目"), a});
+        test::StandIn input;
+        input.act = [] {
+            ExchangeString = QStringLiteral("一行目\r\n二行目\r\n三行目");
+            kihon.okFlag = true;
+        };
+        FormDispatcher::instance().registerForm(QStringLiteral("インプット"), [&] { return new test::StandInForm(&input); });
+        auto restore = qScopeGuard([] { registerCoreDialogs(); });
+
+        auto window = openWindow<TSeverSet1F>();
+        QVERIFY(window);
+        window->pageList()->setCurrentRow(2);
+        int memo = -1;
+        for (int c = 0; c < window->grid()->columnCount(); ++c)
+            if (window->fieldOfColumn(c) == u"memo1")
+                memo = c;
+        QVERIFY(memo > 0);
+        window->grid()->setFocus();
+        window->grid()->setGridCursor(memo, 1);
+        window->fileclk(2);
+        QCOMPARE(input.texts.size(), 1);
+        QCOMPARE(InputParams::parse(input.texts.first()).text, QStringLiteral("一行目\r\n二行目"));
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        window->fileclk(3);
+        QCOMPARE(s.scalar(QStringLiteral("SELECT memo1 FROM hojo_t WHERE idno = ?"), {a}).toString(),
+                 QStringLiteral("一行目\r\n二行目\r\n三行目"));
     }
 
     void renumberingIsAllOrNothing_data() { addEngineRows(); }
