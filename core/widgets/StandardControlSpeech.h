@@ -4,6 +4,8 @@
 // - Enter and keypad Enter press a focused push button, as Space does;
 // - the menu bar, each menu item the focus reaches (sub-menu, check state,
 //   disabled) and the chosen item are spoken;
+// - a combo box's value, as it changes and as each arrow in its open list
+//   reaches an item;
 // - a typed character and the character BackSpace or Delete removes are
 //   echoed when kihon's typing echo is on, never in a password field;
 // - the control Tab reaches is spoken: in windows without speech of their
@@ -72,6 +74,7 @@ private:
     void hookMenu(QMenu *menu);
     void hookLineEdit(QLineEdit *edit);
     void hookComboBox(QComboBox *box);
+    void listOpened(QComboBox *box);
     void menuBarHovered(QAction *item);
     void menuHovered(QAction *item);
     void focusIn(QWidget *widget, int reason);
