@@ -119,7 +119,11 @@ void TASever_log_ViewF::GridSet()
     enlargeGrid(m_grid);
     m_grid->setGridColumnCount(operationlog::kColumnCount);
     m_grid->setTitles(operationlog::kTitles.split(u','));
-    m_grid->setColumnKinds(operationlog::kFieldList);
+    // The kinds name columns 1 on; column 0 holds the row number.
+    m_grid->setColumnKinds(operationlog::kFieldList.section(u',', 1));
+    m_grid->setRowReader([this](int startColumn, int row) {
+        return logRowSpeech(rowCells(row), startColumn, kihon.dateReading, m_settings.timeSeconds);
+    });
     const QString widths = GetColumnWidths(QStringLiteral("na,") + operationlog::kFieldList, operationlog::kWidthSection,
                                            QStringLiteral("定義設定"), kihon.enlargementLevel);
     for (int c = 0; c < operationlog::kColumnCount; ++c)

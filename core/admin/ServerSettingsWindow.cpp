@@ -330,7 +330,9 @@ void TSeverSet1F::GridAddset(int page)
     m_grid->setSpeaksMoves(false);
     m_grid->setGridColumnCount(m_columns.fields.size());
     m_grid->setTitles(m_columns.titles);
-    m_grid->setColumnKinds(m_columns.fields.join(u','));
+    // The kinds name columns 1 on; column 0 holds the row number.
+    m_grid->setColumnKinds(m_columns.fields.mid(1).join(u','));
+    m_grid->setRowReader([this](int startColumn, int row) { return rowText(startColumn, row); });
     layout->addWidget(m_grid);
     paintColours(m_grid);
     SetEnlargementLevel(page == serversettings::TimeRanges ? 1 : m_level);
@@ -377,6 +379,7 @@ void TSeverSet1F::renderGrid()
     for (int r = 0; r < m_rows.size(); ++r)
         for (int c = 0; c < m_columns.fields.size(); ++c)
             m_grid->setCell(c, r + 1, cellText(m_rows.at(r), c));
+    m_grid->setRecordCount(int(m_rows.size()));
     m_filling = false;
 }
 

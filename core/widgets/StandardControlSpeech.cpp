@@ -413,8 +413,11 @@ static void sayWordsAndFocus(QString words, const QWidget *window)
     StopSpeech();
     if (focus && focus->window() == window) {
         if (auto *grid = qobject_cast<SpokenGrid *>(focus)) {
-            SpeakGridRow(words, grid, grid->gridColumn(), grid->columnKinds(), grid->recordCount(),
-                         grid->gridRow());
+            if (grid->rowReader())
+                VoiceQueue::current().Voice(words + u' ' + grid->rowReader()(grid->gridColumn(), grid->gridRow()));
+            else
+                SpeakGridRow(words, grid, grid->gridColumn(), grid->columnKinds(), grid->recordCount(),
+                             grid->gridRow());
             return;
         }
         const QString control = controlName(focus) + stateWords(focus);
@@ -490,6 +493,15 @@ bool StandardControlSpeech::keyPress(QWidget *receiver, QKeyEvent *event)
         }
         if (event->key() == Qt::Key_Escape)
             QTimer::singleShot(0, this, [] { sayWhereAfterEsc(); });
+        // An arrow that finds no other item (a menu of one) says the item it stays on.
+        if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && speaking()) {
+            QTimer::singleShot(0, this, [menu = QPointer<QMenu>(menu), before = QPointer<QAction>(menu->activeAction()),
+                                         spoken = SpokenCount()] {
+                if (menu && menu->isVisible() && before && menu->activeAction() == before && SpokenCount() == spoken
+                    && !VoiceQueue::current().isArmed())
+                    VoiceQueue::current().Voice(spokenMenuItem(before));
+            });
+        }
         // A sub-menu without items opens nothing: say so rather than nothing.
         QAction *active = menu->activeAction();
         if (event->key() == Qt::Key_Right && active && active->menu() && speaking()) {

@@ -18,6 +18,7 @@
 #include "core/helpers/Dates.h"
 #include "core/helpers/ParamText.h"
 #include "core/widgets/SpokenGrid.h"
+#include "core/widgets/StandardControlSpeech.h"
 #include "platform/Crypto.h"
 
 #include <QAction>
@@ -330,6 +331,19 @@ private Q_SLOTS:
         QCOMPARE(grid->cell(3, 1), serversettings::kPasswordSet);
         QCOMPARE(grid->cell(3, 2), serversettings::kPasswordNotSet);
         QVERIFY(!grid->cell(3, 1).contains(QStringLiteral("PBKDF2"), Qt::CaseInsensitive));
+        // The row said for the window (after a menu or a box) is the row
+        // it lists, each column read as its own kind.
+        grid->setFocus();
+        grid->setGridCursor(1, 1);
+        m_fixture->said();
+        SpeakGridRow(QString(), grid, 1, grid->columnKinds(), grid->recordCount(), 1);
+        const QString generic = m_fixture->said().join(u'|');
+        QVERIFY2(generic.contains(QStringLiteral("PC3")) && !generic.contains(QStringLiteral("登録なし")),
+                 qPrintable(generic));
+        SayThenWhereFocusIs(QStringLiteral("メニュー終了"));
+        QString back;
+        QTRY_VERIFY2((back += m_fixture->said().join(u'|')).contains(QStringLiteral("メニュー終了 ") + window->rowText(1, 1)),
+                     qPrintable(back));
 
         // A check toggled is a change to save.
         grid->setFocus();

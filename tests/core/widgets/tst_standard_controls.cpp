@@ -409,6 +409,9 @@ private Q_SLOTS:
         QTest::keyClick(file, Qt::Key_Right);
         QTRY_VERIFY(sub->isVisible());
         QCOMPARE(spoken(), QStringList{QStringLiteral("葉書設定")});
+        // Down in a menu of one item stays on it, and says it.
+        QTest::keyClick(sub, Qt::Key_Down);
+        QCOMPARE(lastHeard(), QStringLiteral("葉書設定"));
         QTest::keyClick(sub, Qt::Key_Escape);
         QTRY_VERIFY(!sub->isVisible());
         // Back in the menu: the item the operator left is said again.
