@@ -220,6 +220,14 @@ QString spokenCaption(const QString &text)
     return plain;
 }
 
+QString commandCaption(const QString &itemText)
+{
+    static const QRegularExpression keyHint(QStringLiteral("(\\t|  +).*$"));
+    QString caption = itemText;
+    caption.remove(keyHint);
+    return spokenCaption(caption);
+}
+
 QString spokenMenuItem(const QAction *item)
 {
     QString words = spokenCaption(item->text());

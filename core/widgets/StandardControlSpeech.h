@@ -45,6 +45,10 @@ QString focusWords(const QWidget *widget);
 
 // A caption as it is said: the mnemonic ("(&F)", "&") taken out.
 QString spokenCaption(const QString &text);
+// A menu item's caption as a window names its command (an input's title,
+// the words said after it): the mnemonic and the key shown after a tab or a
+// run of blanks taken out.
+QString commandCaption(const QString &itemText);
 // A menu item as it is said when the focus reaches it.
 QString spokenMenuItem(const QAction *item);
 
