@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QKeyEvent>
 #include <QMenuBar>
 
@@ -126,8 +127,21 @@ void TASever_log_ViewF::GridSet()
     });
     const QString widths = GetColumnWidths(QStringLiteral("na,") + operationlog::kFieldList, operationlog::kWidthSection,
                                            QStringLiteral("定義設定"), kihon.enlargementLevel);
-    for (int c = 0; c < operationlog::kColumnCount; ++c)
-        m_grid->setColumnWidth(c, ZeroToDefault(StrToIntSafe(GetCommaItem(widths, c + 1)), 60));
+    {
+        const QScopedValueRollback<bool> applying(m_applyingWidths, true);
+        for (int c = 0; c < operationlog::kColumnCount; ++c)
+            m_grid->setColumnWidth(c, ZeroToDefault(StrToIntSafe(GetCommaItem(widths, c + 1)), 60));
+    }
+    // A width dragged with the mouse is kept as one typed in is.
+    if (!m_widthsKept) {
+        m_widthsKept = true;
+        connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+            if (m_applyingWidths || !kihon.cellWidthMenu)
+                return;
+            SaveColumnWidth(operationlog::kWidthSection, QStringLiteral("na,") + operationlog::kFieldList,
+                            QString::number(size), kihon.enlargementLevel, column + 1);
+        });
+    }
 }
 
 QStringList TASever_log_ViewF::rowCells(int row) const
@@ -416,7 +430,10 @@ void TASever_log_ViewF::columnWidth()
     if (!kihon.okFlag)
         return;
     const int width = StrToIntSafe(ExchangeString);
-    m_grid->setColumnWidth(column, width);
+    {
+        const QScopedValueRollback<bool> applying(m_applyingWidths, true);
+        m_grid->setColumnWidth(column, width);
+    }
     SaveColumnWidth(operationlog::kWidthSection, QStringLiteral("na,") + operationlog::kFieldList,
                     QString::number(width), kihon.enlargementLevel, column + 1);
 }

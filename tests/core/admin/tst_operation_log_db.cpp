@@ -14,6 +14,7 @@
 #include "core/widgets/SpokenGrid.h"
 #include "core/widgets/StandardControlSpeech.h"
 
+#include <QHeaderView>
 #include <QtTest>
 
 using namespace quenlar;
@@ -140,6 +141,16 @@ private Q_SLOTS:
         // The view already shown: nothing happens.
         window->HensyuCon(21);
         QVERIFY(said().isEmpty());
+
+        // A column width dragged with the mouse is kept.
+        kihon.cellWidthMenu = true;
+        kihon.enlargementLevel = 1;
+        window->grid()->horizontalHeader()->resizeSection(6, 177);
+        kihon.cellWidthMenu = false;
+        window.reset();
+        auto again = openWindow<TASever_log_ViewF>(QString());
+        QVERIFY(again);
+        QCOMPARE(again->grid()->columnWidth(6), 177);
     }
 
     void yearViewFromItsStartMonth_data() { addEngineRows(); }

@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -344,6 +345,17 @@ private Q_SLOTS:
         QString back;
         QTRY_VERIFY2((back += m_fixture->said().join(u'|')).contains(QStringLiteral("メニュー終了 ") + window->rowText(1, 1)),
                      qPrintable(back));
+
+        // A column width dragged with the mouse is kept for the page.
+        kihon.cellWidthMenu = true;
+        window->pageList()->setCurrentRow(0);
+        window->pageList()->setCurrentRow(1);
+        window->grid()->horizontalHeader()->resizeSection(1, 177);
+        window->pageList()->setCurrentRow(0);
+        window->pageList()->setCurrentRow(1);
+        QCOMPARE(window->grid()->columnWidth(1), 177);
+        kihon.cellWidthMenu = false;
+        grid = window->grid();
 
         // A check toggled is a change to save.
         grid->setFocus();
