@@ -161,15 +161,23 @@ void TYotei_ryosyuSetF::comboclick()
 void TYotei_ryosyuSetF::ControlEnter(QWidget *control)
 {
     StopSpeech();
+    // Opened, the window is named before its first control.
+    QString lead;
+    // A focus move that overtakes the opening words keeps the name.
+    const VoiceQueue &queue = VoiceQueue::current();
+    if (!m_named || (queue.isArmed() && queue.pendingText().startsWith(windowTitle() + QStringLiteral("　")))) {
+        m_named = true;
+        lead = windowTitle() + QStringLiteral("　");
+    }
     if (auto *e = qobject_cast<QLineEdit *>(control)) {
         m_textOnEnter = e->text();
-        voice(e->accessibleName() + QStringLiteral("の　文字入力 ") + e->text());
+        voice(lead + e->accessibleName() + QStringLiteral("の　文字入力 ") + e->text());
     } else if (control == yenBox) {
-        voice(yenBox->accessibleName() + QStringLiteral("の文字入力または選択  ") + yenBox->currentText());
+        voice(lead + yenBox->accessibleName() + QStringLiteral("の文字入力または選択  ") + yenBox->currentText());
     } else if (control == Grid1) {
-        SpeakGridRow(QString(), Grid1, 0, kColumnKinds, rowCount(), Grid1->gridRow());
+        SpeakGridRow(lead.chopped(1), Grid1, 0, kColumnKinds, rowCount(), Grid1->gridRow());
     } else if (auto *button = qobject_cast<QPushButton *>(control)) {
-        voice(button->text() + QStringLiteral(" ボタン"));
+        voice(lead + button->text() + QStringLiteral(" ボタン"));
     }
 }
 

@@ -59,6 +59,7 @@ private:
     QList<receipt::AppointmentReceipt> m_rows;
     receipt::AppointmentDefaults m_defaults;
     QString m_textOnEnter;
+    bool m_named = false;
     bool m_changed = false;
 };
 

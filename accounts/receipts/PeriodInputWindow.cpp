@@ -203,8 +203,33 @@ void TMeisai_Kikan_hizukeinputF::updateDecide()
 void TMeisai_Kikan_hizukeinputF::Edit1Enter(int n)
 {
     StopSpeech();
-    voice(label(n) + QStringLiteral("の 文字入力 ")
+    voice(lead() + label(n) + QStringLiteral("の 文字入力 ")
           + SpokenPeriodDate(edit(n)->text(), kihon.splitScreen, kihon.dateReading));
+}
+
+QString TMeisai_Kikan_hizukeinputF::lead()
+{
+    // Opened, the window is named before its first field; a date just
+    // taken is said before the control the focus moves on to.
+    QString words;
+    // A focus move that overtakes the opening words keeps the name.
+    const VoiceQueue &queue = VoiceQueue::current();
+    if (!m_named || (queue.isArmed() && queue.pendingText().startsWith(windowTitle() + QStringLiteral("　")))) {
+        m_named = true;
+        words = windowTitle() + QStringLiteral("　");
+    }
+    if (!m_taken.isEmpty())
+        words += m_taken + QStringLiteral("　");
+    m_taken.clear();
+    return words;
+}
+
+void TMeisai_Kikan_hizukeinputF::dateTaken(QLineEdit *e, int n)
+{
+    m_taken = label(n) + u' ' + e->text();
+    voice(m_taken);
+    // Kept only for the focus move this leave or Enter makes.
+    QMetaObject::invokeMethod(this, [this] { m_taken.clear(); }, Qt::QueuedConnection);
 }
 
 void TMeisai_Kikan_hizukeinputF::hizukecon(int n)
@@ -217,7 +242,7 @@ void TMeisai_Kikan_hizukeinputF::hizukecon(int n)
     }
     e->setText(FormatYmd(d, QStringLiteral("年月日")));
     e->setModified(false);
-    voice(label(n) + u' ' + e->text());
+    dateTaken(e, n);
     updateDecide();
     if (n == 1) {
         Edit2->setFocus();
@@ -245,7 +270,7 @@ void TMeisai_Kikan_hizukeinputF::Edit2Exit(int n)
     StopSpeech();
     e->setText(FormatYmd(d, QStringLiteral("年月日")));
     e->setModified(false);
-    voice(label(n) + u' ' + e->text());
+    dateTaken(e, n);
     updateDecide();
 }
 
@@ -303,7 +328,7 @@ bool TMeisai_Kikan_hizukeinputF::eventFilter(QObject *watched, QEvent *event)
             if (watched == edit(n))
                 Edit1Enter(n);
         if (auto *b = qobject_cast<QPushButton *>(watched))
-            voice(b->text() + kConfirmSuffix);
+            voice(lead() + b->text() + kConfirmSuffix);
     } else if (event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         // Leaving the window (a menu, another window) is no leaving of the edit.

@@ -54,6 +54,8 @@ private:
     void updateDecide();
     void Edit1Enter(int n);
     void Edit2Exit(int n);
+    QString lead();
+    void dateTaken(QLineEdit *e, int n);
     void decide();
 
     int m_dateCount = 2;
@@ -61,6 +63,8 @@ private:
     bool m_closing = false;
     bool m_checking = false;
     bool m_answered = false;
+    bool m_named = false;
+    QString m_taken;
     QMenu *m_dateForm = nullptr;
     QMenu *m_detailForm = nullptr;
     QMenu *m_dateReading = nullptr;

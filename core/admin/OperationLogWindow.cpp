@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QKeyEvent>
 #include <QMenuBar>
 
@@ -119,11 +120,28 @@ void TASever_log_ViewF::GridSet()
     enlargeGrid(m_grid);
     m_grid->setGridColumnCount(operationlog::kColumnCount);
     m_grid->setTitles(operationlog::kTitles.split(u','));
-    m_grid->setColumnKinds(operationlog::kFieldList);
+    // The kinds name columns 1 on; column 0 holds the row number.
+    m_grid->setColumnKinds(operationlog::kFieldList.section(u',', 1));
+    m_grid->setRowReader([this](int startColumn, int row) {
+        return logRowSpeech(rowCells(row), startColumn, kihon.dateReading, m_settings.timeSeconds);
+    });
     const QString widths = GetColumnWidths(QStringLiteral("na,") + operationlog::kFieldList, operationlog::kWidthSection,
                                            QStringLiteral("定義設定"), kihon.enlargementLevel);
-    for (int c = 0; c < operationlog::kColumnCount; ++c)
-        m_grid->setColumnWidth(c, ZeroToDefault(StrToIntSafe(GetCommaItem(widths, c + 1)), 60));
+    {
+        const QScopedValueRollback<bool> applying(m_applyingWidths, true);
+        for (int c = 0; c < operationlog::kColumnCount; ++c)
+            m_grid->setColumnWidth(c, ZeroToDefault(StrToIntSafe(GetCommaItem(widths, c + 1)), 60));
+    }
+    // A width dragged with the mouse is kept as one typed in is.
+    if (!m_widthsKept) {
+        m_widthsKept = true;
+        connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+            if (m_applyingWidths || !kihon.cellWidthMenu)
+                return;
+            SaveColumnWidth(operationlog::kWidthSection, QStringLiteral("na,") + operationlog::kFieldList,
+                            QString::number(size), kihon.enlargementLevel, column + 1);
+        });
+    }
 }
 
 QStringList TASever_log_ViewF::rowCells(int row) const
@@ -412,7 +430,10 @@ void TASever_log_ViewF::columnWidth()
     if (!kihon.okFlag)
         return;
     const int width = StrToIntSafe(ExchangeString);
-    m_grid->setColumnWidth(column, width);
+    {
+        const QScopedValueRollback<bool> applying(m_applyingWidths, true);
+        m_grid->setColumnWidth(column, width);
+    }
     SaveColumnWidth(operationlog::kWidthSection, QStringLiteral("na,") + operationlog::kFieldList,
                     QString::number(width), kihon.enlargementLevel, column + 1);
 }

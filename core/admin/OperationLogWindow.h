@@ -49,6 +49,8 @@ private:
     SpokenGrid *m_grid = nullptr;
     LogViewSettings m_settings;
     int m_rowCount = 0;
+    bool m_applyingWidths = false;
+    bool m_widthsKept = false;
     QMenu *m_hizukehen = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include "core/helpers/SpokenWords.h"
 #include "core/speech/Speech.h"
 #include "core/widgets/InputWidths.h"
+#include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
 
@@ -24,6 +25,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -330,11 +332,28 @@ void TSeverSet1F::GridAddset(int page)
     m_grid->setSpeaksMoves(false);
     m_grid->setGridColumnCount(m_columns.fields.size());
     m_grid->setTitles(m_columns.titles);
-    m_grid->setColumnKinds(m_columns.fields.join(u','));
+    // The kinds name columns 1 on; column 0 holds the row number.
+    m_grid->setColumnKinds(m_columns.fields.mid(1).join(u','));
+    m_grid->setRowReader([this](int startColumn, int row) { return rowText(startColumn, row); });
     layout->addWidget(m_grid);
     paintColours(m_grid);
-    SetEnlargementLevel(page == serversettings::TimeRanges ? 1 : m_level);
+    const int level = page == serversettings::TimeRanges ? 1 : m_level;
+    SetEnlargementLevel(level);
     ApplyEnlargementToGrid(m_grid);
+    // Column widths of the page, kept per level; a width dragged with the
+    // mouse (while the cell-width menu is on) is stored at once.
+    const QString section = QStringLiteral("SeverSet1F_") + QString::number(page);
+    const QString widthKeys = QStringLiteral("na,") + m_columns.fields.join(u',');
+    m_grid->horizontalHeader()->setSectionResizeMode(kihon.cellWidthMenu ? QHeaderView::Interactive
+                                                                         : QHeaderView::Fixed);
+    const QString widths = GetColumnWidths(widthKeys, section, QStringLiteral("定義設定"), level);
+    for (int c = 0; c < m_columns.fields.size(); ++c)
+        m_grid->setColumnWidth(c, ZeroToDefault(StrToIntSafe(GetCommaItem(widths, c + 1)), 60));
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [section, widthKeys, level](int column, int, int size) {
+                if (kihon.cellWidthMenu)
+                    SaveColumnWidth(section, widthKeys, QString::number(size), level, column + 1);
+            });
     connect(m_grid, &SpokenGrid::cellClicked, this, [this](int, int) {
         if (fieldOfColumn(m_grid->gridColumn()).contains(QStringLiteral("chk")))
             toggleCheck();
@@ -377,6 +396,7 @@ void TSeverSet1F::renderGrid()
     for (int r = 0; r < m_rows.size(); ++r)
         for (int c = 0; c < m_columns.fields.size(); ++c)
             m_grid->setCell(c, r + 1, cellText(m_rows.at(r), c));
+    m_grid->setRecordCount(int(m_rows.size()));
     m_filling = false;
 }
 

@@ -182,6 +182,25 @@ void SearchByKanaKey(SpokenGrid *grid, int column, int key)
         AD4->Voice(prefix + QStringLiteral("で該当なし"));
 }
 
+namespace {
+// Whether the operator could choose the item from the menus: the item and
+// every menu above it enabled and shown.
+bool usableFromMenus(const QAction *item, int depth = 0)
+{
+    if (!item || !item->isEnabled() || !item->isVisible() || depth > 16)
+        return false;
+    for (QObject *owner : item->associatedObjects()) {
+        if (auto *menu = qobject_cast<QMenu *>(owner)) {
+            if (!menu->isEnabled())
+                return false;
+            if (QAction *above = menu->menuAction(); above && above != item && !usableFromMenus(above, depth + 1))
+                return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
 bool RunListKey(const ListKeyDecision &decision, const QMenuBar *menuBar, const ListKeyHandlers &handlers)
 {
     switch (decision.action) {
@@ -202,7 +221,8 @@ bool RunListKey(const ListKeyDecision &decision, const QMenuBar *menuBar, const 
         return true;
     case ListKeyAction::Command: {
         QAction *item = TableMenuAction(menuBar, decision.item);
-        if (item && item->isEnabled() && item->isVisible())
+        // A key acts only when its menu item would.
+        if (usableFromMenus(item))
             handlers.command(decision.tag);
         else if (item && handlers.unavailable)
             handlers.unavailable(item);

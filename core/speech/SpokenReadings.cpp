@@ -87,7 +87,17 @@ QString SpokenKeyNames(const QString &text)
         from = m.capturedEnd();
     }
     out += text.mid(from);
-    return out;
+    // A modifier before a key named in Japanese ("Ctrl+上矢印キー").
+    static const QRegularExpression modifier(
+        QStringLiteral("(?<![A-Za-z0-9])(Ctrl|CTRL|Shift|SHIFT|Alt|ALT)\\+(?=[^\\x00-\\x7f])"));
+    QString joined;
+    from = 0;
+    for (auto it = modifier.globalMatch(out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        joined += out.mid(from, m.capturedStart() - from) + keyReading(m.captured(1));
+        from = m.capturedEnd();
+    }
+    return joined + out.mid(from);
 }
 
 void SetSpokenReading(const QString &word, const QString &reading)

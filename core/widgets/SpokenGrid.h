@@ -120,6 +120,12 @@ public:
     int recordCount() const { return m_recordCount; }
     void setRecordCount(int count) { m_recordCount = count; }
 
+    // A window that reads its rows its own way hands that reading over, so
+    // a row said for it (after a menu or a box) sounds as the window says it.
+    using RowReader = std::function<QString(int startColumn, int row)>;
+    const RowReader &rowReader() const { return m_rowReader; }
+    void setRowReader(RowReader reader) { m_rowReader = std::move(reader); }
+
     // Data cells from column 1 are painted as "*******"; speech is unaffected.
     bool textHidden() const { return m_textHidden; }
     void setTextHidden(bool hidden);
@@ -158,6 +164,7 @@ private:
     SpokenGridModel *m_model = nullptr;
     QString m_columnKinds;
     int m_recordCount = 0;
+    RowReader m_rowReader;
     bool m_textHidden = false;
     bool m_speaksMoves = true;
 };

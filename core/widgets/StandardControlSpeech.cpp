@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +69,12 @@ void echo(const QString &text)
         return;
     StopSpeech();
     Speak(echoWords(text));
+}
+
+// A list item as it is said: an empty one is named, not left silent.
+QString itemWords(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("空白") : text;
 }
 
 bool printable(const QString &text)
@@ -225,6 +232,14 @@ QString spokenItemCaption(const QAction *item)
     return own.isValid() ? own.toString() : spokenCaption(item->text());
 }
 
+QString commandCaption(const QString &itemText)
+{
+    static const QRegularExpression keyHint(QStringLiteral("(\\t|  +).*$"));
+    QString caption = itemText;
+    caption.remove(keyHint);
+    return spokenCaption(caption);
+}
+
 QString spokenMenuItem(const QAction *item)
 {
     QString words = spokenItemCaption(item);
@@ -338,10 +353,27 @@ void StandardControlSpeech::hookComboBox(QComboBox *box)
         const bool byOperator = box->hasFocus() || (box->view() && box->view()->isVisible());
         if (!byOperator || !speaking())
             return;
-        QString value = box->currentText();
-        if (value.isEmpty())
-            value = QStringLiteral("空白");
-        VoiceQueue::current().Voice(value);
+        VoiceQueue::current().Voice(itemWords(box->currentText()));
+    });
+}
+
+void StandardControlSpeech::listOpened(QComboBox *box)
+{
+    QAbstractItemView *view = box->view();
+    QItemSelectionModel *selection = view ? view->selectionModel() : nullptr;
+    if (!selection || !speaking())
+        return;
+    // The model can be replaced: the hook goes on the selection model in use.
+    if (!selection->property(kHooked).toBool()) {
+        selection->setProperty(kHooked, true);
+        connect(selection, &QItemSelectionModel::currentChanged, this, [view](const QModelIndex &now) {
+            if (view->isVisible() && now.isValid() && speaking())
+                VoiceQueue::current().Voice(itemWords(now.data().toString()));
+        });
+    }
+    QTimer::singleShot(0, this, [view = QPointer<QAbstractItemView>(view)] {
+        if (view && view->isVisible() && view->currentIndex().isValid() && speaking())
+            VoiceQueue::current().Voice(itemWords(view->currentIndex().data().toString()));
     });
 }
 
@@ -349,8 +381,12 @@ void StandardControlSpeech::focusIn(QWidget *widget, int reason)
 {
     if (auto *edit = qobject_cast<QLineEdit *>(widget))
         hookLineEdit(edit);
-    if (auto *box = qobject_cast<QComboBox *>(widget))
+    if (auto *box = qobject_cast<QComboBox *>(widget)) {
         hookComboBox(box);
+        // An editable box is typed into through its line edit.
+        if (box->lineEdit())
+            hookLineEdit(box->lineEdit());
+    }
     if (!speaking())
         return;
     if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason)
@@ -397,8 +433,11 @@ static void sayWordsAndFocus(QString words, const QWidget *window)
     StopSpeech();
     if (focus && focus->window() == window) {
         if (auto *grid = qobject_cast<SpokenGrid *>(focus)) {
-            SpeakGridRow(words, grid, grid->gridColumn(), grid->columnKinds(), grid->recordCount(),
-                         grid->gridRow());
+            if (grid->rowReader())
+                VoiceQueue::current().Voice(words + u' ' + grid->rowReader()(grid->gridColumn(), grid->gridRow()));
+            else
+                SpeakGridRow(words, grid, grid->gridColumn(), grid->columnKinds(), grid->recordCount(),
+                             grid->gridRow());
             return;
         }
         const QString control = controlName(focus) + stateWords(focus);
@@ -474,6 +513,15 @@ bool StandardControlSpeech::keyPress(QWidget *receiver, QKeyEvent *event)
         }
         if (event->key() == Qt::Key_Escape)
             QTimer::singleShot(0, this, [] { sayWhereAfterEsc(); });
+        // An arrow that finds no other item (a menu of one) says the item it stays on.
+        if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && speaking()) {
+            QTimer::singleShot(0, this, [menu = QPointer<QMenu>(menu), before = QPointer<QAction>(menu->activeAction()),
+                                         spoken = SpokenCount()] {
+                if (menu && menu->isVisible() && before && menu->activeAction() == before && SpokenCount() == spoken
+                    && !VoiceQueue::current().isArmed())
+                    VoiceQueue::current().Voice(spokenMenuItem(before));
+            });
+        }
         // A sub-menu without items opens nothing: say so rather than nothing.
         QAction *active = menu->activeAction();
         if (event->key() == Qt::Key_Right && active && active->menu() && speaking()) {
@@ -519,7 +567,8 @@ bool StandardControlSpeech::keyPress(QWidget *receiver, QKeyEvent *event)
     // Ctrl+A in a text selects it all: said, not done in silence.
     if (event->key() == Qt::Key_A && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier && speaking()
         && (qobject_cast<QLineEdit *>(receiver) || qobject_cast<QPlainTextEdit *>(receiver)
-            || qobject_cast<QTextEdit *>(receiver))) {
+            || qobject_cast<QTextEdit *>(receiver)
+            || (qobject_cast<QComboBox *>(receiver) && static_cast<QComboBox *>(receiver)->isEditable()))) {
         QTimer::singleShot(0, this, [] { VoiceQueue::current().Voice(QStringLiteral("全て選択")); });
     }
     if (!echoing() || !plainEditorWritable(receiver))
@@ -554,6 +603,9 @@ bool StandardControlSpeech::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Show:
         if (auto *menu = qobject_cast<QMenu *>(watched))
             hookMenu(menu);
+        else if (auto *popup = qobject_cast<QWidget *>(watched); popup && popup->isWindow()
+                 && qobject_cast<QComboBox *>(popup->parentWidget()))
+            listOpened(static_cast<QComboBox *>(popup->parentWidget()));
         else if (auto *bar = qobject_cast<QMenuBar *>(watched))
             hookMenuBar(bar);
         else if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow()) {
@@ -563,6 +615,16 @@ bool StandardControlSpeech::eventFilter(QObject *watched, QEvent *event)
             // they say their title and where the focus is once they are up.
             if (qtOwnDialog(widget) && speaking())
                 QTimer::singleShot(kDialogSettleMs, this, [dialog = QPointer<QWidget>(widget)] { sayOpened(dialog); });
+        }
+        break;
+    case QEvent::Hide:
+        // A list closed says the value its box holds now, chosen or kept.
+        if (auto *popup = qobject_cast<QWidget *>(watched); popup && popup->isWindow() && speaking()
+            && qobject_cast<QComboBox *>(popup->parentWidget())) {
+            QTimer::singleShot(0, this, [box = QPointer<QComboBox>(static_cast<QComboBox *>(popup->parentWidget()))] {
+                if (box && box->hasFocus() && speaking())
+                    VoiceQueue::current().Voice(itemWords(box->currentText()));
+            });
         }
         break;
     case QEvent::WindowActivate:

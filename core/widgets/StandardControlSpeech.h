@@ -4,6 +4,8 @@
 // - Enter and keypad Enter press a focused push button, as Space does;
 // - the menu bar, each menu item the focus reaches (sub-menu, check state,
 //   disabled) and the chosen item are spoken;
+// - a combo box's value, as it changes and as each arrow in its open list
+//   reaches an item;
 // - a typed character and the character BackSpace or Delete removes are
 //   echoed when kihon's typing echo is on, never in a password field;
 // - the control Tab reaches is spoken: in windows without speech of their
@@ -43,6 +45,10 @@ QString focusWords(const QWidget *widget);
 
 // A caption as it is said: the mnemonic ("(&F)", "&") taken out.
 QString spokenCaption(const QString &text);
+// A menu item's caption as a window names its command (an input's title,
+// the words said after it): the mnemonic and the key shown after a tab or a
+// run of blanks taken out.
+QString commandCaption(const QString &itemText);
 // A menu item as it is said when the focus reaches it.
 QString spokenMenuItem(const QAction *item);
 // An item whose caption is not said as it is written (a Latin type name)
@@ -77,6 +83,7 @@ private:
     void hookMenu(QMenu *menu);
     void hookLineEdit(QLineEdit *edit);
     void hookComboBox(QComboBox *box);
+    void listOpened(QComboBox *box);
     void menuBarHovered(QAction *item);
     void menuHovered(QAction *item);
     void focusIn(QWidget *widget, int reason);

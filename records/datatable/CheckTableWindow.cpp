@@ -176,8 +176,9 @@ void TMain_chkhenjoF::toggleCell()
         // Not written: the cell shows what the database still holds.
         m_grid->setCell(column, row, before);
         StopSpeech();
-        AppContext::instance().dialogs().message(QStringLiteral("変更できませんでした:") + e.message(),
-                                                 QStringLiteral("確認"));
+        qWarning("quenlar: database error: %s", qPrintable(e.message()));
+        AppContext::instance().dialogs().message(
+            QStringLiteral("変更できませんでした。") + operatorDatabaseMessage(e.message()), QStringLiteral("確認"));
         return;
     }
     kihon.okFlag = true;

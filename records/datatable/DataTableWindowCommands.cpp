@@ -738,8 +738,13 @@ void TMainF::insatuClick(QAction *item)
     if (treatmentMode)
         kihon.receiptRecordText = ids.join(u',');
     openForm(QStringLiteral("領収書"), receiptExchangeText(caption, name, receiptSum(m_columns[2], cells)));
-    if (kihon.receiptRecordText == u"記録")
+    if (kihon.receiptRecordText == u"記録") {
         DataHyoji(0, cursorKey(2).patientId, cursorKey(2).complaintId, 3);
+        // The treatments are read again without their marks.
+        m_markCount = int(m_grids[m_currentGrid - 1]->markedRows().size());
+        setWindowTitle(captionOf(m_currentGrid));
+        markMenus();
+    }
 }
 
 void TMainF::AtenaClick(QAction *item)

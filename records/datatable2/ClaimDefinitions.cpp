@@ -78,6 +78,18 @@ QStringList ClaimDefinitions::definitionNames()
     return names;
 }
 
+QString ClaimDefinitions::noneCaption()
+{
+    return QStringLiteral("読み込める定義がありません");
+}
+
+QString ClaimDefinitions::noneMessage()
+{
+    return QStringLiteral("読み込める請求定義が登録されていません。\r\n"
+                          "請求定義の名前をこのコンピュータのシステム設定（ルートフォルダの設定ファイル）に登録し、"
+                          "データ表2を開き直すと、ここから読み込めます。");
+}
+
 QString ClaimDefinitions::loadQuestion(const QString &name)
 {
     return QStringLiteral("定義 ") + name + QStringLiteral("を読み込みますか");

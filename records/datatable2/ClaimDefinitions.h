@@ -60,6 +60,9 @@ public:
     // The names offered for loading: the system setting "claimdefinitions",
     // a comma list (empty: nothing to load).
     static QStringList definitionNames();
+    // The item 定義読込 shows when no name is offered, and what it tells.
+    static QString noneCaption();
+    static QString noneMessage();
 
     // The questions the window asks first.
     static QString loadQuestion(const QString &name);

@@ -18,6 +18,7 @@
 #include "core/dialogs/HelpViewer.h"
 #include "core/helpers/Dates.h"
 #include "core/helpers/ParamText.h"
+#include "core/helpers/SpokenWords.h"
 #include "core/helpers/TextHelpers.h"
 #include "core/speech/Speech.h"
 #include "core/widgets/RuntimeControls.h"
@@ -199,6 +200,15 @@ void TMDatehyo2F::buildModeMenus()
     for (const QString &name : v.hidden)
         if (QAction *item = menuItem(name))
             item->setVisible(false);
+    // With nothing to load the menu still says why and how, rather than
+    // leaving ファイル with 終了 alone.
+    if (!m_settings.claimMode && submenu(QStringLiteral("teigig0"))->isEmpty()) {
+        QAction *none = submenu(QStringLiteral("teigig0"))->addAction(ClaimDefinitions::noneCaption());
+        none->setObjectName(QStringLiteral("td_none"));
+        connect(none, &QAction::triggered, this, [] {
+            AppContext::instance().dialogs().message(ClaimDefinitions::noneMessage(), words::Confirm);
+        });
+    }
     menuItem(QStringLiteral("teigig0"))->setVisible(!submenu(QStringLiteral("teigig0"))->isEmpty());
     if (m_settings.claimMode)
         buildInsuranceMenu();
@@ -511,7 +521,7 @@ void TMDatehyo2F::HenClick(QAction *item)
         return;
     if (item->isCheckable())
         item->setChecked(!item->isChecked());
-    HensyuCon(item->data().toInt(), item->text().section(u'\t', 0, 0));
+    HensyuCon(item->data().toInt(), commandCaption(item->text()));
 }
 
 void TMDatehyo2F::claimCommand(int tag, const QString &caption)

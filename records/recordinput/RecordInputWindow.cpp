@@ -32,6 +32,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -791,12 +792,15 @@ void TMDatainputF::enterPressed(Entry &entry)
                                        : PostalLookup::NoDictionary;
         if (found == PostalLookup::Found) {
             entry.edit->setText(GetCommaItem(answer, 1));
-            if (Entry *address = entryOf(QStringLiteral("jyusyo1")))
+            QString words = entry.plan.label + u' ' + entry.edit->text();
+            if (Entry *address = entryOf(QStringLiteral("jyusyo1"))) {
                 setEntryText(*address, answer.section(u',', 1));
+                words += u' ' + address->plan.label + u' ' + entryText(*address);
+            }
             menuAction(2)->setEnabled(true);
             menuAction(3)->setEnabled(false);
             StopSpeech();
-            Speak(entry.plan.label + u' ' + entry.edit->text());
+            Speak(words);
         } else if (found == PostalLookup::NoDictionary) {
             // A code the dictionary lacks was already told by the lookup.
             tell(QStringLiteral("郵便番号辞書がありません。"));
@@ -874,6 +878,10 @@ bool TMDatainputF::eventFilter(QObject *watched, QEvent *event)
     if (entry) {
         switch (event->type()) {
         case QEvent::FocusIn:
+            // Back from its own open list a box is the same field: its
+            // value, new or kept, is said as the list closes.
+            if (entry->combo && static_cast<QFocusEvent *>(event)->reason() == Qt::PopupFocusReason)
+                break;
             focusEntered(*entry);
             break;
         case QEvent::FocusOut:

@@ -205,19 +205,23 @@ private Q_SLOTS:
             QVERIFY(dialog->Edit3->isHidden());
             QVERIFY(!dialog->Button1->isEnabled());
             dialog->Edit1->setFocus();
-            QCOMPARE(lastSaid(), QStringLiteral("開始日付の 文字入力 "));
-            // Four digits are a day of this year.
+            // Opened, the window is named before its first field.
+            const QStringList opened = said();
+            QVERIFY2(opened.contains(QStringLiteral("集計日付設定　開始日付の 文字入力 ")), qPrintable(opened.join(u'|')));
+            // Four digits are a day of this year; the date taken is said
+            // before the field the focus goes on to.
             QTest::keyClicks(dialog->Edit1, QStringLiteral("1020"));
             QTest::keyClick(dialog->Edit1, Qt::Key_Return);
             QCOMPARE(dialog->Edit1->text(), QStringLiteral("2024年10月20日"));
             QVERIFY(dialog->Edit2->hasFocus());
+            QCOMPARE(lastSaid(), QStringLiteral("開始日付 2024年10月20日　終了日付の 文字入力 "));
             QVERIFY(!dialog->Button1->isEnabled());
             typeText(dialog->Edit2, QStringLiteral("２０２４／１０／１"));   // typed with the input method
             QTest::keyClick(dialog->Edit2, Qt::Key_Return);
             QCOMPARE(dialog->Edit2->text(), QStringLiteral("2024年10月 1日"));
             QVERIFY(dialog->Button1->isEnabled());
             QVERIFY(dialog->Button1->hasFocus());
-            QCOMPARE(lastSaid(), QStringLiteral("決定の　確認"));
+            QCOMPARE(lastSaid(), QStringLiteral("終了日付 2024年10月 1日　決定の　確認"));
             // The start after the end is refused; nothing is answered.
             dialog->Button1->click();
             QCOMPARE(shownTexts().last(), period::FromAfterTo + QStringLiteral("/日付確認"));

@@ -361,6 +361,8 @@ void TestReceiptWindows::appointmentReceipts()
     QCOMPARE(window->yenBox->currentIndex(), 0);
     QCOMPARE(window->Grid1->cell(1, 1), QStringLiteral("山田,太郎"));
     QCOMPARE(window->Grid1->cell(2, 1), QStringLiteral("令和 6年 6月10日"));
+    // Opened, the window is named before its first field.
+    QCOMPARE(said().last(), QStringLiteral("領収書設定　年度規定値の　文字入力 "));
 
     window->amountEdit->setFocus();
     QTRY_VERIFY(window->amountEdit->hasFocus());

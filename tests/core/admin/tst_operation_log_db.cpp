@@ -13,7 +13,9 @@
 #include "core/helpers/Dates.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
+#include "core/widgets/StandardControlSpeech.h"
 
+#include <QHeaderView>
 #include <QtTest>
 
 using namespace quenlar;
@@ -105,8 +107,20 @@ private Q_SLOTS:
         QVERIFY(opened.contains(QStringLiteral("時間 09時05分07")));
         QVERIFY(!opened.contains(QStringLiteral("leftover")));
 
-        // Up on the first row: the edge, then row 1.
+        // The row said for the window (after a menu or the help closes)
+        // reads each column as its own kind, as the window does.
         window->grid()->setFocus();
+        window->grid()->setGridCursor(5, 1);
+        SpeakGridRow(QString(), window->grid(), 5, window->grid()->columnKinds(), window->grid()->recordCount(), 1);
+        const QString generic = said();
+        QVERIFY2(generic.contains(QStringLiteral("コンピュータ名 PC2")), qPrintable(generic));
+        SayThenWhereFocusIs(QStringLiteral("メニュー終了"));
+        QString back;
+        QTRY_VERIFY2((back += said()).contains(QStringLiteral("メニュー終了  時間 09時05分07 コンピュータ名 PC2")),
+                     qPrintable(back));
+        window->grid()->setGridCursor(1, 1);
+
+        // Up on the first row: the edge, then row 1.
         QTest::keyClick(window->grid(), Qt::Key_Up);
         QVERIFY(said().startsWith(QStringLiteral("ｳｴ ﾊｼ  ")));
 
@@ -128,6 +142,16 @@ private Q_SLOTS:
         // The view already shown: nothing happens.
         window->HensyuCon(21);
         QVERIFY(said().isEmpty());
+
+        // A column width dragged with the mouse is kept.
+        kihon.cellWidthMenu = true;
+        kihon.enlargementLevel = 1;
+        window->grid()->horizontalHeader()->resizeSection(6, 177);
+        kihon.cellWidthMenu = false;
+        window.reset();
+        auto again = openWindow<TASever_log_ViewF>(QString());
+        QVERIFY(again);
+        QCOMPARE(again->grid()->columnWidth(6), 177);
     }
 
     void yearViewFromItsStartMonth_data() { addEngineRows(); }

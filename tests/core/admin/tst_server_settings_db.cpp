@@ -18,11 +18,13 @@
 #include "core/helpers/Dates.h"
 #include "core/helpers/ParamText.h"
 #include "core/widgets/SpokenGrid.h"
+#include "core/widgets/StandardControlSpeech.h"
 #include "platform/Crypto.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -332,6 +334,30 @@ private Q_SLOTS:
         QCOMPARE(grid->cell(3, 1), serversettings::kPasswordSet);
         QCOMPARE(grid->cell(3, 2), serversettings::kPasswordNotSet);
         QVERIFY(!grid->cell(3, 1).contains(QStringLiteral("PBKDF2"), Qt::CaseInsensitive));
+        // The row said for the window (after a menu or a box) is the row
+        // it lists, each column read as its own kind.
+        grid->setFocus();
+        grid->setGridCursor(1, 1);
+        m_fixture->said();
+        SpeakGridRow(QString(), grid, 1, grid->columnKinds(), grid->recordCount(), 1);
+        const QString generic = m_fixture->said().join(u'|');
+        QVERIFY2(generic.contains(QStringLiteral("PC3")) && !generic.contains(QStringLiteral("登録なし")),
+                 qPrintable(generic));
+        SayThenWhereFocusIs(QStringLiteral("メニュー終了"));
+        QString back;
+        QTRY_VERIFY2((back += m_fixture->said().join(u'|')).contains(QStringLiteral("メニュー終了 ") + window->rowText(1, 1)),
+                     qPrintable(back));
+
+        // A column width dragged with the mouse is kept for the page.
+        kihon.cellWidthMenu = true;
+        window->pageList()->setCurrentRow(0);
+        window->pageList()->setCurrentRow(1);
+        window->grid()->horizontalHeader()->resizeSection(1, 177);
+        window->pageList()->setCurrentRow(0);
+        window->pageList()->setCurrentRow(1);
+        QCOMPARE(window->grid()->columnWidth(1), 177);
+        kihon.cellWidthMenu = false;
+        grid = window->grid();
 
         // A check toggled is a change to save.
         grid->setFocus();

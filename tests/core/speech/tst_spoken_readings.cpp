@@ -23,6 +23,8 @@ private Q_SLOTS:
         QTest::newRow("function key") << QStringLiteral("訂正\tShift+F3") << QStringLiteral("訂正　シフトエフ3");
         QTest::newRow("letter after a modifier") << QStringLiteral("全データ選択\tCtrl+A")
                                                  << QStringLiteral("全データ選択　コントロールエー");
+        QTest::newRow("modifier before a Japanese key name")
+            << QStringLiteral("前のデータ登録日へ   Ctrl+上矢印キー") << QStringLiteral("前のデータ登録日へ   コントロール上矢印キー");
         QTest::newRow("lone letter stays") << QStringLiteral("領収書A 3C") << QStringLiteral("領収書A 3C");
         QTest::newRow("button and column") << QStringLiteral("OK ボタン ID 12") << QStringLiteral("オーケー ボタン アイディー 12");
         QTest::newRow("inside a longer word") << QStringLiteral("IDNO BOOK Tabular") << QStringLiteral("IDNO BOOK Tabular");

@@ -409,6 +409,9 @@ private Q_SLOTS:
         QTest::keyClick(file, Qt::Key_Right);
         QTRY_VERIFY(sub->isVisible());
         QCOMPARE(spoken(), QStringList{QStringLiteral("葉書設定")});
+        // Down in a menu of one item stays on it, and says it.
+        QTest::keyClick(sub, Qt::Key_Down);
+        QCOMPARE(lastHeard(), QStringLiteral("葉書設定"));
         QTest::keyClick(sub, Qt::Key_Escape);
         QTRY_VERIFY(!sub->isVisible());
         // Back in the menu: the item the operator left is said again.
@@ -443,11 +446,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("password");
         QTest::addColumn<bool>("screenReader");
         QTest::addColumn<QStringList>("words");
+        QTest::addColumn<bool>("combo");
         const QStringList all{"a", "ｶ", "スペース", "スペース", "ｶ"};
-        QTest::newRow("echo") << true << false << false << all;
-        QTest::newRow("echo off") << false << false << false << QStringList{};
-        QTest::newRow("password") << true << true << false << QStringList{};
-        QTest::newRow("screen reader") << true << false << true << QStringList{};
+        QTest::newRow("echo") << true << false << false << all << false;
+        QTest::newRow("echo off") << false << false << false << QStringList{} << false;
+        QTest::newRow("password") << true << true << false << QStringList{} << false;
+        QTest::newRow("screen reader") << true << false << true << QStringList{} << false;
+        // An editable combo box's text is typed as a line edit's is.
+        QTest::newRow("editable combo") << true << false << false << all << true;
     }
 
     void typingIsEchoed()
@@ -456,21 +462,40 @@ private Q_SLOTS:
         QFETCH(bool, password);
         QFETCH(bool, screenReader);
         QFETCH(QStringList, words);
+        QFETCH(bool, combo);
         kihon.typingEcho = echoOn;
         setScreenReaderRunning(screenReader);
         QWidget window;
-        auto *edit = new QLineEdit(&window);
+        QWidget *control = nullptr;
+        QLineEdit *edit = nullptr;
+        if (combo) {
+            auto *box = new QComboBox(&window);
+            box->setEditable(true);
+            box->addItems({QStringLiteral("施術代として"), QStringLiteral("鍼灸代として")});
+            box->setCurrentIndex(-1);
+            control = box;
+            edit = box->lineEdit();
+        } else {
+            control = edit = new QLineEdit(&window);
+        }
         if (password)
             edit->setEchoMode(QLineEdit::Password);
         show(window);
-        edit->setFocus();
-        QTRY_VERIFY(edit->hasFocus());
+        control->setFocus();
+        QTRY_VERIFY(control->hasFocus());
         said();
-        typeText(edit, QStringLiteral("aｶ "));
-        QTest::keyClick(edit, Qt::Key_Backspace); // the blank
-        QTest::keyClick(edit, Qt::Key_Backspace); // ｶ
+        typeText(control, QStringLiteral("aｶ "));
+        QTest::keyClick(control, Qt::Key_Backspace); // the blank
+        QTest::keyClick(control, Qt::Key_Backspace); // ｶ
         QCOMPARE(edit->text(), QStringLiteral("a"));
         QCOMPARE(spoken(), words);
+        if (combo) {
+            QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+            QCOMPARE(lastHeard(), QStringLiteral("全て選択"));
+            QTest::keyClick(control, Qt::Key_Backspace);
+            QCOMPARE(edit->text(), QString());
+            QCOMPARE(spoken(), QStringList{QStringLiteral("a")});
+        }
     }
 
     // Typing over a selection says the typed character, even one the
@@ -505,6 +530,29 @@ private Q_SLOTS:
         said();
         box->setCurrentIndex(1);
         QCOMPARE(lastHeard(), QString());
+    }
+
+    // An open list says the item each arrow reaches, and the value chosen
+    // from it is said once it is the box's value.
+    void openListSaysEachItem()
+    {
+        QWidget window;
+        auto *box = new QComboBox(&window);
+        box->addItems({QStringLiteral("初診料"), QStringLiteral("再診料"), QStringLiteral("鍼灸")});
+        box->setCurrentIndex(1);
+        show(window);
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        said();
+        QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+        QTRY_VERIFY(box->view()->isVisible());
+        QCOMPARE(lastHeard(), QStringLiteral("再診料"));
+        QTest::keyClick(box->view(), Qt::Key_Down);
+        QCOMPARE(lastHeard(), QStringLiteral("鍼灸"));
+        QTest::keyClick(box->view(), Qt::Key_Return);
+        QTRY_VERIFY(!box->view()->isVisible());
+        QCOMPARE(box->currentText(), QStringLiteral("鍼灸"));
+        QCOMPARE(lastHeard(), QStringLiteral("鍼灸"));
     }
 
     void screenReaderGetsTheBox()

@@ -139,7 +139,10 @@ private Q_SLOTS:
         QTest::keyClick(w->grid(), Qt::Key_Space);
         QCOMPARE(w->grid()->cell(3, 1), QStringLiteral("●"));
         QVERIFY(!kihon.okFlag);
-        QVERIFY(m_fixture->dialogs->shown.last().text.startsWith(QStringLiteral("変更できませんでした:")));
+        // Told in the operator's words; the engine's text goes to the log.
+        const QString told = m_fixture->dialogs->shown.last().text;
+        QCOMPARE(told, QStringLiteral("変更できませんでした。") + QStringLiteral("データベースが壊れているか、古い形式です。"));
+        QVERIFY(!told.contains(QStringLiteral("kadouchk")));
     }
 
     void anEmptyTableWritesNothing()

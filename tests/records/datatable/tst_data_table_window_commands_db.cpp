@@ -248,6 +248,28 @@ private Q_SLOTS:
         QCOMPARE(standIns.recordForm.texts.size(), 1);
     }
 
+    // F5 opens the simple extraction only where its menu would: not from
+    // the treatments, where the extraction menu is disabled.
+    void aKeyActsOnlyWhereItsMenuItemWould()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
+        prepare(m);
+        StandIn extraction;
+        FormDispatcher::instance().registerForm(QStringLiteral("簡易抽出"), [&extraction] { return new StandInForm(&extraction); });
+        auto w = openOnYamada();
+        QVERIFY(w);
+        enter(w.get(), 3);
+        QVERIFY(!w->menuItem(QStringLiteral("Tyu0"))->isEnabled());
+        said();
+        QTest::keyClick(w->grid(3), Qt::Key_F5);
+        QVERIFY(extraction.texts.isEmpty());
+        QVERIFY(said().contains(QStringLiteral("使用できません")));
+        enter(w.get(), 1);
+        QTest::keyClick(w->grid(1), Qt::Key_F5);
+        QCOMPARE(extraction.texts.size(), 1);
+        FormDispatcher::instance().registerForm(QStringLiteral("簡易抽出"), {});
+    }
+
     void enlargementKeysWrap()
     {
         QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
@@ -309,6 +331,20 @@ private Q_SLOTS:
         const QString again = said();
         QVERIFY(!again.contains(QStringLiteral("全て選択")));
         QVERIFY2(again.contains(QStringLiteral("全データ選択 使用できません")), qPrintable(again));
+
+        // A receipt recorded reads the treatments again, unmarked: the
+        // caption counts no marks either.
+        StandIn receipt;
+        receipt.act = [] { kihon.receiptRecordText = QStringLiteral("記録"); };
+        FormDispatcher::instance().registerForm(QStringLiteral("領収書"), [&receipt] { return new StandInForm(&receipt); });
+        QAction item(QStringLiteral("領収書"));
+        w->insatuClick(&item);
+        FormDispatcher::instance().registerForm(QStringLiteral("領収書"), {});
+        QCOMPARE(receipt.texts.size(), 1);
+        QVERIFY(w->grid(3)->markedRows().isEmpty());
+        QCOMPARE(w->markCount(), 0);
+        QVERIFY2(!w->windowTitle().contains(QStringLiteral("ﾁｪｯｸ")), qPrintable(w->windowTitle()));
+        QVERIFY(w->menuItem(QStringLiteral("searthen5"))->isEnabled());
     }
 
     // An address print takes the address from the record: the postcode

@@ -9,9 +9,11 @@
 #include "support/WindowFixture.h"
 
 #include "core/data/FieldDefinitions.h"
+#include "core/data/FormRequests.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
+#include "records/datatable2/ClaimDefinitions.h"
 #include "records/datatable2/ClaimListWindow.h"
 #include "records/datatable2/DataTable2Window.h"
 
@@ -349,7 +351,37 @@ private Q_SLOTS:
         QCOMPARE(w->rowCount(1), 0);
         QVERIFY(w->menuItem(QStringLiteral("hizukehen"))->isVisible());
         QVERIFY(!w->menuItem(QStringLiteral("rockg"))->isVisible());
-        QVERIFY(!w->menuItem(QStringLiteral("teigig0"))->isVisible());
+        // Nothing to load: 定義読込 says why and how, not a menu of 終了 alone.
+        QVERIFY(w->menuItem(QStringLiteral("teigig0"))->isVisible());
+        const QList<QAction *> loadable = w->submenu(QStringLiteral("teigig0"))->actions();
+        QCOMPARE(loadable.size(), 1);
+        QCOMPARE(loadable.first()->text(), ClaimDefinitions::noneCaption());
+        loadable.first()->trigger();
+        QCOMPARE(m_fixture->dialogs->shown.last().text, ClaimDefinitions::noneMessage());
+        // 何日前後 asks with its caption as shown and said: no mnemonic.
+        StandIn input;
+        answerInput(input, QStringLiteral("0"));
+        QAction *days = nullptr;
+        for (QAction *a : w->submenu(QStringLiteral("hizukehen"))->actions())
+            if (a->data().toInt() == 11)
+                days = a;
+        QVERIFY(days);
+        m_fixture->said();
+        days->trigger();
+        QCOMPARE(input.texts.size(), 1);
+        const InputParams asked = InputParams::parse(input.texts.first());
+        QCOMPARE(asked.formCaption, QStringLiteral("何日前後 マイナスで前　プラスで後に移動"));
+        QCOMPARE(asked.labelCaption, asked.formCaption);
+        QAction *today = nullptr;
+        for (QAction *a : w->submenu(QStringLiteral("hizukehen"))->actions())
+            if (a->data().toInt() == 13)
+                today = a;
+        QVERIFY(today);
+        m_fixture->said();
+        today->trigger();
+        const QString back = m_fixture->said().join(u'|');
+        QVERIFY2(back.contains(QStringLiteral("本日に戻る")) && !back.contains(u'&') && !back.contains(QStringLiteral("Ctrl")),
+                 qPrintable(back));
         w->HensyuCon(23, QStringLiteral("月間表示(&M)"));
         QCOMPARE(w->displayForm(), 3);
         QCOMPARE(kihon.appointmentView, 3);

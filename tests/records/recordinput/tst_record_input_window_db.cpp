@@ -13,12 +13,14 @@
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/InputChecks.h"
 #include "core/speech/VoiceQueue.h"
+#include "core/widgets/StandardControlSpeech.h"
 #include "core/listwindows/ContactLookup.h"
 #include "records/datatable/DataTableCommands.h"
 #include "records/recordinput/RecordInputWindow.h"
 #include "platform/db/Schema.h"
 #include "setup/LocalInstallation.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -743,9 +745,47 @@ private Q_SLOTS:
         QVERIFY(writeDictionary(programFolder.path()));
         QCOMPARE(enter(QStringLiteral("999-9999")), QStringList{QStringLiteral("該当がありませんでした。")});
         QCOMPARE(address->text(), QString());
+        m_speech->spoken.clear();
         QCOMPARE(enter(QStringLiteral("1000001")), QStringList());
         QCOMPARE(postcode->text(), QStringLiteral("100-0001"));
         QCOMPARE(address->text(), QStringLiteral("東京都千代田区千代田"));
+        // The address filled is said with the code.
+        QVERIFY(!m_speech->spoken.isEmpty());
+        QCOMPARE(m_speech->spoken.last(), QStringLiteral("郵便番号 100-0001 住所 東京都千代田区千代田"));
+    }
+
+    // A value chosen from the open list of 施術項目 is said, not the value
+    // the box held before the list opened.
+    void aValueChosenFromTheListIsSaid_data() { addEngineRows(); }
+    void aValueChosenFromTheListIsSaid()
+    {
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        StandardControlSpeech standard; // as the program runs
+        qApp->installEventFilter(&standard);
+        m.db.session().exec(QStringLiteral("INSERT INTO etc_t (fi, id, str, furi, key, chk, sortno) VALUES ('mlista', 2, '再診料', '', '', ?, 2)"), {true});
+        m.db.session().exec(QStringLiteral("INSERT INTO etc_t (fi, id, str, furi, key, chk, sortno) VALUES ('mlista', 3, '鍼灸', '', '', ?, 3)"), {true});
+        auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=3"));
+        QVERIFY(w);
+        QComboBox *items = control<QComboBox>(w.get(), "mlista");
+        items->setCurrentIndex(items->findText(QStringLiteral("再診料")));
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        items->setFocus();
+        QTRY_VERIFY(items->hasFocus());
+        QTest::qWait(100);
+        m_fixture->said();
+        QTest::keyClick(items, Qt::Key_Down, Qt::AltModifier);
+        QTRY_VERIFY(items->view()->isVisible());
+        QTest::keyClick(items->view(), Qt::Key_Down);
+        QTest::qWait(20);
+        QCOMPARE(m_fixture->said().filter(QStringLiteral("鍼灸")).size(), 1);
+        QTest::keyClick(items->view(), Qt::Key_Return);
+        QTRY_VERIFY(!items->view()->isVisible());
+        QTest::qWait(100);
+        QCOMPARE(items->currentText(), QStringLiteral("鍼灸"));
+        const QStringList heard = m_fixture->said();
+        QVERIFY2(heard.filter(QStringLiteral("再診料")).isEmpty(), qPrintable(heard.join(u'|')));
+        QVERIFY2(!heard.filter(QStringLiteral("鍼灸")).isEmpty(), qPrintable(heard.join(u'|')));
     }
 
     void fiscalLockGoesByTheRecordsOwnDate_data() { addEngineRows(); }
