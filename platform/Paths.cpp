@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace quenlar {
 
 namespace {
@@ -101,6 +104,20 @@ QString resolvePathNoCase(const QString &path)
     if (normalised.startsWith(QLatin1Char('/')))
         return findFileNoCase(QStringLiteral("/"), normalised.mid(1));
     return findFileNoCase(QString(), normalised);
+}
+
+bool writeWholeAndSync(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return ::fsync(fd) == 0;
 }
 
 TempWorkFolder::TempWorkFolder()

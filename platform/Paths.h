@@ -36,6 +36,10 @@ QString findFileNoCase(const QString &folder, const QString &name);
 // exist as written is matched without regard to letter case.
 QString resolvePathNoCase(const QString &path);
 
+// Writes every byte to an open file, again where a signal cut a write
+// short, then flushes it to disk; false on any failure.
+bool writeWholeAndSync(int fd, const QByteArray &bytes);
+
 // A private work folder (mode 0700) for the files the system used to put in
 // a shared temporary folder; removed with everything in it when the object ends.
 class TempWorkFolder {

@@ -12,7 +12,6 @@
 #include <QRegularExpression>
 #include <QThread>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,15 +35,7 @@ bool writePrivateFile(const QString &path, const QByteArray &bytes, uid_t owner,
     bool ok = ::fchmod(fd, 0600) == 0;
     if (ok && ::geteuid() == 0)
         ok = ::fchown(fd, owner, group) == 0;
-    qsizetype done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += n > 0 ? n : 0;
-    }
-    ok = ::fsync(fd) == 0 && ok;
+    ok = ok && writeWholeAndSync(fd, bytes);
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         ::unlink(name.constData());

@@ -1,12 +1,13 @@
 #include "platform/db/PasswordFile.h"
 
+#include "platform/Paths.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,16 +114,7 @@ bool writePrivately(const QString &file, const QByteArray &bytes, QString *error
             *error = QStringLiteral("パスワードファイルを書けません: ") + target;
         return false;
     }
-    bool ok = ::fchmod(fd, 0600) == 0;
-    qsizetype done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += n > 0 ? n : 0;
-    }
-    ok = ok && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, 0600) == 0 && writeWholeAndSync(fd, bytes);
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(tempName.constData(), finalName.constData()) == 0;
     if (!ok) {
