@@ -41,6 +41,8 @@ namespace {
 constexpr char kHooked[] = "quenlarSpokenControl";
 constexpr char kEchoText[] = "quenlarEchoText";
 constexpr char kEchoSelection[] = "quenlarEchoSelection";
+// The spoken count when the window last came up or got its keys back
+// from a modal window: what it says from then on counts as its return.
 constexpr char kShownCount[] = "quenlarShownSpokenCount";
 
 bool speaking()
@@ -627,14 +629,27 @@ bool StandardControlSpeech::eventFilter(QObject *watched, QEvent *event)
             });
         }
         break;
+    case QEvent::WindowUnblocked:
+        // The window over it closed. Its activation follows whenever the
+        // window manager gets to it, on a busy machine after the words the
+        // window says on its return have gone out: they count from here.
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow())
+            widget->setProperty(kShownCount, SpokenCount());
+        break;
+    case QEvent::WindowDeactivate:
+        // Left for another window or program: its next return counts from
+        // its unblocking, or else from the activation itself.
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow())
+            widget->setProperty(kShownCount, QVariant());
+        break;
     case QEvent::WindowActivate:
         // A window the operator comes to (opened, or back to after another
         // closed) that says nothing of itself says where the focus is.
         if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow() && speaking()
             && !qobject_cast<QMenu *>(widget) && !qobject_cast<SpokenMessageBox *>(widget) && !qtOwnDialog(widget)) {
-            // Opened: whatever it said since it was shown counts.
+            // Opened, or back from a window over it: whatever it said since
+            // counts, however late the activation comes.
             const QVariant shown = widget->property(kShownCount);
-            widget->setProperty(kShownCount, QVariant());
             const quint64 before = shown.isValid() ? shown.toULongLong() : SpokenCount();
             QTimer::singleShot(kSilentWindowMs, this, [window = QPointer<QWidget>(widget), before] {
                 if (window && window->isActiveWindow() && SpokenCount() == before

@@ -184,6 +184,11 @@ on client; mark; on server
 key F5 Return                                    # 登録しますか: はい
 [ "$(count "SELECT count(*) FROM user_t WHERE namae1 = '桜花子' AND postcode1 = '154-0015'")" = 1 ] \
     || fail "the patient was not stored with her address: $(count "SELECT furigana1, namae1, postcode1, jyusyo1 FROM user_t")"
+# A computer's mailbox holds one notice and the newest wins: the client is
+# heard of her (within two polls) before the server's next change comes.
+on client
+wait_said "患者追加データ更新" 12 || fail "the client's data table did not hear of the new patient within two polls"
+on server
 key Tab F2 Tab
 type_text "肩痛"
 key F5 Return
@@ -195,7 +200,6 @@ type_ascii "3000"
 key F5 Return
 [ "$(count "SELECT count(*) FROM sejyutu_t WHERE num1 = 3000")" = 1 ] || fail "the treatment and its fee were not stored"
 on client
-wait_said "患者追加データ更新" 7 || fail "the client's data table did not hear of the new patient within a poll"
 # The last notice, the treatment's, is heard before the keys go on.
 wait_said "施術追加データ更新" 12 || fail "the client's data table did not hear of the treatment"
 mark

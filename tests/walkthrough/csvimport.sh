@@ -32,8 +32,7 @@ sleep 1.5
 key alt+e Return                                 # データ表(&E) > データ表
 wait_for "データ表" || fail "the data table did not open"
 
-key alt+f c                                      # ファイル > CSVデータの取り込み(&C)
-sleep 1                                          # the file dialog
+key_awaiting "CSVデータの取り込み　" alt+f c        # ファイル > CSVデータの取り込み(&C): the file dialog says its title
 before=$(lines)
 xdotool type --delay 40 "$csv"
 settle "$before"
@@ -53,12 +52,15 @@ key F5                                           # データを取り込みま�
 wait_for "データを取り込みますか" || fail "the import was not asked for"
 key Return                                       # はい
 wait_for "2件取り込みました" || fail "the rows were not imported"
-sleep 1
 
 db=$(find "$root" -name quenlar.db | head -n1)
 [ -n "$db" ] || fail "no database file under the root"
-rows=$(sqlite3 -separator '|' "$db" "SELECT furigana1, namae1, kadouchk FROM user_t ORDER BY kkid" 2>&1)
 want=$(printf 'ﾔﾏﾀﾞ ﾊﾅｺ|山田, "花子"|1\nｵﾌﾞﾗｲｴﾝ|O'"'"'Brien|1')
+for _ in $(seq 100); do
+    rows=$(sqlite3 -separator '|' "$db" "SELECT furigana1, namae1, kadouchk FROM user_t ORDER BY kkid" 2>&1)
+    [ "$rows" = "$want" ] && break
+    pause
+done
 [ "$rows" = "$want" ] || fail "the database holds: $rows"
 
 key Escape                                       # the data table closes

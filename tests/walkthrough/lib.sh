@@ -82,13 +82,20 @@ lines() { local all; mapfile -t all <"$log"; echo "${#all[@]}"; }
 # Waits until the trace has grown and then stayed still for a moment (the
 # voice queue speaks 50 ms after a burst); a key that says nothing costs 1 s.
 settle() {
-    local before=$1 waited=0 last now still=0 quiet=4
+    local before=$1 waited=0
+    while [ "$(lines)" -eq "$before" ] && [ $waited -lt 20 ]; do pause; waited=$((waited + 1)); done
+    quiet_now $((80 - waited))
+}
+
+# Waits until the trace stays still for a moment: what was being said is out
+# (at most $1 pauses, 60 unless told).
+quiet_now() {
+    local waited=0 last now still=0 quiet=4
     # A strict walk judges each key by all it said: a window that opens
     # silent says itself after 250 ms, so the quiet must outlast that.
     [ -n "$strict" ] && quiet=7
-    while [ "$(lines)" -eq "$before" ] && [ $waited -lt 20 ]; do pause; waited=$((waited + 1)); done
     last=$(lines)
-    while [ $still -lt $quiet ] && [ $waited -lt 80 ]; do
+    while [ $still -lt $quiet ] && [ $waited -lt "${1:-60}" ]; do
         pause; waited=$((waited + 1))
         now=$(lines)
         if [ "$now" -eq "$last" ]; then still=$((still + 1)); else still=0; last=$now; fi
@@ -258,9 +265,10 @@ key_awaiting() {
     key "$@"
     for _ in $(seq 300); do
         [ "$(grep -c -- "$pattern" "$log")" -gt "$n" ] && break
-        sleep 0.05
+        pause
     done
-    sleep 0.3
+    # The window goes on to say where its focus is.
+    quiet_now
 }
 
 wait_for() { # a speech line matching the pattern, at most 15 s

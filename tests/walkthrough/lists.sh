@@ -29,9 +29,7 @@ type_text "ﾃｽﾄ"
 key Return                                       # the entry is a new row
 wait_for "^.* speak  名前 ﾃｽﾄ 表示" || fail "the new row was not read"
 key F5                                           # 登録: "設定を更新しますか"
-key Return                                       # はい: the editor closes
-settle 0
-sleep 1                                          # the main window's activation speaks
+key_awaiting "メイン画面" Return                  # はい: the editor closes, the main window's activation speaks
 
 # ---- opened again: the entry is stored --------------------------------------------
 open_first_list

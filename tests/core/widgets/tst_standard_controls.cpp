@@ -6,6 +6,7 @@
 #include "core/data/RunState.h"
 #include "core/dialogs/InputDialog.h"
 #include "core/dialogs/StartupPasswordWindow.h"
+#include "core/speech/Speech.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/SpokenGrid.h"
 #include "core/widgets/SpokenMessageBox.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QRegularExpression>
 #include <QLabel>
@@ -103,6 +105,29 @@ protected:
         }
         return swallowEnterOnButton && receiver == button && isEnterKey(event);
     }
+};
+
+// A window whose grid has the focus on its second row, as a list window
+// has after a command.
+struct GridWindow {
+    QWidget window;
+    SpokenGrid *grid = new SpokenGrid(&window);
+    GridWindow()
+    {
+        window.setWindowTitle(QStringLiteral("患者 2件"));
+        grid->setAccessibleName(QStringLiteral("患者"));
+        grid->setTitles({QStringLiteral("No"), QStringLiteral("氏名")});
+        grid->setGridRowCount(3);
+        grid->setCell(0, 1, QStringLiteral("1"));
+        grid->setCell(1, 1, QStringLiteral("桜花子"));
+        grid->setCell(0, 2, QStringLiteral("2"));
+        grid->setCell(1, 2, QStringLiteral("山田太郎"));
+        grid->setColumnKinds(QStringLiteral("namae1"));
+        grid->setRecordCount(2);
+        (new QVBoxLayout(&window))->addWidget(grid);
+    }
+    // What the window says of itself after a command.
+    void sayRow() { SpeakGridRow(window.windowTitle(), grid, grid->gridColumn(), grid->columnKinds(), 2, 2); }
 };
 
 } // namespace
@@ -598,19 +623,9 @@ private Q_SLOTS:
     void windowBackAfterBoxSaysTheRow()
     {
         QFETCH(QString, words);
-        QWidget window;
-        window.setWindowTitle(QStringLiteral("患者 2件"));
-        auto *grid = new SpokenGrid(&window);
-        grid->setAccessibleName(QStringLiteral("患者"));
-        grid->setTitles({QStringLiteral("No"), QStringLiteral("氏名")});
-        grid->setGridRowCount(3);
-        grid->setCell(0, 1, QStringLiteral("1"));
-        grid->setCell(1, 1, QStringLiteral("桜花子"));
-        grid->setCell(0, 2, QStringLiteral("2"));
-        grid->setCell(1, 2, QStringLiteral("山田太郎"));
-        grid->setColumnKinds(QStringLiteral("namae1"));
-        grid->setRecordCount(2);
-        (new QVBoxLayout(&window))->addWidget(grid);
+        GridWindow w;
+        QWidget &window = w.window;
+        SpokenGrid *grid = w.grid;
         show(window);
         grid->setFocus();
         grid->setGridCursor(1, 2);
@@ -630,6 +645,98 @@ private Q_SLOTS:
         QVERIFY2(last.contains(QStringLiteral("山田太郎")), qPrintable(heard.join(u'|')));
         QVERIFY2(!last.endsWith(QStringLiteral("　患者")), qPrintable(last));
         QCOMPARE(int(heard.count(last)), 1);
+    }
+
+    // A control Tab reaches is heard once when a spoken window says it
+    // itself: its words still queued at the next turn of the loop, already
+    // out by the queue (a slow loop), or spoken at once.
+    void tabSaysAControlOnce_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("queued") << 0;
+        QTest::newRow("out by the queue") << 1;
+        QTest::newRow("spoken at once") << 2;
+    }
+
+    void tabSaysAControlOnce()
+    {
+        QFETCH(int, how);
+        AskingDialog dialog;
+        struct OwnWords : QObject {
+            int how = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() != QEvent::FocusIn)
+                    return false;
+                if (how == 2) {
+                    Speak(QStringLiteral("登録の 確認"));
+                } else {
+                    VoiceQueue::current().Voice(QStringLiteral("登録の 確認"));
+                    if (how == 1)
+                        VoiceQueue::current().Timer1Timer();
+                }
+                return false;
+            }
+        } ownWords;
+        ownWords.how = how;
+        dialog.button->installEventFilter(&ownWords);
+        show(dialog);
+        dialog.edit->setFocus();
+        QTRY_VERIFY(dialog.edit->hasFocus());
+        QTest::qWait(20);
+        said();
+        QTest::keyClick(dialog.edit, Qt::Key_Tab);
+        QTRY_VERIFY(dialog.button->hasFocus());
+        QTest::qWait(3 * VoiceQueue::kDelayMs);
+        QCOMPARE(spoken(), QStringList{QStringLiteral("登録の 確認")});
+    }
+
+    // A window back in front after a window it opened has closed is said
+    // once: by its own words after the command, else by where its focus
+    // is. On a busy machine the window manager hands it the keys after
+    // those words have gone out; that changes nothing.
+    void windowBackIsSaidOnce_data()
+    {
+        QTest::addColumn<bool>("saysItself");
+        QTest::addColumn<bool>("activatedLate");
+        QTest::newRow("says its row, activated at once") << true << false;
+        QTest::newRow("says its row, activated after it") << true << true;
+        QTest::newRow("silent, activated at once") << false << false;
+        QTest::newRow("silent, activated late") << false << true;
+    }
+
+    void windowBackIsSaidOnce()
+    {
+        QFETCH(bool, saysItself);
+        QFETCH(bool, activatedLate);
+        GridWindow w;
+        show(w.window);
+        w.grid->setFocus();
+        w.grid->setGridCursor(1, 2);
+        QTest::qWait(400);
+        said();
+        // The command: a modal window, then the window's words once it has closed.
+        QDialog form(&w.window);
+        form.setWindowTitle(QStringLiteral("入力フォーム"));
+        QTimer::singleShot(0, &form, [&form] {
+            QApplication::setActiveWindow(&form);
+            QTimer::singleShot(50, &form, &QDialog::accept);
+        });
+        form.exec();
+        QVERIFY(!w.window.isActiveWindow());
+        if (saysItself)
+            w.sayRow();
+        // Late: once the words have gone out.
+        if (activatedLate)
+            QTRY_VERIFY(!VoiceQueue::current().isArmed());
+        QApplication::setActiveWindow(&w.window);
+        QTRY_VERIFY(w.window.isActiveWindow());
+        QTRY_VERIFY(m_speech->events().join(u'|').contains(QStringLiteral("山田太郎")));
+        // Time for a second saying, were there one.
+        QTest::qWait(400);
+        const QStringList heard = spoken();
+        QCOMPARE(int(heard.filter(QStringLiteral("山田太郎")).size()), 1);
+        QVERIFY2(heard.last().startsWith(QStringLiteral("患者 2件")), qPrintable(heard.join(u'|')));
     }
 
     void qtDialogsSpeakOnOpening()
