@@ -48,14 +48,16 @@ QList<CheckTableRow> CheckTableQueries::rows(const QList<CheckTableField> &field
     return rows;
 }
 
-void CheckTableQueries::setFlag(const QList<CheckTableField> &fields, const QString &field, int kkid, bool on)
+bool CheckTableQueries::setFlag(const QList<CheckTableField> &fields, const QString &field, int kkid, bool on)
 {
     bool listed = false;
     for (const CheckTableField &f : fields)
         listed = listed || (f.name == field && f.flag());
     if (!listed)
         throw DatabaseError(QStringLiteral("チェック項目ではありません:") + field);
-    m_session.exec(QStringLiteral("UPDATE user_t SET ") + field + QStringLiteral(" = ? WHERE kkid = ?"), {on, kkid});
+    return m_session.exec(QStringLiteral("UPDATE user_t SET ") + field + QStringLiteral(" = ? WHERE kkid = ?"), {on, kkid})
+               .numRowsAffected()
+        > 0;
 }
 
 } // namespace quenlar

@@ -38,7 +38,9 @@ public:
     QList<CheckTableRow> rows(const QList<CheckTableField> &fields);
     // Writes a flag of one patient; the field must be a listed flag.
     // Database errors throw.
-    void setFlag(const QList<CheckTableField> &fields, const QString &field, int kkid, bool on);
+    // False when nothing was written: the patient is gone (deleted on
+    // another computer).
+    bool setFlag(const QList<CheckTableField> &fields, const QString &field, int kkid, bool on);
 
 private:
     DbSession &m_session;

@@ -171,7 +171,14 @@ void TMain_chkhenjoF::toggleCell()
     const bool on = before.isEmpty();
     m_grid->setCell(column, row, on ? QStringLiteral("●") : QString());
     try {
-        m_queries.setFlag(m_fields, m_fields.at(column - 1).name, m_kkids.at(row - 1), on);
+        if (!m_queries.setFlag(m_fields, m_fields.at(column - 1).name, m_kkids.at(row - 1), on)) {
+            // Deleted on another computer: nothing was written, the cell goes back.
+            m_grid->setCell(column, row, before);
+            StopSpeech();
+            AppContext::instance().dialogs().message(
+                QStringLiteral("変更できませんでした。他のコンピュータで削除されています。"), QStringLiteral("確認"));
+            return;
+        }
     } catch (const DatabaseError &e) {
         // Not written: the cell shows what the database still holds.
         m_grid->setCell(column, row, before);

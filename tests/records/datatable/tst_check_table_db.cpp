@@ -145,6 +145,26 @@ private Q_SLOTS:
         QVERIFY(!told.contains(QStringLiteral("kadouchk")));
     }
 
+    // A patient another computer deleted: Space writes nothing, the cell
+    // goes back and the operator is told, with no "done" flag set.
+    void aPatientDeletedElsewhereIsNotSwitched_data() { addEngineRows(); }
+    void aPatientDeletedElsewhereIsNotSwitched()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);
+        auto w = openWindow<TMain_chkhenjoF>();
+        QVERIFY(w);
+        w->grid()->setGridCursor(3, 2);
+        const QString before = w->grid()->cell(3, 2);
+        m.db.session().exec(QStringLiteral("DELETE FROM user_t WHERE namae1 = ?"), {QStringLiteral("田中一郎")});
+        QTest::keyClick(w->grid(), Qt::Key_Space);
+        QCOMPARE(w->grid()->cell(3, 2), before);
+        QVERIFY(!kihon.okFlag);
+        QCOMPARE(m_fixture->dialogs->shown.last().text,
+                 QStringLiteral("変更できませんでした。他のコンピュータで削除されています。"));
+    }
+
     void anEmptyTableWritesNothing()
     {
         QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), ModuleOptions().lastingTablesOnly().withFreshCaches());
