@@ -44,6 +44,8 @@ constexpr char kEchoSelection[] = "quenlarEchoSelection";
 // The spoken count when the window last came up or got its keys back
 // from a modal window: what it says from then on counts as its return.
 constexpr char kShownCount[] = "quenlarShownSpokenCount";
+// A Qt dialog shown whose title has not been said yet.
+constexpr char kTitleUnsaid[] = "quenlarTitleUnsaid";
 
 bool speaking()
 {
@@ -379,6 +381,8 @@ void StandardControlSpeech::listOpened(QComboBox *box)
     });
 }
 
+static void sayQtDialogOpened(QWidget *dialog, bool late);
+
 void StandardControlSpeech::focusIn(QWidget *widget, int reason)
 {
     if (auto *edit = qobject_cast<QLineEdit *>(widget))
@@ -391,6 +395,12 @@ void StandardControlSpeech::focusIn(QWidget *widget, int reason)
     }
     if (!speaking())
         return;
+    if (widget->window()->property(kTitleUnsaid).toBool()) {
+        QTimer::singleShot(0, this, [dialog = QPointer<QWidget>(widget->window())] {
+            sayQtDialogOpened(dialog, false);
+        });
+        return;
+    }
     if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason)
         return;
     if (qobject_cast<SpokenMessageBox *>(widget->window()))
@@ -418,6 +428,7 @@ void StandardControlSpeech::focusIn(QWidget *widget, int reason)
 // What a dialog without speech of its own says when it opens: its title,
 // then the control that has the focus.
 constexpr int kDialogSettleMs = 150;
+constexpr int kDialogLateMs = 2000;
 // How long a window coming to the front may stay silent before it is said.
 constexpr int kSilentWindowMs = 250;
 static bool qtOwnDialog(const QWidget *widget)
@@ -454,6 +465,22 @@ static void sayOpened(QWidget *dialog)
     if (!dialog || !dialog->isVisible() || !speaking())
         return;
     sayWordsAndFocus(dialog->windowTitle(), dialog);
+}
+
+// A Qt dialog says its title together with the control that has the focus.
+// On a busy machine the focus comes in after the settle time; its own words
+// would then overtake the title in the queue, so the title waits for it.
+// Unless late is set (the last try), a dialog the focus has not reached
+// yet is left to the focus.
+static void sayQtDialogOpened(QWidget *dialog, bool late)
+{
+    if (!dialog || !dialog->property(kTitleUnsaid).toBool())
+        return;
+    const QWidget *focus = QApplication::focusWidget();
+    if (!late && (!focus || focus->window() != dialog))
+        return;
+    dialog->setProperty(kTitleUnsaid, QVariant());
+    sayOpened(dialog);
 }
 
 void SayThenWhereFocusIs(const QString &words)
@@ -615,8 +642,16 @@ bool StandardControlSpeech::eventFilter(QObject *watched, QEvent *event)
             widget->setProperty(kShownCount, SpokenCount());
             // Qt's own dialogs (print, file) have no speech of their own:
             // they say their title and where the focus is once they are up.
-            if (qtOwnDialog(widget) && speaking())
-                QTimer::singleShot(kDialogSettleMs, this, [dialog = QPointer<QWidget>(widget)] { sayOpened(dialog); });
+            if (qtOwnDialog(widget) && speaking()) {
+                widget->setProperty(kTitleUnsaid, true);
+                QTimer::singleShot(kDialogSettleMs, this, [dialog = QPointer<QWidget>(widget)] {
+                    sayQtDialogOpened(dialog, false);
+                });
+                // A dialog the focus never reaches still says its title.
+                QTimer::singleShot(kDialogLateMs, this, [dialog = QPointer<QWidget>(widget)] {
+                    sayQtDialogOpened(dialog, true);
+                });
+            }
         }
         break;
     case QEvent::Hide:

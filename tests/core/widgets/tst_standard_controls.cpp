@@ -748,12 +748,14 @@ private Q_SLOTS:
         dialog.show();
         QApplication::setActiveWindow(&dialog);
         QTRY_VERIFY(dialog.isActiveWindow());
-        QTest::qWait(300);
-        const QStringList words = spoken();
-        QVERIFY(!words.isEmpty());
-        QVERIFY2(words.last().startsWith(QStringLiteral("CSVデータの取り込み　")), qPrintable(words.join(u'|')));
+        // The title comes with the control, however late the machine gets
+        // to it, and the control is not said a second time on its own.
+        const QString title = QStringLiteral("CSVデータの取り込み　");
+        QStringList words;
+        QTRY_VERIFY2((words += spoken(), !words.isEmpty() && words.last().startsWith(title)), qPrintable(words.join(u'|')));
+        QVERIFY2(words.size() == 1 && words.last().contains(QStringLiteral("ファイル名")), qPrintable(words.join(u'|')));
         // Past the title, nothing is in English.
-        const QString rest = words.last().mid(QStringLiteral("CSVデータの取り込み　").size());
+        const QString rest = words.last().mid(title.size());
         QVERIFY2(!rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))), qPrintable(rest));
         dialog.reject();
     }
