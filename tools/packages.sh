@@ -2,7 +2,7 @@
 # Installs whatever is missing (as root directly, else through sudo).
 
 QUENLAR_BUILD_PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config lld
   qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql qt6-serialport-dev
   libicu-dev libgcrypt20-dev libarchive-dev libspeechd-dev libsqlite3-dev libpq-dev
   fonts-ipaexfont-gothic fonts-ipaexfont-mincho

@@ -22,6 +22,7 @@
 #include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quenlar {
@@ -152,7 +153,8 @@ TInsatujyuusyoSetF::TInsatujyuusyoSetF(const QString &handOver, QWidget *parent)
             // Refilling the grid replaces the item: what it held is taken first.
             const QString typed = item->text();
             const int row = item->row();
-            const bool stored = m_settings->setGridCell(g, row, item->column(), typed);
+            const int column = item->column();
+            const bool stored = m_settings->setGridCell(g, row, column, typed);
             fillGrid(g);
             if (stored) {
                 changed();
@@ -161,6 +163,16 @@ TInsatujyuusyoSetF::TInsatujyuusyoSetF(const QString &handOver, QWidget *parent)
                 const QString refusal = QStringLiteral("'") + typed + QStringLiteral("' は数値ではありません");
                 VoiceQueue::current().Voice(refusal);
                 AppContext::instance().dialogs().message(refusal, QStringLiteral("確認"));
+                // Back into the cell's edit once the old edit has closed,
+                // so the operator types the value again.
+                QTimer::singleShot(0, this, [this, g, row, column] {
+                    QTableWidget *t = m_grids.value(g);
+                    if (!t || !t->isVisible())
+                        return;
+                    t->setFocus();
+                    t->setCurrentCell(row, column);
+                    spaceOnGrid(g, true);
+                });
             }
         });
         connect(table, &QTableWidget::currentCellChanged, this, [this, g](int row, int column) {

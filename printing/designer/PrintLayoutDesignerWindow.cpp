@@ -203,7 +203,7 @@ void TInsatSet1F::buildControls()
     connect(Button3, &QPushButton::clicked, this, [this] { close(); });
     connect(Edit1, &QLineEdit::textEdited, this, [this] { rowsChanged(); });
     connect(m_cellEdit, &QLineEdit::editingFinished, this, [this] {
-        if (m_cellEdit->isVisible() && !m_cellEdit->hasFocus())
+        if (m_cellEdit->isVisible() && !m_cellEdit->hasFocus() && !m_refusing)
             endCellEdit();
     });
     connect(Grid1, &QTableWidget::currentCellChanged, this, [this] {
@@ -770,7 +770,15 @@ void TInsatSet1F::storeCellEdit()
     if (r < 0)
         return;
     if (!m_design.setTypedValue(r, m_cellEdit->text())) {
-        message(QStringLiteral("'") + m_cellEdit->text() + QStringLiteral("' は数値ではありません"));
+        // The message takes the focus; the edit stays open and gets it back,
+        // so the operator corrects what was typed.
+        {
+            const QScopedValueRollback<bool> refusing(m_refusing, true);
+            message(QStringLiteral("'") + m_cellEdit->text() + QStringLiteral("' は数値ではありません"));
+        }
+        m_cellEdit->setFocus();
+        m_cellEdit->selectAll();
+        speak(m_design.row(r).item + QStringLiteral("の　数値入力 ") + m_cellEdit->text());
         return;
     }
     endCellEdit();

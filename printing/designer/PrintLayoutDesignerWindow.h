@@ -96,6 +96,7 @@ private:
     bool m_saved = false;
     bool m_dirty = false;
     bool m_filling = false;
+    bool m_refusing = false;   // a refused value's message has the focus
     bool m_captionSpoken = false;
     ReturnSpeech m_returnSpeech{this};
     int m_zoom = 100;

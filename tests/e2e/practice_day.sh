@@ -13,8 +13,13 @@
 # Usage: practice_day.sh BUILD_DIR
 set -uo pipefail
 build=$(cd "$1" && pwd)
-conninfo="$build/pgcluster/conninfo"
-[ -f "$conninfo" ] || { echo "e2e: the PostgreSQL cluster is not running"; exit 1; }
+# A cluster of its own: the day stops and starts its database server, and
+# the other tests run beside it on the shared one.
+pg_state="$build/e2e-pgcluster"
+pg_cluster() { "$(dirname "$0")/../pgcluster.sh" "$1" "$pg_state" >/dev/null; }
+trap 'pg_cluster stop' EXIT
+pg_cluster start || { echo "e2e: no PostgreSQL cluster could be started"; exit 1; }
+conninfo="$pg_state/conninfo"
 read -r pg_host pg_port pg_super < "$conninfo"
 for tool in psql pdftotext pdftoppm; do
     command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (tools/packages.sh installs it)"; exit 77; }
@@ -55,10 +60,7 @@ keep_artefacts() {
     cp "$work"/*.pdf "$work"/*.png "$work"/*.csv "$artefacts/" 2>/dev/null
     echo "e2e: speech traces and prints kept in $artefacts ($(( $(date +%s) - started )) s)"
 }
-# A day that fails while the database server is down starts it again for
-# the tests after it.
-pg_restart=
-trap '[ -n "$pg_restart" ] && eval "$pg_restart"; keep_artefacts; sql "DROP DATABASE IF EXISTS $database" >/dev/null 2>&1; cleanup' EXIT
+trap 'keep_artefacts; cleanup; pg_cluster stop' EXIT
 
 # ---- the two computers ---------------------------------------------------------
 declare -A display_of log_of focus_of desk_of root_of
@@ -464,7 +466,7 @@ wait_said "患者 2件" || fail "the client's data table lost or gained a patien
 step "e. the client killed while registering, started again"
 
 # ---- e. the database server stops and starts while both computers run -----------
-pg_dir=$(cat "$build/pgcluster/datadir")
+pg_dir=$(cat "$pg_state/datadir")
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
 as_owner() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
 declare -A before_stop
@@ -473,15 +475,14 @@ for c in server client; do on $c; before_stop[$c]=$(lines); done
 eval "set -- $(cat "$pg_dir/data/postmaster.opts")"
 shift
 pg_options="$*"
-pg_restart='as_owner "$pg_bin/pg_ctl" -D "$pg_dir/data" -l "$pg_dir/server.log" -w -t 30 -o "$pg_options" start >/dev/null'
 as_owner "$pg_bin/pg_ctl" -D "$pg_dir/data" -m fast -w stop >/dev/null || fail "the database server did not stop"
 for c in server client; do
     on $c
     mark_line=${before_stop[$c]}
     wait_said "切断されました" 20 || fail "the $c computer did not say the connection was lost"
 done
-eval "$pg_restart" || fail "the database server did not start again"
-pg_restart=
+as_owner "$pg_bin/pg_ctl" -D "$pg_dir/data" -l "$pg_dir/server.log" -w -t 30 -o "$pg_options" start >/dev/null \
+    || fail "the database server did not start again"
 sleep 3
 for c in server client; do
     on $c

@@ -2,16 +2,41 @@
 
 #include "core/speech/VoiceQueue.h"
 
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
 namespace quenlar::test {
 
 FakeClock::FakeClock(const QDateTime &at) : current(at) {}
 FakeClock::FakeClock(const QDate &day) : current(day, QTime(10, 0)) {}
+
+namespace {
+void takeTheFocusAWhile()
+{
+    QWidget *beneath = QApplication::activeWindow();
+    QWidget box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setFocusPolicy(Qt::StrongFocus);
+    box.show();
+    QApplication::setActiveWindow(&box);
+    box.setFocus();
+    QTest::qWaitFor([&box] { return box.isActiveWindow(); }, 2000);
+    box.close();
+    if (beneath) {
+        QApplication::setActiveWindow(beneath);
+        QTest::qWaitFor([beneath] { return beneath->isActiveWindow(); }, 2000);
+    }
+}
+} // namespace
 
 void FakeDialogs::message(const QString &text, const QString &caption)
 {
     shown << Shown{text, caption, false};
     if (speaksText) // as the real box does
         AppContext::instance().speech().speak(text);
+    if (takesFocus)
+        takeTheFocusAWhile();
 }
 
 DialogAnswer FakeDialogs::question(const QString &text, const QString &caption, bool withCancel)

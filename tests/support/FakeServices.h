@@ -46,6 +46,9 @@ public:
     QQueue<DialogAnswer> answers;
     DialogAnswer defaultAnswer = DialogAnswer::No;
     bool speaksText = true;
+    // As a real box: a window of its own takes the focus while it is up,
+    // and the window beneath gets it back when it closes.
+    bool takesFocus = false;
     QList<Shown> shown;
 };
 

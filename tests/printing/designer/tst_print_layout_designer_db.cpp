@@ -562,6 +562,43 @@ private Q_SLOTS:
         window->close();
     }
 
+    // A value that is no number is refused with a box; the focus comes back
+    // into the edit, not the grid, and a number typed then is stored.
+    void refusedValueKeepsItsEdit_data() { test::addEngineRows(); }
+    void refusedValueKeepsItsEdit()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
+        test::WindowFixture &f = *m_fixture;
+        openNew();
+        auto window = test::openWindow<TInsatSet1F>();
+        QVERIFY(window);
+        int margin = -1;
+        for (int r = 0; r < window->design().count(); ++r)
+            if (window->design().row(r).item == QStringLiteral("上余白"))
+                margin = r;
+        QVERIFY(margin > 0);
+        window->goToRow(margin);
+        window->spaceOnValue(true);
+        QLineEdit *edit = window->cellEdit();
+        QTRY_VERIFY(edit->hasFocus());
+        f.dialogs->takesFocus = true;
+        QTest::keyClicks(edit, QStringLiteral("abc"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        f.dialogs->takesFocus = false;
+        QCOMPARE(messages().last(), QStringLiteral("'abc' は数値ではありません"));
+        QTRY_VERIFY(window->isActiveWindow());
+        QVERIFY(edit->isVisible());
+        QTRY_VERIFY(edit->hasFocus());
+        QCOMPARE(edit->selectedText(), QStringLiteral("abc"));
+        QTest::keyClicks(edit, QStringLiteral("4"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(window->design().row(margin).data, QStringLiteral("4.00"));
+        QVERIFY(edit->isHidden());
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        window->close();
+    }
+
     // The detail-table editor: Tab leaves the column grid for the buttons,
     // which are said; the heading height column is said by its name; a
     // width that is no number goes back and says so.
@@ -596,6 +633,11 @@ private Q_SLOTS:
         width->setText(QStringLiteral("abc"));
         QCOMPARE(table->item(1, 0)->text(), QStringLiteral("12.00"));
         QCOMPARE(messages().value(0), QStringLiteral("'abc' は数値ではありません"));
+        // The cell's edit opens again for the value to be typed anew.
+        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget())
+                    && table->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(table->hasFocus());
         // Tab leaves the grid: the buttons are reached and said.
         QWidget *before = QApplication::focusWidget();
         QStringList tabbed;
