@@ -323,7 +323,7 @@ void TMeisai_Kikan_hizukeinputF::decide()
 
 bool TMeisai_Kikan_hizukeinputF::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn) {
+    if (event->type() == QEvent::FocusIn && spokenwindow::holdsFocus(watched)) {
         for (int n = 1; n <= 3; ++n)
             if (watched == edit(n))
                 Edit1Enter(n);

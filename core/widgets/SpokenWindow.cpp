@@ -6,6 +6,7 @@
 #include "core/widgets/SpokenGrid.h"
 #include "platform/KeyCodes.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 
 namespace quenlar::spokenwindow {
@@ -67,6 +68,11 @@ bool operatorMovedFocus(Qt::FocusReason reason)
 {
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
         && reason != Qt::MenuBarFocusReason;
+}
+
+bool holdsFocus(const QObject *control)
+{
+    return control && control == QApplication::focusWidget();
 }
 
 void paintColours(QWidget *control)

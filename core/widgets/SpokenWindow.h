@@ -49,6 +49,10 @@ void enlargeGrid(QTableView *grid);
 // window coming back after a box, a menu or the menu bar (Alt) is none, so a
 // control's entry or exit step must not run for it.
 bool operatorMovedFocus(Qt::FocusReason reason);
+// Whether a control told of the focus really holds it. A dialog being shown
+// tells its first control before its window is active, and again when the
+// window manager activates it; entry words wait for the second.
+bool holdsFocus(const QObject *control);
 } // namespace spokenwindow
 
 template <class Base>

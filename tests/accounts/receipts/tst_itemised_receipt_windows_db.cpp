@@ -14,6 +14,7 @@
 #include "printing/compose/PrintComposer.h"
 #include "printing/definitions/PrintTemplates.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -208,6 +209,21 @@ private Q_SLOTS:
             // Opened, the window is named before its first field.
             const QStringList opened = said();
             QVERIFY2(opened.contains(QStringLiteral("集計日付設定　開始日付の 文字入力 ")), qPrintable(opened.join(u'|')));
+            // Shown, a dialog tells its first field of the focus before it is
+            // active: that notice says nothing, the real focus says the field.
+            {
+                QWidget elsewhere;
+                elsewhere.show();
+                QApplication::setActiveWindow(&elsewhere);
+                QTRY_VERIFY(!dialog->isActiveWindow());
+                said();
+                QFocusEvent notice(QEvent::FocusIn, Qt::TabFocusReason);
+                QCoreApplication::sendEvent(dialog->Edit1, &notice);
+                QCOMPARE(said(), QStringList());
+                QApplication::setActiveWindow(dialog.get());
+                QTRY_VERIFY(dialog->Edit1->hasFocus());
+                said();
+            }
             // Four digits are a day of this year; the date taken is said
             // before the field the focus goes on to.
             QTest::keyClicks(dialog->Edit1, QStringLiteral("1020"));
