@@ -357,8 +357,8 @@ void PrintComposer::drawCellText(int x, int y, const QString &text, const QStrin
     const int one = fitWidth(text, face, false, rowHeight > 0 ? qMin(charHeight, rowHeight) : charHeight, width);
     // Two lines, cut where their widths come closest, when the row holds
     // them at a larger size than one line gets.
-    const QStringList chars = characters(text);
-    if (one < charHeight && rowHeight > 0 && chars.size() > 1) {
+    const QStringList chars = rowHeight > 0 && qMin(charHeight, rowHeight / 2) > one ? characters(text) : QStringList();
+    if (chars.size() > 1) {
         const int full = PrintDocument::TextWidth(text, face, charHeight, false);
         qsizetype cut = 1;
         for (qsizetype i = 1; i < chars.size(); ++i) {
