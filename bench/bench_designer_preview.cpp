@@ -4,7 +4,7 @@
 // beside painting the same composed page once with QPainter alone.
 // Goal: under 50 ms, and within 2x of the painting alone.
 
-#include "bench/BenchTiming.h"
+#include "bench/BenchCompare.h"
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/StartupRecord.h"
@@ -86,27 +86,29 @@ int main(int argc, char **argv)
     }
     window.goToRow(control);
 
-    int step = 100;
-    const double redraw = bench::timed(31, [&] {
-        step = -step;   // back and forth, so the layout stays where it was
-        window.nudgeCurrent(step, 0);
-        PrintPageView *view = pageView(window.preview());
-        QImage image(view->sizeHint(), QImage::Format_ARGB32_Premultiplied);
-        view->render(&image);
-    });
-
-    // The same page, composed once, painted alone at the same size.
+    // The redraw and the painting alone timed in turn, so a busy machine
+    // weighs on both alike.
     PrintPageView *view = pageView(window.preview());
     const PrintDocument &document = window.preview()->document();
     const QSize size = view->sizeHint();
     const double scale = 100 / 100.0 * view->logicalDpiX() / 2540.0;
-    const double painted = bench::timed(31, [&] {
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&image);
-        painter.fillRect(image.rect(), Qt::white);
-        painter.scale(scale, scale);
-        RenderPage(painter, document.page(0));
-    });
+    int step = 100;
+    const auto [redraw, painted] = bench::timedInTurn(
+        31,
+        [&] {
+            step = -step;   // back and forth, so the layout stays where it was
+            window.nudgeCurrent(step, 0);
+            QImage image(view->sizeHint(), QImage::Format_ARGB32_Premultiplied);
+            view->render(&image);
+        },
+        [&] {
+            // The same page, composed once, painted alone at the same size.
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&image);
+            painter.fillRect(image.rect(), Qt::white);
+            painter.scale(scale, scale);
+            RenderPage(painter, document.page(0));
+        });
 
     // Where the time goes. The preview's own part: the changed layout read,
     // composed and painted in the same preview, without the designer's grid
@@ -134,13 +136,11 @@ int main(int argc, char **argv)
 
     bench::out() << "Designer live preview, full postcard (" << document.page(0).ops.size() << " drawing operations)"
                  << Qt::endl;
-    bench::row(QStringLiteral("one property changed, preview redrawn"), redraw, QStringLiteral("page painted alone"),
-               painted);
+    bench::goalRow(QStringLiteral("one property changed, preview redrawn"), redraw, QStringLiteral("page painted alone"),
+                   painted, 2, 50);
     bench::row(QStringLiteral("(the preview's part: read, composed, painted)"), previewOnly,
                QStringLiteral("page painted alone"), painted);
     bench::row(QStringLiteral("(of which the page composed)"), bench::ms(composed), QString());
-    bench::out() << QStringLiteral("  ratio %1x (goal: under 50 ms and within 2x)").arg(redraw / painted, 0, 'f', 2)
-                 << Qt::endl;
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     return 0;
 }

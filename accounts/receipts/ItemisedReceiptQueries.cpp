@@ -44,9 +44,11 @@ QList<ItemisedLine> ItemisedReceiptQueries::lines(int kkid, int from, int to)
         line.amount = q.value(1).toLongLong();
         const int mlista = q.value(2).toInt();
         const int mlistb = q.value(3).toInt();
+        const QString item = GetEtcListText(QStringLiteral("mlista"), mlista);
         QString detail;
         GetMlistbText(mlista, mlistb, detail);
-        line.treatment = GetEtcListText(QStringLiteral("mlista"), mlista) + u' ' + detail;
+        // A treatment without a 明細 shows nothing there, not the lists' "登録なし".
+        line.treatment = detail.isEmpty() || detail == QStringLiteral("登録なし") ? item : item + u' ' + detail;
         result << line;
     }
     return result;

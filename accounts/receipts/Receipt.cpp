@@ -261,7 +261,9 @@ QString AppointmentRecordData(const QList<AppointmentRow> &rows, const QString &
     for (int r = 0; r < rows.size(); ++r)
         blocks << block(r + 1, {{QStringLiteral("namae"), rows.at(r).name},
                                 {QStringLiteral("hizuke"), rows.at(r).dateText},
-                                {QStringLiteral("kingaku"), rows.at(r).amountText},
+                                // Printed the way every receipt writes an amount ("¥1,500-"),
+                                // whatever the grid shows.
+                                {QStringLiteral("kingaku"), KingakuText(rows.at(r).amountText)},
                                 {QStringLiteral("tantomei"), issuer},
                                 {QStringLiteral("nendo"), year}});
     return blocks.join(kCrLf);

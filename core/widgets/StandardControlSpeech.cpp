@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPoint>
@@ -464,7 +465,17 @@ static void sayOpened(QWidget *dialog)
 {
     if (!dialog || !dialog->isVisible() || !speaking())
         return;
-    sayWordsAndFocus(dialog->windowTitle(), dialog);
+    QString words = dialog->windowTitle();
+    // A question Qt asks itself (the printer dialog's "overwrite?") is said
+    // with its text, or the operator hears only a button.
+    if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+        for (QString part : {box->text(), box->informativeText()}) {
+            part.replace(u'\n', QStringLiteral("　"));
+            if (!part.isEmpty())
+                words += (words.isEmpty() ? QString() : QStringLiteral("　")) + part;
+        }
+    }
+    sayWordsAndFocus(words, dialog);
 }
 
 // A Qt dialog says its title together with the control that has the focus.

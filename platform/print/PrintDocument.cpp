@@ -68,8 +68,7 @@ void PrintDocument::makePage(int index) const
     m_made[size_t(index)] = true;
     auto *self = const_cast<PrintDocument *>(this);
     m_making = index;
-    // Every page carries a hairline along the paper's edges.
-    self->rect(QRect(0, 0, paperWidth(), paperHeight()), 0);
+    self->drawEdgeFrame();
     const bool goOn = m_make(index);
     m_making = -1;
     if (!goOn)
@@ -94,8 +93,13 @@ const QList<PrintPage> &PrintDocument::pages() const
 void PrintDocument::newPage()
 {
     m_pages.append(PrintPage());
-    // Every page carries a hairline along the paper's edges.
-    rect(QRect(0, 0, paperWidth(), paperHeight()), 0);
+    drawEdgeFrame();
+}
+
+void PrintDocument::drawEdgeFrame()
+{
+    if (m_edgeFrame)
+        rect(QRect(0, 0, paperWidth(), paperHeight()), 0);
 }
 
 PrintPage &PrintDocument::current()

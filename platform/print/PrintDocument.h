@@ -63,6 +63,11 @@ public:
     int paperHeight() const { return m_landscape ? m_paper.width : m_paper.height; }
     QPageLayout pageLayout() const;
 
+    // A hairline along the paper's edges on every page: the designer's
+    // check mode shows the card's outline; paper never gets it.
+    void setEdgeFrame(bool on) { m_edgeFrame = on; }
+    bool edgeFrame() const { return m_edgeFrame; }
+
     // The folder of pictures ("image" in the program folder).
     void setImageFolder(const QString &folder) { m_imageFolder = folder; }
 
@@ -74,7 +79,8 @@ public:
     // Pages made as they are first asked for, so a long job shows its first
     // page at once: count pages in all; make(index) draws page index (from
     // 0) through the routines below, onto a page that already carries its
-    // edge hairline. When make returns false the document ends with that page.
+    // edge hairline when one is asked for. When make returns false the
+    // document ends with that page.
     void setPageMaker(int count, std::function<bool(int index)> make);
     int pageCount() const { return m_make ? m_lazyCount : int(m_pages.size()); }
     // The page, made first when it has not been yet.
@@ -125,6 +131,7 @@ private:
     PaperSize m_paper;
     bool m_landscape = false;
     bool m_building = false;
+    bool m_edgeFrame = false;
     QString m_imageFolder;
     mutable QList<PrintPage> m_pages;
     // Pages made on demand: the maker, which are made, how many there are,
@@ -134,6 +141,7 @@ private:
     mutable int m_lazyCount = 0;
     mutable int m_making = -1;
     void makePage(int index) const;
+    void drawEdgeFrame();
 };
 
 // ---- replay ------------------------------------------------------------------

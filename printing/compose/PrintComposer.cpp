@@ -11,6 +11,8 @@ namespace {
 
 const QString kGothic = QStringLiteral("ＭＳ ゴシック");
 const QString kPostcard = QStringLiteral("官製葉書");
+// The page numbers of the receipts with details, 3.5 mm high.
+constexpr int kPageNumberHeight = 350;
 
 QString sizeText(int height, int width)
 {
@@ -83,6 +85,19 @@ int fitVertical(const QString &text, const QString &face, int charHeight, int av
     return qMax(1, h);
 }
 
+// The character height, at most h, at which a line fits the width.
+int fitWidth(const QString &line, const QString &face, bool bold, int h, int width)
+{
+    if (width <= 0 || line.isEmpty())
+        return h;
+    const int w = PrintDocument::TextWidth(line, face, h, bold);
+    if (w > width)
+        h = int(qint64(h) * width / w);
+    while (h > 1 && PrintDocument::TextWidth(line, face, h, bold) > width)
+        h = h * 98 / 100;
+    return qMax(1, h);
+}
+
 } // namespace
 
 PrintComposer::PrintComposer(PrintDocument &document, PrintComposerServices services)
@@ -112,6 +127,8 @@ void PrintComposer::read(const QString &parameterText, const QString &handOverTe
 {
     m_parameter = ReadPrintParameter(parameterText);
     m_checkMode = m_parameter.shape == PrintParameter::Shape::Preview;
+    // The card's outline shows in the designer only; printers get none.
+    m_doc.setEdgeFrame(m_checkMode);
     m_records = ParsePrintRecordData(handOverText);
     if (isListing())
         return;
@@ -318,15 +335,8 @@ void PrintComposer::drawFittedText(int x, int y, bool bold, const QString &text,
     int h = charHeight;
     if (boxHeight > 0)
         h = qMin(h, boxHeight / int(lines.size()));
-    if (boxWidth > 0) {
-        for (const QString &line : lines) {
-            const int w = PrintDocument::TextWidth(line, face, h, bold);
-            if (w > boxWidth)
-                h = int(qint64(h) * boxWidth / w);
-            while (h > 1 && PrintDocument::TextWidth(line, face, h, bold) > boxWidth)
-                h = h * 98 / 100;
-        }
-    }
+    for (const QString &line : lines)
+        h = fitWidth(line, face, bold, h, boxWidth);
     h = qMax(1, h);
     if (lines.size() == 1) {
         m_doc.DrawTextInBox(x, y, bold, lines.first(), face, vAlign, hAlign, h, boxHeight, boxWidth);
@@ -337,6 +347,38 @@ void PrintComposer::drawFittedText(int x, int y, bool bold, const QString &text,
     const int top = y + (vAlign == 1 ? (boxHeight - stack) / 2 : vAlign == 2 ? boxHeight - stack : 0);
     for (int i = 0; i < lines.size(); ++i)
         m_doc.DrawTextInBox(x, top + i * h, bold, lines.at(i), face, 0, hAlign, h, h, boxWidth);
+}
+
+void PrintComposer::drawCellText(int x, int y, const QString &text, const QString &face, int hAlign, int charHeight,
+                                 int rowHeight, int width)
+{
+    if (text.isEmpty())
+        return;
+    const int one = fitWidth(text, face, false, rowHeight > 0 ? qMin(charHeight, rowHeight) : charHeight, width);
+    // Two lines, cut where their widths come closest, when the row holds
+    // them at a larger size than one line gets.
+    const QStringList chars = rowHeight > 0 && qMin(charHeight, rowHeight / 2) > one ? characters(text) : QStringList();
+    if (chars.size() > 1) {
+        const int full = PrintDocument::TextWidth(text, face, charHeight, false);
+        qsizetype cut = 1;
+        for (qsizetype i = 1; i < chars.size(); ++i) {
+            const QString head = QStringList(chars.mid(0, i)).join(QString());
+            cut = i;
+            if (2 * PrintDocument::TextWidth(head, face, charHeight, false) >= full)
+                break;
+        }
+        const QString first = QStringList(chars.mid(0, cut)).join(QString());
+        const QString second = QStringList(chars.mid(cut)).join(QString());
+        const int two = fitWidth(second, face, false, fitWidth(first, face, false, qMin(charHeight, rowHeight / 2), width),
+                                 width);
+        if (two > one) {
+            const int top = y + (rowHeight - 2 * two) / 2;
+            m_doc.DrawTextInBox(x, top, false, first, face, 0, hAlign, two, two, width);
+            m_doc.DrawTextInBox(x, top + two, false, second, face, 0, hAlign, two, two, width);
+            return;
+        }
+    }
+    m_doc.DrawTextInBox(x, y, false, text, face, 1, hAlign, one, rowHeight, width);
 }
 
 QString PrintComposer::senderPartText(const SenderPart &part) const
@@ -524,8 +566,8 @@ bool PrintComposer::drawDetailTable(int x0, int y0, const PrintRecord &record, i
         for (int i = 0; i < columns.widths.size(); ++i) {
             cx += columns.widths.at(i);
             m_doc.line(QPoint(cx, y0), QPoint(cx, y0 + g.tableHeight), d.columnPen);
-            m_doc.DrawTextInBox(cx - columns.widths.at(i), y0, false, headingName(i), kGothic, 1, 1, d.fontHeight,
-                                rowHeight, columns.widths.at(i));
+            drawCellText(cx - columns.widths.at(i), y0, headingName(i), kGothic, 1, d.fontHeight, rowHeight,
+                         columns.widths.at(i));
         }
         for (int row = 0; row < g.detailRowsPerCell; ++row)
             m_doc.line(QPoint(tx, y0 + row * rowHeight), QPoint(tx + g.tableWidth, y0 + row * rowHeight), d.rowPen);
@@ -551,14 +593,23 @@ bool PrintComposer::drawDetailTable(int x0, int y0, const PrintRecord &record, i
         int cx = x0 + table * (g.cellWidth + p.horizontalGap);
         const QStringList items = record.detailLines.at(nextLine).split(u';');
         for (int i = 0; i < items.size() && i < columns.widths.size(); ++i) {
-            m_doc.DrawTextInBox(cx, y0 + row * rowHeight, false, items.at(i), kGothic, 1, columns.aligns.value(i),
-                                d.fontHeight, rowHeight, columns.widths.at(i));
+            drawCellText(cx, y0 + row * rowHeight, items.at(i), kGothic, columns.aligns.value(i), d.fontHeight,
+                         rowHeight, columns.widths.at(i));
             cx += columns.widths.at(i);
         }
         ++row;
         ++nextLine;
     }
     return true;
+}
+
+int PrintComposer::itemisedPageCount(const PrintRecord &record) const
+{
+    const DetailBlock &d = m_definition.detail;
+    const qsizetype perPage = qsizetype(m_geometry.detailRowsPerCell - 1) * m_definition.page.columns;
+    if (d.marginBottom == 0 || d.groups.isEmpty() || perPage <= 0 || record.detailLines.isEmpty())
+        return 1;
+    return int((record.detailLines.size() + perPage - 1) / perPage);
 }
 
 void PrintComposer::buildItemisedReceipts()
@@ -570,6 +621,7 @@ void PrintComposer::buildItemisedReceipts()
     const QList<PrintRecord> &records = m_records.records;
     int r = 0;
     int nextLine = 0;
+    int page = 1;
     bool firstPage = true;
     while (r < records.size()) {
         if (firstPage)
@@ -579,9 +631,16 @@ void PrintComposer::buildItemisedReceipts()
         firstPage = false;
         drawSender(p.left, p.top);
         drawControls(p.left, p.top, records.at(r));
+        // Each patient's receipt numbers its pages ("1/4") at the top right
+        // of the printable area, so a page that slips from the run is missed.
+        m_doc.DrawTextInBox(p.left, p.top, false,
+                            QStringLiteral("%1/%2").arg(page).arg(itemisedPageCount(records.at(r))), kGothic, 0, 2,
+                            kPageNumberHeight, kPageNumberHeight, m_geometry.printableWidth);
+        ++page;
         if (drawDetailTable(p.left + d.marginLeft, p.top + p.header + d.marginTop, records.at(r), nextLine)) {
             ++r;
             nextLine = 0;
+            page = 1;
         }
     }
 }
@@ -612,8 +671,8 @@ void PrintComposer::buildClaimForms()
                 if (d.columnPen >= 1 && i != group.widths.size() - 1)
                     m_doc.line(QPoint(x + w, y), QPoint(x + w, y + group.headingHeight), d.columnPen);
                 if (d.headingFontHeight > 0)
-                    m_doc.DrawTextInBox(x, y, false, group.names.value(i), d.fontName, 1, 1, d.headingFontHeight,
-                                        group.headingHeight, w);
+                    drawCellText(x, y, group.names.value(i), d.fontName, 1, d.headingFontHeight, group.headingHeight,
+                                 w);
                 x += w;
             }
             y += group.headingHeight;
@@ -654,8 +713,7 @@ void PrintComposer::buildClaimForms()
             for (int i = 0; i < items.size() && i < columns.widths.size(); ++i) {
                 const int align = columns.aligns.value(i);
                 const QString text = align == 0 ? u' ' + items.at(i) : align == 2 ? items.at(i) + u' ' : items.at(i);
-                m_doc.DrawTextInBox(x, rowY, false, text, d.fontName, 1, align, d.fontHeight, d.rowHeight,
-                                    columns.widths.at(i));
+                drawCellText(x, rowY, text, d.fontName, align, d.fontHeight, d.rowHeight, columns.widths.at(i));
                 x += columns.widths.at(i);
             }
             rowY += d.rowHeight;

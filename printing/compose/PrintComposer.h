@@ -97,6 +97,12 @@ private:
     // Text of a control's box: lines kept apart, set smaller until it fits.
     void drawFittedText(int x, int y, bool bold, const QString &text, const QString &face, int vAlign, int hAlign,
                         int charHeight, int boxHeight, int boxWidth);
+    // A detail cell's text: set smaller until it fits its column, or on two
+    // lines where the row holds them larger; never cut.
+    void drawCellText(int x, int y, const QString &text, const QString &face, int hAlign, int charHeight,
+                      int rowHeight, int width);
+    // The pages a receipt with details takes for one record.
+    int itemisedPageCount(const PrintRecord &record) const;
     QString headingName(int column) const;
     void fail(const QString &text);
 

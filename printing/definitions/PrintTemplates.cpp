@@ -177,21 +177,27 @@ const QString kLeft = QStringLiteral("左");
 const QString kCentre = QStringLiteral("中");
 const QString kRight = QStringLiteral("右");
 
+// Starting layouts keep 5 mm clear of every edge, where ordinary printers
+// do not print: the margins say so, and a long column is set smaller to
+// end inside them.
+constexpr double kEdge = 5;
+
 QString postcardDefinition()
 {
     // The official postcard: the addressee's postcode in the printed boxes,
     // address and name in columns from the right, the sender at the lower
-    // left above the sender's boxes.
-    DefinitionBuilder b = pageSetup(QStringLiteral("葉書設定"), QStringLiteral("官製葉書"), QStringLiteral("縦"), 0, 0,
-                                    0, 0, 0, 0, 1, 1, 0, 0, false, false);
+    // left above the sender's boxes. The postcode boxes are measured from
+    // the card's corner, everything else from inside the margins.
+    DefinitionBuilder b = pageSetup(QStringLiteral("葉書設定"), QStringLiteral("官製葉書"), QStringLiteral("縦"), kEdge,
+                                    kEdge, kEdge, kEdge, 0, 0, 1, 1, 0, 0, false, false);
     b.text(QStringLiteral("郵便番号"), 45, 12, 42, 8, 6, QStringLiteral("postcode1"), QString(), kLeft, false, kGothic)
-        .vertical(QStringLiteral("住所1"), 90, 28, 6, QStringLiteral("jyusyo1"))
-        .vertical(QStringLiteral("住所2"), 82, 40, 5.5, QStringLiteral("jyusyo2"))
-        .vertical(QStringLiteral("住所3"), 75, 40, 5.5, QStringLiteral("jyusyo3"))
-        .vertical(QStringLiteral("名前"), 60, 30, 10, QStringLiteral("namae1"))
-        .vertical(QStringLiteral("敬称"), 60, 100, 10, QString(), QStringLiteral("様"))
+        .vertical(QStringLiteral("住所1"), 90 - kEdge, 28 - kEdge, 6, QStringLiteral("jyusyo1"))
+        .vertical(QStringLiteral("住所2"), 82 - kEdge, 40 - kEdge, 5.5, QStringLiteral("jyusyo2"))
+        .vertical(QStringLiteral("住所3"), 75 - kEdge, 40 - kEdge, 5.5, QStringLiteral("jyusyo3"))
+        .vertical(QStringLiteral("名前"), 60 - kEdge, 30 - kEdge, 10, QStringLiteral("namae1"))
+        .vertical(QStringLiteral("敬称"), 60 - kEdge, 100 - kEdge, 10, QString(), QStringLiteral("様"))
         .block(QStringLiteral("差出住所"),
-               senderProps(true, QStringLiteral("@ＭＳ 明朝"), 36, 62,
+               senderProps(true, QStringLiteral("@ＭＳ 明朝"), 36 - kEdge, 62 - kEdge,
                            {{6, 123, 5, 5, 4, ""},
                             {0, 0, 0, 0, 4, ""},
                             {5, 6, 0, 0, 4, ""},
@@ -222,19 +228,20 @@ QString labelDefinition()
 QString envelopeDefinition()
 {
     // 長形3号, addressed in columns; the sender at the lower left.
-    DefinitionBuilder b = pageSetup(QStringLiteral("封筒設定"), QStringLiteral("長形3号"), QStringLiteral("縦"), 0, 0,
-                                    0, 10, 0, 0, 1, 1, 0, 0, false, false);
-    b.text(QStringLiteral("〒"), 58, 14, 6, 7, 5.5, QString(), QStringLiteral("〒"), kLeft, false, kGothic)
-        .text(QStringLiteral("郵便番号"), 64, 14, 40, 7, 5.5, QStringLiteral("postcode1"), QString(), kLeft, false,
-              kGothic)
-        .vertical(QStringLiteral("住所1"), 104, 32, 6.5, QStringLiteral("jyusyo1"))
-        .vertical(QStringLiteral("住所2"), 95, 46, 6, QStringLiteral("jyusyo2"))
-        .vertical(QStringLiteral("住所3"), 87, 46, 6, QStringLiteral("jyusyo3"))
-        .vertical(QStringLiteral("名前"), 68, 50, 13, QStringLiteral("namae1"))
-        .vertical(QStringLiteral("敬称"), 68, 140, 13, QString(), QStringLiteral("様"))
+    DefinitionBuilder b = pageSetup(QStringLiteral("封筒設定"), QStringLiteral("長形3号"), QStringLiteral("縦"), kEdge,
+                                    kEdge, kEdge, 10, 0, 0, 1, 1, 0, 0, false, false);
+    b.text(QStringLiteral("〒"), 58 - kEdge, 14 - kEdge, 6, 7, 5.5, QString(), QStringLiteral("〒"), kLeft, false,
+           kGothic)
+        .text(QStringLiteral("郵便番号"), 64 - kEdge, 14 - kEdge, 40, 7, 5.5, QStringLiteral("postcode1"), QString(),
+              kLeft, false, kGothic)
+        .vertical(QStringLiteral("住所1"), 104 - kEdge, 32 - kEdge, 6.5, QStringLiteral("jyusyo1"))
+        .vertical(QStringLiteral("住所2"), 95 - kEdge, 46 - kEdge, 6, QStringLiteral("jyusyo2"))
+        .vertical(QStringLiteral("住所3"), 87 - kEdge, 46 - kEdge, 6, QStringLiteral("jyusyo3"))
+        .vertical(QStringLiteral("名前"), 68 - kEdge, 50 - kEdge, 13, QStringLiteral("namae1"))
+        .vertical(QStringLiteral("敬称"), 68 - kEdge, 140 - kEdge, 13, QString(), QStringLiteral("様"))
         .block(QStringLiteral("差出住所"),
-               senderProps(true, QStringLiteral("@ＭＳ 明朝"), 34, 150,
-                           {{30, -9, 28, 5, 3.5, ""},
+               senderProps(true, QStringLiteral("@ＭＳ 明朝"), 34 - kEdge, 150 - kEdge,
+                           {{28, -9, 28, 5, 3.5, ""},
                             {0, 0, 0, 0, 4, ""},
                             {5, 6, 0, 0, 4, ""},
                             {0, 0, 0, 0, 0, ""},
@@ -290,8 +297,7 @@ QString appointmentReceiptDefinition()
         .text(QStringLiteral("様"), 112.5, 19, 10, 12, 6, QString(), QStringLiteral("様"))
         .hlines(QStringLiteral("氏名下線"), 8, 31.5, 114, 1, 0, 0.2)
         .box(QStringLiteral("金額枠"), 30, 35, 120, 14, 0.4)
-        .text(QStringLiteral("金額"), 30, 35, 106, 14, 8, QStringLiteral("kingaku"), QString(), kRight, true)
-        .text(QStringLiteral("円"), 137, 35, 12, 14, 8, QString(), QStringLiteral("円"), kLeft, true)
+        .text(QStringLiteral("金額"), 30, 35, 120, 14, 8, QStringLiteral("kingaku"), QString(), kCentre, true)
         .text(QStringLiteral("但し"), 30, 51, 12, 7, 4.5, QString(), QStringLiteral("但し"))
         .text(QStringLiteral("年度"), 43, 51, 10, 7, 4.5, QStringLiteral("nendo"), QString(), kRight)
         .text(QStringLiteral("年度分"), 53.5, 51, 60, 7, 4.5, QString(), QStringLiteral("年度分として"))

@@ -295,23 +295,28 @@ void TInsatSet1F::fillGrid()
     const QScopedValueRollback<bool> filling(m_filling, true);
     const int kept = Grid1->currentRow();
     Grid1->setRowCount(m_design.count());
-    for (int r = 0; r < m_design.count(); ++r) {
-        const DesignRow &row = m_design.row(r);
-        const QStringList cells = {QString::number(r + 1), row.item, row.data, row.fi};
-        for (int c = 0; c < 4; ++c) {
-            auto *item = Grid1->item(r, c);
-            if (!item) {
-                item = new QTableWidgetItem;
-                Grid1->setItem(r, c, item);
-            }
-            item->setText(cells.at(c));
-        }
-        // A control's or block's properties are said in the row's words, by us and by a screen reader.
-        Grid1->item(r, kDataColumn)->setData(Qt::AccessibleTextRole,
-                                             row.isPage() ? QVariant() : QVariant(RowSpeech(r, row)));
-    }
+    for (int r = 0; r < m_design.count(); ++r)
+        fillRow(r);
     if (kept >= 0)
         Grid1->setCurrentCell(qMin(kept, m_design.count() - 1), qMax(0, Grid1->currentColumn()));
+}
+
+void TInsatSet1F::fillRow(int r)
+{
+    const QScopedValueRollback<bool> filling(m_filling, true);
+    const DesignRow &row = m_design.row(r);
+    const QStringList cells = {QString::number(r + 1), row.item, row.data, row.fi};
+    for (int c = 0; c < 4; ++c) {
+        auto *item = Grid1->item(r, c);
+        if (!item) {
+            item = new QTableWidgetItem;
+            Grid1->setItem(r, c, item);
+        }
+        item->setText(cells.at(c));
+    }
+    // A control's or block's properties are said in the row's words, by us and by a screen reader.
+    Grid1->item(r, kDataColumn)->setData(Qt::AccessibleTextRole,
+                                         row.isPage() ? QVariant() : QVariant(RowSpeech(r, row)));
 }
 
 int TInsatSet1F::currentRow() const
@@ -721,7 +726,9 @@ bool TInsatSet1F::nudgeCurrent(int dx, int dy)
         speak(QStringLiteral("動かせません"));
         return false;
     }
-    fillGrid();
+    // Only the moved row changed: the other rows' words are not made again
+    // at every step of a move.
+    fillRow(r);
     showCurrentMemo();
     rowsChanged();
     rebuildPreview();

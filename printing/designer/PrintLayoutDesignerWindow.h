@@ -70,6 +70,7 @@ private:
     void buildControls();
     void buildSenderMenu();
     void fillGrid();
+    void fillRow(int r);
     void rowsChanged();
     void speak(const QString &text);
     void speakRow(const QString &prefix = QString());

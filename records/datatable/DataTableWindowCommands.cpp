@@ -735,6 +735,12 @@ void TMainF::insatuClick(QAction *item)
             rowCells << g->cell(c, row);
         cells << rowCells;
     }
+    // The marks may be gone since the menu was drawn: no receipt of 0 yen.
+    if (treatmentMode && ids.isEmpty()) {
+        AppContext::instance().dialogs().message(QStringLiteral("チェックした") + treatmentTitle + QStringLiteral("がありません。"),
+                                                 QStringLiteral("確認"));
+        return;
+    }
     if (treatmentMode)
         kihon.receiptRecordText = ids.join(u',');
     openForm(QStringLiteral("領収書"), receiptExchangeText(caption, name, receiptSum(m_columns[2], cells)));

@@ -184,7 +184,8 @@ private Q_SLOTS:
         QVERIFY(r.at(1).lines.isEmpty());
         QCOMPARE(r.at(1).total, qint64(0));
         QCOMPARE(r.at(2).lines.at(0).amount, qint64(6000000000));
-        QCOMPARE(r.at(2).lines.at(1).treatment, QStringLiteral("登録なし 登録なし"));
+        // An item that is gone says so; a treatment without a 明細 has nothing there.
+        QCOMPARE(r.at(2).lines.at(1).treatment, QStringLiteral("登録なし"));
         QCOMPARE(r.at(2).totalText(), QStringLiteral("6,000,000,001"));
 
         QVERIFY(!q.anyTreatments({{p.suzuki, {}, {}}}, 20131001, 20131031));
@@ -404,6 +405,40 @@ private Q_SLOTS:
         QTest::keyClick(list->ListBox1, Qt::Key_Escape);
         QVERIFY(!list->isVisible());
         QVERIFY(!kihon.okFlag);
+    }
+
+    // A treatment without a 明細 prints its item alone in 内容: nothing
+    // where the 明細 would be, on the page as composed.
+    void treatmentWithoutDetailPrintsNothingThere_data() { addEngineRows(); }
+    void treatmentWithoutDetailPrintsNothingThere()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        DbSession &s = m.db.session();
+        Practice p(s);
+        addTreatment(s, p.suzuki, 20131015, 1500, 0, 0, 2, 0);
+        s.exec(QStringLiteral("INSERT INTO set_t (key, s, s1, memo1) VALUES ('印刷設定', ?, 'A4', ?)"),
+               {kItemisedPrintKind, a4Layout()});
+        PrintStandIn printed;
+        FormDispatcher::instance().registerForm(QStringLiteral("印刷"), [&printed] { return new StandInForm(&printed); });
+        auto list = openWindow<TmeisairyosyuViewF>(octoberRun(p));
+        QVERIFY(list);
+        list->insatuclick(5);
+        FormDispatcher::instance().registerForm(QStringLiteral("印刷"), {});
+        QCOMPARE(printed.exchanges.size(), 1);
+
+        PrintDocument doc;
+        PrintComposer composer(doc, PrintComposerServices{});
+        composer.read(printed.exchanges.first(), printed.handOvers.first());
+        composer.compose();
+        QCOMPARE(doc.pageCount(), 2);
+        QStringList suzuki;
+        for (const DrawOp &op : doc.page(1).ops)
+            if (op.kind == DrawOp::Kind::Text)
+                suzuki << op.text;
+        QVERIFY2(!suzuki.join(u'|').contains(QStringLiteral("登録なし")), qPrintable(suzuki.join(u'|')));
+        QVERIFY2(suzuki.contains(QStringLiteral(" 灸")), qPrintable(suzuki.join(u'|')));
+        QVERIFY(suzuki.contains(QStringLiteral("1,500 ")));
     }
 
     void printsEveryPatientOfTheRun_data() { addEngineRows(); }

@@ -214,6 +214,45 @@ private Q_SLOTS:
         QCOMPARE(AppointmentAmountText(QStringLiteral("1500"), false), QStringLiteral("1500"));
     }
 
+    // Every receipt writes an amount one way, "¥1,500-", whatever the
+    // appointment receipts' yen choice shows in their grid.
+    void everyReceiptPrintsTheAmountOneWay_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("recordData");
+        QTest::newRow("receipt") << "領収書"
+                                 << ReceiptRecordData({QStringLiteral("山田 太郎"), QStringLiteral("令和 7年 6月15日"),
+                                                       QStringLiteral("施術代として"), QStringLiteral("1500")},
+                                                      1);
+        for (const bool yen : {true, false})
+            QTest::addRow("appointment receipt, yen mark %s", yen ? "on" : "off")
+                << "予約領収書"
+                << AppointmentRecordData({{QStringLiteral("山田 太郎"), QStringLiteral("令和 7年 6月10日"),
+                                           AppointmentAmountText(QStringLiteral("1500"), yen)}},
+                                         QStringLiteral("受付 佐藤"), QStringLiteral("7"));
+    }
+    void everyReceiptPrintsTheAmountOneWay()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, recordData);
+        QString layout;
+        for (const StartingLayout &l : StartingLayouts())
+            if (l.title == title)
+                layout = l.definition;
+        QVERIFY(!layout.isEmpty());
+        const PrintJobHandOver job = ReceiptPrintJob(layout, recordData);
+        PrintDocument doc;
+        PrintComposer composer(doc, PrintComposerServices{});
+        composer.read(job.exchange, job.handOver);
+        composer.compose();
+        QStringList texts;
+        for (const DrawOp &op : doc.page(0).ops)
+            if (op.kind == DrawOp::Kind::Text)
+                texts << op.text;
+        QVERIFY2(texts.contains(QStringLiteral("¥1,500-")), qPrintable(texts.join(u'|')));
+        QVERIFY2(!texts.contains(QStringLiteral("円")), qPrintable(texts.join(u'|')));
+    }
+
     void ranges_data()
     {
         QTest::addColumn<bool>("fiscalYear");

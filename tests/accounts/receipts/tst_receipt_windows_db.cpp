@@ -436,7 +436,8 @@ void TestReceiptWindows::appointmentReceipts()
     const PrintRecord &first = data.records.at(0);
     QCOMPARE(first.variable(QStringLiteral("namae")), QStringLiteral("山田,太郎"));
     QCOMPARE(first.variable(QStringLiteral("hizuke")), QStringLiteral("令和 6年 6月10日"));
-    QCOMPARE(first.variable(QStringLiteral("kingaku")), QStringLiteral("\\1500"));
+    // The grid shows "\1500"; the receipt prints it as every receipt writes an amount.
+    QCOMPARE(first.variable(QStringLiteral("kingaku")), QStringLiteral("\\1,500-"));
     QCOMPARE(first.variable(QStringLiteral("tantomei")), QStringLiteral("佐藤 一郎"));
     QCOMPARE(first.variable(QStringLiteral("nendo")), QStringLiteral("2025"));
     QCOMPARE(data.records.at(2).variable(QStringLiteral("namae")), QStringLiteral("佐藤"));

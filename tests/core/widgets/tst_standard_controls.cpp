@@ -22,14 +22,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QRegularExpression>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -737,6 +743,67 @@ private Q_SLOTS:
         const QStringList heard = spoken();
         QCOMPARE(int(heard.filter(QStringLiteral("山田太郎")).size()), 1);
         QVERIFY2(heard.last().startsWith(QStringLiteral("患者 2件")), qPrintable(heard.join(u'|')));
+    }
+
+    // Printed to a file that exists, the printer dialog asks whether to
+    // overwrite: the question is said with its focused button, in Japanese.
+    void printerDialogSaysItsOverwriteQuestion()
+    {
+        QVERIFY(installQtJapaneseTranslations());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("receipt.pdf"));
+        QFile existing(path);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("%PDF-1.4\n");
+        existing.close();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        QPrintDialog dialog(&printer);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QTRY_VERIFY(dialog.isActiveWindow());
+        QTest::qWait(300);
+        spoken();
+
+        QStringList asked;
+        bool boxSeen = false;
+        auto *poll = new QTimer(&dialog);
+        poll->setInterval(5);
+        connect(poll, &QTimer::timeout, poll, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll->stop();
+            boxSeen = true;
+            QApplication::setActiveWindow(box);
+            // What the box says once it is up.
+            for (int i = 0; i < 100 && asked.isEmpty(); ++i) {
+                QTest::qWait(20);
+                asked += spoken();
+            }
+            QTest::qWait(300);
+            asked += spoken();
+            box->button(QMessageBox::No)->click();
+        });
+        poll->start();
+        // The dialog's print button, as the operator presses it.
+        QPushButton *print = nullptr;
+        for (QDialogButtonBox *buttons : dialog.findChildren<QDialogButtonBox *>())
+            for (QAbstractButton *b : buttons->buttons())
+                if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                    print = qobject_cast<QPushButton *>(b);
+        QVERIFY(print);
+        print->click();
+        QVERIFY(boxSeen);
+        const QString words = asked.join(u'|');
+        QVERIFY2(words.contains(QStringLiteral("receipt.pdf")) && words.contains(QStringLiteral("上書き")), qPrintable(words));
+        QVERIFY2(words.contains(QStringLiteral("いいえ")), qPrintable(words));
+        // Past the file's own name, nothing is in English.
+        QString rest = words;
+        rest.remove(path);
+        QVERIFY2(!rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))), qPrintable(rest));
+        dialog.reject();
     }
 
     void qtDialogsSpeakOnOpening()

@@ -291,9 +291,18 @@ private Q_SLOTS:
         QCOMPARE(lines.at(3).p1, QPoint(1100, 200));
         QCOMPARE(lines.at(3).p2, QPoint(1100, 1200));
         QCOMPARE(opsOf(doc, DrawOp::Kind::Rect).last().rect, QRect(10, 20, 500, 400));
-        // Each page starts with a hairline along the paper's edges.
-        QCOMPARE(doc.page(0).ops.first().rect, QRect(0, 0, 10000, 14800));
-        QCOMPARE(doc.page(0).ops.first().penWidth, 0);
+        // No page carries the paper's edge unless asked; then each starts with it.
+        for (const DrawOp &op : doc.page(0).ops)
+            QVERIFY(op.rect != QRect(0, 0, 10000, 14800));
+        PrintDocument framed;
+        framed.setEdgeFrame(true);
+        framed.beginDoc();
+        framed.newPage();
+        for (int page = 0; page < 2; ++page) {
+            QCOMPARE(framed.page(page).ops.size(), 1);
+            QCOMPARE(framed.page(page).ops.first().rect, QRect(0, 0, 10000, 14800));
+            QCOMPARE(framed.page(page).ops.first().penWidth, 0);
+        }
     }
 
     void picturesOnlyFromTheImageFolder()
@@ -346,9 +355,8 @@ private Q_SLOTS:
         QVERIFY(made.isEmpty());
         const PrintPage &second = doc.page(1);
         QCOMPARE(made, QList<int>{1});
-        QCOMPARE(second.ops.size(), 2); // the edge hairline, then what the maker drew
-        QCOMPARE(second.ops.at(0).kind, DrawOp::Kind::Rect);
-        QCOMPARE(second.ops.at(1).text, QStringLiteral("1"));
+        QCOMPARE(second.ops.size(), 1); // what the maker drew, no edge
+        QCOMPARE(second.ops.at(0).text, QStringLiteral("1"));
         doc.page(1);
         QCOMPARE(made, QList<int>{1});
         doc.page(2);

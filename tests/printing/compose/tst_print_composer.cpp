@@ -2,6 +2,8 @@
 #include "printing/definitions/PrintTemplates.h"
 #include "core/helpers/ParamText.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QtTest>
 
 using namespace quenlar;
@@ -84,6 +86,66 @@ struct Job {
 };
 
 const QString kCells = QStringLiteral("タックシール");
+
+// A layout's own definition with the page settings the kind starts with.
+QString startingParameter(const QString &kind, const QString &definition, bool check = false)
+{
+    PrintParameter p;
+    p.kind = kind;
+    p.shape = check ? PrintParameter::Shape::Preview : PrintParameter::Shape::Document;
+    p.definition = definition;
+    return WritePrintParameter(p);
+}
+
+// A detail record of the itemised receipts and the claim form.
+QString detailRecords(const QStringList &lines, const QString &columnNames, const QList<QPair<QString, QString>> &vars = {})
+{
+    PrintRecordData data;
+    PrintRecord r;
+    r.variables = vars;
+    r.detailLines = lines;
+    r.hasDetailSection = true;
+    data.records << r;
+    data.items.present = true;
+    data.items.columnNames = columnNames;
+    data.items.detailRows = QStringLiteral("1");
+    return WritePrintRecordData(data);
+}
+
+// The ink of a text as set: from its origin, its width by its height.
+QRect inkOf(const DrawOp &op)
+{
+    return QRect(op.p1, QSize(PrintDocument::TextWidth(op.text, op.face, op.fontHeight, op.bold), op.fontHeight));
+}
+
+// A page painted at 4 pixels to the millimetre.
+QImage painted(const PrintDocument &doc, int page)
+{
+    constexpr double scale = 0.04;
+    QImage image(qCeil(doc.paperWidth() * scale), qCeil(doc.paperHeight() * scale), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    RenderPage(painter, doc.page(page));
+    return image;
+}
+
+// The distance in millimetres from the nearest paper edge to the nearest
+// dark pixel that is not a red cut line (a cut line runs to the edges on
+// purpose); 999 for a blank page.
+double clearOfEdges(const QImage &image)
+{
+    int nearest = 999 * 4;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb px = image.pixel(x, y);
+            if (qGray(px) >= 160 || qRed(px) - qGreen(px) > 100)
+                continue;
+            nearest = qMin(nearest, qMin(qMin(x, image.width() - 1 - x), qMin(y, image.height() - 1 - y)));
+        }
+    }
+    return nearest / 4.0;
+}
 
 } // namespace
 
@@ -472,6 +534,168 @@ private Q_SLOTS:
                        records({{"a=1"}, {"a=2"}}));
         QCOMPARE(badBarcode.messages.size(), 1);
         QCOMPARE(badBarcode.doc.pageCount(), 1);
+    }
+
+    // A cell's text longer than its column is set smaller (or on two lines
+    // where the row has room), never cut: every character is drawn, and
+    // its ink lies inside its cell.
+    void detailCellsShrinkNeverClip_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("columnNames");
+        QTest::addColumn<QStringList>("line");
+        QTest::addColumn<QString>("longText");
+        QTest::newRow("claim form, a 15-character name")
+            << "帳票1" << "氏名;施術内容;金額"
+            << QStringList{"長谷川左衛門之丞健康保険組合員", "鍼", "5,000"} << "長谷川左衛門之丞健康保険組合員";
+        QTest::newRow("itemised receipt, a long 内容")
+            << "明細付領収設定" << ";;;"
+            << QStringList{"1", "2025/06/02", " 鍼灸 全身調整コース（肩・腰・膝）と温灸・低周波・マッサージ延長三十分", "6,000 "}
+            << " 鍼灸 全身調整コース（肩・腰・膝）と温灸・低周波・マッサージ延長三十分";
+    }
+    void detailCellsShrinkNeverClip()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, columnNames);
+        QFETCH(QStringList, line);
+        QFETCH(QString, longText);
+        Job job;
+        job.run(startingParameter(kind, DefaultPrintDefinition(kind)),
+                detailRecords({line.join(u';'), QStringLiteral("1;2;3;4")}, columnNames));
+        QVERIFY2(job.messages.isEmpty(), qPrintable(job.messages.join(u'|')));
+        // The long cell's pieces, in the row of the line.
+        QString drawn;
+        QRect cell;
+        for (const DrawOp &op : job.texts()) {
+            if (!longText.contains(op.text.trimmed()) || op.text.trimmed().size() < 2)
+                continue;
+            drawn += op.text.trimmed();
+            cell = op.rect;
+            QVERIFY2(op.rect.contains(inkOf(op)),
+                     qPrintable(QStringLiteral("%1: ink %2,%3 %4x%5 in %6,%7 %8x%9")
+                                    .arg(op.text)
+                                    .arg(inkOf(op).x()).arg(inkOf(op).y()).arg(inkOf(op).width()).arg(inkOf(op).height())
+                                    .arg(op.rect.x()).arg(op.rect.y()).arg(op.rect.width()).arg(op.rect.height())));
+        }
+        QCOMPARE(drawn, longText.trimmed());
+        QVERIFY(cell.height() > 0);
+        // Still readable: not shrunk below half its height.
+        for (const DrawOp &op : job.texts())
+            if (longText.contains(op.text.trimmed()) && op.text.trimmed().size() >= 2)
+                QVERIFY2(op.fontHeight >= 200, qPrintable(QString::number(op.fontHeight)));
+    }
+
+    // The paper's edge is drawn only in the designer's check mode: printed
+    // pages of every kind carry nothing along it.
+    void edgeFrameOnlyInCheckMode_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("check");
+        QTest::addColumn<bool>("framed");
+        for (const char *kind : {"葉書設定", "タックシール", "領収設定", "明細付領収設定", "帳票1"}) {
+            QTest::addRow("%s printed", kind) << QString::fromUtf8(kind) << false << false;
+            QTest::addRow("%s checked", kind) << QString::fromUtf8(kind) << true << true;
+        }
+    }
+    void edgeFrameOnlyInCheckMode()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, check);
+        QFETCH(bool, framed);
+        Job job;
+        const QString handOver = kind == QStringLiteral("明細付領収設定") || kind == QStringLiteral("帳票1")
+                                     ? detailRecords(QStringList(kind == QStringLiteral("帳票1") ? 5 : 60,
+                                                                 QStringLiteral("1;2;3;4")),
+                                                     QStringLiteral(";;;"),
+                                                     {{"namae1", "山田"}})
+                                     : records({{"namae1=山田"}, {"namae1=佐藤"}});
+        job.run(startingParameter(kind, DefaultPrintDefinition(kind), check), handOver);
+        QVERIFY(job.composer.hasInk());
+        const QRect edge(0, 0, job.doc.paperWidth(), job.doc.paperHeight());
+        for (int page = 0; page < job.doc.pageCount(); ++page) {
+            int frames = 0;
+            for (const DrawOp &op : job.doc.page(page).ops)
+                frames += op.kind == DrawOp::Kind::Rect && op.rect == edge && op.penWidth == 0 ? 1 : 0;
+            QCOMPARE(frames, framed ? 1 : 0);
+        }
+        if (!framed)
+            QVERIFY(clearOfEdges(painted(job.doc, 0)) > 1);
+    }
+
+    // Every starting layout keeps 5 mm clear of every edge, with the
+    // longest texts a practice types: a long column is set smaller first.
+    void startingLayoutsKeepClearOfTheEdges()
+    {
+        const QString sender = QStringLiteral(
+            "[差出]\r\n郵便番号=154-0015\r\n住所1=東京都世田谷区桜新町二丁目十二番五号\r\n"
+            "住所2=桜新町グランドメゾン駅前ビルディング三階\r\n名前1=桜新町はり灸マッサージ治療院\r\n"
+            "その他=院長　長谷川左衛門之丞\r\n電話1=03-5432-1098\r\n電話2=090-1234-5678\r\n[END]");
+        const QList<QPair<QString, QString>> vars = {
+            {"postcode1", "154-0015"},
+            {"jyusyo1", "東京都世田谷区桜新町二丁目十二番五号"},
+            {"jyusyo2", "桜新町グランドメゾン駅前ビルディング一二三四号室"},
+            {"jyusyo3", "株式会社ヤマダ商事健康保険組合気付総務部"},
+            {"namae1", "長谷川左衛門之丞"},
+            {"namae", "長谷川左衛門之丞"},
+            {"slistn1", "様"},
+            {"kingaku", "\\1,234,567-"},
+            {"tadasi", "施術代（鍼灸・マッサージ・温灸・低周波）として"},
+            {"insatubi", "令和 7年12月31日"},
+            {"hizuke", "令和 7年12月31日"},
+            {"tantomei", "受付担当　長谷川左衛門之丞"},
+            {"nendo", "7"}};
+        QStringList lines;
+        for (int i = 1; i <= 30; ++i)
+            lines << QStringLiteral("%1;2025/06/%2; 鍼灸 全身調整コースと温灸・低周波・マッサージ延長;12,000 ").arg(i).arg(i % 28 + 1);
+        for (const StartingLayout &layout : StartingLayouts()) {
+            const QString kind = layout.kind.isEmpty() ? QStringLiteral("領収設定") : layout.kind;
+            Job job;
+            job.senderMemo = sender;
+            job.run(startingParameter(kind, layout.definition), detailRecords(lines, QStringLiteral(";;;"), vars));
+            QVERIFY2(job.messages.isEmpty(), qPrintable(job.messages.join(u'|')));
+            for (int page = 0; page < job.doc.pageCount(); ++page) {
+                const QImage image = painted(job.doc, page);
+                const QString keep = qEnvironmentVariable("QUENLAR_TEST_OUTPUT");
+                if (!keep.isEmpty())
+                    image.save(QStringLiteral("%1/%2-%3.png").arg(keep, layout.title).arg(page + 1));
+                const double clear = clearOfEdges(image);
+                QVERIFY2(clear >= 5, qPrintable(QStringLiteral("%1 page %2: %3 mm").arg(layout.title).arg(page + 1).arg(clear)));
+            }
+        }
+    }
+
+    // A receipt that runs over several pages numbers them "1/4" on, each
+    // patient's receipt from 1.
+    void itemisedReceiptPagesAreNumbered()
+    {
+        const QString kind = QStringLiteral("明細付領収設定");
+        PrintRecordData data;
+        for (const int count : {70, 3}) {
+            PrintRecord r;
+            r.variables = {{"namae1", "山田"}};
+            for (int i = 1; i <= count; ++i)
+                r.detailLines << QStringLiteral("%1;2025/06/02; 鍼灸;6,000 ").arg(i);
+            r.hasDetailSection = true;
+            data.records << r;
+        }
+        data.items.present = true;
+        data.items.columnNames = QStringLiteral(";;;");
+        Job job;
+        job.run(startingParameter(kind, DefaultPrintDefinition(kind)), WritePrintRecordData(data));
+        QCOMPARE(job.doc.pageCount(), 5);
+        const QStringList expected = {"1/4", "2/4", "3/4", "4/4", "1/1"};
+        for (int page = 0; page < 5; ++page) {
+            const QStringList numbers = job.words(page).filter(QRegularExpression(QStringLiteral("^\\d+/\\d+$")));
+            QCOMPARE(numbers, QStringList{expected.at(page)});
+            // Inside the printable area, clear of the table and the header's texts.
+            const DrawOp *number = job.textOp(expected.at(page), page);
+            QVERIFY(number->rect.contains(inkOf(*number)));
+            QVERIFY(inkOf(*number).right() <= job.doc.paperWidth() - 1500);
+            QVERIFY(inkOf(*number).top() >= 1000);
+            for (const DrawOp &op : job.texts(page))
+                if (&op != number && op.text != expected.at(page))
+                    QVERIFY2(!inkOf(op).intersects(inkOf(*number)), qPrintable(op.text));
+        }
     }
 
     void guidesOnlyInCheckModeButCutLinesAlways()

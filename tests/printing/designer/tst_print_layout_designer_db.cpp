@@ -201,6 +201,10 @@ private Q_SLOTS:
         m_fixture->said();
         QVERIFY(window.nudgeCurrent(0, 100));
         QCOMPARE(m_fixture->said().last(), QStringLiteral("縦文字の欄 左 10.00ミリ 上 21.00ミリ"));
+        // The moved row's cell and words follow the move.
+        auto *grid = window.findChild<QTableWidget *>(QStringLiteral("Grid1"));
+        QCOMPARE(grid->item(at, 2)->text(), window.design().row(at).data);
+        QVERIFY(grid->item(at, 2)->data(Qt::AccessibleTextRole).toString().contains(QStringLiteral("21.00")));
         QVERIFY(window.moveCurrentRow(-1));
         QVERIFY(m_fixture->said().last().startsWith(QString::number(at) + QStringLiteral("行目へ移動 ")));
 

@@ -14,6 +14,7 @@
 #include "core/listwindows/ListExports.h"
 #include "printing/definitions/CheckedRowsPrint.h"
 #include "printing/definitions/PrintTemplates.h"
+#include "core/speech/GridSpeech.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
@@ -345,6 +346,30 @@ private Q_SLOTS:
         QCOMPARE(w->markCount(), 0);
         QVERIFY2(!w->windowTitle().contains(QStringLiteral("ﾁｪｯｸ")), qPrintable(w->windowTitle()));
         QVERIFY(w->menuItem(QStringLiteral("searthen5"))->isEnabled());
+    }
+
+    // 施術領収書発行 with no treatment marked any more (the grid was read
+    // again under the menu) opens no receipt of 0 yen: the operator is told.
+    void treatmentReceiptWithoutMarksSaysSo()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
+        prepare(m);
+        kihon.receiptNumberShown = false;
+        auto w = openOnYamada();
+        QVERIFY(w);
+        enter(w.get(), 3);
+        QTest::keyClick(w->grid(3), Qt::Key_Space);
+        QCOMPARE(w->menuItem(QStringLiteral("set4"))->text(), QStringLiteral("施術領収書発行"));
+        for (int r : w->grid(3)->markedRows())
+            w->grid(3)->setCell(0, r, GridSpeech::markedCell(w->grid(3)->cell(0, r), false));
+        StandIn receipt;
+        FormDispatcher::instance().registerForm(QStringLiteral("領収書"), [&receipt] { return new StandInForm(&receipt); });
+        QAction item(QStringLiteral("領収書"));
+        said();
+        w->insatuClick(&item);
+        FormDispatcher::instance().registerForm(QStringLiteral("領収書"), {});
+        QVERIFY(receipt.texts.isEmpty());
+        QVERIFY2(shown(*m_dialogs, QStringLiteral("チェックした施術がありません")), qPrintable(said()));
     }
 
     // An address print takes the address from the record: the postcode
