@@ -438,7 +438,7 @@ private Q_SLOTS:
     }
 
     // A user deleted on another computer before 更新, whether the list
-    // deletes it too or keeps it: nothing of the save is stored, the
+    // deletes it too or keeps it (and deletes another): nothing of the save is stored, the
     // operator is told instead of "完了", no notice goes out, and the list
     // shows the users as they stand.
     void usersSaveOfAUserDeletedElsewhere_data()
@@ -465,18 +465,20 @@ private Q_SLOTS:
         window->pageList()->setCurrentRow(2);
         SpokenGrid *grid = window->grid();
         grid->setFocus();
-        if (markedForDeletion) {
-            grid->setGridCursor(1, 2);
-            m_fixture->dialogs->answers << DialogAnswer::Yes;
-            window->fileclk(4);
-            QCOMPARE(grid->cell(grid->columnCount() - 1, 2), QStringLiteral("削除"));
-        }
+        // The edit: 二郎 (row 2), or 三郎 when 二郎 is kept, marked for deletion.
+        const int marked = markedForDeletion ? 2 : 3;
+        grid->setGridCursor(1, marked);
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        window->fileclk(4);
+        QCOMPARE(grid->cell(grid->columnCount() - 1, marked), QStringLiteral("削除"));
         QCOMPARE(runOnAnotherComputer(m.db.params(), QStringLiteral("DELETE FROM hojo_t WHERE idno = ?"), {b}), QString());
         m_fixture->dialogs->shown.clear();
         m_fixture->dialogs->answers << DialogAnswer::Yes;
         window->fileclk(3);
+        QVERIFY(!m_fixture->dialogs->shown.isEmpty());
         QCOMPARE(m_fixture->dialogs->shown.constLast().text, QStringLiteral("このデータは他のパソコンで削除されています"));
         QCOMPARE(s.scalar(QStringLiteral("SELECT sortno FROM hojo_t WHERE idno = ?"), {a}).toInt(), 5);
+        QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM hojo_t")).toInt(), 2);
         QVERIFY(s.scalar(QStringLiteral("SELECT s1 FROM set_t WHERE s = 'PC2'")).toString()
                 != serversettings::kNoticeLoginUsers);
         QCOMPARE(window->rowCount(), 2);

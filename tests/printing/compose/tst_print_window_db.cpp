@@ -293,7 +293,7 @@ private Q_SLOTS:
         {
             TinsatuF window;
             QVERIFY(window.askAtClose());
-            QCOMPARE(runOnAnotherComputer(module.db.params(), QStringLiteral("DELETE FROM sejyutu_t WHERE sejyutuid = ?"), {d}),
+            QCOMPARE(test::runOnAnotherComputer(module.db.params(), QStringLiteral("DELETE FROM sejyutu_t WHERE sejyutuid = ?"), {d}),
                      QString());
             window.close();
         }
