@@ -684,7 +684,12 @@ void TYoteiF::postToNewPatient()
              appointmentbook::postToNewPatientText(queries.contactFields(4, yoteiid)));
     if (!kihon.okFlag || kihon.lastAddedId <= 0)
         return;
-    queries.setPatient(yoteiid, kihon.lastAddedId);
+    if (queries.setPatient(yoteiid, kihon.lastAddedId) != WriteAnswer::Stored) {
+        // The patient is stored; the appointment it was made from is gone.
+        dialogs().message(words::DeletedElsewhere, words::Confirm);
+        DataHyoji(0);
+        return;
+    }
     DataHyoji(yoteiid);
     tenkig->setEnabled(false);
 }

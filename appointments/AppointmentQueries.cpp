@@ -1,5 +1,6 @@
 #include "appointments/AppointmentQueries.h"
 
+#include "core/data/DataModule.h"
 #include "core/listwindows/ContactLookup.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/Schema.h"
@@ -134,11 +135,13 @@ int AppointmentQueries::adjacentDate(bool down, int from, int to, int patientId)
     return found.isNull() ? 0 : found.toInt();
 }
 
-void AppointmentQueries::setPatient(int yoteiid, int kkid)
+WriteAnswer AppointmentQueries::setPatient(int yoteiid, int kkid)
 {
+    int changed = 0;
     m_session.runInTransaction([&] {
-        m_session.exec(QStringLiteral("UPDATE yotei_t SET kkid = ? WHERE yoteiid = ?"), {kkid, yoteiid});
+        changed = changedRows(m_session, QStringLiteral("UPDATE yotei_t SET kkid = ? WHERE yoteiid = ?"), {kkid, yoteiid});
     });
+    return changed > 0 ? WriteAnswer::Stored : WriteAnswer::NothingStored;
 }
 
 int AppointmentQueries::latestChiefComplaint(int kkid)

@@ -8,6 +8,8 @@
 // Field names come from the field definitions and are checked against
 // yotei_t's columns before they enter a statement; every value is bound.
 
+#include "core/data/FormRequests.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -62,8 +64,9 @@ public:
     // The nearest date with appointments after `to` (down) or before `from`
     // (up); 0 when there is none. patientId > 0 limits it to that patient.
     int adjacentDate(bool down, int from, int to, int patientId = 0);
-    // The patient made from an appointment.
-    void setPatient(int yoteiid, int kkid);
+    // The patient made from an appointment: NothingStored when the
+    // appointment was deleted on another computer meanwhile.
+    WriteAnswer setPatient(int yoteiid, int kkid);
     // The largest chief-complaint id of a patient (0 when none).
     int latestChiefComplaint(int kkid);
     // Contact fields of a record of window 1 (patient) or 4 (appointment) as

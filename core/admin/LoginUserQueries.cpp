@@ -1,5 +1,6 @@
 #include "core/admin/LoginUserQueries.h"
 
+#include "core/data/DataModule.h"
 #include "core/helpers/TextHelpers.h"
 #include "platform/Crypto.h"
 #include "platform/db/DbSession.h"
@@ -84,13 +85,16 @@ bool LoginUserQueries::isLogged(int idno)
     return m_session.firstRow(QStringLiteral("SELECT 1 FROM log_t WHERE id = ?"), {idno}).has_value();
 }
 
-void LoginUserQueries::save(const QList<LoginUserListRow> &rows)
+WriteAnswer LoginUserQueries::save(const QList<LoginUserListRow> &rows)
 {
-    m_session.runInTransaction([&] {
+    // A user gone from the table makes the list the operator saved another
+    // than the one stored: the whole save goes back.
+    AllOrNothing writes(m_session);
+    return writes.run([&] {
         for (int r = 0; r < rows.size(); ++r) {
             const LoginUserListRow &row = rows.at(r);
             if (row.deleted) {
-                m_session.exec(QStringLiteral("DELETE FROM hojo_t WHERE idno = ?"), {row.idno});
+                writes.mustChange(QStringLiteral("DELETE FROM hojo_t WHERE idno = ?"), {row.idno});
                 continue;
             }
             QStringList assignments;
@@ -112,9 +116,9 @@ void LoginUserQueries::save(const QList<LoginUserListRow> &rows)
             }
             assignments << QStringLiteral("sortno = ?");
             values << r + 1 << row.idno;
-            m_session.exec(QStringLiteral("UPDATE hojo_t SET ") + assignments.join(QStringLiteral(", "))
-                               + QStringLiteral(" WHERE idno = ?"),
-                           values);
+            writes.mustChange(QStringLiteral("UPDATE hojo_t SET ") + assignments.join(QStringLiteral(", "))
+                                  + QStringLiteral(" WHERE idno = ?"),
+                              values);
         }
     });
 }

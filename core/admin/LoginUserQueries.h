@@ -7,6 +7,7 @@
 // counting); an empty one leaves the stored password as it is.
 
 #include "core/admin/LoginUserForm.h"
+#include "core/data/FormRequests.h"
 
 #include <QList>
 #include <QSqlRecord>
@@ -47,8 +48,10 @@ public:
 
     // Deletes the rows marked, updates the others and numbers them (sortno)
     // by their position in the list, deleted rows counted; one transaction,
-    // so a failure leaves the old rows and numbering.
-    void save(const QList<LoginUserListRow> &rows);
+    // so a failure leaves the old rows and numbering. NothingStored (and
+    // nothing written) when a user of the list was deleted on another
+    // computer meanwhile.
+    WriteAnswer save(const QList<LoginUserListRow> &rows);
 
 private:
     QString checkedField(const QString &name);

@@ -1,6 +1,7 @@
 // The list editor's reads and its one-transaction registration.
 #include "core/admin/SelectionListEditorQueries.h"
 
+#include "core/data/DataModule.h"
 #include "core/data/SettingsRows.h"
 #include "platform/db/DbSession.h"
 
@@ -58,54 +59,48 @@ QList<int> storeOnce(DbSession &session, const ListEditorRequest &request, const
     const QString table = request.tableName();
     const QStringList columns = editableColumns(session, request);
     QList<int> newIds;
-    bool gone = false;
-    try {
-        session.runInTransaction([&] {
-            session.lockTableForWrite(table);
-            int nextId = int(session.nextNumber(table, QStringLiteral("id"), listColumn(request) + QStringLiteral(" = ?"),
-                                                {listValue(request)}));
-            for (const ListWrite &write : writes) {
-                QVariantList values;
-                for (const QString &column : columns)
-                    values << valueOf(write.row, column);
-                switch (write.kind) {
-                case ListWrite::Insert: {
-                    QStringList marks(columns.size() + 3, QStringLiteral("?"));
-                    session.exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (id, ") + listColumn(request)
-                                     + (columns.isEmpty() ? QString() : QStringLiteral(", ") + columns.join(QStringLiteral(", ")))
-                                     + QStringLiteral(", sortno) VALUES (") + marks.join(QStringLiteral(", ")) + u')',
-                                 QVariantList{nextId, listValue(request)} + values + QVariantList{write.sortno});
-                    newIds << nextId++;
-                    break;
-                }
-                case ListWrite::Update: {
-                    QStringList assignments;
-                    for (const QString &column : columns)
-                        assignments << column + QStringLiteral(" = ?");
-                    assignments << QStringLiteral("sortno = ?");
-                    // A correction of an entry another computer deleted stores nothing.
-                    gone = session
-                               .exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
-                                         + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE idno = ?"),
-                                     values + QVariantList{write.sortno, write.row.idno})
-                               .numRowsAffected()
-                        == 0;
-                    break;
-                }
-                case ListWrite::Delete:
-                    session.exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE idno = ?"), {write.row.idno});
-                    break;
-                }
-                if (gone)
-                    throw DatabaseError(QStringLiteral("gone")); // rolls the whole registration back
+    // A correction or deletion of an entry another computer deleted stores
+    // nothing of the registration: the list the operator edited is not the
+    // list stored.
+    AllOrNothing checked(session);
+    const WriteAnswer answer = checked.run([&] {
+        session.lockTableForWrite(table);
+        int nextId = int(session.nextNumber(table, QStringLiteral("id"), listColumn(request) + QStringLiteral(" = ?"),
+                                            {listValue(request)}));
+        for (const ListWrite &write : writes) {
+            QVariantList values;
+            for (const QString &column : columns)
+                values << valueOf(write.row, column);
+            switch (write.kind) {
+            case ListWrite::Insert: {
+                QStringList marks(columns.size() + 3, QStringLiteral("?"));
+                session.exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (id, ") + listColumn(request)
+                                 + (columns.isEmpty() ? QString() : QStringLiteral(", ") + columns.join(QStringLiteral(", ")))
+                                 + QStringLiteral(", sortno) VALUES (") + marks.join(QStringLiteral(", ")) + u')',
+                             QVariantList{nextId, listValue(request)} + values + QVariantList{write.sortno});
+                newIds << nextId++;
+                break;
             }
-            SettingsRows(session, computerName).postToOthers(QStringLiteral("select"));
-        });
-    } catch (const DatabaseError &) {
-        if (gone)
-            throw ListEntryGone();
-        throw;
-    }
+            case ListWrite::Update: {
+                QStringList assignments;
+                for (const QString &column : columns)
+                    assignments << column + QStringLiteral(" = ?");
+                assignments << QStringLiteral("sortno = ?");
+                checked.mustChange(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
+                                       + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE idno = ?"),
+                                   values + QVariantList{write.sortno, write.row.idno});
+                break;
+            }
+            case ListWrite::Delete:
+                checked.mustChange(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE idno = ?"),
+                                   {write.row.idno});
+                break;
+            }
+        }
+        SettingsRows(session, computerName).postToOthers(QStringLiteral("select"));
+    });
+    if (answer == WriteAnswer::NothingStored)
+        throw ListEntryGone();
     return newIds;
 }
 } // namespace

@@ -263,18 +263,20 @@ void TCetcselectF::store()
     try {
         listeditorqueries::store(AD4->session(), m_editor.request(), m_editor.writes(), DBSeti.computerSettingName);
     } catch (const listeditorqueries::ListEntryGone &e) {
+        setWriteAnswer(WriteAnswer::NothingStored);
         dialogs().message(e.message(), words::Confirm);
         speakRow(QString());
         return;
     } catch (const DatabaseError &e) {
         // Nothing was written; the edits stay for another try.
+        setWriteAnswer(WriteAnswer::Refused);
         dialogs().message(operatorDatabaseMessage(e.message()), words::Confirm);
         speakRow(QString());
         return;
     }
     m_editor.registered();
     tourokug->setEnabled(false);
-    kihon.okFlag = true;
+    setWriteAnswer(WriteAnswer::Stored);
     close();
 }
 

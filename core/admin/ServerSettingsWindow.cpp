@@ -879,7 +879,12 @@ bool TSeverSet1F::useridsave()
         }
         rows << user;
     }
-    LoginUserQueries(AD4->session()).save(rows);
+    if (LoginUserQueries(AD4->session()).save(rows) != WriteAnswer::Stored) {
+        // Nothing stored: the list shows the users as they stand now.
+        dialogs().message(words::DeletedElsewhere, words::Confirm);
+        fillGrid();
+        return false;
+    }
     queries().noticeLoginUsersChanged();
     fillGrid();
     dialogs().message(kDone, QString());

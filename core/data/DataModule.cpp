@@ -268,6 +268,34 @@ bool TAD4::SQLExec(const QList<SqlStatement> &statements)
     return true;
 }
 
+int changedRows(DbSession &session, const QString &sql, const QVariantList &values)
+{
+    return session.exec(sql, values).numRowsAffected();
+}
+
+int AllOrNothing::mustChange(const QString &sql, const QVariantList &values)
+{
+    const int changed = changedRows(m_session, sql, values);
+    if (changed == 0) {
+        m_gone = true;
+        throw DatabaseError(QStringLiteral("他のパソコンで削除されています"));
+    }
+    return changed;
+}
+
+WriteAnswer AllOrNothing::run(const std::function<void()> &work)
+{
+    m_gone = false;
+    try {
+        m_session.runInTransaction(work);
+    } catch (const DatabaseError &) {
+        if (!m_gone)
+            throw;
+        return WriteAnswer::NothingStored;
+    }
+    return WriteAnswer::Stored;
+}
+
 void TAD4::NonComitSQLExec(const QString &statement, const QVariantList &values)
 {
     m_session->exec(statement, values);

@@ -10,6 +10,7 @@
 // "ロールバックしました:" + the engine's message after rolling back.
 
 #include "core/data/BackgroundPoll.h"
+#include "core/data/FormRequests.h"
 #include "core/speech/VoiceQueue.h"
 #include "platform/db/DbSession.h"
 
@@ -17,6 +18,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 namespace quenlar {
@@ -30,6 +32,30 @@ struct FiscalYearLock {
     bool allows(int date) const { return !active() || (from <= date && date <= to); }
     // What the operator is told when a date lies outside the open year.
     QString refusal() const;
+};
+
+// Runs one UPDATE or DELETE made for an operator's command and returns the
+// rows it changed: 0 when the row it meant is gone (deleted on another
+// computer), which the caller must not report as done. Throws
+// DatabaseError as the session does.
+int changedRows(quenlar::DbSession &session, const QString &sql, const QVariantList &values = {});
+
+// The writes of one command, all or nothing: every UPDATE or DELETE run
+// through mustChange must change a row, or the whole work goes back.
+class AllOrNothing
+{
+public:
+    explicit AllOrNothing(quenlar::DbSession &session) : m_session(session) {}
+    // changedRows; a statement that changes no row ends the work.
+    int mustChange(const QString &sql, const QVariantList &values = {});
+    // Runs work in one transaction (the outermost): Stored, or NothingStored
+    // with everything rolled back when a row was gone. Other errors throw
+    // as runInTransaction throws them.
+    WriteAnswer run(const std::function<void()> &work);
+
+private:
+    quenlar::DbSession &m_session;
+    bool m_gone = false;
 };
 
 // What a postal lookup came to.

@@ -23,6 +23,13 @@ MemoOpener &memoOpener()
 
 } // namespace
 
+namespace {
+WriteAnswer g_writeAnswer = WriteAnswer::Cancelled;
+}
+
+WriteAnswer lastWriteAnswer() { return g_writeAnswer; }
+void setWriteAnswer(WriteAnswer answer) { g_writeAnswer = answer; }
+
 void setFormOpener(FormOpener opener) { formOpener() = std::move(opener); }
 void setMemoOpener(MemoOpener opener) { memoOpener() = std::move(opener); }
 

@@ -29,6 +29,19 @@ void openForm(const QString &kind, const QString &parameterText);
 // Shows a long memo by this computer's memo display mode; nothing without a viewer.
 void openMemo(const QString &text, const QString &caption);
 
+// ---- what a write came to ---------------------------------------------------
+// The outcome of a write made for the operator's command, as a window hands
+// it back to its opener and a query class to its window. Only Stored reads
+// as done: NothingStored is a row deleted on another computer meanwhile,
+// Refused a rule or the engine saying no, Cancelled the operator's own no.
+enum class WriteAnswer { Stored, NothingStored, Refused, Cancelled };
+
+// The answer of the window that last wrote for its opener. The opener sets
+// Cancelled before opening the window and reads the answer after it closed,
+// so a window that wrote nothing never leaves an earlier Stored behind.
+WriteAnswer lastWriteAnswer();
+void setWriteAnswer(WriteAnswer answer);
+
 // ---- contact fields ---------------------------------------------------------
 // A person's contact fields (field name, value) as one comma list of
 // "field=value"; every value comes back whole, commas, "%" and line breaks

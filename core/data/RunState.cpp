@@ -1,5 +1,7 @@
 #include "core/data/RunState.h"
 
+#include "core/data/FormRequests.h"
+
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
@@ -40,6 +42,7 @@ void ResetRunState()
     DisplayPeriodFrom = 0;
     DisplayPeriodTo = 0;
     PrintWindowSettings.clear();
+    setWriteAnswer(WriteAnswer::Cancelled);
 }
 
 } // namespace quenlar

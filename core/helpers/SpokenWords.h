@@ -25,4 +25,7 @@ inline const QString RightEdge = QStringLiteral("ﾐｷﾞﾊｼ ");
 // An empty list or grid.
 inline const QString NoRecords = QStringLiteral("登録なし");
 
+// A write found its row gone: another computer deleted it meanwhile.
+inline const QString DeletedElsewhere = QStringLiteral("このデータは他のパソコンで削除されています");
+
 } // namespace quenlar::words

@@ -120,10 +120,10 @@ bool OpenListEditor(QAction *menuItem)
 {
     if (!menuItem || !AD4)
         return false;
-    kihon.okFlag = false;
+    setWriteAnswer(WriteAnswer::Cancelled);
     AD4->EtcFormOpen(QStringLiteral("分類設定"),
                      ListEditorParameterText(menuItem->objectName(), menuItem->data().toInt(), menuItem->text()));
-    return kihon.okFlag;
+    return lastWriteAnswer() == WriteAnswer::Stored;
 }
 
 } // namespace quenlar

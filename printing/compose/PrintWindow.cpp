@@ -7,6 +7,7 @@
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/ParamText.h"
+#include "core/helpers/SpokenWords.h"
 #include "core/speech/VoiceQueue.h"
 #include "platform/AppContext.h"
 #include "platform/Paths.h"
@@ -387,8 +388,9 @@ void TinsatuF::closingStep()
     if (m_askAtClose && !m_composer->checkMode() && IsReceiptKind(m_composer->kind()) && !ids.isEmpty()
         && AppContext::instance().dialogs().question(kReceiptQuestion, QStringLiteral("確認")) == DialogAnswer::Yes && AD4) {
         try {
-            GiveReceiptNumber(AD4->session(), ids);
-            numbered = true;
+            numbered = GiveReceiptNumber(AD4->session(), ids) > 0;
+            if (!numbered)
+                AppContext::instance().dialogs().message(words::DeletedElsewhere, QStringLiteral("確認"));
         } catch (const DatabaseError &error) {
             AppContext::instance().dialogs().message(error.message(), QStringLiteral("確認"));
         }

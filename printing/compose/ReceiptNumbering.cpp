@@ -1,5 +1,6 @@
 #include "printing/compose/ReceiptNumbering.h"
 
+#include "core/data/DataModule.h"
 #include "platform/db/DbSession.h"
 
 namespace quenlar {
@@ -26,13 +27,15 @@ qint64 GiveReceiptNumber(DbSession &session, const QList<qint64> &ids)
     if (ids.isEmpty())
         return 0;
     qint64 number = 0;
-    session.runInTransaction([&] {
+    // One receipt printed for them all: all numbered, or none.
+    AllOrNothing writes(session);
+    const WriteAnswer answer = writes.run([&] {
         session.lockTableForWrite(QStringLiteral("sejyutu_t"));
         number = session.nextNumber(QStringLiteral("sejyutu_t"), QStringLiteral("ryosyu"));
         for (qint64 id : ids)
-            session.exec(QStringLiteral("UPDATE sejyutu_t SET ryosyu = ? WHERE sejyutuid = ?"), {number, id});
+            writes.mustChange(QStringLiteral("UPDATE sejyutu_t SET ryosyu = ? WHERE sejyutuid = ?"), {number, id});
     });
-    return number;
+    return answer == WriteAnswer::Stored ? number : 0;
 }
 
 } // namespace quenlar

@@ -15,8 +15,10 @@ class DbSession;
 bool IsReceiptKind(const QString &kind);
 // The integer ids of a comma list; anything else in it is dropped.
 QList<qint64> ReceiptIds(const QString &commaList);
-// Gives every id the same new receipt number and returns it (0 when there
-// is no id). Throws DatabaseError ("ロールバックしました:" …) after rolling back.
+// Gives every id the same new receipt number and returns it: 0 when there
+// is no id, and 0 with nothing numbered when a treatment among them was
+// deleted on another computer meanwhile. Throws DatabaseError
+// ("ロールバックしました:" …) after rolling back.
 qint64 GiveReceiptNumber(DbSession &session, const QList<qint64> &ids);
 
 inline const QString kReceiptQuestion = QStringLiteral("施術記録に領収書を発行したことを記録しますか");

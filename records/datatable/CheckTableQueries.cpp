@@ -2,6 +2,7 @@
 
 #include "records/datatable/CheckTableQueries.h"
 
+#include "core/data/DataModule.h"
 #include "platform/db/DatabaseError.h"
 #include "records/datatable/DataTableCells.h"
 
@@ -55,8 +56,8 @@ bool CheckTableQueries::setFlag(const QList<CheckTableField> &fields, const QStr
         listed = listed || (f.name == field && f.flag());
     if (!listed)
         throw DatabaseError(QStringLiteral("チェック項目ではありません:") + field);
-    return m_session.exec(QStringLiteral("UPDATE user_t SET ") + field + QStringLiteral(" = ? WHERE kkid = ?"), {on, kkid})
-               .numRowsAffected()
+    return changedRows(m_session, QStringLiteral("UPDATE user_t SET ") + field + QStringLiteral(" = ? WHERE kkid = ?"),
+                       {on, kkid})
         > 0;
 }
 

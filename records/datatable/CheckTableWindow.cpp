@@ -188,7 +188,9 @@ void TMain_chkhenjoF::toggleCell()
             QStringLiteral("変更できませんでした。") + operatorDatabaseMessage(e.message()), QStringLiteral("確認"));
         return;
     }
-    kihon.okFlag = true;
+    // The table answers Stored once anything was written; a later change
+    // that stored nothing leaves that answer as it is.
+    setWriteAnswer(WriteAnswer::Stored);
     StopSpeech();
     AD4->Voice(SpokenCheckText(on));
 }

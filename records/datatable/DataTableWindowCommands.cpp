@@ -290,10 +290,9 @@ void TMainF::HensyuCon(int tag)
         break;
     case 201: {
         const FormRequest request = formRequest(tag, v);
-        kihon.okFlag = false;
+        setWriteAnswer(WriteAnswer::Cancelled);
         openForm(request.kind, request.text);
-        if (kihon.okFlag) {
-            kihon.okFlag = false;
+        if (lastWriteAnswer() == WriteAnswer::Stored) {
             DataHyoji(0, 0, 0, 1);
             setWindowTitle(TeigiGdat[1].windowTitle + u' ' + QString::number(rowCount(1)) + QStringLiteral("件"));
         }

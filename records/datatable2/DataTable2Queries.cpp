@@ -2,6 +2,7 @@
 
 #include "records/datatable2/DataTable2Queries.h"
 
+#include "core/data/DataModule.h"
 #include "core/data/SettingsRows.h"
 #include "core/speech/GridSpeech.h"
 #include "records/datatable/DataTableCells.h"
@@ -118,18 +119,25 @@ QString DataTable2Queries::firstSyojyo(int kkid, int from, int to)
     return row ? row->value(0).toString() : QString();
 }
 
-bool DataTable2Queries::setClaim(int sejyutuid, bool claimed, const QString &syojyo)
+namespace {
+WriteAnswer answerOf(int changed)
 {
-    QSqlQuery q = m_session.exec(
-        QStringLiteral("UPDATE sejyutu_t SET seikyuchk = ?, syojyo = ? WHERE sejyutuid = ?"), {claimed, syojyo, sejyutuid});
-    return q.numRowsAffected() > 0;
+    return changed > 0 ? WriteAnswer::Stored : WriteAnswer::NothingStored;
+}
+} // namespace
+
+WriteAnswer DataTable2Queries::setClaim(int sejyutuid, bool claimed, const QString &syojyo)
+{
+    return answerOf(changedRows(m_session, QStringLiteral("UPDATE sejyutu_t SET seikyuchk = ?, syojyo = ? WHERE sejyutuid = ?"),
+                                {claimed, syojyo, sejyutuid}));
 }
 
-void DataTable2Queries::setSyojyo(const QList<int> &sejyutuids, const QString &syojyo)
+WriteAnswer DataTable2Queries::setSyojyo(const QList<int> &sejyutuids, const QString &syojyo)
 {
-    m_session.runInTransaction([&] {
+    AllOrNothing writes(m_session);
+    return writes.run([&] {
         for (int id : sejyutuids)
-            m_session.exec(QStringLiteral("UPDATE sejyutu_t SET syojyo = ? WHERE sejyutuid = ?"), {syojyo, id});
+            writes.mustChange(QStringLiteral("UPDATE sejyutu_t SET syojyo = ? WHERE sejyutuid = ?"), {syojyo, id});
     });
 }
 
@@ -139,9 +147,9 @@ QString DataTable2Queries::hoken(int kkid)
     return row ? row->value(0).toString() : QString();
 }
 
-bool DataTable2Queries::setHoken(int kkid, const QString &hoken)
+WriteAnswer DataTable2Queries::setHoken(int kkid, const QString &hoken)
 {
-    return m_session.exec(QStringLiteral("UPDATE user_t SET hoken = ? WHERE kkid = ?"), {hoken, kkid}).numRowsAffected() > 0;
+    return answerOf(changedRows(m_session, QStringLiteral("UPDATE user_t SET hoken = ? WHERE kkid = ?"), {hoken, kkid}));
 }
 
 int DataTable2Queries::adjacentDate(bool next, int from, int to)

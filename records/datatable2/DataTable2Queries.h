@@ -9,6 +9,7 @@
 // table's column builder, so a field name is used only when it is a real
 // column; every value is bound.
 
+#include "core/data/FormRequests.h"
 #include "records/datatable/DataTableQueries.h"
 #include "records/datatable2/DataTable2.h"
 
@@ -54,12 +55,15 @@ public:
     int claimCount(int from, int to);
     // The first non-empty syojyo of the patient's treatments in the period.
     QString firstSyojyo(int kkid, int from, int to);
-    // Sets the claim flag and syojyo of one treatment; false when no row changed.
-    bool setClaim(int sejyutuid, bool claimed, const QString &syojyo);
-    // Sets syojyo of the treatments in one transaction.
-    void setSyojyo(const QList<int> &sejyutuids, const QString &syojyo);
+    // The writes of the window's commands: Stored, or NothingStored when a
+    // row they meant was deleted on another computer meanwhile.
+    // Sets the claim flag and syojyo of one treatment.
+    WriteAnswer setClaim(int sejyutuid, bool claimed, const QString &syojyo);
+    // Sets syojyo of the treatments in one transaction: all of them, or
+    // none when one is gone.
+    WriteAnswer setSyojyo(const QList<int> &sejyutuids, const QString &syojyo);
     QString hoken(int kkid);
-    bool setHoken(int kkid, const QString &hoken);
+    WriteAnswer setHoken(int kkid, const QString &hoken);
 
     // The nearest treatment date before from (next: after to); 0 when none.
     int adjacentDate(bool next, int from, int to);

@@ -497,8 +497,8 @@ void TMDatehyo2F::toggleClaim()
     const bool claimed = !g->isMarked(row);
     const QString syojyo = claimed ? m_queries.firstSyojyo(cursorId(1), DisplayPeriodFrom, DisplayPeriodTo) : QString();
     // The grid shows the new state only once the database holds it.
-    if (!m_queries.setClaim(m_rows[1].at(row - 1).id, claimed, syojyo)) {
-        say(QStringLiteral("書き込めませんでした"));
+    if (m_queries.setClaim(m_rows[1].at(row - 1).id, claimed, syojyo) != WriteAnswer::Stored) {
+        AppContext::instance().dialogs().message(words::DeletedElsewhere, words::Confirm);
         return;
     }
     m_rows[1][row - 1].claimed = claimed;
@@ -757,9 +757,11 @@ void TMDatehyo2F::correction()
     kihon.okFlag = false;
     const QString answer = StripLineBreaks(ExchangeString);
     if (patient) {
-        const bool written = m_queries.setHoken(kkid, answer);
+        const WriteAnswer written = m_queries.setHoken(kkid, answer);
         const int column = int(m_columns[0].fieldList.indexOf(QStringLiteral("hoken"))) + 1;
-        if (written && column > 0 && column < m_grids[0]->gridColumnCount())
+        if (written != WriteAnswer::Stored)
+            AppContext::instance().dialogs().message(words::DeletedElsewhere, words::Confirm);
+        else if (column > 0 && column < m_grids[0]->gridColumnCount())
             m_grids[0]->setCell(column, m_grids[0]->gridRow(), answer);
     } else {
         SpokenGrid *g = m_grids[1];
@@ -767,7 +769,11 @@ void TMDatehyo2F::correction()
         const QList<int> marked = g->markedRows();
         for (int row : marked)
             ids << m_rows[1].value(row - 1).id;
-        m_queries.setSyojyo(ids, answer);
+        if (m_queries.setSyojyo(ids, answer) != WriteAnswer::Stored) {
+            AppContext::instance().dialogs().message(words::DeletedElsewhere, words::Confirm);
+            speakRow(windowTitle());
+            return;
+        }
         const int column = syojyoColumn();
         if (column > 0 && column < g->gridColumnCount())
             for (int row : marked)

@@ -270,11 +270,12 @@ WriteResult RecordInputQueries::correct(const WriteRequest &request, ChangeNotic
                 return;
             }
         }
-        QSqlQuery q = m_session.exec(QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ")
+        result.written = changedRows(m_session,
+                                     QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ")
                                          + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + m_key
                                          + QStringLiteral(" = ?"),
-                                     values);
-        result.written = q.numRowsAffected() > 0;
+                                     values)
+            > 0;
         if (!result.written)
             return;
         stored = owner(request.idno);
@@ -309,7 +310,8 @@ RemoveResult RecordInputQueries::remove(int idno, const LogEntry &log, bool netw
 {
     RemoveResult result;
     bool unlinked = false;
-    m_session.runInTransaction([&] {
+    AllOrNothing writes(m_session);
+    const WriteAnswer answer = writes.run([&] {
         // Locked and asked again: what was asked before the question may
         // have changed on another computer since.
         const RecordOwner owner = lockedOwner(idno);
@@ -338,15 +340,15 @@ RemoveResult RecordInputQueries::remove(int idno, const LogEntry &log, bool netw
                                {list, owner.yotilinkid});
             }
         }
-        m_session.exec(QStringLiteral("DELETE FROM ") + m_table + QStringLiteral(" WHERE ") + m_key
-                           + QStringLiteral(" = ?"),
-                       {idno});
+        // Locked above, so the row is there; a deletion that found none
+        // still reports the record gone, and nothing of it stays.
+        writes.mustChange(QStringLiteral("DELETE FROM ") + m_table + QStringLiteral(" WHERE ") + m_key
+                              + QStringLiteral(" = ?"),
+                          {idno});
         // Every appointment of the patient as it stands now, those booked
         // since the question included.
         if (m_gindex == 1)
-            unlinked = m_session.exec(QStringLiteral("UPDATE yotei_t SET kkid = 0 WHERE kkid = ?"), {idno})
-                           .numRowsAffected()
-                       > 0;
+            unlinked = changedRows(m_session, QStringLiteral("UPDATE yotei_t SET kkid = 0 WHERE kkid = ?"), {idno}) > 0;
         if (networked) {
             // The operator is named; no password goes into the log.
             m_session.exec(QStringLiteral("INSERT INTO log_t (id, namae, hizuke, gikoku, s1, s2, s3) "
@@ -356,6 +358,11 @@ RemoveResult RecordInputQueries::remove(int idno, const LogEntry &log, bool netw
         }
         result.removed = true;
     });
+    if (answer == WriteAnswer::NothingStored) {
+        result = RemoveResult{};
+        result.gone = true;
+        return result;
+    }
     if (result.removed && notices) {
         notices->notifyOthers(result.notice, false);
         if (unlinked)

@@ -162,6 +162,8 @@ private Q_SLOTS:
     void postingChoiceAndTwice();
     void postToNewPatient_data() { addEngineRows(); }
     void postToNewPatient();
+    void postToNewPatientOfAnAppointmentDeletedElsewhere_data() { addEngineRows(); }
+    void postToNewPatientOfAnAppointmentDeletedElsewhere();
     void checkedRowsCopyAndReceipts_data() { addEngineRows(); }
     void checkedRowsCopyAndReceipts();
     void periodMoves_data() { addEngineRows(); }
@@ -469,6 +471,32 @@ void TestAppointmentWindows::postToNewPatient()
     book->HensyuCon(7);
     QCOMPARE(RecordRequest::fromText(standIns.recordForm.texts.last()),
              (RecordRequest{.command = QStringLiteral("閲覧"), .gindex = 1, .idno = made, .kkid = made}));
+}
+
+// The appointment is deleted on another computer while the new patient is
+// being entered: the patient stays, the link is not reported as made.
+void TestAppointmentWindows::postToNewPatientOfAnAppointmentDeletedElsewhere()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches());
+    prepare(m, 3);
+    DbSession &s = m.db.session();
+    const int yoteiid = addAppointment(s, 0, 20240612, 930, QStringLiteral("新患"));
+    StandIns standIns;
+    standIns.recordForm.act = [&](const QString &) {
+        kihon.lastAddedId = addPatient(s, QStringLiteral("新患さん"));
+        kihon.okFlag = true;
+        QCOMPARE(runOnAnotherComputer(m.db.params(), QStringLiteral("DELETE FROM yotei_t WHERE yoteiid = ?"), {yoteiid}),
+                 QString());
+    };
+    auto book = openWindow<TYoteiF>(QString());
+    QVERIFY(book->tenkig->isEnabled());
+    m_dialogs->shown.clear();
+    book->HensyuCon(70);
+    QCOMPARE(standIns.recordForm.texts.size(), 1);
+    QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM yotei_t")).toInt(), 0);
+    QCOMPARE(m_dialogs->shown.size(), 1);
+    QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("このデータは他のパソコンで削除されています"));
 }
 
 void TestAppointmentWindows::checkedRowsCopyAndReceipts()

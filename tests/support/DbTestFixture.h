@@ -97,6 +97,24 @@ inline const QStringList &engineNames()
     return names;
 }
 
+// Another computer: runs one statement on a connection of its own to the
+// same database, as a second computer would, and closes it. The engine's
+// message, or empty when it ran.
+inline QString runOnAnotherComputer(const DbParams &params, const QString &sql, const QVariantList &values = {})
+{
+    DbSession other;
+    QString error;
+    if (!other.open(params, &error))
+        return error;
+    try {
+        other.exec(sql, values);
+    } catch (const DatabaseError &e) {
+        error = e.message();
+    }
+    other.close();
+    return error;
+}
+
 // Records the message boxes instead of showing them.
 class RecordingDialogs : public Dialogs
 {

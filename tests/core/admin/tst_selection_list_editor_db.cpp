@@ -280,6 +280,19 @@ private Q_SLOTS:
                                  listeditorqueries::store(s, e.request(), e.writes(), kPc));
         QCOMPARE(listRows(s), before);
 
+        // … nor does a deletion of an entry another computer deleted first.
+        SelectionListEditor r(listRequest());
+        r.load(listeditorqueries::load(s, r.request()));
+        QCOMPARE(r.row(1).str, QStringLiteral("国保"));
+        r.applyDelete(1);
+        r.add(QStringLiteral("労災"));
+        QCOMPARE(test::runOnAnotherComputer(m.db.params(), QStringLiteral("DELETE FROM etc_t WHERE fi = ? AND id = 2"),
+                                            {kList}),
+                 QString());
+        QVERIFY_THROWS_EXCEPTION(listeditorqueries::ListEntryGone,
+                                 listeditorqueries::store(s, r.request(), r.writes(), kPc));
+        QVERIFY(listRows(s).isEmpty());
+
         SelectionListEditor d(detailRequest(77));
         d.load(listeditorqueries::load(s, d.request()));
         QCOMPARE(d.refusalOf(false, 2, QStringLiteral("２，１４７，４８３，６４７円")), QString());
@@ -395,7 +408,7 @@ private Q_SLOTS:
         m_fixture->dialogs->answers.enqueue(DialogAnswer::Yes);
         window->tourokug->trigger();
         QVERIFY(!window->isVisible());
-        QVERIFY(kihon.okFlag);
+        QCOMPARE(lastWriteAnswer(), WriteAnswer::Stored);
         QCOMPARE(listRows(s), (QStringList{"1:社保:2", "2:自費:3"}));
         QCOMPARE(s.scalar(QStringLiteral("SELECT key FROM etc_t WHERE id = 2 AND fi = ?"), {kList}).toString(),
                  QStringLiteral("K"));
@@ -422,7 +435,7 @@ private Q_SLOTS:
         window->tourokug->trigger();
         QVERIFY(window->isVisible());
         QVERIFY(window->tourokug->isEnabled());
-        QVERIFY(!kihon.okFlag);
+        QCOMPARE(lastWriteAnswer(), WriteAnswer::Refused);
         QVERIFY(s.scalar(QStringLiteral("SELECT chk FROM etc_t WHERE fi = ?"), {kList}).toBool());
         m_fixture->dialogs->answers.enqueue(DialogAnswer::Yes);
         window->close();

@@ -437,6 +437,53 @@ private Q_SLOTS:
                  serversettings::kNoticeLoginUsers);
     }
 
+    // A user deleted on another computer before 更新, whether the list
+    // deletes it too or keeps it (and deletes another): nothing of the save is stored, the
+    // operator is told instead of "完了", no notice goes out, and the list
+    // shows the users as they stand.
+    void usersSaveOfAUserDeletedElsewhere_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("markedForDeletion");
+        for (const QString &engine : engineNames()) {
+            QTest::addRow("%s kept", qPrintable(engine)) << engine << false;
+            QTest::addRow("%s deleted", qPrintable(engine)) << engine << true;
+        }
+    }
+    void usersSaveOfAUserDeletedElsewhere()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, markedForDeletion);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(kPc).withFreshCaches());
+        open(m);
+        DbSession &s = m.db.session();
+        const int a = addUser(s, QStringLiteral("一郎"), 5);
+        const int b = addUser(s, QStringLiteral("二郎"), 6);
+        addUser(s, QStringLiteral("三郎"), 7);
+        auto window = openWindow<TSeverSet1F>();
+        QVERIFY(window);
+        window->pageList()->setCurrentRow(2);
+        SpokenGrid *grid = window->grid();
+        grid->setFocus();
+        // The edit: 二郎 (row 2), or 三郎 when 二郎 is kept, marked for deletion.
+        const int marked = markedForDeletion ? 2 : 3;
+        grid->setGridCursor(1, marked);
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        window->fileclk(4);
+        QCOMPARE(grid->cell(grid->columnCount() - 1, marked), QStringLiteral("削除"));
+        QCOMPARE(runOnAnotherComputer(m.db.params(), QStringLiteral("DELETE FROM hojo_t WHERE idno = ?"), {b}), QString());
+        m_fixture->dialogs->shown.clear();
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        window->fileclk(3);
+        QVERIFY(!m_fixture->dialogs->shown.isEmpty());
+        QCOMPARE(m_fixture->dialogs->shown.constLast().text, QStringLiteral("このデータは他のパソコンで削除されています"));
+        QCOMPARE(s.scalar(QStringLiteral("SELECT sortno FROM hojo_t WHERE idno = ?"), {a}).toInt(), 5);
+        QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM hojo_t")).toInt(), 2);
+        QVERIFY(s.scalar(QStringLiteral("SELECT s1 FROM set_t WHERE s = 'PC2'")).toString()
+                != serversettings::kNoticeLoginUsers);
+        QCOMPARE(window->rowCount(), 2);
+    }
+
     // A login user's memo of several lines reaches the input dialog whole
     // and is stored as answered, its lines kept.
     void userMemoKeepsItsLines_data() { addEngineRows(); }

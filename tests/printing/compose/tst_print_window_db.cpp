@@ -282,6 +282,24 @@ private Q_SLOTS:
         QCOMPARE(printed, 2); // the labels printed, the preview did not
         QCOMPARE(s.scalar(QStringLiteral("SELECT ryosyu FROM sejyutu_t WHERE sejyutuid = ?"), {c}).toInt(), 0);
         QVERIFY(messages().isEmpty());
+
+        // A treatment of the receipt deleted on another computer before the
+        // close: none of them is numbered, the receipt is not recorded, and
+        // the operator is told.
+        const qint64 d = addTreatment(s);
+        kihon.receiptRecordText = QStringLiteral("%1,%2").arg(c).arg(d);
+        ExchangeString = receiptParameter(QStringLiteral("領収設定"));
+        HandOverText = threeRecords();
+        {
+            TinsatuF window;
+            QVERIFY(window.askAtClose());
+            QCOMPARE(test::runOnAnotherComputer(module.db.params(), QStringLiteral("DELETE FROM sejyutu_t WHERE sejyutuid = ?"), {d}),
+                     QString());
+            window.close();
+        }
+        QCOMPARE(s.scalar(QStringLiteral("SELECT ryosyu FROM sejyutu_t WHERE sejyutuid = ?"), {c}).toInt(), 0);
+        QVERIFY(kihon.receiptRecordText.isEmpty());
+        QCOMPARE(messages(), QStringList{QStringLiteral("このデータは他のパソコンで削除されています")});
     }
 };
 

@@ -110,7 +110,7 @@ private Q_SLOTS:
         // On the name nothing happens.
         w->grid()->setGridCursor(1, 2);
         QTest::keyClick(w->grid(), Qt::Key_Space);
-        QVERIFY(!kihon.okFlag);
+        QCOMPARE(lastWriteAnswer(), WriteAnswer::Cancelled);
         QCOMPARE(w->grid()->cell(1, 2), QStringLiteral("田中一郎"));
 
         // On the active flag of 田中 (row 2) it is written at once.
@@ -119,7 +119,7 @@ private Q_SLOTS:
         QTest::keyClick(w->grid(), Qt::Key_Space);
         QCOMPARE(w->grid()->cell(3, 2), QStringLiteral("●"));
         QVERIFY(activeFlag(m, 2));
-        QVERIFY(kihon.okFlag);
+        QCOMPARE(lastWriteAnswer(), WriteAnswer::Stored);
         QVERIFY(m_fixture->said().join(u'|').contains(QStringLiteral("ﾁｪｯｸ")));
         QTest::keyClick(w->grid(), Qt::Key_Space);
         QCOMPARE(w->grid()->cell(3, 2), QString());
@@ -138,7 +138,7 @@ private Q_SLOTS:
         w->grid()->setGridCursor(3, 1);
         QTest::keyClick(w->grid(), Qt::Key_Space);
         QCOMPARE(w->grid()->cell(3, 1), QStringLiteral("●"));
-        QVERIFY(!kihon.okFlag);
+        QCOMPARE(lastWriteAnswer(), WriteAnswer::Cancelled);
         // Told in the operator's words; the engine's text goes to the log.
         const QString told = m_fixture->dialogs->shown.last().text;
         QCOMPARE(told, QStringLiteral("変更できませんでした。") + QStringLiteral("データベースが壊れているか、古い形式です。"));
@@ -160,7 +160,7 @@ private Q_SLOTS:
         m.db.session().exec(QStringLiteral("DELETE FROM user_t WHERE namae1 = ?"), {QStringLiteral("田中一郎")});
         QTest::keyClick(w->grid(), Qt::Key_Space);
         QCOMPARE(w->grid()->cell(3, 2), before);
-        QVERIFY(!kihon.okFlag);
+        QCOMPARE(lastWriteAnswer(), WriteAnswer::Cancelled);
         QCOMPARE(m_fixture->dialogs->shown.last().text,
                  QStringLiteral("変更できませんでした。他のコンピュータで削除されています。"));
     }
@@ -174,7 +174,7 @@ private Q_SLOTS:
         QCOMPARE(w->rowCount(), 0);
         w->grid()->setGridCursor(3, 1);
         QTest::keyClick(w->grid(), Qt::Key_Space);
-        QVERIFY(!kihon.okFlag);
+        QCOMPARE(lastWriteAnswer(), WriteAnswer::Cancelled);
         QVERIFY(m_fixture->dialogs->shown.isEmpty());
     }
 

@@ -221,6 +221,57 @@ private Q_SLOTS:
         QVERIFY(!w->grid(2)->isMarked(1));
     }
 
+    // Another computer deletes the row a command writes: Space on a
+    // treatment, a patient's insurance number, the syojyo of the marked
+    // treatments. Nothing is stored, the grid keeps what it showed, and the
+    // operator is told.
+    void aRowDeletedElsewhereIsNotWritten_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("command");
+        for (const QString &engine : engineNames())
+            for (const char *command : {"claim", "hoken", "syojyo"})
+                QTest::addRow("%s %s", qPrintable(engine), command) << engine << QString::fromLatin1(command);
+    }
+    void aRowDeletedElsewhereIsNotWritten()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, command);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        StandIn input;
+        answerInput(input, QStringLiteral("新しい値"));
+        auto w = openWindow<TMDatehyo2F>();
+        QVERIFY(w);
+        const QString treatment03 = QStringLiteral("DELETE FROM sejyutu_t WHERE kkid = 1 AND timeline = 20240303");
+        if (command == u"hoken") {
+            w->grid(1)->setGridCursor(0, 2);
+            QCOMPARE(runOnAnotherComputer(m.db.params(), QStringLiteral("DELETE FROM user_t WHERE kkid = 1")), QString());
+            w->HensyuCon(1);
+            QCOMPARE(w->grid(1)->cell(2, 2), QStringLiteral("H-1"));
+        } else {
+            enterGrid2(*w, 2);
+            if (command == u"syojyo") {
+                // Both treatments marked, then one of them deleted: the
+                // other keeps its syojyo too.
+                QTest::keyClick(w->grid(2), Qt::Key_Space);
+                w->grid(2)->setGridCursor(0, 2);
+                QTest::keyClick(w->grid(2), Qt::Key_Space);
+                QCOMPARE(runOnAnotherComputer(m.db.params(), treatment03), QString());
+                w->HensyuCon(1);
+                QCOMPARE(treatmentValue(m, 1, 20240317, "syojyo").toString(), QStringLiteral("腰痛"));
+                QCOMPARE(w->grid(2)->cell(2, 2), QStringLiteral("腰痛"));
+            } else {
+                QCOMPARE(runOnAnotherComputer(m.db.params(), treatment03), QString());
+                QTest::keyClick(w->grid(2), Qt::Key_Space);
+                QCOMPARE(w->grid(2)->cell(0, 1), QStringLiteral("1"));
+                QCOMPARE(w->claimsCount(), 1);
+            }
+        }
+        QVERIFY(!m_fixture->dialogs->shown.isEmpty());
+        QCOMPARE(m_fixture->dialogs->shown.last().text, QStringLiteral("このデータは他のパソコンで削除されています"));
+    }
+
     void claimMenuFormsAndDeletion_data() { addEngineRows(); }
     void claimMenuFormsAndDeletion()
     {
