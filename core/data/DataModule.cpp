@@ -91,6 +91,10 @@ TAD4::TAD4()
     , m_voice(std::make_unique<quenlar::VoiceQueue>())
     , m_polls(std::make_unique<quenlar::BackgroundPoll>())
 {
+    // A server that let a window's statement wait past the deadline is a
+    // lost connection like any other: the polls wait for the reconnection,
+    // which reaches the server off the GUI thread.
+    m_session->setLinkLostHandler([this] { noteConnectionLost(); });
 }
 
 void TAD4::EtcFormOpen(const QString &kind, const QString &parameterText)

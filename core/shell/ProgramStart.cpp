@@ -207,6 +207,9 @@ quenlar::DbParams DatabaseParamsForRun()
     params.password = DBSeti.remotePassword;
     params.database = DBSeti.remoteDatabase;
     params.sslmode = SystemSetting(QStringLiteral("sslmode"), QStringLiteral("prefer"));
+    const int deadline =
+        SystemSetting(QStringLiteral("pganswerdeadline"), QString::number(quenlar::kAnswerDeadlineMs)).toInt();
+    params.answerDeadlineMs = deadline > 0 ? deadline : quenlar::kAnswerDeadlineMs;
     return params;
 }
 

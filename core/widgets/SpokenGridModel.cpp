@@ -1,5 +1,7 @@
 #include "core/widgets/SpokenGridModel.h"
 
+#include "platform/db/DatabaseError.h"
+
 #include <QDebug>
 
 #include <exception>
@@ -52,6 +54,10 @@ void SpokenGridModel::ensureLoaded(int row) const
         // Painting and speech go on with empty rows; the window may ask.
         m_fetchError = QString::fromUtf8(e.what());
         qWarning("list grid: rows could not be fetched");
+        // Rows a server did not answer for are asked for again once it does.
+        if (m_fetchError == kServerNoAnswer)
+            for (int r = first; r < first + count; ++r)
+                m_loaded[r] = false;
         return;
     }
     for (int i = 0; i < rows.size() && i < count; ++i) {

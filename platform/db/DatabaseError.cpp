@@ -6,6 +6,8 @@ namespace quenlar {
 
 QString operatorDatabaseMessage(const QString &engineMessage)
 {
+    if (engineMessage.contains(kServerNoAnswer))
+        return kServerNoAnswer;
     const QString text = engineMessage.toLower();
     const auto any = [&text](std::initializer_list<const char *> parts) {
         for (const char *part : parts) {

@@ -21,6 +21,10 @@ private:
     QString m_message;
 };
 
+// What a statement ends with when the server let it wait past the answer
+// deadline; said to the operator as it stands.
+inline const QString kServerNoAnswer = QStringLiteral("サーバーが応答しません");
+
 // A database error in the operator's words; the engine's own text (English,
 // table and column names) goes to the log, never into a box or the speech.
 QString operatorDatabaseMessage(const QString &engineMessage);

@@ -24,17 +24,24 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct sqlite3_stmt;
 
 namespace quenlar {
 
+class AnswerDeadline;
+class AnswerWait;
+
 enum class DbEngine { SQLite, PostgreSQL };
 
 // Statement timeouts of PostgreSQL connections, by kind of work.
 inline constexpr int kWindowStatementTimeoutMs = 30000;
 inline constexpr int kPollStatementTimeoutMs = 5000;
+// How long a statement may wait for the server's answer before the link
+// counts as lost (the system setting "pganswerdeadline" changes it).
+inline constexpr int kAnswerDeadlineMs = 5000;
 
 struct DbParams {
     DbEngine engine = DbEngine::SQLite;
@@ -50,6 +57,10 @@ struct DbParams {
     // (0: no limit). Ordinary window work; polls ask for less, and backups,
     // restores and extractions lift it for their run (StatementTimeoutScope).
     int statementTimeoutMs = kWindowStatementTimeoutMs;
+    // PostgreSQL: how long the client waits for an answer (0: no limit).
+    // A stalled link never brings the server's timeout, so past this the
+    // statement is abandoned and the link counts as lost.
+    int answerDeadlineMs = kAnswerDeadlineMs;
     bool readOnly = false;       // SQLite only (the postal dictionary)
     bool scratchFile = false;    // SQLite only: a private file written once and flushed by its
                                  // maker (a backup being made): no journal, no sync, no statistics
@@ -99,6 +110,20 @@ public:
     // PostgreSQL: the statement timeout of this connection from now on
     // (0: none). Throws DatabaseError.
     void setStatementTimeout(int milliseconds);
+    // PostgreSQL: the answer deadline from now on (0: none); open() puts
+    // the one of the parameters back.
+    void setAnswerDeadline(int milliseconds) { m_answerDeadlineMs = qMax(0, milliseconds); }
+    int answerDeadline() const { return m_answerDeadlineMs; }
+    // True after a wait ran past the answer deadline: the connection was
+    // given up, statements are refused at once with kServerNoAnswer, and
+    // nothing reconnects on its own (a server that accepts and never
+    // answers would hold the caller for the connect timeout); open() or
+    // openOrKeep() connects again, once the server answered elsewhere.
+    bool linkLost() const { return m_linkLost; }
+    // Called once each time the link is given up (the data module drops
+    // its connected flags).
+    void setLinkLostHandler(std::function<void()> handler) { m_onLinkLost = std::move(handler); }
+
     // PostgreSQL: the socket of the open connection (-1: none). Another
     // thread may shut it down to end a statement waiting on a silent server.
     int socketDescriptor() const;
@@ -181,6 +206,12 @@ public:
 
 private:
     bool openConnection(QString *error);
+    // The answer deadline of one wait on the server (none on SQLite).
+    AnswerWait waitForAnswer();
+    // Gives the link up after a wait ran past the deadline; never throws.
+    void dropLink();
+    [[noreturn]] void noAnswer();
+    void refuseWhileLost() const;
     void bindAll(QSqlQuery &query, const QVariantList &values) const;
     [[noreturn]] void fail(const QSqlQuery &query, const QString &sql);
     bool aliveCheck();
@@ -188,6 +219,11 @@ private:
     QByteArray fileIdentity() const;
 
     QByteArray m_fileIdentity;
+
+    std::unique_ptr<AnswerDeadline> m_deadline;
+    int m_answerDeadlineMs = kAnswerDeadlineMs;
+    bool m_linkLost = false;
+    std::function<void()> m_onLinkLost;
 
     QHash<QString, QStringList> m_columnCache;
 
@@ -216,7 +252,8 @@ private:
 };
 
 // Lifts (or changes) the statement timeout for a long piece of work and puts
-// the connection's own back when the scope ends. Nothing on SQLite.
+// the connection's own back when the scope ends; the answer deadline goes
+// with it (lifted, or past the timeout). Nothing on SQLite.
 class StatementTimeoutScope
 {
 public:
@@ -228,6 +265,7 @@ public:
 private:
     DbSession &m_session;
     bool m_changed = false;
+    int m_answerDeadline = 0;
 };
 
 // Inserts many rows through the engine's own bulk path: one prepared

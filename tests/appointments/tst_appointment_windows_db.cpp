@@ -175,6 +175,7 @@ private Q_SLOTS:
     void selectionListsAndCheckCaption_data() { addEngineRows(); }
     void selectionListsAndCheckCaption();
     void silentServerKeepsTheBookAnswering();
+    void stalledServerIsSaidAndTheBookGoesOn();
     void closedDaysWindow_data() { addEngineRows(); }
     void closedDaysWindow();
     void patientListSettings_data() { addEngineRows(); }
@@ -767,6 +768,39 @@ void TestAppointmentWindows::silentServerKeepsTheBookAnswering()
     QVERIFY2(keys.worst < 200, qPrintable(QString::number(keys.worst)));
     QVERIFY(!kihon.connected);
     QVERIFY(book->isVisible());
+}
+
+// A server that accepts and then never answers: the step to another view
+// is answered once the deadline passes, the book stays in the operator's
+// hands, and the poll's reconnection brings it back.
+void TestAppointmentWindows::stalledServerIsSaidAndTheBookGoesOn()
+{
+    QUENLAR_OPEN_MODULE(m, QStringLiteral("postgres"), ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches().inMode(1));
+    prepare(m, 3);
+    DBSeti.computerSettingName = QStringLiteral("PC1");
+    DbSession &s = m.db.session();
+    addAppointment(s, 0, 20240610, 900, QStringLiteral("安藤"));
+    StallingProxy proxy(m.db.params().host, m.db.params().port);
+    QVERIFY(connectThrough(proxy, m.db.params()));
+    auto book = openWindow<TYoteiF>(QString());
+    QVERIFY(book);
+    book->Timer2->stop();
+    book->Grid1->setFocus();
+    QCOMPARE(book->rowCount(), 1);
+    addAppointment(s, 0, 20240610, 1000, QStringLiteral("伊藤"));
+    int saidNoAnswer = 0;
+    checkStalledKey(proxy, {
+        .press = [&] { guardedKey(book->Grid1, Qt::Key_F1, Qt::ControlModifier); },
+        .saidNoAnswer = [&] { return saidNoAnswer += int(said().count(kServerNoAnswer)); },
+        .tick = [&] { book->Timer2Timer(); },
+        .worked = [&] { return book->rowCount() == 2; },
+    });
+    if (QTest::currentTestFailed())
+        return;
+    for (const auto &box : m_dialogs->shown)
+        QVERIFY(box.text != QStringLiteral("切断されました。"));
+    QTest::keyClick(book->Grid1, Qt::Key_Escape);
+    QTRY_VERIFY(!book->isVisible());
 }
 
 void TestAppointmentWindows::closedDaysWindow()

@@ -1,7 +1,13 @@
 #pragma once
 // Servers that stop answering, for the tests that keys are still handled
 // meanwhile: a proxy to the test cluster that can stall, a socket that
-// accepts and never answers, and a clock of how long keys wait.
+// accepts and never answers, a clock of how long keys wait, and the check
+// of a window's key that needs a server which stalls.
+
+#include "core/data/ComputerSettings.h"
+#include "core/data/DataModule.h"
+#include "core/shell/GuardedApplication.h"
+#include "platform/db/DatabaseError.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -136,5 +142,52 @@ struct KeyLatency : QObject {
         target->removeEventFilter(this);
     }
 };
+
+// The data module led through the proxy, with an answer deadline short
+// enough for a test; true when it connected.
+inline bool connectThrough(const StallingProxy &proxy, DbParams params, int answerDeadlineMs = 300)
+{
+    params.host = QStringLiteral("127.0.0.1");
+    params.port = proxy.port();
+    params.answerDeadlineMs = answerDeadlineMs;
+    AD4->setConnectionParams(params);
+    return AD4->Connect();
+}
+
+// A window's key that needs the server, pressed while the link stalls.
+struct StalledKey {
+    std::function<void()> press;        // presses the key (the guard at the event entry is runGuarded)
+    std::function<int()> saidNoAnswer;  // how often "サーバーが応答しません" was said so far
+    std::function<void()> tick;         // one tick of the window's reconnection
+    std::function<bool()> worked;       // the key's work shows (after the server answers again)
+};
+
+// The key is answered while the server is still silent, its answer said
+// once and the connection counted as lost (the polls say no more of it).
+// Once the server answers, the reconnection brings the connection back and
+// the same key works.
+inline void checkStalledKey(StallingProxy &proxy, const StalledKey &key, int stallMs = 1500)
+{
+    QVERIFY(kihon.connected);
+    proxy.stall(stallMs);
+    key.press();
+    QTRY_COMPARE_WITH_TIMEOUT(key.saidNoAnswer(), 1, stallMs / 2);
+    QVERIFY(!kihon.connected);
+    // Nothing more comes of it while the window goes on.
+    QTest::qWait(100);
+    QCOMPARE(key.saidNoAnswer(), 1);
+
+    QTRY_VERIFY_WITH_TIMEOUT((key.tick(), kihon.connected), stallMs + 8000);
+    key.press();
+    QVERIFY(key.worked());
+    QCOMPARE(key.saidNoAnswer(), 1);
+}
+
+// A key pressed as the program's event loop delivers it: an error it ends
+// in is shown and said by the guard.
+inline void guardedKey(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    runGuarded([&] { QTest::keyClick(target, key, modifiers); });
+}
 
 } // namespace quenlar::test

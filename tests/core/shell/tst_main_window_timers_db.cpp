@@ -217,6 +217,35 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs->texts.size(), 1);
     }
 
+    // A server that accepts and then never answers a setting the operator
+    // changes: answered once the deadline passes, and the setting is kept
+    // once the connection comes back.
+    void stalledServerIsSaidOnceAndTheMenuGoesOn()
+    {
+        QUENLAR_OPEN_PRACTICE(p, QStringLiteral("postgres"), 2);
+        p.addOwnRow();
+        StallingProxy proxy(p.params.host, p.params.port);
+        QVERIFY(connectThrough(proxy, p.params));
+        auto w = makeWindow();
+        w->FormActivate();
+        w->timer1().stop();
+        w->timer2().stop();
+        const bool echo = kihon.typingEcho;
+        checkStalledKey(proxy, {
+            .press = [&] { runGuarded([&] { w->action(QStringLiteral("nyuryokuyomig"))->trigger(); }); },
+            .saidNoAnswer = [&] { return int(m_dialogs->texts.count(kServerNoAnswer)); },
+            .tick =
+                [&] {
+                    m_clock->current = m_clock->current.addSecs(60);
+                    w->Timer2Timer();
+                },
+            .worked = [&] { return kihon.typingEcho != echo; },
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!m_dialogs->texts.contains(QStringLiteral("切断されました。")));
+    }
+
     void mailboxCommands_data()
     {
         QTest::addColumn<QString>("engine");

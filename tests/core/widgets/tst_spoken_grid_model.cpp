@@ -3,6 +3,7 @@
 // the model.
 
 #include "core/widgets/SpokenGrid.h"
+#include "platform/db/DatabaseError.h"
 
 #include <QStandardItemModel>
 #include <QtTest>
@@ -213,6 +214,32 @@ private Q_SLOTS:
         grid.setRowSource(std::make_shared<Failing>());
         QCOMPARE(grid.cell(1, 3), QString());
         QCOMPARE(grid.gridModel()->fetchError(), QStringLiteral("gone"));
+    }
+
+    // Rows a server did not answer for are asked for again, so they show
+    // once it answers.
+    void rowsTheServerDidNotAnswerForAreAskedAgain()
+    {
+        struct Silent : CountingSource {
+            Silent() : CountingSource(10) {}
+            QList<QStringList> rows(int first, int count) override
+            {
+                if (silent) {
+                    asked << first;
+                    throw DatabaseError(kServerNoAnswer);
+                }
+                return CountingSource::rows(first, count);
+            }
+            bool silent = true;
+        };
+        auto source = std::make_shared<Silent>();
+        SpokenGrid grid;
+        grid.setGridColumnCount(3);
+        grid.setRowSource(source);
+        QCOMPARE(grid.cell(1, 3), QString());
+        source->silent = false;
+        QCOMPARE(grid.cell(1, 3), QStringLiteral("名前3"));
+        QCOMPARE(source->asked.size(), 2);
     }
 };
 

@@ -23,6 +23,7 @@ private Q_SLOTS:
         QTest::newRow("not a database") << QStringLiteral("file is not a database") << damaged;
         QTest::newRow("no server") << QStringLiteral("could not connect to server: Connection refused")
                                    << QStringLiteral("データベースに接続できません。");
+        QTest::newRow("no answer") << rolledBackMessage(kServerNoAnswer) << kServerNoAnswer;
         QTest::newRow("anything else") << QStringLiteral("something odd")
                                        << QStringLiteral("データベースの処理ができませんでした。");
     }

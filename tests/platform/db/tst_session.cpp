@@ -325,6 +325,41 @@ private Q_SLOTS:
         QCOMPARE(poll.scalar(QStringLiteral("SELECT 1")).toInt(), 1);
     }
 
+    // A statement whose answer does not come within the client's deadline
+    // is abandoned (through a stalled link the server's timeout never
+    // comes): the link counts as lost, once, and statements are refused at
+    // once until the session is opened again. Long work lifts the deadline
+    // with the statement timeout.
+    void answerDeadlineGivesTheLinkUp()
+    {
+        QUENLAR_OPEN_TEST_DB(db, QStringLiteral("postgres"));
+        DbParams params = db.params();
+        params.answerDeadlineMs = 300;
+        DbSession s;
+        QVERIFY(s.open(params));
+        int lost = 0;
+        s.setLinkLostHandler([&lost] { ++lost; });
+        {
+            StatementTimeoutScope noLimit(s, 0);
+            s.exec(QStringLiteral("SELECT pg_sleep(0.6)"));
+        }
+        QCOMPARE(s.answerDeadline(), 300);
+        for (const QString &sql : {QStringLiteral("SELECT pg_sleep(3)"), QStringLiteral("SELECT 1")}) {
+            try {
+                s.exec(sql);
+                QFAIL("answered");
+            } catch (const DatabaseError &e) {
+                QCOMPARE(e.message(), kServerNoAnswer);
+            }
+        }
+        QCOMPARE(lost, 1);
+        QVERIFY(s.linkLost());
+        QVERIFY(!s.isOpen());
+        QVERIFY(s.open(params));
+        QVERIFY(!s.linkLost());
+        QCOMPARE(s.scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+    }
+
     void sqliteRunsAsADesktopDatabase()
     {
         QUENLAR_OPEN_TEST_DB(db, QStringLiteral("sqlite"));

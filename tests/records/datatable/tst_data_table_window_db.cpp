@@ -522,6 +522,37 @@ private Q_SLOTS:
         QVERIFY(w->isVisible());
     }
 
+    // A server that accepts and then never answers: the move that needs
+    // the chief complaints of the next patient is answered once the
+    // deadline passes, the table stays in the operator's hands, and the
+    // poll's reconnection brings it back.
+    void stalledServerIsSaidAndTheTableGoesOn()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("postgres"), options(1));
+        prepare(m);
+        StallingProxy proxy(m.db.params().host, m.db.params().port);
+        QVERIFY(connectThrough(proxy, m.db.params()));
+        auto w = openWindow<TMainF>();
+        QVERIFY(w);
+        w->timer2().stop();
+        w->grid(1)->setFocus();
+        QCOMPARE(w->grid(1)->gridRow(), 1);
+        int said = 0;
+        checkStalledKey(proxy, {
+            .press = [&] { guardedKey(w->grid(1), Qt::Key_Down); },
+            .saidNoAnswer = [&] { return said += int(takeSpoken(*m_speech, AD4->voiceQueue()).count(kServerNoAnswer)); },
+            .tick = [&] { w->Timer2Timer(); },
+            .worked = [&] { return w->cursorKey(1).patientId == w->cursorKey(2).patientId && w->rowCount(2) > 0; },
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(w->grid(1)->gridRow(), 3);
+        for (const auto &box : m_dialogs->shown)
+            QVERIFY(box.text != kDisconnected);
+        QTest::keyClick(w->grid(1), Qt::Key_Escape);
+        QTRY_VERIFY(!w->isVisible());
+    }
+
     void dispatcherOpensTheDataTable()
     {
         registerDataTableWindow();

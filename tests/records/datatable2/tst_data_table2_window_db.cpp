@@ -6,10 +6,12 @@
 
 #include "support/DataTablePractice.h"
 #include "support/StandInWindows.h"
+#include "support/SilentServers.h"
 #include "support/WindowFixture.h"
 
 #include "core/data/FieldDefinitions.h"
 #include "core/data/FormRequests.h"
+#include "core/data/Reconnector.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
@@ -481,6 +483,34 @@ private Q_SLOTS:
         QTest::keyClick(g, Qt::Key_Up);
         QTest::keyClick(g, Qt::Key_End);
         QCOMPARE(m_fixture->said().last(), QStringLiteral("ﾐｷﾞﾊｼ 日1 5日"));
+    }
+
+    // A server that accepts and then never answers: the claim mark is
+    // answered once the deadline passes, the table stays in the operator's
+    // hands, and the reconnection brings it back.
+    void stalledServerIsSaidAndTheTableGoesOn()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("postgres"), options());
+        prepare(m);
+        StallingProxy proxy(m.db.params().host, m.db.params().port);
+        QVERIFY(connectThrough(proxy, m.db.params()));
+        auto w = openWindow<TMDatehyo2F>();
+        QVERIFY(w);
+        enterGrid2(*w, 2);
+        QCOMPARE(w->currentGrid(), 2);
+        Reconnector reconnector;
+        reconnector.setWaits(false);
+        int said = 0;
+        checkStalledKey(proxy, {
+            .press = [&] { guardedKey(w->grid(2), Qt::Key_Space); },
+            .saidNoAnswer = [&] { return said += int(m_fixture->said().count(kServerNoAnswer)); },
+            .tick = [&] { reconnector.tick(AppContext::instance().clock().now()); },
+            .worked = [&] { return claimed(m, 1, 20240303); },
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keyClick(w->grid(2), Qt::Key_Escape);
+        QTRY_VERIFY(!w->isVisible());
     }
 
     void basicInformationAsksBeforeDroppingChanges_data() { addEngineRows(); }

@@ -7,6 +7,7 @@
 
 #include "support/FakeServices.h"
 #include "support/StandInWindows.h"
+#include "support/SilentServers.h"
 #include "support/WindowFixture.h"
 
 #include "core/data/ChangeNotices.h"
@@ -296,6 +297,33 @@ private Q_SLOTS:
         QTest::keyClick(w->grid(), Qt::Key_Space);
         QCOMPARE(w->markCount(), 0);
         QVERIFY(!w->menuItem(QStringLiteral("teiseig"))->isEnabled());
+    }
+
+    // A server that accepts and then never answers the enlargement the
+    // operator steps to: answered once the deadline passes, the phone book
+    // stays in the operator's hands, and the poll's reconnection brings it back.
+    void stalledServerIsSaidAndThePhoneBookGoesOn()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("postgres"), options(1));
+        prepare(m);
+        StallingProxy proxy(m.db.params().host, m.db.params().port);
+        QVERIFY(connectThrough(proxy, m.db.params()));
+        auto w = openWindow<TTelF>();
+        QVERIFY(w);
+        w->timer2().stop();
+        w->grid()->setFocus();
+        const int level = kihon.enlargementLevel;
+        int said = 0;
+        checkStalledKey(proxy, {
+            .press = [&] { guardedKey(w->grid(), Qt::Key_F6); },
+            .saidNoAnswer = [&] { return said += int(m_fixture->said().count(kServerNoAnswer)); },
+            .tick = [&] { w->Timer2Timer(); },
+            .worked = [&] { return kihon.enlargementLevel == level + 2; },
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keyClick(w->grid(), Qt::Key_Escape);
+        QTRY_VERIFY(!w->isVisible());
     }
 
     void addingThroughTheInputFormLandsOnTheNewEntry_data() { addEngineRows(); }

@@ -1,0 +1,68 @@
+#include "platform/db/AnswerDeadline.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace quenlar {
+
+AnswerDeadline::~AnswerDeadline()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+        if (m_socket >= 0)
+            ::close(m_socket);
+        m_socket = -1;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void AnswerDeadline::arm(int socket, int milliseconds)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_socket >= 0)
+            ::close(m_socket);
+        m_socket = ::dup(socket);
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        m_armed = m_socket >= 0;
+        m_expired = false;
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { watch(); });
+    }
+    m_wake.notify_all();
+}
+
+bool AnswerDeadline::disarm()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_armed = false;
+    if (m_socket >= 0)
+        ::close(m_socket);
+    m_socket = -1;
+    const bool expired = m_expired;
+    m_expired = false;
+    return expired;
+}
+
+void AnswerDeadline::watch()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_stopping) {
+        if (!m_armed) {
+            m_wake.wait(lock);
+            continue;
+        }
+        m_wake.wait_until(lock, m_deadline);
+        if (m_armed && !m_stopping && std::chrono::steady_clock::now() >= m_deadline) {
+            // The waiting libpq call sees the connection end and returns.
+            ::shutdown(m_socket, SHUT_RDWR);
+            m_expired = true;
+            m_armed = false;
+        }
+    }
+}
+
+} // namespace quenlar
