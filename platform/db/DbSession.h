@@ -35,6 +35,10 @@ enum class DbEngine { SQLite, PostgreSQL };
 // Statement timeouts of PostgreSQL connections, by kind of work.
 inline constexpr int kWindowStatementTimeoutMs = 30000;
 inline constexpr int kPollStatementTimeoutMs = 5000;
+// What a lock held by another computer's transaction is waited for before
+// the work gives up: short of the polls' statement timeout, as their reads
+// queue behind a lock that is waited for.
+inline constexpr int kLockTimeoutMs = 3000;
 
 struct DbParams {
     DbEngine engine = DbEngine::SQLite;
@@ -50,6 +54,8 @@ struct DbParams {
     // (0: no limit). Ordinary window work; polls ask for less, and backups,
     // restores and extractions lift it for their run (StatementTimeoutScope).
     int statementTimeoutMs = kWindowStatementTimeoutMs;
+    // How long a restore waits for the locks other computers hold.
+    int lockTimeoutMs = kLockTimeoutMs;
     bool readOnly = false;       // SQLite only (the postal dictionary)
     bool scratchFile = false;    // SQLite only: a private file written once and flushed by its
                                  // maker (a backup being made): no journal, no sync, no statistics
