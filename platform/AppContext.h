@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace quenlar {
@@ -85,14 +86,33 @@ struct HttpResponse {
     int status = 0;       // HTTP status, 0 when no answer came
     QByteArray body;
     QString error;        // empty when ok
+    bool cancelled = false; // ended by HttpCancel before it completed
+};
+
+// Lets the caller end a GET it waits for: a key handled while the GET's
+// wait turns the event loop calls cancel().
+class HttpCancel {
+public:
+    void cancel()
+    {
+        m_cancelled = true;
+        if (onCancel)
+            onCancel();
+    }
+    bool cancelled() const { return m_cancelled; }
+    // Set by the client while its GET runs: ends the transfer at once.
+    std::function<void()> onCancel;
+
+private:
+    bool m_cancelled = false;
 };
 
 class HttpClient {
 public:
     virtual ~HttpClient() = default;
-    // Synchronous GET: gives up after timeoutMs, and when the body grows
-    // beyond maxBytes.
-    virtual HttpResponse get(const QUrl &url, int timeoutMs, qint64 maxBytes) = 0;
+    // Synchronous GET: gives up after timeoutMs, when the body grows beyond
+    // maxBytes, and when cancel (if given) is cancelled.
+    virtual HttpResponse get(const QUrl &url, int timeoutMs, qint64 maxBytes, HttpCancel *cancel = nullptr) = 0;
 };
 
 // ---- speech (the real back end comes with the speech unit) ---------------

@@ -1,5 +1,6 @@
 // The real HTTP client: Qt Network driven by a local event loop, so callers
-// get a synchronous answer, with a time limit and a size cap.
+// get a synchronous answer, with a time limit, a size cap and a way to end
+// it early.
 
 #include "platform/AppContext.h"
 
@@ -15,9 +16,14 @@ namespace {
 
 class QtHttpClient final : public HttpClient {
 public:
-    HttpResponse get(const QUrl &url, int timeoutMs, qint64 maxBytes) override
+    HttpResponse get(const QUrl &url, int timeoutMs, qint64 maxBytes, HttpCancel *cancel) override
     {
         HttpResponse response;
+        if (cancel && cancel->cancelled()) {
+            response.cancelled = true;
+            response.error = QStringLiteral("取り消しました");
+            return response;
+        }
         const QString scheme = url.scheme().toLower();
         if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
             response.error = QStringLiteral("HTTP のアドレスではありません: ") + url.toString();
@@ -34,6 +40,12 @@ public:
         timer.setSingleShot(true);
         bool timedOut = false;
         bool tooLarge = false;
+        bool cancelled = false;
+        if (cancel)
+            cancel->onCancel = [&] {
+                cancelled = true;
+                reply->abort();
+            };
         QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
             timedOut = true;
             reply->abort();
@@ -50,11 +62,16 @@ public:
         if (!reply->isFinished())
             loop.exec();
         timer.stop();
+        if (cancel)
+            cancel->onCancel = nullptr;
 
-        if (!tooLarge)
+        if (!tooLarge && !cancelled && !timedOut)
             response.body += reply->readAll();
         response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (timedOut) {
+        if (cancelled) {
+            response.cancelled = true;
+            response.error = QStringLiteral("取り消しました");
+        } else if (timedOut) {
             response.error = QStringLiteral("タイムアウトしました");
         } else if (tooLarge || (maxBytes >= 0 && response.body.size() > maxBytes)) {
             response.error = QStringLiteral("受信データが大きすぎます");

@@ -322,7 +322,7 @@ std::optional<BackupInfo> BackupRestore::info(const QString &folder, const QStri
 }
 
 RestoreOutcome BackupRestore::restore(const QString &folder, const QString &fileName,
-                                      const backup::BackupProgress &progress)
+                                      const backup::BackupProgress &progress, const backup::RestoreWaiting &waiting)
 {
     RestoreOutcome outcome;
     const std::optional<QString> path = pathInFolder(folder, fileName);
@@ -336,7 +336,10 @@ RestoreOutcome BackupRestore::restore(const QString &folder, const QString &file
             outcome.message = wrongProduct(info.softwareName());
             return outcome;
         }
-        backup::restoreBackup(m_session, *path, m_product, progress);
+        backup::restoreBackup(m_session, *path, m_product, progress, waiting);
+    } catch (const backup::InUseByOthers &e) {
+        outcome.message = e.message();
+        return outcome;
     } catch (const DatabaseError &e) {
         outcome.message = kRestoreFailed;
         outcome.error = e.message();

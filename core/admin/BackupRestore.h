@@ -104,6 +104,8 @@ inline const QString kRestoreFailed = QStringLiteral("復元が失敗しまし�
 inline const QString kNameQuestion = QStringLiteral("更新しますか");
 // Told to the other computers after a restore.
 inline const QString kRestoreNotice = QStringLiteral("復元処理");
+// Said while a restore waits for the locks of another computer.
+inline const QString kRestoreWaiting = QStringLiteral("他のコンピュータの作業が終わるのを待っています。");
 
 } // namespace backupwork
 
@@ -146,9 +148,12 @@ public:
     std::optional<BackupInfo> info(const QString &folder, const QString &fileName, QString *error = nullptr);
 
     // Restores the file: a file of another product is refused; all or
-    // nothing; afterwards every other computer is told.
+    // nothing; afterwards every other computer is told. `waiting` is told
+    // when another computer's transaction holds what it must lock; one
+    // that does not end within the lock timeout leaves everything as it
+    // was, with the message "他のコンピュータが使用中です".
     RestoreOutcome restore(const QString &folder, const QString &fileName,
-                           const backup::BackupProgress &progress = {});
+                           const backup::BackupProgress &progress = {}, const backup::RestoreWaiting &waiting = {});
 
 private:
     DbSession &m_session;

@@ -601,7 +601,10 @@ void TBRestoreF::run()
         return;
     Progress progress{this, QStringLiteral("リストア"), QStringLiteral("復元中です。しばらくお待ちください。"), {}};
     progress.begin();
-    const RestoreOutcome outcome = m_work.restore(m_folderPath, name, progress.callback());
+    const RestoreOutcome outcome = m_work.restore(m_folderPath, name, progress.callback(), [&progress] {
+        progress.begin();
+        progress.window->setText(kRestoreWaiting);
+    });
     progress.window.reset();
     if (!outcome.error.isEmpty())
         qWarning("restore: %s", qUtf8Printable(outcome.error));

@@ -59,6 +59,13 @@ void BackupProgressWindow::setPercent(int percent)
         Speak(*text);
 }
 
+void BackupProgressWindow::setText(const QString &text)
+{
+    m_label->setText(text);
+    m_label->repaint();
+    Speak(text);
+}
+
 int BackupProgressWindow::percent() const
 {
     return m_bar->value();

@@ -46,6 +46,8 @@ public:
     // Shows the window and says that the work has started.
     void begin();
     void setPercent(int percent);
+    // Shows and says what the work waits for now.
+    void setText(const QString &text);
     int percent() const;
 
 private:

@@ -3,6 +3,7 @@
 #include "platform/Crypto.h"
 #include "platform/db/NativeConnection.h"
 #include "platform/db/RestoreKeep.h"
+#include "platform/db/RestoreLock.h"
 #include "platform/db/Schema.h"
 
 #include <QCoreApplication>
@@ -1674,8 +1675,11 @@ static QList<double> rowEstimates(DbSession &file, const QList<const TableDef *>
 // The check of the file's digest takes this much of a restore's figure.
 constexpr int kRestoreCheckPercent = 20;
 
+static void restoreTables(DbSession &session, DbSession &file, const QString &path, const BackupInfo &info,
+                          const QList<const TableDef *> &tables, RestoreLock &lock, ProgressMeter &meter);
+
 BackupInfo restoreBackup(DbSession &session, const QString &path, const QString &expectedProduct,
-                         const BackupProgress &progress)
+                         const BackupProgress &progress, const RestoreWaiting &waiting)
 {
     const BackupInfo info = readBackupInfo(path);
     if (!expectedProduct.isEmpty() && info.softwareName() != expectedProduct)
@@ -1708,6 +1712,15 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
 
     if (session.transactionDepth() > 0)
         throw DatabaseError(QStringLiteral("トランザクションの中では復元できません。"));
+    RestoreLock lock(session, waiting);
+    lock.run([&] { restoreTables(session, file, path, info, tables, lock, meter); });
+    meter.finish();
+    return info;
+}
+
+static void restoreTables(DbSession &session, DbSession &file, const QString &path, const BackupInfo &info,
+                          const QList<const TableDef *> &tables, RestoreLock &lock, ProgressMeter &meter)
+{
     // Tables the database lacks are made first, empty.
     session.runInTransaction([&] {
         for (const TableDef *table : tables)
@@ -1737,8 +1750,7 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
             // The log gives back the room the copy took.
             QSqlQuery checkpoint(session.database());
             checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-            meter.finish();
-            return info;
+            return;
         }
     }
     // Each table done moves the figure by its share of the rows; rows going
@@ -1770,6 +1782,7 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
     try {
         // All or nothing: a failure rolls every table back to what it was.
         session.runInTransaction([&] {
+            lock.takeTables(tables);
             const KeptOnRestore kept(session, tables);
             if (!attach) {
                 // TRUNCATE leaves no dead rows behind, and is undone with
@@ -1817,8 +1830,6 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
         throw;
     }
     finish();
-    meter.finish();
-    return info;
 }
 
 } // namespace backup

@@ -56,6 +56,17 @@ QString makeDescription(const QString &product, const QString &comment);
 // grows (at most ten times a second) and with 100 at the end. It is called
 // while the backup's statements run, so it must not use the database.
 using BackupProgress = std::function<void(int percent)>;
+// Told once when a restore has to wait for locks another computer holds.
+using RestoreWaiting = std::function<void()>;
+
+// A restore whose locks did not come within the session's lock timeout:
+// another computer's transaction held them, and nothing was changed.
+inline const QString kInUseByOthers = QStringLiteral("他のコンピュータが使用中です");
+class InUseByOthers : public DatabaseError
+{
+public:
+    InUseByOthers() : DatabaseError(kInUseByOthers) {}
+};
 
 // Backs up every lasting table of the session's database into path.
 // Throws DatabaseError; on failure no file is left at path (an older file of
@@ -77,8 +88,10 @@ BackupInfo readBackupInfo(const QString &path);
 // another product is refused ("バックファイルが違います。(" + its name + ")").
 // Throws DatabaseError and leaves the data unchanged on any failure.
 // progress is told as for a backup; 100 only once the restore is done.
+// Its locks are waited for at most the session's lockTimeoutMs, telling
+// `waiting` first; then it throws InUseByOthers.
 BackupInfo restoreBackup(DbSession &session, const QString &path, const QString &expectedProduct = {},
-                         const BackupProgress &progress = {});
+                         const BackupProgress &progress = {}, const RestoreWaiting &waiting = {});
 
 } // namespace backup
 

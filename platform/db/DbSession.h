@@ -42,6 +42,10 @@ inline constexpr int kPollStatementTimeoutMs = 5000;
 // How long a statement may wait for the server's answer before the link
 // counts as lost (the system setting "pganswerdeadline" changes it).
 inline constexpr int kAnswerDeadlineMs = 5000;
+// What a lock held by another computer's transaction is waited for before
+// the work gives up: short of the polls' statement timeout, as their reads
+// queue behind a lock that is waited for.
+inline constexpr int kLockTimeoutMs = 3000;
 
 struct DbParams {
     DbEngine engine = DbEngine::SQLite;
@@ -61,6 +65,8 @@ struct DbParams {
     // A stalled link never brings the server's timeout, so past this the
     // statement is abandoned and the link counts as lost.
     int answerDeadlineMs = kAnswerDeadlineMs;
+    // How long a restore waits for the locks other computers hold.
+    int lockTimeoutMs = kLockTimeoutMs;
     bool readOnly = false;       // SQLite only (the postal dictionary)
     bool scratchFile = false;    // SQLite only: a private file written once and flushed by its
                                  // maker (a backup being made): no journal, no sync, no statistics

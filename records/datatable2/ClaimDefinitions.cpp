@@ -41,10 +41,10 @@ ClaimDefinitions::ClaimDefinitions(DbSession &session, const QString &programFol
 {
 }
 
-ClaimDefinitions ClaimDefinitions::current()
+ClaimDefinitions ClaimDefinitions::current(HttpCancel *cancel)
 {
-    return ClaimDefinitions(AD4->session(), DBSeti.programFolder, currentFolderUrl(), [](const QUrl &url) {
-        return AppContext::instance().http().get(url, HttpTimeoutMs, HttpMaxBytes);
+    return ClaimDefinitions(AD4->session(), DBSeti.programFolder, currentFolderUrl(), [cancel](const QUrl &url) {
+        return AppContext::instance().http().get(url, HttpTimeoutMs, HttpMaxBytes, cancel);
     });
 }
 
@@ -119,6 +119,7 @@ QString ClaimDefinitions::fetchText(const QString &fileName, QString *why)
         return QString();
     }
     const HttpResponse response = m_fetch(url);
+    m_cancelled = response.cancelled;
     if (!response.ok) {
         // The client's own text (often English) is not for the operator.
         *why = QStringLiteral("サーバーから取得できませんでした。");
@@ -137,6 +138,8 @@ ClaimResult ClaimDefinitions::load(const QString &name)
         return {false, loadFailed(name, QStringLiteral("定義名が正しくありません。"))};
     QString why;
     const QString text = fetchText(name, &why);
+    if (m_cancelled)
+        return {false, QStringLiteral("定義 ") + name + QStringLiteral("の読み込みを取り消しました。")};
     if (!why.isEmpty())
         return {false, loadFailed(name, why)};
 
@@ -214,6 +217,8 @@ ClaimResult ClaimDefinitions::explanation(const QString &definitionName)
         return {false, failed};
     QString why;
     const QString text = fetchText(definitionName + QStringLiteral(".txt"), &why);
+    if (m_cancelled)
+        return {false, QStringLiteral("説明の取得を取り消しました。")};
     if (!why.isEmpty())
         return {false, failed + why};
     const QString block = GetSectionBlock(text, QStringLiteral("説明"), kBars);

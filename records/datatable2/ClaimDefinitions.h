@@ -48,8 +48,9 @@ public:
     // folderUrl: the web folder the definition files lie in (ends with "/");
     // programFolder: where the "image" folder of the claim-form pictures is.
     ClaimDefinitions(DbSession &session, const QString &programFolder, const QString &folderUrl, Fetch fetch);
-    // The run's database, program folder, web folder and HTTP client.
-    static ClaimDefinitions current();
+    // The run's database, program folder, web folder and HTTP client;
+    // cancel, when given, ends a fetch it waits for.
+    static ClaimDefinitions current(HttpCancel *cancel = nullptr);
 
     // The web folder of the definitions: the start-up record's folder when
     // filled, else the system setting "claimdefinitionsfolder"; a
@@ -70,6 +71,7 @@ public:
 
     // True when a definition is loaded (the window is in claim mode).
     bool isLoaded();
+    // A fetch cancelled changes nothing and says so.
     ClaimResult load(const QString &name);
     // Deletes the definition row and the kinds' pictures; the print
     // definitions of the kinds and the basic information stay.
@@ -82,13 +84,15 @@ public:
     static bool isBareName(const QString &name);
 
 private:
-    // The text of a file of the web folder; empty with *why set on failure.
+    // The text of a file of the web folder; empty with *why set on failure
+    // (and m_cancelled when the fetch was cancelled).
     QString fetchText(const QString &fileName, QString *why);
 
     DbSession &m_session;
     QString m_programFolder;
     QString m_folderUrl;
     Fetch m_fetch;
+    bool m_cancelled = false;
 };
 
 } // namespace quenlar

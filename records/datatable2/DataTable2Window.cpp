@@ -36,6 +36,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -50,6 +51,8 @@ namespace {
 const QString kDefinitionKey = QStringLiteral("定義設定");
 const QString kLockedWords = QStringLiteral("ロックがかかっています。");
 const QString kNoChecks = QStringLiteral("チェックが１件もありません。");
+const QString kFetchingWords = QStringLiteral("読み込んでいます");
+const QString kStillFetchingWords = QStringLiteral("まだ読み込み中です。エスケープで取り消します。");
 
 int today()
 {
@@ -453,6 +456,11 @@ bool TMDatehyo2F::eventFilter(QObject *watched, QEvent *event)
 
 void TMDatehyo2F::closeEvent(QCloseEvent *event)
 {
+    // The fetch runs inside this window's own call.
+    if (refusedWhileFetching()) {
+        event->ignore();
+        return;
+    }
     // Windows 1 and 3 get this computer's own definitions back.
     if (m_settings.claimMode)
         LoadOwnDefinitions();
@@ -517,15 +525,34 @@ void TMDatehyo2F::toggleClaim()
 
 void TMDatehyo2F::HenClick(QAction *item)
 {
-    if (!item)
+    if (!item || refusedWhileFetching())
         return;
     if (item->isCheckable())
         item->setChecked(!item->isChecked());
     HensyuCon(item->data().toInt(), commandCaption(item->text()));
 }
 
+// The fetch waits with the event loop turning: meanwhile the window's
+// commands and keys are refused, and Esc cancels the fetch.
+ClaimResult TMDatehyo2F::whileFetching(HttpCancel &cancel, const std::function<ClaimResult()> &fetch)
+{
+    m_fetching = &cancel;
+    const auto done = qScopeGuard([this] { m_fetching = nullptr; });
+    say(kFetchingWords);
+    return fetch();
+}
+
+bool TMDatehyo2F::refusedWhileFetching()
+{
+    if (m_fetching)
+        say(kStillFetchingWords);
+    return m_fetching;
+}
+
 void TMDatehyo2F::claimCommand(int tag, const QString &caption)
 {
+    if (refusedWhileFetching())
+        return;
     StopSpeech();
     kihon.printParameter.clear();
     Dialogs &dialogs = AppContext::instance().dialogs();
@@ -540,9 +567,10 @@ void TMDatehyo2F::claimCommand(int tag, const QString &caption)
         OpenClaimForm(job);
         return;
     }
-    ClaimDefinitions definitions = ClaimDefinitions::current();
+    HttpCancel cancel;
+    ClaimDefinitions definitions = ClaimDefinitions::current(&cancel);
     if (tag == 120) {
-        const ClaimResult result = definitions.explanation(m_definitionName);
+        const ClaimResult result = whileFetching(cancel, [&] { return definitions.explanation(m_definitionName); });
         if (result.ok)
             openMemo(result.message, m_definitionName + QStringLiteral("説明"));
         else
@@ -558,7 +586,8 @@ void TMDatehyo2F::claimCommand(int tag, const QString &caption)
         return;
     }
     const bool wasClaimMode = m_settings.claimMode;
-    const ClaimResult result = removing ? definitions.remove() : definitions.load(caption);
+    const ClaimResult result = removing ? definitions.remove()
+                                        : whileFetching(cancel, [&] { return definitions.load(caption); });
     dialogs.message(result.message, confirm);
     if (!result.ok)
         return;
@@ -574,6 +603,8 @@ void TMDatehyo2F::claimCommand(int tag, const QString &caption)
 
 void TMDatehyo2F::HensyuCon(int tag, const QString &caption)
 {
+    if (refusedWhileFetching())
+        return;
     kihon.printParameter.clear();
     StopSpeech();
     QString announcement;
@@ -901,6 +932,13 @@ bool TMDatehyo2F::keyDown(QWidget *receiver, QKeyEvent *event)
     Q_UNUSED(receiver);
     if (event->type() != QEvent::KeyPress)
         return false;
+    if (m_fetching) {
+        if (windowsVirtualKey(*event) == VK_ESCAPE)
+            m_fetching->cancel();
+        else if (!event->isAutoRepeat())
+            refusedWhileFetching();
+        return true;
+    }
     const KeyDecision d = keyDecision(windowsVirtualKey(*event), gridModifier(event->modifiers()));
     switch (d.action) {
     case KeyAction::None:

@@ -9,11 +9,14 @@
 // four period units. The rules live in DataTable2 and DataTable2Queries.
 
 #include "core/widgets/SpokenWindow.h"
+#include "records/datatable2/ClaimDefinitions.h"
 #include "records/datatable2/DataTable2.h"
 #include "records/datatable2/DataTable2Queries.h"
 
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 class QAction;
 class QKeyEvent;
@@ -96,6 +99,8 @@ private:
     QString nameOfCurrentPatient() const;
     int syojyoColumn() const;
     int cursorId(int n) const;
+    ClaimResult whileFetching(HttpCancel &cancel, const std::function<ClaimResult()> &fetch);
+    bool refusedWhileFetching();
 
     DataTable2Queries m_queries;
     SpokenGrid *m_grids[2] = {};
@@ -112,6 +117,7 @@ private:
     QString m_insuranceCaption = QStringLiteral("全て");
     QString m_definitionName;
     bool m_refreshing = false;
+    HttpCancel *m_fetching = nullptr;
 };
 
 // Registers data table 2 with the dispatcher.

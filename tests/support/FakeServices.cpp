@@ -111,7 +111,7 @@ QString FakeResolver::reverseLookup(const QString &dottedAddress)
     return reverse.value(dottedAddress);
 }
 
-HttpResponse FakeHttp::get(const QUrl &url, int, qint64 maxBytes)
+HttpResponse FakeHttp::get(const QUrl &url, int, qint64 maxBytes, HttpCancel *)
 {
     const QString key = url.toString();
     requested << key;

@@ -100,7 +100,7 @@ public:
 // no answer (ok false, error "接続できません").
 class FakeHttp final : public HttpClient {
 public:
-    HttpResponse get(const QUrl &url, int timeoutMs, qint64 maxBytes) override;
+    HttpResponse get(const QUrl &url, int timeoutMs, qint64 maxBytes, HttpCancel *cancel = nullptr) override;
     void answer(const QString &url, int status, const QByteArray &body);
 
     QHash<QString, HttpResponse> responses;

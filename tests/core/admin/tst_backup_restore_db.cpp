@@ -12,6 +12,7 @@
 #include "setup/SeedTexts.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -381,7 +382,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder));
         const BackupOutcome made = BackupRestore(l, QStringLiteral("LOCAL-PC"), 0, kProduct)
                                        .backup(folder, QStringLiteral("医院"), QString(), 5,
-                                               QDateTime(QDate(2026, 12, 14), QTime(18, 5)));
+                                    QDateTime(QDate(2026, 12, 14), QTime(18, 5)));
         QVERIFY2(made.ok, qPrintable(made.error));
         const int mode = to == u"postgres" ? 1 : 0;
         const RestoreOutcome restored = BackupRestore(t, QStringLiteral("SERVER-PC"), mode, kProduct)
@@ -580,6 +581,67 @@ private Q_SLOTS:
             window->run();
             QCOMPARE(dialogs.shown.last().text, QStringLiteral("復元が完了しました。"));
         }
+        QCOMPARE(s.scalar(QStringLiteral("SELECT namae1 FROM user_t WHERE kkid = ?"), {kkid}).toString(),
+                 QStringLiteral("山田"));
+    }
+
+    // Another computer's open transaction (PostgreSQL: idle after a read;
+    // SQLite: a write transaction): the restore says it waits, gives up at
+    // the lock timeout with nothing changed, and goes
+    // through once that transaction has ended. The server ends the idle
+    // transaction after a while, so a restore that waits without limit
+    // fails the case instead of hanging it.
+    void restoreGivesWayToAnotherComputer_data() { addEngineRows(); }
+    void restoreGivesWayToAnotherComputer()
+    {
+        QFETCH(QString, engine);
+        const bool postgres = engine == u"postgres";
+        const int mode = postgres ? 1 : 0;
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).inMode(mode));
+        DBSeti.productName = kProduct;
+        DBSeti.mode = mode;
+        DbParams shortWait = m.db.params();
+        shortWait.lockTimeoutMs = 300;
+        DbSession &s = AD4->session();
+        QVERIFY(s.open(shortWait));
+        const qint64 kkid = s.insertRow(QStringLiteral("user_t"), {QStringLiteral("namae1")}, {QStringLiteral("山田")},
+                                        QStringLiteral("kkid"));
+        const QString folder = m.db.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(folder));
+        BackupRestore work(s, QStringLiteral("PC1"), mode, kProduct);
+        work.storeFolder(folder);
+        kihon.handOverNumber = 2;
+        const BackupOutcome made = work.backup(folder, QStringLiteral("abc"), QString(), 3,
+                                               QDateTime(QDate(2026, 12, 14), QTime(18, 5)));
+        QVERIFY2(made.ok, qPrintable(made.error));
+        s.exec(QStringLiteral("DELETE FROM user_t WHERE kkid = ?"), {kkid});
+        const QStringList before = dumpAll(s);
+
+        DbSession other;
+        QVERIFY(other.open(m.db.params()));
+        if (postgres)
+            other.exec(QStringLiteral("SET idle_in_transaction_session_timeout = '8s'"));
+        other.begin();
+        other.scalar(QStringLiteral("SELECT COUNT(*) FROM user_t"));
+
+        FakeDialogs &dialogs = *m_fixture->dialogs;
+        dialogs.defaultAnswer = DialogAnswer::Yes;
+        auto window = openWindow<TBRestoreF>();
+        QVERIFY(window);
+        QTest::keyClick(window->fileGrid(), Qt::Key_Up);
+        QVERIFY(window->runButton()->isEnabled());
+        m_fixture->said();
+        QElapsedTimer clock;
+        clock.start();
+        window->run();
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(dialogs.shown.last().text, QStringLiteral("他のコンピュータが使用中です"));
+        QVERIFY(m_fixture->said().contains(QStringLiteral("他のコンピュータの作業が終わるのを待っています。")));
+        QCOMPARE(dumpAll(s), before);
+
+        other.rollback();
+        window->run();
+        QCOMPARE(dialogs.shown.last().text, QStringLiteral("復元が完了しました。"));
         QCOMPARE(s.scalar(QStringLiteral("SELECT namae1 FROM user_t WHERE kkid = ?"), {kkid}).toString(),
                  QStringLiteral("山田"));
     }

@@ -23,6 +23,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTimer>
 #include <QtTest>
 
 using namespace quenlar;
@@ -184,6 +187,49 @@ private Q_SLOTS:
         QCOMPARE(list.patients.size(), 1);
         QVERIFY2(list.totalText.contains(QStringLiteral("総回数=1回×施術費=1000円=請求金額=1000円")),
                  qPrintable(list.totalText));
+    }
+
+    // A definition server that accepts and never answers: the load is said,
+    // the claim key marks nothing while it runs (said once for the press),
+    // Esc cancels it with nothing kept, and the keys act again afterwards.
+    void loadFromASilentServerIsRefusedKeysAndCancelledByEsc_data() { addEngineRows(); }
+    void loadFromASilentServerIsRefusedKeysAndCancelledByEsc()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        DBSeti.definitionsWebFolder = QStringLiteral("https://127.0.0.1:%1/").arg(silent.serverPort());
+        m_fixture->services.http(makeQtHttpClient());
+        m_fixture->dialogs->defaultAnswer = DialogAnswer::Yes;
+        const QString definitionSql =
+            QStringLiteral("SELECT memo2 || memo3 FROM set_t WHERE key = 'データ表2' AND s = '定義'");
+        const QString definition = m.db.session().scalar(definitionSql).toString();
+        auto w = openWindow<TMDatehyo2F>();
+        enterGrid2(*w, 2);
+        m_fixture->said();
+
+        QStringList during;
+        QTimer::singleShot(300, w.get(), [&] {
+            during = m_fixture->said();
+            QTest::keyClick(w->grid(2), Qt::Key_Space);
+            during += m_fixture->said();
+            QTest::keyClick(w->grid(2), Qt::Key_Escape);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        w->claimCommand(8, QStringLiteral("市助成"));
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        // After the question: the load, then one answer to the key.
+        QCOMPARE(during.mid(during.indexOf(QStringLiteral("読み込んでいます"))), (QStringList{QStringLiteral("読み込んでいます"),
+                                      QStringLiteral("まだ読み込み中です。エスケープで取り消します。")}));
+        QVERIFY(!claimed(m, 1, 20240303));
+        QCOMPARE(m_fixture->dialogs->shown.last().text, QStringLiteral("定義 市助成の読み込みを取り消しました。"));
+        QCOMPARE(m.db.session().scalar(definitionSql).toString(), definition);
+        QVERIFY(w->isVisible());
+        QTest::keyClick(w->grid(2), Qt::Key_Space);
+        QVERIFY(claimed(m, 1, 20240303));
     }
 
     void lockRefusesChangesAndAWriteThatFailsKeepsTheCell_data() { addEngineRows(); }
