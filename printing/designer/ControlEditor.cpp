@@ -365,8 +365,7 @@ QString ControlEditor::formatOnLeave(ControlInputKind kind, const QString &prope
         const double value = ToAsciiForms(text).toDouble(&ok);
         return ok ? QString::asprintf("%0.2f", value) : textOnEntry;
     }
-    case ControlInputKind::Count:
-    {
+    case ControlInputKind::Count: {
         // A count is whole: "2.5" would be read as 25 lines.
         const QString ascii = ToAsciiForms(text);
         return digitsOnly(ascii) == ascii ? ascii : textOnEntry;
