@@ -20,8 +20,8 @@ QString basicDefinitionFile;
 TAD4 *AD4 = nullptr;
 Gdat TeigiGdat[kDefinitionWindowCount + 1];
 
-// Declared with the run-time controls and the print parameter; stored here
-// so that the reset below reaches them.
+// Declared with the run-time controls; stored here so that the reset below
+// reaches them.
 QString CommonPrintSettings;
 int DisplayPeriodFrom = 0;
 int DisplayPeriodTo = 0;

@@ -11,8 +11,7 @@
 //   AD4                                      core/data/DataModule.h
 //   TeigiGdat                                core/data/FieldDefinitions.h
 //   CommonPrintSettings, DisplayPeriodFrom,
-//   DisplayPeriodTo                          core/widgets/RuntimeControls.h
-//   PrintWindowSettings                      printing/definitions/PrintParameter.h
+//   DisplayPeriodTo, PrintWindowSettings     core/widgets/RuntimeControls.h
 //
 // The main window's pointer (AMinmenuF) is not part of it: it is a window,
 // set and cleared by the main window itself (core/shell/MainMenuWindow.h).

@@ -852,6 +852,7 @@ void TAMinmenuF::insatuClick(QAction *item)
     kihon.printParameter = PrintJobParameter{record.key, record.id, record.name}.toText();
     ExchangeString = record.id == 0 ? QString() : SettingsRows::current().printSettingText(record.id);
     HandOverText = GetSectionBlock(CommonPrintSettings, record.key, QStringLiteral("<>"));
+    PrintWindowSettings = CommonPrintSettings;
     kihon.okFlag = false;
     AD4->EtcFormOpen(QStringLiteral("印刷設定"), ExchangeString);
     if (kihon.okFlag)

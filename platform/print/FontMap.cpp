@@ -48,6 +48,18 @@ QString FontFamilyFor(const QString &windowsFace)
     return sansFamily();
 }
 
+QStringList PrintFaceNames(bool vertical)
+{
+    const QStringList faces = {QStringLiteral("ＭＳ ゴシック"), QStringLiteral("ＭＳ 明朝"), QStringLiteral("ＭＳ Ｐゴシック"),
+                               QStringLiteral("ＭＳ Ｐ明朝")};
+    if (!vertical)
+        return faces;
+    QStringList out;
+    for (const QString &face : faces)
+        out << u'@' + face;
+    return out;
+}
+
 QFont PrintFont(const QString &windowsFace, int height, bool bold)
 {
     QFont font(FontFamilyFor(windowsFace));

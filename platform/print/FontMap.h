@@ -7,10 +7,14 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 namespace quenlar {
 
 QString FontFamilyFor(const QString &windowsFace);
+// The faces the layout editors offer: the Japanese faces this map prints,
+// by the names a layout stores (with "@" in front for vertical setting).
+QStringList PrintFaceNames(bool vertical);
 // A font whose em is `height` units (0.01 mm on the page), no hinting, so
 // widths scale the same on screen, printer and PDF.
 QFont PrintFont(const QString &windowsFace, int height, bool bold);

@@ -2,6 +2,8 @@
 
 #include "core/helpers/ParamText.h"
 
+#include <cmath>
+
 namespace quenlar {
 
 namespace {
@@ -28,7 +30,8 @@ std::optional<QString> normaliseLength(const QString &text)
 {
     bool ok = false;
     const double value = ToAsciiForms(text).toDouble(&ok);
-    if (!ok)
+    // toDouble reads "nan" and "inf" too: no length on paper.
+    if (!ok || !std::isfinite(value))
         return std::nullopt;
     return QString::asprintf("%0.2f", value);
 }

@@ -154,6 +154,11 @@ QList<DefinitionProperty> ParseProperties(const QString &text)
     return out;
 }
 
+QString DefinitionFreeText(const QString &text)
+{
+    return StripLineBreaks(text).replace(u',', u'、');
+}
+
 QString WriteProperties(const QList<DefinitionProperty> &properties)
 {
     QStringList items;
@@ -265,12 +270,10 @@ DefinitionLine ControlLine(int number, const QString &type, const QString &name,
     line.second = QStringLiteral("0");
     line.type = type;
     // Free text never carries a line break, a comma or a ";" in a name.
-    line.name = StripLineBreaks(name).replace(u',', u'、').replace(u';', u'；');
+    line.name = DefinitionFreeText(name).replace(u';', u'；');
     line.hasProperties = true;
     for (DefinitionProperty p : properties) {
-        p.value = StripLineBreaks(p.value);
-        if (p.key != QStringLiteral("設定"))
-            p.value.replace(u',', u'、');
+        p.value = p.key == QStringLiteral("設定") ? StripLineBreaks(p.value) : DefinitionFreeText(p.value);
         line.properties << p;
     }
     return line;

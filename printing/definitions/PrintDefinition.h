@@ -76,6 +76,11 @@ struct DefinitionText {
 // everything after it (its column groups hold commas).
 QList<DefinitionProperty> ParseProperties(const QString &text);
 QString WriteProperties(const QList<DefinitionProperty> &properties);
+// Free text that travels in a property list (a control's title and 文字, a
+// sender's name and address texts): no line break, and "," as "、", so it
+// cannot cut the list. Made so where the text is written, never on
+// reading, so a text stored before reads as it was.
+QString DefinitionFreeText(const QString &text);
 
 DefinitionLine ParseDefinitionLine(const QString &line);
 QString WriteDefinitionLine(const DefinitionLine &line);

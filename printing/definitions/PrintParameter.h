@@ -7,6 +7,8 @@
 //   plain listing:    [印刷定義] / 基本定義名=データ表印刷 / コントロール定義=なし /
 //                     [印刷基本] listing keys [END] / [データ] lines [END]
 
+#include "core/widgets/RuntimeControls.h"   // PrintWindowSettings
+
 #include <QString>
 #include <QStringList>
 
@@ -47,10 +49,6 @@ PrintParameter ReadPrintParameter(const QString &text);
 // pages hold nothing: no blank paper is sent to a printer.
 inline const QString kNoLayoutMessage = QStringLiteral("印刷設定がありません。");
 inline const QString kNothingToPrintMessage = QStringLiteral("印刷する内容がありません。");
-
-// The print window settings: the common print settings copied by every
-// caller before it opens the print window or the designer.
-extern QString PrintWindowSettings;
 
 // What a caller hands over for one job.
 struct PrintJobHandOver {

@@ -1,6 +1,7 @@
 #include "printing/designer/BlockSettings.h"
 
 #include "core/helpers/ParamText.h"
+#include "platform/print/FontMap.h"
 #include "printing/definitions/PrintDefinition.h"
 #include "printing/definitions/PrintRecordData.h"
 
@@ -45,11 +46,21 @@ void readGroup(const QString &text, QList<ColumnGridColumn> &columns, QString &h
     }
 }
 
+// A column name sits between the "|", ";", "," and "H=" of its groups: none
+// may cut it, whether typed here or handed over by the feeder.
+QString columnName(const QString &text)
+{
+    QString name = StripLineBreaks(text);
+    name.replace(u'|', QChar(0xFF5C)).replace(u';', QChar(0xFF1B)).replace(u',', QChar(0x3001));
+    name.replace(QStringLiteral("H="), QStringLiteral("H＝"));
+    return name;
+}
+
 QString writeGroup(const ColumnGrid &grid)
 {
     QStringList columns;
     for (const ColumnGridColumn &c : grid.columns) {
-        QStringList cells = {c.name, c.width};
+        QStringList cells = {columnName(c.name), c.width};
         if (grid.alignRow)
             cells << c.align;
         columns << cells.join(u'|');
@@ -65,18 +76,6 @@ QStringList ColumnGrid::rowNames() const
     if (alignRow)
         names << QStringLiteral("文字位置");
     return names;
-}
-
-QStringList BlockFaceNames(bool vertical)
-{
-    const QStringList faces = {QStringLiteral("ＭＳ ゴシック"), QStringLiteral("ＭＳ 明朝"), QStringLiteral("ＭＳ Ｐゴシック"),
-                               QStringLiteral("ＭＳ Ｐ明朝")};
-    if (!vertical)
-        return faces;
-    QStringList out;
-    for (const QString &face : faces)
-        out << u'@' + face;
-    return out;
 }
 
 QString SenderKeyOfPart(const QString &part)
@@ -151,7 +150,7 @@ BlockSettings::BlockSettings(const BlockEditorInput &input)
                 fallback = QStringLiteral("縦");
             } else if (in.name == QStringLiteral("フォント名")) {
                 const bool vertical = direction != QStringLiteral("横");
-                in.choices = BlockFaceNames(vertical);
+                in.choices = PrintFaceNames(vertical);
                 fallback = in.choices.first();
             } else if (m_item == kSender) {
                 in.choices = QStringList{QStringLiteral("しない")} + input.senders;
@@ -243,7 +242,7 @@ void BlockSettings::refillFonts()
     QString bare = in.value;
     if (bare.startsWith(u'@'))
         bare.remove(0, 1);
-    in.choices = BlockFaceNames(vertical);
+    in.choices = PrintFaceNames(vertical);
     const QString wanted = vertical ? u'@' + bare : bare;
     in.value = in.choices.contains(wanted) ? wanted : in.choices.first();
 }
@@ -291,10 +290,7 @@ bool BlockSettings::setGridCell(int grid, int row, int column, const QString &te
         return false;
     ColumnGridColumn &c = g.columns[column];
     if (row == 0) {
-        // Names sit between "|", ";" and "," of the groups.
-        QString name = text;
-        name.replace(u'|', QChar(0xFF5C)).replace(u';', QChar(0xFF1B)).replace(u',', QChar(0x3001));
-        c.name = name;
+        c.name = columnName(text);
         return true;
     }
     if (row == 1) {

@@ -50,8 +50,6 @@ struct BlockEditorInput {
     QStringList senders;     // names of the "差出設定" rows
 };
 
-// Face names offered for blocks: with "@" for vertical setting.
-QStringList BlockFaceNames(bool vertical);
 // The address parts the sender block shows: 郵便, 住所1, … (the input name without データ).
 QString SenderKeyOfPart(const QString &part);
 

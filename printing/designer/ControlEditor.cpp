@@ -97,7 +97,7 @@ bool isBareFileName(const QString &name)
 // Free text travels in a comma list behind a ";": neither may cut it.
 QString freeText(const QString &text)
 {
-    return StripLineBreaks(text).replace(u',', u'、');
+    return DefinitionFreeText(text);
 }
 
 } // namespace
@@ -365,7 +365,11 @@ QString ControlEditor::formatOnLeave(ControlInputKind kind, const QString &prope
         const double value = ToAsciiForms(text).toDouble(&ok);
         return ok ? QString::asprintf("%0.2f", value) : textOnEntry;
     }
-    case ControlInputKind::Count:
+    case ControlInputKind::Count: {
+        // A count is whole: "2.5" would be read as 25 lines.
+        const QString ascii = ToAsciiForms(text);
+        return digitsOnly(ascii) == ascii ? ascii : textOnEntry;
+    }
     case ControlInputKind::Choice:
         break;
     }

@@ -60,8 +60,9 @@ struct ControlField {
 
 class ControlEditor {
 public:
-    // What the editor reads from the machine: the screen fonts (vertical
-    // ones carry "@") and the picture files of the image folder.
+    // What the editor offers from outside: the faces (vertical ones carry
+    // "@"; the window offers the faces that print Japanese) and the picture
+    // files of the image folder.
     struct Sources {
         std::function<QStringList(bool vertical)> fonts;
         std::function<QStringList()> pictures;
@@ -88,7 +89,8 @@ public:
     // What leaving an edit makes of its text: empty stays empty; タイトル and
     // 文字 lose their commas to "、"; a length that reads as a number takes
     // two decimals, one that does not goes back to the text held on entry;
-    // counts stay as typed. Also sets the field's text.
+    // counts stay as typed when they are digits alone, else go back to the
+    // text held on entry. Also sets the field's text.
     QString leaveEdit(int field, const QString &textOnEntry);
     static QString formatOnLeave(ControlInputKind kind, const QString &property, const QString &text,
                                  const QString &textOnEntry);

@@ -11,6 +11,7 @@
 #include "core/widgets/StandardControlSpeech.h"
 #include "platform/AppContext.h"
 #include "platform/Paths.h"
+#include "platform/print/FontMap.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -33,15 +34,6 @@ const QString kDiscardCaption = QStringLiteral("破棄確認");
 void voice(const QString &text) { VoiceQueue::current().Voice(text); }
 Dialogs &dialogs() { return AppContext::instance().dialogs(); }
 
-// The screen fonts: the vertical ones are the Japanese faces with "@" in front.
-QStringList screenFonts(bool vertical)
-{
-    QString list = FontNameList(vertical ? 1 : 2);
-    if (list.size() >= 2)
-        list = list.mid(1, list.size() - 2);
-    return list.isEmpty() ? QStringList() : list.split(QStringLiteral("\",\""));
-}
-
 QStringList imageFolderPictures()
 {
     const QString folder = DBSeti.programFolder.isEmpty() ? programFolder() : DBSeti.programFolder;
@@ -51,7 +43,7 @@ QStringList imageFolderPictures()
 ControlEditor::Sources withMachineDefaults(ControlEditor::Sources sources)
 {
     if (!sources.fonts)
-        sources.fonts = screenFonts;
+        sources.fonts = PrintFaceNames;   // the block editor's faces: the ones that print Japanese
     if (!sources.pictures)
         sources.pictures = imageFolderPictures;
     return sources;
@@ -97,9 +89,12 @@ void TInsatuControlF1::controlAdd()
             ++editIndex;
             edit->setText(f.text);
             edit->setAttribute(Qt::WA_InputMethodEnabled, f.kind == ControlInputKind::Text);
+            // Lengths take a decimal point; counts are whole.
             if (f.kind != ControlInputKind::Text)
-                edit->setValidator(
-                    new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), edit));
+                edit->setValidator(new QRegularExpressionValidator(
+                    QRegularExpression(f.kind == ControlInputKind::Count ? QStringLiteral("[0-9]*")
+                                                                         : QStringLiteral("[0-9.]*")),
+                    edit));
             connect(edit, &QLineEdit::textEdited, this, [this, i](const QString &text) {
                 m_editor.setText(i, text);
                 if (text != m_textOnEntry)

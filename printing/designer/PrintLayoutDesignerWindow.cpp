@@ -73,7 +73,9 @@ TInsatSet1F::TInsatSet1F(QWidget *parent)
 {
     m_kind = GetCommaItem(kihon.printParameter, 1);
     m_idno = StrToIntSafe(GetCommaItem(kihon.printParameter, 2));
-    const QString title = GetCommaItem(kihon.printParameter, 3);
+    // The print parameter carries the title with "," and ";" made full-width;
+    // a stored layout's own row has it as typed.
+    QString title = GetCommaItem(kihon.printParameter, 3);
     m_variables = DesignVariables(parameterText());
     m_handOver = HandOverText;
     kihon.printZoom = 100;
@@ -92,6 +94,7 @@ TInsatSet1F::TInsatSet1F(QWidget *parent)
     bool titleLocked = false;
     if (m_idno > 0 && AD4) {
         if (const auto row = SettingsRows(AD4->session()).printLayout(m_idno)) {
+            title = row->title;
             titleLocked = row->titleLocked;
             m_s2 = row->s2;
             m_madeHere = row->s3 == QStringLiteral("新規登録");

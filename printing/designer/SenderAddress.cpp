@@ -3,6 +3,7 @@
 #include "core/data/SettingsRows.h"
 #include "core/helpers/ParamText.h"
 #include "platform/db/DbSession.h"
+#include "printing/definitions/PrintDefinition.h"
 
 #include <QSqlRecord>
 
@@ -57,6 +58,11 @@ void LoadSender(SettingsRows &rows, SenderAddress &sender)
 
 bool SaveSender(SettingsRows &rows, SenderAddress &sender)
 {
+    // The block editor writes the name (印刷) and the texts (…データ) into
+    // its comma list, and the print looks the sender up by that name.
+    sender.name = DefinitionFreeText(sender.name);
+    for (QString &field : sender.fields)
+        field = DefinitionFreeText(field);
     if (sender.idno <= 0) {
         sender.idno = rows.addSender(sender.name, sender.memo());
         return sender.idno > 0;

@@ -31,6 +31,8 @@ struct SenderAddress {
 // Reads the row named by the sender's idno (nothing for a new sender).
 void LoadSender(SettingsRows &rows, SenderAddress &sender);
 // Registers a new sender or updates the row; the sender gets its idno.
+// The name and the texts are stored as the block's property list can carry
+// them ("," as "、"), and the sender holds them so afterwards.
 // False when nothing was stored: the sender was deleted on another computer.
 bool SaveSender(SettingsRows &rows, SenderAddress &sender);
 

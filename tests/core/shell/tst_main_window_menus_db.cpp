@@ -12,6 +12,7 @@
 #include <QFocusEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <functional>
 
@@ -330,6 +331,33 @@ private Q_SLOTS:
         QCOMPARE(forms->actions().constFirst()->objectName(), QStringLiteral("_1"));
         QCOMPARE(captions(postcards).size(), 2);
         QCOMPARE(initial->actions().size(), 6);
+    }
+
+    // The designer opened from 初期設定 or a layout's item reads its template
+    // and block layouts from the common settings, whatever an earlier job
+    // (the claim form) left in the print window settings.
+    void printSettingItemHandsTheCommonSettings()
+    {
+        QUENLAR_OPEN_PRACTICE(p, QStringLiteral("sqlite"), 0);
+        p.addOwnRow();
+        const QString common = QStringLiteral("[印刷種別]\r\n名前=葉書設定\r\n[END]\r\n[葉書設定]\r\nn=0,基本,用紙=葉書\r\n"
+                                              "[END]\r\n[差出住所]\r\n印刷\r\n[END]\r\n");
+        p.db().exec(QStringLiteral("UPDATE set_t SET memo1 = ? WHERE idno = ?"), {common, seedrow::kCommonPrint});
+        p.db().exec(QStringLiteral("INSERT INTO set_t (key, s, s1) VALUES ('印刷設定', '葉書設定', '年賀状')"));
+        QStringList seen;
+        FormDispatcher::instance().registerForm(QStringLiteral("印刷設定"), [&seen]() -> QWidget * {
+            seen << PrintWindowSettings;
+            return nullptr;
+        });
+        auto guard = qScopeGuard([] { FormDispatcher::instance().registerForm(QStringLiteral("印刷設定"), {}); });
+        auto w = makeWindow();
+        w->FormActivate();
+        for (QAction *item : {w->menu(QStringLiteral("insatuadd"))->actions().constFirst(),
+                              w->menu(QStringLiteral("set1"))->actions().constFirst()}) {
+            PrintWindowSettings = QStringLiteral("[葉書設定]\r\nｼﾀﾊｼ\r\n[END]\r\n");   // the claim form's own
+            item->trigger();
+        }
+        QCOMPARE(seen, (QStringList{common, common}));
     }
 
     void renamingTitles()

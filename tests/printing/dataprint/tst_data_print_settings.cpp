@@ -59,6 +59,9 @@ private Q_SLOTS:
         QTest::newRow("empty") << "高さ" << "";
         QTest::newRow("comma") << "文字高さ" << "1,5";
         QTest::newRow("two points") << "下余白" << "1.2.3";
+        QTest::newRow("not a number") << "上余白" << "nan";
+        QTest::newRow("infinity") << "タイトル文字高さ" << "inf";
+        QTest::newRow("minus infinity") << "左余白" << "-inf";
     }
 
     void nonNumberRefused()

@@ -5,6 +5,7 @@
 #include "printing/designer/ControlEditor.h"
 #include "printing/designer/ControlEditorWindow.h"
 
+#include "platform/print/FontMap.h"
 #include "support/WindowFixture.h"
 
 #include <QComboBox>
@@ -170,19 +171,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("property");
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("entry");   // the text held on entry
         QTest::addColumn<QString>("left");
-        QTest::newRow("length takes two decimals") << "左" << "3" << "3.00";
-        QTest::newRow("full-width length") << "上" << "１２.５" << "12.50";
-        QTest::newRow("unreadable length goes back") << "幅" << "1.2.3" << "7.00";
-        QTest::newRow("empty length stays empty") << "高" << "" << "";
-        QTest::newRow("count as typed") << "縦複写数" << "2" << "2";
-        QTest::newRow("title loses its commas") << "タイトル" << "a,b" << "a、b";
+        QTest::newRow("length takes two decimals") << "左" << "3" << "7.00" << "3.00";
+        QTest::newRow("full-width length") << "上" << "１２.５" << "7.00" << "12.50";
+        QTest::newRow("unreadable length goes back") << "幅" << "1.2.3" << "7.00" << "7.00";
+        QTest::newRow("empty length stays empty") << "高" << "" << "7.00" << "";
+        QTest::newRow("count as typed") << "縦複写数" << "2" << "1" << "2";
+        QTest::newRow("count with a point goes back") << "横複写数" << "2.5" << "3" << "3";
+        QTest::newRow("title loses its commas") << "タイトル" << "a,b" << "" << "a、b";
     }
 
     void leavingAnEdit()
     {
         QFETCH(QString, property);
         QFETCH(QString, typed);
+        QFETCH(QString, entry);
         QFETCH(QString, left);
         ControlEditRequest r;
         r.type = QStringLiteral("カスタム横文字");
@@ -190,7 +194,7 @@ private Q_SLOTS:
         const int field = editor.indexOf(property);
         QVERIFY(field >= 0);
         editor.setText(field, typed);
-        QCOMPARE(editor.leaveEdit(field, QStringLiteral("7.00")), left);
+        QCOMPARE(editor.leaveEdit(field, entry), left);
         QCOMPARE(editor.fields().at(field).text, left);
     }
 
@@ -241,6 +245,46 @@ private Q_SLOTS:
         QCOMPARE(ControlEditor::picturesIn(dir.path()),
                  (QStringList{QStringLiteral("a.jpeg"), QStringLiteral("b.JPG"), QStringLiteral("c.png"),
                               QStringLiteral("d.jpg.bak"), QStringLiteral("e.PNG")}));
+    }
+
+    // The window on its own sources: the faces offered are the ones that
+    // print Japanese, by their Japanese names, as in the block editor; a
+    // count takes digits alone, so "3." typed is 3 lines.
+    void windowFacesAndCounts()
+    {
+        WindowFixture fixture;
+        for (const QString &type : {QStringLiteral("横文字"), QStringLiteral("縦文字")}) {
+            ControlEditRequest r;
+            r.type = type;
+            ExchangeString = r.toText();
+            TInsatuControlF1 window(nullptr);
+            auto *box = qobject_cast<QComboBox *>(window.input(window.editor().indexOf(QStringLiteral("フォント名"))));
+            QVERIFY(box);
+            QStringList faces;
+            for (int i = 0; i < box->count(); ++i)
+                faces << box->itemText(i);
+            QCOMPARE(faces, PrintFaceNames(type == QStringLiteral("縦文字")));
+            QCOMPARE(box->currentText(), type == QStringLiteral("縦文字") ? QStringLiteral("@ＭＳ ゴシック")
+                                                                          : QStringLiteral("ＭＳ ゴシック"));
+        }
+        QCOMPARE(PrintFaceNames(false), (QStringList{QStringLiteral("ＭＳ ゴシック"), QStringLiteral("ＭＳ 明朝"),
+                                                     QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("ＭＳ Ｐ明朝")}));
+
+        ExchangeString = correcting(QStringLiteral("y_line"), QStringLiteral("罫"),
+                                    QStringLiteral("位置=明細部,左=1.00,上=2.00,高=4.00,線数=2,間隔=5.00,ペン太=0.10,"
+                                                   "線種別=実線"))
+                             .toText();
+        auto window = std::make_unique<TInsatuControlF1>(nullptr, sources());
+        QVERIFY(showActive(window.get()));
+        auto *count = qobject_cast<QLineEdit *>(window->input(window->editor().indexOf(QStringLiteral("線数"))));
+        QVERIFY(count);
+        count->setFocus(Qt::TabFocusReason);
+        count->selectAll();
+        QTest::keyClicks(count, QStringLiteral("3."));
+        QTest::keyClick(count, Qt::Key_Tab);
+        QCOMPARE(count->text(), QStringLiteral("3"));
+        window->Button1Click(1);
+        QVERIFY(ExchangeString.contains(QStringLiteral(",線数=3,")));
     }
 
     // The window: a length typed and left shows two decimals, 決定 answers

@@ -224,6 +224,38 @@ private Q_SLOTS:
         QVERIFY(withTotal.answer().endsWith(QStringLiteral(",合計=合計|50.00|右;金額|30.00|右H=6.00")));
     }
 
+    // A typed column name holding a mark of the groups ("|", ";", "," or
+    // "H=") keeps its group whole: read back, the group has its two columns,
+    // their widths and its heading height.
+    void columnNameCannotCutItsGroup_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("bar") << "内容|詳細" << "内容｜詳細";
+        QTest::newRow("semicolon") << "内容;詳細" << "内容；詳細";
+        QTest::newRow("comma") << "内容,詳細" << "内容、詳細";
+        QTest::newRow("heading mark") << "施術H=1" << "施術H＝1";
+    }
+    void columnNameCannotCutItsGroup()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        BlockEditorInput in;
+        in.title = QStringLiteral("明細付き");
+        in.item = QStringLiteral("明細設定");
+        in.layout = QStringLiteral("印刷\r\n設定==");
+        in.data = QStringLiteral("印刷=する,設定=日付|20.00|左;金額|30.00|右H=7.00");
+        BlockSettings s(in);
+        QVERIFY(s.setGridCell(0, 0, 0, typed));
+        QCOMPARE(s.grids().first().columns.first().name, stored);
+        const PrintDefinition read = ReadPrintDefinition(QStringLiteral("1=0,明細設定,明細設定;") + s.answer());
+        QCOMPARE(read.detail.groups.size(), 1);
+        const ColumnGroup &group = read.detail.groups.first();
+        QCOMPARE(group.names, (QStringList{stored, QStringLiteral("金額")}));
+        QCOMPARE(group.widths, QList<int>({2000, 3000}));
+        QCOMPARE(group.headingHeight, 700);
+    }
+
     // The sender block: 印刷 offers the sender rows, "しない" empties the
     // address texts; a sender's texts come from its "[差出]" lines.
     void senderBlockTexts()

@@ -1,9 +1,11 @@
 #include "printing/designer/BlockEditorWindow.h"
+#include "printing/designer/BlockSettings.h"
 #include "printing/designer/ControlEditorWindow.h"
 #include "printing/designer/PrintLayoutDesignerWindow.h"
 #include "printing/designer/SenderEditorWindow.h"
 
 #include "core/data/ComputerSettings.h"
+#include "core/data/FormRequests.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/ParamText.h"
@@ -324,6 +326,29 @@ private Q_SLOTS:
         window.command(30);
         QCOMPARE(layoutCount(m.db.session(), QStringLiteral("残暑")), 0);
         QVERIFY(kihon.okFlag);
+    }
+
+    // A stored title holding "," and ";" opens as typed, though the print
+    // parameter of the menu item carries them full-width, and a save keeps it.
+    void storedTitleOpensAsTyped_data() { test::addEngineRows(); }
+    void storedTitleOpensAsTyped()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
+        SettingsRows rows = m.rows();
+        const QString typed = QStringLiteral("年賀,家族;親戚");
+        const int own = rows.addPrintLayout(kKind, typed, 20261201, DefaultPrintDefinition(kKind));
+        openNew();
+        kihon.printParameter = PrintJobParameter{kKind, own, typed}.toText();
+        ExchangeString = rows.printSettingText(own);
+        TInsatSet1F window;
+        QCOMPARE(window.titleEdit()->text(), typed);
+        QCOMPARE(window.windowTitle(), QStringLiteral("葉書設定の 年賀,家族;親戚の 印刷設定"));
+        QCOMPARE(window.deleteLayoutItem()->text(), QStringLiteral("定義 年賀,家族;親戚の削除"));
+        QVERIFY(window.save());
+        QCOMPARE(layoutCount(m.db.session(), typed), 1);
+        QCOMPARE(m.db.session().scalar(QStringLiteral("SELECT COUNT(*) FROM set_t WHERE key = '印刷設定'"
+                                                      " AND s1 LIKE '%，%'")).toInt(), 0);
     }
 
     // A new control's row is said once when the control editor has closed:
@@ -716,6 +741,42 @@ private Q_SLOTS:
         QCOMPARE(row->value(0).toString(), QStringLiteral("新's院"));
         QCOMPARE(row->value(1).toString(), QStringLiteral("[差出]\r\n郵便番号=\r\n住所1=東京都'渋谷区\r\n住所2=\r\n住所3=\r\n"
                                                           "名前1=\r\nその他=\r\n電話1=\r\n電話2=\r\n[END]"));
+    }
+
+    // A sender whose name and texts hold "," reaches the print whole: the
+    // print finds the sender the block names, and the texts the block keeps
+    // are not cut at the comma.
+    void senderWithCommasReachesThePrint_data() { test::addEngineRows(); }
+    void senderWithCommasReachesThePrint()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
+        ExchangeString = QStringLiteral("0,新規");
+        {
+            TInsatu_sasidasiSetF editor;
+            editor.nameEdit()->setText(QStringLiteral("さくら治療院,本院"));
+            editor.field(2)->setText(QStringLiteral("さくらビル,301号室"));
+            QVERIFY(editor.save());
+        }
+        SettingsRows rows = m.rows();
+        const QString stored = rows.senders().constLast().name;
+        BlockEditorInput in;
+        in.title = QStringLiteral("年賀");
+        in.item = QStringLiteral("差出住所");
+        in.data = QStringLiteral("印刷=") + stored;
+        in.layout = GetSectionBlock(DefaultCommonPrintSettings(), in.item, QStringLiteral("[]"));
+        for (const PrintSettingRow &row : rows.senders())
+            in.senders << row.name;
+        BlockSettings block(in);
+        QCOMPARE(block.chosenSender(), stored);
+        block.showSender(rows.textOf(QStringLiteral("差出設定"), stored, QStringLiteral("memo1")));
+
+        const PrintDefinition def =
+            ReadPrintDefinition(QStringLiteral("1=0,差出住所,差出住所;") + block.answer());
+        QVERIFY(!rows.textOf(QStringLiteral("差出設定"), def.sender.senderName, QStringLiteral("memo1")).isEmpty());
+        QCOMPARE(def.sender.parts.at(SenderPartNames().indexOf(QStringLiteral("住所2"))).data,
+                 QStringLiteral("さくらビル、301号室"));
+        QCOMPARE(def.sender.parts.at(SenderPartNames().indexOf(QStringLiteral("その他"))).data, QString());
     }
 
     // Another computer deletes the layout being edited, or takes its title,
