@@ -271,17 +271,12 @@ QString FieldDefinitionEditor::rowText(const QString &prefix, int row, int fromC
 
 void StoreDefinitionBlock(DbSession &session, const QString &computerName, const FieldDefinitionEditor &editor)
 {
-    SettingsRows rows(session, computerName);
-    // Written only over the text just read: an edit another computer made
-    // in between is read again and kept.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const QString current = rows.ownText(QStringLiteral("memo1"));
-        if (rows.replaceOwnValue(QStringLiteral("memo1"), current, editor.replacedIn(current)))
-            return;
-        if (!rows.hasOwnRow())
-            break;
-    }
-    throw DatabaseError(rolledBackMessage(QStringLiteral("定義設定を更新できませんでした")));
+    // The block replaced in the text as stored now: an edit another computer
+    // made since the editor read it is kept.
+    if (!SettingsRows(session, computerName)
+             .changeOwnText(QStringLiteral("memo1"),
+                            [&editor](const QString &stored) { return editor.replacedIn(stored); }))
+        throw DatabaseError(rolledBackMessage(QStringLiteral("定義設定を更新できませんでした")));
 }
 
 } // namespace quenlar

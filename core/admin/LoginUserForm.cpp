@@ -41,12 +41,15 @@ QString defaultLoginUserBlock()
 
 bool ensureLoginUserBlock(SettingsRows &rows)
 {
-    QString text = rows.ownText(QStringLiteral("memo1"));
-    if (!GetSectionBlock(text, QStringLiteral("6"), QStringLiteral("[]")).isEmpty())
-        return false;
-    SetSectionBlock(text, QStringLiteral("6"), QStringLiteral("[]"), defaultLoginUserBlock());
-    rows.setOwnValue(QStringLiteral("memo1"), text);
-    return true;
+    bool added = false;
+    rows.changeOwnText(QStringLiteral("memo1"), [&added](const QString &stored) {
+        QString text = stored;
+        added = GetSectionBlock(text, QStringLiteral("6"), QStringLiteral("[]")).isEmpty();
+        if (added)
+            SetSectionBlock(text, QStringLiteral("6"), QStringLiteral("[]"), defaultLoginUserBlock());
+        return text;
+    });
+    return added;
 }
 
 QList<LoginUserField> loginUserInputFields(const Gdat &window)

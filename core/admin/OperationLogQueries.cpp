@@ -37,9 +37,17 @@ LogViewSettings OperationLogQueries::settings()
     return parseLogViewSettings(SettingsRows(m_session).firstText(settingkey::AuxDefinition, QStringLiteral("memo1")));
 }
 
-void OperationLogQueries::saveSettings(const LogViewSettings &settings)
+LogViewSettings OperationLogQueries::changeSettings(const std::function<void(LogViewSettings &)> &change)
 {
-    SettingsRows(m_session).upsertKeyed(settingkey::AuxDefinition, QStringLiteral("memo1"), logViewSettingsText(settings));
+    const auto stored = SettingsRows(m_session).changeFirstText(
+        settingkey::AuxDefinition, QStringLiteral("memo1"),
+        [&](const QString &text) {
+            LogViewSettings settings = parseLogViewSettings(text);
+            change(settings);
+            return logViewSettingsText(settings);
+        },
+        true);
+    return parseLogViewSettings(stored.value_or(QString()));
 }
 
 } // namespace quenlar

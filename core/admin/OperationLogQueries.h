@@ -6,6 +6,7 @@
 #include "core/admin/OperationLog.h"
 #include "core/data/GridRowSource.h"
 
+#include <functional>
 #include <memory>
 
 namespace quenlar {
@@ -24,8 +25,9 @@ public:
     int nextDate(int to);
 
     LogViewSettings settings();
-    // Written into the '補助定義' row, made when there is none.
-    void saveSettings(const LogViewSettings &settings);
+    // Kept in the '補助定義' row, made when there is none. Changes the settings as stored now, so a value another computer set
+    // since this one read them stays; the settings stored come back.
+    LogViewSettings changeSettings(const std::function<void(LogViewSettings &)> &change);
 
 private:
     DbSession &m_session;

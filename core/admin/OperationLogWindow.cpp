@@ -289,13 +289,13 @@ void TASever_log_ViewF::HensyuCon(int tag)
     case 24: {
         if (tag - 20 == m_settings.view)
             return;
-        m_settings.view = tag - 20;
+        const int view = tag - 20;
+        logsetsave([view](LogViewSettings &s) { s.view = view; });
         SaveClientSettings(DBSeti.computerSettingName);
         const MenuClickHandler click = [this](QAction *item) { HensyuCon(item->data().toInt()); };
         BuildDateViewMenus(QStringLiteral("1"), menuBar(), false, m_settings.view, click);
         GetPeriodRange(m_settings.view, today(), m_settings.startWeekday, DisplayPeriodTo, DisplayPeriodFrom,
                        m_settings.startMonth);
-        logsetsave();
         checkMenus();
         DataHyoji(false);
         change = QStringList{QStringLiteral("日間表示"), QStringLiteral("週間表示"), QStringLiteral("月間表示"),
@@ -315,9 +315,8 @@ void TASever_log_ViewF::HensyuCon(int tag)
         break;
     case 101:
     case 102:
-        m_settings.timeSeconds = tag == 101;
+        logsetsave([seconds = tag == 101](LogViewSettings &s) { s.timeSeconds = seconds; });
         checkMenus();
-        logsetsave();
         change = QStringLiteral("時間を") + (m_settings.timeSeconds ? QStringLiteral("時分秒") : QStringLiteral("時分"))
             + QStringLiteral("で読むに設定 ");
         break;
@@ -409,9 +408,10 @@ void TASever_log_ViewF::Touroku_Hizuke_Move(bool up)
     DataHyoji();
 }
 
-void TASever_log_ViewF::logsetsave()
+void TASever_log_ViewF::logsetsave(const std::function<void(LogViewSettings &)> &change)
 {
-    queries().saveSettings(m_settings);
+    change(m_settings);
+    queries().changeSettings(change);
 }
 
 void TASever_log_ViewF::columnWidth()

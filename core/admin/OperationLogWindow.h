@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QMenu;
 
 namespace quenlar {
@@ -43,7 +45,8 @@ private:
     void HizukeJunpCon(int kind);
     void Touroku_Hizuke_Move(bool up);
     void KakuDaiHenkoCon(int tag, QString &changeText);
-    void logsetsave();
+    // Stores the one setting the command changed, here and over the stored text.
+    void logsetsave(const std::function<void(LogViewSettings &)> &change);
     void columnWidth();
 
     SpokenGrid *m_grid = nullptr;

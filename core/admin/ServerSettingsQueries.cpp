@@ -75,11 +75,15 @@ ServerTimeSettings ServerSettingsQueries::timeSettings()
         SettingsRows(m_session, m_computer).firstText(settingkey::Server, QStringLiteral("memo2")));
 }
 
-void ServerSettingsQueries::saveTimeSettings(const ServerTimeSettings &settings)
+void ServerSettingsQueries::changeTimeSettings(const std::function<void(ServerTimeSettings &)> &change)
 {
     SettingsRows rows(m_session, m_computer);
     m_session.runInTransaction([&] {
-        rows.setValue(settingkey::Server, QStringLiteral("memo2"), serverTimeSettingsText(settings));
+        rows.changeFirstText(settingkey::Server, QStringLiteral("memo2"), [&](const QString &stored) {
+            ServerTimeSettings settings = parseServerTimeSettings(stored);
+            change(settings);
+            return serverTimeSettingsText(settings);
+        });
         rows.postToOthers(serversettings::kNoticeTimeSettings);
     });
 }

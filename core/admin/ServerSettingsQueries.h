@@ -12,6 +12,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace quenlar {
 
 class DbSession;
@@ -46,8 +48,10 @@ public:
 
     // ---- pages 3 and 4 ----------------------------------------------------
     ServerTimeSettings timeSettings();
-    // Writes MEMO2 of 'sever' whole and tells every other computer.
-    void saveTimeSettings(const ServerTimeSettings &settings);
+    // Changes MEMO2 of 'sever' as stored now (a page changes its own values,
+    // the other page's stay as another computer may have left them) and
+    // tells every other computer.
+    void changeTimeSettings(const std::function<void(ServerTimeSettings &)> &change);
 
     // ---- menus ------------------------------------------------------------
     // True unless the '自動更新' row says "しない".

@@ -896,7 +896,6 @@ bool TSeverSet1F::kaisiendsave()
     const bool fiscal = m_page == serversettings::FiscalLock;
     if (!ask((fiscal ? QStringLiteral("年度設定") : QStringLiteral("開始終了時間設定")) + QStringLiteral("しますか")))
         return false;
-    ServerTimeSettings settings = queries().timeSettings();
     if (fiscal) {
         const bool lockOn = m_lockCombo->currentIndex() == 1;
         bool ok = false;
@@ -906,17 +905,18 @@ bool TSeverSet1F::kaisiendsave()
             m_edits.at(0)->setFocus();
             return false;
         }
-        settings.fiscalDate = date;
-        settings.lockOn = lockOn;
-        settings.ranges = SplitLines(kihon.timeSettingsText);
-        settings.ranges.removeAll(QString());
+        // The time ranges stay as stored: another computer may have changed them.
+        queries().changeTimeSettings([&](ServerTimeSettings &settings) {
+            settings.fiscalDate = date;
+            settings.lockOn = lockOn;
+        });
     } else {
         QList<QPair<QString, QString>> cells;
         for (const Row &row : m_rows)
             cells << qMakePair(row.cells.value(1), row.cells.value(2));
-        settings.ranges = timeRangesFromRows(cells);
+        const QStringList ranges = timeRangesFromRows(cells);
+        queries().changeTimeSettings([&](ServerTimeSettings &settings) { settings.ranges = ranges; });
     }
-    queries().saveTimeSettings(settings);
     AD4->nendojikokuset();
     if (!fiscal)
         fillGrid();

@@ -305,9 +305,12 @@ void TeigiDatasyusei(QString &text)
 {
     if (text.isEmpty() || DefinitionTextMigrated(text))
         return;
-    const QString migrated = MigrateDefinitionText(text);
-    SettingsRows::current().setOwnValue(QStringLiteral("memo1"), migrated);
-    text = migrated;
+    // Migrated as stored now: another computer may have copied definitions here since.
+    const std::optional<QString> stored =
+        SettingsRows::current().changeOwnText(QStringLiteral("memo1"), [](const QString &current) {
+            return current.isEmpty() || DefinitionTextMigrated(current) ? current : MigrateDefinitionText(current);
+        });
+    text = stored && !stored->isEmpty() ? *stored : MigrateDefinitionText(text);
 }
 
 QString teiginamesyutoku(const QString &fieldName, int window)

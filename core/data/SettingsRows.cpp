@@ -459,6 +459,89 @@ bool SettingsRows::replaceValue(const QString &key, const QString &name, const Q
     return changed > 0;
 }
 
+std::optional<QString> SettingsRows::changeText(const QString &key, const QString &s, const QString &name,
+                                                const TextChange &change, bool makeRow,
+                                                const QStringList &newRowColumns, const QVariantList &newRowValues)
+{
+    return changeTextWhere({QStringLiteral("key"), QStringLiteral("s")}, {key, s}, name, change, makeRow, newRowColumns,
+                           newRowValues);
+}
+
+std::optional<QString> SettingsRows::changeFirstText(const QString &key, const QString &name, const TextChange &change,
+                                                     bool makeRow)
+{
+    return changeTextWhere({QStringLiteral("key")}, {key}, name, change, makeRow, {}, {});
+}
+
+std::optional<QString> SettingsRows::changeOwnText(const QString &name, const TextChange &change)
+{
+    return changeTextWhere({QStringLiteral("key"), QStringLiteral("s")}, {settingkey::Definition, m_computer}, name,
+                           change, false, {}, {});
+}
+
+QString SettingsRows::textForWrite(const QString &key, const QString &s, const QString &name)
+{
+    const QString col = column(name);
+    m_session.lockTableForWrite(kTable);
+    return m_session
+        .scalar(QStringLiteral("SELECT ") + col + QStringLiteral(" FROM set_t WHERE key = ? AND s = ? ORDER BY idno"),
+                {key, s})
+        .toString();
+}
+
+std::optional<QString> SettingsRows::changeTextWhere(const QStringList &identity, const QVariantList &identityValues,
+                                                     const QString &name, const TextChange &change, bool makeRow,
+                                                     const QStringList &newRowColumns,
+                                                     const QVariantList &newRowValues)
+{
+    dropSnapshot();
+    const QString col = column(name);
+    QStringList extra;
+    for (const QString &c : newRowColumns)
+        extra << column(c);
+    QStringList conditions;
+    for (const QString &c : identity)
+        conditions << c + QStringLiteral(" = ?");
+    std::optional<QString> stored;
+    m_session.runInTransaction([&] {
+        // SQLite holds the write lock since BEGIN IMMEDIATE; PostgreSQL takes
+        // the table's, so a row missing now cannot be made twice either.
+        m_session.lockTableForWrite(kTable);
+        const auto row = m_session.firstRow(QStringLiteral("SELECT idno, ") + col + QStringLiteral(" FROM set_t WHERE ")
+                                                + conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY idno"),
+                                            identityValues);
+        const QString current = row ? row->value(1).toString() : QString();
+        const QString changed = change(current);
+        if (row) {
+            stored = current;
+            if (changed == current)
+                return;
+            m_session.exec(QStringLiteral("UPDATE set_t SET ") + col + QStringLiteral(" = ? WHERE idno = ?"),
+                           {changed, row->value(0)});
+            stored = changed;
+            return;
+        }
+        if (!makeRow || changed.isEmpty())
+            return;
+        QStringList insertColumns = identity;
+        QVariantList insertValues = identityValues;
+        for (int i = 0; i < extra.size(); ++i) {
+            if (insertColumns.contains(extra.at(i)) || extra.at(i) == col)
+                continue;
+            insertColumns << extra.at(i);
+            insertValues << newRowValues.value(i);
+        }
+        insertColumns << col;
+        insertValues << changed;
+        const QStringList marks(insertColumns.size(), QStringLiteral("?"));
+        m_session.exec(QStringLiteral("INSERT INTO set_t (") + insertColumns.join(u',') + QStringLiteral(") VALUES (")
+                           + marks.join(u',') + u')',
+                       insertValues);
+        stored = changed;
+    });
+    return stored;
+}
+
 bool SettingsRows::hasRow(const QString &key, const QString &s)
 {
     return m_session.firstRow(QStringLiteral("SELECT idno FROM set_t WHERE key = ? AND s = ?"), {key, s}).has_value();

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 namespace quenlar {
@@ -116,6 +117,28 @@ public:
     void setValue(const QString &key, const QString &column, const QVariant &value);
     // Sets the column of the rows of the key word that still hold `expected`.
     bool replaceValue(const QString &key, const QString &column, const QVariant &expected, const QVariant &value);
+    // ---- a setting kept as one text, changed line by line -----------------
+    // The stored text is read again inside one transaction holding the
+    // table's write lock and handed to change; what change returns is
+    // written. So a line another computer changed since this one read its
+    // copy is kept, and only the caller's own line changes. The text stored
+    // comes back; nullopt when there is no row and none is made.
+    using TextChange = std::function<QString(const QString &stored)>;
+    // The first row with that key word and s; when there is none, a new row
+    // with the columns given (makeRow) or nothing.
+    std::optional<QString> changeText(const QString &key, const QString &s, const QString &column,
+                                      const TextChange &change, bool makeRow = false,
+                                      const QStringList &newRowColumns = {}, const QVariantList &newRowValues = {});
+    // The first row of a key word ("sever", "補助定義").
+    std::optional<QString> changeFirstText(const QString &key, const QString &column, const TextChange &change,
+                                           bool makeRow = false);
+    // This computer's own row (never made here).
+    std::optional<QString> changeOwnText(const QString &column, const TextChange &change);
+    // A column of the first row with that key word and s, read inside the
+    // caller's transaction under the table's write lock: no other computer
+    // rewrites it before that transaction ends.
+    QString textForWrite(const QString &key, const QString &s, const QString &column);
+
     // The first row (by idno) of the key word and name (s1) with the columns given.
     std::optional<QSqlRecord> namedRow(const QString &key, const QString &s1, const QStringList &columns);
     // Sets the columns of the rows with that key word and name (s1); a new
@@ -184,6 +207,9 @@ private:
     void upsertWhere(const QStringList &identity, const QVariantList &identityValues, const QStringList &columns,
                      const QVariantList &values);
     QVariant ownValue(const QString &column);
+    std::optional<QString> changeTextWhere(const QStringList &identity, const QVariantList &identityValues,
+                                           const QString &column, const TextChange &change, bool makeRow,
+                                           const QStringList &newRowColumns, const QVariantList &newRowValues);
 
     DbSession &m_session;
     QString m_computer;

@@ -895,10 +895,10 @@ void TAMinmenuF::Formtitolhenkoclick(QAction *item)
     if (kihon.okFlag) {
         const QString title = StripLineBreaks(ExchangeString);
         item->setText(title);
-        SettingsRows rows = SettingsRows::current();
-        QString memo1 = rows.ownText(QStringLiteral("memo1"));
-        SetSectionValue(memo1, QStringLiteral("formtitol"), QString::number(n), title);
-        rows.setOwnValue(QStringLiteral("memo1"), memo1);
+        SettingsRows::current().changeOwnText(QStringLiteral("memo1"), [&](QString memo1) {
+            SetSectionValue(memo1, QStringLiteral("formtitol"), QString::number(n), title);
+            return memo1;
+        });
         TeigiGdat[n].windowTitle = title;
         if (n == 4) {
             m_buttons.value(2)->setText(title);

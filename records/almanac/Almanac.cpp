@@ -161,10 +161,14 @@ QString ensureStoredYears(SettingsRows &rows, int thisYear)
         almanac::withYears(stored, thisYear - almanac::kYearsBefore, thisYear + almanac::kYearsAfter);
     if (wanted == stored)
         return stored;
-    // Another computer may have filled it meanwhile: then its text stands.
-    if (!rows.replaceValue(settingkey::Server, QStringLiteral("memo3"), stored, wanted))
-        return rows.firstText(settingkey::Server, QStringLiteral("memo3"));
-    return wanted;
+    // Added to the text as stored now: years another computer added meanwhile stay.
+    return rows
+        .changeFirstText(settingkey::Server, QStringLiteral("memo3"),
+                         [thisYear](const QString &current) {
+                             return almanac::withYears(current, thisYear - almanac::kYearsBefore,
+                                                       thisYear + almanac::kYearsAfter);
+                         })
+        .value_or(stored);
 }
 
 } // namespace quenlar::almanacbook

@@ -126,10 +126,23 @@ WriteAnswer answerOf(int changed)
 }
 } // namespace
 
-WriteAnswer DataTable2Queries::setClaim(int sejyutuid, bool claimed, const QString &syojyo)
+DataTable2Queries::ClaimWrite DataTable2Queries::setClaim(int sejyutuid, bool claimed, const QString &syojyo,
+                                                         const QString &month)
 {
-    return answerOf(changedRows(m_session, QStringLiteral("UPDATE sejyutu_t SET seikyuchk = ?, syojyo = ? WHERE sejyutuid = ?"),
-                                {claimed, syojyo, sejyutuid}));
+    ClaimWrite result = ClaimWrite::Gone;
+    m_session.runInTransaction([&] {
+        // Under the settings table's write lock: a lock another computer
+        // sets now waits until this claim is written.
+        const QString memo = SettingsRows(m_session).textForWrite(kSettingsKey, kBasicRow, QStringLiteral("memo3"));
+        if (readMonthLock(memo, month).locked) {
+            result = ClaimWrite::Locked;
+            return;
+        }
+        if (changedRows(m_session, QStringLiteral("UPDATE sejyutu_t SET seikyuchk = ?, syojyo = ? WHERE sejyutuid = ?"),
+                        {claimed, syojyo, sejyutuid}) > 0)
+            result = ClaimWrite::Written;
+    });
+    return result;
 }
 
 WriteAnswer DataTable2Queries::setSyojyo(const QList<int> &sejyutuids, const QString &syojyo)
@@ -194,16 +207,30 @@ DataTable2Settings DataTable2Queries::settings()
     return s;
 }
 
-void DataTable2Queries::saveLockMemo(const QString &memo)
+QString DataTable2Queries::lockMemo()
 {
-    SettingsRows(m_session).upsert(kSettingsKey, kBasicRow, {QStringLiteral("s1"), QStringLiteral("memo3")},
-                                   {kBasicName, memo});
+    return SettingsRows(m_session).textOf(kSettingsKey, kBasicRow, QStringLiteral("memo3"));
 }
 
-void DataTable2Queries::saveBasicMemo(const QString &memo)
+QString DataTable2Queries::changeMonthLock(const QString &month, const std::function<void(MonthLock &)> &change)
 {
-    SettingsRows(m_session).upsert(kSettingsKey, kBasicRow, {QStringLiteral("s1"), QStringLiteral("memo2")},
-                                   {kBasicName, memo});
+    return SettingsRows(m_session)
+        .changeText(
+            kSettingsKey, kBasicRow, QStringLiteral("memo3"),
+            [&](const QString &stored) {
+                MonthLock lock = readMonthLock(stored, month);
+                change(lock);
+                return withMonthLock(stored, month, lock);
+            },
+            true, {QStringLiteral("s1")}, {kBasicName})
+        .value_or(QString());
+}
+
+QString DataTable2Queries::changeBasicMemo(const std::function<QString(const QString &)> &change)
+{
+    return SettingsRows(m_session)
+        .changeText(kSettingsKey, kBasicRow, QStringLiteral("memo2"), change, true, {QStringLiteral("s1")}, {kBasicName})
+        .value_or(QString());
 }
 
 } // namespace quenlar

@@ -16,6 +16,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace quenlar {
 
 // One filled row of either grid.
@@ -55,12 +57,14 @@ public:
     int claimCount(int from, int to);
     // The first non-empty syojyo of the patient's treatments in the period.
     QString firstSyojyo(int kkid, int from, int to);
-    // The writes of the window's commands: Stored, or NothingStored when a
-    // row they meant was deleted on another computer meanwhile.
-    // Sets the claim flag and syojyo of one treatment.
-    WriteAnswer setClaim(int sejyutuid, bool claimed, const QString &syojyo);
+    enum class ClaimWrite { Written, Gone, Locked };
+    // Sets the claim flag and syojyo of one treatment of the month (its lock
+    // key): Gone when no row changed (deleted on another computer), Locked
+    // when the month is locked now, as read inside the writing transaction
+    // (another computer may have locked it since this one read the lock).
+    ClaimWrite setClaim(int sejyutuid, bool claimed, const QString &syojyo, const QString &month);
     // Sets syojyo of the treatments in one transaction: all of them, or
-    // none when one is gone.
+    // none (NothingStored) when one is gone.
     WriteAnswer setSyojyo(const QList<int> &sejyutuids, const QString &syojyo);
     QString hoken(int kkid);
     WriteAnswer setHoken(int kkid, const QString &hoken);
@@ -72,10 +76,14 @@ public:
     QList<datatable2::ClaimPatient> claimPatients(int from, int to);
 
     DataTable2Settings settings();
-    // The lock memo (memo3) or the basic memo (memo2) of the 基本情報 row;
-    // the row is made when it is missing.
-    void saveLockMemo(const QString &memo);
-    void saveBasicMemo(const QString &memo);
+    // The lock memo (memo3 of the 基本情報 row) as stored now.
+    QString lockMemo();
+    // The month's lock line changed over the memo as stored now, other
+    // months' lines as another computer may have left them; the memo stored
+    // comes back. The row is made when it is missing.
+    QString changeMonthLock(const QString &month, const std::function<void(datatable2::MonthLock &)> &change);
+    // The basic memo (memo2) changed the same way: change gets the stored memo.
+    QString changeBasicMemo(const std::function<QString(const QString &)> &change);
 
 private:
     QList<DataTable2Row> rows(const GridColumns &columns, const QString &sql, const QVariantList &values,

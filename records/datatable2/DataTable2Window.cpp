@@ -325,6 +325,8 @@ void TMDatehyo2F::clearGrid(int n)
 void TMDatehyo2F::GridDathyoji()
 {
     if (m_settings.claimMode) {
+        // Read at every refresh: another computer may have locked the month.
+        m_settings.lockMemo = m_queries.lockMemo();
         m_lock = readMonthLock(m_settings.lockMemo, monthKey(DisplayPeriodFrom));
         menuItem(QStringLiteral("hizukeg"))->setText(submissionItemCaption(m_lock.submissionDate));
         CheckMenuItemByTag(submenu(QStringLiteral("rockg")), m_lock.locked ? 70 : 71);
@@ -505,7 +507,14 @@ void TMDatehyo2F::toggleClaim()
     const bool claimed = !g->isMarked(row);
     const QString syojyo = claimed ? m_queries.firstSyojyo(cursorId(1), DisplayPeriodFrom, DisplayPeriodTo) : QString();
     // The grid shows the new state only once the database holds it.
-    if (m_queries.setClaim(m_rows[1].at(row - 1).id, claimed, syojyo) != WriteAnswer::Stored) {
+    const auto written = m_queries.setClaim(m_rows[1].at(row - 1).id, claimed, syojyo, monthKey(DisplayPeriodFrom));
+    if (written == DataTable2Queries::ClaimWrite::Locked) {
+        // Locked on another computer since this window read the lock.
+        showLock(readMonthLock(m_queries.lockMemo(), monthKey(DisplayPeriodFrom)));
+        say(kLockedWords);
+        return;
+    }
+    if (written != DataTable2Queries::ClaimWrite::Written) {
         AppContext::instance().dialogs().message(words::DeletedElsewhere, words::Confirm);
         return;
     }
@@ -827,37 +836,37 @@ void TMDatehyo2F::submissionDateInput()
     if (!kihon.okFlag)
         return;
     kihon.okFlag = false;
-    MonthLock lock = m_lock;
-    lock.submissionDate = StrToIntSafe(ToAsciiForms(ExchangeString));
-    const QString memo = withMonthLock(m_settings.lockMemo, monthKey(DisplayPeriodFrom), lock);
-    m_queries.saveLockMemo(memo);
-    m_settings.lockMemo = memo;
+    const int date = StrToIntSafe(ToAsciiForms(ExchangeString));
+    // Only this month's date changes: the lock and the other months stay as stored now.
+    m_settings.lockMemo =
+        m_queries.changeMonthLock(monthKey(DisplayPeriodFrom), [date](MonthLock &lock) { lock.submissionDate = date; });
+    showLock(readMonthLock(m_settings.lockMemo, monthKey(DisplayPeriodFrom)));
+    speakRow(windowTitle());
+}
+
+void TMDatehyo2F::showLock(const MonthLock &lock)
+{
     m_lock = lock;
     menuItem(QStringLiteral("hizukeg"))->setText(submissionItemCaption(m_lock.submissionDate));
-    speakRow(windowTitle());
+    CheckMenuItemByTag(submenu(QStringLiteral("rockg")), m_lock.locked ? 70 : 71);
+    captionhyoji();
 }
 
 void TMDatehyo2F::setLock(bool locked)
 {
     if (!m_settings.claimMode)
         return;
-    MonthLock lock = m_lock;
-    lock.locked = locked;
-    const QString memo = withMonthLock(m_settings.lockMemo, monthKey(DisplayPeriodFrom), lock);
-    m_queries.saveLockMemo(memo);
-    m_settings.lockMemo = memo;
-    m_lock = lock;
-    CheckMenuItemByTag(submenu(QStringLiteral("rockg")), locked ? 70 : 71);
-    captionhyoji();
+    m_settings.lockMemo =
+        m_queries.changeMonthLock(monthKey(DisplayPeriodFrom), [locked](MonthLock &lock) { lock.locked = locked; });
+    showLock(readMonthLock(m_settings.lockMemo, monthKey(DisplayPeriodFrom)));
     say(windowTitle());
 }
 
 void TMDatehyo2F::setPrintYear(bool western)
 {
-    // Read again: the basic information may have changed since the opening.
-    const QString memo = withWesternYears(m_queries.settings().basicMemo, western);
-    m_queries.saveBasicMemo(memo);
-    m_settings.basicMemo = memo;
+    // Over the memo as stored now: the basic information may have changed since the opening.
+    m_settings.basicMemo =
+        m_queries.changeBasicMemo([western](const QString &stored) { return withWesternYears(stored, western); });
     checkMenus();
     say(western ? QStringLiteral("西暦年に設定") : QStringLiteral("元号年に設定"));
 }
@@ -904,9 +913,8 @@ void TMDatehyo2F::basicInformation()
     connect(form, &TMdatahyo2_kihonF::registered, this, [&section](const QString &text) { section = text; });
     FormDispatcher::showModalAndWait(form);
     if (!section.isEmpty()) {
-        const QString memo = withBasicSection(m_queries.settings().basicMemo, section);
-        m_queries.saveBasicMemo(memo);
-        m_settings.basicMemo = memo;
+        m_settings.basicMemo =
+            m_queries.changeBasicMemo([&section](const QString &stored) { return withBasicSection(stored, section); });
     }
     speakRow(windowTitle());
 }

@@ -87,6 +87,8 @@ private:
     void correction();
     void submissionDateInput();
     void setLock(bool locked);
+    // The month's lock and date as read, in the menus and the caption.
+    void showLock(const datatable2::MonthLock &lock);
     void setPrintYear(bool western);
     void openClaimList();
     void basicInformation();

@@ -154,6 +154,35 @@ private Q_SLOTS:
         QCOMPARE(again->grid()->columnWidth(6), 177);
     }
 
+    // Each command stores its own setting over the text as stored now: the
+    // time reading another computer chose after this window opened stays,
+    // and so does the view this window chose.
+    void settingOfAnotherComputerKept_data() { addEngineRows(); }
+    void settingOfAnotherComputerKept()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")));
+        DbSession &s = m.db.session();
+        setLogSettings(s, QStringLiteral("[設定]\r\n表示形式=1\r\n年間月=1\r\n週=1\r\n時間読み=1"));
+        auto window = openWindow<TASever_log_ViewF>(QString());
+        QVERIFY(window);
+        DbSession other;
+        QVERIFY(other.open(m.db.params()));
+        other.exec(QStringLiteral("UPDATE set_t SET memo1 = ? WHERE key = '補助定義'"),
+                   {QStringLiteral("[設定]\r\n表示形式=1\r\n年間月=1\r\n週=1\r\n時間読み=0")});
+        window->HensyuCon(22);
+        auto stored = [&] {
+            return parseLogViewSettings(s.scalar(QStringLiteral("SELECT memo1 FROM set_t WHERE key = '補助定義'")).toString());
+        };
+        QCOMPARE(stored().view, 2);
+        QVERIFY(!stored().timeSeconds);
+        other.exec(QStringLiteral("UPDATE set_t SET memo1 = ? WHERE key = '補助定義'"),
+                   {QStringLiteral("[設定]\r\n表示形式=3\r\n年間月=1\r\n週=1\r\n時間読み=0")});
+        window->HensyuCon(101);
+        QCOMPARE(stored().view, 3);
+        QVERIFY(stored().timeSeconds);
+    }
+
     void yearViewFromItsStartMonth_data() { addEngineRows(); }
     void yearViewFromItsStartMonth()
     {

@@ -315,6 +315,33 @@ private Q_SLOTS:
         QCOMPARE(kihon.timeSettingsText, QStringLiteral("0900,1200\r\n1300,"));
     }
 
+    // The other computer changes the time ranges while this one has the
+    // window open: the fiscal page's save keeps them.
+    void fiscalSaveKeepsRangesOfAnotherComputer_data() { addEngineRows(); }
+    void fiscalSaveKeepsRangesOfAnotherComputer()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(kPc).withFreshCaches());
+        open(m);
+        DbSession &s = m.db.session();
+        s.exec(QStringLiteral("UPDATE set_t SET memo2 = ? WHERE key = 'sever'"),
+               {QStringLiteral("[時間設定]\r\n0900,1200\r\n[END]\r\n\r\n[年度設定]\r\n年月日=0\r\nロック=しない")});
+        auto window = openWindow<TSeverSet1F>();
+        QVERIFY(window);
+        DbSession other;
+        QVERIFY(other.open(m.db.params()));
+        other.exec(QStringLiteral("UPDATE set_t SET memo2 = ? WHERE key = 'sever'"),
+                   {QStringLiteral("[時間設定]\r\n0800,1700\r\n[END]\r\n\r\n[年度設定]\r\n年月日=0\r\nロック=しない")});
+        window->pageList()->setCurrentRow(4);
+        window->pageEdit(0)->setFocus();
+        QTest::keyClicks(window->pageEdit(0), QStringLiteral("20240331"));
+        window->lockCombo()->setCurrentIndex(1);
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        window->fileclk(3);
+        QCOMPARE(severMemo2(s),
+                 QStringLiteral("[時間設定]\r\n0800,1700\r\n[END]\r\n\r\n[年度設定]\r\n年月日=20240331\r\nロック=する"));
+    }
+
     void clientsPage_data() { addEngineRows(); }
     void clientsPage()
     {

@@ -320,6 +320,67 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->dialogs->shown.last().text, QStringLiteral("このデータは他のパソコンで削除されています"));
     }
 
+    // Two computers: this window opened on March, then the other computer
+    // (a second connection) locks March. The mark is refused with the lock
+    // read inside the writing transaction, a refresh shows the lock, and a
+    // submission date entered for April keeps the other computer's line.
+    void lockSetOnAnotherComputer_data() { addEngineRows(); }
+    void lockSetOnAnotherComputer()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        DbSession other;
+        QVERIFY(other.open(m.db.params()));
+        const QString lockMemoSql =
+            QStringLiteral("SELECT memo3 FROM set_t WHERE key = 'データ表2' AND s = '基本情報'");
+        auto otherLocks = [&](const QString &memo) {
+            QCOMPARE(other.exec(QStringLiteral("UPDATE set_t SET memo3 = ? WHERE key = 'データ表2' AND s = '基本情報'"),
+                                {memo})
+                         .numRowsAffected(),
+                     1);
+        };
+        auto w = openWindow<TMDatehyo2F>();
+        QVERIFY(!w->locked());
+        enterGrid2(*w, 2);
+        otherLocks(QStringLiteral("[ロック]\r\n2024年 3月=1,0\r\n[END]\r\n"));
+        m_fixture->said();
+        QTest::keyClick(w->grid(2), Qt::Key_Space);
+        QVERIFY(m_fixture->said().join(u'|').contains(QStringLiteral("ロックがかかっています。")));
+        QVERIFY(!claimed(m, 1, 20240303));
+        QCOMPARE(w->grid(2)->cell(0, 1), QStringLiteral("1"));
+        QVERIFY(w->locked());
+
+        // Opened again by the other computer: a refresh reads it.
+        otherLocks(QStringLiteral("[ロック]\r\n2024年 3月=0,0\r\n[END]\r\n"));
+        w->HensyuCon(15);
+        w->HensyuCon(14);
+        QCOMPARE(DisplayPeriodFrom, 20240301);
+        QVERIFY(!w->locked());
+        w->HensyuCon(15);
+        QCOMPARE(DisplayPeriodFrom, 20240401);
+        otherLocks(QStringLiteral("[ロック]\r\n2024年 3月=1,0\r\n[END]\r\n"));
+        w->HensyuCon(14);
+        QVERIFY(w->locked());
+
+        // In April, the date and the lock of this window each change their own
+        // value of April's line alone.
+        w->HensyuCon(15);
+        otherLocks(QStringLiteral("[ロック]\r\n2024年 3月=1,0\r\n2024年 4月=1,0\r\n[END]\r\n"));
+        StandIn input;
+        answerInput(input, QStringLiteral("20240510"));
+        w->HensyuCon(3);
+        QCOMPARE(m.db.session().scalar(lockMemoSql).toString(),
+                 QStringLiteral("[ロック]\r\n2024年 3月=1,0\r\n2024年 4月=1,20240510\r\n[END]\r\n"));
+        QCOMPARE(w->submissionDate(), 20240510);
+        QVERIFY(w->locked());
+        otherLocks(QStringLiteral("[ロック]\r\n2024年 3月=0,0\r\n2024年 4月=1,20240512\r\n[END]\r\n"));
+        w->HensyuCon(71);
+        QCOMPARE(m.db.session().scalar(lockMemoSql).toString(),
+                 QStringLiteral("[ロック]\r\n2024年 3月=0,0\r\n2024年 4月=0,20240512\r\n[END]\r\n"));
+        QCOMPARE(w->submissionDate(), 20240512);
+    }
+
     void claimMenuFormsAndDeletion_data() { addEngineRows(); }
     void claimMenuFormsAndDeletion()
     {
