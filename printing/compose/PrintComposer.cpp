@@ -494,6 +494,7 @@ void PrintComposer::buildCells()
             drawControls(origin.x(), origin.y(), records.at(r));
         }
         cell = 1;
+        ReportStep(m_services.step, r, records.size());
     }
 }
 
@@ -583,6 +584,7 @@ void PrintComposer::buildItemisedReceipts()
             ++r;
             nextLine = 0;
         }
+        ReportStep(m_services.step, r, records.size());
     }
 }
 
@@ -597,8 +599,10 @@ void PrintComposer::buildClaimForms()
     const int groupCount = qMin(m_records.items.groupCount(), int(d.groups.size()));
     const int firstRecordLines = records.isEmpty() ? 0 : int(records.first().detailLines.size());
     for (int r = 0; r < records.size(); ++r) {
-        if (r > 0)
+        if (r > 0) {
+            ReportStep(m_services.step, r, records.size());
             m_doc.newPage();
+        }
         drawBackgrounds();
         drawOneRecordGuides();
         const int tableTop = p.top + p.header + d.marginTop;

@@ -11,14 +11,19 @@
 #include "platform/db/Schema.h"
 
 #include <QHash>
+#include <QList>
 #include <QRegularExpression>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace quenlar {
 
 namespace {
 
 const QString kMark = QStringLiteral("tyusyutuchk");
+// Ranges of keys the copy goes in when someone listens to its progress.
+constexpr int kCopyChunks = 100;
 
 bool plainName(const QString &name)
 {
@@ -131,7 +136,7 @@ ExtractionRun::ExtractionRun(DbSession &session, const QString &workTable)
 }
 
 int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, const QStringList &fields,
-                       const QString &table, const QStringList &searchTexts, bool allMustMatch)
+                       const QString &table, const QStringList &searchTexts, bool allMustMatch, const WorkStep &step)
 {
     // An extraction over a large practice runs as long as it needs.
     StatementTimeoutScope noLimit(m_session, 0);
@@ -188,13 +193,21 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                 whereValues << searchedPattern(searched.at(i), searchTexts.value(i)).likePattern();
             }
         }
-        if (where.isEmpty())
-            m_session.exec(insert, selectValues);
-        else
-            m_session.exec(insert + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")),
-                           selectValues + whereValues);
+        // The copy goes in ranges of keys, so a large practice is heard
+        // and can be given up between them; the key is the table's primary
+        // key, so each range is read from its index.
+        const QList<KeyRange> ranges = keyRanges(source, key, step ? kCopyChunks : 1);
+        const qint64 total = ranges.size() + searched.size() + 1;
+        qint64 done = 0;
+        where << key + QStringLiteral(" >= ? AND ") + key + QStringLiteral(" <= ?");
+        const QString chunkedInsert = insert + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        for (const KeyRange &range : ranges) {
+            m_session.exec(chunkedInsert, selectValues + whereValues + QVariantList{range.first, range.last});
+            ReportStep(step, ++done, total);
+        }
         const QString setMark = QStringLiteral("UPDATE ") + w + QStringLiteral(" SET ") + kMark + QStringLiteral(" = ?");
         for (int i = 0; i < searched.size(); ++i) {
+            ReportStep(step, ++done, total);
             const QString &field = searched.at(i);
             const SearchPattern pattern = searchedPattern(field, searchTexts.value(i));
             if (field.contains(QStringLiteral("clist"))) {
@@ -220,6 +233,7 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
             looked << QStringLiteral("kkid");
         }
         analyzed = looked;
+        ReportStep(step, total, total);
     });
     // Without statistics PostgreSQL counts a large list by probing the index
     // once per record (seconds); those of the looked-up columns alone cost a
@@ -233,6 +247,22 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
         .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + w + QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ?"),
                 {true})
         .toInt();
+}
+
+QList<ExtractionRun::KeyRange> ExtractionRun::keyRanges(const QString &source, const QString &key, int chunks)
+{
+    QSqlQuery bounds = m_session.exec(QStringLiteral("SELECT MIN(") + key + QStringLiteral("), MAX(") + key
+                                      + QStringLiteral(") FROM ") + source);
+    if (!bounds.next() || bounds.value(0).isNull())
+        return {};
+    const qint64 low = bounds.value(0).toLongLong();
+    const qint64 high = bounds.value(1).toLongLong();
+    bounds.finish();
+    const qint64 width = std::max<qint64>(1, (high - low + chunks) / chunks);
+    QList<KeyRange> ranges;
+    for (qint64 first = low; first <= high; first += width)
+        ranges << KeyRange{first, std::min(high, first + width - 1)};
+    return ranges;
 }
 
 void ExtractionRun::testListField(const QString &key, const QString &field, const SearchPattern &pattern,
@@ -283,13 +313,14 @@ void ExtractionRun::dropWorkTable(bool &dropFlag)
 }
 
 int RunConditionExtraction(const QString &keyField, const SqlCondition &condition, const QString &fields,
-                           const QString &table, const QStringList &searchTexts, bool allMustMatch)
+                           const QString &table, const QStringList &searchTexts, bool allMustMatch,
+                           const WorkStep &step)
 {
     QStringList list;
     for (const QString &f : fields.split(u',', Qt::SkipEmptyParts))
         list << f;
     ExtractionRun run(AD4->session(), kihon.extractionWorkTable);
-    return run.run(keyField, condition, list, table, searchTexts, allMustMatch);
+    return run.run(keyField, condition, list, table, searchTexts, allMustMatch, step);
 }
 
 void DropWorkTable(bool &dropFlag)
