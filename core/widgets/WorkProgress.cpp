@@ -69,14 +69,10 @@ WorkProgress::WorkProgress(const QString &work)
     if (afterMs() >= 0)
         m_afterMs = afterMs();
     m_clock.start();
-    if (QCoreApplication *app = QCoreApplication::instance())
-        app->installEventFilter(this);
 }
 
 WorkProgress::~WorkProgress()
 {
-    if (QCoreApplication *app = QCoreApplication::instance())
-        app->removeEventFilter(this);
     if (m_cursor)
         QApplication::restoreOverrideCursor();
 }
@@ -97,9 +93,14 @@ void WorkProgress::report(qint64 done, qint64 total)
         if (const std::optional<QString> text = m_announcer.progress(percent, elapsed))
             Speak(*text);
     }
-    if (m_lastEventsMs < 0 || elapsed - m_lastEventsMs >= kEventsGapMs) {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && (m_lastEventsMs < 0 || elapsed - m_lastEventsMs >= kEventsGapMs)) {
         m_lastEventsMs = elapsed;
+        // Held only here: a question the work asks between its reports
+        // answers to its keys as always.
+        app->installEventFilter(this);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        app->removeEventFilter(this);
     }
     if (m_cancel)
         throw WorkCancelled();

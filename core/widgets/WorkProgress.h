@@ -6,8 +6,8 @@
 // reports after each of its chunks. Once it has run for a moment the
 // operator hears that it started, then its figure every few seconds, as a
 // backup says it; Esc gives up (the next report throws WorkCancelled, so
-// the work rolls back), and the end or the giving up is said. Between
-// chunks the GUI is painted; meanwhile keys and clicks reach no window and
+// the work rolls back), and the end or the giving up is said. At each
+// report the GUI is painted; then keys and clicks reach no window and
 // timers wait, so nothing else touches the connection in the middle.
 //
 // The moment and the spacing are 2 s and 3 s; QUENLAR_PROGRESS_AFTER_MS

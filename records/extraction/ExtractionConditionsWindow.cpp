@@ -385,24 +385,26 @@ void TM_TyusyutuInputF::runExtraction()
     const int kind = recordKind();
     const bool all = m_method->currentIndex() == 0;
     int count = -1;
-    WorkProgress progress(QStringLiteral("抽出"));
-    try {
-        const ExtractionConditions c
-            = BuildExtractionConditions(AD4->session(), schema::recordTable(kind), entries, all);
-        if (!c.isEmpty()) {
-            count = RunConditionExtraction(schema::recordKey(kind), c.condition, c.patternFields.join(u','),
-                                           schema::recordTable(kind), c.patternTexts, all, progress.step());
-            m_dropFlag = true;
+    {
+        WorkProgress progress(QStringLiteral("抽出"));
+        try {
+            const ExtractionConditions c
+                = BuildExtractionConditions(AD4->session(), schema::recordTable(kind), entries, all);
+            if (!c.isEmpty()) {
+                count = RunConditionExtraction(schema::recordKey(kind), c.condition, c.patternFields.join(u','),
+                                               schema::recordTable(kind), c.patternTexts, all, progress.step());
+                m_dropFlag = true;
+            }
+        } catch (const WorkCancelled &) {
+            // The run rolled back: the work table is as it was before it.
+            progress.cancelled();
+            return;
+        } catch (const DatabaseError &e) {
+            tellDatabaseError(e);
+            return;
         }
-    } catch (const WorkCancelled &) {
-        // The run rolled back: the work table is as it was before it.
-        progress.cancelled();
-        return;
-    } catch (const DatabaseError &e) {
-        tellDatabaseError(e);
-        return;
+        progress.finish();
     }
-    progress.finish();
     if (count < 0) {
         tell(QStringLiteral("抽出条件がありません"));
         return;
