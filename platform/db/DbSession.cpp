@@ -1,7 +1,6 @@
 #include "platform/db/DbSession.h"
 
 #include "platform/db/NativeConnection.h"
-#include "platform/WorkSteps.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -606,9 +605,6 @@ void DbSession::runInTransaction(const std::function<void()> &work)
     } catch (const DatabaseError &e) {
         rollback();
         rethrow(e.message());
-    } catch (const WorkCancelled &) {
-        rollback();
-        throw;
     } catch (const std::exception &e) {
         rollback();
         rethrow(QString::fromUtf8(e.what()));

@@ -136,7 +136,8 @@ ExtractionRun::ExtractionRun(DbSession &session, const QString &workTable)
 }
 
 int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, const QStringList &fields,
-                       const QString &table, const QStringList &searchTexts, bool allMustMatch, const WorkStep &step)
+                       const QString &table, const QStringList &searchTexts, bool allMustMatch,
+                       const WorkStep &outerStep)
 {
     // An extraction over a large practice runs as long as it needs.
     StatementTimeoutScope noLimit(m_session, 0);
@@ -152,89 +153,110 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
 
     CaseSensitiveLike caseGuard(m_session);
     QStringList analyzed;
-    m_session.runInTransaction([&] {
-        m_session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + w);
-        // The work table and the copy name the same columns, in one order.
-        const QStringList columns = m_session.columns(source);
-        m_session.exec(QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS SELECT ") + columns.join(u',')
-                       + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE 1 = 0"));
-        // The copy sets the mark as it copies: one pass over the rows, not a
-        // copy followed by an UPDATE of every copied row. Without all-must-
-        // match every row is copied and the condition decides the mark.
-        QStringList selected;
-        QVariantList selectValues;
-        for (const QString &column : columns) {
-            if (column.compare(kMark, Qt::CaseInsensitive) != 0) {
-                selected << column;
-            } else if (copyAll && !condition.isEmpty()) {
-                selected << QStringLiteral("CASE WHEN ") + condition.sql + QStringLiteral(" THEN true ELSE false END");
-                selectValues += condition.values;
-            } else {
-                selected << (copyAll ? QStringLiteral("false") : QStringLiteral("true"));
+    // A cancel goes through the transaction as an error, so it rolls back.
+    bool cancelled = false;
+    const WorkStep report = !outerStep ? WorkStep() : [&](qint64 done, qint64 total) {
+        try {
+            outerStep(done, total);
+        } catch (const WorkCancelled &) {
+            cancelled = true;
+            throw DatabaseError(QStringLiteral("抽出を中止しました"));
+        }
+    };
+    const WorkStep &step = report;
+    try {
+        m_session.runInTransaction([&] {
+            m_session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + w);
+            // The work table and the copy name the same columns, in one order.
+            const QStringList columns = m_session.columns(source);
+            m_session.exec(QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS SELECT ") + columns.join(u',')
+                           + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE 1 = 0"));
+            // The copy sets the mark as it copies: one pass over the rows, not a
+            // copy followed by an UPDATE of every copied row. Without all-must-
+            // match every row is copied and the condition decides the mark.
+            QStringList selected;
+            QVariantList selectValues;
+            for (const QString &column : columns) {
+                if (column.compare(kMark, Qt::CaseInsensitive) != 0) {
+                    selected << column;
+                } else if (copyAll && !condition.isEmpty()) {
+                    selected << QStringLiteral("CASE WHEN ") + condition.sql
+                            + QStringLiteral(" THEN true ELSE false END");
+                    selectValues += condition.values;
+                } else {
+                    selected << (copyAll ? QStringLiteral("false") : QStringLiteral("true"));
+                }
             }
-        }
-        const QString insert = QStringLiteral("INSERT INTO ") + w + QStringLiteral(" SELECT ") + selected.join(u',')
-                               + QStringLiteral(" FROM ") + source;
-        // When every field must match, the text fields' patterns join the
-        // condition of the copy: only the hits are copied and marked, instead
-        // of copying the candidates and unmarking most of them again.
-        QStringList where;
-        QVariantList whereValues;
-        if (!copyAll && !condition.isEmpty()) {
-            where << u'(' + condition.sql + u')';
-            whereValues = condition.values;
-        }
-        if (allMustMatch) {
+            const QString insert = QStringLiteral("INSERT INTO ") + w + QStringLiteral(" SELECT ") + selected.join(u',')
+                + QStringLiteral(" FROM ") + source;
+            // When every field must match, the text fields' patterns join the
+            // condition of the copy: only the hits are copied and marked, instead
+            // of copying the candidates and unmarking most of them again.
+            QStringList where;
+            QVariantList whereValues;
+            if (!copyAll && !condition.isEmpty()) {
+                where << u'(' + condition.sql + u')';
+                whereValues = condition.values;
+            }
+            if (allMustMatch) {
+                for (int i = 0; i < searched.size(); ++i) {
+                    if (searched.at(i).contains(QStringLiteral("clist")))
+                        continue;
+                    const QString value = searchedValue(searched.at(i));
+                    where << u'(' + value + QStringLiteral(" <> '' AND ") + value
+                            + QStringLiteral(" LIKE ? ESCAPE '\\')");
+                    whereValues << searchedPattern(searched.at(i), searchTexts.value(i)).likePattern();
+                }
+            }
+            // The copy goes in ranges of keys, so a large practice is heard
+            // and can be given up between them; the key is the table's primary
+            // key, so each range is read from its index.
+            const QList<KeyRange> ranges = keyRanges(source, key, step ? kCopyChunks : 1);
+            const qint64 total = ranges.size() + searched.size() + 1;
+            qint64 done = 0;
+            where << key + QStringLiteral(" >= ? AND ") + key + QStringLiteral(" <= ?");
+            const QString chunkedInsert = insert + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+            for (const KeyRange &range : ranges) {
+                m_session.exec(chunkedInsert, selectValues + whereValues + QVariantList{range.first, range.last});
+                ReportStep(step, ++done, total);
+            }
+            const QString setMark =
+                QStringLiteral("UPDATE ") + w + QStringLiteral(" SET ") + kMark + QStringLiteral(" = ?");
             for (int i = 0; i < searched.size(); ++i) {
-                if (searched.at(i).contains(QStringLiteral("clist")))
+                ReportStep(step, ++done, total);
+                const QString &field = searched.at(i);
+                const SearchPattern pattern = searchedPattern(field, searchTexts.value(i));
+                if (field.contains(QStringLiteral("clist"))) {
+                    testListField(key, field, pattern, allMustMatch);
                     continue;
-                const QString value = searchedValue(searched.at(i));
-                where << u'(' + value + QStringLiteral(" <> '' AND ") + value + QStringLiteral(" LIKE ? ESCAPE '\\')");
-                whereValues << searchedPattern(searched.at(i), searchTexts.value(i)).likePattern();
+                }
+                if (allMustMatch)
+                    continue; // already in the copy's condition
+                const QString value = searchedValue(field);
+                const QString match =
+                    value + QStringLiteral(" <> '' AND ") + value + QStringLiteral(" LIKE ? ESCAPE '\\'");
+                m_session.exec(setMark + QStringLiteral(" WHERE ") + match, {true, pattern.likePattern()});
             }
-        }
-        // The copy goes in ranges of keys, so a large practice is heard
-        // and can be given up between them; the key is the table's primary
-        // key, so each range is read from its index.
-        const QList<KeyRange> ranges = keyRanges(source, key, step ? kCopyChunks : 1);
-        const qint64 total = ranges.size() + searched.size() + 1;
-        qint64 done = 0;
-        where << key + QStringLiteral(" >= ? AND ") + key + QStringLiteral(" <= ?");
-        const QString chunkedInsert = insert + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-        for (const KeyRange &range : ranges) {
-            m_session.exec(chunkedInsert, selectValues + whereValues + QVariantList{range.first, range.last});
-            ReportStep(step, ++done, total);
-        }
-        const QString setMark = QStringLiteral("UPDATE ") + w + QStringLiteral(" SET ") + kMark + QStringLiteral(" = ?");
-        for (int i = 0; i < searched.size(); ++i) {
-            ReportStep(step, ++done, total);
-            const QString &field = searched.at(i);
-            const SearchPattern pattern = searchedPattern(field, searchTexts.value(i));
-            if (field.contains(QStringLiteral("clist"))) {
-                testListField(key, field, pattern, allMustMatch);
-                continue;
+            // The result list looks hits up by key (and a patient's hits by
+            // kkid), the mark read from the index, while reading its first
+            // block in order instead of reading every hit first.
+            m_session.exec(QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_key ON ") + w + QStringLiteral(" (")
+                           + key + QStringLiteral(", ") + kMark + u')');
+            QStringList looked{key, kMark};
+            if (key.compare(QStringLiteral("kkid"), Qt::CaseInsensitive) != 0
+                && columns.contains(QStringLiteral("kkid"), Qt::CaseInsensitive)) {
+                m_session.exec(QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_kkid ON ") + w
+                               + QStringLiteral(" (kkid, ") + kMark + u')');
+                looked << QStringLiteral("kkid");
             }
-            if (allMustMatch)
-                continue; // already in the copy's condition
-            const QString value = searchedValue(field);
-            const QString match = value + QStringLiteral(" <> '' AND ") + value + QStringLiteral(" LIKE ? ESCAPE '\\'");
-            m_session.exec(setMark + QStringLiteral(" WHERE ") + match, {true, pattern.likePattern()});
-        }
-        // The result list looks hits up by key (and a patient's hits by
-        // kkid), the mark read from the index, while reading its first
-        // block in order instead of reading every hit first.
-        m_session.exec(QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_key ON ") + w + QStringLiteral(" (") + key
-                       + QStringLiteral(", ") + kMark + u')');
-        QStringList looked{key, kMark};
-        if (key.compare(QStringLiteral("kkid"), Qt::CaseInsensitive) != 0
-            && columns.contains(QStringLiteral("kkid"), Qt::CaseInsensitive)) {
-            m_session.exec(QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_kkid ON ") + w
-                           + QStringLiteral(" (kkid, ") + kMark + u')');
-            looked << QStringLiteral("kkid");
-        }
-        analyzed = looked;
-        ReportStep(step, total, total);
-    });
+            analyzed = looked;
+            ReportStep(step, total, total);
+        });
+    } catch (const DatabaseError &) {
+        if (cancelled)
+            throw WorkCancelled();
+        throw;
+    }
     // Without statistics PostgreSQL counts a large list by probing the index
     // once per record (seconds); those of the looked-up columns alone cost a
     // sample, whatever the table's width. The vacuum (outside the
