@@ -10,8 +10,7 @@
 
 namespace quenlar {
 
-struct WorkCancelled {
-};
+struct WorkCancelled {};
 
 // done of total (both in the work's own unit: rows, bytes, pages).
 using WorkStep = std::function<void(qint64 done, qint64 total)>;

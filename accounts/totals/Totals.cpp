@@ -98,7 +98,8 @@ QList<Row> mergeGroups(const QList<Row> &rows, int groups)
 
 // Turns the rows into cells. Columns before firstSum are the group
 // columns, given to label(); the others are amounts added to totals.
-void readRows(const QList<Row> &rows, int firstSum, TotalsResult &result, const std::function<QStringList(const Row &)> &label)
+void readRows(const QList<Row> &rows, int firstSum, TotalsResult &result,
+              const std::function<QStringList(const Row &)> &label)
 {
     const int columns = int(result.fields.size());
     QList<qint64> totals(columns - firstSum, 0);
@@ -146,9 +147,10 @@ TotalsResult BuildPatientTotals(DbSession &session, int from, int to, int sortOr
                        : sortOrder == 3 ? PatientTotalsOrder::Visits
                                         : PatientTotalsOrder::Reading;
     TotalsQueries queries(session);
-    QList<Row> rows = fetchRows(queries, from, to, [&](std::optional<KkidRange> kkids) {
-        return TotalsQueries::patientTotals(amounts, from, to, order, kkids);
-    }, step);
+    QList<Row> rows = fetchRows(
+        queries, from, to,
+        [&](std::optional<KkidRange> kkids) { return TotalsQueries::patientTotals(amounts, from, to, order, kkids); },
+        step);
     if (step) {
         // Each patient range came in the statement's order; the whole list
         // takes it again: the figure first, then the reading and the id.
@@ -187,9 +189,10 @@ TotalsResult BuildItemTotals(DbSession &session, int from, int to, int detailKin
     result.titles << amountTitles(amounts);
 
     TotalsQueries queries(session);
-    QList<Row> rows = fetchRows(queries, from, to, [&](std::optional<KkidRange> kkids) {
-        return TotalsQueries::itemTotals(amounts, from, to, withDetail, kkids);
-    }, step);
+    QList<Row> rows = fetchRows(
+        queries, from, to,
+        [&](std::optional<KkidRange> kkids) { return TotalsQueries::itemTotals(amounts, from, to, withDetail, kkids); },
+        step);
     if (step)
         rows = mergeGroups(rows, int(groups.size()));
     for (const QString &group : groups)
@@ -219,16 +222,15 @@ TotalsResult BuildStaffTotals(DbSession &session, int from, int to, const WorkSt
     result.titles << amountTitle(QStringLiteral("tanto")) << amountTitles(amounts);
 
     TotalsQueries queries(session);
-    QList<Row> rows = fetchRows(queries, from, to, [&](std::optional<KkidRange> kkids) {
-        return TotalsQueries::staffTotals(amounts, from, to, kkids);
-    }, step);
+    QList<Row> rows = fetchRows(
+        queries, from, to,
+        [&](std::optional<KkidRange> kkids) { return TotalsQueries::staffTotals(amounts, from, to, kkids); }, step);
     if (step)
         rows = mergeGroups(rows, 1);
     result.totalsRow << amountTitle(QStringLiteral("tanto")) + kTotal;
     result.labelColumns = 1;
-    readRows(rows, 1, result, [](const Row &row) {
-        return QStringList{GetEtcListText(QStringLiteral("tanto"), row.at(0).toInt())};
-    });
+    readRows(rows, 1, result,
+             [](const Row &row) { return QStringList{GetEtcListText(QStringLiteral("tanto"), row.at(0).toInt())}; });
     return result;
 }
 

@@ -80,13 +80,13 @@ SqlStatement TotalsQueries::patientTotals(const QStringList &amounts, int from, 
     }
     QStringList outer = parts;
     outer << (parts.isEmpty() ? QStringLiteral("0") : parts.join(u'+')) + QStringLiteral(" AS kei");
-    return {QStringLiteral("SELECT s.kkid, user_t.furigana1, user_t.namae1, s.raiin, ") + outer.join(QStringLiteral(", "))
-                + QStringLiteral(" FROM (SELECT sejyutu_t.kkid AS kkid, COUNT(*) AS raiin")
-                + (sums.isEmpty() ? QString() : QStringLiteral(", ") + sums.join(QStringLiteral(", ")))
-                + QStringLiteral(" FROM sejyutu_t") + period(kkids)
-                + QStringLiteral(" GROUP BY sejyutu_t.kkid) s INNER JOIN user_t ON s.kkid=user_t.kkid ORDER BY ")
-                + orderBy,
-            periodValues(from, to, kkids)};
+    return {
+        QStringLiteral("SELECT s.kkid, user_t.furigana1, user_t.namae1, s.raiin, ") + outer.join(QStringLiteral(", "))
+            + QStringLiteral(" FROM (SELECT sejyutu_t.kkid AS kkid, COUNT(*) AS raiin")
+            + (sums.isEmpty() ? QString() : QStringLiteral(", ") + sums.join(QStringLiteral(", ")))
+            + QStringLiteral(" FROM sejyutu_t") + period(kkids)
+            + QStringLiteral(" GROUP BY sejyutu_t.kkid) s INNER JOIN user_t ON s.kkid=user_t.kkid ORDER BY ") + orderBy,
+        periodValues(from, to, kkids)};
 }
 
 SqlStatement TotalsQueries::itemTotals(const QStringList &amounts, int from, int to, bool withDetail,
@@ -100,8 +100,7 @@ SqlStatement TotalsQueries::itemTotals(const QStringList &amounts, int from, int
             periodValues(from, to, kkids)};
 }
 
-SqlStatement TotalsQueries::staffTotals(const QStringList &amounts, int from, int to,
-                                        std::optional<KkidRange> kkids)
+SqlStatement TotalsQueries::staffTotals(const QStringList &amounts, int from, int to, std::optional<KkidRange> kkids)
 {
     return {QStringLiteral("SELECT sejyutu_t.tanto, ") + sumColumns(amounts) + QStringLiteral(" FROM sejyutu_t")
                 + period(kkids) + QStringLiteral(" GROUP BY sejyutu_t.tanto ORDER BY sejyutu_t.tanto"),
@@ -110,9 +109,8 @@ SqlStatement TotalsQueries::staffTotals(const QStringList &amounts, int from, in
 
 QList<KkidRange> TotalsQueries::kkidRanges(int from, int to, int chunks)
 {
-    QSqlQuery bounds = m_session.exec(QStringLiteral("SELECT MIN(sejyutu_t.kkid), MAX(sejyutu_t.kkid) FROM sejyutu_t")
-                                          + kPeriod,
-                                      {from, to});
+    QSqlQuery bounds = m_session.exec(
+        QStringLiteral("SELECT MIN(sejyutu_t.kkid), MAX(sejyutu_t.kkid) FROM sejyutu_t") + kPeriod, {from, to});
     if (!bounds.next() || bounds.value(0).isNull())
         return {};
     const qint64 low = bounds.value(0).toLongLong();

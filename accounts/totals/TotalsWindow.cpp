@@ -212,7 +212,8 @@ void TSyukeiViewF::HizukeCaphionHyoji(const QString &text)
     {
         WorkProgress progress(QStringLiteral("集計"));
         try {
-            result = BuildTotals(m_kind, DisplayPeriodFrom, DisplayPeriodTo, m_sortOrder, m_detailKind, progress.step());
+            result =
+                BuildTotals(m_kind, DisplayPeriodFrom, DisplayPeriodTo, m_sortOrder, m_detailKind, progress.step());
         } catch (const WorkCancelled &) {
             progress.cancelled();
             return;

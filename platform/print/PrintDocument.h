@@ -147,8 +147,7 @@ void RenderPage(QPainter &painter, const PrintPage &page);
 // job and removes a file begun.
 bool RenderDocument(QPagedPaintDevice &device, const PrintDocument &document, int from = 1, int to = -1,
                     const WorkStep &step = {});
-bool WritePdf(const PrintDocument &document, const QString &path, int from = 1, int to = -1,
-              const WorkStep &step = {});
+bool WritePdf(const PrintDocument &document, const QString &path, int from = 1, int to = -1, const WorkStep &step = {});
 bool PrintToPrinter(QPrinter &printer, const PrintDocument &document, int from = 1, int to = -1,
                     const WorkStep &step = {});
 

@@ -248,9 +248,8 @@ void TCSVInportF::Button1Click(int tag)
             WorkProgress progress(kPreviewWork);
             const WorkStep step = progress.step();
             try {
-                const QList<QStringList> rows
-                    = importRows(m_file.records, m_mapping, m_combo->currentIndex() == 1,
-                                 [&](qint64 done, qint64 total) { step(done, total * 10); });
+                const QList<QStringList> rows = importRows(m_file.records, m_mapping, m_combo->currentIndex() == 1,
+                                                           [&](qint64 done, qint64 total) { step(done, total * 10); });
                 sheet = new TCSVKakuninhyoF(m_mapping.titles(), m_mapping.fields(), rows, this,
                                             [&](qint64 done, qint64 total) { step(total + done * 9, total * 10); });
             } catch (const WorkCancelled &) {

@@ -388,8 +388,8 @@ void TM_TyusyutuInputF::runExtraction()
     {
         WorkProgress progress(QStringLiteral("抽出"));
         try {
-            const ExtractionConditions c
-                = BuildExtractionConditions(AD4->session(), schema::recordTable(kind), entries, all);
+            const ExtractionConditions c =
+                BuildExtractionConditions(AD4->session(), schema::recordTable(kind), entries, all);
             if (!c.isEmpty()) {
                 count = RunConditionExtraction(schema::recordKey(kind), c.condition, c.patternFields.join(u','),
                                                schema::recordTable(kind), c.patternTexts, all, progress.step());

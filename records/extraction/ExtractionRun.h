@@ -54,8 +54,8 @@ public:
     // the table is a candidate then). The number of marked rows; database
     // errors throw (after the rollback). The copy goes in ranges of keys,
     // each reported to step; a cancel from step rolls the whole run back.
-    int run(const QString &keyField, const SqlCondition &condition, const QStringList &fields,
-            const QString &table, const QStringList &searchTexts, bool allMustMatch, const WorkStep &step = {});
+    int run(const QString &keyField, const SqlCondition &condition, const QStringList &fields, const QString &table,
+            const QStringList &searchTexts, bool allMustMatch, const WorkStep &step = {});
 
     // Drops the work table when dropFlag is set and clears the flag; an error
     // is swallowed and leaves the flag set.

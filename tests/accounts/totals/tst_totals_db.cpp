@@ -148,8 +148,9 @@ private Q_SLOTS:
         QVERIFY(reports.size() >= 4); // more than one range
         QCOMPARE(reports.last(), reports.at(reports.size() - 2));
         // A step that gives up leaves no result behind.
-        QVERIFY_THROWS_EXCEPTION(WorkCancelled, BuildTotals(kind, 20240501, 20240731, option, option,
-                                                            [](qint64, qint64) { throw WorkCancelled(); }));
+        QVERIFY_THROWS_EXCEPTION(
+            WorkCancelled,
+            BuildTotals(kind, 20240501, 20240731, option, option, [](qint64, qint64) { throw WorkCancelled(); }));
     }
 
     void emptyResults()

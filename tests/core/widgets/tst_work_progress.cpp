@@ -37,10 +37,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("after");
         QTest::addColumn<QStringList>("spoken");
         QTest::newRow("quick work is silent") << QByteArray() << QStringList{};
-        QTest::newRow("long work")
-            << QByteArray("0")
-            << QStringList{"抽出を開始します。エスケープキーで中止できます。", "抽出中 25パーセント",
-                           "抽出中 50パーセント", "抽出中 75パーセント", "抽出が完了しました"};
+        QTest::newRow("long work") << QByteArray("0")
+                                   << QStringList{"抽出を開始します。エスケープキーで中止できます。",
+                                                  "抽出中 25パーセント", "抽出中 50パーセント", "抽出中 75パーセント",
+                                                  "抽出が完了しました"};
     }
     void whatIsSaid()
     {

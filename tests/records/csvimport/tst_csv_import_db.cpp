@@ -245,7 +245,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, work);
         QFETCH(bool, escape);
-        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches());
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"),
+                            ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches());
         LoadOwnDefinitions();
         const int patients = patientCount(m);
         QByteArray bytes = "ﾌﾘｶﾞﾅ,氏名\r\n";
@@ -265,7 +266,8 @@ private Q_SLOTS:
             postEscape();
         std::unique_ptr<TCSVInportF> window(TCSVInportF::open(path, 1));
         QStringList said = m_fixture->said();
-        QVERIFY2(said.contains(QStringLiteral("読み込みを開始します。エスケープキーで中止できます。")), qPrintable(said.join(u'|')));
+        QVERIFY2(said.contains(QStringLiteral("読み込みを開始します。エスケープキーで中止できます。")),
+                 qPrintable(said.join(u'|')));
         if (reading && escape) {
             QVERIFY(!window);
             QCOMPARE(said.last(), QStringLiteral("読み込みを中止しました"));
@@ -281,7 +283,8 @@ private Q_SLOTS:
         postEscape();
         window->Button1Click(1);
         said = m_fixture->said();
-        QVERIFY2(said.contains(work + QStringLiteral("を開始します。エスケープキーで中止できます。")), qPrintable(said.join(u'|')));
+        QVERIFY2(said.contains(work + QStringLiteral("を開始します。エスケープキーで中止できます。")),
+                 qPrintable(said.join(u'|')));
         QCOMPARE(said.last(), QStringLiteral("取り込みイメージの作成を中止しました"));
         QVERIFY(!window->findChild<TCSVKakuninhyoF *>());
         QVERIFY(m_fixture->dialogs->shown.isEmpty());

@@ -289,7 +289,8 @@ private Q_SLOTS:
             QCoreApplication::postEvent(w.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         QTest::keyClick(w.get(), Qt::Key_F5);
         const QStringList said = m_fixture->said();
-        QVERIFY2(said.contains(QStringLiteral("抽出を開始します。エスケープキーで中止できます。")), qPrintable(said.join(u'|')));
+        QVERIFY2(said.contains(QStringLiteral("抽出を開始します。エスケープキーで中止できます。")),
+                 qPrintable(said.join(u'|')));
         QVERIFY(w->isVisible()); // the Esc gave up the work, not the window
         if (escape) {
             QCOMPARE(said.last(), QStringLiteral("抽出を中止しました"));
