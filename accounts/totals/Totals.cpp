@@ -8,7 +8,11 @@
 #include "core/listwindows/ListExports.h"
 #include "core/helpers/SpokenWords.h"
 
+#include <QMap>
 #include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
 
 #include <functional>
 
@@ -33,17 +37,76 @@ QStringList amountTitles(const QStringList &amounts)
     return titles;
 }
 
-// Reads the rows of a totals statement. Columns before firstSum are the
-// group columns, given to label(); the others are amounts added to totals.
-void readRows(QSqlQuery &query, int firstSum, TotalsResult &result,
-              const std::function<QStringList(const QSqlQuery &)> &label)
+// Patient ranges a listened-to totals is summed in.
+constexpr int kChunks = 50;
+
+using Row = QVariantList;
+
+// The rows of a totals statement, each as its column values. With a step
+// the statement runs patient range by patient range, each range reported.
+QList<Row> fetchRows(TotalsQueries &queries, int from, int to,
+                     const std::function<SqlStatement(std::optional<KkidRange>)> &statement, const WorkStep &step)
+{
+    QList<std::optional<KkidRange>> ranges;
+    if (step) {
+        for (const KkidRange &range : queries.kkidRanges(from, to, kChunks))
+            ranges << range;
+    } else {
+        ranges << std::nullopt;
+    }
+    QList<Row> rows;
+    for (qsizetype i = 0; i < ranges.size(); ++i) {
+        QSqlQuery query = queries.run(statement(ranges.at(i)));
+        const int columns = query.record().count();
+        while (query.next()) {
+            Row row;
+            for (int c = 0; c < columns; ++c)
+                row << query.value(c);
+            rows << row;
+        }
+        query.finish();
+        ReportStep(step, i + 1, ranges.size());
+    }
+    return rows;
+}
+
+// Rows of the same group from different patient ranges added together, in
+// the order of the group ids.
+QList<Row> mergeGroups(const QList<Row> &rows, int groups)
+{
+    QMap<QList<qint64>, QList<qint64>> sums;
+    for (const Row &row : rows) {
+        QList<qint64> key;
+        for (int c = 0; c < groups; ++c)
+            key << row.at(c).toLongLong();
+        QList<qint64> &sum = sums[key];
+        sum.resize(row.size() - groups, 0);
+        for (qsizetype c = groups; c < row.size(); ++c)
+            sum[c - groups] += row.at(c).toLongLong();
+    }
+    QList<Row> merged;
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
+        Row row;
+        for (qint64 id : it.key())
+            row << id;
+        for (qint64 value : it.value())
+            row << value;
+        merged << row;
+    }
+    return merged;
+}
+
+// Turns the rows into cells. Columns before firstSum are the group
+// columns, given to label(); the others are amounts added to totals.
+void readRows(const QList<Row> &rows, int firstSum, TotalsResult &result,
+              const std::function<QStringList(const Row &)> &label)
 {
     const int columns = int(result.fields.size());
     QList<qint64> totals(columns - firstSum, 0);
-    while (query.next()) {
-        QStringList cells = label(query);
+    for (const Row &row : rows) {
+        QStringList cells = label(row);
         for (int c = firstSum; c < columns; ++c) {
-            const qint64 value = query.value(c).toLongLong();
+            const qint64 value = row.value(c).toLongLong();
             totals[c - firstSum] += value;
             cells << QString::number(value);
         }
@@ -64,7 +127,7 @@ QStringList TotalsAmountFields(DbSession &session)
     return TotalsQueries(session).checkedAmountColumns(names);
 }
 
-TotalsResult BuildPatientTotals(DbSession &session, int from, int to, int sortOrder)
+TotalsResult BuildPatientTotals(DbSession &session, int from, int to, int sortOrder, const WorkStep &step)
 {
     TotalsResult result;
     const QStringList amounts = TotalsAmountFields(session);
@@ -84,17 +147,34 @@ TotalsResult BuildPatientTotals(DbSession &session, int from, int to, int sortOr
                        : sortOrder == 3 ? PatientTotalsOrder::Visits
                                         : PatientTotalsOrder::Reading;
     TotalsQueries queries(session);
-    QSqlQuery query = queries.run(TotalsQueries::patientTotals(amounts, from, to, order));
+    QList<Row> rows = fetchRows(
+        queries, from, to,
+        [&](std::optional<KkidRange> kkids) { return TotalsQueries::patientTotals(amounts, from, to, order, kkids); },
+        step);
+    if (step) {
+        // Each patient range came in the statement's order; the whole list
+        // takes it again: the figure first, then the reading and the id.
+        const qsizetype kei = result.fields.size() - 1;
+        std::stable_sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) {
+            const qsizetype figure = order == PatientTotalsOrder::Total ? kei : 3;
+            if (order != PatientTotalsOrder::Reading && a.at(figure).toLongLong() != b.at(figure).toLongLong())
+                return a.at(figure).toLongLong() > b.at(figure).toLongLong();
+            const int byReading = QString::compare(a.at(1).toString(), b.at(1).toString());
+            if (byReading != 0)
+                return byReading < 0;
+            return a.at(0).toLongLong() < b.at(0).toLongLong();
+        });
+    }
     const QString label = QStringLiteral("患者別合計");
     result.totalsRow = {label, label, label};
     result.labelColumns = 3;
-    readRows(query, 3, result, [](const QSqlQuery &q) {
-        return QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+    readRows(rows, 3, result, [](const Row &row) {
+        return QStringList{row.at(0).toString(), row.at(1).toString(), row.at(2).toString()};
     });
     return result;
 }
 
-TotalsResult BuildItemTotals(DbSession &session, int from, int to, int detailKind)
+TotalsResult BuildItemTotals(DbSession &session, int from, int to, int detailKind, const WorkStep &step)
 {
     TotalsResult result;
     const QStringList amounts = TotalsAmountFields(session);
@@ -109,17 +189,22 @@ TotalsResult BuildItemTotals(DbSession &session, int from, int to, int detailKin
     result.titles << amountTitles(amounts);
 
     TotalsQueries queries(session);
-    QSqlQuery query = queries.run(TotalsQueries::itemTotals(amounts, from, to, withDetail));
+    QList<Row> rows = fetchRows(
+        queries, from, to,
+        [&](std::optional<KkidRange> kkids) { return TotalsQueries::itemTotals(amounts, from, to, withDetail, kkids); },
+        step);
+    if (step)
+        rows = mergeGroups(rows, int(groups.size()));
     for (const QString &group : groups)
         result.totalsRow << amountTitle(group);
     result.labelColumns = int(groups.size());
-    readRows(query, int(groups.size()), result, [withDetail](const QSqlQuery &q) {
-        const int item = q.value(0).toInt();
+    readRows(rows, int(groups.size()), result, [withDetail](const Row &row) {
+        const int item = row.at(0).toInt();
         QStringList cells{GetEtcListText(QStringLiteral("mlista"), item)};
         if (withDetail) {
             // A detail without a list entry reads as an empty one.
             QString detail = words::NoRecords;
-            GetMlistbText(item, q.value(1).toInt(), detail);
+            GetMlistbText(item, row.at(1).toInt(), detail);
             cells << detail;
         }
         return cells;
@@ -127,7 +212,7 @@ TotalsResult BuildItemTotals(DbSession &session, int from, int to, int detailKin
     return result;
 }
 
-TotalsResult BuildStaffTotals(DbSession &session, int from, int to)
+TotalsResult BuildStaffTotals(DbSession &session, int from, int to, const WorkStep &step)
 {
     TotalsResult result;
     const QStringList amounts = TotalsAmountFields(session);
@@ -137,12 +222,15 @@ TotalsResult BuildStaffTotals(DbSession &session, int from, int to)
     result.titles << amountTitle(QStringLiteral("tanto")) << amountTitles(amounts);
 
     TotalsQueries queries(session);
-    QSqlQuery query = queries.run(TotalsQueries::staffTotals(amounts, from, to));
+    QList<Row> rows = fetchRows(
+        queries, from, to,
+        [&](std::optional<KkidRange> kkids) { return TotalsQueries::staffTotals(amounts, from, to, kkids); }, step);
+    if (step)
+        rows = mergeGroups(rows, 1);
     result.totalsRow << amountTitle(QStringLiteral("tanto")) + kTotal;
     result.labelColumns = 1;
-    readRows(query, 1, result, [](const QSqlQuery &q) {
-        return QStringList{GetEtcListText(QStringLiteral("tanto"), q.value(0).toInt())};
-    });
+    readRows(rows, 1, result,
+             [](const Row &row) { return QStringList{GetEtcListText(QStringLiteral("tanto"), row.at(0).toInt())}; });
     return result;
 }
 
@@ -161,15 +249,15 @@ TotalsResult BuildStaffTotals(int from, int to)
     return BuildStaffTotals(AD4->session(), from, to);
 }
 
-TotalsResult BuildTotals(int kind, int from, int to, int sortOrder, int detailKind)
+TotalsResult BuildTotals(int kind, int from, int to, int sortOrder, int detailKind, const WorkStep &step)
 {
     switch (kind) {
     case 2:
-        return BuildItemTotals(from, to, detailKind);
+        return BuildItemTotals(AD4->session(), from, to, detailKind, step);
     case 3:
-        return BuildStaffTotals(from, to);
+        return BuildStaffTotals(AD4->session(), from, to, step);
     default:
-        return BuildPatientTotals(from, to, sortOrder);
+        return BuildPatientTotals(AD4->session(), from, to, sortOrder, step);
     }
 }
 

@@ -12,6 +12,7 @@
 // (caption, cell alignment, the spoken row, the CSV lines, the file name).
 
 #include "accounts/totals/TotalsQueries.h"
+#include "platform/WorkSteps.h"
 
 #include <QList>
 #include <QString>
@@ -39,11 +40,13 @@ QStringList TotalsAmountFields(DbSession &session);
 TotalsResult BuildPatientTotals(int from, int to, int sortOrder);
 TotalsResult BuildItemTotals(int from, int to, int detailKind);
 TotalsResult BuildStaffTotals(int from, int to);
-TotalsResult BuildPatientTotals(DbSession &session, int from, int to, int sortOrder);
-TotalsResult BuildItemTotals(DbSession &session, int from, int to, int detailKind);
-TotalsResult BuildStaffTotals(DbSession &session, int from, int to);
+// With a step, the records are summed patient range by patient range, each
+// range reported; a cancel from the step gives no result.
+TotalsResult BuildPatientTotals(DbSession &session, int from, int to, int sortOrder, const WorkStep &step = {});
+TotalsResult BuildItemTotals(DbSession &session, int from, int to, int detailKind, const WorkStep &step = {});
+TotalsResult BuildStaffTotals(DbSession &session, int from, int to, const WorkStep &step = {});
 // By totals kind: 1 patients, 2 items, 3 staff.
-TotalsResult BuildTotals(int kind, int from, int to, int sortOrder, int detailKind);
+TotalsResult BuildTotals(int kind, int from, int to, int sortOrder, int detailKind, const WorkStep &step = {});
 
 namespace totals {
 

@@ -1,5 +1,7 @@
 #include "accounts/totals/TotalsQueries.h"
 
+#include <algorithm>
+
 namespace quenlar {
 
 namespace {
@@ -24,6 +26,20 @@ QString sumColumns(const QStringList &amounts)
 
 const QString kPeriod = QStringLiteral(" WHERE sejyutu_t.timeline>=? AND sejyutu_t.timeline<=?");
 
+// The period's condition and values, narrowed to the patients when given.
+QString period(const std::optional<KkidRange> &kkids)
+{
+    return kkids ? kPeriod + QStringLiteral(" AND sejyutu_t.kkid>=? AND sejyutu_t.kkid<=?") : kPeriod;
+}
+
+QVariantList periodValues(int from, int to, const std::optional<KkidRange> &kkids)
+{
+    QVariantList values{from, to};
+    if (kkids)
+        values << kkids->first << kkids->last;
+    return values;
+}
+
 } // namespace
 
 QStringList TotalsQueries::checkedAmountColumns(const QStringList &names)
@@ -37,7 +53,8 @@ QStringList TotalsQueries::checkedAmountColumns(const QStringList &names)
     return columns;
 }
 
-SqlStatement TotalsQueries::patientTotals(const QStringList &amounts, int from, int to, PatientTotalsOrder order)
+SqlStatement TotalsQueries::patientTotals(const QStringList &amounts, int from, int to, PatientTotalsOrder order,
+                                          std::optional<KkidRange> kkids)
 {
     QString orderBy;
     switch (order) {
@@ -63,30 +80,47 @@ SqlStatement TotalsQueries::patientTotals(const QStringList &amounts, int from, 
     }
     QStringList outer = parts;
     outer << (parts.isEmpty() ? QStringLiteral("0") : parts.join(u'+')) + QStringLiteral(" AS kei");
-    return {QStringLiteral("SELECT s.kkid, user_t.furigana1, user_t.namae1, s.raiin, ") + outer.join(QStringLiteral(", "))
-                + QStringLiteral(" FROM (SELECT sejyutu_t.kkid AS kkid, COUNT(*) AS raiin")
-                + (sums.isEmpty() ? QString() : QStringLiteral(", ") + sums.join(QStringLiteral(", ")))
-                + QStringLiteral(" FROM sejyutu_t") + kPeriod
-                + QStringLiteral(" GROUP BY sejyutu_t.kkid) s INNER JOIN user_t ON s.kkid=user_t.kkid ORDER BY ")
-                + orderBy,
-            {from, to}};
+    return {
+        QStringLiteral("SELECT s.kkid, user_t.furigana1, user_t.namae1, s.raiin, ") + outer.join(QStringLiteral(", "))
+            + QStringLiteral(" FROM (SELECT sejyutu_t.kkid AS kkid, COUNT(*) AS raiin")
+            + (sums.isEmpty() ? QString() : QStringLiteral(", ") + sums.join(QStringLiteral(", ")))
+            + QStringLiteral(" FROM sejyutu_t") + period(kkids)
+            + QStringLiteral(" GROUP BY sejyutu_t.kkid) s INNER JOIN user_t ON s.kkid=user_t.kkid ORDER BY ") + orderBy,
+        periodValues(from, to, kkids)};
 }
 
-SqlStatement TotalsQueries::itemTotals(const QStringList &amounts, int from, int to, bool withDetail)
+SqlStatement TotalsQueries::itemTotals(const QStringList &amounts, int from, int to, bool withDetail,
+                                       std::optional<KkidRange> kkids)
 {
     const QString groups = withDetail ? QStringLiteral("sejyutu_t.mlista, sejyutu_t.mlistb")
                                       : QStringLiteral("sejyutu_t.mlista");
     return {QStringLiteral("SELECT ") + groups + QStringLiteral(", ") + sumColumns(amounts)
-                + QStringLiteral(" FROM sejyutu_t") + kPeriod + QStringLiteral(" GROUP BY ") + groups
+                + QStringLiteral(" FROM sejyutu_t") + period(kkids) + QStringLiteral(" GROUP BY ") + groups
                 + QStringLiteral(" ORDER BY ") + groups,
-            {from, to}};
+            periodValues(from, to, kkids)};
 }
 
-SqlStatement TotalsQueries::staffTotals(const QStringList &amounts, int from, int to)
+SqlStatement TotalsQueries::staffTotals(const QStringList &amounts, int from, int to, std::optional<KkidRange> kkids)
 {
     return {QStringLiteral("SELECT sejyutu_t.tanto, ") + sumColumns(amounts) + QStringLiteral(" FROM sejyutu_t")
-                + kPeriod + QStringLiteral(" GROUP BY sejyutu_t.tanto ORDER BY sejyutu_t.tanto"),
-            {from, to}};
+                + period(kkids) + QStringLiteral(" GROUP BY sejyutu_t.tanto ORDER BY sejyutu_t.tanto"),
+            periodValues(from, to, kkids)};
+}
+
+QList<KkidRange> TotalsQueries::kkidRanges(int from, int to, int chunks)
+{
+    QSqlQuery bounds = m_session.exec(
+        QStringLiteral("SELECT MIN(sejyutu_t.kkid), MAX(sejyutu_t.kkid) FROM sejyutu_t") + kPeriod, {from, to});
+    if (!bounds.next() || bounds.value(0).isNull())
+        return {};
+    const qint64 low = bounds.value(0).toLongLong();
+    const qint64 high = bounds.value(1).toLongLong();
+    bounds.finish();
+    const qint64 width = std::max<qint64>(1, (high - low + chunks) / chunks);
+    QList<KkidRange> ranges;
+    for (qint64 first = low; first <= high; first += width)
+        ranges << KkidRange{first, std::min(high, first + width - 1)};
+    return ranges;
 }
 
 } // namespace quenlar

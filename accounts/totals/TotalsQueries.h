@@ -13,11 +13,20 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <optional>
+
 namespace quenlar {
 
 // Patient orders: 1 by reading, 2 by total (highest first), 3 by visits
 // (most first). Ties fall back on the reading, then the patient id.
 enum class PatientTotalsOrder { Reading = 1, Total = 2, Visits = 3 };
+
+// The patients a statement is narrowed to (both ends included), so a long
+// period is summed patient range by patient range.
+struct KkidRange {
+    qint64 first = 0;
+    qint64 last = 0;
+};
 
 class TotalsQueries
 {
@@ -30,12 +39,17 @@ public:
 
     // Columns: kkid, furigana1, namae1, raiin (the count of records), one
     // sum per amount column, kei.
-    static SqlStatement patientTotals(const QStringList &amounts, int from, int to, PatientTotalsOrder order);
+    static SqlStatement patientTotals(const QStringList &amounts, int from, int to, PatientTotalsOrder order,
+                                      std::optional<KkidRange> kkids = std::nullopt);
     // Columns: mlista (and mlistb with details), one sum per amount column,
     // kei; ordered by the ids.
-    static SqlStatement itemTotals(const QStringList &amounts, int from, int to, bool withDetail);
+    static SqlStatement itemTotals(const QStringList &amounts, int from, int to, bool withDetail,
+                                   std::optional<KkidRange> kkids = std::nullopt);
     // Columns: tanto, one sum per amount column, kei; ordered by the id.
-    static SqlStatement staffTotals(const QStringList &amounts, int from, int to);
+    static SqlStatement staffTotals(const QStringList &amounts, int from, int to,
+                                    std::optional<KkidRange> kkids = std::nullopt);
+    // Up to chunks ranges covering the patients with records in the period.
+    QList<KkidRange> kkidRanges(int from, int to, int chunks);
 
     QSqlQuery run(const SqlStatement &statement) { return m_session.exec(statement.sql, statement.values); }
 

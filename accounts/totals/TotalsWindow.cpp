@@ -19,6 +19,7 @@
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
+#include "core/widgets/WorkProgress.h"
 #include "platform/AppContext.h"
 
 #include <QAction>
@@ -206,8 +207,19 @@ bool TSyukeiViewF::isTotalsRow(int row) const
 
 void TSyukeiViewF::HizukeCaphionHyoji(const QString &text)
 {
-    // Built first: a failing statement leaves the grid as it was.
-    TotalsResult result = BuildTotals(m_kind, DisplayPeriodFrom, DisplayPeriodTo, m_sortOrder, m_detailKind);
+    // Built first: a failing statement or a cancel leaves the grid as it was.
+    TotalsResult result;
+    {
+        WorkProgress progress(QStringLiteral("集計"));
+        try {
+            result =
+                BuildTotals(m_kind, DisplayPeriodFrom, DisplayPeriodTo, m_sortOrder, m_detailKind, progress.step());
+        } catch (const WorkCancelled &) {
+            progress.cancelled();
+            return;
+        }
+        progress.finish();
+    }
     const QString caption = totals::caption(m_kind, kihon.totalsView, DisplayPeriodFrom, DisplayPeriodTo);
     setWindowTitle(caption);
     m_result = std::move(result);

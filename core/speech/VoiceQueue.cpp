@@ -27,6 +27,14 @@ VoiceQueue::VoiceQueue(QObject *parent)
     liveQueues().append(this);
 }
 
+bool VoiceQueue::isQueueTimer(const QObject *object)
+{
+    for (const VoiceQueue *queue : liveQueues())
+        if (&queue->m_timer == object)
+            return true;
+    return &current().m_timer == object;
+}
+
 VoiceQueue::~VoiceQueue()
 {
     liveQueues().removeAll(this);

@@ -35,6 +35,8 @@ public:
     bool isArmed() const { return m_timer.isActive(); }
 
     static VoiceQueue &current();
+    // Whether the object is the timer of a live queue.
+    static bool isQueueTimer(const QObject *object);
 
 private:
     QTimer m_timer;

@@ -9,18 +9,20 @@
 
 namespace quenlar {
 
-namespace {
-constexpr int kSpokenStep = 10;
-constexpr qint64 kSpokenGapMs = 3000;
-} // namespace
+BackupAnnouncer::BackupAnnouncer(const QString &prefix, int step, qint64 gapMs)
+    : m_prefix(prefix)
+    , m_step(step)
+    , m_gapMs(gapMs)
+{
+}
 
 std::optional<QString> BackupAnnouncer::progress(int percent, qint64 elapsedMs)
 {
-    if (percent >= 100 || percent - m_lastPercent < kSpokenStep || elapsedMs - m_lastMs < kSpokenGapMs)
+    if (percent >= 100 || percent - m_lastPercent < m_step || elapsedMs - m_lastMs < m_gapMs)
         return std::nullopt;
     m_lastPercent = percent;
     m_lastMs = elapsedMs;
-    return QStringLiteral("%1パーセント").arg(percent);
+    return m_prefix + QStringLiteral("%1パーセント").arg(percent);
 }
 
 BackupProgressWindow::BackupProgressWindow(const QString &caption, const QString &startText, QWidget *parent)

@@ -24,11 +24,18 @@ namespace quenlar {
 class BackupAnnouncer
 {
 public:
+    // prefix goes before the figure ("抽出中 40パーセント"); step and gapMs
+    // are how much it must grow and how long to wait between two figures.
+    explicit BackupAnnouncer(const QString &prefix = QString(), int step = 10, qint64 gapMs = 3000);
+
     // The text to speak for the figure after elapsedMs since the start, or
     // nothing when it is too soon or too little.
     std::optional<QString> progress(int percent, qint64 elapsedMs);
 
 private:
+    QString m_prefix;
+    int m_step = 10;
+    qint64 m_gapMs = 3000;
     int m_lastPercent = 0;
     qint64 m_lastMs = 0;
 };

@@ -6,6 +6,7 @@
 #include "platform/print/VerticalText.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QFontMetricsF>
@@ -582,7 +583,7 @@ void RenderPage(QPainter &painter, const PrintPage &page)
     painter.restore();
 }
 
-bool RenderDocument(QPagedPaintDevice &device, const PrintDocument &document, int from, int to)
+bool RenderDocument(QPagedPaintDevice &device, const PrintDocument &document, int from, int to, const WorkStep &step)
 {
 #ifdef __GLIBC__
     // The PDF writer takes and frees a compressor's quarter megabyte for
@@ -606,29 +607,51 @@ bool RenderDocument(QPagedPaintDevice &device, const PrintDocument &document, in
         return false;
     const double sx = device.logicalDpiX() / 2540.0;
     const double sy = device.logicalDpiY() / 2540.0;
-    for (int i = first; i <= last; ++i) {
-        if (i > first)
-            device.newPage();
-        painter.save();
-        painter.scale(sx, sy);
-        RenderPage(painter, document.page(i - 1));
-        painter.restore();
+    try {
+        for (int i = first; i <= last; ++i) {
+            if (i > first)
+                device.newPage();
+            painter.save();
+            painter.scale(sx, sy);
+            RenderPage(painter, document.page(i - 1));
+            painter.restore();
+            ReportStep(step, i - first + 1, last - first + 1);
+        }
+    } catch (const WorkCancelled &) {
+        // A printer job given up sends nothing to the printer.
+        if (auto *printer = dynamic_cast<QPrinter *>(&device))
+            printer->abort();
+        if (painter.isActive())
+            painter.end();
+        throw;
     }
     return painter.end();
 }
 
-bool WritePdf(const PrintDocument &document, const QString &path, int from, int to)
+bool WritePdf(const PrintDocument &document, const QString &path, int from, int to, const WorkStep &step)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(1200);
-    writer.setCreator(QStringLiteral("quenlar"));
-    return RenderDocument(writer, document, from, to);
+    try {
+        QPdfWriter writer(path);
+        writer.setResolution(1200);
+        writer.setCreator(QStringLiteral("quenlar"));
+        return RenderDocument(writer, document, from, to, step);
+    } catch (const WorkCancelled &) {
+        QFile::remove(path); // the pages written so far are no document
+        throw;
+    }
 }
 
-bool PrintToPrinter(QPrinter &printer, const PrintDocument &document, int from, int to)
+bool PrintToPrinter(QPrinter &printer, const PrintDocument &document, int from, int to, const WorkStep &step)
 {
     printer.setFullPage(true);
-    return RenderDocument(printer, document, from, to);
+    try {
+        return RenderDocument(printer, document, from, to, step);
+    } catch (const WorkCancelled &) {
+        // Printing into a file leaves no part of a file either.
+        if (!printer.outputFileName().isEmpty())
+            QFile::remove(printer.outputFileName());
+        throw;
+    }
 }
 
 } // namespace quenlar

@@ -6,6 +6,7 @@
 // PrintDocument is the print-preview component: paper and orientation,
 // begin / new page / end, and the drawing routines the page builders use.
 
+#include "platform/WorkSteps.h"
 #include "platform/print/PaperSizes.h"
 
 #include <QColor>
@@ -150,8 +151,12 @@ private:
 void RenderPage(QPainter &painter, const PrintPage &page);
 // Pages from..to (1-based, to = -1: the last) on a paged device (printer or
 // PDF writer) set to the document's page layout, margins 0.
-bool RenderDocument(QPagedPaintDevice &device, const PrintDocument &document, int from = 1, int to = -1);
-bool WritePdf(const PrintDocument &document, const QString &path, int from = 1, int to = -1);
-bool PrintToPrinter(QPrinter &printer, const PrintDocument &document, int from = 1, int to = -1);
+// step hears each page done; a cancel (WorkCancelled) aborts a printer's
+// job and removes a file begun.
+bool RenderDocument(QPagedPaintDevice &device, const PrintDocument &document, int from = 1, int to = -1,
+                    const WorkStep &step = {});
+bool WritePdf(const PrintDocument &document, const QString &path, int from = 1, int to = -1, const WorkStep &step = {});
+bool PrintToPrinter(QPrinter &printer, const PrintDocument &document, int from = 1, int to = -1,
+                    const WorkStep &step = {});
 
 } // namespace quenlar

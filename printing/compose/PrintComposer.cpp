@@ -536,6 +536,7 @@ void PrintComposer::buildCells()
             drawControls(origin.x(), origin.y(), records.at(r));
         }
         cell = 1;
+        ReportStep(m_services.step, r, records.size());
     }
 }
 
@@ -642,6 +643,7 @@ void PrintComposer::buildItemisedReceipts()
             nextLine = 0;
             page = 1;
         }
+        ReportStep(m_services.step, r, records.size());
     }
 }
 
@@ -656,8 +658,10 @@ void PrintComposer::buildClaimForms()
     const int groupCount = qMin(m_records.items.groupCount(), int(d.groups.size()));
     const int firstRecordLines = records.isEmpty() ? 0 : int(records.first().detailLines.size());
     for (int r = 0; r < records.size(); ++r) {
-        if (r > 0)
+        if (r > 0) {
+            ReportStep(m_services.step, r, records.size());
             m_doc.newPage();
+        }
         drawBackgrounds();
         drawOneRecordGuides();
         const int tableTop = p.top + p.header + d.marginTop;

@@ -37,6 +37,10 @@ struct PrintComposerServices {
     std::function<void(const QString &text)> message;
     // The folder of pictures.
     QString imageFolder;
+    // Hears the pages made ahead (records done of all) and may give the
+    // composition up (WorkCancelled). Pages made as they are printed are
+    // heard by the printing instead.
+    WorkStep step;
 };
 
 class PrintComposer
@@ -49,6 +53,7 @@ public:
     // Builds the job's pages (the plain listing too); the document always
     // ends with at least one page.
     void compose();
+    void setStep(WorkStep step) { m_services.step = std::move(step); }
     // Builds the pages of a definition's print kind.
     void BuildPrintPages();
     void BuildListing();

@@ -9,6 +9,7 @@
 #include "core/helpers/ParamText.h"
 #include "core/helpers/SpokenWords.h"
 #include "core/speech/VoiceQueue.h"
+#include "core/widgets/WorkProgress.h"
 #include "platform/AppContext.h"
 #include "platform/Paths.h"
 #include "platform/db/DatabaseError.h"
@@ -33,6 +34,10 @@
 namespace quenlar {
 
 namespace {
+
+// What the operator hears a long print called.
+const QString kPrintingWork = QStringLiteral("印刷");
+const QString kComposingWork = QStringLiteral("印刷データの作成");
 
 TinsatuF::PrintSink &directPrintSink()
 {
@@ -144,7 +149,22 @@ TinsatuF::TinsatuF(QWidget *parent)
 
     // Check mode is the designer's live preview: it never prints by itself.
     const bool direct = kihon.directPrint && !m_composer->checkMode();
-    m_composer->compose();
+    {
+        WorkProgress progress(kComposingWork);
+        m_composer->setStep(progress.step());
+        try {
+            m_composer->compose();
+        } catch (const WorkCancelled &) {
+            // Half a job is no job: the window goes without showing it.
+            m_composer->setStep({});
+            m_refused = true;
+            progress.cancelled();
+            QTimer::singleShot(0, this, &QWidget::close);
+            return;
+        }
+        m_composer->setStep({});
+        progress.finish();
+    }
     setZoom(kihon.printZoom == 0 ? 100 : kihon.printZoom);
     showPage(0);
     if (!m_composer->checkMode() && !m_composer->isListing() && !m_composer->hasLayout()) {
@@ -316,7 +336,18 @@ void TinsatuF::printerDialog()
         const int to = range ? printer.toPage() : m_document.pageCount();
         // The operator hears that the pages went out (with the focus coming
         // back), or why they did not.
-        if (PrintToPrinter(printer, m_document, from, to)) {
+        bool printed = false;
+        {
+            WorkProgress progress(kPrintingWork);
+            try {
+                printed = PrintToPrinter(printer, m_document, from, to, progress.step());
+            } catch (const WorkCancelled &) {
+                progress.cancelled();
+                return;
+            }
+            progress.finish();
+        }
+        if (printed) {
             m_printedNote = QStringLiteral("%1ページを印刷しました").arg(qMax(1, to - from + 1));
             // Said on its own when the focus does not come back to this window.
             QTimer::singleShot(300, this, [this] {
@@ -346,7 +377,14 @@ void TinsatuF::directPrint()
     } else {
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(jobName());
-        PrintToPrinter(printer, m_document);
+        WorkProgress progress(kPrintingWork);
+        try {
+            PrintToPrinter(printer, m_document, 1, -1, progress.step());
+        } catch (const WorkCancelled &) {
+            progress.cancelled();
+            return;
+        }
+        progress.finish();
     }
     if (!kihon.receiptRecordText.isEmpty())
         m_askAtClose = true;

@@ -13,6 +13,10 @@ namespace quenlar::csvimport {
 
 namespace {
 
+// Characters between two reports of the reading.
+constexpr qsizetype kReportChars = 1 << 16;
+constexpr qsizetype kReportRows = 2000;
+
 // Text the system reads: no NUL byte, and clean UTF-8 or clean CP932.
 bool isText(const QByteArray &bytes)
 {
@@ -36,7 +40,7 @@ bool isText(const QByteArray &bytes)
 
 } // namespace
 
-CsvFile parseCsv(const QString &text)
+CsvFile parseCsv(const QString &text, const WorkStep &step)
 {
     CsvFile out;
     QStringList record;
@@ -66,11 +70,16 @@ CsvFile parseCsv(const QString &text)
         ++line;
     };
 
+    qsizetype nextReport = 0;
     while (i < n) {
         const QChar ch = text.at(i);
         if (ch == u'\r' || ch == u'\n') {
             lineBreak(i);
             endRecord();
+            if (step && i >= nextReport) {
+                step(i, n);
+                nextReport = i + kReportChars;
+            }
             recordLine = line;
             continue;
         }
@@ -136,7 +145,7 @@ CsvFile parseCsv(const QString &text)
     return out;
 }
 
-CsvFile readCsvFile(const QString &path)
+CsvFile readCsvFile(const QString &path, const WorkStep &step)
 {
     CsvFile out;
     QFile file(path);
@@ -149,7 +158,7 @@ CsvFile readCsvFile(const QString &path)
         out.error = QStringLiteral("CSVファイルではありません（文字の読めないファイルです）");
         return out;
     }
-    out = parseCsv(decodeSystemText(bytes));
+    out = parseCsv(decodeSystemText(bytes), step);
     if (out.ok() && out.records.isEmpty())
         out.error = QStringLiteral("CSVファイルにデータがありません");
     if (!out.ok())
@@ -231,7 +240,8 @@ QStringList sampleItems(const QList<QStringList> &records)
     return records.isEmpty() ? QStringList() : records.first();
 }
 
-QList<QStringList> importRows(const QList<QStringList> &records, const Mapping &mapping, bool firstLineNames)
+QList<QStringList> importRows(const QList<QStringList> &records, const Mapping &mapping, bool firstLineNames,
+                              const WorkStep &step)
 {
     QList<QStringList> rows;
     const QList<int> columns = mapping.assignedColumns();
@@ -240,6 +250,8 @@ QList<QStringList> importRows(const QList<QStringList> &records, const Mapping &
         for (int c : columns)
             row << records.at(r).value(c);
         rows << row;
+        if (step && r % kReportRows == 0)
+            step(r, records.size());
     }
     return rows;
 }

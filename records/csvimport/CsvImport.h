@@ -3,6 +3,8 @@
 // spreadsheet saves it, in CP932 or UTF-8), the import targets of a record
 // kind, the mapping of file columns to targets, and the rows to import.
 
+#include "platform/WorkSteps.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,10 +22,11 @@ struct CsvFile {
 // quotes may hold commas, doubled quotes and line breaks; records end at
 // CR LF, LF or CR; empty lines are skipped. A quote left open or text after
 // a closing quote is an error naming the line it is on.
-CsvFile parseCsv(const QString &text);
+// step hears how many characters were read, after whole records.
+CsvFile parseCsv(const QString &text, const WorkStep &step = {});
 // Reads and parses a file: an empty file, one that is not text (a NUL byte,
 // neither UTF-8 nor CP932) and malformed quoting are errors.
-CsvFile readCsvFile(const QString &path);
+CsvFile readCsvFile(const QString &path, const WorkStep &step = {});
 
 inline const QString kNoTarget = QStringLiteral("取り込みなし");
 // The fields a file column may go to, besides the koumoku fields.
@@ -70,6 +73,7 @@ QStringList sampleItems(const QList<QStringList> &records);
 // The rows to import: every record (from the second when the first holds
 // item names), each with the items of the assigned columns in order; a
 // record with fewer items gives empty values, extra items are ignored.
-QList<QStringList> importRows(const QList<QStringList> &records, const Mapping &mapping, bool firstLineNames);
+QList<QStringList> importRows(const QList<QStringList> &records, const Mapping &mapping, bool firstLineNames,
+                              const WorkStep &step = {});
 
 } // namespace quenlar::csvimport

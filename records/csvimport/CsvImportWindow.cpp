@@ -18,6 +18,7 @@
 #include "core/widgets/SpokenGrid.h"
 #include "core/widgets/StandardControlSpeech.h"
 #include "core/widgets/BackupProgress.h"
+#include "core/widgets/WorkProgress.h"
 #include "core/speech/Speech.h"
 #include "platform/AppContext.h"
 #include "platform/db/DatabaseError.h"
@@ -45,6 +46,11 @@ const QString kCaption = QStringLiteral("確認");
 const QStringList kGridTitles = {QStringLiteral("取り込み元"), QStringLiteral("取り込み先")};
 // Rows from which an import shows and speaks its progress.
 constexpr int kProgressRows = 500;
+// Rows of the preview between two reports of its filling.
+constexpr int kReportRows = 1000;
+// What the operator hears the long steps called.
+const QString kReadingWork = QStringLiteral("読み込み");
+const QString kPreviewWork = QStringLiteral("取り込みイメージの作成");
 
 QPushButton *button(const QString &caption, QWidget *parent)
 {
@@ -57,7 +63,9 @@ QPushButton *button(const QString &caption, QWidget *parent)
 
 TCSVInportF *TCSVInportF::open(const QString &fileName, int kind, QWidget *parent)
 {
-    CsvFile file = readCsvFile(fileName);
+    CsvFile file;
+    if (!readWithProgress(fileName, file))
+        return nullptr;
     if (!file.ok()) {
         StopSpeech();
         AppContext::instance().dialogs().message(file.error, kCaption);
@@ -179,9 +187,24 @@ void TCSVInportF::CSVDataHyoji()
         m_grid->item(r, 0)->setText(sample.value(r));
 }
 
+bool TCSVInportF::readWithProgress(const QString &fileName, CsvFile &file)
+{
+    WorkProgress progress(kReadingWork);
+    try {
+        file = readCsvFile(fileName, progress.step());
+    } catch (const WorkCancelled &) {
+        progress.cancelled();
+        return false;
+    }
+    progress.finish();
+    return true;
+}
+
 bool TCSVInportF::changeFile(const QString &fileName)
 {
-    CsvFile file = readCsvFile(fileName);
+    CsvFile file;
+    if (!readWithProgress(fileName, file))
+        return false;
     if (!file.ok()) {
         StopSpeech();
         AppContext::instance().dialogs().message(file.error, kCaption);
@@ -219,8 +242,22 @@ void TCSVInportF::Button1Click(int tag)
         return;
     }
     if (tag == 1) {
-        auto *sheet = new TCSVKakuninhyoF(m_mapping.titles(), m_mapping.fields(),
-                                          importRows(m_file.records, m_mapping, m_combo->currentIndex() == 1), this);
+        TCSVKakuninhyoF *sheet = nullptr;
+        {
+            // Taking the rows is the first tenth of the work, filling the sheet the rest.
+            WorkProgress progress(kPreviewWork);
+            const WorkStep step = progress.step();
+            try {
+                const QList<QStringList> rows = importRows(m_file.records, m_mapping, m_combo->currentIndex() == 1,
+                                                           [&](qint64 done, qint64 total) { step(done, total * 10); });
+                sheet = new TCSVKakuninhyoF(m_mapping.titles(), m_mapping.fields(), rows, this,
+                                            [&](qint64 done, qint64 total) { step(total + done * 9, total * 10); });
+            } catch (const WorkCancelled &) {
+                progress.cancelled();
+                return;
+            }
+            progress.finish();
+        }
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->exec();
         return;
@@ -383,7 +420,7 @@ bool TCSVInportF::keyDown(QWidget *receiver, QKeyEvent *event)
 // ---- the preview sheet ------------------------------------------------------
 
 TCSVKakuninhyoF::TCSVKakuninhyoF(const QStringList &titles, const QStringList &fields, const QList<QStringList> &rows,
-                                 QWidget *parent)
+                                 QWidget *parent, const WorkStep &step)
     : SpokenDialog(QStringLiteral("CSVKakuninhyoF"), QStringLiteral("CSVインポート"), OkFlag::Keep, parent)
     , m_fieldList(previewFieldList(fields))
 {
@@ -413,10 +450,15 @@ TCSVKakuninhyoF::TCSVKakuninhyoF(const QStringList &titles, const QStringList &f
     QList<QStringList> numbered;
     for (int r = 0; r < rows.size(); ++r)
         numbered << (QStringList{QString::number(r + 1)} + rows.at(r));
-    fillRows(numbered);
+    // Sorted before the grid is filled: a large file fills it once.
+    if (kihon.extractionListSort && m_readingColumn > 0) {
+        QList<QStringList> sorted;
+        for (int i : previewOrder(numbered, m_readingColumn, true))
+            sorted << numbered.at(i);
+        numbered = std::move(sorted);
+    }
+    fillRows(numbered, step);
     applyWidths();
-    if (kihon.extractionListSort)
-        sortRows();
     // The first choice of the lists decides whether the rows start marked.
     if (kihon.extractionListFirstChoice && !rows.isEmpty()) {
         CheckAllGridRows(m_grid, m_marked, true, int(rows.size()));
@@ -439,7 +481,7 @@ QAction *TCSVKakuninhyoF::menuItem(const QString &name) const
     return nullptr;
 }
 
-void TCSVKakuninhyoF::fillRows(const QList<QStringList> &rows)
+void TCSVKakuninhyoF::fillRows(const QList<QStringList> &rows, const WorkStep &step)
 {
     const QStringList columnFields = m_fieldList.split(u',');
     m_grid->clearContents();
@@ -452,6 +494,8 @@ void TCSVKakuninhyoF::fillRows(const QList<QStringList> &rows)
                                    | (a == 2 ? Qt::AlignHCenter : a == 3 ? Qt::AlignRight : Qt::AlignLeft));
             m_grid->setItem(r, c, cell);
         }
+        if (step && r % kReportRows == 0)
+            step(r, rows.size());
     }
     m_grid->setRecordCount(int(rows.size()));
     ApplyEnlargementToGrid(m_grid);

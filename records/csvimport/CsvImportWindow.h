@@ -50,6 +50,9 @@ protected:
     void FormActivate() override;
 
 private:
+    // Reads the file, heard and given up as a long step; false when the
+    // operator gave it up.
+    static bool readWithProgress(const QString &fileName, csvimport::CsvFile &file);
     void GridYmiage(const QString &prefix, int row, int column);
     QString cellText(int row, int column) const;
     void showRow(int row);
@@ -72,8 +75,9 @@ private:
 class TCSVKakuninhyoF : public SpokenDialog
 {
 public:
+    // step hears the filling of the rows and may give it up (WorkCancelled).
     TCSVKakuninhyoF(const QStringList &titles, const QStringList &fields, const QList<QStringList> &rows,
-                    QWidget *parent = nullptr);
+                    QWidget *parent = nullptr, const WorkStep &step = {});
     SpokenGrid *grid() const { return m_grid; }
     QMenuBar *menu() const { return m_menuBar; }
     // The item of that object name in the menu bar.
@@ -88,7 +92,7 @@ protected:
     void FormActivate() override;
 
 private:
-    void fillRows(const QList<QStringList> &rows);
+    void fillRows(const QList<QStringList> &rows, const WorkStep &step = {});
     void applyWidths();
     void sortRows();
     void tickMenus();

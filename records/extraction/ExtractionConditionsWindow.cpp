@@ -13,6 +13,7 @@
 #include "core/speech/Speech.h"
 #include "core/widgets/InputCheckControls.h"
 #include "core/widgets/InputWidths.h"
+#include "core/widgets/WorkProgress.h"
 #include "platform/AppContext.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Schema.h"
@@ -384,17 +385,25 @@ void TM_TyusyutuInputF::runExtraction()
     const int kind = recordKind();
     const bool all = m_method->currentIndex() == 0;
     int count = -1;
-    try {
-        const ExtractionConditions c
-            = BuildExtractionConditions(AD4->session(), schema::recordTable(kind), entries, all);
-        if (!c.isEmpty()) {
-            count = RunConditionExtraction(schema::recordKey(kind), c.condition, c.patternFields.join(u','),
-                                           schema::recordTable(kind), c.patternTexts, all);
-            m_dropFlag = true;
+    {
+        WorkProgress progress(QStringLiteral("抽出"));
+        try {
+            const ExtractionConditions c =
+                BuildExtractionConditions(AD4->session(), schema::recordTable(kind), entries, all);
+            if (!c.isEmpty()) {
+                count = RunConditionExtraction(schema::recordKey(kind), c.condition, c.patternFields.join(u','),
+                                               schema::recordTable(kind), c.patternTexts, all, progress.step());
+                m_dropFlag = true;
+            }
+        } catch (const WorkCancelled &) {
+            // The run rolled back: the work table is as it was before it.
+            progress.cancelled();
+            return;
+        } catch (const DatabaseError &e) {
+            tellDatabaseError(e);
+            return;
         }
-    } catch (const DatabaseError &e) {
-        tellDatabaseError(e);
-        return;
+        progress.finish();
     }
     if (count < 0) {
         tell(QStringLiteral("抽出条件がありません"));

@@ -11,14 +11,19 @@
 #include "platform/db/Schema.h"
 
 #include <QHash>
+#include <QList>
 #include <QRegularExpression>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace quenlar {
 
 namespace {
 
 const QString kMark = QStringLiteral("tyusyutuchk");
+// Ranges of keys the copy goes in when someone listens to its progress.
+constexpr int kCopyChunks = 100;
 
 bool plainName(const QString &name)
 {
@@ -131,7 +136,8 @@ ExtractionRun::ExtractionRun(DbSession &session, const QString &workTable)
 }
 
 int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, const QStringList &fields,
-                       const QString &table, const QStringList &searchTexts, bool allMustMatch)
+                       const QString &table, const QStringList &searchTexts, bool allMustMatch,
+                       const WorkStep &outerStep)
 {
     // An extraction over a large practice runs as long as it needs.
     StatementTimeoutScope noLimit(m_session, 0);
@@ -147,80 +153,110 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
 
     CaseSensitiveLike caseGuard(m_session);
     QStringList analyzed;
-    m_session.runInTransaction([&] {
-        m_session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + w);
-        // The work table and the copy name the same columns, in one order.
-        const QStringList columns = m_session.columns(source);
-        m_session.exec(QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS SELECT ") + columns.join(u',')
-                       + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE 1 = 0"));
-        // The copy sets the mark as it copies: one pass over the rows, not a
-        // copy followed by an UPDATE of every copied row. Without all-must-
-        // match every row is copied and the condition decides the mark.
-        QStringList selected;
-        QVariantList selectValues;
-        for (const QString &column : columns) {
-            if (column.compare(kMark, Qt::CaseInsensitive) != 0) {
-                selected << column;
-            } else if (copyAll && !condition.isEmpty()) {
-                selected << QStringLiteral("CASE WHEN ") + condition.sql + QStringLiteral(" THEN true ELSE false END");
-                selectValues += condition.values;
-            } else {
-                selected << (copyAll ? QStringLiteral("false") : QStringLiteral("true"));
+    // A cancel goes through the transaction as an error, so it rolls back.
+    bool cancelled = false;
+    const WorkStep report = !outerStep ? WorkStep() : [&](qint64 done, qint64 total) {
+        try {
+            outerStep(done, total);
+        } catch (const WorkCancelled &) {
+            cancelled = true;
+            throw DatabaseError(QStringLiteral("抽出を中止しました"));
+        }
+    };
+    const WorkStep &step = report;
+    try {
+        m_session.runInTransaction([&] {
+            m_session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + w);
+            // The work table and the copy name the same columns, in one order.
+            const QStringList columns = m_session.columns(source);
+            m_session.exec(QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS SELECT ") + columns.join(u',')
+                           + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE 1 = 0"));
+            // The copy sets the mark as it copies: one pass over the rows, not a
+            // copy followed by an UPDATE of every copied row. Without all-must-
+            // match every row is copied and the condition decides the mark.
+            QStringList selected;
+            QVariantList selectValues;
+            for (const QString &column : columns) {
+                if (column.compare(kMark, Qt::CaseInsensitive) != 0) {
+                    selected << column;
+                } else if (copyAll && !condition.isEmpty()) {
+                    selected << QStringLiteral("CASE WHEN ") + condition.sql
+                            + QStringLiteral(" THEN true ELSE false END");
+                    selectValues += condition.values;
+                } else {
+                    selected << (copyAll ? QStringLiteral("false") : QStringLiteral("true"));
+                }
             }
-        }
-        const QString insert = QStringLiteral("INSERT INTO ") + w + QStringLiteral(" SELECT ") + selected.join(u',')
-                               + QStringLiteral(" FROM ") + source;
-        // When every field must match, the text fields' patterns join the
-        // condition of the copy: only the hits are copied and marked, instead
-        // of copying the candidates and unmarking most of them again.
-        QStringList where;
-        QVariantList whereValues;
-        if (!copyAll && !condition.isEmpty()) {
-            where << u'(' + condition.sql + u')';
-            whereValues = condition.values;
-        }
-        if (allMustMatch) {
+            const QString insert = QStringLiteral("INSERT INTO ") + w + QStringLiteral(" SELECT ") + selected.join(u',')
+                + QStringLiteral(" FROM ") + source;
+            // When every field must match, the text fields' patterns join the
+            // condition of the copy: only the hits are copied and marked, instead
+            // of copying the candidates and unmarking most of them again.
+            QStringList where;
+            QVariantList whereValues;
+            if (!copyAll && !condition.isEmpty()) {
+                where << u'(' + condition.sql + u')';
+                whereValues = condition.values;
+            }
+            if (allMustMatch) {
+                for (int i = 0; i < searched.size(); ++i) {
+                    if (searched.at(i).contains(QStringLiteral("clist")))
+                        continue;
+                    const QString value = searchedValue(searched.at(i));
+                    where << u'(' + value + QStringLiteral(" <> '' AND ") + value
+                            + QStringLiteral(" LIKE ? ESCAPE '\\')");
+                    whereValues << searchedPattern(searched.at(i), searchTexts.value(i)).likePattern();
+                }
+            }
+            // The copy goes in ranges of keys, so a large practice is heard
+            // and can be given up between them; the key is the table's primary
+            // key, so each range is read from its index.
+            const QList<KeyRange> ranges = keyRanges(source, key, step ? kCopyChunks : 1);
+            const qint64 total = ranges.size() + searched.size() + 1;
+            qint64 done = 0;
+            where << key + QStringLiteral(" >= ? AND ") + key + QStringLiteral(" <= ?");
+            const QString chunkedInsert = insert + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+            for (const KeyRange &range : ranges) {
+                m_session.exec(chunkedInsert, selectValues + whereValues + QVariantList{range.first, range.last});
+                ReportStep(step, ++done, total);
+            }
+            const QString setMark =
+                QStringLiteral("UPDATE ") + w + QStringLiteral(" SET ") + kMark + QStringLiteral(" = ?");
             for (int i = 0; i < searched.size(); ++i) {
-                if (searched.at(i).contains(QStringLiteral("clist")))
+                ReportStep(step, ++done, total);
+                const QString &field = searched.at(i);
+                const SearchPattern pattern = searchedPattern(field, searchTexts.value(i));
+                if (field.contains(QStringLiteral("clist"))) {
+                    testListField(key, field, pattern, allMustMatch);
                     continue;
-                const QString value = searchedValue(searched.at(i));
-                where << u'(' + value + QStringLiteral(" <> '' AND ") + value + QStringLiteral(" LIKE ? ESCAPE '\\')");
-                whereValues << searchedPattern(searched.at(i), searchTexts.value(i)).likePattern();
+                }
+                if (allMustMatch)
+                    continue; // already in the copy's condition
+                const QString value = searchedValue(field);
+                const QString match =
+                    value + QStringLiteral(" <> '' AND ") + value + QStringLiteral(" LIKE ? ESCAPE '\\'");
+                m_session.exec(setMark + QStringLiteral(" WHERE ") + match, {true, pattern.likePattern()});
             }
-        }
-        if (where.isEmpty())
-            m_session.exec(insert, selectValues);
-        else
-            m_session.exec(insert + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")),
-                           selectValues + whereValues);
-        const QString setMark = QStringLiteral("UPDATE ") + w + QStringLiteral(" SET ") + kMark + QStringLiteral(" = ?");
-        for (int i = 0; i < searched.size(); ++i) {
-            const QString &field = searched.at(i);
-            const SearchPattern pattern = searchedPattern(field, searchTexts.value(i));
-            if (field.contains(QStringLiteral("clist"))) {
-                testListField(key, field, pattern, allMustMatch);
-                continue;
+            // The result list looks hits up by key (and a patient's hits by
+            // kkid), the mark read from the index, while reading its first
+            // block in order instead of reading every hit first.
+            m_session.exec(QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_key ON ") + w + QStringLiteral(" (")
+                           + key + QStringLiteral(", ") + kMark + u')');
+            QStringList looked{key, kMark};
+            if (key.compare(QStringLiteral("kkid"), Qt::CaseInsensitive) != 0
+                && columns.contains(QStringLiteral("kkid"), Qt::CaseInsensitive)) {
+                m_session.exec(QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_kkid ON ") + w
+                               + QStringLiteral(" (kkid, ") + kMark + u')');
+                looked << QStringLiteral("kkid");
             }
-            if (allMustMatch)
-                continue; // already in the copy's condition
-            const QString value = searchedValue(field);
-            const QString match = value + QStringLiteral(" <> '' AND ") + value + QStringLiteral(" LIKE ? ESCAPE '\\'");
-            m_session.exec(setMark + QStringLiteral(" WHERE ") + match, {true, pattern.likePattern()});
-        }
-        // The result list looks hits up by key (and a patient's hits by
-        // kkid), the mark read from the index, while reading its first
-        // block in order instead of reading every hit first.
-        m_session.exec(QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_key ON ") + w + QStringLiteral(" (") + key
-                       + QStringLiteral(", ") + kMark + u')');
-        QStringList looked{key, kMark};
-        if (key.compare(QStringLiteral("kkid"), Qt::CaseInsensitive) != 0
-            && columns.contains(QStringLiteral("kkid"), Qt::CaseInsensitive)) {
-            m_session.exec(QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_kkid ON ") + w
-                           + QStringLiteral(" (kkid, ") + kMark + u')');
-            looked << QStringLiteral("kkid");
-        }
-        analyzed = looked;
-    });
+            analyzed = looked;
+            ReportStep(step, total, total);
+        });
+    } catch (const DatabaseError &) {
+        if (cancelled)
+            throw WorkCancelled();
+        throw;
+    }
     // Without statistics PostgreSQL counts a large list by probing the index
     // once per record (seconds); those of the looked-up columns alone cost a
     // sample, whatever the table's width. The vacuum (outside the
@@ -233,6 +269,22 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
         .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + w + QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ?"),
                 {true})
         .toInt();
+}
+
+QList<ExtractionRun::KeyRange> ExtractionRun::keyRanges(const QString &source, const QString &key, int chunks)
+{
+    QSqlQuery bounds = m_session.exec(QStringLiteral("SELECT MIN(") + key + QStringLiteral("), MAX(") + key
+                                      + QStringLiteral(") FROM ") + source);
+    if (!bounds.next() || bounds.value(0).isNull())
+        return {};
+    const qint64 low = bounds.value(0).toLongLong();
+    const qint64 high = bounds.value(1).toLongLong();
+    bounds.finish();
+    const qint64 width = std::max<qint64>(1, (high - low + chunks) / chunks);
+    QList<KeyRange> ranges;
+    for (qint64 first = low; first <= high; first += width)
+        ranges << KeyRange{first, std::min(high, first + width - 1)};
+    return ranges;
 }
 
 void ExtractionRun::testListField(const QString &key, const QString &field, const SearchPattern &pattern,
@@ -283,13 +335,14 @@ void ExtractionRun::dropWorkTable(bool &dropFlag)
 }
 
 int RunConditionExtraction(const QString &keyField, const SqlCondition &condition, const QString &fields,
-                           const QString &table, const QStringList &searchTexts, bool allMustMatch)
+                           const QString &table, const QStringList &searchTexts, bool allMustMatch,
+                           const WorkStep &step)
 {
     QStringList list;
     for (const QString &f : fields.split(u',', Qt::SkipEmptyParts))
         list << f;
     ExtractionRun run(AD4->session(), kihon.extractionWorkTable);
-    return run.run(keyField, condition, list, table, searchTexts, allMustMatch);
+    return run.run(keyField, condition, list, table, searchTexts, allMustMatch, step);
 }
 
 void DropWorkTable(bool &dropFlag)

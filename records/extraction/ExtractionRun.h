@@ -10,6 +10,7 @@
 // bound as LIKE patterns with an escape character; only clist fields, whose
 // values are ids, are compared row by row on the texts of their entries.
 
+#include "platform/WorkSteps.h"
 #include "platform/db/DbSession.h"
 
 #include <QString>
@@ -51,9 +52,10 @@ public:
     // a row stays marked only when every field matches; without it a row is
     // marked when it meets the condition or any field matches (every row of
     // the table is a candidate then). The number of marked rows; database
-    // errors throw (after the rollback).
-    int run(const QString &keyField, const SqlCondition &condition, const QStringList &fields,
-            const QString &table, const QStringList &searchTexts, bool allMustMatch);
+    // errors throw (after the rollback). The copy goes in ranges of keys,
+    // each reported to step; a cancel from step rolls the whole run back.
+    int run(const QString &keyField, const SqlCondition &condition, const QStringList &fields, const QString &table,
+            const QStringList &searchTexts, bool allMustMatch, const WorkStep &step = {});
 
     // Drops the work table when dropFlag is set and clears the flag; an error
     // is swallowed and leaves the flag set.
@@ -62,6 +64,12 @@ public:
     const QString &workTable() const { return m_workTable; }
 
 private:
+    struct KeyRange {
+        qint64 first = 0;
+        qint64 last = 0;
+    };
+    // Up to chunks ranges covering the keys of the table; none when empty.
+    QList<KeyRange> keyRanges(const QString &source, const QString &key, int chunks);
     void testListField(const QString &key, const QString &field, const SearchPattern &pattern, bool allMustMatch);
 
     DbSession &m_session;
@@ -71,7 +79,8 @@ private:
 // The run on the data module's session and this computer's work table
 // (kihon). fields: comma list of the searched fields.
 int RunConditionExtraction(const QString &keyField, const SqlCondition &condition, const QString &fields,
-                           const QString &table, const QStringList &searchTexts, bool allMustMatch);
+                           const QString &table, const QStringList &searchTexts, bool allMustMatch,
+                           const WorkStep &step = {});
 void DropWorkTable(bool &dropFlag);
 
 } // namespace quenlar

@@ -116,6 +116,43 @@ private Q_SLOTS:
     }
 
     void emptyResults_data() { addEngineRows(); }
+    // Summed patient range by patient range (as when the window listens to
+    // its progress), every totals is the one of the single statement: the
+    // sums of a group met in several ranges added, the order kept.
+    void rangeByRangeIsTheSame_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("option"); // sort order or detail kind
+        for (const QString &engine : engineNames()) {
+            for (int order = 1; order <= 3; ++order)
+                QTest::addRow("%s patients %d", qPrintable(engine), order) << engine << 1 << order;
+            QTest::addRow("%s items", qPrintable(engine)) << engine << 2 << 1;
+            QTest::addRow("%s items with details", qPrintable(engine)) << engine << 2 << 2;
+            QTest::addRow("%s staff", qPrintable(engine)) << engine << 3 << 0;
+        }
+    }
+    void rangeByRangeIsTheSame()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, kind);
+        QFETCH(int, option);
+        QUENLAR_OPEN_MODULE(m, engine, kOptions);
+        TotalsPractice practice(m.db.session());
+        const TotalsResult whole = BuildTotals(kind, 20240501, 20240731, option, option);
+        QList<qint64> reports;
+        const TotalsResult ranged = BuildTotals(kind, 20240501, 20240731, option, option,
+                                                [&](qint64 done, qint64 total) { reports << done << total; });
+        QCOMPARE(ranged.rows, whole.rows);
+        QCOMPARE(ranged.totalsRow, whole.totalsRow);
+        QVERIFY(reports.size() >= 4); // more than one range
+        QCOMPARE(reports.last(), reports.at(reports.size() - 2));
+        // A step that gives up leaves no result behind.
+        QVERIFY_THROWS_EXCEPTION(
+            WorkCancelled,
+            BuildTotals(kind, 20240501, 20240731, option, option, [](qint64, qint64) { throw WorkCancelled(); }));
+    }
+
     void emptyResults()
     {
         QFETCH(QString, engine);

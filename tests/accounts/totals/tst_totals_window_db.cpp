@@ -19,6 +19,9 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace quenlar;
@@ -154,6 +157,37 @@ private Q_SLOTS:
         QCOMPARE(lastSaid(), QStringLiteral("ｳｴﾊｼ 登録なし"));
         QTest::keyClick(g, Qt::Key_Right);
         QCOMPARE(lastSaid(), QStringLiteral("登録なし"));
+    }
+
+    // A long totals says it started, its figure and its end; Esc gives it
+    // up and the grid keeps the totals it showed.
+    void longTotalsHeardAndGivenUp_data() { addEngineRows(); }
+    void longTotalsHeardAndGivenUp()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches());
+        TotalsPractice practice(m.db.session());
+        qputenv("QUENLAR_PROGRESS_AFTER_MS", "0");
+        auto unset = qScopeGuard([] { qunsetenv("QUENLAR_PROGRESS_AFTER_MS"); });
+        auto w = open(1);
+        QVERIFY(w);
+        const QStringList opening = said();
+        QVERIFY2(opening.contains(QStringLiteral("集計を開始します。エスケープキーで中止できます。")),
+                 qPrintable(opening.join(u'|')));
+        QVERIFY(!opening.filter(QRegularExpression(QStringLiteral("^集計中 [0-9]+パーセント$"))).isEmpty());
+        QVERIFY(opening.contains(QStringLiteral("集計が完了しました")));
+        QCOMPARE(w->windowTitle(), kJune);
+
+        SpokenGrid *g = w->Grid1;
+        const QString total = g->cell(8, 4);
+        g->setFocus();
+        QCoreApplication::postEvent(qApp, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QTest::keyClick(g, Qt::Key_PageDown);
+        QCOMPARE(said().last(), QStringLiteral("集計を中止しました"));
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->windowTitle(), kJune);
+        QCOMPARE(g->cell(8, 4), total);
+        QVERIFY(m_dialogs->shown.isEmpty());
     }
 
     void commands_data() { addEngineRows(); }

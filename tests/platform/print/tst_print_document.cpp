@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -369,6 +370,44 @@ private Q_SLOTS:
         // A new document forgets the maker.
         doc.beginDoc();
         QCOMPARE(doc.pageCount(), 1);
+    }
+
+    // Writing many pages reports each one; given up on the way (to a PDF
+    // file or a printer printing into a file), no part of a file stays.
+    void pagesReportedAndGivenUpLeaveNoFile_data()
+    {
+        QTest::addColumn<bool>("printer");
+        QTest::newRow("pdf") << false;
+        QTest::newRow("printer") << true;
+    }
+    void pagesReportedAndGivenUpLeaveNoFile()
+    {
+        QFETCH(bool, printer);
+        PrintDocument doc;
+        doc.setPageMaker(5, [&](int index) {
+            doc.text(QPoint(100, 100), QString::number(index), QString(), 400, false);
+            return true;
+        });
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("job.pdf"));
+        auto write = [&](const WorkStep &step) {
+            if (!printer)
+                return WritePdf(doc, path, 1, -1, step);
+            QPrinter device(QPrinter::HighResolution);
+            device.setOutputFormat(QPrinter::PdfFormat);
+            device.setOutputFileName(path);
+            return PrintToPrinter(device, doc, 1, -1, step);
+        };
+        QList<qint64> reports;
+        QVERIFY(write([&](qint64 done, qint64 total) { reports << done * 10 + total; }));
+        QCOMPARE(reports, (QList<qint64>{15, 25, 35, 45, 55}));
+        QVERIFY(QFile::exists(path));
+        QVERIFY(QFile::remove(path));
+        QVERIFY_THROWS_EXCEPTION(WorkCancelled, write([](qint64 done, qint64) {
+                                     if (done == 3)
+                                         throw WorkCancelled();
+                                 }));
+        QVERIFY(!QFile::exists(path));
     }
 
     // The page painter gathers texts into runs: every kind of text must land

@@ -17,6 +17,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace quenlar;
@@ -226,6 +229,66 @@ private Q_SLOTS:
                                  csvimport::insertRows(m.db.session(), QStringLiteral("user_t"),
                                                        {QStringLiteral("namae1; DROP TABLE user_t")}, {{"x"}}));
         QCOMPARE(patientCount(m), before);
+    }
+
+    // Reading a file and making its preview are heard when long, and Esc
+    // gives them up: no window, no sheet, no message.
+    void readingAndPreviewHeardAndGivenUp_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("reading") << QStringLiteral("読み込み") << false;
+        QTest::newRow("reading given up") << QStringLiteral("読み込み") << true;
+        QTest::newRow("preview given up") << QStringLiteral("取り込みイメージの作成") << true;
+    }
+    void readingAndPreviewHeardAndGivenUp()
+    {
+        QFETCH(QString, work);
+        QFETCH(bool, escape);
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"),
+                            ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches());
+        LoadOwnDefinitions();
+        const int patients = patientCount(m);
+        QByteArray bytes = "ﾌﾘｶﾞﾅ,氏名\r\n";
+        // Long enough for a few reports of the reading.
+        for (int i = 0; i < 12000; ++i)
+            bytes += "ﾔﾏﾀﾞ,山田" + QByteArray::number(i) + "\r\n";
+        const QString path = writeFile(m_dir, QStringLiteral("long.csv"), bytes);
+        qputenv("QUENLAR_PROGRESS_AFTER_MS", "0");
+        auto unset = qScopeGuard([] { qunsetenv("QUENLAR_PROGRESS_AFTER_MS"); });
+        const bool reading = work == u"読み込み";
+        auto postEscape = [&] {
+            if (escape)
+                QCoreApplication::postEvent(qApp, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        };
+        m_fixture->said();
+        if (reading)
+            postEscape();
+        std::unique_ptr<TCSVInportF> window(TCSVInportF::open(path, 1));
+        QStringList said = m_fixture->said();
+        QVERIFY2(said.contains(QStringLiteral("読み込みを開始します。エスケープキーで中止できます。")),
+                 qPrintable(said.join(u'|')));
+        if (reading && escape) {
+            QVERIFY(!window);
+            QCOMPARE(said.last(), QStringLiteral("読み込みを中止しました"));
+            QVERIFY(m_fixture->dialogs->shown.isEmpty());
+            return;
+        }
+        QVERIFY(window);
+        QVERIFY(!said.filter(QRegularExpression(QStringLiteral("^読み込み中 [0-9]+パーセント$"))).isEmpty());
+        QVERIFY(said.contains(QStringLiteral("読み込みが完了しました")));
+        if (reading)
+            return;
+        QVERIFY(assign(*window, 1, QStringLiteral("namae1")));
+        postEscape();
+        window->Button1Click(1);
+        said = m_fixture->said();
+        QVERIFY2(said.contains(work + QStringLiteral("を開始します。エスケープキーで中止できます。")),
+                 qPrintable(said.join(u'|')));
+        QCOMPARE(said.last(), QStringLiteral("取り込みイメージの作成を中止しました"));
+        QVERIFY(!window->findChild<TCSVKakuninhyoF *>());
+        QVERIFY(m_fixture->dialogs->shown.isEmpty());
+        QCOMPARE(patientCount(m), patients);
     }
 
     void previewMarksAndSorts_data() { addEngineRows(); }

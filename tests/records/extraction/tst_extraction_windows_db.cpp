@@ -27,6 +27,9 @@
 #include <QTemporaryDir>
 #include <QFile>
 #include <QTimer>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace quenlar;
@@ -253,6 +256,53 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("書出し完了"));
         QCOMPARE(readCsv(dir.filePath(QStringLiteral("hits.csv"))),
                  QStringLiteral("No,氏名,稼動\r\n1,\"") + grid->cell(1, 1) + QStringLiteral("\",\"●\"\r\n"));
+    }
+
+    // A long extraction says it started, its figure and its end; Esc during
+    // it rolls it back: no work table, no list, and that is said.
+    void extractionHeardAndGivenUp_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("escape");
+        for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+            QTest::newRow(qPrintable(engine + QStringLiteral(" to the end"))) << engine << false;
+            QTest::newRow(qPrintable(engine + QStringLiteral(" given up"))) << engine << true;
+        }
+    }
+    void extractionHeardAndGivenUp()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, escape);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);
+        registerStandIn(QStringLiteral("抽出一覧表"));
+        // Every step counts as long here.
+        qputenv("QUENLAR_PROGRESS_AFTER_MS", "0");
+        auto unset = qScopeGuard([] { qunsetenv("QUENLAR_PROGRESS_AFTER_MS"); });
+        auto w = openWindow<TM_TyusyutuInputF>();
+        QVERIFY(w);
+        auto *check = w->findChild<QComboBox *>(QStringLiteral("kadouchk"));
+        QVERIFY(check);
+        check->setCurrentIndex(1);
+        m_fixture->said();
+        if (escape)
+            QCoreApplication::postEvent(w.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QTest::keyClick(w.get(), Qt::Key_F5);
+        const QStringList said = m_fixture->said();
+        QVERIFY2(said.contains(QStringLiteral("抽出を開始します。エスケープキーで中止できます。")),
+                 qPrintable(said.join(u'|')));
+        QVERIFY(w->isVisible()); // the Esc gave up the work, not the window
+        if (escape) {
+            QCOMPARE(said.last(), QStringLiteral("抽出を中止しました"));
+            QVERIFY(g_opened.isEmpty());
+            QVERIFY(!m.db.session().hasTable(kihon.extractionWorkTable));
+            QVERIFY(m_dialogs->shown.isEmpty());
+        } else {
+            QVERIFY2(!said.filter(QRegularExpression(QStringLiteral("^抽出中 [0-9]+パーセント$"))).isEmpty(),
+                     qPrintable(said.join(u'|')));
+            QVERIFY(said.contains(QStringLiteral("抽出が完了しました")));
+            QCOMPARE(g_opened, QStringList{listOpening("抽出", 1, "", "患者")});
+        }
     }
 
     void quickExtractionCallers_data()
