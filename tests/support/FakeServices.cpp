@@ -21,11 +21,11 @@ void takeTheFocusAWhile()
     box.show();
     QApplication::setActiveWindow(&box);
     box.setFocus();
-    QTest::qWaitFor([&box] { return box.isActiveWindow(); }, 2000);
+    (void)QTest::qWaitFor([&box] { return box.isActiveWindow(); }, 2000);
     box.close();
     if (beneath) {
         QApplication::setActiveWindow(beneath);
-        QTest::qWaitFor([beneath] { return beneath->isActiveWindow(); }, 2000);
+        (void)QTest::qWaitFor([beneath] { return beneath->isActiveWindow(); }, 2000);
     }
 }
 } // namespace

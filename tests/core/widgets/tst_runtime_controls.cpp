@@ -286,9 +286,9 @@ private Q_SLOTS:
         QMenu *show0 = bar.addMenu(QStringLiteral("表示"));
         show0->setObjectName(QStringLiteral("show0"));
         QList<QMenu *> children{dates};
-        for (const QString &name : {"hyojikeisikig", "kijunyoubig", "SyukeiTukiHen", "show1", "show2"}) {
-            QMenu *child = show0->addMenu(name);
-            child->setObjectName(name);
+        for (const char *name : {"hyojikeisikig", "kijunyoubig", "SyukeiTukiHen", "show1", "show2"}) {
+            QMenu *child = show0->addMenu(QString::fromLatin1(name));
+            child->setObjectName(QString::fromLatin1(name));
             children << child;
         }
         QMenu *other = bar.addMenu(QStringLiteral("その他"));
