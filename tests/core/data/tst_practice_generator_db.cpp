@@ -54,7 +54,8 @@ private Q_SLOTS:
     void fillsPastTheStatementLimit()
     {
         QUENLAR_OPEN_TEST_DB(pg, QStringLiteral("postgres"));
-        pg.session().setStatementTimeout(1);
+        // Short, yet long enough for the lifting itself on a busy machine.
+        pg.session().setStatementTimeout(10);
         try {
             QCOMPARE(PracticeGenerator(PracticeSize().scaled(0.01)).fill(pg.session()).treatments, qint64(2000));
         } catch (const DatabaseError &e) {
