@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -339,6 +340,8 @@ void TinsatuF::printerDialog()
         bool printed = false;
         {
             WorkProgress progress(kPrintingWork);
+            const QScopedValueRollback<bool> printing(m_printing, true);
+            m_focusWhilePrinting = nullptr;
             try {
                 printed = PrintToPrinter(printer, m_document, from, to, progress.step());
             } catch (const WorkCancelled &) {
@@ -349,13 +352,18 @@ void TinsatuF::printerDialog()
         }
         if (printed) {
             m_printedNote = QStringLiteral("%1ページを印刷しました").arg(qMax(1, to - from + 1));
-            // Said on its own when the focus does not come back to this window.
-            QTimer::singleShot(300, this, [this] {
-                if (m_printedNote.isEmpty())
-                    return;
-                VoiceQueue::current().Voice(m_printedNote);
-                m_printedNote.clear();
-            });
+            if (QWidget *back = m_focusWhilePrinting) {
+                m_focusWhilePrinting = nullptr;
+                speakFocus(back);
+            } else {
+                // Said on its own when the focus does not come back to this window.
+                QTimer::singleShot(300, this, [this] {
+                    if (m_printedNote.isEmpty())
+                        return;
+                    VoiceQueue::current().Voice(m_printedNote);
+                    m_printedNote.clear();
+                });
+            }
         } else
             say(QStringLiteral("印刷できませんでした。プリンターと出力先を確かめてください。"));
     }
@@ -394,6 +402,10 @@ void TinsatuF::speakFocus(QWidget *now)
 {
     if (!now || now->window() != this)
         return;
+    if (m_printing) {
+        m_focusWhilePrinting = now;
+        return;
+    }
     QString text = now->accessibleName();
     const QString pages = QStringLiteral("%1ページ中%2ページ").arg(m_document.pageCount()).arg(currentPage());
     if (now == m_buttons[1] || now == m_buttons[2] || text.isEmpty())

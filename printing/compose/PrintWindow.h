@@ -9,6 +9,7 @@
 #include "platform/print/PrintDocument.h"
 #include "printing/compose/PrintComposer.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -98,6 +99,10 @@ private:
     bool m_refused = false;   // the job had no layout
     bool m_introduced = false; // the window has said its caption
     QString m_printedNote;     // said with the focus after a print
+    // While the pages go out the focus comes back from the printer dialog;
+    // it is said after the print, with what became of it.
+    bool m_printing = false;
+    QPointer<QWidget> m_focusWhilePrinting;
 };
 
 

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -159,11 +160,19 @@ private Q_SLOTS:
         const QString pdf = folder.filePath(QStringLiteral("領収書.pdf"));
         acceptWithFile(pdf);
         m_fixture->speech->spoken.clear();
-        window.command(1);
+        {
+            // The print says its progress, and the focus comes back from the
+            // dialog while the pages go out: it is said after, with the pages.
+            qputenv("QUENLAR_PROGRESS_AFTER_MS", "0");
+            auto unset = qScopeGuard([] { qunsetenv("QUENLAR_PROGRESS_AFTER_MS"); });
+            window.command(1);
+        }
         QVERIFY(QFileInfo(pdf).size() > 0);
         // With the focus back on the button, or alone when it stays away.
         QTRY_VERIFY(m_fixture->speech->spoken.contains(QStringLiteral("1ページを印刷しました 印刷"))
                     || m_fixture->speech->spoken.contains(QStringLiteral("1ページを印刷しました")));
+        QVERIFY2(!m_fixture->speech->spoken.contains(QStringLiteral("印刷")),
+                 qPrintable(m_fixture->speech->spoken.join(u'|')));
         QVERIFY(messages().isEmpty());
 
         acceptWithFile(folder.filePath(QStringLiteral("no/such/folder/x.pdf")));
