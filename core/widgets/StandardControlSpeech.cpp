@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -57,9 +58,13 @@ bool echoing()
     return speaking() && kihon.typingEcho;
 }
 
-// A blank is said, not left silent.
+const QString kLineBreak = QStringLiteral("改行");
+
+// A blank or a line break is said, not left silent.
 QString echoWords(const QString &text)
 {
+    if (text == QStringLiteral("\n") || text == QString(QChar::ParagraphSeparator))
+        return kLineBreak;
     if (text == QStringLiteral(" "))
         return menuwords::Space;
     if (text == QStringLiteral("　"))
@@ -602,10 +607,21 @@ bool StandardControlSpeech::keyPress(QWidget *receiver, QKeyEvent *event)
     }
     if (!echoing() || !plainEditorWritable(receiver))
         return false;
-    if (event->key() == Qt::Key_Backspace)
+    if (event->key() == Qt::Key_Backspace) {
         echo(removedByBackspace(receiver));
-    else if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && printable(event->text()))
+    } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+               && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        // Said once the line is there: a window may take Enter for itself.
+        QTextDocument *document = qobject_cast<QPlainTextEdit *>(receiver)
+                                      ? static_cast<QPlainTextEdit *>(receiver)->document()
+                                      : static_cast<QTextEdit *>(receiver)->document();
+        QTimer::singleShot(0, this, [document = QPointer<QTextDocument>(document), blocks = document->blockCount()] {
+            if (document && document->blockCount() > blocks)
+                echo(kLineBreak);
+        });
+    } else if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && printable(event->text())) {
         echo(event->text());
+    }
     return false;
 }
 

@@ -29,6 +29,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -521,6 +522,33 @@ private Q_SLOTS:
             QCOMPARE(edit->text(), QString());
             QCOMPARE(spoken(), QStringList{QStringLiteral("a")});
         }
+    }
+
+    // A line break made in a memo is said as BackSpace taking it is; Enter
+    // that a window takes for itself makes none and says nothing of one.
+    void lineBreaksAreSaid()
+    {
+        kihon.typingEcho = true;
+        QWidget window;
+        auto *memo = new QPlainTextEdit(&window);
+        show(window);
+        memo->setFocus();
+        QTRY_VERIFY(memo->hasFocus());
+        typeText(memo, QStringLiteral("甲"));
+        said();
+        QTest::keyClick(memo, Qt::Key_Return);
+        QCOMPARE(lastHeard(), QStringLiteral("改行"));
+        typeText(memo, QStringLiteral("乙"));
+        QCOMPARE(memo->toPlainText(), QStringLiteral("甲\n乙"));
+        said();
+        QTest::keyClick(memo, Qt::Key_Backspace);
+        QTest::keyClick(memo, Qt::Key_Backspace);
+        QCOMPARE(memo->toPlainText(), QStringLiteral("甲"));
+        QCOMPARE(spoken(), (QStringList{QStringLiteral("乙"), QStringLiteral("改行")}));
+
+        memo->setReadOnly(true);
+        QTest::keyClick(memo, Qt::Key_Return);
+        QCOMPARE(lastHeard(), QString());
     }
 
     // Typing over a selection says the typed character, even one the
