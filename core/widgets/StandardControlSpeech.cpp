@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -153,6 +154,8 @@ QString stateWords(const QWidget *widget)
         return QStringLiteral(" ") + combo->currentText();
     if (qobject_cast<const QTabBar *>(widget))
         return QStringLiteral(" ページ");
+    if (auto *list = qobject_cast<const QListView *>(widget))
+        return list->currentIndex().isValid() ? u' ' + itemWords(list->currentIndex().data().toString()) : QString();
     if (auto *edit = qobject_cast<const QLineEdit *>(widget)) {
         if (edit->echoMode() != QLineEdit::Normal)
             return QStringLiteral(" パスワード入力");

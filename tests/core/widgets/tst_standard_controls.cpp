@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -678,6 +679,27 @@ private Q_SLOTS:
     // A control Tab reaches is heard once when a spoken window says it
     // itself: its words still queued at the next turn of the loop, already
     // out by the queue (a slow loop), or spoken at once.
+    // A list entered by Tab is said with the item it is on, as a combo box is.
+    void tabIntoAListSaysItsItem()
+    {
+        QWidget window;
+        auto *edit = new QLineEdit(&window);
+        auto *list = new QListWidget(&window);
+        list->setAccessibleName(QStringLiteral("設定項目"));
+        list->addItems({QStringLiteral("サーバー設定"), QStringLiteral("クライアント設定")});
+        list->setCurrentRow(1);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(edit);
+        layout->addWidget(list);
+        show(window);
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        said();
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QTRY_VERIFY(list->hasFocus());
+        QCOMPARE(lastHeard(), QStringLiteral("設定項目 クライアント設定"));
+    }
+
     void tabSaysAControlOnce_data()
     {
         QTest::addColumn<int>("how");
