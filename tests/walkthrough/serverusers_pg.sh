@@ -54,9 +54,12 @@ password=$(grep -oP '接続パスワードは\(\K[^)]+' "$work/server.out")
 echo "$password" | PGPASSFILE="$work/client.pgpass" "$build/quenlarinst" --client --root "$client_root" \
     --no-shortcuts --server-name 127.0.0.1 --port "$pg_port" --database "$database" --role "$role" \
     >"$work/client.out" 2>&1 || { cat "$work/client.out"; fail "the client side was not installed"; }
-# An operation logged today on another computer, for the log viewer.
-count "INSERT INTO log_t (id, namae, hizuke, gikoku, s1, s2, s3) VALUES (1, '田中', $(date +%Y%m%d), 90507, '', 'PC1', '患者削除')" \
-    || fail "the operation log row was not written"
+# An operation logged today on another computer, for the log viewer (and
+# one tomorrow, for a walk that runs past midnight).
+for day in "$(date +%Y%m%d)" "$(date -d tomorrow +%Y%m%d)"; do
+    count "INSERT INTO log_t (id, namae, hizuke, gikoku, s1, s2, s3) VALUES (1, '田中', $day, 90507, '', 'PC1', '患者削除')" \
+        || fail "the operation log row was not written"
+done
 
 : >"$log"
 : >"$focus_log"
