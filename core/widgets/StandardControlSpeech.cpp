@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -58,9 +60,13 @@ bool echoing()
     return speaking() && kihon.typingEcho;
 }
 
-// A blank is said, not left silent.
+const QString kLineBreak = QStringLiteral("改行");
+
+// A blank or a line break is said, not left silent.
 QString echoWords(const QString &text)
 {
+    if (text == QStringLiteral("\n") || text == QString(QChar::ParagraphSeparator))
+        return kLineBreak;
     if (text == QStringLiteral(" "))
         return menuwords::Space;
     if (text == QStringLiteral("　"))
@@ -149,6 +155,8 @@ QString stateWords(const QWidget *widget)
         return QStringLiteral(" ") + combo->currentText();
     if (qobject_cast<const QTabBar *>(widget))
         return QStringLiteral(" ページ");
+    if (auto *list = qobject_cast<const QListView *>(widget))
+        return list->currentIndex().isValid() ? u' ' + itemWords(list->currentIndex().data().toString()) : QString();
     if (auto *edit = qobject_cast<const QLineEdit *>(widget)) {
         if (edit->echoMode() != QLineEdit::Normal)
             return QStringLiteral(" パスワード入力");
@@ -613,10 +621,21 @@ bool StandardControlSpeech::keyPress(QWidget *receiver, QKeyEvent *event)
     }
     if (!echoing() || !plainEditorWritable(receiver))
         return false;
-    if (event->key() == Qt::Key_Backspace)
+    if (event->key() == Qt::Key_Backspace) {
         echo(removedByBackspace(receiver));
-    else if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && printable(event->text()))
+    } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+               && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        // Said once the line is there: a window may take Enter for itself.
+        QTextDocument *document = qobject_cast<QPlainTextEdit *>(receiver)
+                                      ? static_cast<QPlainTextEdit *>(receiver)->document()
+                                      : static_cast<QTextEdit *>(receiver)->document();
+        QTimer::singleShot(0, this, [document = QPointer<QTextDocument>(document), blocks = document->blockCount()] {
+            if (document && document->blockCount() > blocks)
+                echo(kLineBreak);
+        });
+    } else if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && printable(event->text())) {
         echo(event->text());
+    }
     return false;
 }
 

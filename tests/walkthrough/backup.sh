@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Walk-through of a backup and a restore by keys alone: the shared folder
-# typed in; a patient added through the record input form; a backup made
-# from the main window's menu; the patient deleted; the backup restored
-# from the menu; the patient is back in the data table. Every step is
-# spoken; the speech trace, times and the temporary folder stripped, must
-# equal backup_speech.txt.
+# Walk-through of a backup and a restore by keys alone: the backup window
+# on a fresh installation says no folder is set, its table list says the
+# table reached; the shared folder typed in; a patient added through the
+# record input form; a backup made from the main window's menu; the
+# patient deleted; the backup restored from the menu (a damaged file in
+# the list is said to be no backup); the patient is back in the data
+# table. Every step is spoken; the speech trace, times and the temporary
+# folder stripped, must equal backup_speech.txt.
 #
 # Usage: backup.sh BUILD_DIR [--record]   (--record rewrites the expected trace)
 
@@ -25,6 +27,13 @@ start_desk
 wait_for "メイン画面" || fail "the main window never spoke"
 settle 0
 sleep 1.5
+
+# ---- the backup window on a fresh installation ------------------------------------
+key alt+m Down Down Down Right Return            # 環境設定 > バックアップ・復元 > バックアップ
+wait_for "バックアップ先フォルダが設定されていません" || fail "the backup window did not say which folder is missing"
+key Return                                       # OK: the table list
+key Down Up                                      # the list says the table reached
+key Escape
 
 # ---- the shared folder, typed -----------------------------------------------------
 key alt+f Left Left Down Right Down Return       # 使用者 > … > 共有フォルダを直接入力
@@ -67,9 +76,13 @@ key Return                                       # "削除しますか": はい
 key Escape
 
 # ---- the restore --------------------------------------------------------------------
+# A file that only looks like a backup, older than the real one: first in the list.
+printf 'no backup\n' >"$shared/a.bkp"
+touch -d '2020-01-01 00:00' "$shared/a.bkp"
 key alt+m Down Down Down Right Down Down Return  # … > 手動バックアップから復元
 wait_for "バックアップ先から復元する" || fail "the restore window did not open"
-key Up                                           # the backup's row: its information is read
+key Up                                           # the damaged file: said to be no backup
+key Down                                         # the backup's row: its information is read
 key Tab Tab Tab Tab Tab                          # 日付, ソフト名, コメント, 保存データ, 実行
 key Return                                       # "データ…から復元しますか"
 key Return                                       # はい

@@ -2,9 +2,10 @@
 # Walk-through of the CSV import by keys alone: a file saved by a
 # spreadsheet (CP932, CR LF, a quoted cell with a comma and doubled quotes)
 # chosen from the data table's file menu, its two columns given the fields
-# フリガナ and 氏名 with Space, previewed (a row marked with Space),
-# imported with F5 and はい; the patients are
-# then in the database cell for cell.
+# フリガナ and 氏名 with Space, previewed (a row marked with Space), its
+# buttons reached by Tab; a database that refuses the rows is told in
+# words; imported with F5 and はい; the patients are then in the database
+# cell for cell.
 #
 # Usage: csvimport.sh BUILD_DIR
 
@@ -47,14 +48,27 @@ key Tab space                                    # 取り込みイメージ: the
 wait_for "CSVデータ確認一覧表 2件" || fail "the preview did not open"
 key space                                        # marks the first row
 wait_for "ﾁｪｯｸ" || fail "Space did not mark the preview's row"
-key Escape                                       # back to the import window
-key F5                                           # データを取り込みますか
-wait_for "データを取り込みますか" || fail "the import was not asked for"
-key Return                                       # はい
-wait_for "2件取り込みました" || fail "the rows were not imported"
+key Escape                                       # back to the import window, named by its file
+key Tab Tab                                      # キャンセル, データ取り込み
+# The caption names the file, never a count and a field chosen.
+grep ' speak ' "$log" | grep -qP '\d+ \d+(フリガナ|氏名)' && fail "the caption was said as numbers and a field"
+grep ' speak ' "$log" | grep -qF "CSVインポート ($csv)　取り込みイメージ ボタン" \
+    || fail "the import window was not named by its file when the preview closed"
 
+# A database that refuses the rows: the operator hears it in words.
 db=$(find "$root" -name quenlar.db | head -n1)
 [ -n "$db" ] || fail "no database file under the root"
+sqlite3 -cmd '.timeout 5000' "$db" "CREATE TRIGGER walk_refuses BEFORE INSERT ON user_t BEGIN SELECT RAISE(ABORT, 'walk stops it'); END" \
+    || fail "the refusing trigger could not be made"
+key F5                                           # データを取り込みますか
+wait_for "データを取り込みますか" || fail "the import was not asked for"
+key_awaiting "データベース" Return              # はい: nothing stored, said in words
+key Return                                       # オーケー
+sqlite3 -cmd '.timeout 5000' "$db" "DROP TRIGGER walk_refuses" || fail "the refusing trigger could not be dropped"
+
+key F5
+key Return                                       # はい
+wait_for "2件取り込みました" || fail "the rows were not imported"
 want=$(printf 'ﾔﾏﾀﾞ ﾊﾅｺ|山田, "花子"|1\nｵﾌﾞﾗｲｴﾝ|O'"'"'Brien|1')
 for _ in $(seq 100); do
     rows=$(sqlite3 -separator '|' "$db" "SELECT furigana1, namae1, kadouchk FROM user_t ORDER BY kkid" 2>&1)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One practice day by keys and ear alone, on the real program: the data
 # table; a new patient with a chief complaint and a treatment; the patient
-# found by kana and the itemised receipt chosen from the menu with its mark;
+# found by kana and the itemised receipt chosen from the menu with its mark,
+# its period typed and its proviso typed and cleared;
 # an appointment for tomorrow booked through the patient search; its
 # receipt window walked by Tab; the detailed extraction; the totals.
 # Besides the trace (day_speech.txt), the walk is strict (lib.sh): no key
@@ -45,7 +46,18 @@ key space                                        # the mark
 key alt+f
 menu_to "明細付領収書発行"
 key Return                                       # the period input opens
-wait_for "明細付領収書" || fail "the itemised receipt did not open"
+wait_for "明細付領収書日付設定" || fail "the period input did not open"
+today_md=$(date +%m%d)
+fold_typed "$today_md" "〈今日の月日〉"
+type_text "$today_md"                            # 開始日付
+key Return
+type_text "$today_md"                            # 終了日付
+key Return Return                                # 印刷日 (today) as it stands; 決定
+key_awaiting "患者のリスト" F5                    # the receipts of the period
+key Tab Tab                                      # the details, 但し書き
+type_text "代金"                                 # the proviso typed is echoed
+key ctrl+a BackSpace
+key Escape                                       # back to the dates
 key Escape
 key alt Escape                                   # a menu left by Esc: back to the grid
 grep ' speak ' "$log" | tail -n1 | grep -q 'メニュー終了' || fail "Esc from the menu did not go back to the grid"
@@ -96,4 +108,6 @@ key Escape
 key alt+f Return
 for _ in $(seq 200); do kill -0 "$desk" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$desk" 2>/dev/null && fail "the program did not end"
+# The print date is today in the era form.
+sed -i -E 's/令和 ?[0-9]+年 ?[0-9]+月 ?[0-9]+日( [日月火水木金土]曜)?/〈今日の元号日付〉/g' "$log"
 finish

@@ -328,10 +328,17 @@ finish() {
         fail "the speech differs from $expected"
     fi
     # No focus change is silent in English: every spoken line holds Japanese
-    # (a typed digit, letter, "/" or "-" is echoed as it stands).
-    if grep '^speak ' "$work/actual.txt" | grep -qvP '[^\x00-\x7f]|^speak [-/a-z0-9]$'; then
-        fail "an English or empty line was spoken"
-    fi
+    # (a typed digit, letter, "/" or "-" is echoed as it stands), or only
+    # words the walk allows (a list of names stored in Latin letters).
+    local line words w ok
+    while IFS= read -r line; do
+        mapfile -t words < <(grep -oP '[A-Za-z]+' <<<"${line#speak }")
+        ok=; [ ${#words[@]} -gt 0 ] && ok=1
+        for w in "${words[@]}"; do
+            [[ " ${allowed_words[*]} " == *" $w "* ]] || ok=
+        done
+        [ -n "$ok" ] || fail "an English or empty line was spoken: $line"
+    done < <(grep '^speak ' "$work/actual.txt" | grep -vP '[^\x00-\x7f]|^speak [-/a-z0-9]$')
     echo "walkthrough: $(wc -l <"$work/actual.txt") speech lines as expected"
 }
 

@@ -29,10 +29,12 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -529,6 +531,33 @@ private Q_SLOTS:
         }
     }
 
+    // A line break made in a memo is said as BackSpace taking it is; Enter
+    // that a window takes for itself makes none and says nothing of one.
+    void lineBreaksAreSaid()
+    {
+        kihon.typingEcho = true;
+        QWidget window;
+        auto *memo = new QPlainTextEdit(&window);
+        show(window);
+        memo->setFocus();
+        QTRY_VERIFY(memo->hasFocus());
+        typeText(memo, QStringLiteral("甲"));
+        said();
+        QTest::keyClick(memo, Qt::Key_Return);
+        QCOMPARE(lastHeard(), QStringLiteral("改行"));
+        typeText(memo, QStringLiteral("乙"));
+        QCOMPARE(memo->toPlainText(), QStringLiteral("甲\n乙"));
+        said();
+        QTest::keyClick(memo, Qt::Key_Backspace);
+        QTest::keyClick(memo, Qt::Key_Backspace);
+        QCOMPARE(memo->toPlainText(), QStringLiteral("甲"));
+        QCOMPARE(spoken(), (QStringList{QStringLiteral("乙"), QStringLiteral("改行")}));
+
+        memo->setReadOnly(true);
+        QTest::keyClick(memo, Qt::Key_Return);
+        QCOMPARE(lastHeard(), QString());
+    }
+
     // Typing over a selection says the typed character, even one the
     // selection began with; a box's new value is said once it is the value.
     void changedValuesAreSaid()
@@ -656,6 +685,27 @@ private Q_SLOTS:
     // A control Tab reaches is heard once when a spoken window says it
     // itself: its words still queued at the next turn of the loop, already
     // out by the queue (a slow loop), or spoken at once.
+    // A list entered by Tab is said with the item it is on, as a combo box is.
+    void tabIntoAListSaysItsItem()
+    {
+        QWidget window;
+        auto *edit = new QLineEdit(&window);
+        auto *list = new QListWidget(&window);
+        list->setAccessibleName(QStringLiteral("設定項目"));
+        list->addItems({QStringLiteral("サーバー設定"), QStringLiteral("クライアント設定")});
+        list->setCurrentRow(1);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(edit);
+        layout->addWidget(list);
+        show(window);
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        said();
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QTRY_VERIFY(list->hasFocus());
+        QCOMPARE(lastHeard(), QStringLiteral("設定項目 クライアント設定"));
+    }
+
     void tabSaysAControlOnce_data()
     {
         QTest::addColumn<int>("how");
