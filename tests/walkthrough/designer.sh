@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Walk-through of the print-layout designer by keys alone: a new postcard
-# layout opened from the main window's print-setting menu (初期設定); its
-# buttons reached by Tab; the top margin typed wrong, refused, and typed
-# again; the rows walked down to the vertical name, which is moved a millimetre down
-# (it says where it now stands) and one row up; the sender-address block
-# opened in the block editor and left; a sender begun in the sender editor
-# and left; a title typed, the layout saved with
-# F5 and the designer closed; the new layout then offered in the menu; the
-# itemised receipt's 明細設定 opened, its grid left by Tab for its buttons. The speech trace, times stripped, must equal
-# designer_speech.txt.
+# layout opened from the main window's print-setting menu (初期設定); the
+# keys that move nothing say why; the top margin typed wrong, refused and
+# typed again; the buttons reached by Tab; the rows walked down to the
+# vertical name, which is moved a millimetre down (it says where it now
+# stands) and one row up; the sender-address block opened in the block
+# editor and left; a sender begun in the sender editor and left; a title
+# typed, the layout saved with F5 and the designer closed; the new layout
+# then offered in the menu; the itemised receipt's 明細設定 opened and its
+# grid left by Tab for its buttons. The speech trace, times stripped, must
+# equal designer_speech.txt.
 #
 # Usage: designer.sh BUILD_DIR [--record]   (--record rewrites the expected trace)
 
