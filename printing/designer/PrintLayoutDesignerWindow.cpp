@@ -215,6 +215,7 @@ void TInsatSet1F::buildControls()
     });
     Grid1->installEventFilter(this);
     Edit1->installEventFilter(this);
+    m_cellEdit->installEventFilter(this);
 
     // Menus: the Tag decides the command.
     QMenu *file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
@@ -345,7 +346,7 @@ void TInsatSet1F::speak(const QString &text)
 bool TInsatSet1F::eventFilter(QObject *watched, QEvent *event)
 {
     const bool in = event->type() == QEvent::FocusIn;
-    if ((watched == Grid1 || watched == Edit1) && (in || event->type() == QEvent::FocusOut)) {
+    if ((watched == Grid1 || watched == Edit1 || watched == m_cellEdit) && (in || event->type() == QEvent::FocusOut)) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         auto *control = static_cast<QWidget *>(watched);
         if (!in) {
@@ -358,7 +359,8 @@ bool TInsatSet1F::eventFilter(QObject *watched, QEvent *event)
             // Back from another window: said once the command that opened
             // it has ended, unless it said where the operator is.
             m_returnSpeech.back(control, [this](QWidget *c) { controlEntered(c); });
-        } else {
+        } else if (control != m_cellEdit) {
+            // The value's edit says itself as it opens.
             controlEntered(control);
         }
     }
@@ -371,6 +373,8 @@ void TInsatSet1F::controlEntered(QWidget *control)
         speak(QStringLiteral("タイトルの文字入力 ") + Edit1->text());
     else if (control == Grid1)
         speakEntry();
+    else if (control == m_cellEdit && currentRow() >= 0)
+        speak(m_design.row(currentRow()).item + QStringLiteral("の　数値入力 ") + m_cellEdit->text());
 }
 
 void TInsatSet1F::speakRow(const QString &prefix)

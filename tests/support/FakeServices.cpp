@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 namespace quenlar::test {
@@ -12,7 +13,7 @@ FakeClock::FakeClock(const QDateTime &at) : current(at) {}
 FakeClock::FakeClock(const QDate &day) : current(day, QTime(10, 0)) {}
 
 namespace {
-void takeTheFocusAWhile()
+void takeTheFocusAWhile(bool backLate)
 {
     QWidget *beneath = QApplication::activeWindow();
     QWidget box;
@@ -23,7 +24,10 @@ void takeTheFocusAWhile()
     box.setFocus();
     (void)QTest::qWaitFor([&box] { return box.isActiveWindow(); }, 2000);
     box.close();
-    if (beneath) {
+    if (beneath && backLate) {
+        // The window manager hands the focus back after the box's caller has gone on.
+        QTimer::singleShot(50, beneath, [beneath] { QApplication::setActiveWindow(beneath); });
+    } else if (beneath) {
         QApplication::setActiveWindow(beneath);
         (void)QTest::qWaitFor([beneath] { return beneath->isActiveWindow(); }, 2000);
     }
@@ -36,7 +40,7 @@ void FakeDialogs::message(const QString &text, const QString &caption)
     if (speaksText) // as the real box does
         AppContext::instance().speech().speak(text);
     if (takesFocus)
-        takeTheFocusAWhile();
+        takeTheFocusAWhile(focusBackLate);
 }
 
 DialogAnswer FakeDialogs::question(const QString &text, const QString &caption, bool withCancel)

@@ -49,6 +49,8 @@ public:
     // As a real box: a window of its own takes the focus while it is up,
     // and the window beneath gets it back when it closes.
     bool takesFocus = false;
+    // ... and gets it back only after message() has returned, as under a real window manager.
+    bool focusBackLate = false;
     QList<Shown> shown;
 };
 

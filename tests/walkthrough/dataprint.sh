@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Walk-through of the data-print settings by keys alone: the window opened
 # from the main window's 環境設定 > 印刷設定 menu, the first patient field
-# unchecked with Space, the layout page turned with Ctrl+Tab, a length typed
+# unchecked with Space, the fields walked by name and the page tabs reached,
+# the layout page turned with Ctrl+Tab, a row that cannot rise raised, a length typed
 # and taken with Enter, the settings stored on closing; opened again, the
 # length is read back. The stored row is checked in the database.
 #
@@ -35,8 +36,14 @@ open_settings
 wait_for "speak データプリント印刷設定" || fail "the data-print settings did not open"
 key space                                        # the first patient field turns over
 wait_for "ﾁｪｯｸ" || fail "the field's check did not change"
+key Down Up                                      # fields said by their Japanese names
+key shift+Tab                                    # the page tabs
+wait_for "speak 印刷項目設定" || fail "the page tabs were not said"
+key Tab
 key ctrl+Tab                                     # the layout page
 wait_for "speak レイアウト設定" || fail "the layout page was not turned to"
+key ctrl+Up                                      # the first layout grid's first row
+wait_for "これより上へは動かせません" || fail "Ctrl+Up at the first row did not say why"
 key Tab Tab Tab Tab                              # the layout grids, 用紙サイズ, 上余白
 wait_for "上余白の入力" || fail "the top margin was not reached"
 type_text "8"

@@ -92,7 +92,9 @@ type_text "20"                                   # 幅
 key Tab                                          # データ: 未定義
 key Down
 grep ' speak ' "$log" | tail -n1 | grep -q 'maru.png' || fail "the picture was not offered"
-key Tab space                                    # 決定
+key Tab                                          # 決定
+[[ $(grep ' speak ' "$log" | tail -n1 | cut -d' ' -f4-) == "決定 ボタン" ]] || fail "Tab did not say 決定 ボタン"
+key space
 wait_for "画像 左 8.00ミリ 上 8.00ミリ" || fail "the picture row was not said"
 
 # ---- a title, saved ------------------------------------------------------------------

@@ -592,12 +592,14 @@ private Q_SLOTS:
     }
 
     // A value that is no number is refused with a box; the focus comes back
-    // into the edit, not the grid, and a number typed then is stored.
+    // into the edit, not the grid, said as the value's edit (not by the
+    // window's name), and a number typed then is stored.
     void refusedValueKeepsItsEdit_data() { test::addEngineRows(); }
     void refusedValueKeepsItsEdit()
     {
         QFETCH(QString, engine);
         QUENLAR_OPEN_MODULE(m, engine);
+        test::StandardSpeechOn speech;
         test::WindowFixture &f = *m_fixture;
         openNew();
         auto window = test::openWindow<TInsatSet1F>();
@@ -612,14 +614,19 @@ private Q_SLOTS:
         QLineEdit *edit = window->cellEdit();
         QTRY_VERIFY(edit->hasFocus());
         f.dialogs->takesFocus = true;
+        f.dialogs->focusBackLate = true;
         QTest::keyClicks(edit, QStringLiteral("abc"));
         QTest::keyClick(edit, Qt::Key_Return);
         f.dialogs->takesFocus = false;
+        f.dialogs->focusBackLate = false;
         QCOMPARE(messages().last(), QStringLiteral("'abc' は数値ではありません"));
         QTRY_VERIFY(window->isActiveWindow());
         QVERIFY(edit->isVisible());
         QTRY_VERIFY(edit->hasFocus());
         QCOMPARE(edit->selectedText(), QStringLiteral("abc"));
+        QTest::qWait(400); // past the moment a silent window would be said
+        const QStringList back = heard();
+        QVERIFY2(!back.isEmpty() && back.last() == QStringLiteral("上余白の　数値入力 abc"), qPrintable(back.join(u'|')));
         QTest::keyClicks(edit, QStringLiteral("4"));
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(window->design().row(margin).data, QStringLiteral("4.00"));
