@@ -111,16 +111,7 @@ QList<KkidRange> TotalsQueries::kkidRanges(int from, int to, int chunks)
 {
     QSqlQuery bounds = m_session.exec(
         QStringLiteral("SELECT MIN(sejyutu_t.kkid), MAX(sejyutu_t.kkid) FROM sejyutu_t") + kPeriod, {from, to});
-    if (!bounds.next() || bounds.value(0).isNull())
-        return {};
-    const qint64 low = bounds.value(0).toLongLong();
-    const qint64 high = bounds.value(1).toLongLong();
-    bounds.finish();
-    const qint64 width = std::max<qint64>(1, (high - low + chunks) / chunks);
-    QList<KkidRange> ranges;
-    for (qint64 first = low; first <= high; first += width)
-        ranges << KkidRange{first, std::min(high, first + width - 1)};
-    return ranges;
+    return keyRangesOf(bounds, chunks);
 }
 
 } // namespace quenlar

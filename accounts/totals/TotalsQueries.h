@@ -8,6 +8,7 @@
 // value (the period) is bound. An amount column may hold NULL: each sum and
 // the row total count an empty amount as 0.
 
+#include "core/data/KeyRanges.h"
 #include "platform/db/DbSession.h"
 
 #include <QSqlQuery>
@@ -23,10 +24,7 @@ enum class PatientTotalsOrder { Reading = 1, Total = 2, Visits = 3 };
 
 // The patients a statement is narrowed to (both ends included), so a long
 // period is summed patient range by patient range.
-struct KkidRange {
-    qint64 first = 0;
-    qint64 last = 0;
-};
+using KkidRange = KeyRange;
 
 class TotalsQueries
 {

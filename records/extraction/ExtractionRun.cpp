@@ -271,20 +271,11 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
         .toInt();
 }
 
-QList<ExtractionRun::KeyRange> ExtractionRun::keyRanges(const QString &source, const QString &key, int chunks)
+QList<KeyRange> ExtractionRun::keyRanges(const QString &source, const QString &key, int chunks)
 {
     QSqlQuery bounds = m_session.exec(QStringLiteral("SELECT MIN(") + key + QStringLiteral("), MAX(") + key
                                       + QStringLiteral(") FROM ") + source);
-    if (!bounds.next() || bounds.value(0).isNull())
-        return {};
-    const qint64 low = bounds.value(0).toLongLong();
-    const qint64 high = bounds.value(1).toLongLong();
-    bounds.finish();
-    const qint64 width = std::max<qint64>(1, (high - low + chunks) / chunks);
-    QList<KeyRange> ranges;
-    for (qint64 first = low; first <= high; first += width)
-        ranges << KeyRange{first, std::min(high, first + width - 1)};
-    return ranges;
+    return keyRangesOf(bounds, chunks);
 }
 
 void ExtractionRun::testListField(const QString &key, const QString &field, const SearchPattern &pattern,

@@ -10,6 +10,7 @@
 // bound as LIKE patterns with an escape character; only clist fields, whose
 // values are ids, are compared row by row on the texts of their entries.
 
+#include "core/data/KeyRanges.h"
 #include "platform/WorkSteps.h"
 #include "platform/db/DbSession.h"
 
@@ -64,10 +65,6 @@ public:
     const QString &workTable() const { return m_workTable; }
 
 private:
-    struct KeyRange {
-        qint64 first = 0;
-        qint64 last = 0;
-    };
     // Up to chunks ranges covering the keys of the table; none when empty.
     QList<KeyRange> keyRanges(const QString &source, const QString &key, int chunks);
     void testListField(const QString &key, const QString &field, const SearchPattern &pattern, bool allMustMatch);
