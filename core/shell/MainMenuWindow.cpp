@@ -853,9 +853,9 @@ void TAMinmenuF::insatuClick(QAction *item)
     ExchangeString = record.id == 0 ? QString() : SettingsRows::current().printSettingText(record.id);
     HandOverText = GetSectionBlock(CommonPrintSettings, record.key, QStringLiteral("<>"));
     PrintWindowSettings = CommonPrintSettings;
-    kihon.okFlag = false;
+    setWriteAnswer(WriteAnswer::Cancelled);
     AD4->EtcFormOpen(QStringLiteral("印刷設定"), ExchangeString);
-    if (kihon.okFlag)
+    if (lastWriteAnswer() == WriteAnswer::Stored)
         insatusetMenuAdd();
     FormActivate();
 }

@@ -912,7 +912,8 @@ void TInsatSet1F::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    kihon.okFlag = m_saved;
+    // The menu offers the layouts again when one was stored or deleted.
+    setWriteAnswer(m_saved ? WriteAnswer::Stored : WriteAnswer::Cancelled);
     SpokenMainWindow::closeEvent(event);
 }
 

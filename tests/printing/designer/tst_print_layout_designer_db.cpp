@@ -169,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(ReadDesignRows(row->definition), window.design().rows());
         QCOMPARE(ReadPrintDefinition(row->definition).controls.size(), shipped + designer::CreatableTypes().size());
         window.close();
-        QVERIFY(kihon.okFlag);
+        QCOMPARE(lastWriteAnswer(), WriteAnswer::Stored);
     }
 
     // Delete on row 1 is refused; a control is deleted after the question;
@@ -325,7 +325,8 @@ private Q_SLOTS:
         QCOMPARE(layoutCount(m.db.session(), QStringLiteral("年賀")), 1);
         window.command(30);
         QCOMPARE(layoutCount(m.db.session(), QStringLiteral("残暑")), 0);
-        QVERIFY(kihon.okFlag);
+        // Deleted, the window closes and the menu offers the layouts again.
+        QCOMPARE(lastWriteAnswer(), WriteAnswer::Stored);
     }
 
     // A stored title holding "," and ";" opens as typed, though the print
