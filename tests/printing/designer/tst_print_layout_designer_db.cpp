@@ -605,10 +605,7 @@ private Q_SLOTS:
         openNew();
         auto window = test::openWindow<TInsatSet1F>();
         QVERIFY(window);
-        int margin = -1;
-        for (int r = 0; r < window->design().count(); ++r)
-            if (window->design().row(r).item == QStringLiteral("上余白"))
-                margin = r;
+        const int margin = rowOf(*window, QStringLiteral("上余白"));
         QVERIFY(margin > 0);
         window->goToRow(margin);
         window->spaceOnValue(true);
