@@ -9,7 +9,7 @@
 namespace quenlar::csvimport {
 
 int insertRows(DbSession &session, const QString &table, const QStringList &fields,
-               const QList<QStringList> &rows, const std::function<void(int done)> &progress)
+               const QList<QStringList> &rows, const WorkStep &step)
 {
     const QString checkedTable = session.checkedTable(table);
     QStringList columns;
@@ -30,23 +30,40 @@ int insertRows(DbSession &session, const QString &table, const QStringList &fiel
                         + QStringLiteral(") VALUES (") + marks.join(u',') + u')';
 
     int done = 0;
-    session.runInTransaction([&] {
-        // Prepared once, bound for every row.
-        QSqlQuery query(session.database());
-        if (!query.prepare(sql))
-            throw DatabaseError(query.lastError().text());
-        for (const QStringList &row : rows) {
-            for (int c = 0; c < columns.size(); ++c)
-                query.bindValue(c, row.value(c).isNull() ? QStringLiteral("") : row.value(c)); // empty, never NULL
-            if (active)
-                query.bindValue(int(columns.size()), true);
-            if (!query.exec())
-                throw DatabaseError(query.lastError().text());
-            ++done;
-            if (progress)
-                progress(done);
+    // A cancel goes through the transaction as an error, so it rolls back.
+    bool cancelled = false;
+    auto report = [&] {
+        if (!step)
+            return;
+        try {
+            step(done, rows.size());
+        } catch (const WorkCancelled &) {
+            cancelled = true;
+            throw DatabaseError(QStringLiteral("データ取り込みを中止しました"));
         }
-    });
+    };
+    try {
+        session.runInTransaction([&] {
+            // Prepared once, bound for every row.
+            QSqlQuery query(session.database());
+            if (!query.prepare(sql))
+                throw DatabaseError(query.lastError().text());
+            for (const QStringList &row : rows) {
+                for (int c = 0; c < columns.size(); ++c)
+                    query.bindValue(c, row.value(c).isNull() ? QStringLiteral("") : row.value(c)); // empty, never NULL
+                if (active)
+                    query.bindValue(int(columns.size()), true);
+                if (!query.exec())
+                    throw DatabaseError(query.lastError().text());
+                ++done;
+                report();
+            }
+        });
+    } catch (const DatabaseError &) {
+        if (cancelled)
+            throw WorkCancelled();
+        throw;
+    }
     return done;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // The SQL of the CSV import: inserting the rows of a file in one transaction.
 
+#include "platform/WorkSteps.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 namespace quenlar {
 
@@ -17,10 +17,12 @@ namespace csvimport {
 // (fields checked against the table's real columns); columns not imported
 // keep the schema's empty values, a patient is active (kadouchk). One
 // transaction: on an error nothing is stored and DatabaseError
-// "ロールバックしました:" + the engine's message is thrown. progress(done)
-// is called after each row. Returns the number of rows inserted.
+// "ロールバックしました:" + the engine's message is thrown. step hears the
+// rows done of all after each row; when it gives up (WorkCancelled) the
+// transaction is rolled back and WorkCancelled goes on to the caller.
+// Returns the number of rows inserted.
 int insertRows(DbSession &session, const QString &table, const QStringList &fields,
-               const QList<QStringList> &rows, const std::function<void(int done)> &progress = {});
+               const QList<QStringList> &rows, const WorkStep &step = {});
 
 } // namespace csvimport
 } // namespace quenlar

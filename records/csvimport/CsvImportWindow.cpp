@@ -17,21 +17,18 @@
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
 #include "core/widgets/StandardControlSpeech.h"
-#include "core/widgets/BackupProgress.h"
 #include "core/widgets/WorkProgress.h"
 #include "core/speech/Speech.h"
 #include "platform/AppContext.h"
 #include "platform/db/DatabaseError.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -44,13 +41,12 @@ namespace {
 
 const QString kCaption = QStringLiteral("確認");
 const QStringList kGridTitles = {QStringLiteral("取り込み元"), QStringLiteral("取り込み先")};
-// Rows from which an import shows and speaks its progress.
-constexpr int kProgressRows = 500;
 // Rows of the preview between two reports of its filling.
 constexpr int kReportRows = 1000;
 // What the operator hears the long steps called.
 const QString kReadingWork = QStringLiteral("読み込み");
 const QString kPreviewWork = QStringLiteral("取り込みイメージの作成");
+const QString kImportWork = QStringLiteral("データ取り込み");
 
 QPushButton *button(const QString &caption, QWidget *parent)
 {
@@ -125,10 +121,6 @@ TCSVInportF::TCSVInportF(const QString &fileName, int kind, CsvFile file, QWidge
     buttons->addWidget(cancel);
     buttons->addWidget(import);
     layout->addLayout(buttons);
-    m_progress = new QProgressBar(central);
-    m_progress->setAccessibleName(QStringLiteral("取り込みの進み具合"));
-    m_progress->hide();
-    layout->addWidget(m_progress);
     setCentralWidget(central);
     connect(preview, &QPushButton::clicked, this, [this] { Button1Click(1); });
     connect(cancel, &QPushButton::clicked, this, [this] { Button1Click(2); });
@@ -293,45 +285,34 @@ void TCSVInportF::henClick(int tag)
 
 bool TCSVInportF::InportCon()
 {
-    const QList<QStringList> rows = importRows(m_file.records, m_mapping, m_combo->currentIndex() == 1);
-    const bool long_ = rows.size() >= kProgressRows;
-    BackupAnnouncer announcer;
-    QElapsedTimer clock;
-    clock.start();
-    if (long_) {
-        m_progress->setRange(0, 100);
-        m_progress->setValue(0);
-        m_progress->show();
-        Speak(QStringLiteral("データを取り込んでいます。しばらくお待ちください。"));
+    int n = 0;
+    {
+        // Taking the rows is the first tenth of the work, writing them the rest.
+        WorkProgress progress(kImportWork);
+        const WorkStep step = progress.step();
+        try {
+            const QList<QStringList> rows = importRows(m_file.records, m_mapping, m_combo->currentIndex() == 1,
+                                                       [&](qint64 done, qint64 total) { step(done, total * 10); });
+            n = insertRows(AD4->session(), m_table, m_mapping.fields(), rows,
+                           [&](qint64 done, qint64 total) { step(total + done * 9, total * 10); });
+        } catch (const WorkCancelled &) {
+            // Rolled back: nothing of the file is stored, the window stays.
+            progress.cancelled();
+            return false;
+        } catch (const DatabaseError &e) {
+            StopSpeech();
+            // The engine's text is for the log; the operator hears that nothing
+            // was stored and why, in words.
+            qWarning("csv import: %s", qUtf8Printable(e.message()));
+            AppContext::instance().dialogs().message(rolledBackMessage(operatorDatabaseMessage(e.message())),
+                                                     kCaption);
+            return false;
+        }
+        progress.finish();
     }
-    int lastPercent = -1;
-    auto progress = [&](int done) {
-        if (!long_)
-            return;
-        const int percent = int(qint64(done) * 100 / rows.size());
-        if (percent == lastPercent)
-            return;
-        lastPercent = percent;
-        m_progress->setValue(percent);
-        m_progress->repaint();
-        if (const auto text = announcer.progress(percent, clock.elapsed()))
-            Speak(*text);
-    };
-    try {
-        const int n = insertRows(AD4->session(), m_table, m_mapping.fields(), rows, progress);
-        m_progress->hide();
-        kihon.okFlag = true;
-        Speak(QString::number(n) + QStringLiteral("件取り込みました"));
-        return true;
-    } catch (const DatabaseError &e) {
-        m_progress->hide();
-        StopSpeech();
-        // The engine's text is for the log; the operator hears that nothing
-        // was stored and why, in words.
-        qWarning("csv import: %s", qUtf8Printable(e.message()));
-        AppContext::instance().dialogs().message(rolledBackMessage(operatorDatabaseMessage(e.message())), kCaption);
-        return false;
-    }
+    kihon.okFlag = true;
+    Speak(QString::number(n) + QStringLiteral("件取り込みました"));
+    return true;
 }
 
 QString TCSVInportF::cellText(int row, int column) const

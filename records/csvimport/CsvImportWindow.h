@@ -13,7 +13,6 @@
 class QAction;
 class QComboBox;
 class QMenuBar;
-class QProgressBar;
 class QPushButton;
 class QTableWidget;
 
@@ -35,7 +34,8 @@ public:
     void KanrenSentaku(bool backwards);
     void Button1Click(int tag);
     void henClick(int tag);
-    // Runs the import; false (window open, message shown) on an error.
+    // Runs the import, heard and given up as a long step; false (window
+    // open) when given up or on an error (message shown).
     bool InportCon();
 
     QTableWidget *grid() const { return m_grid; }
@@ -65,7 +65,6 @@ private:
     QString m_opening;
     QTableWidget *m_grid = nullptr;
     QComboBox *m_combo = nullptr;
-    QProgressBar *m_progress = nullptr;
 };
 
 // The preview sheet: one row per line to import, "No" first. Space marks a

@@ -1,7 +1,8 @@
 // CSV import on both engines: a file saved by a spreadsheet (CP932, CR LF,
 // quoted commas, doubled quotes and line breaks in cells) lands cell for
 // cell; files that cannot be imported are refused and change nothing; an
-// error in a later row leaves none of the rows behind.
+// error in a later row, or Esc during a long import, leaves none of the rows
+// behind.
 
 #include "support/WindowFixture.h"
 
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QThread>
 #include <QtTest>
 
 using namespace quenlar;
@@ -52,6 +54,25 @@ bool assign(TCSVInportF &window, int row, const QString &field)
     }
     return false;
 }
+
+// Records what is said, and presses Esc when it hears the trigger, then
+// holds the work long enough that its next report takes the key.
+class EscapeOnWords final : public SpeechOutput
+{
+public:
+    void speak(const QString &text) override
+    {
+        spoken << text;
+        if (!trigger.isEmpty() && text == trigger) {
+            QCoreApplication::postEvent(qApp, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            QThread::msleep(60);
+        }
+    }
+    void stop() override { spoken << QStringLiteral("<stop>"); }
+
+    QString trigger;
+    QStringList spoken;
+};
 
 } // namespace
 
@@ -289,6 +310,55 @@ private Q_SLOTS:
         QVERIFY(!window->findChild<TCSVKakuninhyoF *>());
         QVERIFY(m_fixture->dialogs->shown.isEmpty());
         QCOMPARE(patientCount(m), patients);
+    }
+
+    // A long import is heard as the other long steps are. Esc half-way
+    // through the writing stores no row and leaves the window open; the same
+    // import run to the end stores every row.
+    void importHeardAndGivenUp_data() { addEngineRows(); }
+    void importHeardAndGivenUp()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches());
+        LoadOwnDefinitions();
+        constexpr int kRows = 3000;
+        QByteArray bytes = "ﾌﾘｶﾞﾅ,氏名\r\n";
+        for (int i = 0; i < kRows; ++i)
+            bytes += "ﾔﾏﾀﾞ,山田" + QByteArray::number(i) + "\r\n";
+        std::unique_ptr<TCSVInportF> window(
+            TCSVInportF::open(writeFile(m_dir, QStringLiteral("many.csv"), bytes), 1));
+        QVERIFY(window);
+        window->firstLineCombo()->setCurrentIndex(1);
+        QVERIFY(assign(*window, 1, QStringLiteral("namae1")));
+        QVERIFY(showActive(window.get()));
+        const int before = patientCount(m);
+        qputenv("QUENLAR_PROGRESS_AFTER_MS", "0");
+        auto unset = qScopeGuard([] { qunsetenv("QUENLAR_PROGRESS_AFTER_MS"); });
+        auto *speech = m_fixture->services.speech(std::make_unique<EscapeOnWords>());
+        const QString started = QStringLiteral("データ取り込みを開始します。エスケープキーで中止できます。");
+        const QRegularExpression figure(QStringLiteral("^データ取り込み中 [0-9]+パーセント$"));
+
+        speech->trigger = QStringLiteral("データ取り込み中 50パーセント");
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        window->Button1Click(3);
+        QStringList said = speech->spoken;
+        QVERIFY2(said.contains(speech->trigger), qPrintable(said.join(u'|')));
+        QCOMPARE(said.last(), QStringLiteral("データ取り込みを中止しました"));
+        QCOMPARE(patientCount(m), before);
+        QCOMPARE(m_fixture->dialogs->shown.last().text, QStringLiteral("データを取り込みますか"));
+        QVERIFY(window->isVisible());
+        QVERIFY(!kihon.okFlag);
+
+        speech->trigger.clear();
+        speech->spoken.clear();
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        window->Button1Click(3);
+        said = speech->spoken;
+        QCOMPARE(patientCount(m), before + kRows);
+        QVERIFY(kihon.okFlag);
+        QVERIFY2(said.contains(started) && !said.filter(figure).isEmpty(), qPrintable(said.join(u'|')));
+        QCOMPARE(said.mid(said.size() - 2),
+                 (QStringList{QStringLiteral("データ取り込みが完了しました"), QString::number(kRows) + QStringLiteral("件取り込みました")}));
     }
 
     void previewMarksAndSorts_data() { addEngineRows(); }
