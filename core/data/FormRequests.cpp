@@ -168,6 +168,7 @@ QString RecordRequest::toText() const
     w.put("gikanstr", gikanstr);
     w.put("種別", kind);
     w.put("対象", target);
+    w.put("前置き", preface);
     w.put("転記情報", contactFieldsText(transfer));
     w.put("セルコピー", cellCopy ? QStringLiteral("する") : QString());
     return w.text();
@@ -187,6 +188,7 @@ RecordRequest RecordRequest::fromText(const QString &parameterText)
     q.gikanstr = r.text("gikanstr");
     q.kind = r.text("種別");
     q.target = r.text("対象");
+    q.preface = r.text("前置き");
     q.transfer = contactFieldsOf(r.text("転記情報"));
     q.cellCopy = r.text("セルコピー") == u"する";
     return q;

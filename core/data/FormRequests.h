@@ -62,6 +62,7 @@ struct RecordRequest {
     QString gikanstr{};     // the appointment's times
     QString kind{};         // 種別
     QString target{};       // 対象 (extraction list caption)
+    QString preface{};      // 前置き: said before the window's own first words
     QList<ContactField> transfer{};  // 転記情報: fields the new record takes over
     bool cellCopy = false;         // セルコピー=する
 

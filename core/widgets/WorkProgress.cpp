@@ -117,6 +117,11 @@ void WorkProgress::finish()
         Speak(finishedText(m_work));
 }
 
+QString WorkProgress::finishWords() const
+{
+    return m_started ? finishedText(m_work) : QString();
+}
+
 void WorkProgress::cancelled()
 {
     StopSpeech();

@@ -39,6 +39,10 @@ public:
     WorkStep step();
     // Says that the work ended (only when its start was said).
     void finish();
+    // What finish() would say, left to a window that opens right after the
+    // work: the stop of its opening would cut the ending short, so it says
+    // the ending before its own words. Empty when the start was not said.
+    QString finishWords() const;
     // Says that the work was given up.
     void cancelled();
     bool started() const { return m_started; }

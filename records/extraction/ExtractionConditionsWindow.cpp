@@ -385,6 +385,7 @@ void TM_TyusyutuInputF::runExtraction()
     const int kind = recordKind();
     const bool all = m_method->currentIndex() == 0;
     int count = -1;
+    QString ending;
     {
         WorkProgress progress(QStringLiteral("抽出"));
         try {
@@ -403,7 +404,11 @@ void TM_TyusyutuInputF::runExtraction()
             tellDatabaseError(e);
             return;
         }
-        progress.finish();
+        // The list's opening would stop the ending short: it says it first.
+        if (count > 0)
+            ending = progress.finishWords();
+        else
+            progress.finish();
     }
     if (count < 0) {
         tell(QStringLiteral("抽出条件がありません"));
@@ -415,7 +420,10 @@ void TM_TyusyutuInputF::runExtraction()
     }
     ExchangeString.clear();
     AD4->EtcFormOpen(QStringLiteral("抽出一覧表"),
-                     RecordRequest{.command = QStringLiteral("抽出"), .gindex = kind, .target = m_kind->currentText()}
+                     RecordRequest{.command = QStringLiteral("抽出"),
+                                   .gindex = kind,
+                                   .target = m_kind->currentText(),
+                                   .preface = ending}
                          .toText());
     if (ExchangeString == u"抽出入力Close")
         close();

@@ -101,6 +101,7 @@ TM_TyusyutuItiranF::TM_TyusyutuItiranF(QWidget *parent)
     m_kind = qBound(1, request.gindex == 0 ? 1 : request.gindex, 5);
     m_command = request.command;
     m_target = request.target;
+    m_preface = request.preface;
     if (m_target.isEmpty())
         m_target = TeigiGdat[m_kind].windowTitle;
     m_chooser = m_command == u"予約時";
@@ -364,7 +365,8 @@ void TM_TyusyutuItiranF::FormActivate()
     if (m_activated)
         return;
     m_activated = true;
-    speakRow(windowTitle());
+    speakRow(m_preface.isEmpty() ? windowTitle() : m_preface + u' ' + windowTitle());
+    m_preface.clear();
 }
 
 void TM_TyusyutuItiranF::gridEnter(int n)

@@ -80,6 +80,7 @@ private:
     int m_kind = 1;
     QString m_command;
     QString m_target;
+    QString m_preface;           // said before the first caption
     bool m_twoGrids = false;
     bool m_chooser = false;      // choosing a patient for a new appointment
     bool m_sizing = false;

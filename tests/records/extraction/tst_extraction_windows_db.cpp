@@ -300,9 +300,60 @@ private Q_SLOTS:
         } else {
             QVERIFY2(!said.filter(QRegularExpression(QStringLiteral("^抽出中 [0-9]+パーセント$"))).isEmpty(),
                      qPrintable(said.join(u'|')));
-            QVERIFY(said.contains(QStringLiteral("抽出が完了しました")));
-            QCOMPARE(g_opened, QStringList{listOpening("抽出", 1, "", "患者")});
+            // The list says the ending before its own words.
+            QCOMPARE(g_opened, QStringList{opening(QStringLiteral("抽出一覧表"),
+                                                   RecordRequest{.command = QStringLiteral("抽出"), .gindex = 1,
+                                                                 .target = QStringLiteral("患者"),
+                                                                 .preface = QStringLiteral("抽出が完了しました")})});
         }
+    }
+
+    // The list opening right after a long extraction does not cut its end
+    // short: the ending is heard whole, then the list's first words.
+    void extractionEndHeardBeforeTheList_data() { addEngineRows(); }
+    void extractionEndHeardBeforeTheList()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);
+        registerExtractionWindows();
+        qputenv("QUENLAR_PROGRESS_AFTER_MS", "0");
+        auto unset = qScopeGuard([] { qunsetenv("QUENLAR_PROGRESS_AFTER_MS"); });
+        auto w = openWindow<TM_TyusyutuInputF>();
+        QVERIFY(w);
+        w->findChild<QComboBox *>(QStringLiteral("kadouchk"))->setCurrentIndex(1);
+        // The list closes once it has said its caption.
+        QString caption;
+        QTimer driver;
+        int ticks = 0;
+        connect(&driver, &QTimer::timeout, this, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                auto *list = dynamic_cast<TM_TyusyutuItiranF *>(top);
+                if (!list || !list->isVisible())
+                    continue;
+                caption = list->windowTitle();
+                const bool said = !m_speech->spoken.filter(caption).isEmpty()
+                                  || VoiceQueue::current().pendingText().contains(caption);
+                if (said || ++ticks > 300)
+                    list->close();
+            }
+        });
+        driver.start(10);
+        m_fixture->said();
+        QTest::keyClick(w.get(), Qt::Key_F5);
+        driver.stop();
+        QVERIFY(!caption.isEmpty());
+        const QStringList said = m_fixture->said();
+        qsizetype end = 0;
+        while (end < said.size() && !said.at(end).startsWith(QStringLiteral("抽出が完了しました")))
+            ++end;
+        QVERIFY2(end < said.size(), qPrintable(said.join(u'|')));
+        qsizetype first = end;
+        while (first < said.size() && !said.at(first).contains(caption))
+            ++first;
+        QVERIFY2(first < said.size(), qPrintable(said.join(u'|')));
+        // Nothing stops the speech between the two.
+        QVERIFY2(!said.mid(end, first - end + 1).contains(QStringLiteral("<stop>")), qPrintable(said.join(u'|')));
     }
 
     void quickExtractionCallers_data()
