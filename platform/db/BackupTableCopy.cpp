@@ -2,6 +2,7 @@
 
 #include "platform/db/NativeConnection.h"
 
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSqlQuery>
@@ -47,7 +48,9 @@ QString sqliteMainFile(DbSession &live)
 {
     sqlite3 *db = SqliteConnection(live);
     const char *name = db ? sqlite3_db_filename(db, "main") : nullptr;
-    return name ? QString::fromUtf8(name) : QString();
+    // Attaching a name whose file is gone would make an empty database.
+    const QString path = name ? QString::fromUtf8(name) : QString();
+    return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
 }
 
 QStringList tablesLeftOut(DbSession &live, const QStringList &listed)

@@ -18,7 +18,7 @@ namespace quenlar {
 namespace backup {
 
 // The file SQLite keeps the session's main database in; empty for a
-// database in memory.
+// database in memory, or when that file is no longer there.
 QString sqliteMainFile(DbSession &live);
 
 // The tables of the SQLite session's main database that are not listed
