@@ -7,9 +7,10 @@
 // added) for all treatments and for the patients; backup and restore
 // beside the engine's floor (PostgreSQL: pg_dump -Fc -Z0, the uncompressed
 // dump, goal within 1.5x, with the compressed -Fc beside it; SQLite: the
-// restore also over a database holding one table the backup lacks, goal
-// within 2x of .restore), and made from their windows beside the engine's
-// own backup and restore.
+// backup made while an extraction's work table exists, goal within 1.5x of
+// VACUUM INTO, and its restore, also over a database holding one table the
+// backup lacks, each by the file's pages, goal within 2x of .restore), and
+// made from their windows beside the engine's own backup and restore.
 //
 //   bench_foundation [--scale F[,F...]] [--runs N]
 //                    [--pg-host H] [--pg-port P] [--pg-user U]
@@ -226,16 +227,47 @@ void backupAndRestore(DbSession &s, int runs)
     const auto makeBackup = [&] { backup::createBackup(s, bkp, product, QString(), QDateTime::currentDateTime()); };
 
     if (!s.isPostgres()) {
+        // The backup is made while an extraction's work table exists (the
+        // extraction of every treatment, as its window makes it): the file
+        // must leave it out without keeping a free page of it, so that the
+        // restores below take the file's pages whole. Its floor, VACUUM
+        // INTO, copies the work table too.
+        const QString extraction = schema::extractionTableName(998);
+        ExtractionRun(s, extraction).run(QStringLiteral("sejyutuid"), {QStringLiteral("timeline >= ?"), {0}}, {},
+                                         QStringLiteral("sejyutu_t"), {}, true);
+        const QString workSize =
+            mb(s.scalar(QStringLiteral("SELECT COUNT(*) FROM dbstat WHERE name IN "
+                                       "(SELECT name FROM sqlite_schema WHERE tbl_name = ?)"),
+                        {extraction}).toLongLong()
+               * s.scalar(QStringLiteral("PRAGMA page_size")).toLongLong());
         const QString copy = folder.filePath(QStringLiteral("vacuum.db"));
         const auto [backupTime, vacuum] = timedInTurn(runs, makeBackup, [&] {
             QFile::remove(copy);
             s.exec(QStringLiteral("VACUUM INTO ?"), {copy});
         }, settle);
-        const QString backupSize = QStringLiteral(" (%1)").arg(mb(QFileInfo(bkp).size()));
-        row(QStringLiteral("backup (.bkp)"), ms(backupTime) + backupSize,
-            QStringLiteral("VACUUM INTO %1  (%2x)").arg(ms(vacuum)).arg(backupTime / qMax(vacuum, 0.001), 0, 'f', 2));
+        qint64 freePages = -1;
+        {
+            DbSession file;
+            DbParams params;
+            params.sqlitePath = bkp;
+            params.readOnly = true;
+            if (file.open(params))
+                freePages = file.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
+        }
+        goalRow(QStringLiteral("backup (.bkp), work table %1 there").arg(workSize), backupTime,
+                QStringLiteral("VACUUM INTO"), vacuum, 1.5);
+        out() << QStringLiteral("    file %1, %2 free pages").arg(mb(QFileInfo(bkp).size())).arg(freePages) << Qt::endl;
         remember(s, QStringLiteral("backup (.bkp)"), backupTime);
         remember(s, QStringLiteral("  floor VACUUM INTO"), vacuum);
+        // The extraction ends; the floor's copy then holds what the backup
+        // holds, and its time is the backup's floor without the work table.
+        s.exec(QStringLiteral("DROP TABLE IF EXISTS ") + extraction);
+        const double vacuumAlone = timed(1, [&] {
+            QFile::remove(copy);
+            s.exec(QStringLiteral("VACUUM INTO ?"), {copy});
+        }, settle);
+        goalRow(QStringLiteral("  the backup beside VACUUM INTO of its tables"), backupTime,
+                QStringLiteral("once, no work table"), vacuumAlone, 1.5);
         const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
         if (shell.isEmpty()) {
             const double restoreTime = timed(runs, [&] { backup::restoreBackup(s, bkp, product); }, settle);
@@ -243,15 +275,23 @@ void backupAndRestore(DbSession &s, int runs)
             remember(s, QStringLiteral("restore"), restoreTime);
             return;
         }
-        // .restore copies the pages of a file over a database's own.
+        // .restore copies the pages of a file over a database's own. A
+        // restore that took the file's pages leaves the database the
+        // file's size.
         const QString target = folder.filePath(QStringLiteral("target.db"));
         QFile::copy(copy, target);
         bool ok = true;
         const auto pageCopy = [&] { ok = ok && runTool(shell, {target, QStringLiteral(".restore '%1'").arg(copy)}); };
         const auto [restoreTime, pageFloor] = timedInTurn(runs, [&] { backup::restoreBackup(s, bkp, product); }, pageCopy,
                                                       settle);
-        row(QStringLiteral("restore"), restoreTime, ok ? QStringLiteral("sqlite3 .restore") : QStringLiteral("– (sqlite3 failed)"),
-            pageFloor);
+        const bool byPages = s.scalar(QStringLiteral("PRAGMA page_count")).toLongLong()
+                                 * s.scalar(QStringLiteral("PRAGMA page_size")).toLongLong()
+                             == QFileInfo(bkp).size();
+        if (ok)
+            goalRow(QStringLiteral("restore (%1)").arg(byPages ? QStringLiteral("by pages") : QStringLiteral("BY ROWS")),
+                    restoreTime, QStringLiteral("sqlite3 .restore"), pageFloor, 2);
+        else
+            row(QStringLiteral("restore"), ms(restoreTime), QStringLiteral("– (sqlite3 failed)"));
         remember(s, QStringLiteral("restore"), restoreTime);
         if (ok)
             remember(s, QStringLiteral("  floor sqlite3 .restore"), pageFloor);
@@ -268,9 +308,9 @@ void backupAndRestore(DbSession &s, int runs)
             floorAgain ? timedInTurn(runs, [&] { backup::restoreBackup(s, bkp, product); }, pageCopy, settle)
                        : std::pair{timed(runs, [&] { backup::restoreBackup(s, bkp, product); }, settle), pageFloor};
         s.exec(QStringLiteral("DROP TABLE IF EXISTS ") + work);
-        row(QStringLiteral("restore over one extra table"), extraTime,
-            floorAgain ? QStringLiteral("sqlite3 .restore") : QStringLiteral("sqlite3 .restore (as above)"), extraFloor);
-        out() << "    " << goal(extraTime, extraFloor, 2) << Qt::endl;
+        goalRow(QStringLiteral("restore over one extra table"), extraTime,
+                floorAgain ? QStringLiteral("sqlite3 .restore") : QStringLiteral("sqlite3 .restore, as above"), extraFloor,
+                2);
         remember(s, QStringLiteral("restore over an extra table"), extraTime);
         return;
     }

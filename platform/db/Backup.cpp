@@ -1,6 +1,7 @@
 #include "platform/db/Backup.h"
 
 #include "platform/Crypto.h"
+#include "platform/db/BackupTableCopy.h"
 #include "platform/db/NativeConnection.h"
 #include "platform/db/RestoreKeep.h"
 #include "platform/db/RestoreLock.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -1267,15 +1269,6 @@ constexpr int kDigestEndPercent = 98;
 
 void backupFromSqlite(DbSession &session, const QString &tempPath, const BackupInfo &info, ProgressMeter &meter)
 {
-    // VACUUM INTO syncs the copy as the main database is set to; the
-    // finished file is flushed once, before its rename, instead. It takes
-    // its file name as a bound value.
-    const QVariant sync = session.scalar(QStringLiteral("PRAGMA main.synchronous"));
-    session.exec(QStringLiteral("PRAGMA main.synchronous=OFF"));
-    const auto syncBack = [&] {
-        QSqlQuery query(session.database());
-        query.exec(QStringLiteral("PRAGMA main.synchronous=") + QString::number(sync.toInt()));
-    };
     sqlite3 *db = sqliteHandle(session);
     VacuumWatch watch{&meter, QFile::encodeName(tempPath), 1.0};
     meter.phase(0, kCopyPercent);
@@ -1283,28 +1276,44 @@ void backupFromSqlite(DbSession &session, const QString &tempPath, const BackupI
         const qint64 pages = session.scalar(QStringLiteral("PRAGMA main.page_count")).toLongLong()
                              - session.scalar(QStringLiteral("PRAGMA main.freelist_count")).toLongLong();
         watch.expectedBytes = qMax(1.0, double(pages) * session.scalar(QStringLiteral("PRAGMA main.page_size")).toDouble());
-        sqlite3_progress_handler(db, 20000, vacuumProgress, &watch);
     }
-    const auto quiet = [&] {
-        sqlite3_progress_handler(db, 0, nullptr, nullptr);
-        syncBack();
-    };
-    try {
-        session.exec(QStringLiteral("VACUUM INTO ?"), {tempPath});
-    } catch (...) {
-        quiet();
-        throw;
-    }
-    quiet();
     // The file is flushed and renamed when done: no journal, no WAL, and a
     // backup that opens read-only anywhere.
     DbSession file;
-    openScratchFile(file, tempPath);
-    file.runInTransaction([&] {
-        for (const QString &table : file.tables())
-            if (!info.tables.contains(table))
-                file.exec(QStringLiteral("DROP TABLE ") + table);
-    });
+    // Tables the backup leaves out would stay in a vacuumed copy as free
+    // pages: then the listed tables alone are copied.
+    if (!backup::tablesLeftOut(session, info.tables).isEmpty() && !backup::sqliteMainFile(session).isEmpty()) {
+        openScratchFile(file, tempPath);
+        sqlite3 *into = sqliteHandle(file);
+        if (meter.wanted())
+            sqlite3_progress_handler(into, 20000, vacuumProgress, &watch);
+        const auto quiet = qScopeGuard([&] { sqlite3_progress_handler(into, 0, nullptr, nullptr); });
+        backup::copyListedTables(session, file, info.tables);
+    } else {
+        // VACUUM INTO syncs the copy as the main database is set to; the
+        // finished file is flushed once, before its rename, instead. It
+        // takes its file name as a bound value.
+        const QVariant sync = session.scalar(QStringLiteral("PRAGMA main.synchronous"));
+        session.exec(QStringLiteral("PRAGMA main.synchronous=OFF"));
+        if (meter.wanted())
+            sqlite3_progress_handler(db, 20000, vacuumProgress, &watch);
+        {
+            const auto quiet = qScopeGuard([&] {
+                sqlite3_progress_handler(db, 0, nullptr, nullptr);
+                QSqlQuery query(session.database());
+                query.exec(QStringLiteral("PRAGMA main.synchronous=") + QString::number(sync.toInt()));
+            });
+            session.exec(QStringLiteral("VACUUM INTO ?"), {tempPath});
+        }
+        openScratchFile(file, tempPath);
+        // A table made since the look above leaves free pages; a restore
+        // of this file then copies rows.
+        file.runInTransaction([&] {
+            for (const QString &table : file.tables())
+                if (!info.tables.contains(table))
+                    file.exec(QStringLiteral("DROP TABLE ") + table);
+        });
+    }
     meter.phase(kCopyPercent, kDigestEndPercent);
     writeBackupInfo(file, tempPath, info, meter);
     file.close();

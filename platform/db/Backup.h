@@ -6,7 +6,9 @@
 // list, schema version, and a SHA-256 digest of the information, the schema
 // and every page that holds the copied rows and their indexes, which a
 // restore checks before it writes anything). Every
-// column a table really has is copied. From SQLite it is made with VACUUM INTO, from
+// column a table really has is copied. From SQLite it is made with VACUUM INTO
+// (the listed tables alone copied into a new file when the database holds
+// others, such as a work table, so the file has no free page), from
 // PostgreSQL by copying inside one REPEATABLE READ READ ONLY transaction (the
 // largest table over the session's connection, the others over a second
 // connection that shares its snapshot, when the server allows one).

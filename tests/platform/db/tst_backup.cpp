@@ -511,23 +511,56 @@ private Q_SLOTS:
     // file's pages whole; one with a table of its own (a work table) keeps
     // that table beside them. Both end with the same data, in WAL,
     // without backup_info, and with keys after the 300 the live database
-    // had given (more than the backup's largest key).
+    // had given (more than the backup's largest key). A backup made while
+    // an extraction's work table exists holds no page of it, not even a
+    // free one, so it too restores by its pages, with the planner's
+    // statistics of the backup's tables alone.
     void localRestoreByPagesOrRows_data()
     {
+        QTest::addColumn<bool>("workTableAtBackup");
         QTest::addColumn<bool>("workTable");
-        QTest::newRow("same tables") << false;
-        QTest::newRow("a work table the backup lacks") << true;
+        QTest::newRow("same tables") << false << false;
+        QTest::newRow("a work table the backup lacks") << false << true;
+        QTest::newRow("a work table when backing up") << true << false;
     }
     void localRestoreByPagesOrRows()
     {
+        QFETCH(bool, workTableAtBackup);
         QFETCH(bool, workTable);
         QUENLAR_OPEN_TEST_DB(source, QStringLiteral("sqlite"));
         QUENLAR_OPEN_TEST_DB(target, QStringLiteral("sqlite"));
         fillPractice(source.session());
-        source.session().exec(QStringLiteral("DROP TABLE ") + schema::extractionTableName(3));
+        if (workTableAtBackup) {
+            // Large enough to take pages of its own, with an index.
+            const QString atBackup = schema::extractionTableName(3);
+            source.session().exec(QStringLiteral("INSERT INTO ") + atBackup
+                                  + QStringLiteral(" SELECT t.kkid + 10 * n.kkid FROM ") + atBackup
+                                  + QStringLiteral(" t, user_t n"));
+            source.session().exec(QStringLiteral("CREATE INDEX ") + atBackup + QStringLiteral("_kkid ON ") + atBackup
+                                  + QStringLiteral(" (kkid)"));
+            source.session().analyze();
+        } else {
+            source.session().exec(QStringLiteral("DROP TABLE ") + schema::extractionTableName(3));
+        }
         const QStringList before = dumpAll(source.session());
         const QString path = source.filePath(QStringLiteral("pages.bkp"));
         backup::createBackup(source.session(), path, kProduct, QStringLiteral("コメント"));
+        {
+            DbSession file;
+            DbParams params;
+            params.sqlitePath = path;
+            params.readOnly = true;
+            QVERIFY(file.open(params));
+            QCOMPARE(file.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong(), 0);
+            QVERIFY(!file.hasTable(schema::extractionTableName(3)));
+            if (workTableAtBackup) {
+                const QString stats = QStringLiteral("SELECT COUNT(*) FROM sqlite_stat1 WHERE tbl = 'user_t'");
+                QVERIFY(file.scalar(stats).toInt() > 0);
+                QCOMPARE(file.scalar(stats), source.session().scalar(stats));
+                QCOMPARE(file.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_stat1 WHERE tbl = ?"),
+                                     {schema::extractionTableName(3)}).toInt(), 0);
+            }
+        }
 
         DbSession &t = target.session();
         createInitialDatabase(t, defaultSeedTexts());
