@@ -506,11 +506,16 @@ bool LaysOutAnything(const PrintDefinition &definition)
 
 PrintDefinition ReadPrintDefinition(const QString &text, QString *error)
 {
+    return ReadPrintDefinition(ParseDefinitionText(text).lines, error);
+}
+
+PrintDefinition ReadPrintDefinition(const QList<DefinitionLine> &lines, QString *error)
+{
     PrintDefinition def;
     Reader reader{error};
     if (error)
         error->clear();
-    for (const DefinitionLine &line : ParseDefinitionText(text).lines) {
+    for (const DefinitionLine &line : lines) {
         switch (line.form) {
         case DefinitionLineForm::PageSetting:
             readPageSetting(line.name, line.value, def.page, reader);

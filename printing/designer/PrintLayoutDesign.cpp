@@ -1,6 +1,7 @@
 #include "printing/designer/PrintLayoutDesign.h"
 
 #include "core/helpers/ParamText.h"
+#include "printing/compose/PreviewLayout.h"
 #include "printing/definitions/PrintDefinition.h"
 #include "printing/definitions/PrintParameter.h"
 #include "printing/designer/ControlEditor.h"
@@ -117,18 +118,26 @@ QList<DesignRow> TemplateDesignRows(const QString &commonSettings, const QString
     return ReadDesignRows(GetSectionBlock(commonSettings, kind, QStringLiteral("[]")));
 }
 
-QString WriteDesignRows(const QList<DesignRow> &rows)
+QString DesignRowLine(int index, const DesignRow &row)
+{
+    const QString head = QString::number(index + 1) + QStringLiteral("=0,");
+    if (row.isPage())
+        return head + kPage + u',' + row.item + u'=' + row.data;
+    return head + row.fi + u',' + row.item + u';' + row.data;
+}
+
+QStringList DesignRowLines(const QList<DesignRow> &rows)
 {
     QStringList lines;
-    for (int i = 0; i < rows.size(); ++i) {
-        const DesignRow &row = rows.at(i);
-        const QString head = QString::number(i + 1) + QStringLiteral("=0,");
-        if (row.isPage())
-            lines << head + kPage + u',' + row.item + u'=' + row.data;
-        else
-            lines << head + row.fi + u',' + row.item + u';' + row.data;
-    }
-    return lines.join(kCrLf);
+    lines.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i)
+        lines << DesignRowLine(i, rows.at(i));
+    return lines;
+}
+
+QString WriteDesignRows(const QList<DesignRow> &rows)
+{
+    return DesignRowLines(rows).join(kCrLf);
 }
 
 QString DesignVariables(const QString &text)
@@ -138,11 +147,7 @@ QString DesignVariables(const QString &text)
 
 QString DesignPreviewParameter(const QString &kind, const QList<DesignRow> &rows)
 {
-    PrintParameter p;
-    p.shape = PrintParameter::Shape::Preview;
-    p.kind = kind;
-    p.definition = WriteDesignRows(rows);
-    return WritePrintParameter(p);
+    return PreviewParameterText(kind, DesignRowLines(rows));
 }
 
 QString RowProperty(const DesignRow &row, const QString &key)

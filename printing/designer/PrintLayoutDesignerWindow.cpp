@@ -422,7 +422,7 @@ void TInsatSet1F::rebuildPreview()
 {
     // A change redraws in the same preview; only a new zoom makes a new one.
     if (m_preview && m_preview->zoom() == m_zoom) {
-        m_preview->recompose(DesignPreviewParameter(m_kind, m_design.rows()), m_handOver);
+        m_preview->recompose(m_kind, DesignRowLines(m_design.rows()), m_handOver);
         return;
     }
     if (m_preview)
