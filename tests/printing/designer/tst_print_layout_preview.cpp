@@ -11,6 +11,7 @@
 #include "printing/definitions/PrintTemplates.h"
 #include "support/WindowFixture.h"
 
+#include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -155,6 +156,25 @@ private Q_SLOTS:
                 freshDifference(*window.preview(), DesignPreviewParameter(kKind, window.design().rows()));
             QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("step %1: ").arg(i + 1) + differs));
         }
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        window.close();
+    }
+
+    // The memo is laid out after the command, and then shows the row as it
+    // now stands: after a move, and after going to another row.
+    void memoFollowsTheRow()
+    {
+        TInsatSet1F window;
+        auto *grid = window.findChild<QTableWidget *>(QStringLiteral("Grid1"));
+        auto *memo = window.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+        QVERIFY(grid && memo);
+        const int name = rowOf(window, QStringLiteral("名前"));
+        window.goToRow(name);
+        QTest::keyClick(grid, Qt::Key_Right, Qt::AltModifier);
+        QVERIFY(window.design().row(name).data.contains(QStringLiteral("左=")));
+        QTRY_COMPARE(memo->toPlainText(), window.design().row(name).data);
+        QTest::keyClick(grid, Qt::Key_Up);
+        QTRY_COMPARE(memo->toPlainText(), window.design().row(name - 1).data);
         m_fixture->dialogs->answers << DialogAnswer::Yes;
         window.close();
     }
