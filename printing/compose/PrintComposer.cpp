@@ -65,7 +65,7 @@ QString postcodeText(const QString &text)
 int verticalLength(const QString &text, const QString &face, int charHeight)
 {
     int length = 0;
-    const auto advance = [&](const QString &c) { return PrintDocument::TextWidth(c, face, charHeight, false); };
+    const std::function<int(const QString &)> advance = PrintDocument::TextWidths(face, charHeight, false);
     for (const VerticalGlyph &g : LayoutVertical(0, 0, text, charHeight, advance))
         length += g.rotation != 0 ? advance(g.text) : charHeight;
     return length;
