@@ -115,12 +115,13 @@ int main(int argc, char **argv)
     // and memo.
     PrintLayoutDesign moved = window.design();
     moved.nudge(control, 100, 0);
+    const QStringList lines[2] = {DesignRowLines(window.design().rows()), DesignRowLines(moved.rows())};
     const QString texts[2] = {DesignPreviewParameter(kKind, window.design().rows()),
                               DesignPreviewParameter(kKind, moved.rows())};
     int which = 0;
     const double previewOnly = bench::timed(31, [&] {
         which = 1 - which;
-        window.preview()->recompose(texts[which], HandOverText);
+        window.preview()->recompose(kKind, lines[which], HandOverText);
         QImage image(view->sizeHint(), QImage::Format_ARGB32_Premultiplied);
         view->render(&image);
     });

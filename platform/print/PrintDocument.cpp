@@ -276,6 +276,13 @@ int PrintDocument::TextWidth(const QString &text, const QString &face, int heigh
     return qRound(fontCacheOf(face, height, bold)->advance(text));
 }
 
+std::function<int(const QString &text)> PrintDocument::TextWidths(const QString &face, int height, bool bold)
+{
+    return [font = fontCacheOf(face, height, bold)](const QString &text) {
+        return text.isEmpty() ? 0 : int(qRound(font->advance(text)));
+    };
+}
+
 void PrintDocument::DrawTextInBox(int x, int y, bool bold, const QString &text, const QString &face, int vAlign,
                                   int hAlign, int charHeight, int boxHeight, int boxWidth)
 {

@@ -123,6 +123,9 @@ public:
 
     // Width of a text in a face and height (0.01 mm).
     static int TextWidth(const QString &text, const QString &face, int height, bool bold);
+    // TextWidth of one font, its font looked up once: for measuring
+    // character by character.
+    static std::function<int(const QString &text)> TextWidths(const QString &face, int height, bool bold);
 
     // The path of a picture: a bare file name inside the image folder (found
     // without regard to letter case); empty for any other name.

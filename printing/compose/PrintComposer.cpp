@@ -65,7 +65,7 @@ QString postcodeText(const QString &text)
 int verticalLength(const QString &text, const QString &face, int charHeight)
 {
     int length = 0;
-    const auto advance = [&](const QString &c) { return PrintDocument::TextWidth(c, face, charHeight, false); };
+    const std::function<int(const QString &)> advance = PrintDocument::TextWidths(face, charHeight, false);
     for (const VerticalGlyph &g : LayoutVertical(0, 0, text, charHeight, advance))
         length += g.rotation != 0 ? advance(g.text) : charHeight;
     return length;
@@ -125,15 +125,25 @@ void PrintComposer::fail(const QString &text)
 
 void PrintComposer::read(const QString &parameterText, const QString &handOverText)
 {
-    m_parameter = ReadPrintParameter(parameterText);
+    const PrintParameter parameter = ReadPrintParameter(parameterText);
+    // Every line of the whole parameter text is read.
+    const QList<DefinitionLine> lines = parameter.shape == PrintParameter::Shape::Listing
+                                            ? QList<DefinitionLine>()
+                                            : ParseDefinitionText(parameterText).lines;
+    read(parameter, lines, ParsePrintRecordData(handOverText));
+}
+
+void PrintComposer::read(const PrintParameter &parameter, const QList<DefinitionLine> &lines,
+                         const PrintRecordData &records)
+{
+    m_parameter = parameter;
     m_checkMode = m_parameter.shape == PrintParameter::Shape::Preview;
     // The card's outline shows in the designer only; printers get none.
     m_doc.setEdgeFrame(m_checkMode);
-    m_records = ParsePrintRecordData(handOverText);
+    m_records = records;
     if (isListing())
         return;
-    // Every line of the whole parameter text is read.
-    m_definition = ReadPrintDefinition(parameterText, &m_error);
+    m_definition = ReadPrintDefinition(lines, &m_error);
     m_readFailed = !m_error.isEmpty();
     if (m_definition.sender.present && m_definition.sender.on && m_services.senderText)
         m_senderMemo = m_services.senderText(m_definition.sender.senderName);

@@ -50,6 +50,9 @@ public:
 
     // Creation steps: check mode, kind, records, definition, geometry.
     void read(const QString &parameterText, const QString &handOverText);
+    // The same from its parts read already: the parameter, every line of
+    // the parameter text parsed (none for a listing) and the record data.
+    void read(const PrintParameter &parameter, const QList<DefinitionLine> &lines, const PrintRecordData &records);
     // Builds the job's pages (the plain listing too); the document always
     // ends with at least one page.
     void compose();

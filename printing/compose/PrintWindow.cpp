@@ -187,6 +187,23 @@ void TinsatuF::recompose(const QString &parameterText, const QString &handOverTe
 {
     m_composer = std::make_unique<PrintComposer>(m_document, m_services);
     m_composer->read(parameterText, handOverText);
+    showRecomposed();
+}
+
+void TinsatuF::recompose(const QString &kind, const QStringList &rowLines, const QString &handOverText)
+{
+    if (!m_layout.setLayout(kind, rowLines)) {
+        recompose(PreviewParameterText(kind, rowLines), handOverText);
+        return;
+    }
+    m_layout.setRecords(handOverText);
+    m_composer = std::make_unique<PrintComposer>(m_document, m_services);
+    m_composer->read(m_layout.parameter(), m_layout.lines(), m_layout.records());
+    showRecomposed();
+}
+
+void TinsatuF::showRecomposed()
+{
     if (m_composer->checkMode())
         statusBar()->showMessage(m_composer->statusTexts().join(QStringLiteral("  ")));
     m_composer->compose();

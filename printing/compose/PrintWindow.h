@@ -7,6 +7,7 @@
 
 #include "core/widgets/SpokenWindow.h"
 #include "platform/print/PrintDocument.h"
+#include "printing/compose/PreviewLayout.h"
 #include "printing/compose/PrintComposer.h"
 
 #include <QPointer>
@@ -57,6 +58,9 @@ public:
     // Reads and composes a changed job in this same window, keeping its page
     // and zoom: the designer's live preview follows each change this way.
     void recompose(const QString &parameterText, const QString &handOverText);
+    // The same for a kind's layout given as one definition line per row:
+    // what was read of the rows that did not change is kept.
+    void recompose(const QString &kind, const QStringList &rowLines, const QString &handOverText);
     int currentPage() const { return m_view->pageIndex() + 1; }
     int zoom() const { return m_view->zoom(); }
     bool askAtClose() const { return m_askAtClose; }
@@ -86,10 +90,12 @@ private:
     void updateButtons();
     void speakFocus(QWidget *now);
     void closingStep();
+    void showRecomposed();
 
     PrintDocument m_document;
     PrintComposerServices m_services;
     std::unique_ptr<PrintComposer> m_composer;
+    PreviewLayout m_layout;
     PrintPageView *m_view = nullptr;
     QScrollArea *m_scroll = nullptr;
     QPushButton *m_buttons[6] = {};

@@ -2,6 +2,8 @@
 
 #include "core/helpers/ParamText.h"
 
+#include <QHash>
+
 namespace quenlar {
 
 namespace {
@@ -407,25 +409,33 @@ void readControl(const DefinitionLine &line, PrintDefinition &def)
 
 void readSender(const DefinitionLine &line, PrintDefinition &def)
 {
+    // Some fifty keys looked up among as many properties: looked up in a
+    // table of them, the first of a key counting as in property().
+    QHash<QString, QString> values;
+    values.reserve(line.properties.size());
+    for (const DefinitionProperty &p : line.properties)
+        if (p.hasEquals && !values.contains(p.key))
+            values.insert(p.key, p.value);
+    const auto property = [&](const QString &key) { return values.value(key); };
     SenderBlock &s = def.sender;
     s = SenderBlock();
     s.present = true;
-    const QString printWord = line.property(QStringLiteral("印刷"));
+    const QString printWord = property(QStringLiteral("印刷"));
     s.on = printWord != QStringLiteral("しない");
     s.senderName = printWord;
-    s.vertical = line.property(QStringLiteral("文字方向")) != QStringLiteral("横");
-    s.fontName = line.property(QStringLiteral("フォント名"));
-    s.baseLeft = MmToHundredthsOrZero(line.property(QStringLiteral("基本左")));
-    s.baseTop = MmToHundredthsOrZero(line.property(QStringLiteral("基本上")));
+    s.vertical = property(QStringLiteral("文字方向")) != QStringLiteral("横");
+    s.fontName = property(QStringLiteral("フォント名"));
+    s.baseLeft = MmToHundredthsOrZero(property(QStringLiteral("基本左")));
+    s.baseTop = MmToHundredthsOrZero(property(QStringLiteral("基本上")));
     for (const QString &partName : SenderPartNames()) {
         SenderPart part;
         part.name = partName;
-        part.left = MmToHundredthsOrZero(line.property(partName + QStringLiteral("左")));
-        part.top = MmToHundredthsOrZero(line.property(partName + QStringLiteral("上")));
-        part.width = MmToHundredthsOrZero(line.property(partName + QStringLiteral("幅")));
-        part.height = MmToHundredthsOrZero(line.property(partName + QStringLiteral("高")));
-        part.charHeight = MmToHundredthsOrZero(line.property(partName + QStringLiteral("文字高")));
-        part.data = line.property(partName + QStringLiteral("データ"));
+        part.left = MmToHundredthsOrZero(property(partName + QStringLiteral("左")));
+        part.top = MmToHundredthsOrZero(property(partName + QStringLiteral("上")));
+        part.width = MmToHundredthsOrZero(property(partName + QStringLiteral("幅")));
+        part.height = MmToHundredthsOrZero(property(partName + QStringLiteral("高")));
+        part.charHeight = MmToHundredthsOrZero(property(partName + QStringLiteral("文字高")));
+        part.data = property(partName + QStringLiteral("データ"));
         s.parts << part;
     }
 }
@@ -506,11 +516,16 @@ bool LaysOutAnything(const PrintDefinition &definition)
 
 PrintDefinition ReadPrintDefinition(const QString &text, QString *error)
 {
+    return ReadPrintDefinition(ParseDefinitionText(text).lines, error);
+}
+
+PrintDefinition ReadPrintDefinition(const QList<DefinitionLine> &lines, QString *error)
+{
     PrintDefinition def;
     Reader reader{error};
     if (error)
         error->clear();
-    for (const DefinitionLine &line : ParseDefinitionText(text).lines) {
+    for (const DefinitionLine &line : lines) {
         switch (line.form) {
         case DefinitionLineForm::PageSetting:
             readPageSetting(line.name, line.value, def.page, reader);

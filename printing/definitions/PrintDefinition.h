@@ -196,5 +196,7 @@ bool LaysOutAnything(const PrintDefinition &definition);
 // setting or detail pen that is no length stops the reading: *error gets
 // the conversion error and the definition read so far comes back.
 PrintDefinition ReadPrintDefinition(const QString &text, QString *error = nullptr);
+// The same from the lines of such a text, parsed already.
+PrintDefinition ReadPrintDefinition(const QList<DefinitionLine> &lines, QString *error = nullptr);
 
 } // namespace quenlar

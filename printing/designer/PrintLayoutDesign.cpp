@@ -1,6 +1,7 @@
 #include "printing/designer/PrintLayoutDesign.h"
 
 #include "core/helpers/ParamText.h"
+#include "printing/compose/PreviewLayout.h"
 #include "printing/definitions/PrintDefinition.h"
 #include "printing/definitions/PrintParameter.h"
 #include "printing/designer/ControlEditor.h"
@@ -117,18 +118,35 @@ QList<DesignRow> TemplateDesignRows(const QString &commonSettings, const QString
     return ReadDesignRows(GetSectionBlock(commonSettings, kind, QStringLiteral("[]")));
 }
 
-QString WriteDesignRows(const QList<DesignRow> &rows)
+QString DesignRowLine(int index, const DesignRow &row)
+{
+    // Written at every redraw of the preview: one allocation a line.
+    const bool page = row.isPage();
+    const QString &type = page ? kPage : row.fi;
+    QString line;
+    line.reserve(8 + type.size() + row.item.size() + row.data.size());
+    line += QString::number(index + 1);
+    line += QLatin1StringView("=0,");
+    line += type;
+    line += u',';
+    line += row.item;
+    line += page ? u'=' : u';';
+    line += row.data;
+    return line;
+}
+
+QStringList DesignRowLines(const QList<DesignRow> &rows)
 {
     QStringList lines;
-    for (int i = 0; i < rows.size(); ++i) {
-        const DesignRow &row = rows.at(i);
-        const QString head = QString::number(i + 1) + QStringLiteral("=0,");
-        if (row.isPage())
-            lines << head + kPage + u',' + row.item + u'=' + row.data;
-        else
-            lines << head + row.fi + u',' + row.item + u';' + row.data;
-    }
-    return lines.join(kCrLf);
+    lines.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i)
+        lines << DesignRowLine(i, rows.at(i));
+    return lines;
+}
+
+QString WriteDesignRows(const QList<DesignRow> &rows)
+{
+    return DesignRowLines(rows).join(kCrLf);
 }
 
 QString DesignVariables(const QString &text)
@@ -138,19 +156,36 @@ QString DesignVariables(const QString &text)
 
 QString DesignPreviewParameter(const QString &kind, const QList<DesignRow> &rows)
 {
-    PrintParameter p;
-    p.shape = PrintParameter::Shape::Preview;
-    p.kind = kind;
-    p.definition = WriteDesignRows(rows);
-    return WritePrintParameter(p);
+    return PreviewParameterText(kind, DesignRowLines(rows));
 }
 
-QString RowProperty(const DesignRow &row, const QString &key)
+namespace {
+
+QString propertyOf(const QList<DefinitionProperty> &properties, const QString &key)
 {
-    for (const DefinitionProperty &p : ParseProperties(row.data))
+    for (const DefinitionProperty &p : properties)
         if (p.key == key)
             return p.value;
     return QString();
+}
+
+// A row's words read from its properties parsed once.
+QString positionWords(const QList<DefinitionProperty> &properties)
+{
+    QStringList words;
+    for (const QString &key : {QStringLiteral("左"), QStringLiteral("上")}) {
+        const QString value = propertyOf(properties, key);
+        if (!value.isEmpty())
+            words << key + u' ' + mmWords(value);
+    }
+    return words.join(u' ');
+}
+
+} // namespace
+
+QString RowProperty(const DesignRow &row, const QString &key)
+{
+    return propertyOf(ParseProperties(row.data), key);
 }
 
 DesignRow WithRowProperty(const DesignRow &row, const QString &key, const QString &value)
@@ -174,13 +209,7 @@ DesignRow WithRowProperty(const DesignRow &row, const QString &key, const QStrin
 
 QString PositionSpeech(const DesignRow &row)
 {
-    QStringList words;
-    for (const QString &key : {QStringLiteral("左"), QStringLiteral("上")}) {
-        const QString value = RowProperty(row, key);
-        if (!value.isEmpty())
-            words << key + u' ' + mmWords(value);
-    }
-    return words.join(u' ');
+    return positionWords(ParseProperties(row.data));
 }
 
 QString RowSpeech(int index, const DesignRow &row)
@@ -192,12 +221,13 @@ QString RowSpeech(int index, const DesignRow &row)
         const QString print = RowProperty(row, QStringLiteral("印刷"));
         return no + u' ' + row.item + (print.isEmpty() ? QString() : QStringLiteral(" 印刷 ") + print);
     }
+    const QList<DefinitionProperty> properties = ParseProperties(row.data);
     QStringList words = {no, row.item, designer::SpokenType(row.fi)};
-    const QString position = PositionSpeech(row);
+    const QString position = positionWords(properties);
     if (!position.isEmpty())
         words << position;
     for (const QString &key : {QStringLiteral("幅"), QStringLiteral("高")}) {
-        const QString value = RowProperty(row, key);
+        const QString value = propertyOf(properties, key);
         if (!value.isEmpty())
             words << key + u' ' + mmWords(value);
     }
@@ -327,16 +357,26 @@ bool PrintLayoutDesign::nudge(int index, int dx, int dy)
 {
     if (index <= 0 || index >= count() || !m_rows.at(index).isControl())
         return false;
-    DesignRow row = m_rows.at(index);
-    const QString left = RowProperty(row, QStringLiteral("左"));
-    const QString top = RowProperty(row, QStringLiteral("上"));
-    if ((dx != 0 && left.isEmpty()) || (dy != 0 && top.isEmpty()))
+    // The properties parsed once, each moved value set where it stands.
+    QList<DefinitionProperty> properties = ParseProperties(m_rows.at(index).data);
+    const auto find = [&](const QString &key) -> DefinitionProperty * {
+        for (DefinitionProperty &p : properties)
+            if (p.key == key)
+                return &p;
+        return nullptr;
+    };
+    DefinitionProperty *left = find(QStringLiteral("左"));
+    DefinitionProperty *top = find(QStringLiteral("上"));
+    if ((dx != 0 && (!left || left->value.isEmpty())) || (dy != 0 && (!top || top->value.isEmpty())))
         return false;
-    if (dx != 0)
-        row = WithRowProperty(row, QStringLiteral("左"), HundredthsToMm(MmToHundredthsOrZero(left) + dx));
-    if (dy != 0)
-        row = WithRowProperty(row, QStringLiteral("上"), HundredthsToMm(MmToHundredthsOrZero(top) + dy));
-    m_rows[index] = row;
+    for (auto [p, d] : {std::pair{left, dx}, std::pair{top, dy}}) {
+        if (d != 0) {
+            p->value = HundredthsToMm(MmToHundredthsOrZero(p->value) + d);
+            p->hasEquals = true;
+        }
+    }
+    if (dx != 0 || dy != 0)
+        m_rows[index].data = WriteProperties(properties);
     m_changed = true;
     return true;
 }

@@ -52,6 +52,9 @@ QList<DesignRow> ReadDesignRows(const QString &text);
 QList<DesignRow> TemplateDesignRows(const QString &commonSettings, const QString &kind);
 // One definition line per row, numbered from 1, joined by CR LF.
 QString WriteDesignRows(const QList<DesignRow> &rows);
+// The definition line of row index (from 0), and those of all rows.
+QString DesignRowLine(int index, const DesignRow &row);
+QStringList DesignRowLines(const QList<DesignRow> &rows);
 // The variables list (変数定義 of "[基本定義]").
 QString DesignVariables(const QString &text);
 // The parameter text of the live preview.

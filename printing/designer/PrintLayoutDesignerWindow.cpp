@@ -389,14 +389,25 @@ void TInsatSet1F::showCurrentMemo()
 {
     const int r = currentRow();
     // Laying the memo out costs as much as painting the preview's page: it
-    // is laid out only when its text changed, and once (the editor's own
-    // setPlainText lays it out a second time to reset its formats).
-    const QString memo = r < 0 ? QString() : m_design.row(r).data;
-    if (Memo1->toPlainText() != memo)
-        Memo1->document()->setPlainText(memo);
+    // is laid out after the command (its words said, its preview redrawn),
+    // once for the changes a command made, and only when its text changed.
+    m_memoText = r < 0 ? QString() : m_design.row(r).data;
+    if (!m_memoPending) {
+        m_memoPending = true;
+        QMetaObject::invokeMethod(this, &TInsatSet1F::layOutMemo, Qt::QueuedConnection);
+    }
     if (r >= 0 && m_design.row(r).isBlock())
         m_blockItem->setText(m_design.row(r).item + QStringLiteral("の編集"));
     m_blockItem->setVisible(r >= 0 && m_design.row(r).isBlock());
+}
+
+void TInsatSet1F::layOutMemo()
+{
+    m_memoPending = false;
+    // Once: the editor's own setPlainText lays it out a second time to
+    // reset its formats.
+    if (Memo1->toPlainText() != m_memoText)
+        Memo1->document()->setPlainText(m_memoText);
 }
 
 void TInsatSet1F::FormActivate()
@@ -422,7 +433,7 @@ void TInsatSet1F::rebuildPreview()
 {
     // A change redraws in the same preview; only a new zoom makes a new one.
     if (m_preview && m_preview->zoom() == m_zoom) {
-        m_preview->recompose(DesignPreviewParameter(m_kind, m_design.rows()), m_handOver);
+        m_preview->recompose(m_kind, DesignRowLines(m_design.rows()), m_handOver);
         return;
     }
     if (m_preview)

@@ -83,6 +83,7 @@ private:
     void setDirectPrint(bool direct);
     void deleteLayout();
     void showCurrentMemo();
+    void layOutMemo();
     void beginCellEdit();
     void endCellEdit();
     bool pictureFolderEmpty();
@@ -101,6 +102,8 @@ private:
     bool m_captionSpoken = false;
     ReturnSpeech m_returnSpeech{this};
     int m_zoom = 100;
+    QString m_memoText;         // what the memo is to show
+    bool m_memoPending = false; // laid out once the command is done
 
     QTableWidget *Grid1 = nullptr;
     QLineEdit *Edit1 = nullptr;
