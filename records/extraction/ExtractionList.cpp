@@ -97,9 +97,9 @@ ExtractionListing ExtractionList::listing(const QString &keyColumn, bool withPat
     // The run marked each hit once in the work table: its count is the
     // list's without looking every hit up in the record tables (seconds for
     // a few million). The patients of hits, a few per thousand hits, are
-    // counted as they are listed. Both were kept by the run where it could:
-    // counting a few million marks again reads them all from the disk.
-    // The hits are counted for the key the run marked them by.
+    // counted as they are listed. Both were kept by the run where it could
+    // (counting a few million marks again reads them all from the disk);
+    // its hits count only for a list of the key it marked them by.
     const std::optional<ExtractionCounts> kept = KeptExtractionCounts(m_session, m_workTable);
     if (kept && patientsOfHits) {
         statement.knownCount = kept->patients;

@@ -291,12 +291,16 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                               .toInt();
     // Written after the run: should this fail, the list counts for itself.
     const QString kept = countsTable(w);
-    m_session.runInTransaction([&] {
-        m_session.exec(QStringLiteral("CREATE TABLE ") + kept
-                       + QStringLiteral(" (keyfield TEXT NOT NULL, hits INTEGER NOT NULL, patients INTEGER NOT NULL)"));
-        m_session.exec(QStringLiteral("INSERT INTO ") + kept + QStringLiteral(" (keyfield, hits, patients) VALUES (?, ?, ?)"),
-                       {key, counts.hits, counts.patients});
-    });
+    try {
+        m_session.runInTransaction([&] {
+            m_session.exec(QStringLiteral("CREATE TABLE ") + kept
+                           + QStringLiteral(" (keyfield TEXT NOT NULL, hits INTEGER NOT NULL, patients INTEGER NOT NULL)"));
+            m_session.exec(QStringLiteral("INSERT INTO ") + kept
+                               + QStringLiteral(" (keyfield, hits, patients) VALUES (?, ?, ?)"),
+                           {key, counts.hits, counts.patients});
+        });
+    } catch (const DatabaseError &) {
+    }
     return counts.hits;
 }
 
