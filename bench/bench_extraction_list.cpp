@@ -3,7 +3,10 @@
 // (this program started again as a child), the page cache dropped first
 // where we may (as root). The figure is the child's open of the list (the
 // window made, shown and its first screen painted) after the program's
-// start and connection, which are not timed; the floor is the hand-written
+// start and connection, which are not timed: once as the process's first
+// window, and once after a stand-in of the main window was painted, as the
+// operator opens the list from the running program (the toolkit's fonts and
+// plugins loaded, the database as cold as before). The floor is the hand-written
 // query of the rows that first screen shows, read plainly in a fresh process
 // as well. Both are timed in turn in each run; the memory is the child's
 // resident growth over the open. Two grids (the default display) and one.
@@ -20,7 +23,9 @@
 #include "records/extraction/ExtractionRun.h"
 
 #include <QElapsedTimer>
+#include <QMenuBar>
 #include <QProcess>
+#include <QVBoxLayout>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -113,12 +118,30 @@ int child(const QString &what, bool oneGrid)
         return 1;
     listFields();
     kihon.extractionListDisplay = oneGrid;
+    if (what == u"list-in-program") {
+        // The main window's stand-in: a menu and a grid of a few rows, painted.
+        QWidget program;
+        auto *layout = new QVBoxLayout(&program);
+        auto *menu = new QMenuBar(&program);
+        menu->addMenu(QStringLiteral("ファイル(&F)"))->addAction(QStringLiteral("終了(&X)"));
+        layout->setMenuBar(menu);
+        auto *grid = new SpokenGrid(&program);
+        grid->setGridColumnCount(3);
+        grid->setTitles({QStringLiteral("No"), QStringLiteral("氏名"), QStringLiteral("施術日")});
+        grid->setGridRowCount(4);
+        for (int r = 1; r <= 3; ++r)
+            grid->setCell(1, r, QStringLiteral("山田花子"));
+        layout->addWidget(grid);
+        program.resize(1200, 800);
+        program.show();
+        program.grab();
+    }
     int rows = 0;
     const qint64 before = residentNow();
     QElapsedTimer clock;
     clock.start();
     try {
-        if (what == u"list") {
+        if (what.startsWith(QLatin1String("list"))) {
             ExchangeString = QStringLiteral("[設定]\r\ngindex=3\r\n対象=施術\r\n命令=抽出");
             TM_TyusyutuItiranF window;
             window.resize(1200, 800);
@@ -187,7 +210,8 @@ ChildFigure runChild(const QString &what, bool oneGrid, bool &dropped)
 
 void coldList(int runs, bool oneGrid)
 {
-    QList<double> open;
+    QList<double> first;
+    QList<double> inProgram;
     QList<double> floor;
     QList<double> process;
     qint64 added = 0;
@@ -195,22 +219,28 @@ void coldList(int runs, bool oneGrid)
     int rows = 0;
     bool droppedEvery = true;
     for (int i = 0; i < runs; ++i) {
-        bool dropped = false;
-        const ChildFigure list = runChild(QStringLiteral("list"), oneGrid, dropped);
-        droppedEvery = droppedEvery && dropped;
-        const ChildFigure hand = runChild(QStringLiteral("floor"), oneGrid, dropped);
-        droppedEvery = droppedEvery && dropped;
-        if (list.ms < 0 || hand.ms < 0)
-            return;
-        open << list.ms;
-        floor << hand.ms;
-        process << list.processMs;
-        added = qMax(added, list.bytes);
-        floorAdded = qMax(floorAdded, hand.bytes);
-        rows = list.rows;
+        ChildFigure figures[3];
+        const QString kinds[3] = {QStringLiteral("list"), QStringLiteral("list-in-program"), QStringLiteral("floor")};
+        for (int k = 0; k < 3; ++k) {
+            bool dropped = false;
+            figures[k] = runChild(kinds[k], oneGrid, dropped);
+            droppedEvery = droppedEvery && dropped;
+            if (figures[k].ms < 0)
+                return;
+        }
+        first << figures[0].ms;
+        inProgram << figures[1].ms;
+        floor << figures[2].ms;
+        process << figures[0].processMs;
+        added = qMax(added, qMax(figures[0].bytes, figures[1].bytes));
+        floorAdded = qMax(floorAdded, figures[2].bytes);
+        rows = figures[0].rows;
     }
-    goalRow(QStringLiteral("cold list, %1, %2 rows").arg(oneGrid ? QStringLiteral("one grid") : QStringLiteral("two grids")).arg(rows),
-            median(open), QStringLiteral("first screen by hand"), median(floor), 0, 500);
+    const QString display = oneGrid ? QStringLiteral("one grid") : QStringLiteral("two grids");
+    goalRow(QStringLiteral("cold list, %1, %2 rows, first window").arg(display).arg(rows), median(first),
+            QStringLiteral("first screen by hand"), median(floor), 0, 500);
+    goalRow(QStringLiteral("cold list, %1, from the program").arg(display), median(inProgram),
+            QStringLiteral("first screen by hand"), median(floor), 0, 500);
     out() << QStringLiteral("    memory added %1 MB (floor %2 MB; goal under 100 MB: %3); child process %4; page cache %5")
                  .arg(double(added) / (1 << 20), 0, 'f', 1)
                  .arg(double(floorAdded) / (1 << 20), 0, 'f', 1)
@@ -250,7 +280,7 @@ int main(int argc, char **argv)
 {
     BenchProgram program(argc, argv, QStringLiteral("The extraction result list opened in a fresh process, cold."),
                          QStringLiteral("repetitions of each figure"), QStringLiteral("3"),
-                         {{QStringLiteral("child"), QStringLiteral("(internal) list or floor"), QStringLiteral("what")},
+                         {{QStringLiteral("child"), QStringLiteral("(internal) list, list-in-program or floor"), QStringLiteral("what")},
                           {QStringLiteral("grids"), QStringLiteral("(internal) 1 or 2"), QStringLiteral("n")}});
     program.services().speech(makeSilentSpeech());
     if (program.parser.isSet(QStringLiteral("child")))
