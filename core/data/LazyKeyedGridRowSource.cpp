@@ -62,7 +62,10 @@ QStringList LazyKeyedGridRowSource::orderNames() const
 
 int LazyKeyedGridRowSource::rowCount()
 {
-    if (m_count < 0) {
+    if (m_count < 0 && m_statement.knownCount >= 0) {
+        m_count = m_statement.knownCount;
+        m_keys = QList<int>(m_count, 0);
+    } else if (m_count < 0) {
         m_count = int((m_statement.count.isEmpty()
                            ? m_session.scalar(QStringLiteral("SELECT COUNT(*)") + m_statement.from, m_statement.values)
                            : m_session.scalar(m_statement.count, m_statement.countValues))

@@ -44,6 +44,8 @@ public:
         // Rows it counts that are gone since are kept, empty, at the end.
         QString count;
         QVariantList countValues;
+        // The count itself when the list's maker kept it (-1: none).
+        int knownCount = -1;
     };
 
     // The rows of a block, read together; the grid asks for blocks of this

@@ -2,6 +2,8 @@
 
 #include "records/extraction/ExtractionList.h"
 
+#include "records/extraction/ExtractionRun.h"
+
 #include "core/data/SelectionLists.h"
 #include "core/listwindows/ListExports.h"
 #include "core/helpers/Dates.h"
@@ -95,8 +97,15 @@ ExtractionListing ExtractionList::listing(const QString &keyColumn, bool withPat
     // The run marked each hit once in the work table: its count is the
     // list's without looking every hit up in the record tables (seconds for
     // a few million). The patients of hits, a few per thousand hits, are
-    // counted as they are listed.
-    if (!patientsOfHits) {
+    // counted as they are listed. Both were kept by the run where it could
+    // (counting a few million marks again reads them all from the disk);
+    // its hits count only for a list of the key it marked them by.
+    const std::optional<ExtractionCounts> kept = KeptExtractionCounts(m_session, m_workTable);
+    if (kept && patientsOfHits) {
+        statement.knownCount = kept->patients;
+    } else if (kept && kept->keyField == key) {
+        statement.knownCount = kept->hits;
+    } else if (!patientsOfHits) {
         statement.count = QStringLiteral("SELECT COUNT(*) FROM ") + m_workTable + QStringLiteral(" WHERE ") + kMark
             + QStringLiteral(" = ?");
         statement.countValues = {true};
@@ -161,11 +170,13 @@ QList<ExtractionListRow> ExtractionList::hitsOfPatient(int kind, const QStringLi
     const QString time = kind == 3 ? QStringLiteral(", ") + table + QStringLiteral(".gikoku1 NULLS FIRST") : QString();
     const QString select = QStringLiteral("SELECT ") + table + u'.' + key + QStringLiteral(", ") + table
         + QStringLiteral(".kkid") + (fields.isEmpty() ? QString() : QStringLiteral(", ") + qualified(m_session, table, fields));
+    // Each of the patient's records looked up in the work table by key: an
+    // IN list would gather every hit of the extraction first.
     return read(select + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + table
-                    + QStringLiteral(".kkid = ? AND ") + table + u'.' + key + QStringLiteral(" IN (SELECT ") + key
-                    + QStringLiteral(" FROM ") + m_workTable + QStringLiteral(" WHERE ") + kMark
-                    + QStringLiteral(" = ?) ORDER BY ") + table + QStringLiteral(".timeline") + time + QStringLiteral(", ")
-                    + table + u'.' + key,
+                    + QStringLiteral(".kkid = ? AND EXISTS (SELECT 1 FROM ") + m_workTable + QStringLiteral(" WHERE ")
+                    + m_workTable + u'.' + key + QStringLiteral(" = ") + table + u'.' + key + QStringLiteral(" AND ")
+                    + m_workTable + u'.' + kMark + QStringLiteral(" = ?) ORDER BY ") + table
+                    + QStringLiteral(".timeline") + time + QStringLiteral(", ") + table + u'.' + key,
                 {kkid, true}, fields, 1);
 }
 
@@ -200,9 +211,12 @@ void ExtractionList::forgetIfGone(int kind, int id)
     const QString column = kind == 1 ? QStringLiteral("kkid") : key;
     if (!m_session.hasColumn(m_workTable, column))
         return;
-    m_session.exec(QStringLiteral("UPDATE ") + m_workTable + QStringLiteral(" SET ") + kMark
-                       + QStringLiteral(" = ? WHERE ") + column + QStringLiteral(" = ?"),
-                   {false, id});
+    m_session.runInTransaction([&] {
+        m_session.exec(QStringLiteral("UPDATE ") + m_workTable + QStringLiteral(" SET ") + kMark
+                           + QStringLiteral(" = ? WHERE ") + column + QStringLiteral(" = ?"),
+                       {false, id});
+        ForgetExtractionCounts(m_session, m_workTable);
+    });
 }
 
 QString ExtractionCellText(const QString &field, const QVariant &value)

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <algorithm>
 
@@ -29,6 +30,12 @@ bool plainName(const QString &name)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return re.match(name).hasMatch();
+}
+
+// The table of a work table's kept counts.
+QString countsTable(const QString &workTable)
+{
+    return workTable.toLower() + QStringLiteral("_counts");
 }
 
 // A field's value as text on both engines; null reads as empty.
@@ -166,6 +173,7 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
     const WorkStep &step = report;
     try {
         m_session.runInTransaction([&] {
+            ForgetExtractionCounts(m_session, w);
             m_session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + w);
             // The work table and the copy name the same columns, in one order.
             const QStringList columns = m_session.columns(source);
@@ -265,10 +273,54 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
     if (m_session.isPostgres())
         m_session.exec(QStringLiteral("VACUUM (ANALYZE) ") + w + QStringLiteral(" (") + analyzed.join(QStringLiteral(", "))
                        + u')');
-    return m_session
-        .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + w + QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ?"),
-                {true})
-        .toInt();
+    ExtractionCounts counts;
+    counts.hits = m_session
+                      .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + w + QStringLiteral(" WHERE ") + kMark
+                                  + QStringLiteral(" = ?"),
+                              {true})
+                      .toInt();
+    // Counted as the list counts them: patients still there with a hit.
+    if (key == u"kkid")
+        counts.patients = counts.hits;
+    else if (m_session.hasColumn(w, QStringLiteral("kkid")))
+        counts.patients = m_session
+                              .scalar(QStringLiteral("SELECT COUNT(*) FROM user_t WHERE EXISTS (SELECT 1 FROM ") + w
+                                          + QStringLiteral(" WHERE ") + w + QStringLiteral(".kkid = user_t.kkid AND ")
+                                          + w + u'.' + kMark + QStringLiteral(" = ?)"),
+                                      {true})
+                              .toInt();
+    // Written after the run: should this fail, the list counts for itself.
+    const QString kept = countsTable(w);
+    try {
+        m_session.runInTransaction([&] {
+            m_session.exec(QStringLiteral("CREATE TABLE ") + kept
+                           + QStringLiteral(" (keyfield TEXT NOT NULL, hits INTEGER NOT NULL, patients INTEGER NOT NULL)"));
+            m_session.exec(QStringLiteral("INSERT INTO ") + kept
+                               + QStringLiteral(" (keyfield, hits, patients) VALUES (?, ?, ?)"),
+                           {key, counts.hits, counts.patients});
+        });
+    } catch (const DatabaseError &) {
+    }
+    return counts.hits;
+}
+
+std::optional<ExtractionCounts> KeptExtractionCounts(DbSession &session, const QString &workTable)
+{
+    const QString kept = countsTable(workTable);
+    if (!plainName(kept) || !session.hasTable(kept))
+        return std::nullopt;
+    const std::optional<QSqlRecord> row =
+        session.firstRow(QStringLiteral("SELECT keyfield, hits, patients FROM ") + kept);
+    if (!row)
+        return std::nullopt;
+    return ExtractionCounts{row->value(0).toString(), row->value(1).toInt(), row->value(2).toInt()};
+}
+
+void ForgetExtractionCounts(DbSession &session, const QString &workTable)
+{
+    const QString kept = countsTable(workTable);
+    if (plainName(kept))
+        session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + kept);
 }
 
 QList<KeyRange> ExtractionRun::keyRanges(const QString &source, const QString &key, int chunks)
@@ -319,7 +371,10 @@ void ExtractionRun::dropWorkTable(bool &dropFlag)
     if (!dropFlag)
         return;
     try {
-        m_session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + m_workTable);
+        m_session.runInTransaction([&] {
+            ForgetExtractionCounts(m_session, m_workTable);
+            m_session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + m_workTable);
+        });
         dropFlag = false;
     } catch (const DatabaseError &) {
     }

@@ -18,6 +18,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <optional>
+
 namespace quenlar {
 
 // A WHERE condition of our own code with placeholders, and its values.
@@ -72,6 +74,20 @@ private:
     DbSession &m_session;
     QString m_workTable;
 };
+
+// A run's counts, kept beside its work table so the result list opens
+// without counting a long list of hits again: the marked rows, and the
+// patients that have one (0 for rows without a patient). Whatever else
+// changes the marks or remakes the table forgets them, and the list counts.
+struct ExtractionCounts {
+    QString keyField; // the key of the marked rows
+    int hits = 0;
+    int patients = 0;
+};
+// The counts kept for the work table; none when they were never kept or
+// were forgotten.
+std::optional<ExtractionCounts> KeptExtractionCounts(DbSession &session, const QString &workTable);
+void ForgetExtractionCounts(DbSession &session, const QString &workTable);
 
 // The run on the data module's session and this computer's work table
 // (kihon). fields: comma list of the searched fields.

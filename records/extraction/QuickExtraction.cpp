@@ -2,6 +2,7 @@
 
 #include "records/extraction/QuickExtraction.h"
 
+#include "records/extraction/ExtractionRun.h"
 #include "records/extraction/PhoneSearch.h"
 
 #include "core/data/ComputerSettings.h"
@@ -117,6 +118,7 @@ QuickSearchResult QuickExtraction::run(const QuickExtractionSetup &setup, const 
     const QString value = QStringLiteral("COALESCE(CAST(") + field + QStringLiteral(" AS TEXT), '')");
 
     m_session.runInTransaction([&] {
+        ForgetExtractionCounts(m_session, w);
         m_session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + w);
         // PostgreSQL prepares no CREATE TABLE … AS: the shape first, then the
         // rows with their bound values.

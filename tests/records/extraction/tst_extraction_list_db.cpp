@@ -8,6 +8,7 @@
 #include "platform/db/DatabaseError.h"
 #include "records/extraction/ExtractionList.h"
 #include "records/extraction/ExtractionRun.h"
+#include "records/extraction/QuickExtraction.h"
 
 #include <QtTest>
 
@@ -133,6 +134,42 @@ private Q_SLOTS:
         QCOMPARE(patientsLeft.size(), 1);
         QCOMPARE(column(patientsLeft, 1), QStringList{"A"});
         QCOMPARE(list.hitsWithPatient(3, dayAndTime).size(), 3);
+    }
+
+    // A run keeps its counts for the list; a quick extraction that remakes
+    // the work table, or a dropped table, takes them along, so the list
+    // counts what the table now marks.
+    void keptCountsGoWithTheirTable_data() { addEngineRows(); }
+    void keptCountsGoWithTheirTable()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        DbSession &s = m.db.session();
+        for (const char *reading : {"アイ", "カキ", "カク"})
+            s.exec(QStringLiteral("INSERT INTO user_t (namae1, furigana1) VALUES (?, ?)"),
+                   {QString::fromUtf8(reading), QString::fromUtf8(reading)});
+        ExtractionRun run(s, kWork);
+        QCOMPARE(run.run(QStringLiteral("kkid"), {QStringLiteral("kkid > ?"), {0}}, {}, QStringLiteral("user_t"), {}, true), 3);
+        QCOMPARE(KeptExtractionCounts(s, kWork)->hits, 3);
+        ExtractionList list(s, kWork);
+        QCOMPARE(list.hits(1, {QStringLiteral("namae1")}).size(), 3);
+
+        QuickExtractionSetup setup;
+        setup.table = QStringLiteral("user_t");
+        setup.keyField = QStringLiteral("kkid");
+        QuickSearch search;
+        search.field = QStringLiteral("furigana1");
+        search.word = QStringLiteral("カ");
+        QCOMPARE(QuickExtraction(s, kWork).run(setup, search).hits, 2);
+        const auto quick = list.hits(1, {QStringLiteral("namae1")});
+        QCOMPARE(quick.size(), 2);
+        QCOMPARE(column(quick, 1), (QStringList{"カキ", "カク"}));
+
+        run.run(QStringLiteral("kkid"), {QStringLiteral("kkid > ?"), {0}}, {}, QStringLiteral("user_t"), {}, true);
+        bool drop = true;
+        run.dropWorkTable(drop);
+        QVERIFY(!drop);
+        QVERIFY(!KeptExtractionCounts(s, kWork));
     }
 
     void csv()

@@ -705,6 +705,90 @@ private Q_SLOTS:
         QVERIFY(!grid->gridModel()->isLoaded(hits / 2));
     }
 
+    // A result longer than the grid reads at once, in the default two grids
+    // and in one: opening says the count of every row, Ctrl+End says and
+    // shows the true last row, End the last cell of the row above it, and
+    // every row is there once, in the list's order, as the grid reads it.
+    void longListLastRow_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("oneGrid");
+        for (const QString &engine : engineNames()) {
+            QTest::newRow(qPrintable(engine + QStringLiteral(" two grids"))) << engine << false;
+            QTest::newRow(qPrintable(engine + QStringLiteral(" one grid"))) << engine << true;
+        }
+    }
+    void longListLastRow()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, oneGrid);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);
+        kihon.extractionListDisplay = oneGrid;
+        treatmentListFields();
+        DbSession &s = m.db.session();
+        // Patients read after the fixture's, one treatment each, its time telling it.
+        constexpr int added = 300;
+        QStringList names{QStringLiteral("青木三郎"), QStringLiteral("山田花子")};
+        if (oneGrid)
+            names = QStringList{QStringLiteral("青木三郎")} + QStringList(3, QStringLiteral("山田花子"));
+        s.runInTransaction([&] {
+            for (int i = 1; i <= added; ++i) {
+                const QString name = QStringLiteral("後%1").arg(i, 3, 10, QLatin1Char('0'));
+                const qint64 kkid = s.insertReturning(
+                    QStringLiteral("INSERT INTO user_t (furigana1, namae1) VALUES (?, ?)"),
+                    {QStringLiteral("ン%1").arg(i, 3, 10, QLatin1Char('0')), name}, QStringLiteral("kkid"));
+                s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, gikoku1) VALUES (?, ?, ?)"),
+                       {kkid, 20240401, 800 + i});
+                names << name;
+            }
+        });
+        ExtractionRun run(s, kihon.extractionWorkTable);
+        QCOMPARE(run.run(QStringLiteral("sejyutuid"), {QStringLiteral("sejyutuid > ?"), {0}}, {},
+                         QStringLiteral("sejyutu_t"), {}, true),
+                 4 + added);
+        auto list = openWindow<TM_TyusyutuItiranF>(QStringLiteral("[設定]\r\ngindex=3\r\n対象=施術\r\n命令=抽出"));
+        QVERIFY(list);
+        VoiceQueue &queue = VoiceQueue::current();
+        const int rows = int(names.size());
+        const QString caption = QStringLiteral("詳細抽出　施術 %1件").arg(rows);
+        QCOMPARE(list->windowTitle(), caption);
+        const QString opening = takeSpoken(*m_speech, queue).join(u'|');
+        QVERIFY2(opening.contains(caption + QStringLiteral(" ")) && opening.contains(QStringLiteral("青木三郎")),
+                 qPrintable(opening));
+        SpokenGrid *grid = list->grid(1);
+        QCOMPARE(grid->recordCount(), rows);
+        QVERIFY(!grid->gridModel()->isLoaded(rows - 1));
+
+        // The last column: the name in the patients' grid, the time in one grid.
+        const int last = grid->gridColumnCount() - 1;
+        const QString lastTitle = grid->cell(last, 0);
+        const auto lastCell = [&](int i) { return oneGrid ? QString::number(800 + i) : QStringLiteral("後%1").arg(i, 3, 10, QLatin1Char('0')); };
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(grid->gridRow(), rows);
+        QCOMPARE(takeSpoken(*m_speech, queue).last(),
+                 QStringLiteral("ｼﾀﾊｼの ") + GridSpeech::kRightEdge + lastTitle + u' ' + lastCell(added));
+        QCOMPARE(grid->cell(0, rows), QString::number(rows));
+        if (!oneGrid) {
+            // The hits beside the last patient are its own.
+            QCOMPARE(list->grid(2)->recordCount(), 1);
+            QCOMPARE(list->grid(2)->cell(2, 1), QString::number(800 + added));
+        }
+        QTest::keyClick(grid, Qt::Key_Up);
+        QTest::keyClick(grid, Qt::Key_Home);
+        QTest::keyClick(grid, Qt::Key_End);
+        QCOMPARE(takeSpoken(*m_speech, queue).last(),
+                 GridSpeech::kRightEdge + lastTitle + u' ' + lastCell(added - 1));
+
+        QList<QString> numbers;
+        for (int r = 1; r <= rows; ++r)
+            numbers << QString::number(r);
+        QCOMPARE(columnOf(grid, 0), numbers);
+        const int nameColumn = oneGrid ? 3 : 1;
+        QCOMPARE(columnOf(grid, nameColumn), names);
+    }
+
     void patientChooser_data() { addEngineRows(); }
     void patientChooser()
     {
