@@ -56,6 +56,38 @@ qint64 peakMemoryKiB()
     return usage.ru_maxrss;
 }
 
+// Processor time this process has used, in milliseconds: on SQLite all the
+// work is the process's own, so this figure hardly moves with the machine's
+// other load, as the clock does.
+qint64 cpuMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
+// Both clocks of a piece of work.
+struct Spent {
+    qint64 wall = 0;
+    qint64 cpu = 0;
+};
+
+class Stopwatch
+{
+public:
+    Stopwatch() : m_cpu(cpuMilliseconds()) { m_clock.start(); }
+    void addTo(Spent &spent) const
+    {
+        spent.wall += m_clock.elapsed();
+        spent.cpu += cpuMilliseconds() - m_cpu;
+    }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_cpu;
+};
+
 // A PostgreSQL database the bench made, dropped when the scope ends however
 // it ends (an error thrown, an early return).
 class DroppedDatabase
@@ -93,7 +125,7 @@ QString keyOf(const QString &table)
 // Milliseconds SQLite takes to copy the generated rows from their file into
 // an empty copy of the schema: one INSERT … SELECT per table in a
 // transaction of its own, the engine streaming the rows itself.
-qint64 sqliteFloor(const QString &generatedPath, const QString &scratchPath)
+Spent sqliteFloor(const QString &generatedPath, const QString &scratchPath)
 {
     DbParams params;
     params.sqlitePath = scratchPath;
@@ -105,22 +137,20 @@ qint64 sqliteFloor(const QString &generatedPath, const QString &scratchPath)
         throw DatabaseError(error);
     emptySchema(scratch);
     scratch.exec(QStringLiteral("ATTACH DATABASE ? AS generated"), {generatedPath});
-    qint64 total = 0;
+    Spent total;
     for (const QString &table : kGeneratedTables) {
         const QString columns = scratch.columns(table).join(u',');
-        QElapsedTimer clock;
-        clock.start();
+        const Stopwatch clock;
         scratch.runInTransaction([&] {
             scratch.exec(QStringLiteral("INSERT INTO main.") + table + QStringLiteral(" (") + columns
                          + QStringLiteral(") SELECT ") + columns + QStringLiteral(" FROM generated.") + table
                          + QStringLiteral(" ORDER BY ") + keyOf(table));
         });
-        total += clock.elapsed();
+        clock.addTo(total);
     }
-    QElapsedTimer clock;
-    clock.start();
+    const Stopwatch clock;
     scratch.analyze(kGeneratedTables);
-    total += clock.elapsed();
+    clock.addTo(total);
     scratch.exec(QStringLiteral("DETACH DATABASE generated"));
     return total;
 }
@@ -156,7 +186,7 @@ void spoolTable(PGconn *from, const QString &table, const QString &columns, QFil
 // Milliseconds PostgreSQL takes to COPY the generated rows into an empty
 // copy of the schema in a scratch database, streamed from the text COPY TO
 // gave (spooled to a file first, untimed).
-qint64 postgresFloor(DbSession &generated, const DbParams &server, const QString &spoolFolder)
+Spent postgresFloor(DbSession &generated, const DbParams &server, const QString &spoolFolder)
 {
     const QString name = server.database + QStringLiteral("_floor");
     QString error;
@@ -177,15 +207,14 @@ qint64 postgresFloor(DbSession &generated, const DbParams &server, const QString
     const StatementTimeoutScope noLimit(generated, 0);
     PGconn *from = PostgresConnection(generated);
     PGconn *to = PostgresConnection(scratch);
-    qint64 total = 0;
+    Spent total;
     for (const QString &table : kGeneratedTables) {
         const QString columns = generated.columns(table).join(u',');
         QFile spool(spoolFolder + u'/' + table + QStringLiteral(".copy"));
         spoolTable(from, table, columns, spool);
         if (!spool.open(QIODevice::ReadOnly))
             throw DatabaseError(spool.errorString());
-        QElapsedTimer clock;
-        clock.start();
+        const Stopwatch clock;
         PQclear(PQexec(to, "BEGIN"));
         PGresult *in = PQexec(to, (QStringLiteral("COPY ") + table + QStringLiteral(" (") + columns
                                    + QStringLiteral(") FROM STDIN")).toUtf8().constData());
@@ -204,15 +233,15 @@ qint64 postgresFloor(DbSession &generated, const DbParams &server, const QString
         PQputCopyEnd(to, sent && got == 0 ? nullptr : "spool not sent whole");
         const QString copyError = FinishCopy(to);
         PQclear(PQexec(to, copyError.isEmpty() ? "COMMIT" : "ROLLBACK"));
-        total += clock.elapsed();
+        clock.addTo(total);
         spool.remove();
         if (!copyError.isEmpty())
             throw DatabaseError(copyError);
     }
-    QElapsedTimer clock;
-    clock.start();
+    const Stopwatch clock;
     scratch.analyze(kGeneratedTables);
-    return total + clock.elapsed();
+    clock.addTo(total);
+    return total;
 }
 
 // One engine at one scale: the practice generated into a fresh database,
@@ -256,7 +285,9 @@ int runOne(const QCommandLineParser &parser, const QString &engine, double scale
             out() << "  cannot connect: " << error << Qt::endl;
             return 1;
         }
+        const qint64 cpuBefore = cpuMilliseconds();
         const PracticeStats stats = PracticeGenerator(size, defaultSeedTexts()).fill(session);
+        const qint64 cpu = cpuMilliseconds() - cpuBefore;
         const qint64 generatingPeak = peakMemoryKiB();
         out() << "  patients      " << stats.patients << Qt::endl
               << "  complaints    " << stats.complaints << Qt::endl
@@ -266,19 +297,21 @@ int runOne(const QCommandLineParser &parser, const QString &engine, double scale
               << "  time ms       " << stats.milliseconds << Qt::endl
               << "  size bytes    " << session.databaseSizeBytes() << Qt::endl
               << "  peak memory   " << generatingPeak / 1024 << " MiB while generating" << Qt::endl;
-        qint64 floor = 0;
+        Spent floor;
         if (!parser.isSet(QStringLiteral("no-floor"))) {
             floor = session.isPostgres() ? postgresFloor(session, params, scratch.path())
                                          : sqliteFloor(params.sqlitePath, scratch.filePath(QStringLiteral("floor.db")));
             bench::row(QStringLiteral("generate the practice"), double(stats.milliseconds),
                        session.isPostgres() ? QStringLiteral("COPY + ANALYZE")
                                             : QStringLiteral("INSERT … SELECT + ANALYZE"),
-                       double(floor));
-            out() << "    " << (floor > 0 && stats.milliseconds <= 2 * floor ? "meets" : "MISSES")
+                       double(floor.wall));
+            if (!session.isPostgres())
+                bench::row(QStringLiteral("  processor time"), double(cpu), QString(), double(floor.cpu));
+            out() << "    " << (floor.wall > 0 && stats.milliseconds <= 2 * floor.wall ? "meets" : "MISSES")
                   << " the goal (within 2x of the engine's own copy)" << Qt::endl
                   << "  peak memory   " << peakMemoryKiB() / 1024 << " MiB with the floor" << Qt::endl;
         }
-        out() << "result " << engine << ' ' << scale << ' ' << stats.milliseconds << ' ' << floor << ' '
+        out() << "result " << engine << ' ' << scale << ' ' << stats.milliseconds << ' ' << floor.wall << ' '
               << peakMemoryKiB() << Qt::endl;
     } catch (const DatabaseError &e) {
         out() << "  failed: " << e.message() << Qt::endl;
