@@ -7,6 +7,27 @@
 
 namespace quenlar {
 
+namespace {
+
+// Rows one multi-row INSERT takes at most: past this the statement's program
+// grows without making a step any cheaper per row.
+constexpr int kBatchRows = 64;
+
+QByteArray insertSql(const QString &table, const QStringList &columns, int rows)
+{
+    QString marks = QStringLiteral("(");
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    marks += u')';
+    QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(u',')
+                  + QStringLiteral(") VALUES ") + marks;
+    for (int row = 1; row < rows; ++row)
+        sql += u',' + marks;
+    return sql.toUtf8();
+}
+
+} // namespace
+
 BulkInserter::BulkInserter(DbSession &session, const QString &table, const QStringList &columns)
     : m_session(session)
     , m_table(session.checkedTable(table))
@@ -24,23 +45,34 @@ BulkInserter::BulkInserter(DbSession &session, const QString &table, const QStri
     sqlite3 *db = SqliteConnection(session);
     if (!db)
         throw DatabaseError(QStringLiteral("接続されていません。"));
-    QStringList marks;
-    for (qsizetype i = 0; i < m_columns.size(); ++i)
-        marks << QStringLiteral("?");
-    const QByteArray sql = (QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (") + m_columns.join(u',')
-                            + QStringLiteral(") VALUES (") + marks.join(u',') + u')')
-                               .toUtf8();
+    const QByteArray sql = insertSql(m_table, m_columns, 1);
     if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_statement, nullptr) != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_finalize(m_statement);
         m_statement = nullptr;
         throw DatabaseError(message);
     }
+    // As many rows a statement as the engine's bound values allow; where the
+    // longer statement is refused, rows go one at a time.
+    const int width = int(qMax<qsizetype>(1, m_columns.size()));
+    const int rows = qBound(1, sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1) / width, kBatchRows);
+    if (rows > 1) {
+        const QByteArray batch = insertSql(m_table, m_columns, rows);
+        if (sqlite3_prepare_v2(db, batch.constData(), int(batch.size()), &m_batchStatement, nullptr) == SQLITE_OK) {
+            m_batchRows = rows;
+        } else {
+            sqlite3_finalize(m_batchStatement);
+            m_batchStatement = nullptr;
+        }
+    }
+    m_held.resize(qsizetype(m_batchRows) * width);
+    m_heldTexts.reserve(qsizetype(m_batchRows) * width * 16);
 }
 
 BulkInserter::~BulkInserter()
 {
     sqlite3_finalize(m_statement);
+    sqlite3_finalize(m_batchStatement);
     if (m_copying) {
         if (PGconn *connection = PostgresConnection(m_session)) {
             PQputCopyEnd(connection, "bulk insert abandoned");
@@ -54,6 +86,9 @@ void BulkInserter::add(const QVariantList &row)
     if (row.size() != m_columns.size())
         throw DatabaseError(QStringLiteral("値の数が列の数と合いません: ") + m_table);
     if (m_statement) {
+        // Rows held before it go first, so the table gets the rows in order.
+        if (m_rowsHeld > 0)
+            stepHeldRows();
         addSqlite(row);
         return;
     }
@@ -151,9 +186,10 @@ int BulkInserter::nextPlace()
         abandonRow();
         throw DatabaseError(QStringLiteral("値の数が列の数と合いません: ") + m_table);
     }
-    if (m_place == 0)
+    if (m_place == 0) {
         m_rowStart = m_copy.size();
-    else if (!m_statement)
+        m_rowTextsStart = m_heldTexts.size();
+    } else if (!m_statement)
         m_copy.append('\t');
     return ++m_place;
 }
@@ -163,7 +199,7 @@ void BulkInserter::abandonRow()
 {
     m_place = 0;
     if (m_statement)
-        sqlite3_clear_bindings(m_statement);
+        m_heldTexts.truncate(m_rowTextsStart);
     else
         m_copy.truncate(m_rowStart);
 }
@@ -172,9 +208,7 @@ void BulkInserter::putInteger(qint64 value)
 {
     const int place = nextPlace();
     if (m_statement) {
-        const int rc = sqlite3_bind_int64(m_statement, place, value);
-        if (rc != SQLITE_OK)
-            throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)));
+        m_held[qsizetype(m_rowsHeld) * m_columns.size() + place - 1] = HeldValue{value, -1, 0};
         return;
     }
     char digits[24];
@@ -214,11 +248,9 @@ void BulkInserter::putText(QByteArrayView utf8)
 {
     const int place = nextPlace();
     if (m_statement) {
-        // An empty text is '' (never NULL): the pointer must not be null.
-        const int rc = sqlite3_bind_text(m_statement, place, utf8.isEmpty() ? "" : utf8.data(), int(utf8.size()),
-                                         SQLITE_STATIC);
-        if (rc != SQLITE_OK)
-            throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)));
+        m_held[qsizetype(m_rowsHeld) * m_columns.size() + place - 1] =
+            HeldValue{0, m_heldTexts.size(), utf8.size()};
+        m_heldTexts.append(utf8.data(), utf8.size());
         return;
     }
     AppendCopyText(m_copy, utf8.data(), utf8.size());
@@ -226,18 +258,8 @@ void BulkInserter::putText(QByteArrayView utf8)
 
 void BulkInserter::putString(const QString &text)
 {
-    if (!m_statement) {
-        const QByteArray bytes = text.toUtf8();
-        putText(QByteArrayView(bytes));
-        return;
-    }
-    if (m_place >= m_columns.size())
-        nextPlace(); // throws: one value too many
-    if (m_rowTexts.size() < m_columns.size())
-        m_rowTexts.resize(m_columns.size());
-    QByteArray &kept = m_rowTexts[m_place];
-    kept = text.toUtf8();
-    putText(QByteArrayView(kept));
+    const QByteArray bytes = text.toUtf8();
+    putText(QByteArrayView(bytes));
 }
 
 void BulkInserter::endRow()
@@ -248,17 +270,63 @@ void BulkInserter::endRow()
     }
     m_place = 0;
     if (m_statement) {
-        const int rc = sqlite3_step(m_statement);
-        sqlite3_reset(m_statement);
-        if (rc != SQLITE_DONE)
-            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement))));
-        ++m_written;
+        if (++m_rowsHeld == m_batchRows)
+            stepHeldRows();
         return;
     }
     m_copy.append('\n');
     ++m_pendingRows;
     if (m_copy.size() >= (1 << 18))
         sendCopy();
+}
+
+void BulkInserter::bindHeldRow(sqlite3_stmt *statement, int row, int firstPlace)
+{
+    const qsizetype width = m_columns.size();
+    const HeldValue *values = m_held.constData() + row * width;
+    for (qsizetype i = 0; i < width; ++i) {
+        const HeldValue &v = values[i];
+        const int place = firstPlace + int(i);
+        // An empty text is '' (never NULL): the pointer must not be null.
+        const int rc = v.offset < 0 ? sqlite3_bind_int64(statement, place, v.number)
+                                    : sqlite3_bind_text(statement, place,
+                                                        v.size == 0 ? "" : m_heldTexts.constData() + v.offset,
+                                                        int(v.size), SQLITE_STATIC);
+        if (rc != SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)));
+    }
+}
+
+// Steps the rows held: a full batch in one statement, fewer one by one.
+// Whatever happens, they are no longer held.
+void BulkInserter::stepHeldRows()
+{
+    const int held = m_rowsHeld;
+    m_rowsHeld = 0;
+    const auto step = [this](sqlite3_stmt *statement) {
+        const int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        if (rc != SQLITE_DONE)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement))));
+    };
+    try {
+        if (held == m_batchRows && m_batchStatement) {
+            for (int row = 0; row < held; ++row)
+                bindHeldRow(m_batchStatement, row, row * int(m_columns.size()) + 1);
+            step(m_batchStatement);
+            m_written += held;
+        } else {
+            for (int row = 0; row < held; ++row) {
+                bindHeldRow(m_statement, row, 1);
+                step(m_statement);
+                ++m_written;
+            }
+        }
+    } catch (const DatabaseError &) {
+        m_heldTexts.truncate(0);
+        throw;
+    }
+    m_heldTexts.truncate(0);
 }
 
 // Hands the rows made so far to the server, starting the copy on first use.
@@ -292,7 +360,12 @@ void BulkInserter::sendCopy()
 
 void BulkInserter::flush()
 {
-    if (m_statement || (m_pendingRows == 0 && !m_copying))
+    if (m_statement) {
+        if (m_rowsHeld > 0)
+            stepHeldRows();
+        return;
+    }
+    if (m_pendingRows == 0 && !m_copying)
         return;
     sendCopy();
     PGconn *connection = PostgresConnection(m_session);

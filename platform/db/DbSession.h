@@ -274,31 +274,32 @@ private:
     int m_answerDeadline = 0;
 };
 
-// Inserts many rows through the engine's own bulk path: one prepared
-// statement stepped per row on SQLite; on PostgreSQL one COPY that streams
-// the rows while the caller makes the next ones, so the server works while
-// the client does. Between the first add() and flush() the PostgreSQL
-// connection belongs to the copy: run no other statement on it. Used by the
-// benchmark generator. Values are bound, never written into SQL; a null
-// QVariant is NULL, an empty text is ''.
+// Inserts many rows through the engine's own bulk path: on SQLite rows built
+// value by value are held and stepped many at a time through one prepared
+// multi-row INSERT (a step costs more than a row's values), a row given as
+// a list is stepped at once; on PostgreSQL one COPY that streams the rows
+// while the caller makes the next ones, so the server works while the client
+// does. Between the first add() and flush() the PostgreSQL connection belongs
+// to the copy: run no other statement on it. Used by the benchmark generator.
+// Values are bound, never written into SQL; a null QVariant is NULL, an
+// empty text is ''.
 class BulkInserter
 {
 public:
     BulkInserter(DbSession &session, const QString &table, const QStringList &columns);
-    // An unfinished PostgreSQL copy is abandoned (its rows are not written).
+    // Rows not yet flushed are abandoned (not written).
     ~BulkInserter();
     BulkInserter(const BulkInserter &) = delete;
     BulkInserter &operator=(const BulkInserter &) = delete;
 
-    // Throws DatabaseError (on PostgreSQL a refused row surfaces by flush()
-    // at the latest).
+    // Throws DatabaseError (a refused row surfaces by flush() at the latest).
     void add(const QVariantList &row);
 
     // The same row built value by value, in column order, without a
     // QVariant per value: a generator's hot loop. Each stores what add()
-    // stores for a value of that type. A text given as bytes (UTF-8) must
-    // stay valid until endRow(). endRow() throws as add() does, and when
-    // the row's values do not match the columns.
+    // stores for a value of that type; texts are copied, so the caller may
+    // reuse its buffers at once. endRow() throws as add() does, and when the
+    // row's values do not match the columns.
     void put(bool value);
     void put(int value);
     void put(qint64 value);
@@ -306,8 +307,8 @@ public:
     void putString(const QString &text);
     void endRow();
 
-    // Ends the PostgreSQL copy and reports its outcome; the next add() starts
-    // another.
+    // Writes the rows held and ends the PostgreSQL copy, reporting the
+    // outcome; the next add() starts another.
     void flush();
     qint64 rowsWritten() const { return m_written; }
 
@@ -318,11 +319,26 @@ private:
     void putInteger(qint64 value);
     int nextPlace();
     void abandonRow();
+    void stepHeldRows();
+    void bindHeldRow(sqlite3_stmt *statement, int row, int firstPlace);
+
+    // A value held for SQLite: a number, or a text at offset in m_heldTexts.
+    struct HeldValue {
+        qint64 number = 0;
+        qsizetype offset = -1;
+        qsizetype size = 0;
+    };
 
     DbSession &m_session;
     QString m_table;
     QStringList m_columns;
-    sqlite3_stmt *m_statement = nullptr;
+    sqlite3_stmt *m_statement = nullptr;      // one row
+    sqlite3_stmt *m_batchStatement = nullptr; // m_batchRows rows
+    int m_batchRows = 1;
+    int m_rowsHeld = 0;
+    QList<HeldValue> m_held;                  // m_batchRows rows of values
+    QByteArray m_heldTexts;
+    qsizetype m_rowTextsStart = 0;            // where the row being built's texts begin
     QByteArray m_copy;
     bool m_copying = false;
     QString m_copyError;
@@ -330,7 +346,6 @@ private:
     qint64 m_written = 0;
     int m_place = 0;                 // values put into the row being built
     qsizetype m_rowStart = 0;        // where that row begins in the copy buffer
-    QList<QByteArray> m_rowTexts;    // texts converted for the row being built (SQLite binds them in place)
 };
 
 } // namespace quenlar

@@ -4,6 +4,7 @@
 #include "support/DbTestFixture.h"
 
 #include "core/data/PracticeGenerator.h"
+#include "platform/db/Schema.h"
 
 #include <QCryptographicHash>
 #include <QtTest>
@@ -65,19 +66,35 @@ private Q_SLOTS:
     }
 
     // The practice of a fixed seed is the one the benches have always
-    // measured: every column of every generated table, on both engines.
+    // measured: every column of every generated table, the indexes and the
+    // key sequences, on both engines. The larger size runs past any batch
+    // the load is cut into, and its counts are no multiple of one.
     void fixedSeedGivesTheKnownPractice_data()
     {
         QTest::addColumn<QString>("engine");
-        QTest::newRow("sqlite") << QStringLiteral("sqlite");
-        QTest::newRow("postgres") << QStringLiteral("postgres");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("logEntries");
+        QTest::addColumn<QString>("expected");
+        const QString small = QStringLiteral(
+            "user_t=01ecb8c4d2a2378a karte_t=831219354d551edd sejyutu_t=299ef4ab8476c9cb "
+            "yotei_t=d23a6f1437a48d64 tel_t=5761590dd45215e8 log_t=6b71e45c93036f2f set_t=60e71b5a7d8e468d");
+        const QString larger = QStringLiteral(
+            "user_t=a6352b5a3e84c6f1 karte_t=16ee5c5377accf96 sejyutu_t=80a6de8df449eea6 "
+            "yotei_t=e644a7f5bece2a93 tel_t=b4961a39b53699ed log_t=18adb8b10c151ce0 set_t=60e71b5a7d8e468d");
+        for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+            QTest::newRow(qPrintable(engine + QStringLiteral(" small"))) << engine << 0.004 << 40 << small;
+            QTest::newRow(qPrintable(engine + QStringLiteral(" larger"))) << engine << 0.0517 << 1234 << larger;
+        }
     }
     void fixedSeedGivesTheKnownPractice()
     {
         QFETCH(QString, engine);
+        QFETCH(double, scale);
+        QFETCH(int, logEntries);
+        QFETCH(QString, expected);
         QUENLAR_OPEN_TEST_DB(db, engine);
-        PracticeSize size = PracticeSize().scaled(0.004);
-        size.logEntries = 40;
+        PracticeSize size = PracticeSize().scaled(scale);
+        size.logEntries = logEntries;
         PracticeGenerator(size).fill(db.session());
         const QList<std::pair<QString, QString>> tables = {
             {QStringLiteral("user_t"), QStringLiteral("ORDER BY kkid")},
@@ -96,10 +113,17 @@ private Q_SLOTS:
         QStringList digests;
         for (const auto &[table, tail] : tables)
             digests << table + u'=' + QString::fromLatin1(tableDigest(db.session(), table, tail));
-        QCOMPARE(digests.join(u' '),
-                 QStringLiteral("user_t=01ecb8c4d2a2378a karte_t=831219354d551edd sejyutu_t=299ef4ab8476c9cb "
-                                "yotei_t=d23a6f1437a48d64 tel_t=5761590dd45215e8 log_t=6b71e45c93036f2f "
-                                "set_t=60e71b5a7d8e468d"));
+        QCOMPARE(digests.join(u' '), expected);
+
+        // Every index of the schema is there, and keys go on after the rows.
+        QCOMPARE(schema::ensureIndexes(db.session()), 0);
+        const QList<std::pair<QString, qint64>> keys = {{QStringLiteral("user_t"), size.patients},
+                                                        {QStringLiteral("karte_t"), size.complaints},
+                                                        {QStringLiteral("sejyutu_t"), size.treatments},
+                                                        {QStringLiteral("yotei_t"), size.appointments},
+                                                        {QStringLiteral("tel_t"), size.phoneEntries}};
+        for (const auto &[table, rows] : keys)
+            QCOMPARE(db.session().insertRow(table, {}, {}, schema::findTable(table)->key), rows + 1);
     }
 
     void sameSeedSameRowsOnBothEngines()
