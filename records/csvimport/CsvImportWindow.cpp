@@ -313,8 +313,8 @@ bool TCSVInportF::InportCon()
     }
     kihon.okFlag = true;
     // The window closes now; the one coming back in front says these first.
-    const QString imported = QString::number(n) + QStringLiteral("件取り込みました");
-    SayBeforeNext(ending.isEmpty() ? imported : ending + u' ' + imported);
+    SayBeforeNext(ending);
+    SayBeforeNext(QString::number(n) + QStringLiteral("件取り込みました"));
     return true;
 }
 
