@@ -286,6 +286,7 @@ void TCSVInportF::henClick(int tag)
 bool TCSVInportF::InportCon()
 {
     int n = 0;
+    QString ending;
     {
         // Taking the rows is the first tenth of the work, writing them the rest.
         WorkProgress progress(kImportWork);
@@ -308,10 +309,12 @@ bool TCSVInportF::InportCon()
                                                      kCaption);
             return false;
         }
-        progress.finish();
+        ending = progress.finishWords();
     }
     kihon.okFlag = true;
-    Speak(QString::number(n) + QStringLiteral("件取り込みました"));
+    // The window closes now; the one coming back in front says these first.
+    SayBeforeNext(ending);
+    SayBeforeNext(QString::number(n) + QStringLiteral("件取り込みました"));
     return true;
 }
 

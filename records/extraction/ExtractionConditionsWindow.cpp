@@ -404,12 +404,12 @@ void TM_TyusyutuInputF::runExtraction()
             tellDatabaseError(e);
             return;
         }
-        // The list's opening would stop the ending short: it says it first.
-        if (count > 0)
-            ending = progress.finishWords();
-        else
-            progress.finish();
+        // What opens next, the list or the box saying there is nothing,
+        // would stop the ending short: it says it first.
+        ending = progress.finishWords();
     }
+    if (count <= 0)
+        SayBeforeNext(ending);
     if (count < 0) {
         tell(QStringLiteral("抽出条件がありません"));
         return;

@@ -38,6 +38,31 @@ private Q_SLOTS:
         QCOMPARE(rec->entries().at(2).isStop, false); // an empty text is still spoken
     }
 
+    // Words kept for the next text survive a stop and go in front of it,
+    // in the order kept; kept with nothing said after them, they are said
+    // alone a moment later, once.
+    void keptWordsGoInFrontOfTheNextText()
+    {
+        ScopedServices services;
+        auto *rec = services.speech(std::make_unique<RecordingSpeech>());
+        SayBeforeNext(QStringLiteral("取り込みが完了しました"));
+        SayBeforeNext(QStringLiteral("2件取り込みました"));
+        QVERIFY(rec->entries().isEmpty());
+        StopSpeech();
+        Speak(QStringLiteral("データ表"));
+        Speak(QStringLiteral("フリガナ"));
+        QCOMPARE(rec->events(), (QStringList{QStringLiteral("<stop>"),
+                                             QStringLiteral("取り込みが完了しました 2件取り込みました データ表"),
+                                             QStringLiteral("フリガナ")}));
+        rec->clear();
+        SayBeforeNext(QStringLiteral("抽出が完了しました"));
+        StopSpeech();
+        QTRY_COMPARE_WITH_TIMEOUT(rec->events(), (QStringList{QStringLiteral("<stop>"), QStringLiteral("抽出が完了しました")}),
+                                  5000);
+        QTest::qWait(200);
+        QCOMPARE(rec->spokenTexts().size(), 1);
+    }
+
     void burstSpeaksOnlyTheLastTextOnce()
     {
         ScopedServices services;

@@ -7,7 +7,9 @@
 #include "support/WindowFixture.h"
 
 #include "core/data/ComputerSettings.h"
+#include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/Files.h"
+#include "core/speech/Speech.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/TextCodec.h"
@@ -15,6 +17,7 @@
 #include "records/csvimport/CsvImportWindow.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -22,6 +25,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 using namespace quenlar;
@@ -357,8 +361,64 @@ private Q_SLOTS:
         QCOMPARE(patientCount(m), before + kRows);
         QVERIFY(kihon.okFlag);
         QVERIFY2(said.contains(started) && !said.filter(figure).isEmpty(), qPrintable(said.join(u'|')));
-        QCOMPARE(said.mid(said.size() - 2),
-                 (QStringList{QStringLiteral("データ取り込みが完了しました"), QString::number(kRows) + QStringLiteral("件取り込みました")}));
+        // The ending waits for the words of the window that comes back.
+        QVERIFY2(said.filter(QStringLiteral("取り込みました")).isEmpty(), qPrintable(said.join(u'|')));
+        Speak(QStringLiteral("データ表"));
+        QCOMPARE(speech->spoken.last(), QStringLiteral("データ取り込みが完了しました ") + QString::number(kRows)
+                                            + QStringLiteral("件取り込みました データ表"));
+    }
+
+    // The window closes as the import ends; the one coming back in front
+    // stops the speech as it says where the operator is. The import's last
+    // words are heard whole all the same, in order, before that window's.
+    void importEndHeardWholeWhenTheWindowBeneathComesBack_data() { addEngineRows(); }
+    void importEndHeardWholeWhenTheWindowBeneathComesBack()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches());
+        test::StandardSpeechOn standardSpeech;
+        LoadOwnDefinitions();
+        QWidget beneath;
+        beneath.setWindowTitle(QStringLiteral("データ表"));
+        auto *edit = new QLineEdit(&beneath);
+        edit->setAccessibleName(QStringLiteral("フリガナ"));
+        QVERIFY(showActive(&beneath));
+        edit->setFocus();
+        qputenv("QUENLAR_PROGRESS_AFTER_MS", "0");
+        auto unset = qScopeGuard([] { qunsetenv("QUENLAR_PROGRESS_AFTER_MS"); });
+        const QString path = writeFile(m_dir, QStringLiteral("two.csv"),
+                                       toCp932(QStringLiteral("ﾔﾏﾀﾞ,山田\r\nｽｽﾞｷ,鈴木\r\n")));
+        TCSVInportF *window = TCSVInportF::open(path, 1);
+        QVERIFY(window);
+        bool imported = false;
+        QTimer::singleShot(0, window, [window] { QApplication::setActiveWindow(window); });
+        QTimer::singleShot(100, window, [&, window] {
+            if (!assign(*window, 1, QStringLiteral("namae1"))) {
+                window->close();
+                return;
+            }
+            m_fixture->said();
+            m_fixture->dialogs->answers << DialogAnswer::Yes;
+            window->Button1Click(3);
+            imported = kihon.okFlag;
+        });
+        FormDispatcher::showModalAndWait(window);
+        QVERIFY(imported);
+        QVERIFY(!beneath.isActiveWindow());
+        QApplication::setActiveWindow(&beneath);
+        QTRY_VERIFY(beneath.isActiveWindow());
+        QTRY_VERIFY2(!m_fixture->speech->spoken.filter(QStringLiteral("データ表")).isEmpty(),
+                     qPrintable(m_fixture->speech->spoken.join(u'|')));
+        QTest::qWait(300);
+        const QStringList said = m_fixture->said();
+        const QString heard = said.join(u'|');
+        const qsizetype end = heard.indexOf(QStringLiteral("データ取り込みが完了しました"));
+        const qsizetype count = heard.indexOf(QStringLiteral("2件取り込みました"));
+        const qsizetype back = heard.indexOf(QStringLiteral("データ表"));
+        QVERIFY2(end >= 0 && end < count && count < back, qPrintable(heard));
+        // Nothing stops the speech between the import's words and the window's.
+        QVERIFY2(!heard.mid(end, back - end).contains(QStringLiteral("<stop>")), qPrintable(heard));
+        QCOMPARE(int(said.filter(QStringLiteral("件取り込みました")).size()), 1);
     }
 
     void previewMarksAndSorts_data() { addEngineRows(); }

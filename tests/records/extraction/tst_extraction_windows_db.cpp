@@ -14,12 +14,14 @@
 #include "platform/TextCodec.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/SpokenGrid.h"
+#include "core/widgets/SpokenMessageBox.h"
 #include "records/extraction/ExtractionListWindow.h"
 #include "records/extraction/ExtractionRun.h"
 #include "records/extraction/ExtractionConditionsWindow.h"
 #include "records/extraction/QuickExtractionWindow.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -354,6 +356,39 @@ private Q_SLOTS:
         QVERIFY2(first < said.size(), qPrintable(said.join(u'|')));
         // Nothing stops the speech between the two.
         QVERIFY2(!said.mid(end, first - end + 1).contains(QStringLiteral("<stop>")), qPrintable(said.join(u'|')));
+    }
+
+    // A long extraction that finds nothing: the box saying so stops the
+    // speech as it opens, yet the ending is heard whole, once, before it.
+    void extractionEndHeardBeforeTheNothingFoundBox_data() { addEngineRows(); }
+    void extractionEndHeardBeforeTheNothingFoundBox()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);
+        registerStandIn(QStringLiteral("抽出一覧表"));
+        m_fixture->services.dialogs(makeSpokenDialogs());
+        qputenv("QUENLAR_PROGRESS_AFTER_MS", "0");
+        auto unset = qScopeGuard([] { qunsetenv("QUENLAR_PROGRESS_AFTER_MS"); });
+        auto w = openWindow<TM_TyusyutuInputF>();
+        QVERIFY(w);
+        w->findChild<QLineEdit *>(QStringLiteral("namae1"))->setText(QStringLiteral("該当なし"));
+        QString boxText;
+        whenShown<SpokenMessageBox>(this, [&](SpokenMessageBox *box) {
+            boxText = box->findChild<QLabel *>(QStringLiteral("MessageText"))->text();
+            box->buttons().constFirst()->click();
+        });
+        m_fixture->said();
+        QTest::keyClick(w.get(), Qt::Key_F5);
+        QCOMPARE(boxText, QStringLiteral("抽出データがありません"));
+        QVERIFY(g_opened.isEmpty());
+        const QStringList said = m_fixture->said();
+        const QString heard = said.join(u'|');
+        const qsizetype end = heard.indexOf(QStringLiteral("抽出が完了しました"));
+        const qsizetype box = heard.indexOf(QStringLiteral("抽出データがありません"));
+        QVERIFY2(end >= 0 && end < box, qPrintable(heard));
+        QVERIFY2(!heard.mid(end, box - end).contains(QStringLiteral("<stop>")), qPrintable(heard));
+        QCOMPARE(int(said.filter(QStringLiteral("抽出が完了しました")).size()), 1);
     }
 
     void quickExtractionCallers_data()
