@@ -18,7 +18,7 @@ wait_for "メイン画面" || fail "the main window never spoke"
 settle 0
 # The window titles of the definitions reach the buttons one second after
 # the activation (Timer3); the walk starts once they are there.
-sleep 1.5
+wait_ready || fail "the main window did not finish opening"
 
 # ---- every menu and sub-menu ------------------------------------------------
 key alt+f                                        # ファイル
