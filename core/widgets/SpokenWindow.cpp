@@ -18,7 +18,7 @@ constexpr char kSpokenWindowProperty[] = "quenlarSpokenWindow";
 
 // A dialog being shown tells its first control of the focus before the
 // window manager has made it active, and again once it has. A spoken
-// window says its control at the second: the first goes to the control
+// dialog says its control at the second: the first goes to the control
 // alone (it still selects its text), past the window's own filters.
 class EarlyFocusGuard : public QObject {
 public:
@@ -31,7 +31,7 @@ protected:
             return false;
         auto *control = static_cast<QWidget *>(watched);
         const QWidget *window = control->window();
-        if (control == window || holdsFocus(control) || window->isActiveWindow()
+        if (control == window || holdsFocus(control) || window->isActiveWindow() || !qobject_cast<const QDialog *>(window)
             || !window->property(kSpokenWindowProperty).toBool())
             return false;
         static_cast<QObject *>(control)->event(event);
