@@ -63,7 +63,7 @@ key Return                                       # "パスワードを解除し�
 key Return                                       # はい
 
 # ---- F1 help read line by line ----------------------------------------------
-key F1
+key_awaiting "大目次" F1                          # the help says where it opened, however late it comes up
 key Right Return                                 # the text of the first small heading
 key Down Down Down Up End Home ctrl+End ctrl+Home
 key Escape Escape
