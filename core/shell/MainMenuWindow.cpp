@@ -24,7 +24,6 @@
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
 #include "core/widgets/StandardControlSpeech.h"
-#include "core/widgets/FocusTrace.h"
 #include "platform/SystemSettings.h"
 #include "core/helpers/Dates.h"
 #include "core/helpers/Files.h"
@@ -1048,8 +1047,6 @@ void TAMinmenuF::Timer3Timer()
 {
     m_timer3.stop();
     formtitolmenuset();
-    // The titles are the last of the activation: a walk goes on from here.
-    quenlar::traceWindowReady(this);
 }
 
 void TAMinmenuF::programverhyoji()
