@@ -105,6 +105,9 @@ int main(int argc, char **argv)
 
     TAMinmenuF mainWindow(start.texts);
     AMinmenuF = &mainWindow;
+    // The titles put on after each activation are its last step: a walk goes on from there.
+    QObject::connect(&mainWindow.timer3(), &QTimer::timeout, &mainWindow,
+                     [&mainWindow] { quenlar::traceWindowReady(&mainWindow); });
     mainWindow.show();
     return app.exec();
 }

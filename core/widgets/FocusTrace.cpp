@@ -36,6 +36,12 @@ public:
         connect(&m_timer, &QTimer::timeout, this, [this] { write(); });
     }
 
+    void writeLine(const QString &line)
+    {
+        m_file.write((line + u'\n').toUtf8());
+        m_file.flush();
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -50,13 +56,18 @@ private:
         QWidget *focus = QApplication::activePopupWidget();
         if (!focus)
             focus = QApplication::focusWidget();
-        m_file.write((focusTraceLine(focus) + u'\n').toUtf8());
-        m_file.flush();
+        writeLine(focusTraceLine(focus));
     }
 
     QFile m_file;
     QTimer m_timer;
 };
+
+QPointer<FocusTrace> &installedTrace()
+{
+    static QPointer<FocusTrace> installed;
+    return installed;
+}
 
 } // namespace
 
@@ -102,13 +113,19 @@ QString focusTraceLine(const QWidget *focus)
 
 void installFocusTrace()
 {
-    static QPointer<QObject> installed;
+    QPointer<FocusTrace> &installed = installedTrace();
     const QString file = qEnvironmentVariable("QUENLAR_FOCUS_LOG");
     if (installed || file.isEmpty() || !QCoreApplication::instance())
         return;
     auto *trace = new FocusTrace(file, QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(trace);
     installed = trace;
+}
+
+void traceWindowReady(const QWidget *window)
+{
+    if (FocusTrace *trace = installedTrace(); trace && window)
+        trace->writeLine(QStringLiteral("ready\t\t") + oneLine(window->windowTitle()) + QStringLiteral("\t\t"));
 }
 
 } // namespace quenlar

@@ -4,8 +4,10 @@
 // file, one line is appended a moment after each key and each focus change:
 //   <kind>\t<control id>\t<window title>\t<control name>\t<value>
 // kind: edit, password, combo, button, check, memo, grid, menu, other; the
-// value of a password field is never written. Without the variable nothing
-// is installed.
+// value of a password field is never written. A window that finishes work
+// it does after opening, with nothing said, adds a line of kind "ready"
+// (no control, its title), so a walk knows when to go on without waiting
+// a fixed time. Without the variable nothing is installed.
 
 #include <QString>
 
@@ -17,5 +19,8 @@ namespace quenlar {
 QString focusTraceLine(const QWidget *focus);
 
 void installFocusTrace();
+
+// The "ready" line of a window; nothing without the trace.
+void traceWindowReady(const QWidget *window);
 
 } // namespace quenlar

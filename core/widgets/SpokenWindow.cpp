@@ -8,12 +8,53 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 
 namespace quenlar::spokenwindow {
+
+namespace {
+
+constexpr char kSpokenWindowProperty[] = "quenlarSpokenWindow";
+
+// A dialog being shown tells its first control of the focus before the
+// window manager has made it active, and again once it has. A spoken
+// dialog says its control at the second: the first goes to the control
+// alone (it still selects its text), past the window's own filters.
+class EarlyFocusGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::FocusIn || !watched->isWidgetType())
+            return false;
+        auto *control = static_cast<QWidget *>(watched);
+        const QWidget *window = control->window();
+        if (control == window || holdsFocus(control) || window->isActiveWindow() || !qobject_cast<const QDialog *>(window)
+            || !window->property(kSpokenWindowProperty).toBool())
+            return false;
+        static_cast<QObject *>(control)->event(event);
+        return true;
+    }
+};
+
+void guardEarlyFocus()
+{
+    static QPointer<EarlyFocusGuard> guard;
+    if (!guard && QCoreApplication::instance()) {
+        guard = new EarlyFocusGuard(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(guard);
+    }
+}
+
+} // namespace
 
 void start(QWidget *window, const QString &objectName, OkFlag okFlag)
 {
     StopSpeech();
+    guardEarlyFocus();
+    window->setProperty(kSpokenWindowProperty, true);
     window->setObjectName(objectName);
     if (okFlag == OkFlag::Clear)
         kihon.okFlag = false;

@@ -51,7 +51,8 @@ void enlargeGrid(QTableView *grid);
 bool operatorMovedFocus(Qt::FocusReason reason);
 // Whether a control told of the focus really holds it. A dialog being shown
 // tells its first control before its window is active, and again when the
-// window manager activates it; entry words wait for the second.
+// window manager activates it; entry words wait for the second. A spoken
+// window's own filters never see the first (start keeps it from them).
 bool holdsFocus(const QObject *control);
 } // namespace spokenwindow
 

@@ -542,6 +542,12 @@ static void sayWhereAfterEsc()
     QString where;
     if (focus) {
         where = controlName(focus) + stateWords(focus);
+        // Back in a table: the cell the operator is on, in its own words if it has them.
+        auto *view = qobject_cast<QAbstractItemView *>(focus);
+        if (view && !qobject_cast<QListView *>(view) && view->currentIndex().isValid()) {
+            const QVariant said = view->currentIndex().data(Qt::AccessibleTextRole);
+            where += u' ' + itemWords(said.isValid() ? said.toString() : view->currentIndex().data().toString());
+        }
         if (where.isEmpty())
             where = focus->window()->windowTitle();
     }

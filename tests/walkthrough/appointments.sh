@@ -21,7 +21,7 @@ form_ready() {
 
 wait_for "メイン画面" || fail "the main window never spoke"
 settle 0
-sleep 1.5
+wait_ready || fail "the main window did not finish opening"
 
 # ---- the appointment book -----------------------------------------------------
 key alt+e Down Return                            # データ表(&E) > 予約

@@ -26,7 +26,7 @@ start_desk
 
 wait_for "メイン画面" || fail "the main window never spoke"
 settle 0
-sleep 1.5
+wait_ready || fail "the main window did not finish opening"
 
 # ---- the backup window on a fresh installation ------------------------------------
 key alt+m Down Down Down Right Return            # 環境設定 > バックアップ・復元 > バックアップ

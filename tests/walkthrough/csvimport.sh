@@ -28,7 +28,7 @@ printf 'ﾔﾏﾀﾞ ﾊﾅｺ,"山田, ""花子"""\r\nｵﾌﾞﾗｲｴﾝ,O'"
 
 wait_for "メイン画面" || fail "the main window never spoke"
 settle 0
-sleep 1.5
+wait_ready || fail "the main window did not finish opening"
 
 key alt+e Return                                 # データ表(&E) > データ表
 wait_for "データ表" || fail "the data table did not open"

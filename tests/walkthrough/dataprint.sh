@@ -18,7 +18,7 @@ start_desk
 
 wait_for "メイン画面" || fail "the main window never spoke"
 settle 0
-sleep 1.5
+wait_ready || fail "the main window did not finish opening"
 
 open_settings() {
     # 環境設定 > (選択設定, 単語編集) 印刷設定 > its last item, データプリント印刷設定
@@ -53,10 +53,10 @@ key Escape                                       # 変更を登録しますか
 wait_for "変更を登録しますか" || fail "closing did not ask to store"
 key Return                                       # はい
 settle 0
-sleep 1
 
+top_margin_stored() { grep -qx "上余白=8.00" <<<"$(stored)"; }
+wait_until top_margin_stored || fail "the stored text holds: $(stored)"
 text=$(stored)
-grep -qx "上余白=8.00" <<<"$text" || fail "the stored text holds: $text"
 fields_after=$(patient_fields)
 [ $((fields_after - fields_before)) -eq 1 ] || [ $((fields_before - fields_after)) -eq 1 ] \
     || fail "the patient fields went from $fields_before to $fields_after: $text"

@@ -53,7 +53,7 @@ pids+=($desk)
 
 wait_for "メイン画面" || fail "the main window never spoke"
 settle 0
-sleep 1.5
+wait_ready || fail "the main window did not finish opening"
 
 # ---- open it ------------------------------------------------------------------
 key_awaiting "保険種=全て" alt+e Down Down Return   # データ表(&E) > データ表2

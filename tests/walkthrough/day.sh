@@ -19,7 +19,7 @@ start_desk
 
 wait_for "メイン画面" || fail "the main window never spoke"
 settle 0
-sleep 1.5
+wait_ready || fail "the main window did not finish opening"
 
 # ---- the data table, a patient, a chief complaint, a treatment ---------------
 key alt+e Return                                 # データ表(&E) > データ表

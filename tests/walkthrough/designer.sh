@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Walk-through of the print-layout designer by keys alone: a new postcard
 # layout opened from the main window's print-setting menu (初期設定); the
-# keys that move nothing say why; the top margin typed wrong, refused and
+# コントロール作成 menu walked through, every type said in Japanese, and left
+# by Esc for the row the operator was on; the keys that move nothing say why; the top margin typed wrong, refused and
 # typed again; the buttons reached by Tab; the rows walked down to the
 # vertical name, which is moved a millimetre down (it says where it now
 # stands) and one row up; the sender-address block opened in the block
@@ -24,7 +25,7 @@ start_desk
 
 wait_for "メイン画面" || fail "the main window never spoke"
 settle 0
-sleep 1.5
+wait_ready || fail "the main window did not finish opening"
 
 # ---- the designer ----------------------------------------------------------------
 key alt+m                                        # 環境設定(&M)
@@ -34,6 +35,23 @@ key Right                                        # 葉書設定: a new postcard 
 key Return
 wait_for "新規印刷設定" || fail "the designer did not open"
 settle 0
+
+# ---- コントロール作成: every type said in Japanese, Esc back to the row ----------------
+row_before=$(focus_now)
+key alt+f Left                                   # ファイル, back round to コントロール編集
+before=$(lines)
+key Right                                        # コントロール作成: its first type
+key Down Down Down Down Down Down Down Down Down # the other nine
+mapfile -t types < <(spoken_since "$before")
+expected_types=(横文字 カスタム横文字 縦文字 メモ 四角 縦線 横線 画像 バーコード 背景画像)
+[ "${types[*]}" = "${expected_types[*]}" ] || fail "コントロール作成 said: ${types[*]}"
+key Escape Escape                                # the sub-menu, the menu
+before=$(lines)
+key Escape                                       # the menu bar: back to the row
+IFS=$'\t' read -r _ row_id _ _ row_value <<<"$row_before"
+IFS=$'\t' read -r _ now_id _ _ _ <<<"$(focus_now)"
+[ "$now_id" = "$row_id" ] || fail "Esc did not go back to the row: $(focus_now)"
+[[ $(spoken_since "$before") == *"$row_value"* ]] || fail "the row was not said after Esc: $(spoken_since "$before")"
 
 # ---- keys that move nothing say why ---------------------------------------------
 key ctrl+Home                                    # the first row, in the words Up uses

@@ -22,7 +22,7 @@ start_desk
 
 wait_for "メイン画面" || fail "the main window never spoke"
 settle 0
-sleep 1.5
+wait_ready || fail "the main window did not finish opening"
 
 # A small picture (a red disc, 24×24 pixels) in the practice's image folder.
 image_folder="$root/quenlardesk/image"
@@ -44,21 +44,15 @@ menu_exact() {
     done
     fail "the menu has no item $1"
 }
-wait_file() { # a file the printer dialog writes (at most 15 s)
-    for _ in $(seq 300); do
-        [ -s "$1" ] && return 0
-        sleep 0.05
-    done
-    return 1
-}
+# A PDF the printer dialog writes, whole: its writer ends it with %%EOF.
+pdf_done() { [ -s "$1" ] && tail -c 32 "$1" | grep -q '%%EOF'; }
 # The designer's 印刷: the preview's page through the printer dialog to a PDF.
 print_layout() {
     key alt+f
     menu_exact "印刷"
     key_awaiting "PDF" Return
     key Return                                   # the dialog's 印刷: to a PDF file
-    wait_file "$1" || fail "the layout was not printed to $1 ($(ls "$HOME"))"
-    sleep 0.5                                    # the writer closes the file
+    wait_until pdf_done "$1" || fail "the layout was not printed to $1 ($(ls "$HOME"))"
 }
 quit_desk() {
     key alt+f Return
@@ -103,7 +97,8 @@ type_text "年賀"
 key F5
 wait_for "登録しますか" || fail "no save question"
 key Return
-sleep 0.5
+# Stored, the designer bears the layout's title; a print is named after it.
+wait_until xdotool search --name "年賀の 印刷設定" >/dev/null || fail "the layout was not stored"
 
 first="$HOME/年賀.pdf"
 print_layout "$first"
@@ -113,12 +108,13 @@ quit_desk
 
 # ---- started again: the layout is offered, opens and prints the same ---------------
 : >"$log"
+: >"$focus_log"
 "$build_dir/quenlardesk" --root "$root" >>"$work/desk.log" 2>&1 &
 desk=$!
 pids+=($desk)
 wait_for "メイン画面" || fail "the main window never spoke after the restart"
 settle 0
-sleep 1.5
+wait_ready || fail "the main window did not finish opening"
 key alt+m
 menu_to "印刷設定"
 key Right Down Right                             # 葉書設定: its layouts

@@ -54,7 +54,12 @@ start_display() {
     displays+=("$DISPLAY")
     openbox >"$work/openbox.$n.log" 2>&1 &
     pids+=($!)
-    sleep 0.5
+    # The window manager is there once it names the desktop (at most 15 s).
+    for _ in $(seq 300); do
+        xdotool get_desktop >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    echo "walkthrough: openbox did not start"; cat "$work/openbox.$n.log"; exit 1
 }
 start_display
 
@@ -134,7 +139,15 @@ allow_words() { allowed_words+=("$@"); }
 declare -A spoken_readings=()
 say_as() { spoken_readings[$1]=$2; }
 speaks() { local all n=0 l; mapfile -t all <"$log"; for l in "${all[@]}"; do [[ $l == *" speak "* ]] && n=$((n + 1)); done; echo $n; }
-focus_now() { local all; mapfile -t all <"$focus_log"; [ ${#all[@]} -gt 0 ] && echo "${all[-1]}"; }
+# The last line of a control ("ready" lines name a window alone).
+focus_now() {
+    local all i
+    mapfile -t all <"$focus_log"
+    for ((i = ${#all[@]} - 1; i >= 0; i--)); do
+        [[ ${all[i]} == ready$'\t'* ]] || { echo "${all[i]}"; return 0; }
+    done
+    return 1
+}
 spoken_since() { tail -n +"$(($1 + 1))" "$log" | grep ' speak ' | cut -d' ' -f4-; }
 strict_before() { speak_before=$(speaks); line_before=$(lines); focus_before=$(focus_now); }
 strict_after() {
@@ -269,6 +282,37 @@ key_awaiting() {
     done
     # The window goes on to say where its focus is.
     quiet_now
+}
+
+# The main window has done what it does after opening (the titles of the
+# definitions on its buttons and menus come a second after it speaks), at
+# most 15 s. A walk that starts the program again empties the focus log.
+wait_ready() {
+    for _ in $(seq 300); do
+        grep -q $'^ready\t' "$focus_log" 2>/dev/null && return 0
+        kill -0 "$desk" 2>/dev/null || return 1
+        sleep 0.05
+    done
+    return 1
+}
+
+# The focus on a control of this kind (edit, password, …), at most 15 s: a
+# field typed into without an echo must hold the focus first.
+wait_focus() {
+    for _ in $(seq 300); do
+        [[ $(focus_now) == "$1"$'\t'* ]] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# Until the command succeeds, at most 15 s: a file written, a row stored.
+wait_until() {
+    for _ in $(seq 300); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
 }
 
 wait_for() { # a speech line matching the pattern, at most 15 s

@@ -14,7 +14,7 @@ start_desk
 
 wait_for "メイン画面" || fail "the main window never spoke"
 settle 0
-sleep 1.5
+wait_ready || fail "the main window did not finish opening"
 
 open_first_list() {
     key alt+m Right Right Return                 # 環境設定 > 選択設定 > 患者 > its first list

@@ -29,14 +29,15 @@ sqlite3 "$database" "INSERT INTO tel_t (furigana1, namae1, tel1) VALUES ('アオ
     || fail "the entries were not written"
 printf '[system]\r\nCOM1=%s\r\n' "$modem" >>"$root/quenlar.ini"
 : >"$log"
-export QUENLAR_SPEECH_LOG="$log"
+: >"$focus_log"
+export QUENLAR_SPEECH_LOG="$log" QUENLAR_FOCUS_LOG="$focus_log"
 "$build_dir/quenlardesk" --root "$root" >"$work/desk.log" 2>&1 &
 desk=$!
 pids+=($desk)
 
 wait_for "メイン画面" || fail "the main window never spoke"
 settle 0
-sleep 1.5
+wait_ready || fail "the main window did not finish opening"
 
 last_said() { tail -n 1 "$log" | cut -d' ' -f3-; }
 

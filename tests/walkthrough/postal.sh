@@ -25,14 +25,15 @@ sed 's/$/\r/' "$work/ken_all.txt" | iconv -f UTF-8 -t CP932 >"$work/KEN_ALL.CSV"
 "$build_dir/quenlarpostal" kenall "$work/KEN_ALL.CSV" "$root/quenlardesk/youbindic/youbin.db" >"$work/postal.log" 2>&1 \
     || { echo "walkthrough: the dictionary was not made"; cat "$work/postal.log"; exit 1; }
 : >"$log"
-export QUENLAR_SPEECH_LOG="$log"
+: >"$focus_log"
+export QUENLAR_SPEECH_LOG="$log" QUENLAR_FOCUS_LOG="$focus_log"
 "$build_dir/quenlardesk" --root "$root" >"$work/desk.log" 2>&1 &
 desk=$!
 pids+=($desk)
 
 wait_for "メイン画面" || fail "the main window never spoke"
 settle 0
-sleep 1.5
+wait_ready || fail "the main window did not finish opening"
 last_said() { tail -n 1 "$log" | cut -d' ' -f3-; }
 
 # ---- a new patient, to its postcode field -------------------------------------------

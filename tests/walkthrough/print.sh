@@ -20,7 +20,7 @@ start_desk
 
 wait_for "メイン画面" || fail "the main window never spoke"
 settle 0
-sleep 1.5
+wait_ready || fail "the main window did not finish opening"
 
 # Waits for a file the printer dialog writes (at most 15 s).
 wait_file() {

@@ -74,7 +74,7 @@ type_text "127.0.0.1"
 key Return
 wait_for "メイン画面" || fail "the server's main window did not speak"
 settle 0
-sleep 1.5
+wait_ready || fail "the main window did not finish opening"
 
 # ---- the computers' page, after a menu -----------------------------------------------
 key alt+m
@@ -136,12 +136,13 @@ desk_ends
 
 # ---- a client, and its login ----------------------------------------------------------
 : >"$log"
+: >"$focus_log"
 PGPASSFILE="$work/client.pgpass" "$client_root/quenlardesk/quenlardesk" --root "$client_root" >"$work/desk.log" 2>&1 &
 desk=$!
 pids+=($desk)
 wait_for "ユーザーパスワード" || fail "the client did not ask for a user password"
 settle 0
-sleep 1
+wait_focus password || fail "the password field never had the focus"
 type_quiet "$user_password"
 key Return
 wait_for "メイン画面 (クライアント版)" || fail "the user's password did not let the client in"

@@ -18,7 +18,7 @@ wait_for "メイン画面" || fail "the main window never spoke"
 settle 0
 # The window titles of the definitions reach the buttons one second after
 # the activation (Timer3); the walk starts once they are there.
-sleep 1.5
+wait_ready || fail "the main window did not finish opening"
 
 # ---- every menu and sub-menu ------------------------------------------------
 key alt+f                                        # ファイル
@@ -63,7 +63,7 @@ key Return                                       # "パスワードを解除し�
 key Return                                       # はい
 
 # ---- F1 help read line by line ----------------------------------------------
-key F1
+key_awaiting "大目次" F1                          # the help says where it opened, however late it comes up
 key Right Return                                 # the text of the first small heading
 key Down Down Down Up End Home ctrl+End ctrl+Home
 key Escape Escape

@@ -39,6 +39,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -471,6 +472,43 @@ private Q_SLOTS:
             QTest::keyClick(bar, Qt::Key_Escape);
         QTRY_VERIFY(window.centralWidget()->hasFocus());
         QCOMPARE(lastHeard(), QStringLiteral("メニュー終了 終了 ボタン"));
+    }
+
+    // Back in a table that is no spoken grid, Esc says the cell the operator
+    // is on, in the words the cell gives for itself where it has them.
+    void escBackToATableSaysItsCell_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("shown text") << 0 << QStringLiteral("メニュー終了 印刷設定 官製葉書");
+        QTest::newRow("own words") << 1 << QStringLiteral("メニュー終了 印刷設定 上余白 8ミリ");
+    }
+    void escBackToATableSaysItsCell()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, words);
+        QMainWindow window;
+        auto *table = new QTableWidget(2, 2, &window);
+        table->setAccessibleName(QStringLiteral("印刷設定"));
+        table->setItem(0, 1, new QTableWidgetItem(QStringLiteral("官製葉書")));
+        auto *margin = new QTableWidgetItem(QStringLiteral("8"));
+        margin->setData(Qt::AccessibleTextRole, QStringLiteral("上余白 8ミリ"));
+        table->setItem(1, 1, margin);
+        table->setCurrentCell(row, 1);
+        window.setCentralWidget(table);
+        QMenu *file = window.menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+        file->addAction(QStringLiteral("終了(&X)"));
+        show(window);
+        table->setFocus();
+        QTRY_VERIFY(table->hasFocus());
+        QTest::keyClick(&window, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(file->isVisible());
+        QTest::keyClick(file, Qt::Key_Escape);
+        QTRY_VERIFY(!file->isVisible());
+        if (auto *bar = qobject_cast<QMenuBar *>(QApplication::focusWidget()))
+            QTest::keyClick(bar, Qt::Key_Escape);
+        QTRY_VERIFY(table->hasFocus());
+        QCOMPARE(lastHeard(), words);
     }
 
     void typingIsEchoed_data()
