@@ -93,8 +93,6 @@ TMainF::TMainF(QWidget *parent)
     m_poll.startWhenShared();
     m_currentGrid = 1;
     kihon.recentMonthsChoice = 0;
-    buildRuntimeMenus();
-    checkMenus();
     GridSet(QStringLiteral("123"));
     LoadSingleEtcList(QStringLiteral("clist1"));
     LoadEtcLists();
@@ -112,6 +110,7 @@ TMainF::TMainF(QWidget *parent)
     entryMenus();
     setWindowTitle(captionOf(1));
     GridYmiageCon(windowTitle());
+    m_opened = true;
 }
 
 TMainF::~TMainF() = default;

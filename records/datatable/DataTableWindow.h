@@ -76,9 +76,10 @@ public:
     QString dataprintdataset();
 
     QMenuBar *mainMenu() const { return m_menuBar; }
-    // The menu item (or submenu's item) of that object name.
-    QAction *menuItem(const QString &name) const;
-    QMenu *submenu(const QString &name) const;
+    // The menu item (or submenu's item) of that object name; the menus are
+    // built first when they are not yet.
+    QAction *menuItem(const QString &name);
+    QMenu *submenu(const QString &name);
     datatable::GridsView view() const;
 
     // Windows the data table makes itself rather than through the dispatcher.
@@ -107,6 +108,9 @@ private:
     QString captionOf(int n) const;
 
     void buildMenus();
+    void fillMenus();
+    // Whether the menu items can be set now (built on demand once the window is open).
+    bool menusAtHand();
     void buildRuntimeMenus();
     void checkMenus();
     void entryMenus();
@@ -146,6 +150,8 @@ private:
     QString m_captionPrefix;
     MailboxPoll m_poll{[this](const QString &notice) { noticeRead(notice); }, this};
     QMenuBar *m_menuBar = nullptr;
+    bool m_menusFilled = false;
+    bool m_opened = false;   // the constructor has run
     QString m_receiptItems;   // print item lists of the receipts and the addresses
     QString m_addressItems;
 };
