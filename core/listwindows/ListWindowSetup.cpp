@@ -104,13 +104,20 @@ SpokenGrid *NewTableGrid(QWidget *owner, int n)
 
 void SetListGridColumns(SpokenGrid *grid, const QStringList &titles, const QString &columnKinds)
 {
-    grid->horizontalHeader()->setSectionResizeMode(kihon.cellWidthMenu ? QHeaderView::Interactive
-                                                                      : QHeaderView::Fixed);
+    QHeaderView *header = grid->horizontalHeader();
+    // A grid not yet on screen sizes its title row once, when it is shown,
+    // rather than again for every column set here.
+    const bool sizeWhenShown = !grid->isVisible() && !header->isHidden();
+    if (sizeWhenShown)
+        header->hide();
+    header->setSectionResizeMode(kihon.cellWidthMenu ? QHeaderView::Interactive : QHeaderView::Fixed);
     spokenwindow::enlargeGrid(grid);
     spokenwindow::paintColours(grid);
     grid->setGridColumnCount(int(titles.size()));
     grid->setTitles(titles);
     grid->setColumnKinds(columnKinds);
+    if (sizeWhenShown)
+        header->show();
 }
 
 void ClearListGrid(SpokenGrid *grid)
