@@ -90,8 +90,10 @@ inline bool prepareInstallation(const Installation &inst, const QString &root, c
             return false;
         }
         params = inst.server;
-        // Generating a practice at 10x streams for minutes; the program's statement limit is for windows.
+        // Generating a practice at 10x streams for minutes; the program's statement limit and
+        // answer deadline are for windows.
         params.statementTimeoutMs = 0;
+        params.answerDeadlineMs = 0;
         params.database = inst.database;
     }
     if (!ini.save()

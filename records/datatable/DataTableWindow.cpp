@@ -73,8 +73,6 @@ TMainF::TMainF(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    buildMenus();
-    layout->setMenuBar(m_menuBar);
     for (int n = 1; n <= 3; ++n) {
         SpokenGrid *g = NewTableGrid(this, n);
         g->setAccessibleName(TeigiGdat[n].windowTitle.isEmpty() ? g->objectName() : TeigiGdat[n].windowTitle);
@@ -114,6 +112,14 @@ TMainF::TMainF(QWidget *parent)
 }
 
 TMainF::~TMainF() = default;
+
+bool TMainF::event(QEvent *event)
+{
+    // The menu bar comes with the window's first showing, after the first row was said.
+    if (event->type() == QEvent::Polish)
+        buildMenus();
+    return SpokenDialog::event(event);
+}
 
 SpokenGrid *TMainF::grid(int n) const
 {

@@ -75,7 +75,11 @@ public:
     // The print window's text of the data print (empty without a layout).
     QString dataprintdataset();
 
-    QMenuBar *mainMenu() const { return m_menuBar; }
+    QMenuBar *mainMenu()
+    {
+        buildMenus();
+        return m_menuBar;
+    }
     // The menu item (or submenu's item) of that object name; the menus are
     // built first when they are not yet.
     QAction *menuItem(const QString &name);
@@ -92,6 +96,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Kana search and kana-group paging in the patient grid; true when handled.
     bool kanaKeyPreview(QKeyEvent *event);
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -107,6 +112,7 @@ private:
     void reloadLists();
     QString captionOf(int n) const;
 
+    // The menu bar with its top menus (once); fillMenus adds their items.
     void buildMenus();
     void fillMenus();
     // Whether the menu items can be set now (built on demand once the window is open).

@@ -30,6 +30,7 @@
 #include "printing/definitions/PrintParameter.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -75,18 +76,23 @@ void TMainF::setRecentMonthsFactory(WindowFactory factory)
 
 void TMainF::buildMenus()
 {
-    // The bar shows its top menus at once; what is in them is built when a
-    // menu, a key or a command first needs it, off the way to the first row.
+    // The bar shows its top menus; what is in them is built when a menu, a
+    // key or a command first needs it, off the way to the first row.
+    if (m_menuBar)
+        return;
     m_menuBar = BuildTableMenuBarTop(this, MenuTable());
     for (QAction *top : m_menuBar->actions())
         if (QMenu *menu = top->menu())
             connect(menu, &QMenu::aboutToShow, this, [this] { fillMenus(); });
+    if (auto *box = qobject_cast<QBoxLayout *>(layout()))
+        box->setMenuBar(m_menuBar);
 }
 
 void TMainF::fillMenus()
 {
-    if (m_menusFilled || !m_menuBar)
+    if (m_menusFilled)
         return;
+    buildMenus();
     m_menusFilled = true;
     FillTableMenuBar(m_menuBar, this, MenuTable(), [this](QAction *action) { HenClick(action); });
     menuItem(QStringLiteral("cellWg"))->setVisible(kihon.cellWidthMenu);
