@@ -8,12 +8,15 @@
 #include "core/helpers/ParamText.h"
 #include "records/extraction/PhoneSearch.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/NativeConnection.h"
 #include "platform/db/Schema.h"
 
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <algorithm>
 
@@ -37,11 +40,15 @@ QString textOf(const QString &column)
     return QStringLiteral("COALESCE(CAST(") + column + QStringLiteral(" AS TEXT), '')");
 }
 
-// A searched field's value as the search compares it: phone numbers in
-// their ASCII form, so either digit width finds the other.
-QString searchedValue(const QString &field)
+// The test of a searched field: never an empty value, then the pattern.
+// Phone numbers are compared in their ASCII form, so either digit width
+// finds the other. A text column is tested as it stands, so the engine
+// reads it without converting every row; a NULL fails "<> ''" as the empty
+// text does, so the same rows match.
+QString searchedMatch(const QString &field, bool textColumn)
 {
-    return isPhoneField(field) ? asciiPhoneSql(textOf(field)) : textOf(field);
+    const QString value = isPhoneField(field) ? asciiPhoneSql(textOf(field)) : textColumn ? field : textOf(field);
+    return value + QStringLiteral(" <> '' AND ") + value + QStringLiteral(" LIKE ? ESCAPE '\\'");
 }
 
 SearchPattern searchedPattern(const QString &field, const QString &searchText)
@@ -146,13 +153,24 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
     QStringList searched;
     for (const QString &field : fields)
         searched << m_session.checkedColumn(source, QString(field).remove(u' '));
+    // The column types the table really has, for the text columns' tests.
+    const QSqlRecord sourceColumns = m_session.database().record(source);
+    auto matchOf = [&](const QString &field) {
+        const QSqlField column = sourceColumns.field(field);
+        return searchedMatch(field, column.isValid() && column.metaType().id() == QMetaType::QString);
+    };
     const QString w = m_workTable;
+    const bool postgres = m_session.isPostgres();
     // Without all-must-match, a row that misses the condition may still match
     // a search text: every row is copied and the condition only marks.
     const bool copyAll = !allMustMatch && !searched.isEmpty();
+    bool listField = false;
+    for (const QString &field : searched)
+        listField = listField || field.contains(QStringLiteral("clist"));
+    // Every copied row is a hit unless a search text still decides the mark.
+    const bool copiedAreHits = !copyAll && !listField;
 
     CaseSensitiveLike caseGuard(m_session);
-    QStringList analyzed;
     // A cancel goes through the transaction as an error, so it rolls back.
     bool cancelled = false;
     const WorkStep report = !outerStep ? WorkStep() : [&](qint64 done, qint64 total) {
@@ -164,13 +182,12 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
         }
     };
     const WorkStep &step = report;
+    qint64 copied = 0;
     try {
         m_session.runInTransaction([&] {
             m_session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + w);
             // The work table and the copy name the same columns, in one order.
             const QStringList columns = m_session.columns(source);
-            m_session.exec(QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS SELECT ") + columns.join(u',')
-                           + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE 1 = 0"));
             // The copy sets the mark as it copies: one pass over the rows, not a
             // copy followed by an UPDATE of every copied row. Without all-must-
             // match every row is copied and the condition decides the mark.
@@ -179,16 +196,16 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
             for (const QString &column : columns) {
                 if (column.compare(kMark, Qt::CaseInsensitive) != 0) {
                     selected << column;
-                } else if (copyAll && !condition.isEmpty()) {
-                    selected << QStringLiteral("CASE WHEN ") + condition.sql
-                            + QStringLiteral(" THEN true ELSE false END");
+                    continue;
+                }
+                if (copyAll && !condition.isEmpty()) {
+                    selected << QStringLiteral("CASE WHEN ") + condition.sql + QStringLiteral(" THEN true ELSE false END");
                     selectValues += condition.values;
                 } else {
                     selected << (copyAll ? QStringLiteral("false") : QStringLiteral("true"));
                 }
+                selected.last() += QStringLiteral(" AS ") + column;
             }
-            const QString insert = QStringLiteral("INSERT INTO ") + w + QStringLiteral(" SELECT ") + selected.join(u',')
-                + QStringLiteral(" FROM ") + source;
             // When every field must match, the text fields' patterns join the
             // condition of the copy: only the hits are copied and marked, instead
             // of copying the candidates and unmarking most of them again.
@@ -202,23 +219,40 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                 for (int i = 0; i < searched.size(); ++i) {
                     if (searched.at(i).contains(QStringLiteral("clist")))
                         continue;
-                    const QString value = searchedValue(searched.at(i));
-                    where << u'(' + value + QStringLiteral(" <> '' AND ") + value
-                            + QStringLiteral(" LIKE ? ESCAPE '\\')");
+                    where << u'(' + matchOf(searched.at(i)) + u')';
                     whereValues << searchedPattern(searched.at(i), searchTexts.value(i)).likePattern();
                 }
             }
-            // The copy goes in ranges of keys, so a large practice is heard
-            // and can be given up between them; the key is the table's primary
-            // key, so each range is read from its index.
-            const QList<KeyRange> ranges = keyRanges(source, key, step ? kCopyChunks : 1);
-            const qint64 total = ranges.size() + searched.size() + 1;
+            const QString select = QStringLiteral(" SELECT ") + selected.join(u',') + QStringLiteral(" FROM ") + source;
             qint64 done = 0;
-            where << key + QStringLiteral(" >= ? AND ") + key + QStringLiteral(" <= ?");
-            const QString chunkedInsert = insert + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-            for (const KeyRange &range : ranges) {
-                m_session.exec(chunkedInsert, selectValues + whereValues + QVariantList{range.first, range.last});
+            qint64 total = searched.size() + 2;
+            if (postgres) {
+                // One CREATE TABLE … AS: the server may read the table with
+                // parallel workers, which it never does for an INSERT … SELECT.
+                // The operator is heard and may give up while the server works.
+                ReportStep(step, done, total);
+                copied = ExecPostgresBound(m_session,
+                                           QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS") + select
+                                               + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))),
+                                           selectValues + whereValues, [&] { ReportStep(step, done, total); });
+                m_session.forgetColumns();
                 ReportStep(step, ++done, total);
+            } else {
+                m_session.exec(QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS SELECT ") + columns.join(u',')
+                               + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE 1 = 0"));
+                // The copy goes in ranges of keys, so a large practice is heard
+                // and can be given up between them; the key is the table's
+                // primary key, so each range is read from its index.
+                const QList<KeyRange> ranges = keyRanges(source, key, step ? kCopyChunks : 1);
+                total = ranges.size() + searched.size() + 1;
+                where << key + QStringLiteral(" >= ? AND ") + key + QStringLiteral(" <= ?");
+                const QString chunkedInsert = QStringLiteral("INSERT INTO ") + w + select + QStringLiteral(" WHERE ")
+                    + where.join(QStringLiteral(" AND "));
+                for (const KeyRange &range : ranges) {
+                    copied += m_session.exec(chunkedInsert, selectValues + whereValues + QVariantList{range.first, range.last})
+                                  .numRowsAffected();
+                    ReportStep(step, ++done, total);
+                }
             }
             const QString setMark =
                 QStringLiteral("UPDATE ") + w + QStringLiteral(" SET ") + kMark + QStringLiteral(" = ?");
@@ -232,14 +266,12 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                 }
                 if (allMustMatch)
                     continue; // already in the copy's condition
-                const QString value = searchedValue(field);
-                const QString match =
-                    value + QStringLiteral(" <> '' AND ") + value + QStringLiteral(" LIKE ? ESCAPE '\\'");
-                m_session.exec(setMark + QStringLiteral(" WHERE ") + match, {true, pattern.likePattern()});
+                m_session.exec(setMark + QStringLiteral(" WHERE ") + matchOf(field), {true, pattern.likePattern()});
             }
             // The result list looks hits up by key (and a patient's hits by
             // kkid), the mark read from the index, while reading its first
-            // block in order instead of reading every hit first.
+            // block in order instead of reading every hit first. Built once
+            // the rows are in: one sort each instead of an insert per row.
             m_session.exec(QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_key ON ") + w + QStringLiteral(" (")
                            + key + QStringLiteral(", ") + kMark + u')');
             QStringList looked{key, kMark};
@@ -249,7 +281,13 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                                + QStringLiteral(" (kkid, ") + kMark + u')');
                 looked << QStringLiteral("kkid");
             }
-            analyzed = looked;
+            // Without statistics PostgreSQL counts a large list by probing the
+            // index once per record (seconds); those of the looked-up columns
+            // alone cost a sample, whatever the table's width. A fresh table
+            // has nothing for a vacuum to clear.
+            if (postgres)
+                m_session.exec(QStringLiteral("ANALYZE ") + w + QStringLiteral(" (") + looked.join(QStringLiteral(", "))
+                               + u')');
             ReportStep(step, total, total);
         });
     } catch (const DatabaseError &) {
@@ -257,14 +295,8 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
             throw WorkCancelled();
         throw;
     }
-    // Without statistics PostgreSQL counts a large list by probing the index
-    // once per record (seconds); those of the looked-up columns alone cost a
-    // sample, whatever the table's width. The vacuum (outside the
-    // transaction) lets the hits be counted from the index alone: a fresh
-    // table of a million hits is otherwise read whole at every count.
-    if (m_session.isPostgres())
-        m_session.exec(QStringLiteral("VACUUM (ANALYZE) ") + w + QStringLiteral(" (") + analyzed.join(QStringLiteral(", "))
-                       + u')');
+    if (copiedAreHits)
+        return int(copied);
     return m_session
         .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + w + QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ?"),
                 {true})
