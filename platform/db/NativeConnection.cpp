@@ -3,12 +3,14 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DbSession.h"
 
+#include <QElapsedTimer>
 #include <QSqlDriver>
 
 #include <libpq-fe.h>
 #include <poll.h>
 #include <sqlite3.h>
 
+#include <exception>
 #include <vector>
 
 namespace quenlar {
@@ -124,6 +126,60 @@ qint64 ExecPostgresBound(DbSession &session, const QString &sql, const QVariantL
     if (!error.isEmpty())
         throw DatabaseError(error);
     return rows;
+}
+
+namespace {
+
+struct SqliteWatch {
+    const std::function<void()> *waiting = nullptr;
+    QElapsedTimer sinceCall;
+    std::exception_ptr givenUp;
+};
+
+// Called by SQLite every so many steps of its program; a non-zero answer
+// interrupts the statement. No exception may cross SQLite's frames.
+int sqliteWatchStep(void *data)
+{
+    auto *watch = static_cast<SqliteWatch *>(data);
+    if (watch->givenUp)
+        return 1;
+    if (watch->sinceCall.elapsed() < 50)
+        return 0;
+    watch->sinceCall.restart();
+    try {
+        (*watch->waiting)();
+    } catch (...) {
+        watch->givenUp = std::current_exception();
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+void RunSqliteWatched(DbSession &session, const std::function<void()> &work, const std::function<void()> &waiting)
+{
+    sqlite3 *connection = SqliteConnection(session);
+    if (!connection || !waiting) {
+        work();
+        return;
+    }
+    SqliteWatch watch;
+    watch.waiting = &waiting;
+    watch.sinceCall.start();
+    sqlite3_progress_handler(connection, 1000, sqliteWatchStep, &watch);
+    try {
+        work();
+    } catch (...) {
+        sqlite3_progress_handler(connection, 0, nullptr, nullptr);
+        // The interruption's own error gives way to what interrupted it.
+        if (watch.givenUp)
+            std::rethrow_exception(watch.givenUp);
+        throw;
+    }
+    sqlite3_progress_handler(connection, 0, nullptr, nullptr);
+    if (watch.givenUp)
+        std::rethrow_exception(watch.givenUp);
 }
 
 void AppendCopyText(QByteArray &line, const char *data, qsizetype size)

@@ -31,6 +31,12 @@ PGconn *PostgresConnection(DbSession &session);
 qint64 ExecPostgresBound(DbSession &session, const QString &sql, const QVariantList &values,
                          const std::function<void()> &waiting = {});
 
+// Runs work (statements on the session's SQLite connection) calling waiting
+// every few tens of milliseconds while the engine works; when waiting
+// throws, the statement is interrupted and the exception goes on. On
+// another engine work runs as it is.
+void RunSqliteWatched(DbSession &session, const std::function<void()> &work, const std::function<void()> &waiting);
+
 // Appends a text in COPY's text format (backslash, line ends and tabs escaped).
 void AppendCopyText(QByteArray &line, const char *data, qsizetype size);
 // Reads the results a finished (or abandoned) COPY leaves; its error, if any.

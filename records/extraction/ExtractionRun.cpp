@@ -25,8 +25,6 @@ namespace quenlar {
 namespace {
 
 const QString kMark = QStringLiteral("tyusyutuchk");
-// Ranges of keys the copy goes in when someone listens to its progress.
-constexpr int kCopyChunks = 100;
 
 bool plainName(const QString &name)
 {
@@ -225,7 +223,7 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
             }
             const QString select = QStringLiteral(" SELECT ") + selected.join(u',') + QStringLiteral(" FROM ") + source;
             qint64 done = 0;
-            qint64 total = searched.size() + 2;
+            const qint64 total = searched.size() + 2;
             if (postgres) {
                 // One CREATE TABLE … AS: the server may read the table with
                 // parallel workers, which it never does for an INSERT … SELECT.
@@ -240,19 +238,17 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
             } else {
                 m_session.exec(QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS SELECT ") + columns.join(u',')
                                + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE 1 = 0"));
-                // The copy goes in ranges of keys, so a large practice is heard
-                // and can be given up between them; the key is the table's
-                // primary key, so each range is read from its index.
-                const QList<KeyRange> ranges = keyRanges(source, key, step ? kCopyChunks : 1);
-                total = ranges.size() + searched.size() + 1;
-                where << key + QStringLiteral(" >= ? AND ") + key + QStringLiteral(" <= ?");
-                const QString chunkedInsert = QStringLiteral("INSERT INTO ") + w + select + QStringLiteral(" WHERE ")
-                    + where.join(QStringLiteral(" AND "));
-                for (const KeyRange &range : ranges) {
-                    copied += m_session.exec(chunkedInsert, selectValues + whereValues + QVariantList{range.first, range.last})
-                                  .numRowsAffected();
-                    ReportStep(step, ++done, total);
-                }
+                // One statement, so the engine reads the rows by the index the
+                // condition suits (a date range: a year of the practice, not all
+                // twenty); the operator is heard and may give up as it goes.
+                const QString insert = QStringLiteral("INSERT INTO ") + w + select
+                    + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
+                ReportStep(step, done, total);
+                RunSqliteWatched(
+                    m_session,
+                    [&] { copied = m_session.exec(insert, selectValues + whereValues).numRowsAffected(); },
+                    !step ? std::function<void()>() : [&] { ReportStep(step, done, total); });
+                ReportStep(step, ++done, total);
             }
             const QString setMark =
                 QStringLiteral("UPDATE ") + w + QStringLiteral(" SET ") + kMark + QStringLiteral(" = ?");
@@ -301,13 +297,6 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
         .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + w + QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ?"),
                 {true})
         .toInt();
-}
-
-QList<KeyRange> ExtractionRun::keyRanges(const QString &source, const QString &key, int chunks)
-{
-    QSqlQuery bounds = m_session.exec(QStringLiteral("SELECT MIN(") + key + QStringLiteral("), MAX(") + key
-                                      + QStringLiteral(") FROM ") + source);
-    return keyRangesOf(bounds, chunks);
 }
 
 void ExtractionRun::testListField(const QString &key, const QString &field, const SearchPattern &pattern,

@@ -3,7 +3,7 @@
 // their entry texts, all-must-match and one-match with an SQL condition,
 // phone numbers in either digit width, NULL and empty texts, a work table
 // left behind by a crash, and dropping the table; on PostgreSQL a run longer
-// than the windows' statement limit and one given up mid-copy.
+// than the windows' statement limit; a run given up mid-copy.
 
 #include "support/ModuleFixture.h"
 
@@ -193,29 +193,36 @@ private Q_SLOTS:
         QCOMPARE(count, expected.size());
     }
 
-    // Giving up while the server still copies stops the statement there and
+    // Giving up while the engine still copies stops the statement there and
     // rolls the run back: the work table of the run before is as it was, and
     // the session goes on.
-    void givenUpWhileTheServerCopies()
+    void givenUpWhileTheEngineCopies_data() { addEngineRows(); }
+    void givenUpWhileTheEngineCopies()
     {
-        QUENLAR_OPEN_MODULE(m, QStringLiteral("postgres"), ModuleOptions().lastingTablesOnly().withFreshCaches());
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
         fillPractice(m);
         DbSession &s = m.db.session();
         ExtractionRun run(s, kWork);
         QCOMPARE(run.run(QStringLiteral("kkid"), {}, {QStringLiteral("namae1")}, QStringLiteral("user_t"),
                          {QStringLiteral("山*")}, true),
                  2);
-        // Each of seven rows sleeps 0.4 s; the second report comes while the server works.
+        // Each of the seven rows takes about half a second; the second report
+        // comes while the engine works on the first.
+        const SqlCondition slow = s.isPostgres()
+            ? SqlCondition{QStringLiteral("pg_sleep(0.5)::text = ?"), {QString()}}
+            : SqlCondition{QStringLiteral("(WITH RECURSIVE c(x) AS (SELECT kkid UNION ALL SELECT x + 1 FROM c "
+                                          "WHERE x < kkid + ?) SELECT COUNT(*) FROM c) > 0"),
+                           {4000000}};
         int reports = 0;
         QElapsedTimer clock;
         clock.start();
-        QVERIFY_THROWS_EXCEPTION(WorkCancelled,
-                                 run.run(QStringLiteral("kkid"), {QStringLiteral("pg_sleep(0.4)::text = ?"), {QString()}},
-                                         {}, QStringLiteral("user_t"), {}, true, [&](qint64, qint64) {
-                                             if (++reports == 2)
-                                                 throw WorkCancelled();
-                                         }));
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY_THROWS_EXCEPTION(WorkCancelled, run.run(QStringLiteral("kkid"), slow, {}, QStringLiteral("user_t"), {},
+                                                        true, [&](qint64, qint64) {
+                                                            if (++reports == 2)
+                                                                throw WorkCancelled();
+                                                        }));
+        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(reports, 2);
         QCOMPARE(markedNames(m), (QStringList{"山本和子", "山田花子"}));
         QCOMPARE(run.run(QStringLiteral("kkid"), {}, {}, QStringLiteral("user_t"), {}, true), 7);
