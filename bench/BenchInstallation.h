@@ -92,6 +92,8 @@ inline bool prepareInstallation(const Installation &inst, const QString &root, c
         params = inst.server;
         // Generating a practice at 10x streams for minutes; the program's statement limit is for windows.
         params.statementTimeoutMs = 0;
+        // Nor does a busy machine's slow statement count as a lost server.
+        params.answerDeadlineMs = 0;
         params.database = inst.database;
     }
     if (!ini.save()

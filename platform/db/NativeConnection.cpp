@@ -100,7 +100,10 @@ qint64 ExecPostgresBound(DbSession &session, const QString &sql, const QVariantL
     std::vector<const char *> pointers;
     for (qsizetype i = 0; i < texts.size(); ++i)
         pointers.push_back(nulls.at(i) ? nullptr : texts.at(i).constData());
-    if (!PQsendQueryParams(connection, text.constData(), marks, nullptr, pointers.data(), nullptr, nullptr, 0))
+    const int sent = values.isEmpty()
+        ? PQsendQuery(connection, text.constData())
+        : PQsendQueryParams(connection, text.constData(), marks, nullptr, pointers.data(), nullptr, nullptr, 0);
+    if (!sent)
         throw DatabaseError(QString::fromUtf8(PQerrorMessage(connection)).trimmed());
     try {
         while (PQisBusy(connection)) {

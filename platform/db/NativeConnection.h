@@ -27,7 +27,9 @@ PGconn *PostgresConnection(DbSession &session);
 // with PREPARE, which takes no CREATE TABLE … AS. While the server works,
 // waiting is called every few tens of milliseconds; when it throws, the
 // statement is cancelled and the exception goes on. The number of rows the
-// statement wrote; an error of the server throws DatabaseError.
+// statement wrote; an error of the server throws DatabaseError. Without
+// values the text may hold several statements, sent as one. The session's
+// memory of columns is not told: forget those of a table changed here.
 qint64 ExecPostgresBound(DbSession &session, const QString &sql, const QVariantList &values,
                          const std::function<void()> &waiting = {});
 

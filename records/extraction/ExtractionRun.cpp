@@ -14,17 +14,21 @@
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <optional>
 
 namespace quenlar {
 
 namespace {
 
 const QString kMark = QStringLiteral("tyusyutuchk");
+// Copied rows from which the result list's count needs a vacuumed table.
+constexpr qint64 kVacuumFromRows = 100000;
 
 bool plainName(const QString &name)
 {
@@ -144,19 +148,33 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                        const QString &table, const QStringList &searchTexts, bool allMustMatch,
                        const WorkStep &outerStep)
 {
-    // An extraction over a large practice runs as long as it needs.
-    StatementTimeoutScope noLimit(m_session, 0);
+    // An extraction over a large practice runs as long as it needs: the
+    // client waits without a deadline, and the server's limit is lifted
+    // inside the run's transaction alone (SET LOCAL: no round trips to put
+    // it back).
+    const int answerDeadline = m_session.answerDeadline();
+    m_session.setAnswerDeadline(0);
+    const auto restoreDeadline = qScopeGuard([&] { m_session.setAnswerDeadline(answerDeadline); });
     const QString source = m_session.checkedTable(table);
     const QString key = m_session.checkedColumn(source, keyField);
     QStringList searched;
     for (const QString &field : fields)
         searched << m_session.checkedColumn(source, QString(field).remove(u' '));
-    // The column types the table really has, for the text columns' tests.
-    const QSqlRecord sourceColumns = m_session.database().record(source);
+    // Which searched fields are text columns: by the schema, else by the
+    // types the table really has (read once, only then).
+    const TableDef *definition = schema::findTable(source);
+    std::optional<QSqlRecord> realColumns;
     auto matchOf = [&](const QString &field) {
-        const QSqlField column = sourceColumns.field(field);
+        if (definition && definition->hasColumn(field))
+            return searchedMatch(field, definition->kindOf(field) == ColumnKind::Text);
+        if (!realColumns)
+            realColumns = m_session.database().record(source);
+        const QSqlField column = realColumns->field(field);
         return searchedMatch(field, column.isValid() && column.metaType().id() == QMetaType::QString);
     };
+    // The work table and the copy name the same columns, in one order; read
+    // before the work table is dropped, which makes the session forget them.
+    const QStringList columns = m_session.columns(source);
     const QString w = m_workTable;
     const bool postgres = m_session.isPostgres();
     // Without all-must-match, a row that misses the condition may still match
@@ -181,11 +199,27 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
     };
     const WorkStep &step = report;
     qint64 copied = 0;
+    QStringList looked;
     try {
         m_session.runInTransaction([&] {
-            m_session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + w);
-            // The work table and the copy name the same columns, in one order.
-            const QStringList columns = m_session.columns(source);
+            // On a server the statements of our own text go together, one
+            // wait each instead of one per statement; the session forgets the
+            // work table's columns alone, not those of the record tables.
+            QStringList ddl;
+            auto sendDdl = [&] {
+                if (ddl.isEmpty())
+                    return;
+                if (postgres)
+                    ExecPostgresBound(m_session, ddl.join(QStringLiteral("; ")), {});
+                else
+                    for (const QString &statement : std::as_const(ddl))
+                        m_session.exec(statement);
+                m_session.forgetColumns(w);
+                ddl.clear();
+            };
+            if (postgres)
+                ddl << QStringLiteral("SET LOCAL statement_timeout = 0");
+            ddl << QStringLiteral("DROP TABLE IF EXISTS ") + w;
             // The copy sets the mark as it copies: one pass over the rows, not a
             // copy followed by an UPDATE of every copied row. Without all-must-
             // match every row is copied and the condition decides the mark.
@@ -225,6 +259,7 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
             qint64 done = 0;
             const qint64 total = searched.size() + 2;
             if (postgres) {
+                sendDdl();
                 // One CREATE TABLE … AS: the server may read the table with
                 // parallel workers, which it never does for an INSERT … SELECT.
                 // The operator is heard and may give up while the server works.
@@ -233,11 +268,12 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                                            QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS") + select
                                                + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))),
                                            selectValues + whereValues, [&] { ReportStep(step, done, total); });
-                m_session.forgetColumns();
+                m_session.forgetColumns(w);
                 ReportStep(step, ++done, total);
             } else {
-                m_session.exec(QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS SELECT ") + columns.join(u',')
-                               + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE 1 = 0"));
+                ddl << QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS SELECT ") + columns.join(u',')
+                        + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE 1 = 0");
+                sendDdl();
                 // One statement, so the engine reads the rows by the index the
                 // condition suits (a date range: a year of the practice, not all
                 // twenty); the operator is heard and may give up as it goes.
@@ -268,28 +304,36 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
             // kkid), the mark read from the index, while reading its first
             // block in order instead of reading every hit first. Built once
             // the rows are in: one sort each instead of an insert per row.
-            m_session.exec(QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_key ON ") + w + QStringLiteral(" (")
-                           + key + QStringLiteral(", ") + kMark + u')');
-            QStringList looked{key, kMark};
+            ddl << QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_key ON ") + w + QStringLiteral(" (") + key
+                    + QStringLiteral(", ") + kMark + u')';
+            looked = {key, kMark};
             if (key.compare(QStringLiteral("kkid"), Qt::CaseInsensitive) != 0
                 && columns.contains(QStringLiteral("kkid"), Qt::CaseInsensitive)) {
-                m_session.exec(QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_kkid ON ") + w
-                               + QStringLiteral(" (kkid, ") + kMark + u')');
+                ddl << QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_kkid ON ") + w + QStringLiteral(" (kkid, ")
+                        + kMark + u')';
                 looked << QStringLiteral("kkid");
             }
             // Without statistics PostgreSQL counts a large list by probing the
             // index once per record (seconds); those of the looked-up columns
-            // alone cost a sample, whatever the table's width. A fresh table
-            // has nothing for a vacuum to clear.
-            if (postgres)
-                m_session.exec(QStringLiteral("ANALYZE ") + w + QStringLiteral(" (") + looked.join(QStringLiteral(", "))
-                               + u')');
+            // alone cost a sample, whatever the table's width.
+            if (postgres && copied < kVacuumFromRows)
+                ddl << QStringLiteral("ANALYZE ") + w + QStringLiteral(" (") + looked.join(QStringLiteral(", ")) + u')';
+            sendDdl();
             ReportStep(step, total, total);
         });
     } catch (const DatabaseError &) {
         if (cancelled)
             throw WorkCancelled();
         throw;
+    }
+    // A large list is counted from the index alone once a vacuum (outside
+    // the transaction) has marked the fresh table's pages visible: else the
+    // list reads the whole table at every count. A pass over the table, worth
+    // it only where such a read would be heard.
+    if (postgres && copied >= kVacuumFromRows) {
+        StatementTimeoutScope noLimit(m_session, 0);
+        m_session.exec(QStringLiteral("VACUUM (ANALYZE) ") + w + QStringLiteral(" (") + looked.join(QStringLiteral(", "))
+                       + u')');
     }
     if (copiedAreHits)
         return int(copied);
