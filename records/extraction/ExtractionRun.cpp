@@ -217,8 +217,14 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                 m_session.forgetColumns(w);
                 ddl.clear();
             };
+            // The work table's two narrow indexes are built faster by one
+            // process than by workers started for them, and the list's plans
+            // need no finer statistics than a small sample gives (a tenth of
+            // the reading).
             if (postgres)
-                ddl << QStringLiteral("SET LOCAL statement_timeout = 0");
+                ddl << QStringLiteral("SET LOCAL statement_timeout = 0")
+                    << QStringLiteral("SET LOCAL max_parallel_maintenance_workers = 0")
+                    << QStringLiteral("SET LOCAL default_statistics_target = 10");
             ddl << QStringLiteral("DROP TABLE IF EXISTS ") + w;
             // The copy sets the mark as it copies: one pass over the rows, not a
             // copy followed by an UPDATE of every copied row. Without all-must-
