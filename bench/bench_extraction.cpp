@@ -1,13 +1,17 @@
 // The detailed extraction on the generated practice, on each engine: the
-// run (a date range, an amount and a text pattern, all must match) beside
-// the same extraction written by hand (an empty CREATE TABLE … AS, then one
-// INSERT … SELECT with its WHERE); then the result list of every treatment
-// marked, opened in one grid and in two, beside the hand-written query of
-// its first screen read plainly, with the memory the window added. Figure
-// and floor are timed in turn. The goals: the run within 2x of the
-// hand-written SQL; the list's first screen within 0.5 s and 100 MB.
+// run as the conditions window starts it (its progress heard), for the cases
+// of a practice (a one-year and a twenty-year date range, each with an
+// amount and a memo pattern, all must match), beside the floor: one
+// CREATE TABLE … AS of the same rows (every column, one transaction). Then
+// the result list of every treatment marked, opened in one grid and in two,
+// beside the hand-written query of its first screen read plainly, with the
+// memory the window added. Figure and floor are timed in turn. The goals:
+// the run within 1.5x of its floor; the list's first screen within 0.5 s
+// and 100 MB.
 //
 //   bench_extraction [--scale F[,F...]] [--runs N] [--pg-host H] [--pg-port P] [--pg-user U]
+//
+// A practice's sizes: --scale 1,10.
 
 #include "bench/BenchCompare.h"
 
@@ -16,6 +20,7 @@
 #include "records/extraction/ExtractionConditions.h"
 #include "records/extraction/ExtractionListWindow.h"
 #include "records/extraction/ExtractionRun.h"
+#include "platform/db/NativeConnection.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -37,44 +42,63 @@ void drain(QSqlQuery query)
     Q_UNUSED(sink);
 }
 
-void extractionRun(DbSession &s, int runs)
+struct RunCase {
+    const char *name;
+    const char *from;
+    const char *to;
+    int fromYmd;
+    int toYmd;
+};
+
+// The run of one case beside one CREATE TABLE … AS of the same rows.
+void extractionRun(DbSession &s, int runs, const RunCase &c)
 {
     QList<ConditionEntry> entries(3);
     entries[0].field = QStringLiteral("timeline");
     entries[0].kind = QStringLiteral("E");
-    entries[0].from = QStringLiteral("2020/1/1");
-    entries[0].to = QStringLiteral("2024/12/31");
+    entries[0].from = QString::fromUtf8(c.from);
+    entries[0].to = QString::fromUtf8(c.to);
     entries[1].field = QStringLiteral("num1");
     entries[1].kind = QStringLiteral("N");
     entries[1].from = QStringLiteral("5000");
-    entries[2].field = QStringLiteral("koumoku1");
+    entries[2].field = QStringLiteral("memo1");
     entries[2].kind = QStringLiteral("E");
     entries[2].from = QStringLiteral("*良*");
 
+    const QString floorSql = QStringLiteral("CREATE TABLE tyusyutu_2 AS SELECT * FROM sejyutu_t WHERE timeline >= ? "
+                                            "AND timeline <= ? AND num1 >= ? AND memo1 LIKE ?");
+    const QVariantList floorValues{c.fromYmd, c.toYmd, 5000, QStringLiteral("%良%")};
     int hits = 0;
-    int handHits = 0;
-    const auto [ours, hand] = timedInTurn(
+    qint64 floorHits = 0;
+    // The window's progress: heard between steps, never given up here.
+    const WorkStep heard = [](qint64, qint64) {};
+    const auto [ours, floor] = timedInTurn(
         runs,
         [&] {
-            const ExtractionConditions c = BuildExtractionConditions(s, QStringLiteral("sejyutu_t"), entries, true);
+            const ExtractionConditions conditions =
+                BuildExtractionConditions(s, QStringLiteral("sejyutu_t"), entries, true);
             ExtractionRun run(s, kWork);
-            hits = run.run(QStringLiteral("sejyutuid"), c.condition, c.patternFields, QStringLiteral("sejyutu_t"),
-                           c.patternTexts, true);
+            hits = run.run(QStringLiteral("sejyutuid"), conditions.condition, conditions.patternFields,
+                           QStringLiteral("sejyutu_t"), conditions.patternTexts, true, heard);
         },
         [&] {
             s.runInTransaction([&] {
                 s.exec(QStringLiteral("DROP TABLE IF EXISTS tyusyutu_2"));
-                // PostgreSQL prepares no CREATE TABLE … AS: the rows go in by INSERT … SELECT.
-                s.exec(QStringLiteral("CREATE TABLE tyusyutu_2 AS SELECT * FROM sejyutu_t WHERE 1 = 0"));
-                s.exec(QStringLiteral("INSERT INTO tyusyutu_2 SELECT * FROM sejyutu_t WHERE timeline >= ? "
-                                      "AND timeline <= ? AND num1 >= ? AND koumoku1 LIKE ?"),
-                       {20200101, 20241231, 5000, QStringLiteral("%良%")});
+                // Qt's driver prepares no CREATE TABLE … AS on PostgreSQL: the
+                // values go by the server's own protocol there.
+                if (s.isPostgres())
+                    ExecPostgresBound(s, floorSql, floorValues);
+                else
+                    s.exec(floorSql, floorValues);
             });
-            handHits = s.scalar(QStringLiteral("SELECT COUNT(*) FROM tyusyutu_2")).toInt();
         });
+    floorHits = s.scalar(QStringLiteral("SELECT COUNT(*) FROM tyusyutu_2")).toLongLong();
     s.exec(QStringLiteral("DROP TABLE IF EXISTS tyusyutu_2"));
-    goalRow(QStringLiteral("extraction run, %1 hits%2").arg(hits).arg(hits == handHits ? QString() : QStringLiteral(" (hand: %1!)").arg(handHits)),
-            ours, QStringLiteral("INSERT … SELECT"), hand, 2);
+    goalRow(QStringLiteral("extraction, %1, %2 hits%3")
+                .arg(QString::fromUtf8(c.name))
+                .arg(hits)
+                .arg(hits == floorHits ? QString() : QStringLiteral(" (floor: %1!)").arg(floorHits)),
+            ours, QStringLiteral("CREATE TABLE … AS"), floor, 1.5);
 }
 
 // The result list opened on every treatment, in one grid or two; the floor
@@ -124,7 +148,9 @@ void measure(int runs)
     kihon.extractionWorkTable = kWork;
     DbSession &s = dataModule.session();
     try {
-        extractionRun(s, runs);
+        for (const RunCase &c : {RunCase{"one year", "2024/1/1", "2024/12/31", 20240101, 20241231},
+                                 RunCase{"twenty years", "2005/1/1", "2024/12/31", 20050101, 20241231}})
+            extractionRun(s, runs, c);
         // Every treatment marked, for the list.
         ExtractionRun(s, kWork).run(QStringLiteral("sejyutuid"), {QStringLiteral("timeline >= ?"), {0}}, {},
                                     QStringLiteral("sejyutu_t"), {}, true);

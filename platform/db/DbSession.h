@@ -170,6 +170,8 @@ public:
     QString checkedTable(const QString &table);
     QString checkedColumn(const QString &table, const QString &column);
     void forgetColumns() { m_columnCache.clear(); }
+    // After a change made past the session (the engine's own calls).
+    void forgetColumns(const QString &table) { m_columnCache.remove(table.toLower()); }
 
     // Refreshes the engine's statistics (after a bulk load): of every table,
     // or of the tables named.

@@ -1,11 +1,17 @@
 #include "platform/db/NativeConnection.h"
 
+#include "platform/db/DatabaseError.h"
 #include "platform/db/DbSession.h"
 
+#include <QElapsedTimer>
 #include <QSqlDriver>
 
 #include <libpq-fe.h>
+#include <poll.h>
 #include <sqlite3.h>
+
+#include <exception>
+#include <vector>
 
 namespace quenlar {
 
@@ -24,6 +30,159 @@ PGconn *PostgresConnection(DbSession &session)
         || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
         return nullptr;
     return *static_cast<PGconn *const *>(handle.constData());
+}
+
+namespace {
+
+// "?" marks become $1, $2, …; quoted texts and names are left as they are.
+QString numberedPlaceholders(const QString &sql, int *count)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    QChar quote;
+    int n = 0;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            out += c;
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+            out += c;
+        } else if (c == u'?') {
+            out += u'$' + QString::number(++n);
+        } else {
+            out += c;
+        }
+    }
+    *count = n;
+    return out;
+}
+
+// Reads every result the statement left; the first error, if any.
+QString finishResults(PGconn *connection, qint64 *rows)
+{
+    QString error;
+    while (PGresult *result = PQgetResult(connection)) {
+        const ExecStatusType status = PQresultStatus(result);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && error.isEmpty())
+            error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+        else if (rows)
+            *rows = QByteArray(PQcmdTuples(result)).toLongLong();
+        PQclear(result);
+    }
+    return error;
+}
+
+} // namespace
+
+qint64 ExecPostgresBound(DbSession &session, const QString &sql, const QVariantList &values,
+                         const std::function<void()> &waiting)
+{
+    PGconn *connection = PostgresConnection(session);
+    if (!connection)
+        throw DatabaseError(QStringLiteral("PostgreSQL に接続されていません。"));
+    int marks = 0;
+    const QByteArray text = numberedPlaceholders(sql, &marks).toUtf8();
+    if (marks != values.size())
+        throw DatabaseError(QStringLiteral("パラメータの数が合いません: ") + sql);
+    // Sent as texts; the server reads each as its place in the statement asks.
+    // A QString without characters is an empty text, not NULL.
+    QList<QByteArray> texts;
+    QList<bool> nulls;
+    for (const QVariant &value : values) {
+        nulls << (!value.isValid() || (value.isNull() && value.typeId() != QMetaType::QString));
+        if (value.typeId() == QMetaType::Bool)
+            texts << (value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false"));
+        else
+            texts << value.toString().toUtf8();
+    }
+    std::vector<const char *> pointers;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        pointers.push_back(nulls.at(i) ? nullptr : texts.at(i).constData());
+    const int sent = values.isEmpty()
+        ? PQsendQuery(connection, text.constData())
+        : PQsendQueryParams(connection, text.constData(), marks, nullptr, pointers.data(), nullptr, nullptr, 0);
+    if (!sent)
+        throw DatabaseError(QString::fromUtf8(PQerrorMessage(connection)).trimmed());
+    try {
+        while (PQisBusy(connection)) {
+            pollfd socket{PQsocket(connection), POLLIN, 0};
+            poll(&socket, 1, 50);
+            if (!PQconsumeInput(connection))
+                break; // the link broke: the results below say so
+            if (waiting && PQisBusy(connection))
+                waiting();
+        }
+    } catch (...) {
+        // Given up: the server stops the statement, whose error is read and dropped.
+        if (PGcancel *cancel = PQgetCancel(connection)) {
+            char reason[256];
+            PQcancel(cancel, reason, int(sizeof reason));
+            PQfreeCancel(cancel);
+        }
+        finishResults(connection, nullptr);
+        throw;
+    }
+    qint64 rows = 0;
+    const QString error = finishResults(connection, &rows);
+    if (!error.isEmpty())
+        throw DatabaseError(error);
+    return rows;
+}
+
+namespace {
+
+struct SqliteWatch {
+    const std::function<void()> *waiting = nullptr;
+    QElapsedTimer sinceCall;
+    std::exception_ptr givenUp;
+};
+
+// Called by SQLite every so many steps of its program; a non-zero answer
+// interrupts the statement. No exception may cross SQLite's frames.
+int sqliteWatchStep(void *data)
+{
+    auto *watch = static_cast<SqliteWatch *>(data);
+    if (watch->givenUp)
+        return 1;
+    if (watch->sinceCall.elapsed() < 50)
+        return 0;
+    watch->sinceCall.restart();
+    try {
+        (*watch->waiting)();
+    } catch (...) {
+        watch->givenUp = std::current_exception();
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+void RunSqliteWatched(DbSession &session, const std::function<void()> &work, const std::function<void()> &waiting)
+{
+    sqlite3 *connection = SqliteConnection(session);
+    if (!connection || !waiting) {
+        work();
+        return;
+    }
+    SqliteWatch watch;
+    watch.waiting = &waiting;
+    watch.sinceCall.start();
+    sqlite3_progress_handler(connection, 1000, sqliteWatchStep, &watch);
+    try {
+        work();
+    } catch (...) {
+        sqlite3_progress_handler(connection, 0, nullptr, nullptr);
+        // The interruption's own error gives way to what interrupted it.
+        if (watch.givenUp)
+            std::rethrow_exception(watch.givenUp);
+        throw;
+    }
+    sqlite3_progress_handler(connection, 0, nullptr, nullptr);
+    if (watch.givenUp)
+        std::rethrow_exception(watch.givenUp);
 }
 
 void AppendCopyText(QByteArray &line, const char *data, qsizetype size)

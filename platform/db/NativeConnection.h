@@ -5,6 +5,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariantList>
+
+#include <functional>
 
 struct sqlite3;
 struct pg_conn;
@@ -18,6 +21,23 @@ class DbSession;
 sqlite3 *SqliteConnection(DbSession &session);
 // The PostgreSQL connection of the session, or nullptr on another engine.
 PGconn *PostgresConnection(DbSession &session);
+
+// Runs one statement on the session's PostgreSQL connection with its values
+// ("?" in the text) bound by the server's own protocol: Qt's driver prepares
+// with PREPARE, which takes no CREATE TABLE … AS. While the server works,
+// waiting is called every few tens of milliseconds; when it throws, the
+// statement is cancelled and the exception goes on. The number of rows the
+// statement wrote; an error of the server throws DatabaseError. Without
+// values the text may hold several statements, sent as one. The session's
+// memory of columns is not told: forget those of a table changed here.
+qint64 ExecPostgresBound(DbSession &session, const QString &sql, const QVariantList &values,
+                         const std::function<void()> &waiting = {});
+
+// Runs work (statements on the session's SQLite connection) calling waiting
+// every few tens of milliseconds while the engine works; when waiting
+// throws, the statement is interrupted and the exception goes on. On
+// another engine work runs as it is.
+void RunSqliteWatched(DbSession &session, const std::function<void()> &work, const std::function<void()> &waiting);
 
 // Appends a text in COPY's text format (backslash, line ends and tabs escaped).
 void AppendCopyText(QByteArray &line, const char *data, qsizetype size);

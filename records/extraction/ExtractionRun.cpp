@@ -8,23 +8,27 @@
 #include "core/helpers/ParamText.h"
 #include "records/extraction/PhoneSearch.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/NativeConnection.h"
 #include "platform/db/Schema.h"
 
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <optional>
 
 namespace quenlar {
 
 namespace {
 
 const QString kMark = QStringLiteral("tyusyutuchk");
-// Ranges of keys the copy goes in when someone listens to its progress.
-constexpr int kCopyChunks = 100;
+// Copied rows from which the result list's count needs a vacuumed table.
+constexpr qint64 kVacuumFromRows = 100000;
 
 bool plainName(const QString &name)
 {
@@ -44,11 +48,15 @@ QString textOf(const QString &column)
     return QStringLiteral("COALESCE(CAST(") + column + QStringLiteral(" AS TEXT), '')");
 }
 
-// A searched field's value as the search compares it: phone numbers in
-// their ASCII form, so either digit width finds the other.
-QString searchedValue(const QString &field)
+// The test of a searched field: never an empty value, then the pattern.
+// Phone numbers are compared in their ASCII form, so either digit width
+// finds the other. A text column is tested as it stands, so the engine
+// reads it without converting every row; a NULL fails "<> ''" as the empty
+// text does, so the same rows match.
+QString searchedMatch(const QString &field, bool textColumn)
 {
-    return isPhoneField(field) ? asciiPhoneSql(textOf(field)) : textOf(field);
+    const QString value = isPhoneField(field) ? asciiPhoneSql(textOf(field)) : textColumn ? field : textOf(field);
+    return value + QStringLiteral(" <> '' AND ") + value + QStringLiteral(" LIKE ? ESCAPE '\\'");
 }
 
 SearchPattern searchedPattern(const QString &field, const QString &searchText)
@@ -146,20 +154,45 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                        const QString &table, const QStringList &searchTexts, bool allMustMatch,
                        const WorkStep &outerStep)
 {
-    // An extraction over a large practice runs as long as it needs.
-    StatementTimeoutScope noLimit(m_session, 0);
+    // An extraction over a large practice runs as long as it needs: the
+    // client waits without a deadline, and the server's limit is lifted
+    // inside the run's transaction alone (SET LOCAL: no round trips to put
+    // it back).
+    const int answerDeadline = m_session.answerDeadline();
+    m_session.setAnswerDeadline(0);
+    const auto restoreDeadline = qScopeGuard([&] { m_session.setAnswerDeadline(answerDeadline); });
     const QString source = m_session.checkedTable(table);
     const QString key = m_session.checkedColumn(source, keyField);
     QStringList searched;
     for (const QString &field : fields)
         searched << m_session.checkedColumn(source, QString(field).remove(u' '));
+    // Which searched fields are text columns: by the schema, else by the
+    // types the table really has (read once, only then).
+    const TableDef *definition = schema::findTable(source);
+    std::optional<QSqlRecord> realColumns;
+    auto matchOf = [&](const QString &field) {
+        if (definition && definition->hasColumn(field))
+            return searchedMatch(field, definition->kindOf(field) == ColumnKind::Text);
+        if (!realColumns)
+            realColumns = m_session.database().record(source);
+        const QSqlField column = realColumns->field(field);
+        return searchedMatch(field, column.isValid() && column.metaType().id() == QMetaType::QString);
+    };
+    // The work table and the copy name the same columns, in one order; read
+    // before the work table is dropped, which makes the session forget them.
+    const QStringList columns = m_session.columns(source);
     const QString w = m_workTable;
+    const bool postgres = m_session.isPostgres();
     // Without all-must-match, a row that misses the condition may still match
     // a search text: every row is copied and the condition only marks.
     const bool copyAll = !allMustMatch && !searched.isEmpty();
+    bool listField = false;
+    for (const QString &field : searched)
+        listField = listField || field.contains(QStringLiteral("clist"));
+    // Every copied row is a hit unless a search text still decides the mark.
+    const bool copiedAreHits = !copyAll && !listField;
 
     CaseSensitiveLike caseGuard(m_session);
-    QStringList analyzed;
     // A cancel goes through the transaction as an error, so it rolls back.
     bool cancelled = false;
     const WorkStep report = !outerStep ? WorkStep() : [&](qint64 done, qint64 total) {
@@ -171,14 +204,35 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
         }
     };
     const WorkStep &step = report;
+    qint64 copied = 0;
+    QStringList looked;
     try {
         m_session.runInTransaction([&] {
+            // On a server the statements of our own text go together, one
+            // wait each instead of one per statement; the session forgets the
+            // work table's columns alone, not those of the record tables.
+            QStringList ddl;
+            auto sendDdl = [&] {
+                if (ddl.isEmpty())
+                    return;
+                if (postgres)
+                    ExecPostgresBound(m_session, ddl.join(QStringLiteral("; ")), {});
+                else
+                    for (const QString &statement : std::as_const(ddl))
+                        m_session.exec(statement);
+                m_session.forgetColumns(w);
+                ddl.clear();
+            };
+            // The work table's two narrow indexes are built faster by one
+            // process than by workers started for them, and the list's plans
+            // need no finer statistics than a small sample gives (a tenth of
+            // the reading).
+            if (postgres)
+                ddl << QStringLiteral("SET LOCAL statement_timeout = 0")
+                    << QStringLiteral("SET LOCAL max_parallel_maintenance_workers = 0")
+                    << QStringLiteral("SET LOCAL default_statistics_target = 10");
             ForgetExtractionCounts(m_session, w);
-            m_session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + w);
-            // The work table and the copy name the same columns, in one order.
-            const QStringList columns = m_session.columns(source);
-            m_session.exec(QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS SELECT ") + columns.join(u',')
-                           + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE 1 = 0"));
+            ddl << QStringLiteral("DROP TABLE IF EXISTS ") + w;
             // The copy sets the mark as it copies: one pass over the rows, not a
             // copy followed by an UPDATE of every copied row. Without all-must-
             // match every row is copied and the condition decides the mark.
@@ -187,16 +241,16 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
             for (const QString &column : columns) {
                 if (column.compare(kMark, Qt::CaseInsensitive) != 0) {
                     selected << column;
-                } else if (copyAll && !condition.isEmpty()) {
-                    selected << QStringLiteral("CASE WHEN ") + condition.sql
-                            + QStringLiteral(" THEN true ELSE false END");
+                    continue;
+                }
+                if (copyAll && !condition.isEmpty()) {
+                    selected << QStringLiteral("CASE WHEN ") + condition.sql + QStringLiteral(" THEN true ELSE false END");
                     selectValues += condition.values;
                 } else {
                     selected << (copyAll ? QStringLiteral("false") : QStringLiteral("true"));
                 }
+                selected.last() += QStringLiteral(" AS ") + column;
             }
-            const QString insert = QStringLiteral("INSERT INTO ") + w + QStringLiteral(" SELECT ") + selected.join(u',')
-                + QStringLiteral(" FROM ") + source;
             // When every field must match, the text fields' patterns join the
             // condition of the copy: only the hits are copied and marked, instead
             // of copying the candidates and unmarking most of them again.
@@ -210,22 +264,39 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                 for (int i = 0; i < searched.size(); ++i) {
                     if (searched.at(i).contains(QStringLiteral("clist")))
                         continue;
-                    const QString value = searchedValue(searched.at(i));
-                    where << u'(' + value + QStringLiteral(" <> '' AND ") + value
-                            + QStringLiteral(" LIKE ? ESCAPE '\\')");
+                    where << u'(' + matchOf(searched.at(i)) + u')';
                     whereValues << searchedPattern(searched.at(i), searchTexts.value(i)).likePattern();
                 }
             }
-            // The copy goes in ranges of keys, so a large practice is heard
-            // and can be given up between them; the key is the table's primary
-            // key, so each range is read from its index.
-            const QList<KeyRange> ranges = keyRanges(source, key, step ? kCopyChunks : 1);
-            const qint64 total = ranges.size() + searched.size() + 1;
+            const QString select = QStringLiteral(" SELECT ") + selected.join(u',') + QStringLiteral(" FROM ") + source;
             qint64 done = 0;
-            where << key + QStringLiteral(" >= ? AND ") + key + QStringLiteral(" <= ?");
-            const QString chunkedInsert = insert + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-            for (const KeyRange &range : ranges) {
-                m_session.exec(chunkedInsert, selectValues + whereValues + QVariantList{range.first, range.last});
+            const qint64 total = searched.size() + 2;
+            if (postgres) {
+                sendDdl();
+                // One CREATE TABLE … AS: the server may read the table with
+                // parallel workers, which it never does for an INSERT … SELECT.
+                // The operator is heard and may give up while the server works.
+                ReportStep(step, done, total);
+                copied = ExecPostgresBound(m_session,
+                                           QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS") + select
+                                               + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))),
+                                           selectValues + whereValues, [&] { ReportStep(step, done, total); });
+                m_session.forgetColumns(w);
+                ReportStep(step, ++done, total);
+            } else {
+                ddl << QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS SELECT ") + columns.join(u',')
+                        + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE 1 = 0");
+                sendDdl();
+                // One statement, so the engine reads the rows by the index the
+                // condition suits (a date range: a year of the practice, not all
+                // twenty); the operator is heard and may give up as it goes.
+                const QString insert = QStringLiteral("INSERT INTO ") + w + select
+                    + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
+                ReportStep(step, done, total);
+                RunSqliteWatched(
+                    m_session,
+                    [&] { copied = m_session.exec(insert, selectValues + whereValues).numRowsAffected(); },
+                    !step ? std::function<void()>() : [&] { ReportStep(step, done, total); });
                 ReportStep(step, ++done, total);
             }
             const QString setMark =
@@ -240,24 +311,27 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                 }
                 if (allMustMatch)
                     continue; // already in the copy's condition
-                const QString value = searchedValue(field);
-                const QString match =
-                    value + QStringLiteral(" <> '' AND ") + value + QStringLiteral(" LIKE ? ESCAPE '\\'");
-                m_session.exec(setMark + QStringLiteral(" WHERE ") + match, {true, pattern.likePattern()});
+                m_session.exec(setMark + QStringLiteral(" WHERE ") + matchOf(field), {true, pattern.likePattern()});
             }
             // The result list looks hits up by key (and a patient's hits by
             // kkid), the mark read from the index, while reading its first
-            // block in order instead of reading every hit first.
-            m_session.exec(QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_key ON ") + w + QStringLiteral(" (")
-                           + key + QStringLiteral(", ") + kMark + u')');
-            QStringList looked{key, kMark};
+            // block in order instead of reading every hit first. Built once
+            // the rows are in: one sort each instead of an insert per row.
+            ddl << QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_key ON ") + w + QStringLiteral(" (") + key
+                    + QStringLiteral(", ") + kMark + u')';
+            looked = {key, kMark};
             if (key.compare(QStringLiteral("kkid"), Qt::CaseInsensitive) != 0
                 && columns.contains(QStringLiteral("kkid"), Qt::CaseInsensitive)) {
-                m_session.exec(QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_kkid ON ") + w
-                               + QStringLiteral(" (kkid, ") + kMark + u')');
+                ddl << QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_kkid ON ") + w + QStringLiteral(" (kkid, ")
+                        + kMark + u')';
                 looked << QStringLiteral("kkid");
             }
-            analyzed = looked;
+            // Without statistics PostgreSQL counts a large list by probing the
+            // index once per record (seconds); those of the looked-up columns
+            // alone cost a sample, whatever the table's width.
+            if (postgres && copied < kVacuumFromRows)
+                ddl << QStringLiteral("ANALYZE ") + w + QStringLiteral(" (") + looked.join(QStringLiteral(", ")) + u')';
+            sendDdl();
             ReportStep(step, total, total);
         });
     } catch (const DatabaseError &) {
@@ -265,20 +339,22 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
             throw WorkCancelled();
         throw;
     }
-    // Without statistics PostgreSQL counts a large list by probing the index
-    // once per record (seconds); those of the looked-up columns alone cost a
-    // sample, whatever the table's width. The vacuum (outside the
-    // transaction) lets the hits be counted from the index alone: a fresh
-    // table of a million hits is otherwise read whole at every count.
-    if (m_session.isPostgres())
-        m_session.exec(QStringLiteral("VACUUM (ANALYZE) ") + w + QStringLiteral(" (") + analyzed.join(QStringLiteral(", "))
+    // A large list is counted from the index alone once a vacuum (outside
+    // the transaction) has marked the fresh table's pages visible: else the
+    // list reads the whole table at every count. A pass over the table, worth
+    // it only where such a read would be heard.
+    if (postgres && copied >= kVacuumFromRows) {
+        StatementTimeoutScope noLimit(m_session, 0);
+        m_session.exec(QStringLiteral("VACUUM (ANALYZE) ") + w + QStringLiteral(" (") + looked.join(QStringLiteral(", "))
                        + u')');
+    }
     ExtractionCounts counts;
-    counts.hits = m_session
-                      .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + w + QStringLiteral(" WHERE ") + kMark
-                                  + QStringLiteral(" = ?"),
-                              {true})
-                      .toInt();
+    counts.hits = copiedAreHits ? int(copied)
+                                : m_session
+                                      .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + w + QStringLiteral(" WHERE ")
+                                                  + kMark + QStringLiteral(" = ?"),
+                                              {true})
+                                      .toInt();
     // Counted as the list counts them: patients still there with a hit.
     if (key == u"kkid")
         counts.patients = counts.hits;
@@ -322,12 +398,6 @@ void ForgetExtractionCounts(DbSession &session, const QString &workTable)
     if (plainName(kept))
         session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + kept);
 }
-
-QList<KeyRange> ExtractionRun::keyRanges(const QString &source, const QString &key, int chunks)
-{
-    QSqlQuery bounds = m_session.exec(QStringLiteral("SELECT MIN(") + key + QStringLiteral("), MAX(") + key
-                                      + QStringLiteral(") FROM ") + source);
-    return keyRangesOf(bounds, chunks);
 }
 
 void ExtractionRun::testListField(const QString &key, const QString &field, const SearchPattern &pattern,

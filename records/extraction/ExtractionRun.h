@@ -10,7 +10,6 @@
 // bound as LIKE patterns with an escape character; only clist fields, whose
 // values are ids, are compared row by row on the texts of their entries.
 
-#include "core/data/KeyRanges.h"
 #include "platform/WorkSteps.h"
 #include "platform/db/DbSession.h"
 
@@ -55,8 +54,9 @@ public:
     // a row stays marked only when every field matches; without it a row is
     // marked when it meets the condition or any field matches (every row of
     // the table is a candidate then). The number of marked rows; database
-    // errors throw (after the rollback). The copy goes in ranges of keys,
-    // each reported to step; a cancel from step rolls the whole run back.
+    // errors throw (after the rollback). The copy is one statement; step
+    // hears of it while the engine works and between the run's steps, and a
+    // cancel from step stops the engine and rolls the whole run back.
     int run(const QString &keyField, const SqlCondition &condition, const QStringList &fields, const QString &table,
             const QStringList &searchTexts, bool allMustMatch, const WorkStep &step = {});
 
@@ -67,8 +67,6 @@ public:
     const QString &workTable() const { return m_workTable; }
 
 private:
-    // Up to chunks ranges covering the keys of the table; none when empty.
-    QList<KeyRange> keyRanges(const QString &source, const QString &key, int chunks);
     void testListField(const QString &key, const QString &field, const SearchPattern &pattern, bool allMustMatch);
 
     DbSession &m_session;

@@ -1,9 +1,9 @@
 // The extraction run on both engines: the search-text patterns as LIKE
 // patterns (escaping, letter case, empty values), clist fields compared on
 // their entry texts, all-must-match and one-match with an SQL condition,
-// phone numbers in either digit width, a work table left behind by a
-// crash, and dropping the table; on
-// PostgreSQL a run longer than the windows' statement limit.
+// phone numbers in either digit width, NULL and empty texts, a work table
+// left behind by a crash, and dropping the table; on PostgreSQL a run longer
+// than the windows' statement limit; a run given up mid-copy.
 
 #include "support/ModuleFixture.h"
 
@@ -137,6 +137,95 @@ private Q_SLOTS:
         const int count = run.run(QStringLiteral("kkid"), {condition, values}, fields, QStringLiteral("user_t"), texts, all);
         QCOMPARE(markedNames(m), expected);
         QCOMPARE(count, expected.size());
+    }
+
+    // A table of an older layout whose memo allows NULL: a NULL memo is
+    // never matched by a search text, as an empty one, yet a row meeting
+    // the condition stays a hit in the one-match mode whatever its memo.
+    void nullAndEmptyTexts_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("withCondition");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<QList<int>>("expected");
+        for (const QString &engine : engineNames()) {
+            auto row = [&](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(engine + u' ' + QString::fromUtf8(name))) << engine;
+            };
+            row("all: condition and contains") << true << "*良*" << true << QList<int>{3};
+            row("all: condition and any text") << true << "*" << true << QList<int>{3, 6};
+            row("all: text alone") << false << "*良*" << true << QList<int>{3, 4};
+            row("all: equals nothing") << false << "" << true << QList<int>{};
+            row("one: condition keeps null and empty memos") << true << "*良*" << false << QList<int>{1, 2, 3, 4, 6};
+            row("one: any text alone") << false << "*" << false << QList<int>{3, 4, 6};
+        }
+    }
+    void nullAndEmptyTexts()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, withCondition);
+        QFETCH(QString, text);
+        QFETCH(bool, all);
+        QFETCH(QList<int>, expected);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        DbSession &s = m.db.session();
+        s.exec(QStringLiteral("CREATE TABLE oldnote_t (noteid INTEGER PRIMARY KEY, kkid INTEGER NOT NULL, "
+                              "chk INTEGER NOT NULL, memo1 TEXT, tyusyutuchk BOOLEAN)"));
+        const QVariant null;
+        const QVariantList memos{null, QStringLiteral(""), QStringLiteral("経過良好"), QStringLiteral("経過良好"), null,
+                                 QStringLiteral("痛み軽減")};
+        const QList<int> checked{1, 1, 1, 0, 0, 1};
+        for (int i = 0; i < memos.size(); ++i)
+            s.exec(QStringLiteral("INSERT INTO oldnote_t (noteid, kkid, chk, memo1, tyusyutuchk) VALUES (?, ?, ?, ?, ?)"),
+                   {i + 1, i + 1, checked.at(i), memos.at(i), false});
+        const SqlCondition condition =
+            withCondition ? SqlCondition{QStringLiteral("chk = ?"), {1}} : SqlCondition{};
+        ExtractionRun run(s, kWork);
+        const int count = run.run(QStringLiteral("noteid"), condition, {QStringLiteral("memo1")},
+                                  QStringLiteral("oldnote_t"), {text}, all);
+        QList<int> marked;
+        QSqlQuery q = s.exec(QStringLiteral("SELECT noteid FROM ") + kWork
+                             + QStringLiteral(" WHERE tyusyutuchk = ? ORDER BY noteid"), {true});
+        while (q.next())
+            marked << q.value(0).toInt();
+        QCOMPARE(marked, expected);
+        QCOMPARE(count, expected.size());
+    }
+
+    // Giving up while the engine still copies stops the statement there and
+    // rolls the run back: the work table of the run before is as it was, and
+    // the session goes on.
+    void givenUpWhileTheEngineCopies_data() { addEngineRows(); }
+    void givenUpWhileTheEngineCopies()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        fillPractice(m);
+        DbSession &s = m.db.session();
+        ExtractionRun run(s, kWork);
+        QCOMPARE(run.run(QStringLiteral("kkid"), {}, {QStringLiteral("namae1")}, QStringLiteral("user_t"),
+                         {QStringLiteral("山*")}, true),
+                 2);
+        // Each of the seven rows takes about half a second; the second report
+        // comes while the engine works on the first.
+        const SqlCondition slow = s.isPostgres()
+            ? SqlCondition{QStringLiteral("pg_sleep(0.5)::text = ?"), {QString()}}
+            : SqlCondition{QStringLiteral("(WITH RECURSIVE c(x) AS (SELECT kkid UNION ALL SELECT x + 1 FROM c "
+                                          "WHERE x < kkid + ?) SELECT COUNT(*) FROM c) > 0"),
+                           {4000000}};
+        int reports = 0;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(WorkCancelled, run.run(QStringLiteral("kkid"), slow, {}, QStringLiteral("user_t"), {},
+                                                        true, [&](qint64, qint64) {
+                                                            if (++reports == 2)
+                                                                throw WorkCancelled();
+                                                        }));
+        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(reports, 2);
+        QCOMPARE(markedNames(m), (QStringList{"山本和子", "山田花子"}));
+        QCOMPARE(run.run(QStringLiteral("kkid"), {}, {}, QStringLiteral("user_t"), {}, true), 7);
     }
 
     // A phone number stored in one digit width is found by a search typed
