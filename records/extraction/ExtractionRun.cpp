@@ -398,7 +398,6 @@ void ForgetExtractionCounts(DbSession &session, const QString &workTable)
     if (plainName(kept))
         session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + kept);
 }
-}
 
 void ExtractionRun::testListField(const QString &key, const QString &field, const SearchPattern &pattern,
                                   bool allMustMatch)
