@@ -174,6 +174,9 @@ strict_after() {
         case $kind in
         edit|combo) [[ $said == *"$value"* ]] || problems+=("value: $k said \"$said\" but $kind holds \"$value\"") ;;
         grid) value=${value%C} # a marked row's number; the mark is said as a word
+              # A backup's time stamp (yyMMddHHmm) is said as its date and time.
+              [[ $value =~ ^([0-9]{2})([0-9]{2})([0-9]{2})([0-9]{2})([0-9]{2})$ ]] \
+                  && value="${BASH_REMATCH[1]}年${BASH_REMATCH[2]}月${BASH_REMATCH[3]}日${BASH_REMATCH[4]}時${BASH_REMATCH[5]}分"
               if [ -z "$by_reading" ] && [[ ! $value =~ [/:●*] ]] && [[ $said != *"$value"* ]]; then
                   problems+=("value: $k said \"$said\" but the cell holds \"$value\"")
               fi ;;
