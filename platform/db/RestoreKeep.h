@@ -61,10 +61,6 @@ private:
     QList<Row> m_rows;
 };
 
-// Copies a backup file whole into the private file at `to` (made by the
-// caller), never through a symbolic link. False when it cannot.
-bool copyFileWhole(const QString &from, const QString &to);
-
 // Puts the live database's tables that the backup lacks (a work table
 // left by an interrupted extraction) into the SQLite session `copy`, with
 // their definitions, rows, indexes and key numbering. Outside a transaction.
