@@ -2,11 +2,11 @@
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/SettingsRows.h"
+#include "platform/db/BackupFolder.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Schema.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -33,11 +33,6 @@ QString refusedNameMessage(QChar ch)
 {
     const QString shown = ch.category() == QChar::Other_Control ? QStringLiteral("改行") : QString(ch);
     return QStringLiteral("「") + shown + QStringLiteral("」はバックアップの名前に使えません。");
-}
-
-int clampKept(int kept)
-{
-    return kept <= 0 ? 3 : qBound(3, kept, 10);
 }
 
 QString backupFileName(const QString &name, const QDateTime &when)
@@ -128,32 +123,12 @@ std::optional<FileListMove> fileListArrow(int key, const FileListState &state)
 
 QStringList pruneBackups(const QString &folder, int kept, const QString &justWritten)
 {
-    struct Candidate {
-        QString name;
-        QDateTime modified;
-    };
-    const QDir dir(folder);
-    const QString keep = justWritten.isEmpty() ? QString() : QFileInfo(justWritten).fileName();
-    QList<Candidate> backups;
-    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden)) {
-        if (info.fileName().endsWith(QStringLiteral(".bkp"), Qt::CaseInsensitive))
-            backups << Candidate{info.fileName(), info.lastModified()};
-    }
-    std::sort(backups.begin(), backups.end(), [](const Candidate &a, const Candidate &b) {
-        return a.modified != b.modified ? a.modified < b.modified : a.name < b.name;
+    // Every ".bkp" file counts; one key for all leaves the order to their times.
+    return backup::pruneBackupFiles(folder, kept, justWritten, [](const QString &name) -> std::optional<QString> {
+        if (name.endsWith(QStringLiteral(".bkp"), Qt::CaseInsensitive))
+            return QString();
+        return std::nullopt;
     });
-    QStringList deleted;
-    qsizetype surplus = backups.size() - clampKept(kept);
-    for (const Candidate &backup : backups) {
-        if (surplus <= 0)
-            break;
-        if (backup.name.compare(keep, Qt::CaseInsensitive) == 0)
-            continue;
-        if (QFile::remove(dir.filePath(backup.name)))
-            deleted << backup.name;
-        --surplus;
-    }
-    return deleted;
 }
 
 QString folderNotConnected(const QString &folder)
@@ -236,7 +211,7 @@ BackupSettings BackupRestore::loadSettings()
         return settings;
     settings.name = row->value(QStringLiteral("s")).toString();
     settings.folder = row->value(QStringLiteral("s2")).toString();
-    settings.kept = clampKept(row->value(QStringLiteral("n1")).toInt());
+    settings.kept = backup::clampBackupsKept(row->value(QStringLiteral("n1")).toInt());
     settings.automatic = toBoolTolerant(row->value(QStringLiteral("chk1")));
     return settings;
 }
@@ -258,7 +233,7 @@ bool BackupRestore::storeName(const QString &name)
 
 void BackupRestore::storeKept(int kept)
 {
-    kept = clampKept(kept);
+    kept = backup::clampBackupsKept(kept);
     SettingsRows(m_session, m_computer).setValue(settingkey::Server, QStringLiteral("n1"), kept);
     kihon.backupsKept = kept;
 }

@@ -37,9 +37,6 @@ std::optional<QChar> refusedCharacterIn(const QString &name);
 // What the operator hears when a name is refused.
 QString refusedNameMessage(QChar ch);
 
-// The number kept lies between 3 and 10 (0, never set, reads as 3).
-int clampKept(int kept);
-
 // name + yymmddhhnn + ".bkp".
 QString backupFileName(const QString &name, const QDateTime &when);
 // The file's path inside the folder; none when the name would leave the

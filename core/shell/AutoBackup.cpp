@@ -2,13 +2,11 @@
 
 #include "core/helpers/Files.h"
 #include "platform/db/Backup.h"
+#include "platform/db/BackupFolder.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-
-#include <algorithm>
 
 namespace quenlar {
 
@@ -21,46 +19,17 @@ QString noticeText(int interval, const QString &title)
 
 } // namespace
 
-int clampBackupsKept(int kept)
-{
-    return qBound(kMinBackupsKept, kept, kMaxBackupsKept);
-}
-
 QStringList pruneAutoBackups(const QString &folder, int kept, const QString &justWritten)
 {
     static const QRegularExpression backupName(QStringLiteral("^([0-9]{10})\\.bkp$"),
                                                QRegularExpression::CaseInsensitiveOption);
-    struct Candidate {
-        QString name;
-        QString stamp;       // yymmddhhnn read from the name
-        QDateTime modified;
-    };
-    const QDir dir(folder);
-    const QString keep = justWritten.isEmpty() ? QString() : QFileInfo(justWritten).fileName();
-    QList<Candidate> backups;
-    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::NoSymLinks)) {
-        const QRegularExpressionMatch match = backupName.match(info.fileName());
-        if (match.hasMatch())
-            backups << Candidate{info.fileName(), match.captured(1), info.lastModified()};
-    }
-    // Oldest first by the stamp, files of the same stamp by their time.
-    std::sort(backups.begin(), backups.end(), [](const Candidate &a, const Candidate &b) {
-        return a.stamp != b.stamp ? a.stamp < b.stamp : a.modified < b.modified;
+    // Oldest first by the stamp yymmddhhnn the name carries.
+    return backup::pruneBackupFiles(folder, kept, justWritten, [](const QString &name) -> std::optional<QString> {
+        const QRegularExpressionMatch match = backupName.match(name);
+        if (!match.hasMatch())
+            return std::nullopt;
+        return match.captured(1);
     });
-    QStringList deleted;
-    int surplus = int(backups.size()) - clampBackupsKept(kept);
-    for (const Candidate &backup : backups) {
-        if (surplus <= 0)
-            break;
-        // The backup just written stays, even when a clock that ran ahead
-        // gave the others later names.
-        if (backup.name.compare(keep, Qt::CaseInsensitive) == 0)
-            continue;
-        if (QFile::remove(dir.filePath(backup.name)))
-            deleted << backup.name;
-        --surplus;
-    }
-    return deleted;
 }
 
 void removeAutoBackupLeftovers(const QString &sharedFolder)

@@ -40,11 +40,6 @@ AutoBackupResult runAutoBackup(DbSession &session, const AutoBackupRequest &requ
 // left in the shared folder's "AutoBackUp" when they were killed.
 void removeAutoBackupLeftovers(const QString &sharedFolder);
 
-// The number of backups kept lies between 3 and 10 whatever the setting says.
-constexpr int kMinBackupsKept = 3;
-constexpr int kMaxBackupsKept = 10;
-int clampBackupsKept(int kept);
-
 // Keeps the newest `kept` (clamped to 3–10) backups of the folder. Only
 // files named like "yymmddhhnn.bkp" count; they are ordered by the stamp
 // their name carries and then by modification time (oldest first), and the

@@ -3,6 +3,7 @@
 #include "platform/db/DatabaseError.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QScopeGuard>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -161,6 +163,47 @@ bool copyFileWhole(const QString &from, const QString &to)
             done += w;
         }
     }
+}
+
+int clampBackupsKept(int kept)
+{
+    return qBound(kMinBackupsKept, kept, kMaxBackupsKept);
+}
+
+QStringList pruneBackupFiles(const QString &folder, int kept, const QString &justWritten,
+                             const BackupOrderKey &orderKey)
+{
+    struct Candidate {
+        QString name;
+        QString key;
+        QDateTime modified;
+    };
+    const QDir dir(folder);
+    const QString keep = justWritten.isEmpty() ? QString() : QFileInfo(justWritten).fileName();
+    QList<Candidate> backups;
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden)) {
+        if (const std::optional<QString> key = orderKey(info.fileName()))
+            backups << Candidate{info.fileName(), *key, info.lastModified()};
+    }
+    std::sort(backups.begin(), backups.end(), [](const Candidate &a, const Candidate &b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        return a.modified != b.modified ? a.modified < b.modified : a.name < b.name;
+    });
+    QStringList deleted;
+    qsizetype surplus = backups.size() - clampBackupsKept(kept);
+    for (const Candidate &backup : backups) {
+        if (surplus <= 0)
+            break;
+        // The backup just written stays, even when a clock that ran ahead
+        // gave the others later times or names.
+        if (backup.name.compare(keep, Qt::CaseInsensitive) == 0)
+            continue;
+        if (QFile::remove(dir.filePath(backup.name)))
+            deleted << backup.name;
+        --surplus;
+    }
+    return deleted;
 }
 
 } // namespace backup
