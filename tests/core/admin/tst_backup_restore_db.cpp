@@ -2,6 +2,7 @@
 // backups go, which names are refused, a round trip between the engines with
 // identical rows, and bad files that must leave the data as it was.
 
+#include "support/TableDump.h"
 #include "support/WindowFixture.h"
 
 #include "core/admin/BackupRestore.h"
@@ -31,36 +32,10 @@ namespace {
 
 const QString kProduct = QStringLiteral("quenlar カルテ");
 
-// Every lasting table's rows, values normalised by kind; the mailboxes left
-// out (a restore writes its notice into them).
+// A restore made through the windows writes its notice into the mailboxes.
 QStringList dumpAll(DbSession &s)
 {
-    QStringList out;
-    for (const TableDef &table : schema::lastingTables()) {
-        QStringList columns;
-        for (const ColumnDef &c : table.columns)
-            columns << c.name;
-        QSqlQuery q = s.exec(QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + table.name
-                             + QStringLiteral(" ORDER BY ") + (table.key.isEmpty() ? columns.join(u',') : table.key));
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < table.columns.size(); ++i) {
-                const QVariant v = q.value(i);
-                if (table.name == u"set_t" && columns.at(i) == u"s1")
-                    cells << QStringLiteral("<mailbox>");
-                else if (v.isNull())
-                    cells << QStringLiteral("<null>");
-                else if (table.columns.at(i).kind == ColumnKind::Flag)
-                    cells << (toBoolTolerant(v) ? QStringLiteral("T") : QStringLiteral("F"));
-                else if (table.columns.at(i).kind == ColumnKind::Text)
-                    cells << u'"' + v.toString() + u'"';
-                else
-                    cells << QString::number(v.toLongLong());
-            }
-            out << table.name + u':' + cells.join(u'|');
-        }
-    }
-    return out;
+    return dumpLastingTables(s, Mailboxes::LeftOut);
 }
 
 // A practice of two computers, with gaps in the keys and the largest
@@ -99,12 +74,6 @@ QStringList computerRows(DbSession &s)
                            q.value(7).toString(), q.value(8).toString()}
                    .join(u'|');
     return out;
-}
-
-int fileMode(const QString &path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
 void touch(const QString &path, int minutesAgo)

@@ -3,6 +3,7 @@
 // bad files that must leave the data as it was.
 
 #include "support/DbTestFixture.h"
+#include "support/TableDump.h"
 #include "setup/SeedTexts.h"
 
 #include "core/data/InitialDatabase.h"
@@ -27,35 +28,6 @@ using namespace quenlar::test;
 namespace {
 
 const QString kProduct = QStringLiteral("quenlar カルテ");
-
-// Every lasting table's rows, values normalised by kind, in a fixed order.
-QStringList dumpAll(DbSession &s)
-{
-    QStringList out;
-    for (const TableDef &table : schema::lastingTables()) {
-        QStringList columns;
-        for (const ColumnDef &c : table.columns)
-            columns << c.name;
-        QSqlQuery q = s.exec(QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + table.name
-                             + QStringLiteral(" ORDER BY ") + (table.key.isEmpty() ? columns.join(u',') : table.key));
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < table.columns.size(); ++i) {
-                const QVariant v = q.value(i);
-                if (v.isNull())
-                    cells << QStringLiteral("<null>");
-                else if (table.columns.at(i).kind == ColumnKind::Flag)
-                    cells << (toBoolTolerant(v) ? QStringLiteral("T") : QStringLiteral("F"));
-                else if (table.columns.at(i).kind == ColumnKind::Text)
-                    cells << u'"' + v.toString() + u'"';
-                else
-                    cells << QString::number(v.toLongLong());
-            }
-            out << table.name + u':' + cells.join(u'|');
-        }
-    }
-    return out;
-}
 
 // A small practice with the values that go wrong most easily.
 void fillPractice(DbSession &s)
@@ -103,14 +75,6 @@ QString restoreFailure(DbSession &session, const QString &path)
     return QString();
 }
 
-int fileMode(const QString &path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 0777);
-}
-
 } // namespace
 
 class TestBackup : public QObject
@@ -133,7 +97,7 @@ private Q_SLOTS:
         QUENLAR_OPEN_TEST_DB(source, from);
         QUENLAR_OPEN_TEST_DB(target, to);
         fillPractice(source.session());
-        const QStringList before = dumpAll(source.session());
+        const QStringList before = dumpLastingTables(source.session());
 
         const QString path = source.filePath(QStringLiteral("practice2401011230.bkp"));
         const QDateTime made(QDate(2024, 1, 1), QTime(12, 30, 0));
@@ -162,7 +126,7 @@ private Q_SLOTS:
         } catch (const DatabaseError &e) {
             QFAIL(qPrintable(e.message()));
         }
-        const QStringList after = dumpAll(target.session());
+        const QStringList after = dumpLastingTables(target.session());
         QCOMPARE(after.size(), before.size());
         for (int i = 0; i < before.size(); ++i) {
             const QStringList a = after.at(i).split(u'|'), b = before.at(i).split(u'|');
@@ -192,19 +156,19 @@ private Q_SLOTS:
         QUENLAR_OPEN_TEST_DB(pg, QStringLiteral("postgres"));
         QUENLAR_OPEN_TEST_DB(back, QStringLiteral("sqlite"));
         PracticeGenerator(PracticeSize().scaled(0.003)).fill(lite.session());
-        const QStringList before = dumpAll(lite.session());
+        const QStringList before = dumpLastingTables(lite.session());
         const QString first = lite.filePath(QStringLiteral("local.bkp"));
         const QString second = lite.filePath(QStringLiteral("server.bkp"));
         try {
             backup::createBackup(lite.session(), first, kProduct, QString());
             backup::restoreBackup(pg.session(), first, kProduct);
-            QCOMPARE(dumpAll(pg.session()), before);
+            QCOMPARE(dumpLastingTables(pg.session()), before);
             backup::createBackup(pg.session(), second, kProduct, QString());
             backup::restoreBackup(back.session(), second, kProduct);
         } catch (const DatabaseError &e) {
             QFAIL(qPrintable(e.message()));
         }
-        QCOMPARE(dumpAll(back.session()), before);
+        QCOMPARE(dumpLastingTables(back.session()), before);
     }
 
     // A backup and a restore tell how far they are on every path (the page
@@ -242,7 +206,7 @@ private Q_SLOTS:
             for (qsizetype i = 1; i < figures.size(); ++i)
                 QVERIFY2(figures.at(i) > figures.at(i - 1), qPrintable(QString::number(figures.at(i))));
         }
-        QCOMPARE(dumpAll(target.session()), dumpAll(source.session()));
+        QCOMPARE(dumpLastingTables(target.session()), dumpLastingTables(source.session()));
     }
 
     void badFilesLeaveTheDataUnchanged_data()
@@ -259,7 +223,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QUENLAR_OPEN_TEST_DB(db, engine);
         fillPractice(db.session());
-        const QStringList before = dumpAll(db.session());
+        const QStringList before = dumpLastingTables(db.session());
         const QString path = db.filePath(QStringLiteral("bad.bkp"));
 
         if (kind == u"garbage" || kind == u"empty") {
@@ -303,7 +267,7 @@ private Q_SLOTS:
             // Its information can still be read.
             QCOMPARE(backup::readBackupInfo(path).softwareName(), QStringLiteral("他社ソフト"));
         }
-        QCOMPARE(dumpAll(db.session()), before);
+        QCOMPARE(dumpLastingTables(db.session()), before);
         QCOMPARE(db.session().transactionDepth(), 0);
     }
 
@@ -330,7 +294,7 @@ private Q_SLOTS:
         fillPractice(source.session());
         fillPractice(target.session());
         target.session().exec(QStringLiteral("UPDATE user_t SET namae1 = '今のデータ'"));
-        const QStringList before = dumpAll(target.session());
+        const QStringList before = dumpLastingTables(target.session());
         const QString path = source.filePath(QStringLiteral("altered.bkp"));
         backup::createBackup(source.session(), path, kProduct, QString());
         QVERIFY(backup::readBackupInfo(path).digest.size() == 64);
@@ -366,7 +330,7 @@ private Q_SLOTS:
 
         const QString message = restoreFailure(target.session(), path);
         QVERIFY2(message.startsWith(QStringLiteral("復元が失敗しました")), qPrintable(message));
-        QCOMPARE(dumpAll(target.session()), before);
+        QCOMPARE(dumpLastingTables(target.session()), before);
     }
 
     void columnAddedByThePracticeIsKept_data()
@@ -542,7 +506,7 @@ private Q_SLOTS:
         } else {
             source.session().exec(QStringLiteral("DROP TABLE ") + schema::extractionTableName(3));
         }
-        const QStringList before = dumpAll(source.session());
+        const QStringList before = dumpLastingTables(source.session());
         const QString path = source.filePath(QStringLiteral("pages.bkp"));
         backup::createBackup(source.session(), path, kProduct, QStringLiteral("コメント"));
         {
@@ -584,7 +548,7 @@ private Q_SLOTS:
         } catch (const DatabaseError &e) {
             QFAIL(qPrintable(e.message()));
         }
-        QCOMPARE(dumpAll(t), before);
+        QCOMPARE(dumpLastingTables(t), before);
         QCOMPARE(QDir(target.folder()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files), QStringList());
         QVERIFY(!t.hasTable(QStringLiteral("backup_info")));
         QCOMPARE(t.hasTable(work), workTable);
@@ -622,7 +586,7 @@ private Q_SLOTS:
         QUENLAR_OPEN_TEST_DB(pg, QStringLiteral("postgres"));
         QUENLAR_OPEN_TEST_DB(back, QStringLiteral("sqlite"));
         PracticeGenerator(PracticeSize().scaled(0.003)).fill(pg.session());
-        const QStringList before = dumpAll(pg.session());
+        const QStringList before = dumpLastingTables(pg.session());
         const QString role = QStringLiteral("quenlar_one_connection_%1").arg(QCoreApplication::applicationPid());
         DbSession &admin = pg.session();
         admin.exec(QStringLiteral("DROP ROLE IF EXISTS ") + role);
@@ -651,7 +615,7 @@ private Q_SLOTS:
         } catch (const DatabaseError &e) {
             QFAIL(qPrintable(e.message()));
         }
-        QCOMPARE(dumpAll(back.session()), before);
+        QCOMPARE(dumpLastingTables(back.session()), before);
         QCOMPARE(QDir(pg.folder()).entryList({QStringLiteral("*.tmp*")}, QDir::Files), QStringList());
     }
 

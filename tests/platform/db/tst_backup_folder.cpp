@@ -36,11 +36,6 @@ std::optional<QString> numberedKey(const QString &name)
     return number ? stem : QString();
 }
 
-QStringList filesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
-}
-
 } // namespace
 
 class TestBackupFolder : public QObject
@@ -73,7 +68,7 @@ private Q_SLOTS:
             touch(dir.filePath(file.section(u':', 0, 0)), file.section(u':', 1).toInt());
         backup::pruneBackupFiles(dir.path(), 3, justWritten.isEmpty() ? QString() : dir.filePath(justWritten),
                                  numberedKey);
-        QCOMPARE(filesIn(dir.path()), left);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name), left);
     }
 
     // A link named like a backup is neither counted nor removed, and what
