@@ -73,8 +73,6 @@ TMainF::TMainF(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    buildMenus();
-    layout->setMenuBar(m_menuBar);
     for (int n = 1; n <= 3; ++n) {
         SpokenGrid *g = NewTableGrid(this, n);
         g->setAccessibleName(TeigiGdat[n].windowTitle.isEmpty() ? g->objectName() : TeigiGdat[n].windowTitle);
@@ -93,8 +91,6 @@ TMainF::TMainF(QWidget *parent)
     m_poll.startWhenShared();
     m_currentGrid = 1;
     kihon.recentMonthsChoice = 0;
-    buildRuntimeMenus();
-    checkMenus();
     GridSet(QStringLiteral("123"));
     LoadSingleEtcList(QStringLiteral("clist1"));
     LoadEtcLists();
@@ -112,9 +108,18 @@ TMainF::TMainF(QWidget *parent)
     entryMenus();
     setWindowTitle(captionOf(1));
     GridYmiageCon(windowTitle());
+    m_opened = true;
 }
 
 TMainF::~TMainF() = default;
+
+bool TMainF::event(QEvent *event)
+{
+    // The menu bar comes with the window's first showing, after the first row was said.
+    if (event->type() == QEvent::Polish)
+        buildMenus();
+    return SpokenDialog::event(event);
+}
 
 SpokenGrid *TMainF::grid(int n) const
 {

@@ -75,10 +75,15 @@ public:
     // The print window's text of the data print (empty without a layout).
     QString dataprintdataset();
 
-    QMenuBar *mainMenu() const { return m_menuBar; }
-    // The menu item (or submenu's item) of that object name.
-    QAction *menuItem(const QString &name) const;
-    QMenu *submenu(const QString &name) const;
+    QMenuBar *mainMenu()
+    {
+        buildMenus();
+        return m_menuBar;
+    }
+    // The menu item (or submenu's item) of that object name; the menus are
+    // built first when they are not yet.
+    QAction *menuItem(const QString &name);
+    QMenu *submenu(const QString &name);
     datatable::GridsView view() const;
 
     // Windows the data table makes itself rather than through the dispatcher.
@@ -91,6 +96,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Kana search and kana-group paging in the patient grid; true when handled.
     bool kanaKeyPreview(QKeyEvent *event);
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -106,7 +112,11 @@ private:
     void reloadLists();
     QString captionOf(int n) const;
 
+    // The menu bar with its top menus (once); fillMenus adds their items.
     void buildMenus();
+    void fillMenus();
+    // Whether the menu items can be set now (built on demand once the window is open).
+    bool menusAtHand();
     void buildRuntimeMenus();
     void checkMenus();
     void entryMenus();
@@ -146,6 +156,8 @@ private:
     QString m_captionPrefix;
     MailboxPoll m_poll{[this](const QString &notice) { noticeRead(notice); }, this};
     QMenuBar *m_menuBar = nullptr;
+    bool m_menusFilled = false;
+    bool m_opened = false;   // the constructor has run
     QString m_receiptItems;   // print item lists of the receipts and the addresses
     QString m_addressItems;
 };

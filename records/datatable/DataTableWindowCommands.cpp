@@ -30,6 +30,7 @@
 #include "printing/definitions/PrintParameter.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -75,11 +76,44 @@ void TMainF::setRecentMonthsFactory(WindowFactory factory)
 
 void TMainF::buildMenus()
 {
-    m_menuBar = BuildTableMenuBar(this, MenuTable(), [this](QAction *action) { HenClick(action); });
+    // The bar shows its top menus; what is in them is built when a menu, a
+    // key or a command first needs it, off the way to the first row.
+    if (m_menuBar)
+        return;
+    m_menuBar = BuildTableMenuBarTop(this, MenuTable());
+    for (QAction *top : m_menuBar->actions())
+        if (QMenu *menu = top->menu())
+            connect(menu, &QMenu::aboutToShow, this, [this] { fillMenus(); });
+    if (auto *box = qobject_cast<QBoxLayout *>(layout()))
+        box->setMenuBar(m_menuBar);
+}
+
+void TMainF::fillMenus()
+{
+    if (m_menusFilled)
+        return;
+    buildMenus();
+    m_menusFilled = true;
+    FillTableMenuBar(m_menuBar, this, MenuTable(), [this](QAction *action) { HenClick(action); });
     menuItem(QStringLiteral("cellWg"))->setVisible(kihon.cellWidthMenu);
     menuItem(QStringLiteral("memoopen"))->setVisible(false);
     if (QAction *yotei1g = menuItem(QStringLiteral("yotei1g")); yotei1g && !TeigiGdat[1].windowTitle.isEmpty())
         yotei1g->setText(appointmentCaption(TeigiGdat[1].windowTitle));
+    buildRuntimeMenus();
+    // The states the items would have taken while the window opened.
+    checkMenus();
+    afterRefillMenus();
+    entryMenus();
+}
+
+bool TMainF::menusAtHand()
+{
+    // While the window opens the items are not there yet: fillMenus sets
+    // them from the state the window ends up in.
+    if (!m_menusFilled && !m_opened)
+        return false;
+    fillMenus();
+    return m_menuBar != nullptr;
 }
 
 void TMainF::buildRuntimeMenus()
@@ -103,18 +137,22 @@ void TMainF::buildRuntimeMenus()
     BuildRecentMonthsMenu(submenu(QStringLiteral("new_kanjyag")), henClick);
 }
 
-QAction *TMainF::menuItem(const QString &name) const
+QAction *TMainF::menuItem(const QString &name)
 {
+    fillMenus();
     return TableMenuAction(m_menuBar, name);
 }
 
-QMenu *TMainF::submenu(const QString &name) const
+QMenu *TMainF::submenu(const QString &name)
 {
+    fillMenus();
     return m_menuBar ? m_menuBar->findChild<QMenu *>(name) : nullptr;
 }
 
 void TMainF::checkMenus()
 {
+    if (!menusAtHand())
+        return;
     const QList<int> ticked = {kihon.activeFilter + 20,
                                kihon.dateReading + 25,
                                kihon.splitScreen ? 33 : 34,
@@ -156,7 +194,7 @@ datatable::GridsView TMainF::view() const
 
 void TMainF::entryMenus()
 {
-    if (!m_menuBar)
+    if (!menusAtHand())
         return;
     const EntryMenuState s = entryMenuState(view(), m_markCount, kihon.quickExtractionActive, kindTitles());
     submenu(QStringLiteral("searthen0"))->setTitle(s.editMenuTitle);
@@ -184,7 +222,7 @@ void TMainF::entryMenus()
 
 void TMainF::markMenus()
 {
-    if (!m_menuBar)
+    if (!menusAtHand())
         return;
     const MarkMenuState s = markMenuState(m_currentGrid, m_markCount, rowCount(m_currentGrid), TeigiGdat[3].windowTitle);
     menuItem(QStringLiteral("atena0"))->setEnabled(s.addressEnabled);
@@ -198,7 +236,7 @@ void TMainF::markMenus()
 
 void TMainF::afterRefillMenus()
 {
-    if (!m_menuBar)
+    if (!menusAtHand())
         return;
     const bool patients = !m_keys[0].isEmpty();
     menuItem(QStringLiteral("yotei1g"))->setEnabled(patients);
@@ -208,6 +246,8 @@ void TMainF::afterRefillMenus()
 
 void TMainF::updateMemoItem(int n, int column)
 {
+    if (!menusAtHand())
+        return;
     QAction *memo = menuItem(QStringLiteral("memoopen"));
     if (!memo || n != m_currentGrid)
         return;
@@ -806,6 +846,9 @@ bool TMainF::keyDown(QWidget *receiver, QKeyEvent *event)
     handlers.unavailable = [](QAction *item) {
         AD4->Voice(spokenCaption(item->text().section(u'\t', 0, 0)) + menuwords::Disabled);
     };
+    // A key follows its item: the items must be there.
+    if (d.action == ListKeyAction::Command)
+        fillMenus();
     return RunListKey(d, m_menuBar, handlers);
 }
 

@@ -271,6 +271,71 @@ private Q_SLOTS:
         FormDispatcher::instance().registerForm(QStringLiteral("簡易抽出"), {});
     }
 
+    // The keys of the menu items act exactly where their items would, also
+    // on a window that has not built its menus yet (as it is until it is
+    // first shown) and with no menu ever opened: a key whose item is hidden
+    // or disabled is refused aloud and runs nothing.
+    void menuKeysActBeforeAnyMenuIsOpened_data()
+    {
+        QTest::addColumn<int>("grid");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("effect");   // what the command does; empty: refused
+        const int none = Qt::NoModifier, ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+        QTest::newRow("F2 adds") << 1 << int(Qt::Key_F2) << none << "Addg" << "form";
+        QTest::newRow("Ctrl+F2 adds a family member") << 1 << int(Qt::Key_F2) << ctrl << "add2g" << "form";
+        QTest::newRow("F3 corrects") << 1 << int(Qt::Key_F3) << none << "teiseig" << "form";
+        QTest::newRow("Enter views") << 1 << int(Qt::Key_Return) << none << "teiseig" << "form";
+        QTest::newRow("Ctrl+A marks all") << 1 << int(Qt::Key_A) << ctrl << "searthen5" << "marks";
+        QTest::newRow("F5 extracts") << 1 << int(Qt::Key_F5) << none << "tyusyutu1" << "extraction";
+        QTest::newRow("Shift+F3 without the cell-width menu") << 1 << int(Qt::Key_F3) << shift << "cellWg" << "";
+        QTest::newRow("Ctrl+F4 off a memo column") << 1 << int(Qt::Key_F4) << ctrl << "memoopen" << "";
+        QTest::newRow("Ctrl+Enter marks the treatments") << 3 << int(Qt::Key_Return) << ctrl << "sejyutuitirang"
+                                                         << "marks";
+        QTest::newRow("F5 not from the treatments") << 3 << int(Qt::Key_F5) << none << "tyusyutu1" << "";
+    }
+    void menuKeysActBeforeAnyMenuIsOpened()
+    {
+        QFETCH(int, grid);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, item);
+        QFETCH(QString, effect);
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
+        prepare(m);
+        StandIns standIns;
+        StandIn extraction;
+        FormDispatcher::instance().registerForm(QStringLiteral("簡易抽出"), [&extraction] { return new StandInForm(&extraction); });
+        HandOverText = QStringLiteral("1,予定to患者");
+        std::unique_ptr<TMainF> w;
+        if (grid == 1) {
+            w = std::make_unique<TMainF>();
+            w->timer2().stop();
+        } else {
+            w = openOnYamada();
+            QVERIFY(w);
+            enter(w.get(), grid);
+        }
+        said();
+        QTest::keyClick(w->grid(grid), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        const QString spoken = said();
+        FormDispatcher::instance().registerForm(QStringLiteral("簡易抽出"), {});
+        QCOMPARE(standIns.recordForm.texts.size(), effect == u"form" ? 1 : 0);
+        QCOMPARE(extraction.texts.size(), effect == u"extraction" ? 1 : 0);
+        QCOMPARE(w->markCount() > 0, effect == u"marks");
+        QCOMPARE(spoken.contains(QStringLiteral("使用できません")), effect.isEmpty());
+        if (!effect.isEmpty())
+            return;
+        // A refused key's item cannot be chosen from the menus either.
+        QAction *action = w->menuItem(item);
+        QVERIFY(action);
+        bool usable = action->isEnabled() && action->isVisible();
+        for (auto *menu = qobject_cast<QMenu *>(action->parent()); menu; menu = qobject_cast<QMenu *>(menu->parent()))
+            usable = usable && menu->menuAction()->isEnabled() && menu->menuAction()->isVisible();
+        QVERIFY(!usable);
+    }
+
     void enlargementKeysWrap()
     {
         QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
