@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quenlar {
@@ -118,6 +119,11 @@ bool TMainF::event(QEvent *event)
     // The menu bar comes with the window's first showing, after the first row was said.
     if (event->type() == QEvent::Polish)
         buildMenus();
+    // Its items come on the next turn, before the operator can reach for a
+    // menu: a menu bar whose menus are filled while one of them opens lets
+    // that menu's letter keys go past it to the bar.
+    if (event->type() == QEvent::Show && !m_menusFilled)
+        QTimer::singleShot(0, this, [this] { fillMenus(); });
     return SpokenDialog::event(event);
 }
 
