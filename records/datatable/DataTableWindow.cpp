@@ -24,7 +24,6 @@
 #include <QKeyEvent>
 #include <QHeaderView>
 #include <QMenuBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quenlar {
@@ -116,14 +115,14 @@ TMainF::~TMainF() = default;
 
 bool TMainF::event(QEvent *event)
 {
-    // The menu bar comes with the window's first showing, after the first row was said.
+    // The menus come with the window's first showing, after the first row
+    // was said, and before it is on screen: a key can reach a menu only
+    // once they are full (an empty menu does not open, and its letter
+    // would go past it to the bar).
     if (event->type() == QEvent::Polish)
         buildMenus();
-    // Its items come on the next turn, before the operator can reach for a
-    // menu: a menu bar whose menus are filled while one of them opens lets
-    // that menu's letter keys go past it to the bar.
-    if (event->type() == QEvent::Show && !m_menusFilled)
-        QTimer::singleShot(0, this, [this] { fillMenus(); });
+    if ((event->type() == QEvent::Polish || event->type() == QEvent::Show) && m_opened)
+        fillMenus();
     return SpokenDialog::event(event);
 }
 

@@ -336,6 +336,47 @@ private Q_SLOTS:
         QVERIFY(!usable);
     }
 
+    // On a window just shown, with no menu ever opened and not one turn of
+    // the event loop since, Alt and a menu's letter opens that menu with its
+    // items, and the item's letter runs the item: never a letter gone past
+    // an empty menu to the bar.
+    void menuLettersWorkFromTheFirstKey_data()
+    {
+        QTest::addColumn<int>("menuLetter");
+        QTest::addColumn<int>("itemLetter");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("Alt+F C imports a CSV file") << int(Qt::Key_F) << int(Qt::Key_C) << "file0" << "csv";
+        QTest::newRow("Alt+E A adds") << int(Qt::Key_E) << int(Qt::Key_A) << "searthen0" << "form";
+        QTest::newRow("Alt+E U corrects") << int(Qt::Key_E) << int(Qt::Key_U) << "searthen0" << "form";
+    }
+    void menuLettersWorkFromTheFirstKey()
+    {
+        QFETCH(int, menuLetter);
+        QFETCH(int, itemLetter);
+        QFETCH(QString, menu);
+        QFETCH(QString, effect);
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
+        prepare(m);
+        StandIns standIns;
+        auto *chooser = m_fixture->services.fileChooser(std::make_unique<FakeFileChooser>());
+        HandOverText = QStringLiteral("1,予定to患者");
+        TMainF w;
+        w.timer2().stop();
+        // The first key comes before the window has had a turn of its own.
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(menuLetter), Qt::AltModifier);
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QCOMPARE(popup->objectName(), menu);
+        QTest::keyClick(popup, Qt::Key(itemLetter));
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(chooser->titles, effect == u"csv" ? QStringList{QStringLiteral("CSVデータの取り込み")} : QStringList());
+        QCOMPARE(standIns.recordForm.texts.size(), effect == u"form" ? 1 : 0);
+    }
+
     void enlargementKeysWrap()
     {
         QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
