@@ -73,25 +73,13 @@ TMainF::TMainF(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    for (int n = 1; n <= 3; ++n) {
-        SpokenGrid *g = NewTableGrid(this, n);
-        g->setAccessibleName(TeigiGdat[n].windowTitle.isEmpty() ? g->objectName() : TeigiGdat[n].windowTitle);
-        g->setItemDelegate(new FieldAlignedDelegate(g, &m_columns[n - 1].columns));
-        layout->addWidget(g, n == 1 ? 1 : 0);
-        m_grids[n - 1] = g;
-        connect(g, &SpokenGrid::currentCellChanged, this,
-                [this, n](int row, int column, int previousRow, int previousColumn) {
-                    cellChanged(n, row, column, previousRow, previousColumn);
-                });
-        connect(g->horizontalHeader(), &QHeaderView::sectionResized, this,
-                [this, n](int column, int, int size) { storeWidth(n, column, size); });
-    }
+    addGrid(1);
 
     // Creation: the poll runs in server and client modes only.
     m_poll.startWhenShared();
     m_currentGrid = 1;
     kihon.recentMonthsChoice = 0;
-    GridSet(QStringLiteral("123"));
+    GridSet(QStringLiteral("1"));
     LoadSingleEtcList(QStringLiteral("clist1"));
     LoadEtcLists();
     LoadMlistbLists(false);
@@ -113,8 +101,46 @@ TMainF::TMainF(QWidget *parent)
 
 TMainF::~TMainF() = default;
 
+SpokenGrid *TMainF::addGrid(int n)
+{
+    SpokenGrid *g = NewTableGrid(this, n);
+    g->setAccessibleName(TeigiGdat[n].windowTitle.isEmpty() ? g->objectName() : TeigiGdat[n].windowTitle);
+    g->setItemDelegate(new FieldAlignedDelegate(g, &m_columns[n - 1].columns));
+    static_cast<QBoxLayout *>(layout())->addWidget(g, n == 1 ? 1 : 0);
+    m_grids[n - 1] = g;
+    connect(g, &SpokenGrid::currentCellChanged, this,
+            [this, n](int row, int column, int previousRow, int previousColumn) {
+                cellChanged(n, row, column, previousRow, previousColumn);
+            });
+    connect(g->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this, n](int column, int, int size) { storeWidth(n, column, size); });
+    return g;
+}
+
+void TMainF::ensureLowerGrids() const
+{
+    // Making them is no change a caller can see: they hold what they would
+    // have held from the start.
+    if (!m_lowerGridsStarted && m_opened)
+        const_cast<TMainF *>(this)->makeLowerGrids();
+}
+
+void TMainF::makeLowerGrids()
+{
+    m_lowerGridsStarted = true;
+    // Made (after the patients, so the tab order stays) before they are filled,
+    // so a fill that asks for them finds them.
+    addGrid(2);
+    addGrid(3);
+    GridSet(QStringLiteral("23"));
+    Grid1datahyoji(1, m_grids[0]->gridRow());
+    GamenBukatu();
+}
+
 bool TMainF::event(QEvent *event)
 {
+    if (event->type() == QEvent::Polish)
+        ensureLowerGrids();
     // The menus come with the window's first showing, after the first row
     // was said, and before it is on screen: a key can reach a menu only
     // once they are full (an empty menu does not open, and its letter
@@ -128,14 +154,16 @@ bool TMainF::event(QEvent *event)
 
 SpokenGrid *TMainF::grid(int n) const
 {
+    ensureLowerGrids();
     return (n >= 1 && n <= 3) ? m_grids[n - 1] : nullptr;
 }
 
 void TMainF::GridSet(const QString &grids)
 {
+    ensureLowerGrids();
     const QString widths = StoredListColumnWidths();
     for (int n = 1; n <= 3; ++n) {
-        if (!grids.contains(QString::number(n)))
+        if (!grids.contains(QString::number(n)) || !m_grids[n - 1])
             continue;
         SpokenGrid *g = m_grids[n - 1];
         m_columns[n - 1] = m_queries.columns(n, TeigiGdat[n], kihon.receiptNumberShown);
@@ -159,6 +187,10 @@ void TMainF::storeWidth(int n, int column, int width)
 
 void TMainF::clearGrid(int n)
 {
+    if (!m_grids[n - 1]) {
+        m_keys[n - 1].clear();
+        return;
+    }
     ClearListGrid(m_grids[n - 1]);
     m_keys[n - 1].clear();
 }
@@ -222,6 +254,8 @@ void TMainF::setCursorRow(int n, int row)
 
 void TMainF::updateEnables()
 {
+    if (!lowerGridsMade())
+        return;
     m_grids[1]->setEnabled(!m_keys[0].isEmpty());
     m_grids[2]->setEnabled(!m_keys[1].isEmpty());
     afterRefillMenus();
@@ -229,6 +263,7 @@ void TMainF::updateEnables()
 
 DataTableRowKey TMainF::cursorKey(int n) const
 {
+    ensureLowerGrids();
     const DataTableKeys &keys = m_keys[n - 1];
     const int row = m_grids[n - 1]->gridRow();
     if (row < 1 || row > keys.size())
@@ -238,9 +273,10 @@ DataTableRowKey TMainF::cursorKey(int n) const
 
 bool TMainF::DataHyoji(int selectId, int patientId, int complaintId, int n)
 {
+    ensureLowerGrids();
     fillGrid(n, selectId, patientId, complaintId);
     // The grids below follow the new cursor row, even when it did not move.
-    if (n == 1)
+    if (n == 1 && lowerGridsMade())
         Grid1datahyoji(1, m_grids[0]->gridRow());
     else if (n == 2 && !m_keys[1].isEmpty())
         Grid1datahyoji(2, m_grids[1]->gridRow());
@@ -249,6 +285,10 @@ bool TMainF::DataHyoji(int selectId, int patientId, int complaintId, int n)
 
 void TMainF::Grid1datahyoji(int level, int row)
 {
+    if (!lowerGridsMade()) {
+        ensureLowerGrids();
+        return;
+    }
     {
         RefreshScope refresh(m_refreshing);
         if (level == 1) {
@@ -320,6 +360,7 @@ QString TMainF::captionOf(int n) const
 
 void TMainF::GridEnter(int n)
 {
+    ensureLowerGrids();
     StopSpeech();
     m_currentGrid = n;
     GamenBukatu();
@@ -342,9 +383,12 @@ void TMainF::GridEnter(int n)
 
 void TMainF::GamenBukatu()
 {
+    ensureLowerGrids();
     const int third = height() / 3;
     for (int n = 1; n <= 3; ++n) {
         SpokenGrid *g = m_grids[n - 1];
+        if (!g)
+            continue;
         if (kihon.splitScreen) {
             g->setVisible(true);
             if (n == 1) {
@@ -394,6 +438,7 @@ bool TMainF::kanaKeyPreview(QKeyEvent *event)
 
 bool TMainF::eventFilter(QObject *watched, QEvent *event)
 {
+    ensureLowerGrids();
     if (event->type() == QEvent::KeyPress && watched == m_grids[0]
         && kanaKeyPreview(static_cast<QKeyEvent *>(event)))
         return true;
@@ -419,6 +464,7 @@ void TMainF::closeEvent(QCloseEvent *event)
 
 void TMainF::reloadLists()
 {
+    ensureLowerGrids();
     LoadSingleEtcList(QStringLiteral("clist1"));
     LoadEtcLists();
     LoadMlistbLists(false);
@@ -438,6 +484,7 @@ void TMainF::reloadLists()
 
 void TMainF::noticeRead(const QString &notice)
 {
+    ensureLowerGrids();
     StopSpeech();
     PollGridState state;
     state.mode = AD4->mode();

@@ -53,11 +53,25 @@ public:
     void GridYmiageCon(const QString &prefix);
     void Timer2Timer() { m_poll.tick(); }
 
+    // The grids and what they hold; the lower two are made and filled
+    // first when they are not yet.
     SpokenGrid *grid(int n) const;
     int currentGrid() const { return m_currentGrid; }
-    int rowCount(int n) const { return int(m_keys[n - 1].size()); }
-    const DataTableKeys &rowKeys(int n) const { return m_keys[n - 1]; }
-    const GridColumns &gridColumns(int n) const { return m_columns[n - 1]; }
+    int rowCount(int n) const
+    {
+        ensureLowerGrids();
+        return int(m_keys[n - 1].size());
+    }
+    const DataTableKeys &rowKeys(int n) const
+    {
+        ensureLowerGrids();
+        return m_keys[n - 1];
+    }
+    const GridColumns &gridColumns(int n) const
+    {
+        ensureLowerGrids();
+        return m_columns[n - 1];
+    }
     // The key of the cursor row of grid n (all zero for an empty grid).
     DataTableRowKey cursorKey(int n) const;
     QTimer &timer2() { return m_poll.timer(); }
@@ -101,6 +115,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    SpokenGrid *addGrid(int n);
+    // The chief complaints and treatments are made and filled once the
+    // window is open (after its first row was said), as it is first shown
+    // or used; nothing while it opens.
+    void ensureLowerGrids() const;
+    void makeLowerGrids();
+    bool lowerGridsMade() const { return m_grids[2] != nullptr; }
     void fillGrid(int n, int selectId, int patientId, int complaintId);
     void clearGrid(int n);
     void setCursorRow(int n, int row);
@@ -158,6 +179,7 @@ private:
     QMenuBar *m_menuBar = nullptr;
     bool m_menusFilled = false;
     bool m_opened = false;   // the constructor has run
+    bool m_lowerGridsStarted = false;
     QString m_receiptItems;   // print item lists of the receipts and the addresses
     QString m_addressItems;
 };

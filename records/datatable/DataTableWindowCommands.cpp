@@ -90,6 +90,7 @@ void TMainF::buildMenus()
 
 void TMainF::fillMenus()
 {
+    ensureLowerGrids();
     if (m_menusFilled)
         return;
     buildMenus();
@@ -182,6 +183,7 @@ QStringList TMainF::kindTitles() const
 
 datatable::GridsView TMainF::view() const
 {
+    ensureLowerGrids();
     GridsView v;
     v.currentGrid = m_currentGrid;
     for (int n = 1; n <= 3; ++n) {
@@ -262,6 +264,7 @@ void TMainF::updateMemoItem(int n, int column)
 
 void TMainF::HenClick(QAction *item)
 {
+    ensureLowerGrids();
     if (!item)
         return;
     // A ticked item shows the setting; the command ticks it, not the click.
@@ -283,6 +286,7 @@ void TMainF::openForm(const QString &kind, const QString &text)
 
 void TMainF::HensyuCon(int tag)
 {
+    ensureLowerGrids();
     StopSpeech();
     kihon.printParameter.clear();
     HandOverText.clear();
@@ -685,6 +689,7 @@ QString TMainF::cursorCell(int n, const QString &field) const
 
 QString TMainF::dataprintdataset()
 {
+    ensureLowerGrids();
     const QString layout =
         SettingsRows::current().textOf(QStringLiteral("印刷設定"), QStringLiteral("データプリント"), QStringLiteral("memo1"));
     return dataPrintText(layout, m_currentGrid, [this](int g, const QString &f) { return cursorCell(g, f); },
@@ -732,6 +737,7 @@ void TMainF::toggleQuickSearch(QAction *item)
 
 void TMainF::KakuDaiHenkoCon(int tag, QString &announcement)
 {
+    ensureLowerGrids();
     const int level = tag - 50;
     kihon.enlargementLevel = level;
     checkMenus();
@@ -748,6 +754,7 @@ void TMainF::KakuDaiHenkoCon(int tag, QString &announcement)
 
 void TMainF::insatuClick(QAction *item)
 {
+    ensureLowerGrids();
     if (!item)
         return;
     StopSpeech();
@@ -794,6 +801,7 @@ void TMainF::insatuClick(QAction *item)
 
 void TMainF::AtenaClick(QAction *item)
 {
+    ensureLowerGrids();
     if (!item)
         return;
     StopSpeech();
@@ -808,6 +816,7 @@ void TMainF::AtenaClick(QAction *item)
 
 void TMainF::SelectClick(QAction *item)
 {
+    ensureLowerGrids();
     StopSpeech();
     if (OpenListEditor(item))
         Selectkosin();
@@ -816,6 +825,7 @@ void TMainF::SelectClick(QAction *item)
 
 void TMainF::Selectkosin()
 {
+    ensureLowerGrids();
     reloadLists();
 }
 
@@ -823,6 +833,7 @@ void TMainF::Selectkosin()
 
 bool TMainF::keyDown(QWidget *receiver, QKeyEvent *event)
 {
+    ensureLowerGrids();
     Q_UNUSED(receiver);
     const int key = windowsVirtualKey(*event);
     const KeyDecision d = keyDecision(key, gridModifier(event->modifiers()), m_currentGrid);
