@@ -18,7 +18,11 @@
 
 #include <functional>
 
+#include <QAction>
+#include <QHash>
 #include <QList>
+#include <QMenu>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -177,6 +181,10 @@ private:
     QString m_captionPrefix;
     MailboxPoll m_poll{[this](const QString &notice) { noticeRead(notice); }, this};
     QMenuBar *m_menuBar = nullptr;
+    // Items and submenus found by name; a pointer that went with its item
+    // (a list rebuilt) is looked for again.
+    QHash<QString, QPointer<QAction>> m_menuItems;
+    QHash<QString, QPointer<QMenu>> m_submenus;
     bool m_menusFilled = false;
     bool m_opened = false;   // the constructor has run
     bool m_lowerGridsStarted = false;

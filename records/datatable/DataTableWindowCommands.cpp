@@ -141,13 +141,25 @@ void TMainF::buildRuntimeMenus()
 QAction *TMainF::menuItem(const QString &name)
 {
     fillMenus();
-    return TableMenuAction(m_menuBar, name);
+    // Every refill of a grid sets items: each is looked for once, not
+    // through the whole bar each time.
+    if (QAction *known = m_menuItems.value(name))
+        return known;
+    QAction *found = TableMenuAction(m_menuBar, name);
+    if (found)
+        m_menuItems.insert(name, found);
+    return found;
 }
 
 QMenu *TMainF::submenu(const QString &name)
 {
     fillMenus();
-    return m_menuBar ? m_menuBar->findChild<QMenu *>(name) : nullptr;
+    if (QMenu *known = m_submenus.value(name))
+        return known;
+    QMenu *found = m_menuBar ? m_menuBar->findChild<QMenu *>(name) : nullptr;
+    if (found)
+        m_submenus.insert(name, found);
+    return found;
 }
 
 void TMainF::checkMenus()
