@@ -7,6 +7,7 @@
 #include "core/data/ChangeNotices.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
+#include "core/data/ListGridRowSource.h"
 #include "core/data/SelectionLists.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
@@ -221,14 +222,15 @@ void TMainF::fillGrid(int n, int selectId, int patientId, int complaintId)
         } else {
             const GridQuery query = n == 2 ? m_queries.complaints(c, patientId) : m_queries.treatments(c, complaintId);
             const QList<DataTableRow> rows = m_queries.rows(c, query, kihon.weekdayWithDates);
-            if (!rows.isEmpty())
-                g->setGridRowCount(int(rows.size()) + 1);
-            for (int r = 0; r < rows.size(); ++r) {
-                m_keys[n - 1] << rows.at(r).key;
-                const QStringList &cells = rows.at(r).cells;
-                for (int col = 0; col < cells.size(); ++col)
-                    g->setCell(col, r + 1, cells.at(col));
+            // Read whole, the rows go into the grid together, not cell by cell.
+            QList<QStringList> cells;
+            cells.reserve(rows.size());
+            for (const DataTableRow &row : rows) {
+                m_keys[n - 1] << row.key;
+                cells << row.cells;
             }
+            if (!cells.isEmpty())
+                g->setRowSource(std::make_shared<ListGridRowSource>(std::move(cells)));
         }
         g->setRecordCount(int(m_keys[n - 1].size()));
         g->setTextHidden(!kihon.textShown && !m_keys[n - 1].isEmpty());
