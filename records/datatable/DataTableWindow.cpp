@@ -140,14 +140,14 @@ void TMainF::makeLowerGrids()
 
 bool TMainF::event(QEvent *event)
 {
-    if (event->type() == QEvent::Polish)
+    // The lower grids and the menus come with the window's first showing,
+    // after the first row was said, and before it is on screen: a key can
+    // reach a menu only once they are full (an empty menu does not open,
+    // and its letter would go past it to the bar).
+    if (event->type() == QEvent::Polish) {
         ensureLowerGrids();
-    // The menus come with the window's first showing, after the first row
-    // was said, and before it is on screen: a key can reach a menu only
-    // once they are full (an empty menu does not open, and its letter
-    // would go past it to the bar).
-    if (event->type() == QEvent::Polish)
         buildMenus();
+    }
     if ((event->type() == QEvent::Polish || event->type() == QEvent::Show) && m_opened)
         fillMenus();
     return SpokenDialog::event(event);
