@@ -90,10 +90,9 @@ inline bool prepareInstallation(const Installation &inst, const QString &root, c
             return false;
         }
         params = inst.server;
-        // Generating a practice at 10x streams for minutes; the program's statement limit is for windows.
+        // Generating a practice at 10x streams for minutes; the program's statement limit and
+        // answer deadline are for windows.
         params.statementTimeoutMs = 0;
-        // Nor does its client wait for an answer only as long as a window would
-        // (the closing ANALYZE takes longer than that on a busy machine).
         params.answerDeadlineMs = 0;
         params.database = inst.database;
     }

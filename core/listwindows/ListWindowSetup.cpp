@@ -21,13 +21,42 @@ namespace quenlar {
 QMenuBar *BuildTableMenuBar(QWidget *owner, const QList<TableMenuItem> &table,
                             const std::function<void(QAction *)> &onItem)
 {
+    QMenuBar *menuBar = BuildTableMenuBarTop(owner, table);
+    FillTableMenuBar(menuBar, owner, table, onItem);
+    return menuBar;
+}
+
+QMenuBar *BuildTableMenuBarTop(QWidget *owner, const QList<TableMenuItem> &table)
+{
     auto *menuBar = new QMenuBar(owner);
     menuBar->setObjectName(QStringLiteral("MainMenu1"));
-    QHash<QString, QMenu *> menus;
     for (const TableMenuItem &entry : table) {
+        if (entry.kind != TableMenuItem::Submenu || !entry.parent.isEmpty())
+            continue;
+        QMenu *menu = menuBar->addMenu(entry.caption);
+        menu->setObjectName(entry.name);
+        menu->menuAction()->setObjectName(entry.name);
+        menu->menuAction()->setEnabled(entry.enabled);
+        menu->menuAction()->setVisible(entry.visible);
+    }
+    return menuBar;
+}
+
+void FillTableMenuBar(QMenuBar *menuBar, QWidget *owner, const QList<TableMenuItem> &table,
+                      const std::function<void(QAction *)> &onItem)
+{
+    QHash<QString, QMenu *> menus;
+    for (QAction *top : menuBar->actions())
+        if (QMenu *menu = top->menu())
+            menus.insert(menu->objectName(), menu);
+    for (const TableMenuItem &entry : table) {
+        if (entry.parent.isEmpty())
+            continue;
         QMenu *parent = menus.value(entry.parent);
+        if (!parent)
+            continue;
         if (entry.kind == TableMenuItem::Submenu) {
-            QMenu *menu = parent ? parent->addMenu(entry.caption) : menuBar->addMenu(entry.caption);
+            QMenu *menu = parent->addMenu(entry.caption);
             menu->setObjectName(entry.name);
             menu->menuAction()->setObjectName(entry.name);
             menu->menuAction()->setEnabled(entry.enabled);
@@ -35,8 +64,6 @@ QMenuBar *BuildTableMenuBar(QWidget *owner, const QList<TableMenuItem> &table,
             menus.insert(entry.name, menu);
             continue;
         }
-        if (!parent)
-            continue;
         QAction *action = parent->addAction(entry.keyText.isEmpty() ? entry.caption
                                                                     : entry.caption + u'\t' + entry.keyText);
         action->setObjectName(entry.name);
@@ -46,7 +73,6 @@ QMenuBar *BuildTableMenuBar(QWidget *owner, const QList<TableMenuItem> &table,
         action->setVisible(entry.visible);
         QObject::connect(action, &QAction::triggered, owner, [onItem, action] { onItem(action); });
     }
-    return menuBar;
 }
 
 QAction *TableMenuAction(const QMenuBar *menuBar, const QString &name)
@@ -78,13 +104,20 @@ SpokenGrid *NewTableGrid(QWidget *owner, int n)
 
 void SetListGridColumns(SpokenGrid *grid, const QStringList &titles, const QString &columnKinds)
 {
-    grid->horizontalHeader()->setSectionResizeMode(kihon.cellWidthMenu ? QHeaderView::Interactive
-                                                                      : QHeaderView::Fixed);
+    QHeaderView *header = grid->horizontalHeader();
+    // A grid not yet on screen sizes its title row once, when it is shown,
+    // rather than again for every column set here.
+    const bool sizeWhenShown = !grid->isVisible() && !header->isHidden();
+    if (sizeWhenShown)
+        header->hide();
+    header->setSectionResizeMode(kihon.cellWidthMenu ? QHeaderView::Interactive : QHeaderView::Fixed);
     spokenwindow::enlargeGrid(grid);
     spokenwindow::paintColours(grid);
     grid->setGridColumnCount(int(titles.size()));
     grid->setTitles(titles);
     grid->setColumnKinds(columnKinds);
+    if (sizeWhenShown)
+        header->show();
 }
 
 void ClearListGrid(SpokenGrid *grid)

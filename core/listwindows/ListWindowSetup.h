@@ -28,6 +28,12 @@ class SpokenGrid;
 QMenuBar *BuildTableMenuBar(QWidget *owner, const QList<TableMenuItem> &table,
                             const std::function<void(QAction *)> &onItem);
 
+// The same in two steps, so a window can fill its menus when first needed:
+// the bar with its top menus (empty), then the rest of the table into them.
+QMenuBar *BuildTableMenuBarTop(QWidget *owner, const QList<TableMenuItem> &table);
+void FillTableMenuBar(QMenuBar *menuBar, QWidget *owner, const QList<TableMenuItem> &table,
+                      const std::function<void(QAction *)> &onItem);
+
 // The item or submenu of a menu bar by object name; null when none.
 QAction *TableMenuAction(const QMenuBar *menuBar, const QString &name);
 

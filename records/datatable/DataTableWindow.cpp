@@ -7,6 +7,7 @@
 #include "core/data/ChangeNotices.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
+#include "core/data/ListGridRowSource.h"
 #include "core/data/SelectionLists.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
@@ -73,29 +74,13 @@ TMainF::TMainF(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    buildMenus();
-    layout->setMenuBar(m_menuBar);
-    for (int n = 1; n <= 3; ++n) {
-        SpokenGrid *g = NewTableGrid(this, n);
-        g->setAccessibleName(TeigiGdat[n].windowTitle.isEmpty() ? g->objectName() : TeigiGdat[n].windowTitle);
-        g->setItemDelegate(new FieldAlignedDelegate(g, &m_columns[n - 1].columns));
-        layout->addWidget(g, n == 1 ? 1 : 0);
-        m_grids[n - 1] = g;
-        connect(g, &SpokenGrid::currentCellChanged, this,
-                [this, n](int row, int column, int previousRow, int previousColumn) {
-                    cellChanged(n, row, column, previousRow, previousColumn);
-                });
-        connect(g->horizontalHeader(), &QHeaderView::sectionResized, this,
-                [this, n](int column, int, int size) { storeWidth(n, column, size); });
-    }
+    addGrid(1);
 
     // Creation: the poll runs in server and client modes only.
     m_poll.startWhenShared();
     m_currentGrid = 1;
     kihon.recentMonthsChoice = 0;
-    buildRuntimeMenus();
-    checkMenus();
-    GridSet(QStringLiteral("123"));
+    GridSet(QStringLiteral("1"));
     LoadSingleEtcList(QStringLiteral("clist1"));
     LoadEtcLists();
     LoadMlistbLists(false);
@@ -112,20 +97,74 @@ TMainF::TMainF(QWidget *parent)
     entryMenus();
     setWindowTitle(captionOf(1));
     GridYmiageCon(windowTitle());
+    m_opened = true;
 }
 
 TMainF::~TMainF() = default;
 
+SpokenGrid *TMainF::addGrid(int n)
+{
+    SpokenGrid *g = NewTableGrid(this, n);
+    g->setAccessibleName(TeigiGdat[n].windowTitle.isEmpty() ? g->objectName() : TeigiGdat[n].windowTitle);
+    g->setItemDelegate(new FieldAlignedDelegate(g, &m_columns[n - 1].columns));
+    static_cast<QBoxLayout *>(layout())->addWidget(g, n == 1 ? 1 : 0);
+    m_grids[n - 1] = g;
+    connect(g, &SpokenGrid::currentCellChanged, this,
+            [this, n](int row, int column, int previousRow, int previousColumn) {
+                cellChanged(n, row, column, previousRow, previousColumn);
+            });
+    connect(g->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this, n](int column, int, int size) { storeWidth(n, column, size); });
+    return g;
+}
+
+void TMainF::ensureLowerGrids() const
+{
+    // Making them is no change a caller can see: they hold what they would
+    // have held from the start.
+    if (!m_lowerGridsStarted && m_opened)
+        const_cast<TMainF *>(this)->makeLowerGrids();
+}
+
+void TMainF::makeLowerGrids()
+{
+    m_lowerGridsStarted = true;
+    // Made (after the patients, so the tab order stays) before they are filled,
+    // so a fill that asks for them finds them.
+    addGrid(2);
+    addGrid(3);
+    GridSet(QStringLiteral("23"));
+    Grid1datahyoji(1, m_grids[0]->gridRow());
+    GamenBukatu();
+}
+
+bool TMainF::event(QEvent *event)
+{
+    // The lower grids and the menus come with the window's first showing,
+    // after the first row was said, and before it is on screen: a key can
+    // reach a menu only once they are full (an empty menu does not open,
+    // and its letter would go past it to the bar).
+    if (event->type() == QEvent::Polish) {
+        ensureLowerGrids();
+        buildMenus();
+    }
+    if ((event->type() == QEvent::Polish || event->type() == QEvent::Show) && m_opened)
+        fillMenus();
+    return SpokenDialog::event(event);
+}
+
 SpokenGrid *TMainF::grid(int n) const
 {
+    ensureLowerGrids();
     return (n >= 1 && n <= 3) ? m_grids[n - 1] : nullptr;
 }
 
 void TMainF::GridSet(const QString &grids)
 {
+    ensureLowerGrids();
     const QString widths = StoredListColumnWidths();
     for (int n = 1; n <= 3; ++n) {
-        if (!grids.contains(QString::number(n)))
+        if (!grids.contains(QString::number(n)) || !m_grids[n - 1])
             continue;
         SpokenGrid *g = m_grids[n - 1];
         m_columns[n - 1] = m_queries.columns(n, TeigiGdat[n], kihon.receiptNumberShown);
@@ -149,6 +188,10 @@ void TMainF::storeWidth(int n, int column, int width)
 
 void TMainF::clearGrid(int n)
 {
+    if (!m_grids[n - 1]) {
+        m_keys[n - 1].clear();
+        return;
+    }
     ClearListGrid(m_grids[n - 1]);
     m_keys[n - 1].clear();
 }
@@ -179,14 +222,15 @@ void TMainF::fillGrid(int n, int selectId, int patientId, int complaintId)
         } else {
             const GridQuery query = n == 2 ? m_queries.complaints(c, patientId) : m_queries.treatments(c, complaintId);
             const QList<DataTableRow> rows = m_queries.rows(c, query, kihon.weekdayWithDates);
-            if (!rows.isEmpty())
-                g->setGridRowCount(int(rows.size()) + 1);
-            for (int r = 0; r < rows.size(); ++r) {
-                m_keys[n - 1] << rows.at(r).key;
-                const QStringList &cells = rows.at(r).cells;
-                for (int col = 0; col < cells.size(); ++col)
-                    g->setCell(col, r + 1, cells.at(col));
+            // Read whole, the rows go into the grid together, not cell by cell.
+            QList<QStringList> cells;
+            cells.reserve(rows.size());
+            for (const DataTableRow &row : rows) {
+                m_keys[n - 1] << row.key;
+                cells << row.cells;
             }
+            if (!cells.isEmpty())
+                g->setRowSource(std::make_shared<ListGridRowSource>(std::move(cells)));
         }
         g->setRecordCount(int(m_keys[n - 1].size()));
         g->setTextHidden(!kihon.textShown && !m_keys[n - 1].isEmpty());
@@ -212,6 +256,8 @@ void TMainF::setCursorRow(int n, int row)
 
 void TMainF::updateEnables()
 {
+    if (!lowerGridsMade())
+        return;
     m_grids[1]->setEnabled(!m_keys[0].isEmpty());
     m_grids[2]->setEnabled(!m_keys[1].isEmpty());
     afterRefillMenus();
@@ -219,6 +265,7 @@ void TMainF::updateEnables()
 
 DataTableRowKey TMainF::cursorKey(int n) const
 {
+    ensureLowerGrids();
     const DataTableKeys &keys = m_keys[n - 1];
     const int row = m_grids[n - 1]->gridRow();
     if (row < 1 || row > keys.size())
@@ -228,9 +275,10 @@ DataTableRowKey TMainF::cursorKey(int n) const
 
 bool TMainF::DataHyoji(int selectId, int patientId, int complaintId, int n)
 {
+    ensureLowerGrids();
     fillGrid(n, selectId, patientId, complaintId);
     // The grids below follow the new cursor row, even when it did not move.
-    if (n == 1)
+    if (n == 1 && lowerGridsMade())
         Grid1datahyoji(1, m_grids[0]->gridRow());
     else if (n == 2 && !m_keys[1].isEmpty())
         Grid1datahyoji(2, m_grids[1]->gridRow());
@@ -239,6 +287,10 @@ bool TMainF::DataHyoji(int selectId, int patientId, int complaintId, int n)
 
 void TMainF::Grid1datahyoji(int level, int row)
 {
+    if (!lowerGridsMade()) {
+        ensureLowerGrids();
+        return;
+    }
     {
         RefreshScope refresh(m_refreshing);
         if (level == 1) {
@@ -310,6 +362,7 @@ QString TMainF::captionOf(int n) const
 
 void TMainF::GridEnter(int n)
 {
+    ensureLowerGrids();
     StopSpeech();
     m_currentGrid = n;
     GamenBukatu();
@@ -332,9 +385,12 @@ void TMainF::GridEnter(int n)
 
 void TMainF::GamenBukatu()
 {
+    ensureLowerGrids();
     const int third = height() / 3;
     for (int n = 1; n <= 3; ++n) {
         SpokenGrid *g = m_grids[n - 1];
+        if (!g)
+            continue;
         if (kihon.splitScreen) {
             g->setVisible(true);
             if (n == 1) {
@@ -384,6 +440,7 @@ bool TMainF::kanaKeyPreview(QKeyEvent *event)
 
 bool TMainF::eventFilter(QObject *watched, QEvent *event)
 {
+    ensureLowerGrids();
     if (event->type() == QEvent::KeyPress && watched == m_grids[0]
         && kanaKeyPreview(static_cast<QKeyEvent *>(event)))
         return true;
@@ -409,6 +466,7 @@ void TMainF::closeEvent(QCloseEvent *event)
 
 void TMainF::reloadLists()
 {
+    ensureLowerGrids();
     LoadSingleEtcList(QStringLiteral("clist1"));
     LoadEtcLists();
     LoadMlistbLists(false);
@@ -428,6 +486,7 @@ void TMainF::reloadLists()
 
 void TMainF::noticeRead(const QString &notice)
 {
+    ensureLowerGrids();
     StopSpeech();
     PollGridState state;
     state.mode = AD4->mode();

@@ -18,7 +18,11 @@
 
 #include <functional>
 
+#include <QAction>
+#include <QHash>
 #include <QList>
+#include <QMenu>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -53,11 +57,25 @@ public:
     void GridYmiageCon(const QString &prefix);
     void Timer2Timer() { m_poll.tick(); }
 
+    // The grids and what they hold; the lower two are made and filled
+    // first when they are not yet.
     SpokenGrid *grid(int n) const;
     int currentGrid() const { return m_currentGrid; }
-    int rowCount(int n) const { return int(m_keys[n - 1].size()); }
-    const DataTableKeys &rowKeys(int n) const { return m_keys[n - 1]; }
-    const GridColumns &gridColumns(int n) const { return m_columns[n - 1]; }
+    int rowCount(int n) const
+    {
+        ensureLowerGrids();
+        return int(m_keys[n - 1].size());
+    }
+    const DataTableKeys &rowKeys(int n) const
+    {
+        ensureLowerGrids();
+        return m_keys[n - 1];
+    }
+    const GridColumns &gridColumns(int n) const
+    {
+        ensureLowerGrids();
+        return m_columns[n - 1];
+    }
     // The key of the cursor row of grid n (all zero for an empty grid).
     DataTableRowKey cursorKey(int n) const;
     QTimer &timer2() { return m_poll.timer(); }
@@ -75,10 +93,15 @@ public:
     // The print window's text of the data print (empty without a layout).
     QString dataprintdataset();
 
-    QMenuBar *mainMenu() const { return m_menuBar; }
-    // The menu item (or submenu's item) of that object name.
-    QAction *menuItem(const QString &name) const;
-    QMenu *submenu(const QString &name) const;
+    QMenuBar *mainMenu()
+    {
+        buildMenus();
+        return m_menuBar;
+    }
+    // The menu item (or submenu's item) of that object name; the menus are
+    // built first when they are not yet.
+    QAction *menuItem(const QString &name);
+    QMenu *submenu(const QString &name);
     datatable::GridsView view() const;
 
     // Windows the data table makes itself rather than through the dispatcher.
@@ -91,10 +114,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Kana search and kana-group paging in the patient grid; true when handled.
     bool kanaKeyPreview(QKeyEvent *event);
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    SpokenGrid *addGrid(int n);
+    // The chief complaints and treatments are made and filled once the
+    // window is open (after its first row was said), as it is first shown
+    // or used; nothing while it opens.
+    void ensureLowerGrids() const;
+    void makeLowerGrids();
+    bool lowerGridsMade() const { return m_grids[2] != nullptr; }
     void fillGrid(int n, int selectId, int patientId, int complaintId);
     void clearGrid(int n);
     void setCursorRow(int n, int row);
@@ -106,7 +137,11 @@ private:
     void reloadLists();
     QString captionOf(int n) const;
 
+    // The menu bar with its top menus (once); fillMenus adds their items.
     void buildMenus();
+    void fillMenus();
+    // Whether the menu items can be set now (built on demand once the window is open).
+    bool menusAtHand();
     void buildRuntimeMenus();
     void checkMenus();
     void entryMenus();
@@ -146,6 +181,13 @@ private:
     QString m_captionPrefix;
     MailboxPoll m_poll{[this](const QString &notice) { noticeRead(notice); }, this};
     QMenuBar *m_menuBar = nullptr;
+    // Items and submenus found by name; a pointer that went with its item
+    // (a list rebuilt) is looked for again.
+    QHash<QString, QPointer<QAction>> m_menuItems;
+    QHash<QString, QPointer<QMenu>> m_submenus;
+    bool m_menusFilled = false;
+    bool m_opened = false;   // the constructor has run
+    bool m_lowerGridsStarted = false;
     QString m_receiptItems;   // print item lists of the receipts and the addresses
     QString m_addressItems;
 };

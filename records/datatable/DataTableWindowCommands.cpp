@@ -30,6 +30,7 @@
 #include "printing/definitions/PrintParameter.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -75,11 +76,45 @@ void TMainF::setRecentMonthsFactory(WindowFactory factory)
 
 void TMainF::buildMenus()
 {
-    m_menuBar = BuildTableMenuBar(this, MenuTable(), [this](QAction *action) { HenClick(action); });
+    // The bar shows its top menus; what is in them is built when a menu, a
+    // key or a command first needs it, off the way to the first row.
+    if (m_menuBar)
+        return;
+    m_menuBar = BuildTableMenuBarTop(this, MenuTable());
+    for (QAction *top : m_menuBar->actions())
+        if (QMenu *menu = top->menu())
+            connect(menu, &QMenu::aboutToShow, this, [this] { fillMenus(); });
+    if (auto *box = qobject_cast<QBoxLayout *>(layout()))
+        box->setMenuBar(m_menuBar);
+}
+
+void TMainF::fillMenus()
+{
+    ensureLowerGrids();
+    if (m_menusFilled)
+        return;
+    buildMenus();
+    m_menusFilled = true;
+    FillTableMenuBar(m_menuBar, this, MenuTable(), [this](QAction *action) { HenClick(action); });
     menuItem(QStringLiteral("cellWg"))->setVisible(kihon.cellWidthMenu);
     menuItem(QStringLiteral("memoopen"))->setVisible(false);
     if (QAction *yotei1g = menuItem(QStringLiteral("yotei1g")); yotei1g && !TeigiGdat[1].windowTitle.isEmpty())
         yotei1g->setText(appointmentCaption(TeigiGdat[1].windowTitle));
+    buildRuntimeMenus();
+    // The states the items would have taken while the window opened.
+    checkMenus();
+    afterRefillMenus();
+    entryMenus();
+}
+
+bool TMainF::menusAtHand()
+{
+    // While the window opens the items are not there yet: fillMenus sets
+    // them from the state the window ends up in.
+    if (!m_menusFilled && !m_opened)
+        return false;
+    fillMenus();
+    return m_menuBar != nullptr;
 }
 
 void TMainF::buildRuntimeMenus()
@@ -103,18 +138,34 @@ void TMainF::buildRuntimeMenus()
     BuildRecentMonthsMenu(submenu(QStringLiteral("new_kanjyag")), henClick);
 }
 
-QAction *TMainF::menuItem(const QString &name) const
+QAction *TMainF::menuItem(const QString &name)
 {
-    return TableMenuAction(m_menuBar, name);
+    fillMenus();
+    // Every refill of a grid sets items: each is looked for once, not
+    // through the whole bar each time.
+    if (QAction *known = m_menuItems.value(name))
+        return known;
+    QAction *found = TableMenuAction(m_menuBar, name);
+    if (found)
+        m_menuItems.insert(name, found);
+    return found;
 }
 
-QMenu *TMainF::submenu(const QString &name) const
+QMenu *TMainF::submenu(const QString &name)
 {
-    return m_menuBar ? m_menuBar->findChild<QMenu *>(name) : nullptr;
+    fillMenus();
+    if (QMenu *known = m_submenus.value(name))
+        return known;
+    QMenu *found = m_menuBar ? m_menuBar->findChild<QMenu *>(name) : nullptr;
+    if (found)
+        m_submenus.insert(name, found);
+    return found;
 }
 
 void TMainF::checkMenus()
 {
+    if (!menusAtHand())
+        return;
     const QList<int> ticked = {kihon.activeFilter + 20,
                                kihon.dateReading + 25,
                                kihon.splitScreen ? 33 : 34,
@@ -144,6 +195,7 @@ QStringList TMainF::kindTitles() const
 
 datatable::GridsView TMainF::view() const
 {
+    ensureLowerGrids();
     GridsView v;
     v.currentGrid = m_currentGrid;
     for (int n = 1; n <= 3; ++n) {
@@ -156,7 +208,7 @@ datatable::GridsView TMainF::view() const
 
 void TMainF::entryMenus()
 {
-    if (!m_menuBar)
+    if (!menusAtHand())
         return;
     const EntryMenuState s = entryMenuState(view(), m_markCount, kihon.quickExtractionActive, kindTitles());
     submenu(QStringLiteral("searthen0"))->setTitle(s.editMenuTitle);
@@ -184,7 +236,7 @@ void TMainF::entryMenus()
 
 void TMainF::markMenus()
 {
-    if (!m_menuBar)
+    if (!menusAtHand())
         return;
     const MarkMenuState s = markMenuState(m_currentGrid, m_markCount, rowCount(m_currentGrid), TeigiGdat[3].windowTitle);
     menuItem(QStringLiteral("atena0"))->setEnabled(s.addressEnabled);
@@ -198,7 +250,7 @@ void TMainF::markMenus()
 
 void TMainF::afterRefillMenus()
 {
-    if (!m_menuBar)
+    if (!menusAtHand())
         return;
     const bool patients = !m_keys[0].isEmpty();
     menuItem(QStringLiteral("yotei1g"))->setEnabled(patients);
@@ -208,6 +260,8 @@ void TMainF::afterRefillMenus()
 
 void TMainF::updateMemoItem(int n, int column)
 {
+    if (!menusAtHand())
+        return;
     QAction *memo = menuItem(QStringLiteral("memoopen"));
     if (!memo || n != m_currentGrid)
         return;
@@ -222,6 +276,7 @@ void TMainF::updateMemoItem(int n, int column)
 
 void TMainF::HenClick(QAction *item)
 {
+    ensureLowerGrids();
     if (!item)
         return;
     // A ticked item shows the setting; the command ticks it, not the click.
@@ -243,6 +298,7 @@ void TMainF::openForm(const QString &kind, const QString &text)
 
 void TMainF::HensyuCon(int tag)
 {
+    ensureLowerGrids();
     StopSpeech();
     kihon.printParameter.clear();
     HandOverText.clear();
@@ -645,6 +701,7 @@ QString TMainF::cursorCell(int n, const QString &field) const
 
 QString TMainF::dataprintdataset()
 {
+    ensureLowerGrids();
     const QString layout =
         SettingsRows::current().textOf(QStringLiteral("印刷設定"), QStringLiteral("データプリント"), QStringLiteral("memo1"));
     return dataPrintText(layout, m_currentGrid, [this](int g, const QString &f) { return cursorCell(g, f); },
@@ -692,6 +749,7 @@ void TMainF::toggleQuickSearch(QAction *item)
 
 void TMainF::KakuDaiHenkoCon(int tag, QString &announcement)
 {
+    ensureLowerGrids();
     const int level = tag - 50;
     kihon.enlargementLevel = level;
     checkMenus();
@@ -708,6 +766,7 @@ void TMainF::KakuDaiHenkoCon(int tag, QString &announcement)
 
 void TMainF::insatuClick(QAction *item)
 {
+    ensureLowerGrids();
     if (!item)
         return;
     StopSpeech();
@@ -754,6 +813,7 @@ void TMainF::insatuClick(QAction *item)
 
 void TMainF::AtenaClick(QAction *item)
 {
+    ensureLowerGrids();
     if (!item)
         return;
     StopSpeech();
@@ -768,6 +828,7 @@ void TMainF::AtenaClick(QAction *item)
 
 void TMainF::SelectClick(QAction *item)
 {
+    ensureLowerGrids();
     StopSpeech();
     if (OpenListEditor(item))
         Selectkosin();
@@ -776,6 +837,7 @@ void TMainF::SelectClick(QAction *item)
 
 void TMainF::Selectkosin()
 {
+    ensureLowerGrids();
     reloadLists();
 }
 
@@ -783,6 +845,7 @@ void TMainF::Selectkosin()
 
 bool TMainF::keyDown(QWidget *receiver, QKeyEvent *event)
 {
+    ensureLowerGrids();
     Q_UNUSED(receiver);
     const int key = windowsVirtualKey(*event);
     const KeyDecision d = keyDecision(key, gridModifier(event->modifiers()), m_currentGrid);
@@ -806,6 +869,9 @@ bool TMainF::keyDown(QWidget *receiver, QKeyEvent *event)
     handlers.unavailable = [](QAction *item) {
         AD4->Voice(spokenCaption(item->text().section(u'\t', 0, 0)) + menuwords::Disabled);
     };
+    // A key follows its item: the items must be there.
+    if (d.action == ListKeyAction::Command)
+        fillMenus();
     return RunListKey(d, m_menuBar, handlers);
 }
 

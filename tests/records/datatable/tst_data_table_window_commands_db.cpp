@@ -271,6 +271,112 @@ private Q_SLOTS:
         FormDispatcher::instance().registerForm(QStringLiteral("簡易抽出"), {});
     }
 
+    // The keys of the menu items act exactly where their items would, also
+    // on a window that has not built its menus yet (as it is until it is
+    // first shown) and with no menu ever opened: a key whose item is hidden
+    // or disabled is refused aloud and runs nothing.
+    void menuKeysActBeforeAnyMenuIsOpened_data()
+    {
+        QTest::addColumn<int>("grid");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("effect");   // what the command does; empty: refused
+        const int none = Qt::NoModifier, ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+        QTest::newRow("F2 adds") << 1 << int(Qt::Key_F2) << none << "Addg" << "form";
+        QTest::newRow("Ctrl+F2 adds a family member") << 1 << int(Qt::Key_F2) << ctrl << "add2g" << "form";
+        QTest::newRow("F3 corrects") << 1 << int(Qt::Key_F3) << none << "teiseig" << "form";
+        QTest::newRow("Enter views") << 1 << int(Qt::Key_Return) << none << "teiseig" << "form";
+        QTest::newRow("Ctrl+A marks all") << 1 << int(Qt::Key_A) << ctrl << "searthen5" << "marks";
+        QTest::newRow("F5 extracts") << 1 << int(Qt::Key_F5) << none << "tyusyutu1" << "extraction";
+        QTest::newRow("Shift+F3 without the cell-width menu") << 1 << int(Qt::Key_F3) << shift << "cellWg" << "";
+        QTest::newRow("Ctrl+F4 off a memo column") << 1 << int(Qt::Key_F4) << ctrl << "memoopen" << "";
+        QTest::newRow("Ctrl+Enter marks the treatments") << 3 << int(Qt::Key_Return) << ctrl << "sejyutuitirang"
+                                                         << "marks";
+        QTest::newRow("F5 not from the treatments") << 3 << int(Qt::Key_F5) << none << "tyusyutu1" << "";
+    }
+    void menuKeysActBeforeAnyMenuIsOpened()
+    {
+        QFETCH(int, grid);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, item);
+        QFETCH(QString, effect);
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
+        prepare(m);
+        StandIns standIns;
+        StandIn extraction;
+        FormDispatcher::instance().registerForm(QStringLiteral("簡易抽出"), [&extraction] { return new StandInForm(&extraction); });
+        HandOverText = QStringLiteral("1,予定to患者");
+        std::unique_ptr<TMainF> w;
+        if (grid == 1) {
+            w = std::make_unique<TMainF>();
+            w->timer2().stop();
+        } else {
+            w = openOnYamada();
+            QVERIFY(w);
+            enter(w.get(), grid);
+        }
+        said();
+        QTest::keyClick(w->grid(grid), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        const QString spoken = said();
+        FormDispatcher::instance().registerForm(QStringLiteral("簡易抽出"), {});
+        QCOMPARE(standIns.recordForm.texts.size(), effect == u"form" ? 1 : 0);
+        QCOMPARE(extraction.texts.size(), effect == u"extraction" ? 1 : 0);
+        QCOMPARE(w->markCount() > 0, effect == u"marks");
+        QCOMPARE(spoken.contains(QStringLiteral("使用できません")), effect.isEmpty());
+        if (!effect.isEmpty())
+            return;
+        // A refused key's item cannot be chosen from the menus either.
+        QAction *action = w->menuItem(item);
+        QVERIFY(action);
+        bool usable = action->isEnabled() && action->isVisible();
+        for (auto *menu = qobject_cast<QMenu *>(action->parent()); menu; menu = qobject_cast<QMenu *>(menu->parent()))
+            usable = usable && menu->menuAction()->isEnabled() && menu->menuAction()->isVisible();
+        QVERIFY(!usable);
+    }
+
+    // On a window just shown, with no menu ever opened and not one turn of
+    // the event loop since, Alt and a menu's letter opens that menu with its
+    // items, and the item's letter runs the item: never a letter gone past
+    // an empty menu to the bar.
+    void menuLettersWorkFromTheFirstKey_data()
+    {
+        QTest::addColumn<int>("menuLetter");
+        QTest::addColumn<int>("itemLetter");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("Alt+F C imports a CSV file") << int(Qt::Key_F) << int(Qt::Key_C) << "file0" << "csv";
+        QTest::newRow("Alt+E A adds") << int(Qt::Key_E) << int(Qt::Key_A) << "searthen0" << "form";
+        QTest::newRow("Alt+E U corrects") << int(Qt::Key_E) << int(Qt::Key_U) << "searthen0" << "form";
+    }
+    void menuLettersWorkFromTheFirstKey()
+    {
+        QFETCH(int, menuLetter);
+        QFETCH(int, itemLetter);
+        QFETCH(QString, menu);
+        QFETCH(QString, effect);
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
+        prepare(m);
+        StandIns standIns;
+        auto *chooser = m_fixture->services.fileChooser(std::make_unique<FakeFileChooser>());
+        HandOverText = QStringLiteral("1,予定to患者");
+        TMainF w;
+        w.timer2().stop();
+        // The first key comes before the window has had a turn of its own.
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(menuLetter), Qt::AltModifier);
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QCOMPARE(popup->objectName(), menu);
+        QTest::keyClick(popup, Qt::Key(itemLetter));
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(chooser->titles, effect == u"csv" ? QStringList{QStringLiteral("CSVデータの取り込み")} : QStringList());
+        QCOMPARE(standIns.recordForm.texts.size(), effect == u"form" ? 1 : 0);
+    }
+
     void enlargementKeysWrap()
     {
         QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());

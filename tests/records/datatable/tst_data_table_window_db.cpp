@@ -99,6 +99,33 @@ private Q_SLOTS:
         QVERIFY2(said.contains(QStringLiteral("山田花子")), qPrintable(said));
     }
 
+    // The chief complaints and treatments are on screen, filled, as the
+    // window is shown (asked of nothing but its widgets), and Tab goes
+    // through the grids in their order.
+    void lowerGridsAreFilledWhenShown()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
+        prepare(m);
+        HandOverText = QStringLiteral("1,予定to患者");
+        TMainF w;
+        w.timer2().stop();
+        w.show();
+        auto *complaints = w.findChild<SpokenGrid *>(QStringLiteral("Grid2"));
+        auto *treatments = w.findChild<SpokenGrid *>(QStringLiteral("Grid3"));
+        QVERIFY(complaints && treatments);
+        QVERIFY(complaints->isVisible() && treatments->isVisible());
+        QCOMPARE(complaints->recordCount(), 2);
+        QCOMPARE(treatments->recordCount(), 3);
+        QCOMPARE(treatments->gridRow(), 3);
+        QVERIFY(treatments->isEnabled());
+        QApplication::setActiveWindow(&w);
+        QTRY_VERIFY(w.findChild<SpokenGrid *>(QStringLiteral("Grid1"))->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY(complaints->hasFocus());
+        QTest::keyClick(complaints, Qt::Key_Tab);
+        QTRY_VERIFY(treatments->hasFocus());
+    }
+
     void handOverOfAHiddenPatientRestsOnTheFirst_data() { addEngineRows(); }
     void handOverOfAHiddenPatientRestsOnTheFirst()
     {
