@@ -7,7 +7,9 @@
 // in-memory table of the engine; every list has an explicit order (reading,
 // then key; treatments and notes by date and time). A first grid opens with
 // one count (of the marks in the work table, where a row is a hit) and its
-// first block; its keys are learned block by block.
+// first block; its keys are learned block by block. One grid of chief
+// complaints or treatments is ordered by the run's copy of its hits (their
+// dates and times as extracted, or as corrected here since).
 
 #include "core/data/GridRowSource.h"
 #include "core/data/LazyKeyedGridRowSource.h"
