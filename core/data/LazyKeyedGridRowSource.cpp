@@ -185,7 +185,12 @@ QList<QStringList> LazyKeyedGridRowSource::readInOrder(int first, int end)
 QList<QStringList> LazyKeyedGridRowSource::readByKeys(int first, int end)
 {
     const QString keyColumn = alias(int(m_statement.order.size()) - 1);
-    const QString select = inner(QStringLiteral("*")) + QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" IN (");
+    const QString select = (m_statement.keysFrom.isEmpty()
+                                ? inner(QStringLiteral("*"))
+                                : QStringLiteral("SELECT * FROM (SELECT ") + m_statement.select + QStringLiteral(", ")
+                                    + m_statement.rowKey + QStringLiteral(" AS ") + keyColumn + m_statement.from
+                                    + QStringLiteral(") AS listed_rows"))
+        + QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" IN (");
     QList<QStringList> rows;
     rows.reserve(end - first);
     const Formatter format = m_makeFormatter();

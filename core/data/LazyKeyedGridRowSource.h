@@ -46,12 +46,14 @@ public:
         QVariantList countValues;
         // The count itself when the list's maker kept it (-1: none).
         int knownCount = -1;
-        // A narrower " FROM … [WHERE …]" giving the same rows and order
-        // columns (without the tables only the cells need), when the list's
-        // maker has one: a block's keys are then learned from it alone, and
-        // only the block's own rows are read whole, by key. Empty: from.
+        // A " FROM … [WHERE …]" of the list's rows and order columns alone
+        // (without the tables only the cells need), when the list's maker
+        // has one: a block's keys are then learned from it, and only the
+        // block's own rows read from `from`, by their key there (rowKey);
+        // from then need not name the order's tables. Empty: from alone.
         QString keysFrom;
         QVariantList keysValues;
+        QString rowKey;
     };
 
     // The rows of a block, read together; the grid asks for blocks of this

@@ -89,14 +89,18 @@ ExtractionListing ExtractionList::listing(const QString &keyColumn, bool withPat
         + (cellColumns.isEmpty() ? QString() : QStringLiteral(", ") + cellColumns);
     // A hit is looked up by key in the work table (indexed by the run), so
     // the engine can walk the list's order and stop after the first block.
-    statement.from = keysFrom.isEmpty()
-        ? from + QStringLiteral(" WHERE EXISTS (SELECT 1 FROM ") + m_workTable + QStringLiteral(" WHERE ") + m_workTable
-            + u'.' + key + QStringLiteral(" = ") + keyColumn + QStringLiteral(" AND ") + m_workTable + u'.' + kMark
-            + QStringLiteral(" = ?)")
-        : from;
-    statement.values = {true};
-    statement.keysFrom = keysFrom;
-    statement.keysValues = {true};
+    if (keysFrom.isEmpty()) {
+        statement.from = from + QStringLiteral(" WHERE EXISTS (SELECT 1 FROM ") + m_workTable + QStringLiteral(" WHERE ")
+            + m_workTable + u'.' + key + QStringLiteral(" = ") + keyColumn + QStringLiteral(" AND ") + m_workTable
+            + u'.' + kMark + QStringLiteral(" = ?)");
+        statement.values = {true};
+    } else {
+        // The keys are the hits: their rows are read by key alone.
+        statement.from = from;
+        statement.keysFrom = keysFrom;
+        statement.keysValues = {true};
+        statement.rowKey = keyColumn;
+    }
     statement.order = orderColumns;
     // The run marked each hit once in the work table: its count is the
     // list's without looking every hit up in the record tables (seconds for
@@ -132,12 +136,10 @@ ExtractionListing ExtractionList::listing(const QString &keyColumn, bool withPat
     } else if (withPatient) {
         // Read when the operator acts on a row, not for every hit on open.
         DbSession *session = &m_session;
-        const QString sql = keysFrom.isEmpty()
-            ? QStringLiteral("SELECT ") + kkidColumn + from + QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" = ?")
-            : QStringLiteral("SELECT ") + kkidColumn + from + QStringLiteral(" AND ") + keyColumn + QStringLiteral(" = ?");
-        const QVariantList before = keysFrom.isEmpty() ? QVariantList() : QVariantList{true};
-        out.patientOfKey = [session, sql, before](int id) {
-            const QVariant kkid = session->scalar(sql, before + QVariantList{id});
+        const QString sql = QStringLiteral("SELECT ") + kkidColumn + from + QStringLiteral(" WHERE ") + keyColumn
+            + QStringLiteral(" = ?");
+        out.patientOfKey = [session, sql](int id) {
+            const QVariant kkid = session->scalar(sql, {id});
             return kkid.isNull() ? QVariant() : QVariant(kkid.toInt());
         };
     }
@@ -201,27 +203,22 @@ ExtractionListing ExtractionList::hitsWithPatient(int kind, const QStringList &f
         + (fields.isEmpty() ? QString() : QStringLiteral(", ") + qualified(m_session, table, fields));
     const QString keyField = schema::recordKey(kind);
     const QString w = m_workTable;
+    const QString records = QStringLiteral(" FROM ") + table + QStringLiteral(" INNER JOIN user_t ON ") + table
+        + QStringLiteral(".kkid = user_t.kkid");
     if (workTableOrders(kind, {QStringLiteral("kkid"), QStringLiteral("timeline"), keyField})) {
         // Ordered by the run's copy of the hits: the first screen's keys come
         // from the work table's patient index and the patients' readings
         // alone; the records themselves, scattered over the disk, are read
-        // for the rows shown.
+        // for the rows shown, by key.
         QStringList byCopy{QStringLiteral("user_t.furigana1"), w + QStringLiteral(".timeline")};
         if (kind == 3)
             byCopy << QStringLiteral("COALESCE(") + w + QStringLiteral(".gikoku1, -1)");
         byCopy << w + u'.' + keyField;
-        const QString hits = QStringLiteral(" FROM ") + w + QStringLiteral(" INNER JOIN user_t ON ") + w
-            + QStringLiteral(".kkid = user_t.kkid");
-        const QString marked = QStringLiteral(" WHERE ") + w + u'.' + kMark + QStringLiteral(" = ?");
-        return listing(w + u'.' + keyField, true, w + QStringLiteral(".kkid"),
-                       hits + QStringLiteral(" INNER JOIN ") + table + QStringLiteral(" ON ") + table + u'.' + keyField
-                           + QStringLiteral(" = ") + w + u'.' + keyField + marked,
-                       byCopy, columns, all, true, false, hits + marked);
+        return listing(key, true, table + QStringLiteral(".kkid"), records, byCopy, columns, all, true, false,
+                       QStringLiteral(" FROM ") + w + QStringLiteral(" INNER JOIN user_t ON ") + w
+                           + QStringLiteral(".kkid = user_t.kkid WHERE ") + w + u'.' + kMark + QStringLiteral(" = ?"));
     }
-    return listing(key, true, table + QStringLiteral(".kkid"),
-                   QStringLiteral(" FROM ") + table + QStringLiteral(" INNER JOIN user_t ON ") + table
-                       + QStringLiteral(".kkid = user_t.kkid"),
-                   order, columns, all, true, false);
+    return listing(key, true, table + QStringLiteral(".kkid"), records, order, columns, all, true, false);
 }
 
 bool ExtractionList::workTableOrders(int kind, const QStringList &columns)

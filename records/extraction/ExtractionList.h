@@ -88,9 +88,9 @@ private:
     // withPatient: the rows have a patient (kkidColumn; the key itself
     // when kkidColumn is keyColumn). patientsOfHits: the rows are the
     // patients of the marked rows (several hits a patient).
-    // keysFrom: a FROM over the work table and the patients alone whose own
-    // rows are the hits (from then is one too, and marks nothing more); the
-    // list's keys are learned from it and only a block's rows read whole.
+    // keysFrom: a FROM over the work table and the patients whose rows are
+    // the hits with the order's columns; the list's keys are learned from it
+    // and only a block's rows read from from (the records), by key.
     ExtractionListing listing(const QString &keyColumn, bool withPatient, const QString &kkidColumn, const QString &from,
                               const QStringList &orderColumns, const QString &cellColumns,
                               const QStringList &cellFields, bool kkidCell, bool patientsOfHits,
