@@ -8,7 +8,8 @@
 // operator opens the list from the running program (the toolkit's fonts and
 // plugins loaded, the database as cold as before). The floor is the hand-written
 // query of the rows that first screen shows, read plainly in a fresh process
-// as well. Both are timed in turn in each run; the memory is the child's
+// as well (in one grid: their keys in order from the run's copy of the hits,
+// then the rows by key). Both are timed in turn in each run; the memory is the child's
 // resident growth over the open. Two grids (the default display) and one.
 // The goals: the first screen within 0.5 s and 100 MB. PostgreSQL keeps its
 // own buffers across the runs: only the server's files come cold.
@@ -73,15 +74,32 @@ int floorRead(DbSession &s, bool oneGrid)
     // list's order and stops after the first screen.
     const QString marked = QStringLiteral(" AND EXISTS (SELECT 1 FROM ") + kWork + QStringLiteral(" WHERE ") + kWork
         + QStringLiteral(".sejyutuid = sejyutu_t.sejyutuid AND ") + kWork + QStringLiteral(".tyusyutuchk = ?)");
-    if (oneGrid)
-        return drain(s.exec(
-            QStringLiteral("SELECT sejyutu_t.sejyutuid, sejyutu_t.kkid, user_t.furigana1, user_t.namae1, "
-                           "sejyutu_t.timeline, sejyutu_t.gikoku1, sejyutu_t.num1, sejyutu_t.koumoku1 FROM sejyutu_t "
-                           "INNER JOIN user_t ON sejyutu_t.kkid = user_t.kkid WHERE 1 = 1")
-                + marked
-                + QStringLiteral(" ORDER BY user_t.furigana1, sejyutu_t.timeline, sejyutu_t.gikoku1 NULLS FIRST, "
-                                 "sejyutu_t.sejyutuid LIMIT ?"),
-            {true, kFirstScreen}));
+    if (oneGrid) {
+        // The first screen's keys in the list's order from the run's copy of
+        // the hits (its patient index holds date, time and key) and the
+        // patients' readings; then those treatments and patients by key.
+        QSqlQuery keys = s.exec(QStringLiteral("SELECT ") + kWork + QStringLiteral(".sejyutuid FROM ") + kWork
+                                    + QStringLiteral(" INNER JOIN user_t ON ") + kWork + QStringLiteral(".kkid = user_t.kkid WHERE ")
+                                    + kWork
+                                    + QStringLiteral(".tyusyutuchk = ? ORDER BY user_t.furigana1, ") + kWork
+                                    + QStringLiteral(".timeline, COALESCE(") + kWork + QStringLiteral(".gikoku1, -1), ")
+                                    + kWork + QStringLiteral(".sejyutuid LIMIT ?"),
+                                {true, kFirstScreen});
+        QStringList marks;
+        QVariantList values;
+        while (keys.next()) {
+            marks << QStringLiteral("?");
+            values << keys.value(0);
+        }
+        if (values.isEmpty())
+            return 0;
+        return drain(s.exec(QStringLiteral("SELECT sejyutu_t.sejyutuid, sejyutu_t.kkid, user_t.furigana1, user_t.namae1, "
+                                           "sejyutu_t.timeline, sejyutu_t.gikoku1, sejyutu_t.num1, sejyutu_t.koumoku1 "
+                                           "FROM sejyutu_t INNER JOIN user_t ON sejyutu_t.kkid = user_t.kkid "
+                                           "WHERE sejyutu_t.sejyutuid IN (")
+                                + marks.join(u',') + u')',
+                            values));
+    }
     QSqlQuery patients = s.exec(QStringLiteral("SELECT user_t.kkid, user_t.furigana1, user_t.namae1 FROM user_t "
                                                "WHERE EXISTS (SELECT 1 FROM ")
                                     + kWork + QStringLiteral(" WHERE ") + kWork + QStringLiteral(".kkid = user_t.kkid AND ")

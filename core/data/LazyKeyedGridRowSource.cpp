@@ -43,13 +43,21 @@ LazyKeyedGridRowSource::LazyKeyedGridRowSource(DbSession &session, Statement sta
 
 // The statement with the order values named after its own columns, so that
 // an outer statement can compare and sort by them whatever the FROM holds.
-QString LazyKeyedGridRowSource::inner(const QString &columns) const
+QString LazyKeyedGridRowSource::inner(const QString &columns, bool keysOnly) const
 {
     QStringList named;
     for (int i = 0; i < m_statement.order.size(); ++i)
         named << m_statement.order.at(i) + QStringLiteral(" AS ") + alias(i);
+    if (keysOnly && !m_statement.keysFrom.isEmpty())
+        return QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM (SELECT ") + joined(named)
+            + m_statement.keysFrom + QStringLiteral(") AS listed_rows");
     return QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM (SELECT ") + m_statement.select
         + QStringLiteral(", ") + joined(named) + m_statement.from + QStringLiteral(") AS listed_rows");
+}
+
+const QVariantList &LazyKeyedGridRowSource::keysValues() const
+{
+    return m_statement.keysFrom.isEmpty() ? m_statement.values : m_statement.keysValues;
 }
 
 QStringList LazyKeyedGridRowSource::orderNames() const
@@ -67,7 +75,7 @@ int LazyKeyedGridRowSource::rowCount()
         m_keys = QList<int>(m_count, 0);
     } else if (m_count < 0) {
         m_count = int((m_statement.count.isEmpty()
-                           ? m_session.scalar(QStringLiteral("SELECT COUNT(*)") + m_statement.from, m_statement.values)
+                           ? m_session.scalar(inner(QStringLiteral("COUNT(*)"), true), keysValues())
                            : m_session.scalar(m_statement.count, m_statement.countValues))
                           .toLongLong());
         m_keys = QList<int>(m_count, 0);
@@ -117,8 +125,11 @@ QList<QStringList> LazyKeyedGridRowSource::readInOrder(int first, int end)
     const QString rowValue = u'(' + joined(order) + u')';
     const QString marks = u'(' + joined(QStringList(keys, QStringLiteral("?"))) + u')';
 
-    QVariantList values = m_statement.values;
-    QString sql = inner(QStringLiteral("*"));
+    // With a narrower statement for the keys, the block's order values
+    // alone, its rows then read whole by key.
+    const bool keysFirst = !m_statement.keysFrom.isEmpty();
+    QVariantList values = keysValues();
+    QString sql = keysFirst ? inner(joined(order), true) : inner(QStringLiteral("*"));
     bool reversed = false;
     int limit = end - first;
     int offset = 0;
@@ -163,15 +174,23 @@ QList<QStringList> LazyKeyedGridRowSource::readInOrder(int first, int end)
             m_edges.insert(first + i, edge);
         }
         m_keys[first + i] = record.value(orderAt + keys - 1).toInt();
-        rows << format(record, first + i + 1);
+        if (!keysFirst)
+            rows << format(record, first + i + 1);
     }
+    if (keysFirst)
+        return readByKeys(first, first + int(records.size()));
     return rows;
 }
 
 QList<QStringList> LazyKeyedGridRowSource::readByKeys(int first, int end)
 {
     const QString keyColumn = alias(int(m_statement.order.size()) - 1);
-    const QString select = inner(QStringLiteral("*")) + QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" IN (");
+    const QString select = (m_statement.keysFrom.isEmpty()
+                                ? inner(QStringLiteral("*"))
+                                : QStringLiteral("SELECT * FROM (SELECT ") + m_statement.select + QStringLiteral(", ")
+                                    + m_statement.rowKey + QStringLiteral(" AS ") + keyColumn + m_statement.from
+                                    + QStringLiteral(") AS listed_rows"))
+        + QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" IN (");
     QList<QStringList> rows;
     rows.reserve(end - first);
     const Formatter format = m_makeFormatter();
@@ -240,17 +259,17 @@ int LazyKeyedGridRowSource::indexOf(int key)
         return int(known);
     // The key's order values, then the rows before them.
     const QStringList order = orderNames();
-    QVariantList values = m_statement.values;
+    QVariantList values = keysValues();
     values << key;
     const std::optional<QSqlRecord> place = m_session.firstRow(
-        inner(joined(order)) + QStringLiteral(" WHERE ") + order.last() + QStringLiteral(" = ?"), values);
+        inner(joined(order), true) + QStringLiteral(" WHERE ") + order.last() + QStringLiteral(" = ?"), values);
     if (!place)
         return -1;
-    values = m_statement.values;
+    values = keysValues();
     for (int k = 0; k < order.size(); ++k)
         values << place->value(k);
     const int before = int(m_session
-                               .scalar(inner(QStringLiteral("COUNT(*)")) + QStringLiteral(" WHERE (") + joined(order)
+                               .scalar(inner(QStringLiteral("COUNT(*)"), true) + QStringLiteral(" WHERE (") + joined(order)
                                            + QStringLiteral(") < (")
                                            + joined(QStringList(order.size(), QStringLiteral("?"))) + u')',
                                        values)
@@ -265,7 +284,7 @@ QList<int> LazyKeyedGridRowSource::allKeys()
     if (m_count > 0)
         all.reserve(m_count);
     QSqlQuery query =
-        m_session.exec(inner(order.last()) + QStringLiteral(" ORDER BY ") + joined(order), m_statement.values);
+        m_session.exec(inner(order.last(), true) + QStringLiteral(" ORDER BY ") + joined(order), keysValues());
     while (query.next())
         all << query.value(0).toInt();
     return all;

@@ -46,6 +46,14 @@ public:
         QVariantList countValues;
         // The count itself when the list's maker kept it (-1: none).
         int knownCount = -1;
+        // A " FROM … [WHERE …]" of the list's rows and order columns alone
+        // (without the tables only the cells need), when the list's maker
+        // has one: a block's keys are then learned from it, and only the
+        // block's own rows read from `from`, by their key there (rowKey);
+        // from then need not name the order's tables. Empty: from alone.
+        QString keysFrom;
+        QVariantList keysValues;
+        QString rowKey;
     };
 
     // The rows of a block, read together; the grid asks for blocks of this
@@ -77,8 +85,9 @@ public:
 
 private:
     // The statement with its order values named listed_k0…, as a FROM of
-    // its own, selecting columns.
-    QString inner(const QString &columns) const;
+    // its own, selecting columns; keysOnly: over keysFrom where there is one.
+    QString inner(const QString &columns, bool keysOnly = false) const;
+    const QVariantList &keysValues() const;
     QStringList orderNames() const;
     QList<QStringList> readInOrder(int first, int end);
     QList<QStringList> readByKeys(int first, int end);

@@ -79,7 +79,7 @@ QVariant ExtractionListing::kkidAt(int i) const
 ExtractionListing ExtractionList::listing(const QString &keyColumn, bool withPatient, const QString &kkidColumn,
                                           const QString &from, const QStringList &orderColumns,
                                           const QString &cellColumns, const QStringList &cellFields, bool kkidCell,
-                                          bool patientsOfHits)
+                                          bool patientsOfHits, const QString &keysFrom)
 {
     const QString key = keyColumn.mid(keyColumn.indexOf(u'.') + 1);
     ExtractionListing out;
@@ -89,10 +89,18 @@ ExtractionListing ExtractionList::listing(const QString &keyColumn, bool withPat
         + (cellColumns.isEmpty() ? QString() : QStringLiteral(", ") + cellColumns);
     // A hit is looked up by key in the work table (indexed by the run), so
     // the engine can walk the list's order and stop after the first block.
-    statement.from = from + QStringLiteral(" WHERE EXISTS (SELECT 1 FROM ") + m_workTable + QStringLiteral(" WHERE ")
-        + m_workTable + u'.' + key + QStringLiteral(" = ") + keyColumn + QStringLiteral(" AND ") + m_workTable + u'.'
-        + kMark + QStringLiteral(" = ?)");
-    statement.values = {true};
+    if (keysFrom.isEmpty()) {
+        statement.from = from + QStringLiteral(" WHERE EXISTS (SELECT 1 FROM ") + m_workTable + QStringLiteral(" WHERE ")
+            + m_workTable + u'.' + key + QStringLiteral(" = ") + keyColumn + QStringLiteral(" AND ") + m_workTable
+            + u'.' + kMark + QStringLiteral(" = ?)");
+        statement.values = {true};
+    } else {
+        // The keys are the hits: their rows are read by key alone.
+        statement.from = from;
+        statement.keysFrom = keysFrom;
+        statement.keysValues = {true};
+        statement.rowKey = keyColumn;
+    }
     statement.order = orderColumns;
     // The run marked each hit once in the work table: its count is the
     // list's without looking every hit up in the record tables (seconds for
@@ -193,20 +201,57 @@ ExtractionListing ExtractionList::hitsWithPatient(int kind, const QStringList &f
     all += fields;
     const QString columns = QStringLiteral("user_t.furigana1, user_t.namae1")
         + (fields.isEmpty() ? QString() : QStringLiteral(", ") + qualified(m_session, table, fields));
-    return listing(key, true, table + QStringLiteral(".kkid"),
-                   QStringLiteral(" FROM ") + table + QStringLiteral(" INNER JOIN user_t ON ") + table
-                       + QStringLiteral(".kkid = user_t.kkid"),
-                   order, columns, all, true, false);
+    const QString keyField = schema::recordKey(kind);
+    const QString w = m_workTable;
+    const QString records = QStringLiteral(" FROM ") + table + QStringLiteral(" INNER JOIN user_t ON ") + table
+        + QStringLiteral(".kkid = user_t.kkid");
+    if (workTableOrders(kind, {QStringLiteral("kkid"), QStringLiteral("timeline"), keyField})) {
+        // Ordered by the run's copy of the hits: the first screen's keys come
+        // from the work table's patient index and the patients' readings
+        // alone; the records themselves, scattered over the disk, are read
+        // for the rows shown, by key.
+        QStringList byCopy{QStringLiteral("user_t.furigana1"), w + QStringLiteral(".timeline")};
+        if (kind == 3)
+            byCopy << QStringLiteral("COALESCE(") + w + QStringLiteral(".gikoku1, -1)");
+        byCopy << w + u'.' + keyField;
+        return listing(key, true, table + QStringLiteral(".kkid"), records, byCopy, columns, all, true, false,
+                       QStringLiteral(" FROM ") + w + QStringLiteral(" INNER JOIN user_t ON ") + w
+                           + QStringLiteral(".kkid = user_t.kkid WHERE ") + w + u'.' + kMark + QStringLiteral(" = ?"));
+    }
+    return listing(key, true, table + QStringLiteral(".kkid"), records, order, columns, all, true, false);
 }
 
-void ExtractionList::forgetIfGone(int kind, int id)
+bool ExtractionList::workTableOrders(int kind, const QStringList &columns)
+{
+    if (!m_session.hasTable(m_workTable) || !m_session.hasColumn(m_workTable, kMark))
+        return false;
+    for (const QString &column : columns)
+        if (!m_session.hasColumn(m_workTable, column))
+            return false;
+    return kind != 3 || m_session.hasColumn(m_workTable, QStringLiteral("gikoku1"));
+}
+
+void ExtractionList::refreshHit(int kind, int id)
 {
     const QString table = m_session.checkedTable(schema::recordTable(kind));
     const QString key = schema::recordKey(kind);
     if (m_session.firstRow(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE ") + key
                                + QStringLiteral(" = ?"),
-                           {id}))
+                           {id})) {
+        if ((kind == 2 || kind == 3) && workTableOrders(kind, {QStringLiteral("timeline"), key})) {
+            QStringList copied{QStringLiteral("timeline")};
+            if (kind == 3)
+                copied << QStringLiteral("gikoku1");
+            QStringList sets;
+            for (const QString &c : copied)
+                sets << c + QStringLiteral(" = (SELECT ") + table + u'.' + c + QStringLiteral(" FROM ") + table
+                        + QStringLiteral(" WHERE ") + table + u'.' + key + QStringLiteral(" = ?)");
+            m_session.exec(QStringLiteral("UPDATE ") + m_workTable + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
+                               + QStringLiteral(" WHERE ") + key + QStringLiteral(" = ?"),
+                           QVariantList(copied.size() + 1, id));
+        }
         return;
+    }
     // A patient takes the hits of its records with it.
     const QString column = kind == 1 ? QStringLiteral("kkid") : key;
     if (!m_session.hasColumn(m_workTable, column))

@@ -7,7 +7,9 @@
 // in-memory table of the engine; every list has an explicit order (reading,
 // then key; treatments and notes by date and time). A first grid opens with
 // one count (of the marks in the work table, where a row is a hit) and its
-// first block; its keys are learned block by block.
+// first block; its keys are learned block by block. One grid of chief
+// complaints or treatments is ordered by the run's copy of its hits (their
+// dates and times as extracted, or as corrected here since).
 
 #include "core/data/GridRowSource.h"
 #include "core/data/LazyKeyedGridRowSource.h"
@@ -69,8 +71,10 @@ public:
 
     // After the operator acted on record id of kind through the input form:
     // when it is gone (deleted), its hits lose their mark, so the list's
-    // count stays the count of the rows it shows.
-    void forgetIfGone(int kind, int id);
+    // count stays the count of the rows it shows; when it is there, its
+    // copy in the work table takes its date and time again, so a one-grid
+    // list ordered by the copy puts a corrected record where it now belongs.
+    void refreshHit(int kind, int id);
 
     // The fields that are real columns of the kind's table, in order: a
     // stale name of a setting is left out rather than failing the list.
@@ -84,9 +88,16 @@ private:
     // withPatient: the rows have a patient (kkidColumn; the key itself
     // when kkidColumn is keyColumn). patientsOfHits: the rows are the
     // patients of the marked rows (several hits a patient).
+    // keysFrom: a FROM over the work table and the patients whose rows are
+    // the hits with the order's columns; the list's keys are learned from it
+    // and only a block's rows read from from (the records), by key.
     ExtractionListing listing(const QString &keyColumn, bool withPatient, const QString &kkidColumn, const QString &from,
                               const QStringList &orderColumns, const QString &cellColumns,
-                              const QStringList &cellFields, bool kkidCell, bool patientsOfHits);
+                              const QStringList &cellFields, bool kkidCell, bool patientsOfHits,
+                              const QString &keysFrom = {});
+    // Whether the work table holds the copied columns the one-grid list of
+    // kind orders by, and the index it walks them by.
+    bool workTableOrders(int kind, const QStringList &columns);
     QList<ExtractionListRow> read(const QString &sql, const QVariantList &values, const QStringList &fields,
                                   int skipFront);
 

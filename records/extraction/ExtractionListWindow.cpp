@@ -469,7 +469,7 @@ void TM_TyusyutuItiranF::openRecord(const QString &command)
     if (!kihon.okFlag)
         return;
     try {
-        ExtractionList(AD4->session(), kihon.extractionWorkTable).forgetIfGone(s.window, id);
+        ExtractionList(AD4->session(), kihon.extractionWorkTable).refreshHit(s.window, id);
     } catch (const DatabaseError &e) {
         tell(operatorDatabaseMessage(e.message()));
     }

@@ -322,8 +322,16 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
             looked = {key, kMark};
             if (key.compare(QStringLiteral("kkid"), Qt::CaseInsensitive) != 0
                 && columns.contains(QStringLiteral("kkid"), Qt::CaseInsensitive)) {
-                ddl << QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_kkid ON ") + w + QStringLiteral(" (kkid, ")
-                        + kMark + u')';
+                // A patient's hits by date, time and key as well: the one-grid
+                // list learns its first screen's keys from this index alone,
+                // not from the scattered records.
+                QStringList byPatient{QStringLiteral("kkid"), kMark};
+                for (const QString &column : {QStringLiteral("timeline"), QStringLiteral("gikoku1")})
+                    if (columns.contains(column, Qt::CaseInsensitive))
+                        byPatient << column;
+                byPatient << key;
+                ddl << QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_kkid ON ") + w + QStringLiteral(" (")
+                        + byPatient.join(QStringLiteral(", ")) + u')';
                 looked << QStringLiteral("kkid");
             }
             // Without statistics PostgreSQL counts a large list by probing the

@@ -5,6 +5,8 @@
 
 #include "support/ModuleFixture.h"
 
+#include "core/data/LazyKeyedGridRowSource.h"
+#include "core/helpers/Dates.h"
 #include "platform/db/DatabaseError.h"
 #include "records/extraction/ExtractionList.h"
 #include "records/extraction/ExtractionRun.h"
@@ -122,18 +124,109 @@ private Q_SLOTS:
         // holds what it shows; a record still there keeps its mark.
         const QStringList dayAndTime{QStringLiteral("timeline"), QStringLiteral("gikoku1")};
         s.exec(QStringLiteral("DELETE FROM sejyutu_t WHERE sejyutuid = ?"), {6});
-        list.forgetIfGone(3, 1);
-        list.forgetIfGone(3, 6);
+        list.refreshHit(3, 1);
+        list.refreshHit(3, 6);
         const auto afterDelete = list.hitsWithPatient(3, dayAndTime);
         QCOMPARE(afterDelete.size(), 4);
         QCOMPARE(column(afterDelete, 5), (QStringList{"1000", "830", "900", "0"}));
         // A patient deleted takes the marks of its hits with it.
         s.exec(QStringLiteral("DELETE FROM user_t WHERE kkid = ?"), {1});
-        list.forgetIfGone(1, 1);
+        list.refreshHit(1, 1);
         const auto patientsLeft = list.patientsWithHits({QStringLiteral("namae1")});
         QCOMPARE(patientsLeft.size(), 1);
         QCOMPARE(column(patientsLeft, 1), QStringList{"A"});
         QCOMPARE(list.hitsWithPatient(3, dayAndTime).size(), 3);
+    }
+
+    // One grid over more than a block: two patients sharing a reading have
+    // their treatments interleaved by date (then time, a missing time first,
+    // then key), keys entered out of that order. The rows come in that order
+    // block after block, their cells read from the records themselves; the
+    // place is the run's copy's, taken again after a correction.
+    void oneGridOrderAcrossBlocks_data() { addEngineRows(); }
+    void oneGridOrderAcrossBlocks()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        DbSession &s = m.db.session();
+        for (const char *reading : {"イイ", "アオ", "アオ"})
+            s.exec(QStringLiteral("INSERT INTO user_t (namae1, furigana1) VALUES (?, ?)"),
+                   {QString::fromUtf8(reading), QString::fromUtf8(reading)});
+        struct Treatment { int key; int kkid; int day; QVariant time; };
+        QList<Treatment> all;
+        const QDate start(2024, 1, 1);
+        const int count = LazyKeyedGridRowSource::kBlockRows + 10;
+        s.runInTransaction([&] {
+            for (int i = count - 1; i >= 0; --i) {
+                // Patients 2 and 3 (both アオ) take turns, a pair a day.
+                const int day = start.addDays(i / 2).toString(QStringLiteral("yyyyMMdd")).toInt();
+                const QVariant time = i % 5 == 0 ? QVariant() : QVariant(900 + (i % 3) * 10);
+                const int kkid = 2 + (i / 3) % 2;
+                const int key = int(s.insertReturning(
+                    QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, gikoku1) VALUES (?, ?, ?)"),
+                    {kkid, day, time}, QStringLiteral("sejyutuid")));
+                all << Treatment{key, kkid, day, time};
+            }
+            // イイ reads after アオ: its treatment, the earliest, comes last.
+            const int key = int(s.insertReturning(
+                QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, gikoku1) VALUES (?, ?, ?)"),
+                {1, 20230101, 800}, QStringLiteral("sejyutuid")));
+            all << Treatment{key, 1, 20230101, 800};
+        });
+        ExtractionRun run(s, kWork);
+        QCOMPARE(run.run(QStringLiteral("sejyutuid"), {QStringLiteral("sejyutuid > ?"), {0}}, {},
+                         QStringLiteral("sejyutu_t"), {}, true),
+                 count + 1);
+        const auto expectedKeys = [&all] {
+            QList<Treatment> sorted = all;
+            std::sort(sorted.begin(), sorted.end(), [](const Treatment &a, const Treatment &b) {
+                const auto place = [](const Treatment &t) {
+                    return std::make_tuple(t.kkid == 1, t.day, t.time.isNull() ? -1 : t.time.toInt(), t.key);
+                };
+                return place(a) < place(b);
+            });
+            QList<int> keys;
+            for (const Treatment &t : sorted)
+                keys << t.key;
+            return keys;
+        };
+        ExtractionList list(s, kWork);
+        const QStringList fields{QStringLiteral("timeline"), QStringLiteral("gikoku1")};
+        auto oneGrid = list.hitsWithPatient(3, fields);
+        QCOMPARE(oneGrid.size(), count + 1);
+        // Read as the grid reads: block by block, onwards.
+        QList<QStringList> rows;
+        for (int first = 0; first < oneGrid.size(); first += LazyKeyedGridRowSource::kBlockRows)
+            rows += oneGrid.source->rows(first, LazyKeyedGridRowSource::kBlockRows);
+        QCOMPARE(keys(oneGrid), expectedKeys());
+        QCOMPARE(rows.size(), count + 1);
+        for (int i = 0; i < rows.size(); ++i) {
+            const Treatment &t = *std::find_if(all.cbegin(), all.cend(),
+                                               [&](const Treatment &x) { return x.key == oneGrid.keyAt(i); });
+            const QStringList expected{QString::number(i + 1), QString::number(t.kkid),
+                                       t.kkid == 1 ? QStringLiteral("イイ") : QStringLiteral("アオ"),
+                                       YmdToDate(t.day).toString(QStringLiteral("yyyy/MM/dd")),
+                                       t.time.isNull() ? QString() : t.time.toString()};
+            QCOMPARE(rows.at(i).mid(0, 3) + rows.at(i).mid(4), expected);
+            QCOMPARE(oneGrid.kkidAt(i), QVariant(t.kkid));
+        }
+
+        // The first row corrected to a later day moves to the end of its
+        // reading; a time changed elsewhere shows in its row, which keeps
+        // its place until the record is acted on here.
+        const int moved = expectedKeys().first();
+        s.exec(QStringLiteral("UPDATE sejyutu_t SET timeline = ? WHERE sejyutuid = ?"), {20241231, moved});
+        list.refreshHit(3, moved);
+        for (Treatment &t : all)
+            if (t.key == moved)
+                t.day = 20241231;
+        const int retimed = expectedKeys().at(3);
+        s.exec(QStringLiteral("UPDATE sejyutu_t SET gikoku1 = ? WHERE sejyutuid = ?"), {2359, retimed});
+        oneGrid = list.hitsWithPatient(3, fields);
+        QCOMPARE(keys(oneGrid), expectedKeys());
+        QCOMPARE(oneGrid.keyAt(count - 1), moved);
+        QCOMPARE(oneGrid.source->rows(3, 1).value(0).value(5), QStringLiteral("2359"));
+        QCOMPARE(oneGrid.indexOf(moved), count - 1);
     }
 
     // A run keeps its counts for the list; a quick extraction that remakes
