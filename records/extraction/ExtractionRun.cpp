@@ -64,6 +64,34 @@ SearchPattern searchedPattern(const QString &field, const QString &searchText)
     return SearchPattern::parse(isPhoneField(field) ? ToAsciiForms(searchText) : searchText);
 }
 
+// The statements that keep a run's counts beside its work table w, whose
+// columns are given.
+QList<BoundStatement> keptCountsStatements(const QString &w, const ExtractionCounts &counts,
+                                           const QStringList &columns)
+{
+    const QString kept = countsTable(w);
+    // Counted as the list counts them: patients still there with a hit. The
+    // marked patients are few beside the patients, so each is looked up by
+    // its key.
+    QString patients = QStringLiteral("?");
+    QVariantList values{counts.keyField, counts.hits};
+    if (counts.keyField == u"kkid") {
+        values << counts.hits;
+    } else if (columns.contains(QStringLiteral("kkid"))) {
+        patients = QStringLiteral("(SELECT COUNT(*) FROM (SELECT DISTINCT kkid FROM ") + w + QStringLiteral(" WHERE ")
+            + kMark + QStringLiteral(" = ?) AS hit WHERE EXISTS (SELECT 1 FROM user_t WHERE user_t.kkid = hit.kkid))");
+        values << true;
+    } else {
+        values << 0;
+    }
+    // No text of unbounded length: the table has no side table for long values.
+    return {{QStringLiteral("CREATE TABLE ") + kept
+                 + QStringLiteral(" (keyfield VARCHAR(63) NOT NULL, hits INTEGER NOT NULL, patients INTEGER NOT NULL)"),
+             {}},
+            {QStringLiteral("INSERT INTO ") + kept + QStringLiteral(" (keyfield, hits, patients) VALUES (?, ?, ") + patients + u')',
+             values}};
+}
+
 // SQLite's LIKE ignores the case of ASCII letters, PostgreSQL's does not;
 // the run compares with case on both.
 class CaseSensitiveLike
@@ -204,35 +232,13 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
         }
     };
     const WorkStep &step = report;
+    const QString kept = countsTable(w);
     qint64 copied = 0;
+    ExtractionCounts counts;
+    counts.keyField = key;
     QStringList looked;
     try {
         m_session.runInTransaction([&] {
-            // On a server the statements of our own text go together, one
-            // wait each instead of one per statement; the session forgets the
-            // work table's columns alone, not those of the record tables.
-            QStringList ddl;
-            auto sendDdl = [&] {
-                if (ddl.isEmpty())
-                    return;
-                if (postgres)
-                    ExecPostgresBound(m_session, ddl.join(QStringLiteral("; ")), {});
-                else
-                    for (const QString &statement : std::as_const(ddl))
-                        m_session.exec(statement);
-                m_session.forgetColumns(w);
-                ddl.clear();
-            };
-            // The work table's two narrow indexes are built faster by one
-            // process than by workers started for them, and the list's plans
-            // need no finer statistics than a small sample gives (a tenth of
-            // the reading).
-            if (postgres)
-                ddl << QStringLiteral("SET LOCAL statement_timeout = 0")
-                    << QStringLiteral("SET LOCAL max_parallel_maintenance_workers = 0")
-                    << QStringLiteral("SET LOCAL default_statistics_target = 10");
-            ForgetExtractionCounts(m_session, w);
-            ddl << QStringLiteral("DROP TABLE IF EXISTS ") + w;
             // The copy sets the mark as it copies: one pass over the rows, not a
             // copy followed by an UPDATE of every copied row. Without all-must-
             // match every row is copied and the condition decides the mark.
@@ -268,30 +274,48 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                     whereValues << searchedPattern(searched.at(i), searchTexts.value(i)).likePattern();
                 }
             }
-            const QString select = QStringLiteral(" SELECT ") + selected.join(u',') + QStringLiteral(" FROM ") + source;
+            const QString select = QStringLiteral(" SELECT ") + selected.join(u',') + QStringLiteral(" FROM ") + source
+                + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
             qint64 done = 0;
             const qint64 total = searched.size() + 2;
+            // The kept counts go with the table they count: dropped with it
+            // here, and written again in this transaction once they are known.
+            const QString dropKept = QStringLiteral("DROP TABLE IF EXISTS ") + kept;
+            const QString dropWork = QStringLiteral("DROP TABLE IF EXISTS ") + w;
             if (postgres) {
-                sendDdl();
-                // One CREATE TABLE … AS: the server may read the table with
-                // parallel workers, which it never does for an INSERT … SELECT.
-                // The operator is heard and may give up while the server works.
+                // The settings, the drops and the copy are sent together: one
+                // wait for all. The limit is lifted inside the run's transaction
+                // alone (SET LOCAL: no round trip to put it back). The work
+                // table's narrow indexes are built faster by one process than
+                // by workers started for them, and the list's plans need no
+                // finer statistics than a small sample gives. One CREATE TABLE
+                // … AS: the server may read the table with parallel workers,
+                // which it never does for an INSERT … SELECT. The operator is
+                // heard and may give up while the server works.
                 ReportStep(step, done, total);
-                copied = ExecPostgresBound(m_session,
-                                           QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS") + select
-                                               + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))),
-                                           selectValues + whereValues, [&] { ReportStep(step, done, total); });
+                copied = ExecPostgresPipeline(
+                             m_session,
+                             {{QStringLiteral("SET LOCAL statement_timeout = 0"), {}},
+                              {QStringLiteral("SET LOCAL max_parallel_maintenance_workers = 0"), {}},
+                              {QStringLiteral("SET LOCAL default_statistics_target = 10"), {}},
+                              {dropKept, {}},
+                              {dropWork, {}},
+                              {QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS") + select,
+                               selectValues + whereValues}},
+                             [&] { ReportStep(step, done, total); })
+                             .last();
+                m_session.forgetColumns(kept);
                 m_session.forgetColumns(w);
                 ReportStep(step, ++done, total);
             } else {
-                ddl << QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS SELECT ") + columns.join(u',')
-                        + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE 1 = 0");
-                sendDdl();
+                m_session.exec(dropKept);
+                m_session.exec(dropWork);
+                m_session.exec(QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS SELECT ") + columns.join(u',')
+                               + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE 1 = 0"));
                 // One statement, so the engine reads the rows by the index the
                 // condition suits (a date range: a year of the practice, not all
                 // twenty); the operator is heard and may give up as it goes.
-                const QString insert = QStringLiteral("INSERT INTO ") + w + select
-                    + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
+                const QString insert = QStringLiteral("INSERT INTO ") + w + select;
                 ReportStep(step, done, total);
                 RunSqliteWatched(
                     m_session,
@@ -313,25 +337,60 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                     continue; // already in the copy's condition
                 m_session.exec(setMark + QStringLiteral(" WHERE ") + matchOf(field), {true, pattern.likePattern()});
             }
+            // Every copied row is a hit unless a search text decided the mark.
+            counts.hits = copiedAreHits ? int(copied)
+                                        : m_session
+                                              .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + w
+                                                          + QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ?"),
+                                                      {true})
+                                              .toInt();
             // The result list looks hits up by key (and a patient's hits by
             // kkid), the mark read from the index, while reading its first
             // block in order instead of reading every hit first. Built once
             // the rows are in: one sort each instead of an insert per row.
-            ddl << QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_key ON ") + w + QStringLiteral(" (") + key
-                    + QStringLiteral(", ") + kMark + u')';
+            QList<BoundStatement> finish;
+            finish << BoundStatement{QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_key ON ") + w
+                                         + QStringLiteral(" (") + key + QStringLiteral(", ") + kMark + u')',
+                                     {}};
             looked = {key, kMark};
-            if (key.compare(QStringLiteral("kkid"), Qt::CaseInsensitive) != 0
-                && columns.contains(QStringLiteral("kkid"), Qt::CaseInsensitive)) {
-                ddl << QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_kkid ON ") + w + QStringLiteral(" (kkid, ")
-                        + kMark + u')';
+            if (key != u"kkid" && columns.contains(QStringLiteral("kkid"))) {
+                finish << BoundStatement{QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_kkid ON ") + w
+                                             + QStringLiteral(" (kkid, ") + kMark + u')',
+                                         {}};
                 looked << QStringLiteral("kkid");
             }
             // Without statistics PostgreSQL counts a large list by probing the
             // index once per record (seconds); those of the looked-up columns
-            // alone cost a sample, whatever the table's width.
-            if (postgres && copied < kVacuumFromRows)
-                ddl << QStringLiteral("ANALYZE ") + w + QStringLiteral(" (") + looked.join(QStringLiteral(", ")) + u')';
-            sendDdl();
+            // alone cost a sample, whatever the table's width. A table large
+            // enough for a vacuum gets them from the vacuum, after the run.
+            const bool vacuumAfter = postgres && copied >= kVacuumFromRows;
+            if (postgres && !vacuumAfter)
+                finish << BoundStatement{QStringLiteral("ANALYZE ") + w + QStringLiteral(" (")
+                                             + looked.join(QStringLiteral(", ")) + u')',
+                                         {}};
+            // The counts are kept in this transaction, each run's own; should
+            // that fail, the run still stands and the list counts for itself.
+            const qsizetype keptFrom = finish.size();
+            if (!vacuumAfter)
+                finish << BoundStatement{QStringLiteral("SAVEPOINT kept_counts"), {}} << keptCountsStatements(w, counts, columns)
+                       << BoundStatement{QStringLiteral("RELEASE SAVEPOINT kept_counts"), {}};
+            int failedAt = -1;
+            try {
+                if (postgres) {
+                    ExecPostgresPipeline(m_session, finish, {}, &failedAt);
+                } else {
+                    for (const BoundStatement &statement : std::as_const(finish)) {
+                        ++failedAt;
+                        m_session.exec(statement.sql, statement.values);
+                    }
+                }
+                m_session.forgetColumns(kept);
+            } catch (const DatabaseError &) {
+                m_session.forgetColumns(kept);
+                if (failedAt < keptFrom)
+                    throw;
+                m_session.exec(QStringLiteral("ROLLBACK TO SAVEPOINT kept_counts"));
+            }
             ReportStep(step, total, total);
         });
     } catch (const DatabaseError &) {
@@ -339,43 +398,25 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
             throw WorkCancelled();
         throw;
     }
+    if (!postgres || copied < kVacuumFromRows)
+        return counts.hits;
     // A large list is counted from the index alone once a vacuum (outside
     // the transaction) has marked the fresh table's pages visible: else the
     // list reads the whole table at every count. A pass over the table, worth
     // it only where such a read would be heard.
-    if (postgres && copied >= kVacuumFromRows) {
+    {
         StatementTimeoutScope noLimit(m_session, 0);
         m_session.exec(QStringLiteral("VACUUM (ANALYZE) ") + w + QStringLiteral(" (") + looked.join(QStringLiteral(", "))
                        + u')');
     }
-    ExtractionCounts counts;
-    counts.hits = copiedAreHits ? int(copied)
-                                : m_session
-                                      .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + w + QStringLiteral(" WHERE ")
-                                                  + kMark + QStringLiteral(" = ?"),
-                                              {true})
-                                      .toInt();
-    // Counted as the list counts them: patients still there with a hit.
-    if (key == u"kkid")
-        counts.patients = counts.hits;
-    else if (m_session.hasColumn(w, QStringLiteral("kkid")))
-        counts.patients = m_session
-                              .scalar(QStringLiteral("SELECT COUNT(*) FROM user_t WHERE EXISTS (SELECT 1 FROM ") + w
-                                          + QStringLiteral(" WHERE ") + w + QStringLiteral(".kkid = user_t.kkid AND ")
-                                          + w + u'.' + kMark + QStringLiteral(" = ?)"),
-                                      {true})
-                              .toInt();
-    // Written after the run: should this fail, the list counts for itself.
-    const QString kept = countsTable(w);
     try {
         m_session.runInTransaction([&] {
-            m_session.exec(QStringLiteral("CREATE TABLE ") + kept
-                           + QStringLiteral(" (keyfield TEXT NOT NULL, hits INTEGER NOT NULL, patients INTEGER NOT NULL)"));
-            m_session.exec(QStringLiteral("INSERT INTO ") + kept
-                               + QStringLiteral(" (keyfield, hits, patients) VALUES (?, ?, ?)"),
-                           {key, counts.hits, counts.patients});
+            const QList<BoundStatement> keep = keptCountsStatements(w, counts, columns);
+            ExecPostgresPipeline(m_session, keep);
+            m_session.forgetColumns(kept);
         });
     } catch (const DatabaseError &) {
+        m_session.forgetColumns(kept);
     }
     return counts.hits;
 }
