@@ -130,10 +130,8 @@ void cancelStatement(PGconn *connection)
 } // namespace
 
 QList<qint64> ExecPostgresPipeline(DbSession &session, const QList<BoundStatement> &statements,
-                                   const std::function<void()> &waiting, int *failedAt)
+                                   const std::function<void()> &waiting)
 {
-    if (failedAt)
-        *failedAt = -1;
     QList<qint64> rows(statements.size(), 0);
     if (statements.isEmpty())
         return rows;
@@ -174,8 +172,6 @@ QList<qint64> ExecPostgresPipeline(DbSession &session, const QList<BoundStatemen
                     rows[index] = QByteArray(PQcmdTuples(result)).toLongLong();
             } else if (!synced && status != PGRES_PIPELINE_ABORTED && error.isEmpty()) {
                 error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
-                if (failedAt)
-                    *failedAt = int(index);
             }
             PQclear(result);
             if (synced)

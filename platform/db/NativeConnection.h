@@ -44,11 +44,10 @@ struct BoundStatement {
 // connection, sent together and answered together (one wait instead of one
 // per statement), each with its values bound as ExecPostgresBound binds
 // them. The number of rows each wrote. The first error of the server
-// throws DatabaseError and the statements after it are not run; failedAt,
-// when given, is told which statement failed (-1: none did). waiting is
+// throws DatabaseError and the statements after it are not run. waiting is
 // called as for ExecPostgresBound; when it throws, the server stops.
 QList<qint64> ExecPostgresPipeline(DbSession &session, const QList<BoundStatement> &statements,
-                                   const std::function<void()> &waiting = {}, int *failedAt = nullptr);
+                                   const std::function<void()> &waiting = {});
 
 // Runs work (statements on the session's SQLite connection) calling waiting
 // every few tens of milliseconds while the engine works; when waiting

@@ -37,9 +37,12 @@ bool plainName(const QString &name)
 }
 
 // The table of a work table's kept counts.
+// None when the name would be longer than a server keeps a name: cut short,
+// it would name the work table itself.
 QString countsTable(const QString &workTable)
 {
-    return workTable.toLower() + QStringLiteral("_counts");
+    const QString name = workTable.toLower() + QStringLiteral("_counts");
+    return name.size() <= 63 ? name : QString();
 }
 
 // A field's value as text on both engines; null reads as empty.
@@ -70,16 +73,15 @@ QList<BoundStatement> keptCountsStatements(const QString &w, const ExtractionCou
                                            const QStringList &columns)
 {
     const QString kept = countsTable(w);
-    // Counted as the list counts them: patients still there with a hit. The
-    // marked patients are few beside the patients, so each is looked up by
-    // its key.
+    // Counted as the list counts them: patients still there with a hit.
     QString patients = QStringLiteral("?");
     QVariantList values{counts.keyField, counts.hits};
     if (counts.keyField == u"kkid") {
         values << counts.hits;
     } else if (columns.contains(QStringLiteral("kkid"))) {
-        patients = QStringLiteral("(SELECT COUNT(*) FROM (SELECT DISTINCT kkid FROM ") + w + QStringLiteral(" WHERE ")
-            + kMark + QStringLiteral(" = ?) AS hit WHERE EXISTS (SELECT 1 FROM user_t WHERE user_t.kkid = hit.kkid))");
+        patients = QStringLiteral("(SELECT COUNT(*) FROM user_t WHERE EXISTS (SELECT 1 FROM ") + w
+            + QStringLiteral(" WHERE ") + w + QStringLiteral(".kkid = user_t.kkid AND ") + w + u'.' + kMark
+            + QStringLiteral(" = ?))");
         values << true;
     } else {
         values << 0;
@@ -280,8 +282,10 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
             const qint64 total = searched.size() + 2;
             // The kept counts go with the table they count: dropped with it
             // here, and written again in this transaction once they are known.
-            const QString dropKept = QStringLiteral("DROP TABLE IF EXISTS ") + kept;
-            const QString dropWork = QStringLiteral("DROP TABLE IF EXISTS ") + w;
+            QList<BoundStatement> drops;
+            if (!kept.isEmpty())
+                drops << BoundStatement{QStringLiteral("DROP TABLE IF EXISTS ") + kept, {}};
+            drops << BoundStatement{QStringLiteral("DROP TABLE IF EXISTS ") + w, {}};
             if (postgres) {
                 // The settings, the drops and the copy are sent together: one
                 // wait for all. The limit is lifted inside the run's transaction
@@ -293,23 +297,19 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                 // which it never does for an INSERT … SELECT. The operator is
                 // heard and may give up while the server works.
                 ReportStep(step, done, total);
-                copied = ExecPostgresPipeline(
-                             m_session,
-                             {{QStringLiteral("SET LOCAL statement_timeout = 0"), {}},
-                              {QStringLiteral("SET LOCAL max_parallel_maintenance_workers = 0"), {}},
-                              {QStringLiteral("SET LOCAL default_statistics_target = 10"), {}},
-                              {dropKept, {}},
-                              {dropWork, {}},
-                              {QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS") + select,
-                               selectValues + whereValues}},
-                             [&] { ReportStep(step, done, total); })
-                             .last();
+                QList<BoundStatement> first{{QStringLiteral("SET LOCAL statement_timeout = 0"), {}},
+                                            {QStringLiteral("SET LOCAL max_parallel_maintenance_workers = 0"), {}},
+                                            {QStringLiteral("SET LOCAL default_statistics_target = 10"), {}}};
+                first << drops
+                      << BoundStatement{QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS") + select,
+                                        selectValues + whereValues};
+                copied = ExecPostgresPipeline(m_session, first, [&] { ReportStep(step, done, total); }).last();
                 m_session.forgetColumns(kept);
                 m_session.forgetColumns(w);
                 ReportStep(step, ++done, total);
             } else {
-                m_session.exec(dropKept);
-                m_session.exec(dropWork);
+                for (const BoundStatement &drop : std::as_const(drops))
+                    m_session.exec(drop.sql);
                 m_session.exec(QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS SELECT ") + columns.join(u',')
                                + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE 1 = 0"));
                 // One statement, so the engine reads the rows by the index the
@@ -348,49 +348,42 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
             // kkid), the mark read from the index, while reading its first
             // block in order instead of reading every hit first. Built once
             // the rows are in: one sort each instead of an insert per row.
+            // On a server a few hundred hits are read whole by any plan of the
+            // list (hashed, then each looked up by its key): their indexes and
+            // statistics would cost the run more than they save the list.
             QList<BoundStatement> finish;
-            finish << BoundStatement{QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_key ON ") + w
-                                         + QStringLiteral(" (") + key + QStringLiteral(", ") + kMark + u')',
-                                     {}};
             looked = {key, kMark};
-            if (key != u"kkid" && columns.contains(QStringLiteral("kkid"))) {
-                finish << BoundStatement{QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_kkid ON ") + w
-                                             + QStringLiteral(" (kkid, ") + kMark + u')',
-                                         {}};
+            if (key != u"kkid" && columns.contains(QStringLiteral("kkid")))
                 looked << QStringLiteral("kkid");
+            const bool indexed = !postgres || copied >= kExtractionIndexFromRows;
+            if (indexed) {
+                finish << BoundStatement{QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_key ON ") + w
+                                             + QStringLiteral(" (") + key + QStringLiteral(", ") + kMark + u')',
+                                         {}};
+                if (looked.size() > 2)
+                    finish << BoundStatement{QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_kkid ON ") + w
+                                                 + QStringLiteral(" (kkid, ") + kMark + u')',
+                                             {}};
             }
             // Without statistics PostgreSQL counts a large list by probing the
             // index once per record (seconds); those of the looked-up columns
             // alone cost a sample, whatever the table's width. A table large
             // enough for a vacuum gets them from the vacuum, after the run.
             const bool vacuumAfter = postgres && copied >= kVacuumFromRows;
-            if (postgres && !vacuumAfter)
+            if (postgres && indexed && !vacuumAfter)
                 finish << BoundStatement{QStringLiteral("ANALYZE ") + w + QStringLiteral(" (")
                                              + looked.join(QStringLiteral(", ")) + u')',
                                          {}};
-            // The counts are kept in this transaction, each run's own; should
-            // that fail, the run still stands and the list counts for itself.
-            const qsizetype keptFrom = finish.size();
-            if (!vacuumAfter)
-                finish << BoundStatement{QStringLiteral("SAVEPOINT kept_counts"), {}} << keptCountsStatements(w, counts, columns)
-                       << BoundStatement{QStringLiteral("RELEASE SAVEPOINT kept_counts"), {}};
-            int failedAt = -1;
-            try {
-                if (postgres) {
-                    ExecPostgresPipeline(m_session, finish, {}, &failedAt);
-                } else {
-                    for (const BoundStatement &statement : std::as_const(finish)) {
-                        ++failedAt;
-                        m_session.exec(statement.sql, statement.values);
-                    }
-                }
-                m_session.forgetColumns(kept);
-            } catch (const DatabaseError &) {
-                m_session.forgetColumns(kept);
-                if (failedAt < keptFrom)
-                    throw;
-                m_session.exec(QStringLiteral("ROLLBACK TO SAVEPOINT kept_counts"));
-            }
+            // The counts are kept in this transaction, each run's own (none
+            // where the name leaves no room for them).
+            if (!vacuumAfter && !kept.isEmpty())
+                finish << keptCountsStatements(w, counts, columns);
+            if (postgres)
+                ExecPostgresPipeline(m_session, finish);
+            else
+                for (const BoundStatement &statement : std::as_const(finish))
+                    m_session.exec(statement.sql, statement.values);
+            m_session.forgetColumns(kept);
             ReportStep(step, total, total);
         });
     } catch (const DatabaseError &) {
@@ -409,15 +402,15 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
         m_session.exec(QStringLiteral("VACUUM (ANALYZE) ") + w + QStringLiteral(" (") + looked.join(QStringLiteral(", "))
                        + u')');
     }
+    // Written after the vacuum, whose count of the patients reads the index
+    // alone; should this fail, the list counts for itself.
+    if (kept.isEmpty())
+        return counts.hits;
     try {
-        m_session.runInTransaction([&] {
-            const QList<BoundStatement> keep = keptCountsStatements(w, counts, columns);
-            ExecPostgresPipeline(m_session, keep);
-            m_session.forgetColumns(kept);
-        });
+        m_session.runInTransaction([&] { ExecPostgresPipeline(m_session, keptCountsStatements(w, counts, columns)); });
     } catch (const DatabaseError &) {
-        m_session.forgetColumns(kept);
     }
+    m_session.forgetColumns(kept);
     return counts.hits;
 }
 
