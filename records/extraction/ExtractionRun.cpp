@@ -36,9 +36,9 @@ bool plainName(const QString &name)
     return re.match(name).hasMatch();
 }
 
-// The table of a work table's kept counts.
-// None when the name would be longer than a server keeps a name: cut short,
-// it would name the work table itself.
+// The table of a work table's kept counts; none when the name would be
+// longer than a server keeps a name: cut short, it would name the work
+// table itself.
 QString countsTable(const QString &workTable)
 {
     const QString name = workTable.toLower() + QStringLiteral("_counts");
@@ -79,9 +79,10 @@ QList<BoundStatement> keptCountsStatements(const QString &w, const ExtractionCou
     if (counts.keyField == u"kkid") {
         values << counts.hits;
     } else if (columns.contains(QStringLiteral("kkid"))) {
-        patients = QStringLiteral("(SELECT COUNT(*) FROM user_t WHERE EXISTS (SELECT 1 FROM ") + w
-            + QStringLiteral(" WHERE ") + w + QStringLiteral(".kkid = user_t.kkid AND ") + w + u'.' + kMark
-            + QStringLiteral(" = ?))");
+        // Read from the hits, each patient looked up by key: SQLite would
+        // otherwise read every patient of the practice.
+        patients = QStringLiteral("(SELECT COUNT(*) FROM (SELECT DISTINCT kkid FROM ") + w + QStringLiteral(" WHERE ")
+            + kMark + QStringLiteral(" = ?) AS hit WHERE EXISTS (SELECT 1 FROM user_t WHERE user_t.kkid = hit.kkid))");
         values << true;
     } else {
         values << 0;

@@ -403,6 +403,12 @@ private Q_SLOTS:
                                                          "timeline >= ? ORDER BY timeline, COALESCE(gikoku1, -1), "
                                                          "sejyutuid"),
                                           {5, 20240101})));
+        // A patient deleted meanwhile is no patient with hits, its hits still hits.
+        s.exec(QStringLiteral("DELETE FROM user_t WHERE kkid = ?"), {12});
+        run.run(QStringLiteral("sejyutuid"), {QStringLiteral("timeline >= ?"), {20240101}}, {},
+                QStringLiteral("sejyutu_t"), {}, true);
+        QCOMPARE(KeptExtractionCounts(s, kWork)->hits, hits);
+        QCOMPARE(KeptExtractionCounts(s, kWork)->patients, 11);
     }
 
     // A work table whose counts cannot be kept beside it (on a server a name
