@@ -293,14 +293,16 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                 // alone (SET LOCAL: no round trip to put it back). The work
                 // table's narrow indexes are built faster by one process than
                 // by workers started for them, and the list's plans need no
-                // finer statistics than a small sample gives. One CREATE TABLE
+                // more of its statistics than the table's size and whether a
+                // column's values are each their own, which the smallest
+                // sample (300 rows) tells. One CREATE TABLE
                 // … AS: the server may read the table with parallel workers,
                 // which it never does for an INSERT … SELECT. The operator is
                 // heard and may give up while the server works.
                 ReportStep(step, done, total);
                 QList<BoundStatement> first{{QStringLiteral("SET LOCAL statement_timeout = 0"), {}},
                                             {QStringLiteral("SET LOCAL max_parallel_maintenance_workers = 0"), {}},
-                                            {QStringLiteral("SET LOCAL default_statistics_target = 10"), {}}};
+                                            {QStringLiteral("SET LOCAL default_statistics_target = 1"), {}}};
                 first << drops
                       << BoundStatement{QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS") + select,
                                         selectValues + whereValues};

@@ -436,6 +436,25 @@ private Q_SLOTS:
         QCOMPARE(ExtractionList(s, longName).hits(1, {QStringLiteral("namae1")}).size(), 2);
     }
 
+    // An error of the server amid the statements sent together rolls the
+    // run back: the table of the run before stands, and the session's own
+    // statements and the next run go on.
+    void serverErrorAmidTheRun()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("postgres"), ModuleOptions().lastingTablesOnly().withFreshCaches());
+        fillPractice(m);
+        DbSession &s = m.db.session();
+        ExtractionRun run(s, kWork);
+        QCOMPARE(run.run(QStringLiteral("kkid"), {}, {QStringLiteral("namae1")}, QStringLiteral("user_t"),
+                         {QStringLiteral("山*")}, true),
+                 2);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, run.run(QStringLiteral("kkid"), {QStringLiteral("1 / (kkid - kkid) = ?"), {1}},
+                                                        {}, QStringLiteral("user_t"), {}, true));
+        QCOMPARE(markedNames(m), (QStringList{"山本和子", "山田花子"}));
+        QCOMPARE(KeptExtractionCounts(s, kWork)->hits, 2);
+        QCOMPARE(run.run(QStringLiteral("kkid"), {}, {}, QStringLiteral("user_t"), {}, true), 7);
+    }
+
     void refusedNames_data() { addEngineRows(); }
     void refusedNames()
     {
