@@ -55,11 +55,13 @@ QString textOf(const QString &column)
 // Phone numbers are compared in their ASCII form, so either digit width
 // finds the other. A text column is tested as it stands, so the engine
 // reads it without converting every row; a NULL fails "<> ''" as the empty
-// text does, so the same rows match.
-QString searchedMatch(const QString &field, bool textColumn)
+// text does, so the same rows match. A pattern with a letter of its own
+// never matches an empty value: no test of every row for one then.
+QString searchedMatch(const QString &field, bool textColumn, const SearchPattern &pattern)
 {
     const QString value = isPhoneField(field) ? asciiPhoneSql(textOf(field)) : textColumn ? field : textOf(field);
-    return value + QStringLiteral(" <> '' AND ") + value + QStringLiteral(" LIKE ? ESCAPE '\\'");
+    const QString like = value + QStringLiteral(" LIKE ? ESCAPE '\\'");
+    return pattern.text.isEmpty() ? value + QStringLiteral(" <> '' AND ") + like : like;
 }
 
 SearchPattern searchedPattern(const QString &field, const QString &searchText)
@@ -201,13 +203,13 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
     // types the table really has (read once, only then).
     const TableDef *definition = schema::findTable(source);
     std::optional<QSqlRecord> realColumns;
-    auto matchOf = [&](const QString &field) {
+    auto matchOf = [&](const QString &field, const SearchPattern &pattern) {
         if (definition && definition->hasColumn(field))
-            return searchedMatch(field, definition->kindOf(field) == ColumnKind::Text);
+            return searchedMatch(field, definition->kindOf(field) == ColumnKind::Text, pattern);
         if (!realColumns)
             realColumns = m_session.database().record(source);
         const QSqlField column = realColumns->field(field);
-        return searchedMatch(field, column.isValid() && column.metaType().id() == QMetaType::QString);
+        return searchedMatch(field, column.isValid() && column.metaType().id() == QMetaType::QString, pattern);
     };
     // The work table and the copy name the same columns, in one order; read
     // before the work table is dropped, which makes the session forget them.
@@ -273,8 +275,9 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                 for (int i = 0; i < searched.size(); ++i) {
                     if (searched.at(i).contains(QStringLiteral("clist")))
                         continue;
-                    where << u'(' + matchOf(searched.at(i)) + u')';
-                    whereValues << searchedPattern(searched.at(i), searchTexts.value(i)).likePattern();
+                    const SearchPattern pattern = searchedPattern(searched.at(i), searchTexts.value(i));
+                    where << u'(' + matchOf(searched.at(i), pattern) + u')';
+                    whereValues << pattern.likePattern();
                 }
             }
             const QString select = QStringLiteral(" SELECT ") + selected.join(u',') + QStringLiteral(" FROM ") + source
@@ -339,7 +342,7 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                 }
                 if (allMustMatch)
                     continue; // already in the copy's condition
-                m_session.exec(setMark + QStringLiteral(" WHERE ") + matchOf(field), {true, pattern.likePattern()});
+                m_session.exec(setMark + QStringLiteral(" WHERE ") + matchOf(field, pattern), {true, pattern.likePattern()});
             }
             // Every copied row is a hit unless a search text decided the mark.
             counts.hits = copiedAreHits ? int(copied)
