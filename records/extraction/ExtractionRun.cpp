@@ -291,26 +291,25 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                 drops << BoundStatement{QStringLiteral("DROP TABLE IF EXISTS ") + kept, {}};
             drops << BoundStatement{QStringLiteral("DROP TABLE IF EXISTS ") + w, {}};
             if (postgres) {
-                // The settings and the drops go as one text: one wait for all.
-                // The limit is lifted inside the run's transaction alone (SET
-                // LOCAL: no round trip to put it back). The work table's narrow
-                // indexes are built faster by one process than by workers
-                // started for them, and the list's plans need no more of its
-                // statistics than the table's size and whether a column's
-                // values are each their own, which the smallest sample (300
-                // rows) tells.
-                QStringList first{QStringLiteral("SET LOCAL statement_timeout = 0"),
-                                  QStringLiteral("SET LOCAL max_parallel_maintenance_workers = 0"),
-                                  QStringLiteral("SET LOCAL default_statistics_target = 1")};
-                for (const BoundStatement &drop : std::as_const(drops))
-                    first << drop.sql;
-                ExecPostgresBound(m_session, first.join(QStringLiteral("; ")), {});
-                // One CREATE TABLE … AS: the server may read the table with
-                // parallel workers, which it never does for an INSERT … SELECT.
-                // The operator is heard and may give up while the server works.
+                // The settings, the drops and the copy are sent together: one
+                // wait for all. The limit is lifted inside the run's
+                // transaction alone (SET LOCAL: no round trip to put it back).
+                // The work table's narrow indexes are built faster by one
+                // process than by workers started for them, and the list's
+                // plans need no more of its statistics than the table's size
+                // and whether a column's values are each their own, which the
+                // smallest sample (300 rows) tells. One CREATE TABLE … AS: the
+                // server may read the table with parallel workers, which it
+                // never does for an INSERT … SELECT. The operator is heard and
+                // may give up while the server works.
                 ReportStep(step, done, total);
-                copied = ExecPostgresBound(m_session, QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS") + select,
-                                           selectValues + whereValues, [&] { ReportStep(step, done, total); });
+                QList<BoundStatement> first{{QStringLiteral("SET LOCAL statement_timeout = 0"), {}},
+                                            {QStringLiteral("SET LOCAL max_parallel_maintenance_workers = 0"), {}},
+                                            {QStringLiteral("SET LOCAL default_statistics_target = 1"), {}}};
+                first << drops
+                      << BoundStatement{QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS") + select,
+                                        selectValues + whereValues};
+                copied = ExecPostgresPipeline(m_session, first, [&] { ReportStep(step, done, total); }).last();
                 m_session.forgetColumns(kept);
                 m_session.forgetColumns(w);
                 ReportStep(step, ++done, total);
