@@ -5,7 +5,8 @@
 // CREATE TABLE … AS of the same rows (every column, one transaction). Then
 // the result list of every treatment marked, opened in one grid and in two,
 // beside the hand-written query of its first screen read plainly, with the
-// memory the window added. Figure and floor are timed in turn. The goals:
+// memory the window added. Figure and floor are timed in turn, the rows
+// read once ahead of each. The goals:
 // the run within 1.5x of its floor; the list's first screen within 0.5 s
 // and 100 MB.
 //
@@ -68,6 +69,8 @@ void extractionRun(DbSession &s, int runs, const RunCase &c)
     const QString floorSql = QStringLiteral("CREATE TABLE tyusyutu_2 AS SELECT * FROM sejyutu_t WHERE timeline >= ? "
                                             "AND timeline <= ? AND num1 >= ? AND memo1 LIKE ?");
     const QVariantList floorValues{c.fromYmd, c.toYmd, 5000, QStringLiteral("%良%")};
+    const QString countSql = QStringLiteral("SELECT COUNT(*) FROM sejyutu_t WHERE timeline >= ? AND timeline <= ? "
+                                            "AND num1 >= ? AND memo1 LIKE ?");
     int hits = 0;
     qint64 floorHits = 0;
     // The window's progress: heard between steps, never given up here.
@@ -91,7 +94,10 @@ void extractionRun(DbSession &s, int runs, const RunCase &c)
                 else
                     s.exec(floorSql, floorValues);
             });
-        });
+        },
+        // The rows read once ahead of each, so the one timed second does not
+        // find them warmed by the other.
+        [&] { s.scalar(countSql, floorValues); });
     floorHits = s.scalar(QStringLiteral("SELECT COUNT(*) FROM tyusyutu_2")).toLongLong();
     s.exec(QStringLiteral("DROP TABLE IF EXISTS tyusyutu_2"));
     goalRow(QStringLiteral("extraction, %1, %2 hits%3")

@@ -102,6 +102,21 @@ bool withMaintenanceConnection(const DbParams &server, QString *error,
     return ok;
 }
 
+// The one table a single CREATE TABLE or DROP TABLE statement makes or
+// removes, so the columns of every other table stay known; empty for any
+// other statement (several names, a view, a cascade, several statements).
+QString onlyTableChanged(const QString &sql)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(?:CREATE\\s+(?:TEMP(?:ORARY)?\\s+)?TABLE(?:\\s+IF\\s+NOT\\s+EXISTS)?|DROP\\s+TABLE(?:\\s+IF\\s+EXISTS)?)"
+                       "\\s+([A-Za-z_][A-Za-z0-9_]*)(?:\\s*\\(|\\s+AS\\s|\\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (sql.contains(u';') || sql.contains(QStringLiteral("CASCADE"), Qt::CaseInsensitive))
+        return {};
+    const QRegularExpressionMatch match = re.match(sql);
+    return match.hasMatch() ? match.captured(1).toLower() : QString();
+}
+
 // ALTER, CREATE or DROP: a statement that may change a table's columns.
 bool changesColumns(const QString &sql)
 {
@@ -439,8 +454,13 @@ QSqlQuery DbSession::exec(const QString &sql, const QVariantList &values)
     // On a server the whole answer is read inside the deadline: a result
     // read row by row would wait on the server again at each next().
     query.setForwardOnly(!isPostgres());
-    if (changesColumns(sql))
-        m_columnCache.clear();
+    if (changesColumns(sql)) {
+        const QString table = onlyTableChanged(sql);
+        if (table.isEmpty())
+            m_columnCache.clear();
+        else
+            m_columnCache.remove(table);
+    }
     bool ok = false;
     {
         AnswerWait wait = waitForAnswer();

@@ -74,7 +74,123 @@ QString finishResults(PGconn *connection, qint64 *rows)
     return error;
 }
 
+// The values as texts for the server, which reads each as its place in the
+// statement asks; a QString without characters is an empty text, not NULL.
+struct BoundTexts {
+    QList<QByteArray> texts;
+    std::vector<const char *> pointers;
+
+    explicit BoundTexts(const QVariantList &values)
+    {
+        QList<bool> nulls;
+        for (const QVariant &value : values) {
+            nulls << (!value.isValid() || (value.isNull() && value.typeId() != QMetaType::QString));
+            if (value.typeId() == QMetaType::Bool)
+                texts << (value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false"));
+            else
+                texts << value.toString().toUtf8();
+        }
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            pointers.push_back(nulls.at(i) ? nullptr : texts.at(i).constData());
+    }
+};
+
+QByteArray numberedText(const QString &sql, const QVariantList &values)
+{
+    int marks = 0;
+    const QByteArray text = numberedPlaceholders(sql, &marks).toUtf8();
+    if (marks != values.size())
+        throw DatabaseError(QStringLiteral("パラメータの数が合いません: ") + sql);
+    return text;
+}
+
+// Waits while the server works, calling waiting every few tens of
+// milliseconds; returns once an answer can be read without blocking.
+void waitForServer(PGconn *connection, const std::function<void()> &waiting)
+{
+    while (PQisBusy(connection)) {
+        pollfd socket{PQsocket(connection), POLLIN, 0};
+        poll(&socket, 1, 50);
+        if (!PQconsumeInput(connection))
+            return; // the link broke: the results say so
+        if (waiting && PQisBusy(connection))
+            waiting();
+    }
+}
+
+void cancelStatement(PGconn *connection)
+{
+    if (PGcancel *cancel = PQgetCancel(connection)) {
+        char reason[256];
+        PQcancel(cancel, reason, int(sizeof reason));
+        PQfreeCancel(cancel);
+    }
+}
+
 } // namespace
+
+QList<qint64> ExecPostgresPipeline(DbSession &session, const QList<BoundStatement> &statements,
+                                   const std::function<void()> &waiting)
+{
+    QList<qint64> rows(statements.size(), 0);
+    if (statements.isEmpty())
+        return rows;
+    PGconn *connection = PostgresConnection(session);
+    if (!connection)
+        throw DatabaseError(QStringLiteral("PostgreSQL に接続されていません。"));
+    QList<QByteArray> texts;
+    for (const BoundStatement &statement : statements)
+        texts << numberedText(statement.sql, statement.values);
+    if (!PQenterPipelineMode(connection))
+        throw DatabaseError(QString::fromUtf8(PQerrorMessage(connection)).trimmed());
+    bool sent = true;
+    for (qsizetype i = 0; i < statements.size() && sent; ++i) {
+        const BoundTexts bound(statements.at(i).values);
+        sent = PQsendQueryParams(connection, texts.at(i).constData(), int(bound.pointers.size()), nullptr,
+                                 bound.pointers.data(), nullptr, nullptr, 0);
+    }
+    QString error = sent ? QString() : QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+    if (!PQpipelineSync(connection) && error.isEmpty())
+        error = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+    // Reads every answer up to the end of the pipeline, keeping the first
+    // error; the connection leaves pipeline mode for the session's driver.
+    auto readAnswers = [&](const std::function<void()> &whileWaiting) {
+        qsizetype index = 0;
+        for (;;) {
+            waitForServer(connection, whileWaiting);
+            PGresult *result = PQgetResult(connection);
+            if (!result) {
+                // One statement's answers end here; a broken link ends them all.
+                if (++index > statements.size() || PQstatus(connection) == CONNECTION_BAD)
+                    break;
+                continue;
+            }
+            const ExecStatusType status = PQresultStatus(result);
+            const bool synced = status == PGRES_PIPELINE_SYNC;
+            if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+                if (index < rows.size())
+                    rows[index] = QByteArray(PQcmdTuples(result)).toLongLong();
+            } else if (!synced && status != PGRES_PIPELINE_ABORTED && error.isEmpty()) {
+                error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+            }
+            PQclear(result);
+            if (synced)
+                break;
+        }
+        PQexitPipelineMode(connection);
+    };
+    try {
+        readAnswers(error.isEmpty() ? waiting : std::function<void()>());
+    } catch (...) {
+        // Given up: the server stops, and the answers left are read and dropped.
+        cancelStatement(connection);
+        readAnswers({});
+        throw;
+    }
+    if (!error.isEmpty())
+        throw DatabaseError(error);
+    return rows;
+}
 
 qint64 ExecPostgresBound(DbSession &session, const QString &sql, const QVariantList &values,
                          const std::function<void()> &waiting)
@@ -82,45 +198,19 @@ qint64 ExecPostgresBound(DbSession &session, const QString &sql, const QVariantL
     PGconn *connection = PostgresConnection(session);
     if (!connection)
         throw DatabaseError(QStringLiteral("PostgreSQL に接続されていません。"));
-    int marks = 0;
-    const QByteArray text = numberedPlaceholders(sql, &marks).toUtf8();
-    if (marks != values.size())
-        throw DatabaseError(QStringLiteral("パラメータの数が合いません: ") + sql);
-    // Sent as texts; the server reads each as its place in the statement asks.
-    // A QString without characters is an empty text, not NULL.
-    QList<QByteArray> texts;
-    QList<bool> nulls;
-    for (const QVariant &value : values) {
-        nulls << (!value.isValid() || (value.isNull() && value.typeId() != QMetaType::QString));
-        if (value.typeId() == QMetaType::Bool)
-            texts << (value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false"));
-        else
-            texts << value.toString().toUtf8();
-    }
-    std::vector<const char *> pointers;
-    for (qsizetype i = 0; i < texts.size(); ++i)
-        pointers.push_back(nulls.at(i) ? nullptr : texts.at(i).constData());
+    const QByteArray text = numberedText(sql, values);
+    const BoundTexts bound(values);
     const int sent = values.isEmpty()
         ? PQsendQuery(connection, text.constData())
-        : PQsendQueryParams(connection, text.constData(), marks, nullptr, pointers.data(), nullptr, nullptr, 0);
+        : PQsendQueryParams(connection, text.constData(), int(bound.pointers.size()), nullptr, bound.pointers.data(),
+                            nullptr, nullptr, 0);
     if (!sent)
         throw DatabaseError(QString::fromUtf8(PQerrorMessage(connection)).trimmed());
     try {
-        while (PQisBusy(connection)) {
-            pollfd socket{PQsocket(connection), POLLIN, 0};
-            poll(&socket, 1, 50);
-            if (!PQconsumeInput(connection))
-                break; // the link broke: the results below say so
-            if (waiting && PQisBusy(connection))
-                waiting();
-        }
+        waitForServer(connection, waiting);
     } catch (...) {
         // Given up: the server stops the statement, whose error is read and dropped.
-        if (PGcancel *cancel = PQgetCancel(connection)) {
-            char reason[256];
-            PQcancel(cancel, reason, int(sizeof reason));
-            PQfreeCancel(cancel);
-        }
+        cancelStatement(connection);
         finishResults(connection, nullptr);
         throw;
     }

@@ -4,6 +4,7 @@
 // COPY's text format that every caller writes alike.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QVariantList>
 
@@ -32,6 +33,21 @@ PGconn *PostgresConnection(DbSession &session);
 // memory of columns is not told: forget those of a table changed here.
 qint64 ExecPostgresBound(DbSession &session, const QString &sql, const QVariantList &values,
                          const std::function<void()> &waiting = {});
+
+// A statement of our own text and its values ("?" in the text).
+struct BoundStatement {
+    QString sql;
+    QVariantList values;
+};
+
+// Runs the statements one after another on the session's PostgreSQL
+// connection, sent together and answered together (one wait instead of one
+// per statement), each with its values bound as ExecPostgresBound binds
+// them. The number of rows each wrote. The first error of the server
+// throws DatabaseError and the statements after it are not run. waiting is
+// called as for ExecPostgresBound; when it throws, the server stops.
+QList<qint64> ExecPostgresPipeline(DbSession &session, const QList<BoundStatement> &statements,
+                                   const std::function<void()> &waiting = {});
 
 // Runs work (statements on the session's SQLite connection) calling waiting
 // every few tens of milliseconds while the engine works; when waiting

@@ -36,10 +36,13 @@ bool plainName(const QString &name)
     return re.match(name).hasMatch();
 }
 
-// The table of a work table's kept counts.
+// The table of a work table's kept counts; none when the name would be
+// longer than a server keeps a name: cut short, it would name the work
+// table itself.
 QString countsTable(const QString &workTable)
 {
-    return workTable.toLower() + QStringLiteral("_counts");
+    const QString name = workTable.toLower() + QStringLiteral("_counts");
+    return name.size() <= 63 ? name : QString();
 }
 
 // A field's value as text on both engines; null reads as empty.
@@ -52,16 +55,46 @@ QString textOf(const QString &column)
 // Phone numbers are compared in their ASCII form, so either digit width
 // finds the other. A text column is tested as it stands, so the engine
 // reads it without converting every row; a NULL fails "<> ''" as the empty
-// text does, so the same rows match.
-QString searchedMatch(const QString &field, bool textColumn)
+// text does, so the same rows match. A pattern with a letter of its own
+// never matches an empty value: no test of every row for one then.
+QString searchedMatch(const QString &field, bool textColumn, const SearchPattern &pattern)
 {
     const QString value = isPhoneField(field) ? asciiPhoneSql(textOf(field)) : textColumn ? field : textOf(field);
-    return value + QStringLiteral(" <> '' AND ") + value + QStringLiteral(" LIKE ? ESCAPE '\\'");
+    const QString like = value + QStringLiteral(" LIKE ? ESCAPE '\\'");
+    return pattern.text.isEmpty() ? value + QStringLiteral(" <> '' AND ") + like : like;
 }
 
 SearchPattern searchedPattern(const QString &field, const QString &searchText)
 {
     return SearchPattern::parse(isPhoneField(field) ? ToAsciiForms(searchText) : searchText);
+}
+
+// The statements that keep a run's counts beside its work table w, whose
+// columns are given.
+QList<BoundStatement> keptCountsStatements(const QString &w, const ExtractionCounts &counts,
+                                           const QStringList &columns)
+{
+    const QString kept = countsTable(w);
+    // Counted as the list counts them: patients still there with a hit.
+    QString patients = QStringLiteral("?");
+    QVariantList values{counts.keyField, counts.hits};
+    if (counts.keyField == u"kkid") {
+        values << counts.hits;
+    } else if (columns.contains(QStringLiteral("kkid"))) {
+        // Read from the hits, each patient looked up by key: SQLite would
+        // otherwise read every patient of the practice.
+        patients = QStringLiteral("(SELECT COUNT(*) FROM (SELECT DISTINCT kkid FROM ") + w + QStringLiteral(" WHERE ")
+            + kMark + QStringLiteral(" = ?) AS hit WHERE EXISTS (SELECT 1 FROM user_t WHERE user_t.kkid = hit.kkid))");
+        values << true;
+    } else {
+        values << 0;
+    }
+    // No text of unbounded length: the table has no side table for long values.
+    return {{QStringLiteral("CREATE TABLE ") + kept
+                 + QStringLiteral(" (keyfield VARCHAR(63) NOT NULL, hits INTEGER NOT NULL, patients INTEGER NOT NULL)"),
+             {}},
+            {QStringLiteral("INSERT INTO ") + kept + QStringLiteral(" (keyfield, hits, patients) VALUES (?, ?, ") + patients + u')',
+             values}};
 }
 
 // SQLite's LIKE ignores the case of ASCII letters, PostgreSQL's does not;
@@ -170,13 +203,13 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
     // types the table really has (read once, only then).
     const TableDef *definition = schema::findTable(source);
     std::optional<QSqlRecord> realColumns;
-    auto matchOf = [&](const QString &field) {
+    auto matchOf = [&](const QString &field, const SearchPattern &pattern) {
         if (definition && definition->hasColumn(field))
-            return searchedMatch(field, definition->kindOf(field) == ColumnKind::Text);
+            return searchedMatch(field, definition->kindOf(field) == ColumnKind::Text, pattern);
         if (!realColumns)
             realColumns = m_session.database().record(source);
         const QSqlField column = realColumns->field(field);
-        return searchedMatch(field, column.isValid() && column.metaType().id() == QMetaType::QString);
+        return searchedMatch(field, column.isValid() && column.metaType().id() == QMetaType::QString, pattern);
     };
     // The work table and the copy name the same columns, in one order; read
     // before the work table is dropped, which makes the session forget them.
@@ -204,35 +237,13 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
         }
     };
     const WorkStep &step = report;
+    const QString kept = countsTable(w);
     qint64 copied = 0;
+    ExtractionCounts counts;
+    counts.keyField = key;
     QStringList looked;
     try {
         m_session.runInTransaction([&] {
-            // On a server the statements of our own text go together, one
-            // wait each instead of one per statement; the session forgets the
-            // work table's columns alone, not those of the record tables.
-            QStringList ddl;
-            auto sendDdl = [&] {
-                if (ddl.isEmpty())
-                    return;
-                if (postgres)
-                    ExecPostgresBound(m_session, ddl.join(QStringLiteral("; ")), {});
-                else
-                    for (const QString &statement : std::as_const(ddl))
-                        m_session.exec(statement);
-                m_session.forgetColumns(w);
-                ddl.clear();
-            };
-            // The work table's two narrow indexes are built faster by one
-            // process than by workers started for them, and the list's plans
-            // need no finer statistics than a small sample gives (a tenth of
-            // the reading).
-            if (postgres)
-                ddl << QStringLiteral("SET LOCAL statement_timeout = 0")
-                    << QStringLiteral("SET LOCAL max_parallel_maintenance_workers = 0")
-                    << QStringLiteral("SET LOCAL default_statistics_target = 10");
-            ForgetExtractionCounts(m_session, w);
-            ddl << QStringLiteral("DROP TABLE IF EXISTS ") + w;
             // The copy sets the mark as it copies: one pass over the rows, not a
             // copy followed by an UPDATE of every copied row. Without all-must-
             // match every row is copied and the condition decides the mark.
@@ -264,34 +275,53 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                 for (int i = 0; i < searched.size(); ++i) {
                     if (searched.at(i).contains(QStringLiteral("clist")))
                         continue;
-                    where << u'(' + matchOf(searched.at(i)) + u')';
-                    whereValues << searchedPattern(searched.at(i), searchTexts.value(i)).likePattern();
+                    const SearchPattern pattern = searchedPattern(searched.at(i), searchTexts.value(i));
+                    where << u'(' + matchOf(searched.at(i), pattern) + u')';
+                    whereValues << pattern.likePattern();
                 }
             }
-            const QString select = QStringLiteral(" SELECT ") + selected.join(u',') + QStringLiteral(" FROM ") + source;
+            const QString select = QStringLiteral(" SELECT ") + selected.join(u',') + QStringLiteral(" FROM ") + source
+                + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
             qint64 done = 0;
             const qint64 total = searched.size() + 2;
+            // The kept counts go with the table they count: dropped with it
+            // here, and written again in this transaction once they are known.
+            QList<BoundStatement> drops;
+            if (!kept.isEmpty())
+                drops << BoundStatement{QStringLiteral("DROP TABLE IF EXISTS ") + kept, {}};
+            drops << BoundStatement{QStringLiteral("DROP TABLE IF EXISTS ") + w, {}};
             if (postgres) {
-                sendDdl();
-                // One CREATE TABLE … AS: the server may read the table with
-                // parallel workers, which it never does for an INSERT … SELECT.
-                // The operator is heard and may give up while the server works.
+                // The settings, the drops and the copy are sent together: one
+                // wait for all. The limit is lifted inside the run's
+                // transaction alone (SET LOCAL: no round trip to put it back).
+                // The work table's narrow indexes are built faster by one
+                // process than by workers started for them, and the list's
+                // plans need no more of its statistics than the table's size
+                // and whether a column's values are each their own, which the
+                // smallest sample (300 rows) tells. One CREATE TABLE … AS: the
+                // server may read the table with parallel workers, which it
+                // never does for an INSERT … SELECT. The operator is heard and
+                // may give up while the server works.
                 ReportStep(step, done, total);
-                copied = ExecPostgresBound(m_session,
-                                           QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS") + select
-                                               + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))),
-                                           selectValues + whereValues, [&] { ReportStep(step, done, total); });
+                QList<BoundStatement> first{{QStringLiteral("SET LOCAL statement_timeout = 0"), {}},
+                                            {QStringLiteral("SET LOCAL max_parallel_maintenance_workers = 0"), {}},
+                                            {QStringLiteral("SET LOCAL default_statistics_target = 1"), {}}};
+                first << drops
+                      << BoundStatement{QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS") + select,
+                                        selectValues + whereValues};
+                copied = ExecPostgresPipeline(m_session, first, [&] { ReportStep(step, done, total); }).last();
+                m_session.forgetColumns(kept);
                 m_session.forgetColumns(w);
                 ReportStep(step, ++done, total);
             } else {
-                ddl << QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS SELECT ") + columns.join(u',')
-                        + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE 1 = 0");
-                sendDdl();
+                for (const BoundStatement &drop : std::as_const(drops))
+                    m_session.exec(drop.sql);
+                m_session.exec(QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS SELECT ") + columns.join(u',')
+                               + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE 1 = 0"));
                 // One statement, so the engine reads the rows by the index the
                 // condition suits (a date range: a year of the practice, not all
                 // twenty); the operator is heard and may give up as it goes.
-                const QString insert = QStringLiteral("INSERT INTO ") + w + select
-                    + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
+                const QString insert = QStringLiteral("INSERT INTO ") + w + select;
                 ReportStep(step, done, total);
                 RunSqliteWatched(
                     m_session,
@@ -311,35 +341,64 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                 }
                 if (allMustMatch)
                     continue; // already in the copy's condition
-                m_session.exec(setMark + QStringLiteral(" WHERE ") + matchOf(field), {true, pattern.likePattern()});
+                m_session.exec(setMark + QStringLiteral(" WHERE ") + matchOf(field, pattern), {true, pattern.likePattern()});
             }
+            // Every copied row is a hit unless a search text decided the mark.
+            counts.hits = copiedAreHits ? int(copied)
+                                        : m_session
+                                              .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + w
+                                                          + QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ?"),
+                                                      {true})
+                                              .toInt();
             // The result list looks hits up by key (and a patient's hits by
             // kkid), the mark read from the index, while reading its first
             // block in order instead of reading every hit first. Built once
             // the rows are in: one sort each instead of an insert per row.
-            ddl << QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_key ON ") + w + QStringLiteral(" (") + key
-                    + QStringLiteral(", ") + kMark + u')';
+            // On a server a few hundred hits are read whole by any plan of the
+            // list (hashed, then each looked up by its key): their indexes and
+            // statistics would cost the run more than they save the list.
+            QList<BoundStatement> finish;
             looked = {key, kMark};
-            if (key.compare(QStringLiteral("kkid"), Qt::CaseInsensitive) != 0
-                && columns.contains(QStringLiteral("kkid"), Qt::CaseInsensitive)) {
-                // A patient's hits by date, time and key as well: the one-grid
-                // list learns its first screen's keys from this index alone,
-                // not from the scattered records.
-                QStringList byPatient{QStringLiteral("kkid"), kMark};
-                for (const QString &column : {QStringLiteral("timeline"), QStringLiteral("gikoku1")})
-                    if (columns.contains(column, Qt::CaseInsensitive))
-                        byPatient << column;
-                byPatient << key;
-                ddl << QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_kkid ON ") + w + QStringLiteral(" (")
-                        + byPatient.join(QStringLiteral(", ")) + u')';
+            if (key != u"kkid" && columns.contains(QStringLiteral("kkid")))
                 looked << QStringLiteral("kkid");
+            const bool indexed = !postgres || copied >= kExtractionIndexFromRows;
+            if (indexed) {
+                finish << BoundStatement{QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_key ON ") + w
+                                             + QStringLiteral(" (") + key + QStringLiteral(", ") + kMark + u')',
+                                         {}};
+                if (looked.size() > 2) {
+                    // A patient's hits by date, time and key as well: the one-grid
+                    // list learns its first screen's keys from this index alone,
+                    // not from the scattered records.
+                    QStringList byPatient{QStringLiteral("kkid"), kMark};
+                    for (const QString &column : {QStringLiteral("timeline"), QStringLiteral("gikoku1")})
+                        if (columns.contains(column))
+                            byPatient << column;
+                    byPatient << key;
+                    finish << BoundStatement{QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_kkid ON ") + w
+                                                 + QStringLiteral(" (") + byPatient.join(QStringLiteral(", ")) + u')',
+                                             {}};
+                }
             }
             // Without statistics PostgreSQL counts a large list by probing the
             // index once per record (seconds); those of the looked-up columns
-            // alone cost a sample, whatever the table's width.
-            if (postgres && copied < kVacuumFromRows)
-                ddl << QStringLiteral("ANALYZE ") + w + QStringLiteral(" (") + looked.join(QStringLiteral(", ")) + u')';
-            sendDdl();
+            // alone cost a sample, whatever the table's width. A table large
+            // enough for a vacuum gets them from the vacuum, after the run.
+            const bool vacuumAfter = postgres && copied >= kVacuumFromRows;
+            if (postgres && indexed && !vacuumAfter)
+                finish << BoundStatement{QStringLiteral("ANALYZE ") + w + QStringLiteral(" (")
+                                             + looked.join(QStringLiteral(", ")) + u')',
+                                         {}};
+            // The counts are kept in this transaction, each run's own (none
+            // where the name leaves no room for them).
+            if (!vacuumAfter && !kept.isEmpty())
+                finish << keptCountsStatements(w, counts, columns);
+            if (postgres)
+                ExecPostgresPipeline(m_session, finish);
+            else
+                for (const BoundStatement &statement : std::as_const(finish))
+                    m_session.exec(statement.sql, statement.values);
+            m_session.forgetColumns(kept);
             ReportStep(step, total, total);
         });
     } catch (const DatabaseError &) {
@@ -347,44 +406,26 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
             throw WorkCancelled();
         throw;
     }
+    if (!postgres || copied < kVacuumFromRows)
+        return counts.hits;
     // A large list is counted from the index alone once a vacuum (outside
     // the transaction) has marked the fresh table's pages visible: else the
     // list reads the whole table at every count. A pass over the table, worth
     // it only where such a read would be heard.
-    if (postgres && copied >= kVacuumFromRows) {
+    {
         StatementTimeoutScope noLimit(m_session, 0);
         m_session.exec(QStringLiteral("VACUUM (ANALYZE) ") + w + QStringLiteral(" (") + looked.join(QStringLiteral(", "))
                        + u')');
     }
-    ExtractionCounts counts;
-    counts.hits = copiedAreHits ? int(copied)
-                                : m_session
-                                      .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + w + QStringLiteral(" WHERE ")
-                                                  + kMark + QStringLiteral(" = ?"),
-                                              {true})
-                                      .toInt();
-    // Counted as the list counts them: patients still there with a hit.
-    if (key == u"kkid")
-        counts.patients = counts.hits;
-    else if (m_session.hasColumn(w, QStringLiteral("kkid")))
-        counts.patients = m_session
-                              .scalar(QStringLiteral("SELECT COUNT(*) FROM user_t WHERE EXISTS (SELECT 1 FROM ") + w
-                                          + QStringLiteral(" WHERE ") + w + QStringLiteral(".kkid = user_t.kkid AND ")
-                                          + w + u'.' + kMark + QStringLiteral(" = ?)"),
-                                      {true})
-                              .toInt();
-    // Written after the run: should this fail, the list counts for itself.
-    const QString kept = countsTable(w);
+    // Written after the vacuum, whose count of the patients reads the index
+    // alone; should this fail, the list counts for itself.
+    if (kept.isEmpty())
+        return counts.hits;
     try {
-        m_session.runInTransaction([&] {
-            m_session.exec(QStringLiteral("CREATE TABLE ") + kept
-                           + QStringLiteral(" (keyfield TEXT NOT NULL, hits INTEGER NOT NULL, patients INTEGER NOT NULL)"));
-            m_session.exec(QStringLiteral("INSERT INTO ") + kept
-                               + QStringLiteral(" (keyfield, hits, patients) VALUES (?, ?, ?)"),
-                           {key, counts.hits, counts.patients});
-        });
+        m_session.runInTransaction([&] { ExecPostgresPipeline(m_session, keptCountsStatements(w, counts, columns)); });
     } catch (const DatabaseError &) {
     }
+    m_session.forgetColumns(kept);
     return counts.hits;
 }
 

@@ -42,6 +42,10 @@ struct SearchPattern {
     bool matches(const QString &value) const;
 };
 
+// Hits from which a run on a server indexes its work table and gathers its
+// statistics for the result list; fewer are read whole by the list anyway.
+constexpr qint64 kExtractionIndexFromRows = 1000;
+
 class ExtractionRun
 {
 public:

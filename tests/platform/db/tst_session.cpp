@@ -452,6 +452,48 @@ private Q_SLOTS:
         QVERIFY(!s.hasTable(QStringLiteral("grows")));
     }
 
+    // A statement that makes or drops one table forgets that table's columns
+    // alone; any other change of the schema forgets them all. Table "a"
+    // grows behind the session's back, so its answer shows whether it was
+    // asked again.
+    void columnsOfOtherTablesKept_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("kept");
+        for (const QString &engine : engineNames()) {
+            auto row = [&](const char *name, const char *sql, bool kept) {
+                QTest::newRow(qPrintable(engine + u' ' + QString::fromUtf8(name)))
+                    << engine << QString::fromUtf8(sql) << kept;
+            };
+            row("drop another", "DROP TABLE IF EXISTS b", true);
+            row("drop a missing one", "drop table if exists nosuch", true);
+            row("create another", "CREATE TABLE c (x INTEGER)", true);
+            row("create another as", "CREATE TABLE c AS SELECT x FROM a", true);
+            row("create this one", "CREATE TABLE IF NOT EXISTS a (x INTEGER)", false);
+            row("alter another", "ALTER TABLE b ADD y INTEGER", false);
+            if (engine == u"postgres") // SQLite's driver runs one statement a call
+                row("several statements", "DROP TABLE b; DROP TABLE IF EXISTS nosuch", false);
+            row("a view", "CREATE VIEW v AS SELECT x FROM a", false);
+        }
+    }
+    void columnsOfOtherTablesKept()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, statement);
+        QFETCH(bool, kept);
+        QUENLAR_OPEN_TEST_DB(db, engine);
+        DbSession &s = db.session();
+        s.exec(QStringLiteral("CREATE TABLE a (x INTEGER)"));
+        s.exec(QStringLiteral("CREATE TABLE b (x INTEGER)"));
+        QCOMPARE(s.columns(QStringLiteral("a")), QStringList{QStringLiteral("x")});
+        QSqlQuery behind(s.database());
+        QVERIFY(behind.exec(QStringLiteral("ALTER TABLE a ADD z INTEGER")));
+        s.exec(statement);
+        QCOMPARE(s.columns(QStringLiteral("a")),
+                 kept ? QStringList{QStringLiteral("x")} : (QStringList{QStringLiteral("x"), QStringLiteral("z")}));
+    }
+
     void missingIndexesAreAdded_data() { addEngineRows(); }
     void missingIndexesAreAdded()
     {

@@ -9,6 +9,7 @@
 
 #include "core/data/SelectionLists.h"
 #include "platform/db/DatabaseError.h"
+#include "records/extraction/ExtractionList.h"
 #include "records/extraction/ExtractionRun.h"
 
 #include <QtTest>
@@ -44,6 +45,22 @@ QStringList markedNames(ConnectedModule &m)
     while (q.next())
         names << q.value(0).toString();
     return names;
+}
+
+QList<int> keysOf(QSqlQuery query)
+{
+    QList<int> keys;
+    while (query.next())
+        keys << query.value(0).toInt();
+    return keys;
+}
+
+QList<int> keysOf(const ExtractionListing &listing)
+{
+    QList<int> keys;
+    for (int i = 0; i < listing.size(); ++i)
+        keys << listing.keyAt(i);
+    return keys;
 }
 
 QStringList sorted(QStringList list)
@@ -329,6 +346,113 @@ private Q_SLOTS:
         }
         // The session keeps a limit afterwards.
         QVERIFY(s.scalar(QStringLiteral("SHOW statement_timeout")).toString() != QStringLiteral("0"));
+    }
+
+    // On a server a small result goes without the work table's indexes and
+    // statistics. Either side of that size the kept counts and the list's
+    // answers are those of the marked treatments: in one grid with their
+    // patients, the patients once each, and one patient's hits.
+    void smallAndLargeResultsAnswerAlike_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("hits");
+        for (const QString &engine : engineNames()) {
+            QTest::newRow(qPrintable(engine + QStringLiteral(" small"))) << engine << 30;
+            QTest::newRow(qPrintable(engine + QStringLiteral(" large"))) << engine << int(kExtractionIndexFromRows) + 30;
+        }
+    }
+    void smallAndLargeResultsAnswerAlike()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, hits);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        DbSession &s = m.db.session();
+        // Twelve patients read in the reverse order of their keys; the hits
+        // spread over them, days and times, and as many treatments of the
+        // year before that are no hits.
+        for (int i = 1; i <= 12; ++i)
+            s.exec(QStringLiteral("INSERT INTO user_t (namae1, furigana1) VALUES (?, ?)"),
+                   {QString::number(i), QStringLiteral("カ%1").arg(100 - i)});
+        s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, gikoku1, num1) WITH RECURSIVE n(i) AS "
+                              "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT i % 12 + 1, "
+                              "CASE WHEN i <= ? THEN 20240101 + i % 28 ELSE 20230101 END, "
+                              "CASE WHEN i % 5 = 0 THEN NULL ELSE 900 + i % 7 END, i FROM n"),
+               {2 * hits, hits});
+        ExtractionRun run(s, kWork);
+        QCOMPARE(run.run(QStringLiteral("sejyutuid"), {QStringLiteral("timeline >= ?"), {20240101}}, {},
+                         QStringLiteral("sejyutu_t"), {}, true),
+                 hits);
+        const std::optional<ExtractionCounts> kept = KeptExtractionCounts(s, kWork);
+        QVERIFY(kept);
+        QCOMPARE(kept->keyField, QStringLiteral("sejyutuid"));
+        QCOMPARE(kept->hits, hits);
+        QCOMPARE(kept->patients, 12);
+
+        ExtractionList list(s, kWork);
+        const QString hitsInOrder = QStringLiteral(
+            "SELECT sejyutu_t.sejyutuid FROM sejyutu_t INNER JOIN user_t ON sejyutu_t.kkid = user_t.kkid "
+            "WHERE sejyutu_t.timeline >= ? ORDER BY user_t.furigana1, sejyutu_t.timeline, "
+            "COALESCE(sejyutu_t.gikoku1, -1), sejyutu_t.sejyutuid");
+        QCOMPARE(keysOf(list.hitsWithPatient(3, {QStringLiteral("num1")})), keysOf(s.exec(hitsInOrder, {20240101})));
+        QCOMPARE(keysOf(list.patientsWithHits({QStringLiteral("namae1")})),
+                 keysOf(s.exec(QStringLiteral("SELECT kkid FROM user_t ORDER BY furigana1"))));
+        QList<int> ofPatient;
+        for (const ExtractionListRow &row : list.hitsOfPatient(3, {QStringLiteral("num1")}, 5))
+            ofPatient << row.id.toInt();
+        QCOMPARE(ofPatient, keysOf(s.exec(QStringLiteral("SELECT sejyutuid FROM sejyutu_t WHERE kkid = ? AND "
+                                                         "timeline >= ? ORDER BY timeline, COALESCE(gikoku1, -1), "
+                                                         "sejyutuid"),
+                                          {5, 20240101})));
+        // A patient deleted meanwhile is no patient with hits, its hits still hits.
+        s.exec(QStringLiteral("DELETE FROM user_t WHERE kkid = ?"), {12});
+        run.run(QStringLiteral("sejyutuid"), {QStringLiteral("timeline >= ?"), {20240101}}, {},
+                QStringLiteral("sejyutu_t"), {}, true);
+        QCOMPARE(KeptExtractionCounts(s, kWork)->hits, hits);
+        QCOMPARE(KeptExtractionCounts(s, kWork)->patients, 11);
+    }
+
+    // A work table whose counts cannot be kept beside it (on a server a name
+    // of 63 letters leaves no room for "_counts": the counts table would be
+    // the work table itself) still holds the run's hits, and the list
+    // counts them for itself.
+    void countsThatCannotBeKept_data() { addEngineRows(); }
+    void countsThatCannotBeKept()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        fillPractice(m);
+        DbSession &s = m.db.session();
+        const QString longName = QStringLiteral("tyusyutu_") + QString(54, u'x');
+        QCOMPARE(longName.size(), 63);
+        ExtractionRun run(s, longName);
+        for (int repeat = 0; repeat < 2; ++repeat)
+            QCOMPARE(run.run(QStringLiteral("kkid"), {}, {QStringLiteral("namae1")}, QStringLiteral("user_t"),
+                             {QStringLiteral("山*")}, true),
+                     2);
+        QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + longName + QStringLiteral(" WHERE tyusyutuchk = ?"),
+                          {true})
+                     .toInt(),
+                 2);
+        QCOMPARE(ExtractionList(s, longName).hits(1, {QStringLiteral("namae1")}).size(), 2);
+    }
+
+    // An error of the server amid the statements sent together rolls the
+    // run back: the table of the run before stands, and the session's own
+    // statements and the next run go on.
+    void serverErrorAmidTheRun()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("postgres"), ModuleOptions().lastingTablesOnly().withFreshCaches());
+        fillPractice(m);
+        DbSession &s = m.db.session();
+        ExtractionRun run(s, kWork);
+        QCOMPARE(run.run(QStringLiteral("kkid"), {}, {QStringLiteral("namae1")}, QStringLiteral("user_t"),
+                         {QStringLiteral("山*")}, true),
+                 2);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, run.run(QStringLiteral("kkid"), {QStringLiteral("1 / (kkid - kkid) = ?"), {1}},
+                                                        {}, QStringLiteral("user_t"), {}, true));
+        QCOMPARE(markedNames(m), (QStringList{"山本和子", "山田花子"}));
+        QCOMPARE(KeptExtractionCounts(s, kWork)->hits, 2);
+        QCOMPARE(run.run(QStringLiteral("kkid"), {}, {}, QStringLiteral("user_t"), {}, true), 7);
     }
 
     void refusedNames_data() { addEngineRows(); }
