@@ -47,6 +47,16 @@ private Q_SLOTS:
             QCOMPARE(HundredthsToMm(hundredths), text);
     }
 
+    // Two decimals always, the sign before the whole millimetres.
+    void lengthsWritten()
+    {
+        QCOMPARE(HundredthsToMm(0), QStringLiteral("0.00"));
+        QCOMPARE(HundredthsToMm(5), QStringLiteral("0.05"));
+        QCOMPARE(HundredthsToMm(-55), QStringLiteral("-0.55"));
+        QCOMPARE(HundredthsToMm(-12340), QStringLiteral("-123.40"));
+        QCOMPARE(HundredthsToMm(100000), QStringLiteral("1000.00"));
+    }
+
     void countsKeepDigitsAndMinus()
     {
         QCOMPARE(CountValue(QStringLiteral("2.50")), 250);
