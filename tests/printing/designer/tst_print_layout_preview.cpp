@@ -65,11 +65,12 @@ QString difference(const PrintDocument &shown, const PrintDocument &fresh)
     return QString();
 }
 
-QString freshDifference(const TinsatuF &preview, const QString &parameterText)
+QString freshDifference(const TinsatuF &preview, const QString &parameterText,
+                        const QString &handOver = HandOverText)
 {
     PrintDocument fresh;
     PrintComposer composer(fresh, PrintComposerServices());
-    composer.read(parameterText, HandOverText);
+    composer.read(parameterText, handOver);
     composer.compose();
     return difference(preview.document(), fresh);
 }
@@ -131,6 +132,11 @@ private Q_SLOTS:
                                                  << QList<Key>{Key{0, Qt::NoModifier, 21}, right};
         QTest::newRow("paper turned") << QStringList{QStringLiteral("用紙方向")}
                                       << QList<Key>{Key{Qt::Key_Space, Qt::NoModifier}};
+        // 住所2 moved under 住所1's column: the address, its row unchanged,
+        // must now end above it and is set smaller.
+        QTest::newRow("moved into the column above")
+            << QStringList{QStringLiteral("住所2"), QStringLiteral("住所2"), QStringLiteral("住所2")}
+            << QList<Key>{right, right, right};
     }
     void editsRedrawAsComposedAfresh()
     {
@@ -156,6 +162,25 @@ private Q_SLOTS:
                 freshDifference(*window.preview(), DesignPreviewParameter(kKind, window.design().rows()));
             QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("step %1: ").arg(i + 1) + differs));
         }
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        window.close();
+    }
+
+    // The same layout redrawn for other record data draws what they compose
+    // afresh: a name longer than its column is set smaller.
+    void otherRecordDataRedrawnAsComposedAfresh()
+    {
+        TInsatSet1F window;
+        TinsatuF &preview = *window.preview();
+        const QStringList lines = DesignRowLines(window.design().rows());
+        preview.recompose(kKind, lines, HandOverText);
+        QString renamed = HandOverText;
+        renamed.replace(QStringLiteral("山田 太郎"), QStringLiteral("山田 太郎左衛門之助"));
+        QVERIFY(renamed != HandOverText);
+        preview.recompose(kKind, lines, renamed);
+        QCOMPARE(freshDifference(preview, PreviewParameterText(kKind, lines), renamed), QString());
+        preview.recompose(kKind, lines, HandOverText);
+        QCOMPARE(freshDifference(preview, PreviewParameterText(kKind, lines)), QString());
         m_fixture->dialogs->answers << DialogAnswer::Yes;
         window.close();
     }
