@@ -166,21 +166,61 @@ private Q_SLOTS:
         window.close();
     }
 
-    // The same layout redrawn for other record data draws what they compose
-    // afresh: a name longer than its column is set smaller.
-    void otherRecordDataRedrawnAsComposedAfresh()
+    // Changes made to the preview's input directly, after a first redraw:
+    // a text replaced in one row's line (the whole line when from is empty),
+    // a line added (no row named), or other record data. The redraw draws
+    // what a fresh composition draws.
+    void inputsChangedRedrawAsComposedAfresh_data()
     {
+        QTest::addColumn<QString>("item");       // the row changed; empty: a line is added
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");         // %1: the row's number
+        QTest::addColumn<QString>("handOver");   // empty: the sample data
+        QString renamed = SamplePrintRecordData(kKind);
+        renamed.replace(QStringLiteral("山田 太郎"), QStringLiteral("山田 太郎左衛門之助"));
+        // A name longer than its column is set smaller.
+        QTest::newRow("other record data") << QString() << QString() << QString() << renamed;
+        // Every control and the sender move with the margin, none of their rows changed.
+        QTest::newRow("left margin widened") << QStringLiteral("左余白") << QStringLiteral("左余白=5.00")
+                                             << QStringLiteral("左余白=12.00") << QString();
+        // The card turned is shorter: columns end higher, the sender's too.
+        QTest::newRow("paper turned") << QStringLiteral("用紙方向") << QStringLiteral("用紙方向=縦")
+                                      << QStringLiteral("用紙方向=横") << QString();
+        QTest::newRow("sender renamed") << QStringLiteral("差出住所") << QStringLiteral("青葉治療院")
+                                        << QStringLiteral("若葉治療院") << QString();
+        QTest::newRow("a control row made a page setting")
+            << QStringLiteral("敬称") << QString() << QStringLiteral("%1=0,基本,上余白=12.00") << QString();
+        QTest::newRow("a control added")
+            << QString() << QString()
+            << QStringLiteral("%1=0,横文字,追加;位置=明細部,左=10.00,上=10.00,幅=30.00,高=8.00,フォント高さ=5.00,文字=追加")
+            << QString();
+    }
+    void inputsChangedRedrawAsComposedAfresh()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, handOver);
+        if (handOver.isEmpty())
+            handOver = HandOverText;
         TInsatSet1F window;
         TinsatuF &preview = *window.preview();
-        const QStringList lines = DesignRowLines(window.design().rows());
+        QStringList lines = DesignRowLines(window.design().rows());
+        // The sender block prints a name of its own, so its drawing shows.
+        const int sender = rowOf(window, QStringLiteral("差出住所"));
+        QVERIFY(sender > 0 && lines.at(sender).contains(QStringLiteral("名前1データ=,")));
+        lines[sender].replace(QStringLiteral("名前1データ=,"), QStringLiteral("名前1データ=青葉治療院,"));
         preview.recompose(kKind, lines, HandOverText);
-        QString renamed = HandOverText;
-        renamed.replace(QStringLiteral("山田 太郎"), QStringLiteral("山田 太郎左衛門之助"));
-        QVERIFY(renamed != HandOverText);
-        preview.recompose(kKind, lines, renamed);
-        QCOMPARE(freshDifference(preview, PreviewParameterText(kKind, lines), renamed), QString());
-        preview.recompose(kKind, lines, HandOverText);
-        QCOMPARE(freshDifference(preview, PreviewParameterText(kKind, lines)), QString());
+        if (!item.isEmpty()) {
+            const int row = rowOf(window, item);
+            QVERIFY2(row > 0, qPrintable(item));
+            QVERIFY(from.isEmpty() || lines.at(row).contains(from));
+            lines[row] = from.isEmpty() ? to.arg(row + 1) : QString(lines.at(row)).replace(from, to);
+        } else if (!to.isEmpty()) {
+            lines << to.arg(lines.size() + 1);
+        }
+        preview.recompose(kKind, lines, handOver);
+        QCOMPARE(freshDifference(preview, PreviewParameterText(kKind, lines), handOver), QString());
         m_fixture->dialogs->answers << DialogAnswer::Yes;
         window.close();
     }
