@@ -145,25 +145,34 @@ QList<DefinitionProperty> ParseProperties(const QString &text)
     QList<DefinitionProperty> out;
     if (text.isEmpty())
         return out;
-    const QStringList items = text.split(u',');
-    for (int i = 0; i < items.size(); ++i) {
-        const QString &item = items.at(i);
+    // Item by item in place: the designer reads a row's properties at every
+    // step of a move.
+    const QStringView all(text);
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = all.indexOf(u',', start);
+        if (end < 0)
+            end = all.size();
+        const QStringView item = all.sliced(start, end - start);
         DefinitionProperty p;
-        const int eq = item.indexOf(u'=');
+        const qsizetype eq = item.indexOf(u'=');
         if (eq < 0) {
-            p.key = item;
+            p.key = item.toString();
             p.hasEquals = false;
         } else {
-            p.key = item.left(eq);
-            p.value = item.mid(eq + 1);
-        }
-        if (p.hasEquals && p.key == QStringLiteral("設定")) {
-            // The column groups are the last property and hold commas.
-            p.value = QStringList(items.mid(i)).join(u',').mid(eq + 1);
-            out << p;
-            break;
+            p.key = item.first(eq).toString();
+            if (p.key == QStringLiteral("設定")) {
+                // The column groups are the last property and hold commas.
+                p.value = all.sliced(start + eq + 1).toString();
+                out << p;
+                break;
+            }
+            p.value = item.sliced(eq + 1).toString();
         }
         out << p;
+        if (end == all.size())
+            break;
+        start = end + 1;
     }
     return out;
 }
