@@ -16,6 +16,7 @@
 #include "printing/designer/PrintLayoutDesignerWindow.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -42,6 +43,11 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("runs"), QStringLiteral("timed runs of each measure"), QStringLiteral("n"),
+                      QStringLiteral("31")});
+    parser.process(app);
+    const int runs = qMax(1, parser.value(QStringLiteral("runs")).toInt());
     SetClientSettingDefaults(kihon);
     kihon.directPrint = false;
     kihon.printDialog = false;
@@ -94,7 +100,7 @@ int main(int argc, char **argv)
     const double scale = 100 / 100.0 * view->logicalDpiX() / 2540.0;
     int step = 100;
     const auto [redraw, painted] = bench::timedInTurn(
-        31,
+        runs,
         [&] {
             step = -step;   // back and forth, so the layout stays where it was
             window.nudgeCurrent(step, 0);
@@ -119,7 +125,7 @@ int main(int argc, char **argv)
     const QString texts[2] = {DesignPreviewParameter(kKind, window.design().rows()),
                               DesignPreviewParameter(kKind, moved.rows())};
     int which = 0;
-    const double previewOnly = bench::timed(31, [&] {
+    const double previewOnly = bench::timed(runs, [&] {
         which = 1 - which;
         window.preview()->recompose(kKind, lines[which], HandOverText);
         QImage image(view->sizeHint(), QImage::Format_ARGB32_Premultiplied);
@@ -128,7 +134,7 @@ int main(int argc, char **argv)
     // The composition of the page alone.
     PrintComposerServices services;
     services.imageFolder = folder.filePath(QStringLiteral("image"));
-    const double composed = bench::timed(31, [&] {
+    const double composed = bench::timed(runs, [&] {
         PrintDocument doc;
         PrintComposer composer(doc, services);
         composer.read(texts[0], HandOverText);

@@ -5,9 +5,7 @@
 #include "platform/print/FontMap.h"
 #include "platform/print/VerticalText.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -20,6 +18,9 @@
 #include <QTransform>
 
 #include <memory>
+#include <optional>
+
+#include <sys/stat.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -248,21 +249,36 @@ std::shared_ptr<FontCache> fontCacheOf(const QString &face, int height, bool bol
 
 // Pictures by file: a layout sets the same picture on every card, and a
 // preview paints it at every redraw. Read again when the file changes.
-QImage pictureOf(const QString &path)
+// What a picture file is now, from one look at the disk: a regular file's
+// size and modification time, or nothing for anything else. The designer's
+// preview asks at every redraw.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modified = 0;   // nanoseconds
+    bool operator==(const FileStamp &) const = default;
+};
+
+std::optional<FileStamp> regularFile(const QString &path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileStamp{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+QImage pictureOf(const QString &path, const FileStamp &stamp)
 {
     struct Held {
-        QDateTime modified;
-        qint64 size = -1;
+        FileStamp stamp;
         QImage image;
     };
     static QHash<QString, Held> cache;
-    const QFileInfo info(path);
     const auto it = cache.constFind(path);
-    if (it != cache.cend() && it->modified == info.lastModified() && it->size == info.size())
+    if (it != cache.cend() && it->stamp == stamp)
         return it->image;
     if (cache.size() > 32)
         cache.clear();
-    const Held held{info.lastModified(), info.size(), QImage(path)};
+    const Held held{stamp, QImage(path)};
     cache.insert(path, held);
     return held.image;
 }
@@ -317,19 +333,36 @@ void PrintDocument::DrawVerticalText(int x, int y, const QString &text, const QS
 
 QString PrintDocument::imagePath(const QString &fileName) const
 {
+    return imagePath(fileName, true);
+}
+
+QString PrintDocument::imagePath(const QString &fileName, bool anyCase) const
+{
     // A bare file name only: no folder parts, no way out of the folder.
     if (fileName.isEmpty() || fileName.contains(u'/') || fileName.contains(u'\\') || fileName == QStringLiteral(".")
         || fileName == QStringLiteral("..") || fileName.contains(u':') || m_imageFolder.isEmpty())
         return QString();
-    return findFileNoCase(m_imageFolder, fileName);
+    if (anyCase)
+        return findFileNoCase(m_imageFolder, fileName);
+    // The same path findFileNoCase gives for a name there as written.
+    QString path = m_imageFolder;
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path == QStringLiteral("/") ? path + fileName : path + u'/' + fileName;
 }
 
 bool PrintDocument::DrawImageFile(int x, int y, const QString &fileName, int width, int height, QString *error)
 {
-    const QString path = imagePath(fileName);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    QString path = imagePath(fileName, false);
+    std::optional<FileStamp> stamp = regularFile(path);
+    if (!stamp && !path.isEmpty()) {
+        // Not there as written: looked for without regard to letter case.
+        path = imagePath(fileName);
+        stamp = regularFile(path);
+    }
+    if (!stamp)
         return true;
-    const QImage image = pictureOf(path);
+    const QImage image = pictureOf(path, *stamp);
     const QSize size = image.size();
     if (image.isNull() || size.isEmpty()) {
         if (error)

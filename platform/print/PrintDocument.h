@@ -132,6 +132,9 @@ public:
     QString imagePath(const QString &fileName) const;
 
 private:
+    // The same, or (anyCase false) the path of the name as written.
+    QString imagePath(const QString &fileName, bool anyCase) const;
+
     PaperSize m_paper;
     bool m_landscape = false;
     bool m_building = false;

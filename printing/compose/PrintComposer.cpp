@@ -136,6 +136,14 @@ void PrintComposer::read(const QString &parameterText, const QString &handOverTe
 void PrintComposer::read(const PrintParameter &parameter, const QList<DefinitionLine> &lines,
                          const PrintRecordData &records)
 {
+    QString error;
+    const bool listing = parameter.shape == PrintParameter::Shape::Listing;
+    read(parameter, listing ? PrintDefinition() : ReadPrintDefinition(lines, &error), error, records);
+}
+
+void PrintComposer::read(const PrintParameter &parameter, const PrintDefinition &definition, const QString &error,
+                         const PrintRecordData &records)
+{
     m_parameter = parameter;
     m_checkMode = m_parameter.shape == PrintParameter::Shape::Preview;
     // The card's outline shows in the designer only; printers get none.
@@ -143,7 +151,8 @@ void PrintComposer::read(const PrintParameter &parameter, const QList<Definition
     m_records = records;
     if (isListing())
         return;
-    m_definition = ReadPrintDefinition(lines, &m_error);
+    m_definition = definition;
+    m_error = error;
     m_readFailed = !m_error.isEmpty();
     if (m_definition.sender.present && m_definition.sender.on && m_services.senderText)
         m_senderMemo = m_services.senderText(m_definition.sender.senderName);
@@ -235,6 +244,8 @@ void PrintComposer::compose()
 
 void PrintComposer::BuildPrintPages()
 {
+    if (m_drawings)
+        m_drawings->beginCompose();
     m_doc.beginDoc();
     try {
         if (isCellKind(kind()))
@@ -264,40 +275,59 @@ void PrintComposer::drawControls(int x0, int y0, const PrintRecord &record)
         const int y = c.position == QStringLiteral("フッター") ? m_geometry.paperHeight - (p.footer + p.bottom) + c.top
                                                               : y0 + c.top;
         QString text = printedText(c.data.isEmpty() ? c.text : record.variable(c.data));
-        QString error;
-        if (c.type == QStringLiteral("横文字")) {
-            const bool postcode = c.data == QStringLiteral("postcode1");
-            if (postcard && postcode) {
-                m_doc.DrawPostcodeBoxes(c.left, c.top, PostcodeKind::Addressee, postcodeDigits(text), c.fontHeight,
-                                        c.height);
-            } else if (c.letterSpacing < 100) {
-                drawFittedText(x, y, c.bold, postcode ? postcodeText(text) : text, c.fontName, c.vAlign, c.hAlign,
-                               c.fontHeight, c.height, c.width);
-            } else {
-                const QStringList chars = characters(text);
-                for (int i = 0; i < chars.size(); ++i)
-                    m_doc.DrawTextInBox(x + (i + 1) * c.letterSpacing, y, c.bold, chars.at(i), c.fontName,
-                                        c.vAlign, c.hAlign, c.fontHeight, c.height, c.width);
-            }
-        } else if (c.type == QStringLiteral("縦文字")) {
-            text.replace(kLineSeparator, QChar(0x3000));
-            // A column that would run off its cell, or into a control below
-            // it in its own column (the name into its 様), is set smaller.
-            m_doc.DrawVerticalText(x, y, text, c.fontName,
-                                   fitVertical(text, c.fontName, c.fontHeight, columnBottom(c, y0) - y));
-        } else if (c.type == QStringLiteral("四角")) {
-            m_doc.DrawBox(x, y, c.pen, c.height, c.width);
-        } else if (c.type == QStringLiteral("y_line")) {
-            m_doc.DrawVerticalLines(x, y, c.pen, c.fontHeight, c.lineCount, c.height);
-        } else if (c.type == QStringLiteral("x_line")) {
-            m_doc.DrawHorizontalLines(x, y, c.pen, c.fontHeight, c.lineCount, c.width);
-        } else if (c.type == QStringLiteral("画像")) {
-            if (!m_doc.DrawImageFile(x, y, c.data, c.width, c.height, &error))
-                fail(error);
-        } else if (c.type == QStringLiteral("バーコード")) {
-            if (!m_doc.DrawEanBarcode(x, y, text, c.fontHeight, c.width, c.height, &error))
-                fail(error);
+        const bool vertical = c.type == QStringLiteral("縦文字");
+        // A vertical column that would run off its cell, or into a control
+        // below it in its own column (the name into its 様), is set smaller.
+        const int columnEnd = vertical ? columnBottom(c, y0) : 0;
+        // Texts are what takes composing; pictures are read afresh, as
+        // their files may change, and the rest is drawn at once.
+        if (!m_drawings || !(vertical || c.type == QStringLiteral("横文字"))) {
+            drawControl(c, x, y, std::move(text), columnEnd, postcard);
+            continue;
         }
+        const ControlDrawingKey key{c, QPoint(x, y), text, columnEnd, postcard};
+        if (const QList<DrawOp> *kept = m_drawings->find(key)) {
+            m_doc.current().ops += *kept;
+            continue;
+        }
+        const qsizetype before = m_doc.current().ops.size();
+        drawControl(c, x, y, std::move(text), columnEnd, postcard);
+        m_drawings->keep(key, m_doc.current().ops.mid(before));
+    }
+}
+
+void PrintComposer::drawControl(const ControlRecord &c, int x, int y, QString text, int columnEnd, bool postcard)
+{
+    QString error;
+    if (c.type == QStringLiteral("横文字")) {
+        const bool postcode = c.data == QStringLiteral("postcode1");
+        if (postcard && postcode) {
+            m_doc.DrawPostcodeBoxes(c.left, c.top, PostcodeKind::Addressee, postcodeDigits(text), c.fontHeight,
+                                    c.height);
+        } else if (c.letterSpacing < 100) {
+            drawFittedText(x, y, c.bold, postcode ? postcodeText(text) : text, c.fontName, c.vAlign, c.hAlign,
+                           c.fontHeight, c.height, c.width);
+        } else {
+            const QStringList chars = characters(text);
+            for (int i = 0; i < chars.size(); ++i)
+                m_doc.DrawTextInBox(x + (i + 1) * c.letterSpacing, y, c.bold, chars.at(i), c.fontName, c.vAlign,
+                                    c.hAlign, c.fontHeight, c.height, c.width);
+        }
+    } else if (c.type == QStringLiteral("縦文字")) {
+        text.replace(kLineSeparator, QChar(0x3000));
+        m_doc.DrawVerticalText(x, y, text, c.fontName, fitVertical(text, c.fontName, c.fontHeight, columnEnd - y));
+    } else if (c.type == QStringLiteral("四角")) {
+        m_doc.DrawBox(x, y, c.pen, c.height, c.width);
+    } else if (c.type == QStringLiteral("y_line")) {
+        m_doc.DrawVerticalLines(x, y, c.pen, c.fontHeight, c.lineCount, c.height);
+    } else if (c.type == QStringLiteral("x_line")) {
+        m_doc.DrawHorizontalLines(x, y, c.pen, c.fontHeight, c.lineCount, c.width);
+    } else if (c.type == QStringLiteral("画像")) {
+        if (!m_doc.DrawImageFile(x, y, c.data, c.width, c.height, &error))
+            fail(error);
+    } else if (c.type == QStringLiteral("バーコード")) {
+        if (!m_doc.DrawEanBarcode(x, y, text, c.fontHeight, c.width, c.height, &error))
+            fail(error);
     }
 }
 
@@ -404,6 +434,23 @@ void PrintComposer::drawSender(int x0, int y0)
     const SenderBlock &s = m_definition.sender;
     if (!s.present || !s.on)
         return;
+    if (!m_drawings) {
+        drawSenderParts(x0, y0);
+        return;
+    }
+    const SenderDrawingKey key{s, QPoint(x0, y0), m_senderMemo, areaBottom(y0), m_definition.page.paper == kPostcard};
+    if (const QList<DrawOp> *kept = m_drawings->find(key)) {
+        m_doc.current().ops += *kept;
+        return;
+    }
+    const qsizetype before = m_doc.current().ops.size();
+    drawSenderParts(x0, y0);
+    m_drawings->keep(key, m_doc.current().ops.mid(before));
+}
+
+void PrintComposer::drawSenderParts(int x0, int y0)
+{
+    const SenderBlock &s = m_definition.sender;
     const int bx = x0 + s.baseLeft;
     const int by = y0 + s.baseTop;
     const bool postcard = m_definition.page.paper == kPostcard;

@@ -7,6 +7,7 @@
 // listing of the data table.
 
 #include "platform/print/PrintDocument.h"
+#include "printing/compose/ComposedDrawings.h"
 #include "printing/definitions/PrintDefinition.h"
 #include "printing/definitions/PrintParameter.h"
 #include "printing/definitions/PrintRecordData.h"
@@ -53,6 +54,13 @@ public:
     // The same from its parts read already: the parameter, every line of
     // the parameter text parsed (none for a listing) and the record data.
     void read(const PrintParameter &parameter, const QList<DefinitionLine> &lines, const PrintRecordData &records);
+    // The same with the definition read already, and the error that
+    // stopped its reading (empty when none).
+    void read(const PrintParameter &parameter, const PrintDefinition &definition, const QString &error,
+              const PrintRecordData &records);
+    // Drawings kept from earlier compositions, taken where nothing they
+    // are made from changed (none: every control is composed).
+    void setComposedDrawings(ComposedDrawings *drawings) { m_drawings = drawings; }
     // Builds the job's pages (the plain listing too); the document always
     // ends with at least one page.
     void compose();
@@ -91,8 +99,11 @@ private:
     void buildItemisedReceipts();
     void buildClaimForms();
     void drawControls(int x0, int y0, const PrintRecord &record);
+    // One control at (x, y); columnEnd is where a vertical column must end.
+    void drawControl(const ControlRecord &c, int x, int y, QString text, int columnEnd, bool postcard);
     void drawBackgrounds();
     void drawSender(int x0, int y0);
+    void drawSenderParts(int x0, int y0);
     void drawCellGuides();
     void drawOneRecordGuides();
     bool drawDetailTable(int x0, int y0, const PrintRecord &record, int &nextLine);
@@ -124,6 +135,7 @@ private:
     QString m_error;
     bool m_checkMode = false;
     bool m_readFailed = false;
+    ComposedDrawings *m_drawings = nullptr;
 };
 
 } // namespace quenlar

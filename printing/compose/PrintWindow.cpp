@@ -198,7 +198,7 @@ void TinsatuF::recompose(const QString &kind, const QStringList &rowLines, const
     }
     m_layout.setRecords(handOverText);
     m_composer = std::make_unique<PrintComposer>(m_document, m_services);
-    m_composer->read(m_layout.parameter(), m_layout.lines(), m_layout.records());
+    m_composer->read(m_layout.parameter(), m_layout.definition(), m_layout.definitionError(), m_layout.records());
     showRecomposed();
 }
 
@@ -206,6 +206,8 @@ void TinsatuF::showRecomposed()
 {
     if (m_composer->checkMode())
         statusBar()->showMessage(m_composer->statusTexts().join(QStringLiteral("  ")));
+    // Only the designer's preview composes the same layout again and again.
+    m_composer->setComposedDrawings(m_composer->checkMode() ? &m_drawings : nullptr);
     m_composer->compose();
     // The paper may have changed with the layout.
     setZoom(zoom());

@@ -96,6 +96,7 @@ private:
     PrintComposerServices m_services;
     std::unique_ptr<PrintComposer> m_composer;
     PreviewLayout m_layout;
+    ComposedDrawings m_drawings;   // the live preview's, kept between redraws
     PrintPageView *m_view = nullptr;
     QScrollArea *m_scroll = nullptr;
     QPushButton *m_buttons[6] = {};

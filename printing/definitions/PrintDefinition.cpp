@@ -11,23 +11,26 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 // Full-width digits and signs an input method types read as ASCII.
+QChar asciiNumberChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= 0xFF10 && u <= 0xFF19)
+        return QChar(char16_t(u'0' + (u - 0xFF10)));
+    if (u == 0xFF0E)
+        return u'.';
+    if (u == 0xFF0D || u == 0x2212)
+        return u'-';
+    if (u == 0xFF0B)
+        return u'+';
+    return c;
+}
+
 QString asciiNumberText(const QString &text)
 {
     QString out;
     out.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0xFF10 && u <= 0xFF19)
-            out += QChar(char16_t(u'0' + (u - 0xFF10)));
-        else if (u == 0xFF0E)
-            out += u'.';
-        else if (u == 0xFF0D || u == 0x2212)
-            out += u'-';
-        else if (u == 0xFF0B)
-            out += u'+';
-        else
-            out += c;
-    }
+    for (QChar c : text)
+        out += asciiNumberChar(c);
     return out;
 }
 
@@ -44,17 +47,19 @@ std::optional<int> MmToHundredths(const QString &text)
 {
     // Read as a decimal text, not through a double: 0.29 mm must give 29,
     // and a double times 100 gives 28.999….
-    const QString t = asciiNumberText(text);
-    int i = 0;
+    // Character by character, with no copy: lengths are read at every step of a move.
+    const auto at = [&text](qsizetype i) { return asciiNumberChar(text.at(i)); };
+    const qsizetype size = text.size();
+    qsizetype i = 0;
     bool negative = false;
-    if (i < t.size() && (t.at(i) == u'-' || t.at(i) == u'+')) {
-        negative = t.at(i) == u'-';
+    if (i < size && (at(i) == u'-' || at(i) == u'+')) {
+        negative = at(i) == u'-';
         ++i;
     }
     qint64 whole = 0;
     int wholeDigits = 0;
-    while (i < t.size() && t.at(i).isDigit() && t.at(i).unicode() < 128) {
-        whole = whole * 10 + (t.at(i).unicode() - u'0');
+    while (i < size && at(i).isDigit() && at(i).unicode() < 128) {
+        whole = whole * 10 + (at(i).unicode() - u'0');
         if (whole * 100 > kMaxLength)
             return std::nullopt;
         ++i;
@@ -62,16 +67,16 @@ std::optional<int> MmToHundredths(const QString &text)
     }
     int fraction = 0;
     int fractionDigits = 0;
-    if (i < t.size() && t.at(i) == u'.') {
+    if (i < size && at(i) == u'.') {
         ++i;
-        while (i < t.size() && t.at(i).isDigit() && t.at(i).unicode() < 128) {
+        while (i < size && at(i).isDigit() && at(i).unicode() < 128) {
             if (fractionDigits < 2)
-                fraction = fraction * 10 + (t.at(i).unicode() - u'0');
+                fraction = fraction * 10 + (at(i).unicode() - u'0');
             ++fractionDigits;
             ++i;
         }
     }
-    if (i != t.size() || (wholeDigits == 0 && fractionDigits == 0))
+    if (i != size || (wholeDigits == 0 && fractionDigits == 0))
         return std::nullopt;
     if (fractionDigits == 1)
         fraction *= 10;
@@ -89,12 +94,19 @@ int MmToHundredthsOrZero(const QString &text)
 
 QString HundredthsToMm(int hundredths)
 {
+    // Written digit by digit: the editors and the preview's status write
+    // lengths at every step of a move.
     const qint64 v = hundredths;
     const qint64 a = v < 0 ? -v : v;
-    return QStringLiteral("%1%2.%3")
-        .arg(v < 0 ? QStringLiteral("-") : QString())
-        .arg(a / 100)
-        .arg(a % 100, 2, 10, QLatin1Char('0'));
+    QString out;
+    out.reserve(16);
+    if (v < 0)
+        out += u'-';
+    out += QString::number(a / 100);
+    out += u'.';
+    out += QChar(char16_t(u'0' + a % 100 / 10));
+    out += QChar(char16_t(u'0' + a % 10));
+    return out;
 }
 
 int CountValue(const QString &text)
@@ -133,25 +145,34 @@ QList<DefinitionProperty> ParseProperties(const QString &text)
     QList<DefinitionProperty> out;
     if (text.isEmpty())
         return out;
-    const QStringList items = text.split(u',');
-    for (int i = 0; i < items.size(); ++i) {
-        const QString &item = items.at(i);
+    // Item by item in place: the designer reads a row's properties at every
+    // step of a move.
+    const QStringView all(text);
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = all.indexOf(u',', start);
+        if (end < 0)
+            end = all.size();
+        const QStringView item = all.sliced(start, end - start);
         DefinitionProperty p;
-        const int eq = item.indexOf(u'=');
+        const qsizetype eq = item.indexOf(u'=');
         if (eq < 0) {
-            p.key = item;
+            p.key = item.toString();
             p.hasEquals = false;
         } else {
-            p.key = item.left(eq);
-            p.value = item.mid(eq + 1);
-        }
-        if (p.hasEquals && p.key == QStringLiteral("設定")) {
-            // The column groups are the last property and hold commas.
-            p.value = QStringList(items.mid(i)).join(u',').mid(eq + 1);
-            out << p;
-            break;
+            p.key = item.first(eq).toString();
+            if (p.key == QStringLiteral("設定")) {
+                // The column groups are the last property and hold commas.
+                p.value = all.sliced(start + eq + 1).toString();
+                out << p;
+                break;
+            }
+            p.value = item.sliced(eq + 1).toString();
         }
         out << p;
+        if (end == all.size())
+            break;
+        start = end + 1;
     }
     return out;
 }
@@ -382,7 +403,9 @@ QList<ColumnGroup> readGroups(const QString &text)
     return groups;
 }
 
-void readControl(const DefinitionLine &line, PrintDefinition &def)
+} // namespace
+
+ControlRecord ReadControlRecord(const DefinitionLine &line)
 {
     ControlRecord c;
     c.type = line.type;
@@ -404,8 +427,11 @@ void readControl(const DefinitionLine &line, PrintDefinition &def)
     c.hAlign = HorizontalAlignCode(line.property(QStringLiteral("文字位置")));
     c.vAlign = VerticalAlignCode(line.property(QStringLiteral("文字位置縦")));
     c.bold = line.property(QStringLiteral("文字強調")) == QStringLiteral("強調");
-    def.controls << c;
+    return c;
 }
+
+namespace {
+
 
 void readSender(const DefinitionLine &line, PrintDefinition &def)
 {
@@ -537,7 +563,7 @@ PrintDefinition ReadPrintDefinition(const QList<DefinitionLine> &lines, QString 
             readDetail(line, def, reader);
             break;
         case DefinitionLineForm::Control:
-            readControl(line, def);
+            def.controls << ReadControlRecord(line);
             break;
         case DefinitionLineForm::Other:
             break;

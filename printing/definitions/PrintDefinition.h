@@ -137,6 +137,8 @@ struct ControlRecord {
     int hAlign = 0;
     int vAlign = 0;
     bool bold = false;
+
+    bool operator==(const ControlRecord &) const = default;
 };
 
 struct SenderPart {
@@ -144,6 +146,8 @@ struct SenderPart {
     int left = 0, top = 0, width = 0, height = 0;
     int charHeight = 0;      // 文字高: printed only above 0
     QString data;            // the text the block editor last showed
+
+    bool operator==(const SenderPart &) const = default;
 };
 
 struct SenderBlock {
@@ -154,6 +158,8 @@ struct SenderBlock {
     QString fontName;
     int baseLeft = 0, baseTop = 0;
     QList<SenderPart> parts; // always the seven parts, in their order
+
+    bool operator==(const SenderBlock &) const = default;
 };
 const QStringList &SenderPartNames();
 
@@ -198,5 +204,8 @@ bool LaysOutAnything(const PrintDefinition &definition);
 PrintDefinition ReadPrintDefinition(const QString &text, QString *error = nullptr);
 // The same from the lines of such a text, parsed already.
 PrintDefinition ReadPrintDefinition(const QList<DefinitionLine> &lines, QString *error = nullptr);
+// The control a control line gives: the line alone makes it, so a reader
+// may read again only the lines that changed.
+ControlRecord ReadControlRecord(const DefinitionLine &line);
 
 } // namespace quenlar

@@ -4,6 +4,8 @@
 #include "platform/print/PrintDocument.h"
 #include "platform/print/VerticalText.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
@@ -333,6 +335,42 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!doc.DrawImageFile(0, 0, QStringLiteral("bad.png"), 4000, 4000, &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // The name as written wins over one differing in letter case, and a
+    // picture replaced under the same name is read again.
+    void pictureFileAsItNowIs()
+    {
+        QTemporaryDir dir;
+        QImage wide(200, 100, QImage::Format_RGB32);
+        wide.fill(Qt::red);
+        QImage tall(100, 200, QImage::Format_RGB32);
+        tall.fill(Qt::blue);
+        QVERIFY(wide.save(dir.filePath(QStringLiteral("Maru.png"))));
+        QVERIFY(tall.save(dir.filePath(QStringLiteral("maru.png"))));
+        PrintDocument doc;
+        doc.setImageFolder(dir.path() + u'/');
+        doc.beginDoc();
+        QVERIFY(doc.DrawImageFile(0, 0, QStringLiteral("maru.png"), 4000, 4000));
+        const DrawOp first = opsOf(doc, DrawOp::Kind::Image).last();
+        QCOMPARE(first.rect, QRect(1000, 0, 2000, 4000));
+        QCOMPARE(first.imagePath, dir.filePath(QStringLiteral("maru.png")));
+
+        QFile file(dir.filePath(QStringLiteral("maru.png")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(wide.save(&file, "PNG"));
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        file.close();
+        QVERIFY(doc.DrawImageFile(0, 0, QStringLiteral("maru.png"), 4000, 4000));
+        QCOMPARE(opsOf(doc, DrawOp::Kind::Image).last().rect, QRect(0, 1000, 4000, 2000));
+
+        // A folder of the name is no picture.
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("kaku.png")));
+        const qsizetype drawn = opsOf(doc, DrawOp::Kind::Image).size();
+        QVERIFY(doc.DrawImageFile(0, 0, QStringLiteral("kaku.png"), 4000, 4000));
+        QCOMPARE(opsOf(doc, DrawOp::Kind::Image).size(), drawn);
     }
 
     void fontsMapToInstalledJapaneseFaces()

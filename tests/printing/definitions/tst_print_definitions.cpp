@@ -47,6 +47,16 @@ private Q_SLOTS:
             QCOMPARE(HundredthsToMm(hundredths), text);
     }
 
+    // Two decimals always, the sign before the whole millimetres.
+    void lengthsWritten()
+    {
+        QCOMPARE(HundredthsToMm(0), QStringLiteral("0.00"));
+        QCOMPARE(HundredthsToMm(5), QStringLiteral("0.05"));
+        QCOMPARE(HundredthsToMm(-55), QStringLiteral("-0.55"));
+        QCOMPARE(HundredthsToMm(-12340), QStringLiteral("-123.40"));
+        QCOMPARE(HundredthsToMm(100000), QStringLiteral("1000.00"));
+    }
+
     void countsKeepDigitsAndMinus()
     {
         QCOMPARE(CountValue(QStringLiteral("2.50")), 250);
@@ -65,6 +75,7 @@ private Q_SLOTS:
         QTest::newRow("value with =") << "1=0,横文字,題;文字=a=b,データ=";
         QTest::newRow("text holds ;") << "2=0,横文字,題;位置=明細部,文字=前;後";
         QTest::newRow("item without =") << "3=0,四角,枠;位置=明細部,なにか,左=1.00";
+        QTest::newRow("empty items") << "3=0,四角,枠;,左=1.00,,上=2.00,";
         QTest::newRow("no properties") << "4=0,縦文字,名前";
         QTest::newRow("empty properties") << "4=0,縦文字,名前;";
         QTest::newRow("detail groups") << "5=0,明細設定,明細設定;セル外枠=0.40,設定=a|10.00|左;b|20.00|右H=7.00,"

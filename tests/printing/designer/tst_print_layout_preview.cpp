@@ -65,11 +65,12 @@ QString difference(const PrintDocument &shown, const PrintDocument &fresh)
     return QString();
 }
 
-QString freshDifference(const TinsatuF &preview, const QString &parameterText)
+QString freshDifference(const TinsatuF &preview, const QString &parameterText,
+                        const QString &handOver = HandOverText)
 {
     PrintDocument fresh;
     PrintComposer composer(fresh, PrintComposerServices());
-    composer.read(parameterText, HandOverText);
+    composer.read(parameterText, handOver);
     composer.compose();
     return difference(preview.document(), fresh);
 }
@@ -131,6 +132,11 @@ private Q_SLOTS:
                                                  << QList<Key>{Key{0, Qt::NoModifier, 21}, right};
         QTest::newRow("paper turned") << QStringList{QStringLiteral("用紙方向")}
                                       << QList<Key>{Key{Qt::Key_Space, Qt::NoModifier}};
+        // 住所2 moved under 住所1's column: the address, its row unchanged,
+        // must now end above it and is set smaller.
+        QTest::newRow("moved into the column above")
+            << QStringList{QStringLiteral("住所2"), QStringLiteral("住所2"), QStringLiteral("住所2")}
+            << QList<Key>{right, right, right};
     }
     void editsRedrawAsComposedAfresh()
     {
@@ -156,6 +162,65 @@ private Q_SLOTS:
                 freshDifference(*window.preview(), DesignPreviewParameter(kKind, window.design().rows()));
             QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("step %1: ").arg(i + 1) + differs));
         }
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        window.close();
+    }
+
+    // Changes made to the preview's input directly, after a first redraw:
+    // a text replaced in one row's line (the whole line when from is empty),
+    // a line added (no row named), or other record data. The redraw draws
+    // what a fresh composition draws.
+    void inputsChangedRedrawAsComposedAfresh_data()
+    {
+        QTest::addColumn<QString>("item");       // the row changed; empty: a line is added
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");         // %1: the row's number
+        QTest::addColumn<QString>("handOver");   // empty: the sample data
+        QString renamed = SamplePrintRecordData(kKind);
+        renamed.replace(QStringLiteral("山田 太郎"), QStringLiteral("山田 太郎左衛門之助"));
+        // A name longer than its column is set smaller.
+        QTest::newRow("other record data") << QString() << QString() << QString() << renamed;
+        // Every control and the sender move with the margin, none of their rows changed.
+        QTest::newRow("left margin widened") << QStringLiteral("左余白") << QStringLiteral("左余白=5.00")
+                                             << QStringLiteral("左余白=12.00") << QString();
+        // The card turned is shorter: columns end higher, the sender's too.
+        QTest::newRow("paper turned") << QStringLiteral("用紙方向") << QStringLiteral("用紙方向=縦")
+                                      << QStringLiteral("用紙方向=横") << QString();
+        QTest::newRow("sender renamed") << QStringLiteral("差出住所") << QStringLiteral("青葉治療院")
+                                        << QStringLiteral("若葉治療院") << QString();
+        QTest::newRow("a control row made a page setting")
+            << QStringLiteral("敬称") << QString() << QStringLiteral("%1=0,基本,上余白=12.00") << QString();
+        QTest::newRow("a control added")
+            << QString() << QString()
+            << QStringLiteral("%1=0,横文字,追加;位置=明細部,左=10.00,上=10.00,幅=30.00,高=8.00,フォント高さ=5.00,文字=追加")
+            << QString();
+    }
+    void inputsChangedRedrawAsComposedAfresh()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, handOver);
+        if (handOver.isEmpty())
+            handOver = HandOverText;
+        TInsatSet1F window;
+        TinsatuF &preview = *window.preview();
+        QStringList lines = DesignRowLines(window.design().rows());
+        // The sender block prints a name of its own, so its drawing shows.
+        const int sender = rowOf(window, QStringLiteral("差出住所"));
+        QVERIFY(sender > 0 && lines.at(sender).contains(QStringLiteral("名前1データ=,")));
+        lines[sender].replace(QStringLiteral("名前1データ=,"), QStringLiteral("名前1データ=青葉治療院,"));
+        preview.recompose(kKind, lines, HandOverText);
+        if (!item.isEmpty()) {
+            const int row = rowOf(window, item);
+            QVERIFY2(row > 0, qPrintable(item));
+            QVERIFY(from.isEmpty() || lines.at(row).contains(from));
+            lines[row] = from.isEmpty() ? to.arg(row + 1) : QString(lines.at(row)).replace(from, to);
+        } else if (!to.isEmpty()) {
+            lines << to.arg(lines.size() + 1);
+        }
+        preview.recompose(kKind, lines, handOver);
+        QCOMPARE(freshDifference(preview, PreviewParameterText(kKind, lines), handOver), QString());
         m_fixture->dialogs->answers << DialogAnswer::Yes;
         window.close();
     }
