@@ -8,6 +8,7 @@
 #include "core/dialogs/HelpViewer.h"
 #include "core/speech/Speech.h"
 #include "core/data/ComputerSettings.h"
+#include "core/data/LoginSession.h"
 #include "core/data/SettingsRows.h"
 #include "core/data/SettingsSnapshot.h"
 #include "core/shell/AutoBackup.h"
@@ -408,9 +409,8 @@ bool TAMinmenuF::runActivationSteps()
                 // The answer is the user's key: a user added while the
                 // dialog waited shifts no one.
                 if (const std::optional<LoginUser> u = loginUserByKey(StrToIntSafe(ExchangeString))) {
-                    kihon.userNumber = u->number;
-                    kihon.userPassword.clear(); // kept nowhere: the login is done
-                    kihon.userName = u->name;
+                    loginSession.userNumber = u->number;
+                    loginSession.userName = u->name;
                     m_actions.value(QStringLiteral("siyosyajohog"))
                         ->setText(QStringLiteral("使用者 クライアントユーザー ") + u->name);
                 }
@@ -999,9 +999,9 @@ void TAMinmenuF::pollMailbox(const QString &s1)
             ->setText(QStringLiteral("共有　") + rows.firstText(settingkey::AuxDefinition, QStringLiteral("s1")));
     } else if (s1 == u"ユーザー設定") {
         // The logged-in user's name as the server settings left it.
-        if (kihon.userNumber > 0 && kihon.userNumber != 9999) {
-            if (const std::optional<LoginUser> u = loginUserByKey(kihon.userNumber)) {
-                kihon.userName = u->name;
+        if (loginSession.userNumber > 0 && loginSession.userNumber != 9999) {
+            if (const std::optional<LoginUser> u = loginUserByKey(loginSession.userNumber)) {
+                loginSession.userName = u->name;
                 m_actions.value(QStringLiteral("siyosyajohog"))
                     ->setText(QStringLiteral("使用者 クライアントユーザー ") + u->name);
             }

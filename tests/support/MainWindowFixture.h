@@ -6,6 +6,7 @@
 #include "support/WindowFixture.h"
 
 #include "core/data/ComputerSettings.h"
+#include "core/data/LoginSession.h"
 #include "core/data/DataModule.h"
 #include "core/data/SettingsRows.h"
 #include "core/data/StartupRecord.h"
@@ -126,8 +127,8 @@ struct Practice {
         kihon.programVersion = kProgramVersion;
         kihon.today = 20261214;
         kihon.helpFileBaseName = QStringLiteral("trevixhelp_l");
-        kihon.userNumber = mode == 1 ? 9999 : 0;
-        kihon.userName = mode == 1 ? QStringLiteral("管理者") : mode == 2 ? QStringLiteral("登録なし") : QString();
+        loginSession.userNumber = mode == 1 ? 9999 : 0;
+        loginSession.userName = mode == 1 ? QStringLiteral("管理者") : mode == 2 ? QStringLiteral("登録なし") : QString();
         ok = module.ready();
         error = module.error();
     }
