@@ -88,10 +88,9 @@ int main(int argc, char **argv)
     registerServerAdminWindows();
 
     const StartupResult start = RunProgramStart([](const QString &parameters, QString &answer) {
-        kihon.okFlag = false;
-        AD4->EtcFormOpen(QStringLiteral("インプット"), parameters);
-        answer = ExchangeString;
-        return kihon.okFlag;
+        const std::optional<QString> typed = FormDispatcher::instance().open(InputParams::parse(parameters));
+        answer = typed.value_or(QString());
+        return typed.has_value();
     });
     if (start.terminate) {
         // The spoken box says the message as well as showing it.

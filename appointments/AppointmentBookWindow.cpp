@@ -755,13 +755,13 @@ void TYoteiF::HizukeJunpCon(int kind)
     if (kind == 3) {
         date = todayYmd();
     } else {
-        kihon.okFlag = false;
-        openWindow(QStringLiteral("インプット"), appointmentbook::dateJumpText(kind));
-        if (!kihon.okFlag) {
+        const std::optional<QString> typed =
+            FormDispatcher::instance().open(InputParams::parse(appointmentbook::dateJumpText(kind)));
+        if (!typed) {
             m_speakAfterCommand = false;
             return;
         }
-        const int answer = StrToIntSafe(ExchangeString);
+        const int answer = StrToIntSafe(*typed);
         date = kind == 1 ? YmdAddDays(DisplayPeriodFrom, answer) : answer;
     }
     setPeriodAround(date);

@@ -232,21 +232,18 @@ void TYoteikyusinSetF::FileClick(int tag)
     case 2: {
         if (index < 0 || index >= m_days->days().size())
             break;
-        FormDispatcher::instance().EtcFormOpen(
-            QStringLiteral("インプット"),
+        const std::optional<QString> answer = FormDispatcher::instance().open(
             InputParams{.formCaption = QStringLiteral("備考"),
                         .labelCaption = QStringLiteral("備考"),
                         .text = StripLineBreaks(m_days->days().at(index).day.remark),
                         .type = QStringLiteral("文字"),
                         .ime = true,
-                        .max = 30}
-                .toText());
-        if (kihon.okFlag) {
-            m_days->setRemark(index, ExchangeString);
+                        .max = 30});
+        if (answer) {
+            m_days->setRemark(index, *answer);
             fillGrid();
             setEditing(true);
         }
-        kihon.okFlag = false;
         speakRow(QString());
         break;
     }

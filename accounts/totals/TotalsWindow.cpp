@@ -398,14 +398,10 @@ void TSyukeiViewF::HizukeJunpCon(int kind)
         return;
     }
     const QString caption = kind == 1 ? QStringLiteral("日にち指定ジャンプ") : QStringLiteral("年月日指定ジャンプ");
-    const QString parameters = InputParams{.formCaption = caption,
-                                           .labelCaption = caption,
-                                           .text = QString::number(DisplayPeriodFrom),
-                                           .type = QStringLiteral("日付")}
-                                   .toText();
-    FormDispatcher::instance().EtcFormOpen(QStringLiteral("インプット"), parameters);
-    if (!ExchangeString.isEmpty() && IsAllDigits(ExchangeString))
-        setPeriodAround(StrToIntSafe(ExchangeString));
+    const std::optional<QString> answer = FormDispatcher::instance().open(InputParams{
+        .formCaption = caption, .labelCaption = caption, .text = QString::number(DisplayPeriodFrom), .type = QStringLiteral("日付")});
+    if (answer && !answer->isEmpty() && IsAllDigits(*answer))
+        setPeriodAround(StrToIntSafe(*answer));
 }
 
 void TSyukeiViewF::KakuDaiHenkoCon(int tag, QString &changeText)

@@ -217,12 +217,10 @@ void TCTeigiSetF::FileClick(int tag)
         int width = 200;
         if (AD4)
             width = AD4->controlwidthsyutoku(QStringLiteral("str"), kihon.inputWidthsText);
-        kihon.okFlag = false;
-        FormDispatcher::instance().EtcFormOpen(QStringLiteral("インプット"), m_editor.inputParameters(r, c, width));
-        const bool answered = kihon.okFlag;
-        kihon.okFlag = false;
-        if (answered) {
-            const QString typed = ExchangeString;
+        const std::optional<QString> answer =
+            FormDispatcher::instance().open(InputParams::parse(m_editor.inputParameters(r, c, width)));
+        if (answer) {
+            const QString typed = *answer;
             m_editor.setText(r, c, typed);
             fillGrid();
             if (FieldDefinitionEditor::safeValue(typed) != typed)

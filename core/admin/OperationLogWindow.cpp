@@ -379,13 +379,11 @@ void TASever_log_ViewF::HizukeJunpCon(int kind)
     if (kind == 1 || kind == 2) {
         const QString t = kind == 1 ? QStringLiteral("日にち指定ジャンプ") : QStringLiteral("年月日指定ジャンプ");
         const QString y = kind == 1 ? QStringLiteral("数値") : QStringLiteral("日付");
-        kihon.okFlag = false;
-        AD4->EtcFormOpen(QStringLiteral("インプット"),
-                         InputParams{.formCaption = t, .labelCaption = t, .type = y, .keypress = QStringLiteral("0123456789-")}
-                             .toText());
-        if (!kihon.okFlag)
+        const std::optional<QString> answer = FormDispatcher::instance().open(
+            InputParams{.formCaption = t, .labelCaption = t, .type = y, .keypress = QStringLiteral("0123456789-")});
+        if (!answer)
             return;
-        const int n = StrToIntSafe(ExchangeString);
+        const int n = StrToIntSafe(*answer);
         date = kind == 1 ? YmdAddDays(DisplayPeriodFrom, n) : n;
     }
     GetPeriodRange(m_settings.view, date, m_settings.startWeekday, DisplayPeriodTo, DisplayPeriodFrom,
@@ -417,19 +415,17 @@ void TASever_log_ViewF::logsetsave(const std::function<void(LogViewSettings &)> 
 void TASever_log_ViewF::columnWidth()
 {
     const int column = qMax(0, m_grid->gridColumn());
-    kihon.okFlag = false;
-    AD4->EtcFormOpen(QStringLiteral("インプット"),
+    const std::optional<QString> answer = FormDispatcher::instance().open(
                      InputParams{.formCaption = QStringLiteral("現在のセル幅変更"),
                                  .labelCaption = QStringLiteral("現在のセル幅"),
                                  .text = QString::number(m_grid->columnWidth(column)),
                                  .type = QStringLiteral("数値"),
                                  .keypress = QStringLiteral("1234567890"),
                                  .max = 500,
-                                 .min = 50}
-                         .toText());
-    if (!kihon.okFlag)
+                                 .min = 50});
+    if (!answer)
         return;
-    const int width = StrToIntSafe(ExchangeString);
+    const int width = StrToIntSafe(*answer);
     {
         const QScopedValueRollback<bool> applying(m_applyingWidths, true);
         m_grid->setColumnWidth(column, width);

@@ -186,20 +186,18 @@ void TCetcselectF::FileClick(int tag)
         const bool add = tag == 1;
         if (!add && !m_editor.canCorrect(r, c))
             return;
-        kihon.okFlag = false;
-        FormDispatcher::instance().EtcFormOpen(QStringLiteral("インプット"), m_editor.inputParameters(add, r, c));
-        const bool answered = kihon.okFlag;
-        kihon.okFlag = false;
-        const QString refusal = answered ? m_editor.refusalOf(add, c, ExchangeString) : QString();
+        const std::optional<QString> answer =
+            FormDispatcher::instance().open(InputParams::parse(m_editor.inputParameters(add, r, c)));
+        const QString refusal = answer ? m_editor.refusalOf(add, c, *answer) : QString();
         if (!refusal.isEmpty()) {
             dialogs().message(refusal, words::Confirm);
-        } else if (answered) {
+        } else if (answer) {
             if (add) {
-                const int added = m_editor.add(ExchangeString);
+                const int added = m_editor.add(*answer);
                 fillGrid();
                 moveCursor(1, added);
             } else {
-                m_editor.correct(r, c, ExchangeString);
+                m_editor.correct(r, c, *answer);
                 fillGrid();
             }
         }

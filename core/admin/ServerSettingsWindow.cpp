@@ -779,17 +779,15 @@ void TSeverSet1F::correctCell()
     }
     const QString type = correctionEditType(f);
     const bool imeOn = type == u"メモ" || type == u"文字";
-    kihon.okFlag = false;
-    AD4->EtcFormOpen(QStringLiteral("インプット"),
+    const std::optional<QString> answered = FormDispatcher::instance().open(
                      InputParams{.formCaption = title + QStringLiteral("編集"),
                                  .labelCaption = title,
                                  // Whole, line breaks too: the request escapes them.
                                  .text = type == u"メモ" ? row.cells.value(c) : StripLineBreaks(row.cells.value(c)),
                                  .type = type,
-                                 .ime = imeOn}
-                         .toText());
-    if (kihon.okFlag) {
-        const QString answer = ExchangeString;
+                                 .ime = imeOn});
+    if (answered) {
+        const QString answer = *answered;
         if (isDateField(f)) {
             const int d = StrToIntSafe(answer);
             row.dates[c] = d;
@@ -802,7 +800,6 @@ void TSeverSet1F::correctCell()
         // A time range changed leaves the page list free.
         setEditing(true, m_page != serversettings::TimeRanges);
     }
-    ExchangeString.clear();
     speakRow(QString(), c, r);
 }
 

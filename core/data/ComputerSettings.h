@@ -15,9 +15,6 @@ struct TKihon {
     int programVersion = 0;
     QString startupPassword;        // パスワード: kept as a hash (see storedPasswordNoCase)
     QString clientName;             // クライアント名
-    int userNumber = 0;
-    QString userPassword;
-    QString userName;
     bool textShown = false;         // 文字隠蔽
     int rowHeight = 0;
     int fontHeight = 0;

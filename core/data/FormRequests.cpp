@@ -15,6 +15,18 @@ FormOpener &formOpener()
     return opener;
 }
 
+FormCallOpener &formCallOpener()
+{
+    static FormCallOpener opener;
+    return opener;
+}
+
+FormCall *&currentCall()
+{
+    static FormCall *call = nullptr;
+    return call;
+}
+
 MemoOpener &memoOpener()
 {
     static MemoOpener opener;
@@ -30,7 +42,23 @@ WriteAnswer g_writeAnswer = WriteAnswer::Cancelled;
 WriteAnswer lastWriteAnswer() { return g_writeAnswer; }
 void setWriteAnswer(WriteAnswer answer) { g_writeAnswer = answer; }
 
+FormCall *FormCall::current() { return currentCall(); }
+
+FormCall *FormCall::take()
+{
+    FormCall *call = currentCall();
+    if (!call || call->m_taken)
+        return nullptr;
+    call->m_taken = true;
+    return call;
+}
+
+FormCallScope::FormCallScope(FormCall &call) : m_previous(currentCall()) { currentCall() = &call; }
+
+FormCallScope::~FormCallScope() { currentCall() = m_previous; }
+
 void setFormOpener(FormOpener opener) { formOpener() = std::move(opener); }
+void setFormCallOpener(FormCallOpener opener) { formCallOpener() = std::move(opener); }
 void setMemoOpener(MemoOpener opener) { memoOpener() = std::move(opener); }
 
 void openForm(const QString &kind, const QString &parameterText)
@@ -39,6 +67,12 @@ void openForm(const QString &kind, const QString &parameterText)
         opener(kind, parameterText);
     else
         ExchangeString = parameterText;
+}
+
+void openFormCall(const QString &kind, FormCall &call)
+{
+    if (const FormCallOpener &opener = formCallOpener())
+        opener(kind, call);
 }
 
 void openMemo(const QString &text, const QString &caption)

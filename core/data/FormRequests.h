@@ -12,20 +12,107 @@
 #include <QPair>
 #include <QString>
 
+#include <any>
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace quenlar {
 
+// ---- one call of a window ---------------------------------------------------
+// One opening of a window: its request in, its typed answer out. The opener
+// keeps the call on its own stack frame, so a window opened from inside
+// another answers into its own call, never into its opener's.
+class FormCall {
+public:
+    FormCall() = default;
+    explicit FormCall(QString parameterText) : m_text(std::move(parameterText)) {}
+    template <class Request>
+    explicit FormCall(const Request &request) : m_text(request.toText()), m_request(request)
+    {
+    }
+
+    // The request as text, for the windows that read their parameters so.
+    const QString &parameterText() const { return m_text; }
+    // A window drops what must not stay behind (a password's stored form).
+    void forgetRequest()
+    {
+        m_text.clear();
+        m_request.reset();
+    }
+    // The typed request; nothing when the call came as text only.
+    template <class Request>
+    const Request *request() const
+    {
+        return std::any_cast<Request>(&m_request);
+    }
+
+    template <class Answer>
+    void setAnswer(Answer answer)
+    {
+        m_answer = std::move(answer);
+    }
+    void clearAnswer() { m_answer.reset(); }
+    bool answered() const { return m_answer.has_value(); }
+    // Nothing when the window gave no answer (or one of another type).
+    template <class Answer>
+    std::optional<Answer> answer() const
+    {
+        if (const Answer *value = std::any_cast<Answer>(&m_answer))
+            return *value;
+        return std::nullopt;
+    }
+
+    // The call whose window is being made now; nullptr outside any call.
+    static FormCall *current();
+    // The same, for the window that answers it: the first window made takes
+    // the call, any other made meanwhile gets nullptr.
+    static FormCall *take();
+
+private:
+    friend class FormCallScope;
+    bool m_taken = false;
+    QString m_text;
+    std::any m_request;
+    std::any m_answer;
+};
+
+// Makes a call the current one while its window is made; the one before
+// comes back when the scope ends.
+class FormCallScope {
+public:
+    explicit FormCallScope(FormCall &call);
+    ~FormCallScope();
+    FormCallScope(const FormCallScope &) = delete;
+    FormCallScope &operator=(const FormCallScope &) = delete;
+
+private:
+    FormCall *m_previous;
+};
+
 using FormOpener = std::function<void(const QString &kind, const QString &parameterText)>;
+using FormCallOpener = std::function<void(const QString &kind, FormCall &call)>;
 using MemoOpener = std::function<void(const QString &text, const QString &caption)>;
 
 // An empty function takes the opener away again.
 void setFormOpener(FormOpener opener);
+void setFormCallOpener(FormCallOpener opener);
 void setMemoOpener(MemoOpener opener);
 
 // Opens the window of that kind with a parameter text. Without a dispatcher
 // the exchange string still takes the text and nothing opens.
 void openForm(const QString &kind, const QString &parameterText);
+// Opens the window of that kind for one call; nothing opens without a dispatcher.
+void openFormCall(const QString &kind, FormCall &call);
+// Opens the window a request names and gives back its answer; nothing when
+// the window was cancelled or answered nothing.
+template <class Request>
+std::optional<typename Request::Answer> openRequest(const Request &request)
+{
+    FormCall call(request);
+    openFormCall(Request::kindWord(), call);
+    return call.template answer<typename Request::Answer>();
+}
 // Shows a long memo by this computer's memo display mode; nothing without a viewer.
 void openMemo(const QString &text, const QString &caption);
 
@@ -108,8 +195,14 @@ struct InputParams {
     int max = 0;
     int min = 0;
 
+    // The accepted text (a password's marker, a user's key, a date as
+    // yyyymmdd…); nothing when the dialog closed unanswered or unchanged.
+    using Answer = QString;
+    static QString kindWord() { return QStringLiteral("インプット"); }
+
     QString toText() const;
     static InputParams parse(const QString &parameterText);
+    static InputParams fromText(const QString &parameterText) { return parse(parameterText); }
     bool isPassword() const;
     bool isMemo() const;
     bool operator==(const InputParams &) const = default;

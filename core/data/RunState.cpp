@@ -5,11 +5,13 @@
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
+#include "core/data/LoginSession.h"
 #include "core/data/StartupRecord.h"
 
 namespace quenlar {
 
 TKihon kihon;
+LoginSession loginSession;
 QString ExchangeString;
 QString HandOverText;
 
@@ -30,6 +32,7 @@ QString PrintWindowSettings;
 void ResetRunState()
 {
     kihon = TKihon{};
+    loginSession = LoginSession{};
     ExchangeString.clear();
     HandOverText.clear();
     DBSeti = DBSeti_r{};

@@ -6,6 +6,7 @@
 // always used, declared beside its type:
 //
 //   kihon, ExchangeString, HandOverText      core/data/ComputerSettings.h
+//   loginSession                             core/data/LoginSession.h
 //   DBSeti, basicDefinitionText,
 //   basicDefinitionFile                      core/data/StartupRecord.h
 //   AD4                                      core/data/DataModule.h

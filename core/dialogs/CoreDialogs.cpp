@@ -26,7 +26,7 @@ namespace quenlar {
 void registerCoreDialogs()
 {
     auto &dispatcher = quenlar::FormDispatcher::instance();
-    dispatcher.registerForm(QStringLiteral("インプット"), [] { return new TCInputF; });
+    dispatcher.registerRequest<InputParams>([](const InputParams &params) { return new TCInputF(params); });
     dispatcher.registerForm(QStringLiteral("選択リスト"), [] { return new TCSELECTF; });
     dispatcher.registerForm(QStringLiteral("チェックリスト"), [] { return new TChkListSelectF; });
     dispatcher.registerForm(QStringLiteral("メッセージ"), [] { return new Tmsgf; });

@@ -48,10 +48,12 @@ private:
 FormDispatcher::FormDispatcher()
 {
     m_factories.resize(kinds().size());
-    // The data module and the widgets below reach the dispatcher through this.
+    m_readers.resize(kinds().size());
+    // The data module and the widgets below reach the dispatcher through these.
     setFormOpener([](const QString &kind, const QString &parameterText) {
         FormDispatcher::instance().EtcFormOpen(kind, parameterText);
     });
+    setFormCallOpener([](const QString &kind, FormCall &call) { FormDispatcher::instance().open(kind, call); });
 }
 
 FormDispatcher &FormDispatcher::instance()
@@ -118,7 +120,11 @@ bool FormDispatcher::registerForm(const QString &word, Factory factory)
     const int n = kindNumber(word);
     if (n == 0)
         return false;
-    m_factories[n - 1] = std::move(factory);
+    m_readers[n - 1] = nullptr;
+    if (factory)
+        m_factories[n - 1] = [factory = std::move(factory)](FormCall &) { return factory(); };
+    else
+        m_factories[n - 1] = nullptr;
     return true;
 }
 
@@ -140,8 +146,20 @@ QString NotYetOpenedWords(const QString &kind)
 
 void FormDispatcher::EtcFormOpen(const QString &kind, const QString &parameterText)
 {
+    const int n = kindNumber(kind);
+    if (n > 0 && m_readers.at(n - 1)) {
+        FormCall call = m_readers.at(n - 1)(parameterText);
+        open(kind, call);
+        return;
+    }
+    FormCall call(parameterText);
+    open(kind, call);
+}
+
+void FormDispatcher::open(const QString &kind, FormCall &call)
+{
     // Set before the kind is looked at: replaced even when nothing opens.
-    ExchangeString = parameterText;
+    ExchangeString = call.parameterText();
 
     const int n = kindNumber(kind);
     if (n == 0) {
@@ -159,19 +177,26 @@ void FormDispatcher::EtcFormOpen(const QString &kind, const QString &parameterTe
         }
     } else if (kind == QStringLiteral("カレンダー")) {
         // The almanac always shows the stored text, never the caller's.
-        ExchangeString = m_almanacText ? m_almanacText() : QString();
+        call = FormCall(m_almanacText ? m_almanacText() : QString());
+        ExchangeString = call.parameterText();
         if (ExchangeString.isEmpty()) {
             AppContext::instance().dialogs().message(QStringLiteral("カレンダーデータがありません"), kCaption);
             return;
         }
     }
 
-    const Factory &factory = m_factories.at(n - 1);
+    const CallFactory &factory = m_factories.at(n - 1);
     if (!factory) {
         VoiceQueue::current().Voice(NotYetOpenedWords(kind));
         return;
     }
-    QWidget *window = factory();
+    QWidget *window = nullptr;
+    {
+        // The window takes its call while it is made; a window it opens in
+        // turn gets a call of its own.
+        FormCallScope scope(call);
+        window = factory(call);
+    }
     if (window)
         showModalAndWait(window);
 }

@@ -1,18 +1,27 @@
 #pragma once
-// Opening windows by their kind word. The caller passes a parameter text,
-// which goes into the exchange string; the window of that kind is created
-// without an owner and shown modally, and the call returns when the window
-// is gone (it frees itself on close). The window reads its parameters from
-// the exchange string and may write its answer back and set kihon.okFlag.
+// Opening windows. A caller hands a typed request (which names its kind word
+// and its Answer type) to open(); the window of that kind is created without
+// an owner for that one call and shown modally, and open() returns the
+// window's answer when the window is gone (it frees itself on close), or
+// nothing when it was cancelled. Each call carries its own answer, so a
+// window opened from inside another never overwrites its opener's answer.
+//
+// The menus built from definitions name a kind word and a parameter text:
+// EtcFormOpen reads the text with the kind's request reader and opens the
+// same way. Windows not yet answering through their call read the text from
+// the exchange string and answer there with kihon.okFlag.
 //
 // The table of kinds is fixed; each window registers its factory when its
 // unit is built. A kind outside the table, or one without a factory, opens
 // nothing and says so (NotYetOpenedWords).
 
+#include "core/data/FormRequests.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -24,6 +33,7 @@ QString NotYetOpenedWords(const QString &kind);
 class FormDispatcher {
 public:
     using Factory = std::function<QWidget *()>;
+    using CallFactory = std::function<QWidget *(FormCall &)>;
     using TextProvider = std::function<QString()>;
 
     struct Kind {
@@ -42,12 +52,42 @@ public:
     // registration replaces the first; an empty factory removes it.
     bool registerForm(const QString &word, Factory factory);
     bool isRegistered(const QString &word) const;
+    // The kind of the request gets a factory that takes the request typed,
+    // and a reader for the text the menus hand over. The window answers
+    // through its call (FormCall::current() while it is made).
+    template <class Request, class Make>
+    bool registerRequest(Make make)
+    {
+        const int n = kindNumber(Request::kindWord());
+        if (n == 0)
+            return false;
+        m_factories[n - 1] = [make](FormCall &call) -> QWidget * {
+            const Request *request = call.request<Request>();
+            return make(request ? *request : Request::fromText(call.parameterText()));
+        };
+        m_readers[n - 1] = [](const QString &text) { return FormCall(Request::fromText(text)); };
+        return true;
+    }
 
     // The almanac text (SET_T 'sever' MEMO3); connected to the data module at start.
     void setAlmanacTextProvider(TextProvider provider) { m_almanacText = std::move(provider); }
     // The program folder (with or without a trailing "/"); GetProgramFolder() when not set.
     void setProgramFolderProvider(TextProvider provider) { m_programFolder = std::move(provider); }
 
+    // Opens the request's window and gives back its answer; nothing when it
+    // was cancelled, answered nothing or did not open.
+    template <class Request>
+    std::optional<typename Request::Answer> open(const Request &request)
+    {
+        FormCall call(request);
+        open(Request::kindWord(), call);
+        return call.template answer<typename Request::Answer>();
+    }
+    // Opens the window of that kind for one call, which takes its answer.
+    void open(const QString &kind, FormCall &call);
+
+    // The menus' way: a kind word and a parameter text, read into the kind's
+    // request when it has one.
     void EtcFormOpen(const QString &kind, const QString &parameterText);
 
     // Shows a window modally without an owner, freed on close; returns when
@@ -58,7 +98,8 @@ private:
     FormDispatcher();
     QString programFolder() const;
 
-    QList<Factory> m_factories;   // index = kind number - 1
+    QList<CallFactory> m_factories;   // index = kind number - 1
+    QList<std::function<FormCall(const QString &)>> m_readers;
     TextProvider m_almanacText;
     TextProvider m_programFolder;
 };

@@ -316,14 +316,14 @@ void tell(const QString &text, const QString &caption)
 
 } // namespace
 
-TCInputF::TCInputF(QWidget *parent)
+TCInputF::TCInputF(const InputParams &params, QWidget *parent)
     : SpokenDialog(QStringLiteral("CInputF"), QStringLiteral("インプット"), OkFlag::Clear, parent)
+    , m_params(params)
 {
-    m_params = InputParams::parse(parameterText());
     m_rule = std::make_unique<InputEnterRule>(m_params, TakeNextPasswordVerifier());
     m_params.data.clear(); // the stored forms live on in the rule's verifier only
     if (m_params.isPassword()) {
-        // The exchange string must not keep what the caller put into data.
+        // The call must not keep what the caller put into data.
         clearExchangeString();
     }
     buildControls();
@@ -390,7 +390,7 @@ void TCInputF::FormActivate()
     if (m_activated || m_answered)
         return;
     m_activated = true;
-    kihon.okFlag = false;
+    withdrawAnswer();
     if (m_edit)
         m_edit->setFocus();
     else if (m_memo)
@@ -409,8 +409,11 @@ void TCInputF::speakFocus()
 
 void TCInputF::answer(const QString &text, bool ok)
 {
-    ExchangeString = text;
-    kihon.okFlag = ok;
+    // Enter on an unchanged text closes without an answer.
+    if (ok)
+        answerCaller(text);
+    else
+        withdrawAnswer();
     m_answered = true;
     close();
 }

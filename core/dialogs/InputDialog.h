@@ -3,17 +3,17 @@
 // text's formcaption): one labelled field, or a memo,
 // whose value type decides what Enter accepts.
 //
-// Parameters come in the exchange string as a parameter text, section
-// "[設定]": formcaption, labelcaption, text, type, ime, keypress, data,
-// controlW, max, min (labelW is accepted and not used). The answer goes back
-// into the exchange string with kihon.okFlag.
+// Parameters come as InputParams (as a parameter text, section "[設定]":
+// formcaption, labelcaption, text, type, ime, keypress, data, controlW, max,
+// min; labelW is accepted and not used). The accepted text goes back to the
+// caller as the call's answer.
 //
 // Passwords: the dialog never holds the passwords it checks. A caller hands
 // it a PasswordVerifier (SetNextPasswordVerifier) that checks the typed text
 // against stored hashes. For the type "パスワード" the answer is the marker
 // kPasswordAcceptedAnswer (callers only need to know that it matched); for
-// "ユーザーパスワード" it is the user's key (see PasswordVerifier). The parameter text is
-// removed from the exchange string as soon as the dialog has read it.
+// "ユーザーパスワード" it is the user's key (see PasswordVerifier). The stored
+// forms in data are dropped from the call as soon as the dialog has read them.
 
 #include "core/data/FormRequests.h"
 #include "core/widgets/SpokenWindow.h"
@@ -84,7 +84,7 @@ private:
 struct InputEnterOutcome {
     enum Kind {
         Nothing,   // the window stays, nothing shown
-        Answer,    // answer and OK flag set, the window closes
+        Answer,    // the answer (when ok) goes back, the window closes
         Stay,      // a message, the window stays
         Close,     // a message, the window closes without an answer
     };
@@ -119,7 +119,7 @@ private:
 class TCInputF : public SpokenDialog {
     Q_OBJECT
 public:
-    explicit TCInputF(QWidget *parent = nullptr);
+    explicit TCInputF(const InputParams &params, QWidget *parent = nullptr);
 
     QLineEdit *edit() const { return m_edit; }
     QPlainTextEdit *memo() const { return m_memo; }

@@ -5,9 +5,11 @@
 #include "core/helpers/SpokenWords.h"
 
 #include "core/data/DataModule.h"
+#include "core/dialogs/FormDispatcher.h"
 #include "core/dialogs/HelpViewer.h"
 #include "core/speech/Speech.h"
 #include "core/data/ComputerSettings.h"
+#include "core/data/LoginSession.h"
 #include "core/data/SettingsRows.h"
 #include "core/data/SettingsSnapshot.h"
 #include "core/shell/AutoBackup.h"
@@ -383,16 +385,14 @@ bool TAMinmenuF::runActivationSteps()
                                                                     : QStringLiteral("起動パスワード");
             // The dialog waits on the operator while timers run.
             settingsCopy.end();
-            kihon.okFlag = false;
-            AD4->EtcFormOpen(QStringLiteral("インプット"),
+            const std::optional<QString> answer = FormDispatcher::instance().open(
                              quenlar::InputParams{.formCaption = caption,
                                                   .labelCaption = caption,
                                                   .type = type,
                                                   .keypress = QStringLiteral(
                                                       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                      ":*@.^\\_<>{}()[]=-+/|~0123456789")}
-                                 .toText());
-            if (!kihon.okFlag) {
+                                                      ":*@.^\\_<>{}()[]=-+/|~0123456789")});
+            if (!answer) {
                 requestTermination();
                 return false;
             }
@@ -407,15 +407,13 @@ bool TAMinmenuF::runActivationSteps()
             if (kihon.startupPassword.isEmpty()) {
                 // The answer is the user's key: a user added while the
                 // dialog waited shifts no one.
-                if (const std::optional<LoginUser> u = loginUserByKey(StrToIntSafe(ExchangeString))) {
-                    kihon.userNumber = u->number;
-                    kihon.userPassword.clear(); // kept nowhere: the login is done
-                    kihon.userName = u->name;
+                if (const std::optional<LoginUser> u = loginUserByKey(StrToIntSafe(*answer))) {
+                    loginSession.userNumber = u->number;
+                    loginSession.userName = u->name;
                     m_actions.value(QStringLiteral("siyosyajohog"))
                         ->setText(QStringLiteral("使用者 クライアントユーザー ") + u->name);
                 }
             }
-            ExchangeString.clear();
         }
     }
     m_loginPassed = true;
@@ -683,20 +681,19 @@ void TAMinmenuF::etcClick(QAction *item)
             openWindow(QStringLiteral("パスワード"), QString());
         } else {
             const QString stored = SettingsRows::current().firstText(settingkey::Server, QStringLiteral("s3"));
-            kihon.okFlag = false;
+            bool accepted = false;
             if (!stored.isEmpty()) {
                 quenlar::SetNextPasswordVerifier(quenlar::VerifierForStoredPassword(stored));
-                AD4->EtcFormOpen(QStringLiteral("インプット"),
-                                 quenlar::InputParams{.formCaption = QStringLiteral("サーバー設定パスワード"),
-                                                      .labelCaption = QStringLiteral("サーバー設定パスワード"),
-                                                      .type = QStringLiteral("パスワード"),
-                                                      .controlW = 220}
-                                     .toText());
-                ExchangeString.clear();
+                accepted = FormDispatcher::instance()
+                               .open(quenlar::InputParams{.formCaption = QStringLiteral("サーバー設定パスワード"),
+                                                          .labelCaption = QStringLiteral("サーバー設定パスワード"),
+                                                          .type = QStringLiteral("パスワード"),
+                                                          .controlW = 220})
+                               .has_value();
             }
-            if (kihon.okFlag)
+            if (accepted)
                 HashClearServerPassword(stored);
-            if (kihon.okFlag || stored.isEmpty())
+            if (accepted || stored.isEmpty())
                 openWindow(QStringLiteral("サーバー設定"), QString());
             else
                 FormActivate();
@@ -732,16 +729,14 @@ void TAMinmenuF::etcClick(QAction *item)
         cliantverup();
         break;
     case 112: {
-        kihon.okFlag = false;
-        AD4->EtcFormOpen(QStringLiteral("インプット"),
-                         quenlar::InputParams{.formCaption = QStringLiteral("バージョンアップ用共有フォルダ"),
-                                              .labelCaption = QStringLiteral("バージョンアップ用共有フォルダ"),
-                                              .type = QStringLiteral("フォルダ設定"),
-                                              .data = kihon.sharedFolder,
-                                              .controlW = 400}
-                             .toText());
-        if (kihon.okFlag && QFileInfo(ExchangeString).isDir())
-            storeSharedFolder(ExchangeString);
+        const std::optional<QString> folder = FormDispatcher::instance().open(
+            quenlar::InputParams{.formCaption = QStringLiteral("バージョンアップ用共有フォルダ"),
+                                 .labelCaption = QStringLiteral("バージョンアップ用共有フォルダ"),
+                                 .type = QStringLiteral("フォルダ設定"),
+                                 .data = kihon.sharedFolder,
+                                 .controlW = 400});
+        if (folder && QFileInfo(*folder).isDir())
+            storeSharedFolder(*folder);
         FormActivate();
         break;
     }
@@ -882,18 +877,16 @@ void TAMinmenuF::Formtitolhenkoclick(QAction *item)
     if (refusedBeforeLogin())
         return;
     const int n = tagOf(item);
-    kihon.okFlag = false;
-    AD4->EtcFormOpen(QStringLiteral("インプット"),
+    const std::optional<QString> answer = FormDispatcher::instance().open(
                      quenlar::InputParams{.formCaption = QStringLiteral("表の名前変更"),
                                           .labelCaption = QString::number(n) + QStringLiteral("の変更"),
                                           .text = StripLineBreaks(item->text()),
                                           .type = QStringLiteral("文字"),
                                           .ime = true,
                                           .controlW = 200,
-                                          .max = 16}
-                         .toText());
-    if (kihon.okFlag) {
-        const QString title = StripLineBreaks(ExchangeString);
+                                          .max = 16});
+    if (answer) {
+        const QString title = StripLineBreaks(*answer);
         item->setText(title);
         SettingsRows::current().changeOwnText(QStringLiteral("memo1"), [&](QString memo1) {
             SetSectionValue(memo1, QStringLiteral("formtitol"), QString::number(n), title);
@@ -999,9 +992,9 @@ void TAMinmenuF::pollMailbox(const QString &s1)
             ->setText(QStringLiteral("共有　") + rows.firstText(settingkey::AuxDefinition, QStringLiteral("s1")));
     } else if (s1 == u"ユーザー設定") {
         // The logged-in user's name as the server settings left it.
-        if (kihon.userNumber > 0 && kihon.userNumber != 9999) {
-            if (const std::optional<LoginUser> u = loginUserByKey(kihon.userNumber)) {
-                kihon.userName = u->name;
+        if (loginSession.userNumber > 0 && loginSession.userNumber != 9999) {
+            if (const std::optional<LoginUser> u = loginUserByKey(loginSession.userNumber)) {
+                loginSession.userName = u->name;
                 m_actions.value(QStringLiteral("siyosyajohog"))
                     ->setText(QStringLiteral("使用者 クライアントユーザー ") + u->name);
             }

@@ -3,6 +3,7 @@
 #include "core/speech/SpokenReadings.h"
 
 #include "core/data/ComputerSettings.h"
+#include "core/data/LoginSession.h"
 #include "core/data/FormRequests.h"
 #include "core/data/DefinitionFileCipher.h"
 #include "platform/SystemSettings.h"
@@ -181,10 +182,9 @@ StartupResult RunProgramStart(const ServerAddressAsker &askServerAddress)
         DBSeti.dataFolder = quenlar::rootFolder() + QStringLiteral("/severdata/") + dataSubFolder;
         texts.passwordset0Caption = QStringLiteral("サーバー設定");
         texts.passwordset0Visible = DBSeti.mode == 1;
-        kihon.userNumber = DBSeti.mode == 1 ? 9999 : 0;
-        kihon.userPassword.clear();
-        kihon.userName = DBSeti.mode == 1 ? QStringLiteral("管理者") : QStringLiteral("登録なし");
-        texts.siyosyajohogCaption = QStringLiteral("使用者 サーバー ") + kihon.userName;
+        loginSession.userNumber = DBSeti.mode == 1 ? 9999 : 0;
+        loginSession.userName = DBSeti.mode == 1 ? QStringLiteral("管理者") : QStringLiteral("登録なし");
+        texts.siyosyajohogCaption = QStringLiteral("使用者 サーバー ") + loginSession.userName;
     }
     texts.label1 = DBSeti.serverComputerName + u'(' + DBSeti.serverAddress + u')';
     return result;

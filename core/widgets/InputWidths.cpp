@@ -49,17 +49,15 @@ QString SetInputWidthInText(const QString &memo2, const QString &field, int widt
 
 bool controlWidthinput(const QString &caption, const QString &currentText, int &output)
 {
-    kihon.okFlag = false;
-    quenlar::openForm(QStringLiteral("インプット"), quenlar::InputParams{.formCaption = StripLineBreaks(caption),
+    const std::optional<QString> answer = quenlar::openRequest(quenlar::InputParams{.formCaption = StripLineBreaks(caption),
                                                                    .labelCaption = StripLineBreaks(caption),
                                                                    .text = StripLineBreaks(currentText),
                                                                    .type = QStringLiteral("文字"),
                                                                    .ime = true,
-                                                                   .max = 30}
-                                                      .toText());
-    if (!kihon.okFlag)
+                                                                   .max = 30});
+    if (!answer)
         return false;
-    output = StrToIntSafe(ExchangeString);
+    output = StrToIntSafe(*answer);
     return true;
 }
 
@@ -67,17 +65,15 @@ bool Cinputwidthhenko1(QWidget *control, int currentWidth, const QString &field,
                        bool apply, int &output)
 {
     const QString title = StripLineBreaks(quenlar::InputWidthCaption(field, caption));
-    kihon.okFlag = false;
-    quenlar::openForm(QStringLiteral("インプット"), quenlar::InputParams{.formCaption = title + QStringLiteral("の幅設定"),
+    const std::optional<QString> answer = quenlar::openRequest(quenlar::InputParams{.formCaption = title + QStringLiteral("の幅設定"),
                                                                    .labelCaption = title,
                                                                    .text = QString::number(currentWidth),
                                                                    .type = QStringLiteral("数値"),
                                                                    .controlW = 150,
-                                                                   .min = 30}
-                                                      .toText());
-    if (!kihon.okFlag)
+                                                                   .min = 30});
+    if (!answer)
         return false;
-    const int width = StrToIntSafe(ExchangeString);
+    const int width = StrToIntSafe(*answer);
     // The dialog has no upper bound, so it lets a width below the least
     // through; such a width would make the control vanish.
     if (width < kSmallestWidth)

@@ -1,8 +1,9 @@
 #pragma once
 // The spoken window base: every window of the system starts the same way.
 //
-// Made, a window stops the speech of the window before it, takes the
-// parameter text its caller put into the exchange string, clears the OK flag
+// Made, a window stops the speech of the window before it, takes the call
+// it is made for (its request in, its answer out; the exchange string for a
+// window made outside a call), clears the OK flag
 // when it is one that answers, and hooks its key handler onto itself and
 // every child (run-time controls too, as they arrive), so a key reaches
 // keyDown before a grid or list has moved. Unless the window handles them
@@ -14,6 +15,8 @@
 //
 // SpokenDialog serves the dialogs and list windows, SpokenMainWindow the
 // windows with a menu bar and status line of their own.
+
+#include "core/data/FormRequests.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -66,16 +69,41 @@ public:
         , m_helpTopic(helpTopic)
     {
         spokenwindow::start(this, objectName, okFlag);
-        m_parameterText = spokenwindow::exchangeText();
+        m_call = FormCall::take();
+        m_parameterText = m_call ? m_call->parameterText() : spokenwindow::exchangeText();
         spokenwindow::hookKeys(this, [this](QWidget *receiver, QKeyEvent *event) { return keyDown(receiver, event); });
     }
 
 protected:
     // The parameter text the caller handed over when the window was made.
     const QString &parameterText() const { return m_parameterText; }
-    // Takes the handed-over text out of the exchange string (it may hold a
-    // password or a stored form the window must not leave behind).
-    void clearExchangeString() { spokenwindow::clearExchangeText(); }
+    // Takes the handed-over text out of the exchange string and the call (it
+    // may hold a password or a stored form the window must not leave behind).
+    void clearExchangeString()
+    {
+        spokenwindow::clearExchangeText();
+        if (m_call)
+            m_call->forgetRequest();
+    }
+    // The typed request of the call, when the window was opened with one.
+    template <class Request>
+    const Request *callRequest() const
+    {
+        return m_call ? m_call->template request<Request>() : nullptr;
+    }
+    // Hands the window's answer to whoever opened it; a window made outside
+    // a call has nobody to answer.
+    template <class Answer>
+    void answerCaller(Answer answer)
+    {
+        if (m_call)
+            m_call->setAnswer(std::move(answer));
+    }
+    void withdrawAnswer()
+    {
+        if (m_call)
+            m_call->clearAnswer();
+    }
     const QString &helpTopic() const { return m_helpTopic; }
     void setHelpTopic(const QString &topic) { m_helpTopic = topic; }
 
@@ -107,6 +135,7 @@ protected:
     bool m_activated = false;
 
 private:
+    FormCall *m_call = nullptr;   // lives on the opener's stack until the window is gone
     QString m_parameterText;
     QString m_helpTopic;
 };

@@ -67,19 +67,17 @@ PrintComposerServices composerServices()
         return SettingsRows(AD4->session()).textOf(QStringLiteral("差出設定"), name, QStringLiteral("memo1"));
     };
     s.askStartCell = [](int maxCell) -> std::optional<int> {
-        kihon.okFlag = false;
-        const QString text = InputParams{.formCaption = QStringLiteral("印刷初期値"),
+        const std::optional<QString> answer =
+            FormDispatcher::instance().open(InputParams{.formCaption = QStringLiteral("印刷初期値"),
                                          .labelCaption = QStringLiteral("印刷初期値"),
                                          .text = QStringLiteral("1"),
                                          .type = QStringLiteral("数値"),
                                          .keypress = QStringLiteral("0123456789"),
                                          .max = maxCell,
-                                         .min = 1}
-                                 .toText();
-        FormDispatcher::instance().EtcFormOpen(QStringLiteral("インプット"), text);
-        if (!kihon.okFlag)
+                                         .min = 1});
+        if (!answer)
             return std::nullopt;
-        return qMax(1, StrToIntSafe(ExchangeString));
+        return qMax(1, StrToIntSafe(*answer));
     };
     s.message = say;
     return s;

@@ -152,19 +152,16 @@ void TNew_kanjya_setF::askCount(int tag)
         return;
     kihon.helpTopicText = QStringLiteral("月数");
     const QString current = tag == 2 ? m_months.entries().at(row - 1).text : QString();
-    kihon.okFlag = false;
-    AD4->EtcFormOpen(QStringLiteral("インプット"),
+    const std::optional<QString> answer = openRequest(
                      InputParams{.formCaption = QStringLiteral("設定月"),
                                  .labelCaption = QStringLiteral("設定月"),
                                  .text = current,
                                  .type = QStringLiteral("文字"),
                                  .max = 9,
-                                 .min = 1}
-                         .toText());
-    if (!kihon.okFlag)
+                                 .min = 1});
+    if (!answer)
         return;
-    kihon.okFlag = false;
-    const QString typed = ExchangeString;
+    const QString typed = *answer;
     int at = row;
     const QString message = tag == 1 ? m_months.add(typed, &at) : m_months.correct(row, typed, &at);
     if (!message.isEmpty()) {

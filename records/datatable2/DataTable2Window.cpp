@@ -640,12 +640,10 @@ void TMDatehyo2F::dateJump(int tag, const QString &caption)
     request.max = 10000;
     request.min = -10000;
     request.keypress = QStringLiteral("0123456789-");
-    kihon.okFlag = false;
-    AD4->EtcFormOpen(QStringLiteral("インプット"), request.toText());
-    if (!kihon.okFlag)
+    const std::optional<QString> typed = FormDispatcher::instance().open(request);
+    if (!typed)
         return;
-    kihon.okFlag = false;
-    const QString answer = ToAsciiForms(ExchangeString);
+    const QString answer = ToAsciiForms(*typed);
     const int date = tag == 11 ? YmdAddDays(DisplayPeriodFrom, StrToIntSafe(answer)) : StrToIntSafe(answer);
     if (date <= 0)
         return;
@@ -678,12 +676,10 @@ void TMDatehyo2F::correction()
     request.type = QStringLiteral("文字");
     request.ime = !patient;
     request.text = patient ? m_queries.hoken(kkid) : m_queries.firstSyojyo(kkid, DisplayPeriodFrom, DisplayPeriodTo);
-    kihon.okFlag = false;
-    AD4->EtcFormOpen(QStringLiteral("インプット"), request.toText());
-    if (!kihon.okFlag)
+    const std::optional<QString> typed = FormDispatcher::instance().open(request);
+    if (!typed)
         return;
-    kihon.okFlag = false;
-    const QString answer = StripLineBreaks(ExchangeString);
+    const QString answer = StripLineBreaks(*typed);
     if (patient) {
         const WriteAnswer written = m_queries.setHoken(kkid, answer);
         const int column = int(m_columns[0].fieldList.indexOf(QStringLiteral("hoken"))) + 1;
@@ -719,12 +715,10 @@ void TMDatehyo2F::submissionDateInput()
     request.labelCaption = request.formCaption;
     request.type = QStringLiteral("日付");
     request.text = FormatYmd(m_lock.submissionDate, QStringLiteral("/"));
-    kihon.okFlag = false;
-    AD4->EtcFormOpen(QStringLiteral("インプット"), request.toText());
-    if (!kihon.okFlag)
+    const std::optional<QString> typed = FormDispatcher::instance().open(request);
+    if (!typed)
         return;
-    kihon.okFlag = false;
-    const int date = StrToIntSafe(ToAsciiForms(ExchangeString));
+    const int date = StrToIntSafe(ToAsciiForms(*typed));
     // Only this month's date changes: the lock and the other months stay as stored now.
     m_settings.lockMemo =
         m_queries.changeMonthLock(monthKey(DisplayPeriodFrom), [date](MonthLock &lock) { lock.submissionDate = date; });

@@ -4,6 +4,7 @@
 
 #include "core/data/ChangeNotices.h"
 #include "core/data/ComputerSettings.h"
+#include "core/data/LoginSession.h"
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/data/SelectionLists.h"
@@ -1262,8 +1263,8 @@ void TMDatainputF::deleteRecord()
         return;
     const QDateTime now = AppContext::instance().clock().now();
     LogEntry log;
-    log.userNumber = kihon.userNumber;
-    log.userName = kihon.userName;
+    log.userNumber = loginSession.userNumber;
+    log.userName = loginSession.userName;
     log.today = kihon.today;
     log.time = now.time().hour() * 10000 + now.time().minute() * 100 + now.time().second();
     log.computer = DBSeti.computerSettingName;

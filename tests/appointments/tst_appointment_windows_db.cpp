@@ -42,6 +42,12 @@ namespace {
 
 // A window kind played by a stand-in: it records the parameter text it was
 // handed and answers as the real window would (act), then closes.
+void answerCall(const QString &answer)
+{
+    if (FormCall *call = FormCall::current())
+        call->setAnswer(answer);
+}
+
 struct StandIn {
     QStringList texts;
     std::function<void(const QString &)> act;
@@ -52,7 +58,8 @@ class StandInForm : public QDialog
 public:
     explicit StandInForm(StandIn *standIn)
     {
-        const QString text = ExchangeString;
+        const FormCall *call = FormCall::current();
+        const QString text = call ? call->parameterText() : ExchangeString;
         standIn->texts << text;
         if (standIn->act)
             standIn->act(text);
@@ -564,10 +571,7 @@ void TestAppointmentWindows::periodMoves()
 
     // The date jump: kind 2 with a typed date; without OK nothing moves.
     StandIns standIns;
-    standIns.input.act = [](const QString &) {
-        ExchangeString = QStringLiteral("20240105");
-        kihon.okFlag = true;
-    };
+    standIns.input.act = [](const QString &) { answerCall(QStringLiteral("20240105")); };
     QTest::keyClick(book->Grid1, Qt::Key_J, Qt::ControlModifier);
     QCOMPARE(standIns.input.texts.first(), appointmentbook::dateJumpText(2));
     QCOMPARE(DisplayPeriodFrom, 20240105);
@@ -850,10 +854,7 @@ void TestAppointmentWindows::closedDaysWindow()
 
     // A remark entered and stored; the closed weekday set for the month.
     StandIns standIns;
-    standIns.input.act = [](const QString &) {
-        ExchangeString = QStringLiteral("a,b;c'd");
-        kihon.okFlag = true;
-    };
+    standIns.input.act = [](const QString &) { answerCall(QStringLiteral("a,b;c'd")); };
     window->FileClick(2);
     QCOMPARE(InputParams::parse(standIns.input.texts.first()),
              (InputParams{.formCaption = QStringLiteral("備考"), .labelCaption = QStringLiteral("備考"),

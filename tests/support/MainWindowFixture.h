@@ -6,6 +6,7 @@
 #include "support/WindowFixture.h"
 
 #include "core/data/ComputerSettings.h"
+#include "core/data/LoginSession.h"
 #include "core/data/DataModule.h"
 #include "core/data/SettingsRows.h"
 #include "core/data/StartupRecord.h"
@@ -63,36 +64,31 @@ struct InputStandIn {
     QQueue<QString> typed;   // tried in turn; nothing left is Esc
     std::function<void()> whileOpen;  // what others do while the dialog waits
 
-    void open()
+    // Answers into the call the dispatcher made for it.
+    void open(const InputParams &p)
     {
-        const QString parameters = ExchangeString;
         if (whileOpen)
             whileOpen();
-        parameterTexts << parameters;
-        const InputParams p = InputParams::parse(parameters);
+        parameterTexts << p.toText();
         PasswordVerifier verifier = TakeNextPasswordVerifier();
         if (!verifier.matches && !verifier.userKey)
             verifier = VerifierForStoredPassword(p.data);
-        kihon.okFlag = false;
-        ExchangeString.clear();
+        FormCall *call = FormCall::current();
         while (!typed.isEmpty()) {
             const QString text = typed.dequeue();
             if (p.type == u"パスワード") {
                 if (verifier.matches && verifier.matches(text)) {
-                    ExchangeString = kPasswordAcceptedAnswer;
-                    kihon.okFlag = true;
+                    call->setAnswer(kPasswordAcceptedAnswer);
                     return;
                 }
             } else if (p.type == u"ユーザーパスワード") {
                 const int n = verifier.userKey ? verifier.userKey(text) : 0;
                 if (n > 0) {
-                    ExchangeString = QString::number(n);
-                    kihon.okFlag = true;
+                    call->setAnswer(QString::number(n));
                     return;
                 }
             } else {
-                ExchangeString = text;
-                kihon.okFlag = true;
+                call->setAnswer(text);
                 return;
             }
         }
@@ -126,8 +122,8 @@ struct Practice {
         kihon.programVersion = kProgramVersion;
         kihon.today = 20261214;
         kihon.helpFileBaseName = QStringLiteral("trevixhelp_l");
-        kihon.userNumber = mode == 1 ? 9999 : 0;
-        kihon.userName = mode == 1 ? QStringLiteral("管理者") : mode == 2 ? QStringLiteral("登録なし") : QString();
+        loginSession.userNumber = mode == 1 ? 9999 : 0;
+        loginSession.userName = mode == 1 ? QStringLiteral("管理者") : mode == 2 ? QStringLiteral("登録なし") : QString();
         ok = module.ready();
         error = module.error();
     }
@@ -253,8 +249,8 @@ private Q_SLOTS:
         m_timer1WhileOpen.clear();
         m_terminations = 0;
         FormDispatcher &dispatcher = FormDispatcher::instance();
-        dispatcher.registerForm(QStringLiteral("インプット"), [this]() -> QWidget * {
-            m_input.open();
+        dispatcher.registerRequest<InputParams>([this](const InputParams &p) -> QWidget * {
+            m_input.open(p);
             return nullptr;
         });
         dispatcher.registerForm(QStringLiteral("メッセージ"), [this]() -> QWidget * {

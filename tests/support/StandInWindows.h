@@ -1,14 +1,16 @@
 #pragma once
 // Stand-ins for the windows a window under test opens through the
 // dispatcher: each records the parameter text it was handed, acts as the
-// real window would answer (OK flag, ids, exchange string), then closes.
+// real window would answer (its call's answer, or for the windows not yet
+// answering so: OK flag, ids, exchange string), then closes.
 //
 //   StandIn form;
-//   form.act = [] { kihon.okFlag = true; };
+//   form.act = [] { test::answerCall(QStringLiteral("答え")); };
 //   FormDispatcher::instance().registerForm(QStringLiteral("入力フォーム"),
 //                                           [&] { return new StandInForm(&form); });
 
 #include "core/data/ComputerSettings.h"
+#include "core/data/FormRequests.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -17,6 +19,13 @@
 #include <functional>
 
 namespace quenlar::test {
+
+// Answers the call whose window is being made, as the real window does.
+template <class Answer> void answerCall(Answer answer)
+{
+    if (FormCall *call = FormCall::current())
+        call->setAnswer(std::move(answer));
+}
 
 struct StandIn {
     QStringList texts;
@@ -28,7 +37,8 @@ class StandInForm : public QDialog
 public:
     explicit StandInForm(StandIn *standIn)
     {
-        standIn->texts << ExchangeString;
+        const FormCall *call = FormCall::current();
+        standIn->texts << (call ? call->parameterText() : ExchangeString);
         if (standIn->act)
             standIn->act();
         QTimer::singleShot(0, this, &QDialog::accept);

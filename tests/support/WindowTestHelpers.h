@@ -3,10 +3,13 @@
 // active window and waited for, so their activation step has run and keys
 // reach them.
 //
-//   auto window = openWindow<TCInputF>(parameterText);   // via ExchangeString
+//   auto window = openWindow<TCSELECTF>(parameterText);   // via ExchangeString
+//   FormCall call;                                       // outlives the window
+//   auto input = openWindowFor<TCInputF>(call, params);  // answers into call
 //   QVERIFY(window);
 
 #include "core/data/ComputerSettings.h"
+#include "core/data/FormRequests.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -35,6 +38,21 @@ template <class T> std::unique_ptr<T> openWindow(const std::optional<QString> &p
     if (parameterText)
         ExchangeString = *parameterText;
     auto window = std::make_unique<T>();
+    if (!showActive(window.get()))
+        return nullptr;
+    return window;
+}
+
+// Makes a window of type T for one call, as the dispatcher makes it, and
+// shows it active: what it answers lands in the call, which must outlive
+// the window. Null when it never became active.
+template <class T, class... Args> std::unique_ptr<T> openWindowFor(FormCall &call, Args &&...args)
+{
+    std::unique_ptr<T> window;
+    {
+        FormCallScope scope(call);
+        window = std::make_unique<T>(std::forward<Args>(args)...);
+    }
     if (!showActive(window.get()))
         return nullptr;
     return window;

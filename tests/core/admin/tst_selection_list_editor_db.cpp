@@ -379,10 +379,7 @@ private Q_SLOTS:
         DbSession &s = m.db.session();
         addEntry(s, kList, 1, QStringLiteral("社保"), 1);
         StandIn input;
-        input.act = [] {
-            ExchangeString = QStringLiteral("自費");
-            kihon.okFlag = true;
-        };
+        input.act = [] { answerCall(QStringLiteral("自費")); };
         FormDispatcher::instance().registerForm(QStringLiteral("インプット"), [&] { return new StandInForm(&input); });
         auto window = openWindow<TCetcselectF>(listRequest().toText());
         QVERIFY(window);

@@ -523,10 +523,7 @@ private Q_SLOTS:
         const int a = addUser(s, QStringLiteral("一郎"), 1);
         s.exec(QStringLiteral("UPDATE hojo_t SET memo1 = ? WHERE idno = ?"), {QStringLiteral("一行目\r\n二行目"), a});
         test::StandIn input;
-        input.act = [] {
-            ExchangeString = QStringLiteral("一行目\r\n二行目\r\n三行目");
-            kihon.okFlag = true;
-        };
+        input.act = [] { test::answerCall(QStringLiteral("一行目\r\n二行目\r\n三行目")); };
         FormDispatcher::instance().registerForm(QStringLiteral("インプット"), [&] { return new test::StandInForm(&input); });
         auto restore = qScopeGuard([] { registerCoreDialogs(); });
 

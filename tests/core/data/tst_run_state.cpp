@@ -3,6 +3,7 @@
 // at is left to its owner.
 
 #include "core/data/ComputerSettings.h"
+#include "core/data/LoginSession.h"
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/data/RunState.h"
@@ -25,7 +26,7 @@ private Q_SLOTS:
         module.setMode(2);
         kihon.okFlag = true;
         kihon.typingEcho = false;   // starts true: a reset that zeroes would miss it
-        kihon.userName = QStringLiteral("管理者");
+        loginSession.userName = QStringLiteral("管理者");
         kihon.today = 20261214;
         ExchangeString = QStringLiteral("答え");
         HandOverText = QStringLiteral("1,予定to患者");
@@ -47,7 +48,7 @@ private Q_SLOTS:
 
         QVERIFY(!kihon.okFlag);
         QVERIFY(kihon.typingEcho);
-        QVERIFY(kihon.userName.isEmpty());
+        QVERIFY(loginSession.userName.isEmpty());
         QCOMPARE(kihon.today, 0);
         QVERIFY(ExchangeString.isEmpty());
         QVERIFY(HandOverText.isEmpty());

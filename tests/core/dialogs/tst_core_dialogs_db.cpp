@@ -279,15 +279,15 @@ private Q_SLOTS:
         // The login checks the stored hash through a verifier.
         LoadClientSettings();
         SetNextPasswordVerifier(VerifierForStoredPassword(kihon.startupPassword));
-        auto login = openWindow<TCInputF>(
-            QStringLiteral("[設定]\r\nformcaption=起動パスワード\r\nlabelcaption=起動パスワード\r\ntext=\r\n"
-                           "type=パスワード\r\nime=off\r\nkeypress=")
-            + kLoginPasswordCharacters + QStringLiteral("\r\n"));
+        FormCall loginCall;
+        auto login = openWindowFor<TCInputF>(loginCall, InputParams{.formCaption = QStringLiteral("起動パスワード"),
+                                                                    .labelCaption = QStringLiteral("起動パスワード"),
+                                                                    .type = QStringLiteral("パスワード"),
+                                                                    .keypress = kLoginPasswordCharacters});
         QVERIFY(login);
         QTest::keyClicks(login->edit(), QStringLiteral("open-1"));
         QTest::keyClick(login->edit(), Qt::Key_Return);
-        QVERIFY(kihon.okFlag);
-        QCOMPARE(ExchangeString, kPasswordAcceptedAnswer);
+        QCOMPARE(loginCall.answer<QString>(), std::optional<QString>(kPasswordAcceptedAnswer));
 
         // Change: a wrong current password first.
         m_dialogs->shown.clear();
@@ -352,16 +352,16 @@ private Q_SLOTS:
         QCOMPARE(verifier.userKey(QStringLiteral("nobody")), 0);
 
         SetNextPasswordVerifier(VerifierForLoginUsers());
-        ExchangeString = QStringLiteral("[設定]\r\nformcaption=ユーザーパスワード\r\ntype=ユーザーパスワード\r\n");
-        TCInputF login;
-        QVERIFY(showActive(&login));
-        QTest::keyClicks(login.edit(), QStringLiteral("nobody"));
-        QTest::keyClick(login.edit(), Qt::Key_Return);
+        FormCall call;
+        auto login = openWindowFor<TCInputF>(call, InputParams{.formCaption = QStringLiteral("ユーザーパスワード"),
+                                                               .type = QStringLiteral("ユーザーパスワード")});
+        QVERIFY(login);
+        QTest::keyClicks(login->edit(), QStringLiteral("nobody"));
+        QTest::keyClick(login->edit(), Qt::Key_Return);
         QCOMPARE(m_dialogs->shown.constLast().text, QStringLiteral("このﾊﾟｽﾜｰﾄﾞは登録がありません。"));
-        QTest::keyClicks(login.edit(), QStringLiteral("Bravo"));
-        QTest::keyClick(login.edit(), Qt::Key_Return);
-        QCOMPARE(ExchangeString, QStringLiteral("2"));
-        QVERIFY(kihon.okFlag);
+        QTest::keyClicks(login->edit(), QStringLiteral("Bravo"));
+        QTest::keyClick(login->edit(), Qt::Key_Return);
+        QCOMPARE(call.answer<QString>(), std::optional<QString>(QStringLiteral("2")));
 
         // The clear value matches once and is replaced by its hash.
         QCOMPARE(verifier.userKey(QStringLiteral("ALPHA")), 3); // its key, IDNO 3

@@ -6,6 +6,7 @@
 #include "core/dialogs/FormDispatcher.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/shell/GuardedApplication.h"
+#include "core/widgets/SpokenWindow.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/Schema.h"
@@ -90,6 +91,54 @@ protected:
 
 private:
     Answer m_answer;
+};
+
+// A request of the typed calls: its text is the word, its answer a text.
+struct WordRequest {
+    QString word;
+    using Answer = QString;
+    static QString kindWord() { return QStringLiteral("インプット"); }
+    QString toText() const { return QStringLiteral("[設定]\r\nword=") + word; }
+    static WordRequest fromText(const QString &text) { return {text.section(u'=', 1)}; }
+};
+
+struct TypedSeen {
+    QStringList requests;       // the words the windows were made for
+    QStringList innerAnswers;   // what the nested opens got back
+};
+TypedSeen typedSeen;
+
+// Answers "答え:" + its word, or cancels when the word is "取消". The word
+// "入れ子" answers first and then opens a window of its own, which answers
+// in turn before this one closes.
+class WordDialog : public quenlar::SpokenDialog {
+public:
+    explicit WordDialog(const WordRequest &request)
+        : SpokenDialog(QStringLiteral("WordDialog"), QString(), quenlar::OkFlag::Clear), m_word(request.word)
+    {
+        typedSeen.requests << m_word;
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QDialog::showEvent(event);
+        QTimer::singleShot(0, this, [this] {
+            if (m_word == u"取消") {
+                reject();
+                return;
+            }
+            answerCaller(QStringLiteral("答え:") + m_word);
+            if (m_word == u"入れ子") {
+                const auto inner = FormDispatcher::instance().open(WordRequest{QStringLiteral("内")});
+                typedSeen.innerAnswers << inner.value_or(QStringLiteral("なし"));
+            }
+            accept();
+        });
+    }
+
+private:
+    QString m_word;
 };
 
 // Throws from its key handler, as a window whose query fails does.
@@ -284,6 +333,62 @@ private Q_SLOTS:
         d.EtcFormOpen(QStringLiteral("選択リスト"), QStringLiteral("外"));
         QCOMPARE(outerRead, QStringLiteral("外"));
         QCOMPARE(ExchangeString, QStringLiteral("答え"));
+    }
+
+    void typedOpenGivesBackTheWindowsAnswer_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("answered") << QStringLiteral("名前") << QStringLiteral("答え:名前");
+        QTest::newRow("cancelled") << QStringLiteral("取消") << QString();
+    }
+
+    void typedOpenGivesBackTheWindowsAnswer()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, answer);
+        typedSeen = TypedSeen();
+        auto &d = FormDispatcher::instance();
+        QVERIFY(d.registerRequest<WordRequest>([](const WordRequest &r) { return new WordDialog(r); }));
+        const std::optional<QString> got = d.open(WordRequest{word});
+        QCOMPARE(typedSeen.requests, QStringList{word});
+        QCOMPARE(got.has_value(), !answer.isEmpty());
+        QCOMPARE(got.value_or(QString()), answer);
+        // The floors below the dialogs reach the same typed open.
+        QCOMPARE(openRequest(WordRequest{word}).value_or(QString()), answer);
+        // A window made outside any call reads the exchange string and answers nobody.
+        ExchangeString = QStringLiteral("[設定]\r\nword=外");
+        { WordDialog direct(WordRequest{QStringLiteral("直")}); }
+        QVERIFY(!FormCall::current());
+    }
+
+    void menuTextOpensTheSameRequestAsTheTypedCall()
+    {
+        typedSeen = TypedSeen();
+        auto &d = FormDispatcher::instance();
+        d.registerRequest<WordRequest>([](const WordRequest &r) { return new WordDialog(r); });
+        const WordRequest request{QStringLiteral("名前")};
+        d.open(request);
+        d.EtcFormOpen(WordRequest::kindWord(), request.toText());
+        QCOMPARE(typedSeen.requests, (QStringList{QStringLiteral("名前"), QStringLiteral("名前")}));
+        // A kind registered the old way again loses its reader.
+        d.registerForm(WordRequest::kindWord(), [] { return new TestDialog(Answer::CloseOnly); });
+        d.EtcFormOpen(WordRequest::kindWord(), request.toText());
+        QCOMPARE(seen.parameters, request.toText());
+        QCOMPARE(typedSeen.requests.size(), 2);
+    }
+
+    // The opener's answer stands though the window opened another meanwhile,
+    // which the shared exchange string lost.
+    void nestedOpensKeepTheirOwnAnswers()
+    {
+        typedSeen = TypedSeen();
+        auto &d = FormDispatcher::instance();
+        d.registerRequest<WordRequest>([](const WordRequest &r) { return new WordDialog(r); });
+        const auto outer = d.open(WordRequest{QStringLiteral("入れ子")});
+        QCOMPARE(typedSeen.requests, (QStringList{QStringLiteral("入れ子"), QStringLiteral("内")}));
+        QCOMPARE(typedSeen.innerAnswers, QStringList{QStringLiteral("答え:内")});
+        QCOMPARE(outer.value_or(QString()), QStringLiteral("答え:入れ子"));
     }
 
     void guardShowsAndSpeaksErrorsAndGoesOn_data()

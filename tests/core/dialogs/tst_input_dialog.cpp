@@ -42,6 +42,7 @@ private:
     test::FakeSpeech *m_speech = nullptr;
     test::FakeDialogs *m_dialogs = nullptr;
     VoiceQueue *m_queue = nullptr;
+    std::unique_ptr<FormCall> m_call;   // outlives the window made for it
     std::unique_ptr<TCInputF> m_window;
 
     // Everything said since the last call, the pending announcement included.
@@ -49,11 +50,15 @@ private:
 
     bool open(const QString &parameterText)
     {
-        m_window = test::openWindow<TCInputF>(parameterText);
+        m_window.reset();
+        const InputParams params = InputParams::parse(parameterText);
+        m_call = std::make_unique<FormCall>(params);
+        m_window = test::openWindowFor<TCInputF>(*m_call, params);
         return m_window != nullptr;
     }
 
     QLineEdit *edit() const { return m_window->edit(); }
+    QString answer() const { return m_call->answer<QString>().value_or(QString()); }
 
 private Q_SLOTS:
     void init()
@@ -190,12 +195,12 @@ private Q_SLOTS:
             QCOMPARE(m_dialogs->shown.constFirst().caption, caption);
             QVERIFY2(said().contains(message), "the message is also said");
         }
-        QCOMPARE(kihon.okFlag, ok);
-        if (ok || (closes && message.isEmpty()))
-            QCOMPARE(ExchangeString, answer);
+        QCOMPARE(m_call->answered(), ok);
+        if (ok)
+            QCOMPARE(this->answer(), answer);
         if (lines.constFirst().contains(QStringLiteral("パスワード"))) {
-            QVERIFY2(!ExchangeString.contains(typed, Qt::CaseInsensitive) || typed.isEmpty(),
-                     "no password in the exchange string");
+            QVERIFY2(!this->answer().contains(typed, Qt::CaseInsensitive) || typed.isEmpty(),
+                     "no password in the answer");
             if (!closes && !message.isEmpty())
                 QVERIFY2(edit()->text().isEmpty(), "a wrong password is cleared");
         }
@@ -211,8 +216,7 @@ private Q_SLOTS:
         QTest::keyClicks(edit(), dir.path());
         QTest::keyClick(edit(), Qt::Key_Return);
         QVERIFY(!m_window->isVisible());
-        QVERIFY(kihon.okFlag);
-        QCOMPARE(ExchangeString, dir.path());
+        QCOMPARE(answer(), dir.path());
     }
 
     void passwordGoesThroughTheVerifierOnly()
@@ -226,15 +230,15 @@ private Q_SLOTS:
         SetNextPasswordVerifier(verifier);
         QVERIFY(open(params({"formcaption=ユーザーパスワード", "labelcaption=ユーザーパスワード", "type=ユーザーパスワード",
                              "text=", "ime=off"})));
-        QVERIFY2(ExchangeString.isEmpty(), "the parameter text is gone once read");
+        QVERIFY2(m_call->parameterText().isEmpty() && !m_call->request<InputParams>(),
+                 "the request is gone once read");
         // The focus announcement never carries the field's text.
         QCOMPARE(said().constLast(), QStringLiteral("ユーザーパスワードの 文字入力 "));
         QTest::keyClicks(edit(), QStringLiteral("zulu"));
         QCOMPARE(edit()->echoMode(), QLineEdit::Password);
         QTest::keyClick(edit(), Qt::Key_Return);
         QCOMPARE(seen, QStringList{QStringLiteral("ZULU")});
-        QCOMPARE(ExchangeString, QStringLiteral("3"));
-        QVERIFY(kihon.okFlag);
+        QCOMPARE(answer(), QStringLiteral("3"));
         // The verifier served that one dialog.
         QVERIFY(!TakeNextPasswordVerifier().userKey);
     }
@@ -254,7 +258,7 @@ private Q_SLOTS:
         edit()->paste(); // the context menu's way
         QCOMPARE(edit()->text(), QStringLiteral("abcd123123"));
         QTest::keyClick(edit(), Qt::Key_Return);
-        QCOMPARE(ExchangeString, QStringLiteral("abcd123123"));
+        QCOMPARE(answer(), QStringLiteral("abcd123123"));
     }
 
     void keypressListFiltersTypingPastingAndTakesKeypadDigits()
@@ -296,7 +300,7 @@ private Q_SLOTS:
         kihon.handOverNumber = 4;
         QTest::keyClick(edit(), Qt::Key_Escape);
         QVERIFY(!m_window->isVisible());
-        QVERIFY(!kihon.okFlag);
+        QVERIFY(!m_call->answered());
         QCOMPARE(kihon.handOverNumber, 0);
     }
 
@@ -321,8 +325,7 @@ private Q_SLOTS:
         QTest::mouseClick(decide, Qt::LeftButton);
         QVERIFY(!m_window->isVisible());
         QCOMPARE(m_dialogs->shown.constLast().text, QStringLiteral("決定しますか"));
-        QCOMPARE(ExchangeString, QStringLiteral("一行目\na,b"));
-        QVERIFY(kihon.okFlag);
+        QCOMPARE(answer(), QStringLiteral("一行目\na,b"));
     }
 
     void throughTheDispatcher()
@@ -345,10 +348,9 @@ private Q_SLOTS:
                 driver.stop();
         });
         driver.start(10);
-        FormDispatcher::instance().EtcFormOpen(QStringLiteral("インプット"),
-                                               params({"formcaption=印刷初期値", "type=数値", "max=50", "min=1"}));
-        QVERIFY(kihon.okFlag);
-        QCOMPARE(ExchangeString, QStringLiteral("42"));
+        const std::optional<QString> typed = FormDispatcher::instance().open(
+            InputParams::parse(params({"formcaption=印刷初期値", "type=数値", "max=50", "min=1"})));
+        QCOMPARE(typed, std::optional<QString>(QStringLiteral("42")));
     }
 };
 

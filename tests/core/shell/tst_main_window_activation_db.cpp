@@ -3,6 +3,7 @@
 // both engines, and the files the activation takes in (definition changes,
 // print definitions).
 #include "support/MainWindowFixture.h"
+#include "core/data/LoginSession.h"
 #include "support/WindowTestHelpers.h"
 
 #include "core/helpers/ParamText.h"
@@ -101,8 +102,8 @@ private Q_SLOTS:
         }
         QCOMPARE(m_terminations, terminated ? 1 : 0);
         QCOMPARE(w->terminationRequested(), terminated);
-        QCOMPARE(kihon.userNumber, userNumber);
-        QCOMPARE(kihon.userName, userName);
+        QCOMPARE(loginSession.userNumber, userNumber);
+        QCOMPARE(loginSession.userName, userName);
         if (asked == u"ユーザーパスワード" && !terminated)
             QCOMPARE(w->action(QStringLiteral("siyosyajohog"))->text(), QStringLiteral("使用者 クライアントユーザー ") + userName);
         if (terminated)
@@ -117,7 +118,7 @@ private Q_SLOTS:
         w->FormActivate();
         QCOMPARE(int(m_input.parameterTexts.size()), before);
         QCOMPARE(m_terminations, 0);
-        QCOMPARE(kihon.userNumber, userNumber);
+        QCOMPARE(loginSession.userNumber, userNumber);
     }
 
     // A start whose first activation cannot connect still asks at the first
@@ -311,8 +312,8 @@ private Q_SLOTS:
         const int suzuki = p.db()
                                .scalar(QStringLiteral("SELECT idno FROM hojo_t WHERE koumoku1 = ?"), {QStringLiteral("鈴木")})
                                .toInt();
-        QCOMPARE(kihon.userName, QStringLiteral("鈴木"));
-        QCOMPARE(kihon.userNumber, suzuki);
+        QCOMPARE(loginSession.userName, QStringLiteral("鈴木"));
+        QCOMPARE(loginSession.userNumber, suzuki);
         QCOMPARE(w->action(QStringLiteral("siyosyajohog"))->text(), QStringLiteral("使用者 クライアントユーザー 鈴木"));
         w->timer1().stop();
         w->timer2().stop();
@@ -381,9 +382,8 @@ private Q_SLOTS:
         auto w = makeWindow();
         w->FormActivate();
         QCOMPARE(m_terminations, 0);
-        QCOMPARE(kihon.userNumber, 2);
-        QCOMPARE(kihon.userName, QStringLiteral("鈴木"));
-        QVERIFY(kihon.userPassword.isEmpty());
+        QCOMPARE(loginSession.userNumber, 2);
+        QCOMPARE(loginSession.userName, QStringLiteral("鈴木"));
         QCOMPARE(w->windowTitle(), QStringLiteral("カルテメイン画面 (クライアント版) "));
         QCOMPARE(kihon.extractionWorkTable, schema::extractionTableName(ownIdno));
         QVERIFY(w->timer1().isActive() && w->timer2().isActive() && w->timer3().isActive());

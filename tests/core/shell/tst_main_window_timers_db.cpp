@@ -2,6 +2,7 @@
 // mended connection on both engines, and the commands in this computer's
 // mailbox.
 #include "support/MainWindowFixture.h"
+#include "core/data/LoginSession.h"
 #include "support/SilentServers.h"
 #include "setup/SeedTexts.h"
 
@@ -339,11 +340,11 @@ private Q_SLOTS:
         const int user = int(p.db().insertReturning(
             QStringLiteral("INSERT INTO hojo_t (koumoku1, chk1, sortno) VALUES (?, ?, 1)"),
             {QStringLiteral("新しい名前"), true}, QStringLiteral("idno")));
-        kihon.userNumber = user;
+        loginSession.userNumber = user;
         p.setOwn(QStringLiteral("s1"), QStringLiteral("ユーザー設定"));
         w->Timer1Timer();
         QTRY_COMPARE(BackgroundPoll::jobsInFlight(), 0);
-        QCOMPARE(kihon.userName, QStringLiteral("新しい名前"));
+        QCOMPARE(loginSession.userName, QStringLiteral("新しい名前"));
         QVERIFY(w->action(QStringLiteral("siyosyajohog"))->text().endsWith(QStringLiteral("新しい名前")));
         QCOMPARE(p.own(QStringLiteral("s1")), QString());
     }

@@ -1,5 +1,6 @@
 // Program start: the definition file, the mode and the server address chain.
 #include "core/data/ComputerSettings.h"
+#include "core/data/LoginSession.h"
 #include "core/data/RunState.h"
 #include "core/data/DefinitionFileCipher.h"
 #include "core/shell/ProgramStart.h"
@@ -186,8 +187,8 @@ void TestProgramStart::modeTable()
     const StartupResult result = RunProgramStart({});
     QVERIFY(!result.terminate);
     QCOMPARE(DBSeti.mode, mode);
-    QCOMPARE(kihon.userNumber, user);
-    QCOMPARE(kihon.userName, userName);
+    QCOMPARE(loginSession.userNumber, user);
+    QCOMPARE(loginSession.userName, userName);
     QCOMPARE(result.texts.passwordset0Visible, mode == 1);
     if (mode != 0) {
         QCOMPARE(DBSeti.remoteUser, QStringLiteral("karte"));

@@ -300,9 +300,9 @@ private Q_SLOTS:
     // on it closes it and no second box follows.
     void badFolderShowsOneBox()
     {
-        ExchangeString = QStringLiteral("[設定]\r\nformcaption=共有フォルダ\r\nlabelcaption=共有フォルダ\r\n"
-                                        "text=\r\ntype=フォルダ設定\r\nime=off\r\ndata=");
-        QPointer<TCInputF> dialog = new TCInputF;
+        QPointer<TCInputF> dialog = new TCInputF(InputParams{.formCaption = QStringLiteral("共有フォルダ"),
+                                                             .labelCaption = QStringLiteral("共有フォルダ"),
+                                                             .type = QStringLiteral("フォルダ設定")});
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         show(*dialog);
         QLineEdit *edit = dialog->findChild<QLineEdit *>();
@@ -665,8 +665,9 @@ private Q_SLOTS:
     // Every control a key can reach has a name a screen reader can read.
     void everyControlHasAnAccessibleName()
     {
-        ExchangeString = QStringLiteral("[設定]\r\nformcaption=表の名前変更\r\nlabelcaption=1の変更\r\ntext=\r\ntype=文字");
-        TCInputF input;
+        TCInputF input(InputParams{.formCaption = QStringLiteral("表の名前変更"),
+                                   .labelCaption = QStringLiteral("1の変更"),
+                                   .type = QStringLiteral("文字")});
         TPasswordF password;
         AskingDialog asking;
         for (QWidget *window : {static_cast<QWidget *>(&input), static_cast<QWidget *>(&password),

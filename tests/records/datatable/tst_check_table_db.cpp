@@ -187,8 +187,7 @@ private Q_SLOTS:
         registerDataTableWindow();
         QString answer = QStringLiteral("12");
         FormDispatcher::instance().registerForm(QStringLiteral("インプット"), [&answer] {
-            ExchangeString = answer;
-            kihon.okFlag = true;
+            FormCall::current()->setAnswer(answer);
             auto *w = new QWidget;
             QTimer::singleShot(0, w, &QWidget::close);
             return w;

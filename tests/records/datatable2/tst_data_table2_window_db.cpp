@@ -116,10 +116,7 @@ void enterGrid2(TMDatehyo2F &w, int grid1Row)
 // Answers the input dialog with a text.
 void answerInput(StandIn &standIn, const QString &answer)
 {
-    standIn.act = [answer] {
-        ExchangeString = answer;
-        kihon.okFlag = true;
-    };
+    standIn.act = [answer] { answerCall(answer); };
     FormDispatcher::instance().registerForm(QStringLiteral("インプット"), [&standIn] { return new StandInForm(&standIn); });
 }
 
