@@ -6,6 +6,9 @@
 #   quenlar_add_logic_library(<name> DEPENDS <libraries>...)
 #   quenlar_add_window_library(<name> DEPENDS <libraries>...)
 #
+# (FOLDER <path from the source root> names another folder than the
+# current one, as tests/ does for tests/support.)
+#
 # The split is the include rule: a unit (X.h with its X.cpp) goes to the
 # window library when it includes a Qt Widgets, Print Support or Serial Port
 # header, or one of our headers whose unit does; every other unit goes to the
@@ -15,12 +18,14 @@
 # Each library may include only its own headers and those of the libraries it
 # depends on (DEPENDS, followed through): configuring fails, naming the file
 # and the header, when a unit includes a header of a library it does not
-# depend on, or when a logic library comes to need the widgets. Each logic
+# depend on, when a logic library depends on a window library, and when a
+# unit needs the widgets in a folder that declares no window library. Each logic
 # library also gets <name>_linkcheck, linked with all of its units and no Qt
 # Widgets, so the build fails when a unit without widgets calls into them.
 
 set(QUENLAR_LOGIC_QT Qt6::Core Qt6::Gui Qt6::Sql Qt6::Network)
 set(QUENLAR_WINDOW_QT Qt6::Widgets Qt6::PrintSupport Qt6::SerialPort)
+set(QUENLAR_LINK_CHECK_SOURCE ${CMAKE_CURRENT_LIST_DIR}/../tools/base_link_check.cpp)
 
 # Reads the includes of every .h and .cpp under the folders given (relative
 # to the source root) and marks each file that needs the widgets, directly or
@@ -195,6 +200,26 @@ function(quenlar_check_includes name kind)
   endif()
 endfunction()
 
+function(_quenlar_check_window_units folder name)
+  get_property(windows GLOBAL PROPERTY QUENLAR_WINDOWS_OF_${folder})
+  if(windows)
+    return()
+  endif()
+  get_property(scanned GLOBAL PROPERTY QUENLAR_SCANNED)
+  set(errors)
+  foreach(rel IN LISTS scanned)
+    get_property(widgets GLOBAL PROPERTY QUENLAR_WIDGETS_${rel})
+    if(widgets AND rel MATCHES "^${folder}/")
+      _quenlar_widget_chain(${rel} chain)
+      list(APPEND errors "${rel} needs Qt Widgets (${chain}), and ${name} links none")
+    endif()
+  endforeach()
+  if(errors)
+    list(JOIN errors "\n  " text)
+    message(FATAL_ERROR "Widgets in a folder without a window library:\n  ${text}")
+  endif()
+endfunction()
+
 function(_quenlar_add_library kind name)
   cmake_parse_arguments(arg "" "FOLDER" "DEPENDS" ${ARGN})
   if(arg_FOLDER)
@@ -224,6 +249,13 @@ function(_quenlar_add_library kind name)
     list(APPEND sources ${CMAKE_SOURCE_DIR}/${rel})
   endforeach()
   set_property(GLOBAL PROPERTY QUENLAR_${kind}_OF_${folder} ${name})
+  if(kind STREQUAL "LOGIC")
+    # Once every folder has spoken: a unit that needs the widgets in a folder
+    # without a window library belongs nowhere.
+    # (The arguments of a deferred call are read when it runs: pass them as text.)
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
+      CALL _quenlar_check_window_units [[${folder}]] [[${name}]])")
+  endif()
   set_property(GLOBAL PROPERTY QUENLAR_KIND_${name} ${kind})
   set(ours)
   foreach(dep IN LISTS arg_DEPENDS)
@@ -253,7 +285,7 @@ function(_quenlar_add_library kind name)
     target_link_libraries(${name} ${scope} ${QUENLAR_WINDOW_QT})
   elseif(sources)
     # Every unit, linked with nothing from Qt Widgets.
-    add_executable(${name}_linkcheck ${CMAKE_SOURCE_DIR}/tools/base_link_check.cpp)
+    add_executable(${name}_linkcheck ${QUENLAR_LINK_CHECK_SOURCE})
     target_link_libraries(${name}_linkcheck PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
   endif()
 endfunction()

@@ -79,6 +79,4 @@ private:
     bool m_checking = false;
 };
 
-void registerItemisedReceiptWindows();
-
 } // namespace quenlar

@@ -3,6 +3,7 @@
 #include "core/data/FormRequests.h"
 #include "core/data/SettingsRows.h"
 
+#include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/StartupRecord.h"
 #include "core/helpers/Dates.h"

@@ -1291,9 +1291,4 @@ void TMDatainputF::deleteRecord()
     close();
 }
 
-void registerRecordInputForm()
-{
-    FormDispatcher::instance().registerForm(QStringLiteral("入力フォーム"), [] { return new TMDatainputF; });
-}
-
 } // namespace quenlar
