@@ -40,54 +40,72 @@ CMAKE
     printf '%s\n' "$3" > "$tree/high/CMakeLists.txt"
 }
 
-# expect NAME ok|fail [TEXT...]: configures the tree; a failure must name each TEXT.
+# configure NAME: configures the tree in the background (the trees are
+# independent, and each spends its time finding Qt).
+configure() {
+    ( if cmake -S "$work/$1" -B "$work/$1/build" -G Ninja > "$work/$1.log" 2>&1; then
+          echo ok > "$work/$1.result"
+      else
+          echo fail > "$work/$1.result"
+      fi ) &
+}
+
+# expect NAME ok|fail [TEXT...]: how configuring went; a failure must name each TEXT.
 expect() {
     local name=$1 want=$2
     shift 2
-    local log=$work/$name.log
-    if cmake -S "$work/$name" -B "$work/$name/build" -G Ninja > "$log" 2>&1; then
-        got=ok
-    else
-        got=fail
-    fi
+    local log=$work/$name.log got
+    got=$(cat "$work/$name.result")
     if [ "$got" != "$want" ]; then
         echo "FAIL $name: configuring gave $got, expected $want"; sed 's/^/  /' "$log"
         failures=$((failures + 1))
         return
     fi
     # The message runs over lines; the words are looked for in it as one text.
-    local text
+    local text named=1
     text=$(tr -s ' \n' ' ' < "$log")
     for needle in "$@"; do
         if [[ "$text" != *"$needle"* ]]; then
             echo "FAIL $name: the message does not name '$needle'"; sed 's/^/  /' "$log"
-            failures=$((failures + 1))
+            named=0
         fi
     done
-    echo "ok $name"
+    if [ $named -eq 1 ]; then
+        echo "ok $name"
+    else
+        failures=$((failures + 1))
+    fi
 }
 
 make_tree declared low/Texts.h 'quenlar_add_logic_library(high DEPENDS low)'
-expect declared ok
+configure declared
 
 make_tree undeclared low/Texts.h 'quenlar_add_logic_library(high)'
-expect undeclared fail "high/Count.cpp includes low/Texts.h of low"
+configure undeclared
 
 # A library without widgets may not link one with them…
 make_tree window_dependency low/Texts.h 'quenlar_add_logic_library(high DEPENDS low_windows)'
-expect window_dependency fail "high links no widgets, so it cannot depend on low_windows"
+configure window_dependency
 # … nor hold a unit that reaches them through our headers, in a folder that
 # declares no window library.
 make_tree no_window_library low/Grid.h 'quenlar_add_logic_library(high DEPENDS low)'
-expect no_window_library fail "high/Count.cpp needs Qt Widgets" "low/Grid.h -> <QTableWidget>"
+configure no_window_library
 
 # With a window library the same unit goes there and configuring succeeds.
 make_tree window_library low/Grid.h 'quenlar_add_logic_library(high DEPENDS low)
 quenlar_add_window_library(high_windows DEPENDS high low_windows)'
-expect window_library ok
+configure window_library
 # … but only with the window library it needs among what it links.
 make_tree window_undeclared low/Grid.h 'quenlar_add_logic_library(high DEPENDS low)
 quenlar_add_window_library(high_windows DEPENDS high)'
+configure window_undeclared
+wait
+
+expect declared ok
+expect undeclared fail "high/Count.cpp includes low/Texts.h of low"
+expect window_dependency fail "high links no widgets, so it cannot depend on low_windows"
+expect no_window_library fail "high/Count.cpp needs Qt Widgets" "low/Grid.h -> <QTableWidget>"
+expect window_library ok
 expect window_undeclared fail "high/Count.cpp includes low/Grid.h of low_windows"
 
 [ $failures -eq 0 ] && echo "library declarations: every case as expected"
