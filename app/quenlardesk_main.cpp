@@ -16,21 +16,20 @@
 #include "core/shell/GuardedApplication.h"
 #include "core/dialogs/CoreDialogs.h"
 #include "records/almanac/Almanac.h"
-#include "records/almanac/AlmanacWindow.h"
-#include "records/csvimport/CsvImportWindow.h"
+#include "records/almanac/AlmanacForms.h"
+#include "records/csvimport/CsvImportForms.h"
 #include "core/admin/FieldDefinitionEditorWindow.h"
 #include "core/admin/SelectionListEditorWindow.h"
 #include "core/admin/ServerAdminWindows.h"
-#include "records/datatable/DataTableWindow.h"
-#include "records/datatable2/DataTable2Window.h"
-#include "records/extraction/ExtractionListWindow.h"
-#include "records/phonebook/PhoneBookWindow.h"
-#include "records/recordinput/RecordInputWindow.h"
-#include "records/postal/PostalDictionaryWindow.h"
-#include "appointments/AppointmentDialogs.h"
-#include "accounts/totals/TotalsWindow.h"
-#include "accounts/receipts/ItemisedReceiptWindow.h"
-#include "accounts/receipts/ReceiptWindow.h"
+#include "records/datatable/DataTableForms.h"
+#include "records/datatable2/DataTable2Forms.h"
+#include "records/extraction/ExtractionForms.h"
+#include "records/phonebook/PhoneBookForms.h"
+#include "records/recordinput/RecordInputForms.h"
+#include "records/postal/PostalForms.h"
+#include "appointments/AppointmentForms.h"
+#include "accounts/totals/TotalsForms.h"
+#include "accounts/receipts/ReceiptForms.h"
 #include "core/shell/ProgramStart.h"
 #include "core/widgets/FocusTrace.h"
 #include "core/widgets/StandardControlSpeech.h"
@@ -81,7 +80,6 @@ int main(int argc, char **argv)
     registerRecordInputForm();
     registerPostalDictionaryWindow();
     registerTotalsWindow();
-    registerItemisedReceiptWindows();
     registerReceiptWindows();
     registerSelectionListEditor();
     registerFieldDefinitionEditor();

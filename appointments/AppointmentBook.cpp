@@ -6,7 +6,7 @@
 #include "core/helpers/ParamText.h"
 #include "core/helpers/TextHelpers.h"
 #include "core/listwindows/ContactLookup.h"
-#include "core/widgets/RuntimeControls.h"
+#include "core/data/ListSettings.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"

@@ -14,7 +14,7 @@
 #include "core/data/DefinitionFileCipher.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/data/InitialDatabase.h"
-#include "core/data/PracticeGenerator.h"
+#include "bench/support/PracticeGenerator.h"
 #include "setup/SeedTexts.h"
 #include "core/data/SettingsRows.h"
 #include "core/data/StartupRecord.h"

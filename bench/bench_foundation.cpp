@@ -36,7 +36,7 @@
 #include "core/data/FieldDefinitions.h"
 #include "core/data/InitialDatabase.h"
 #include "core/data/ChangeNotices.h"
-#include "core/data/PracticeGenerator.h"
+#include "bench/support/PracticeGenerator.h"
 #include "core/data/SqlGridRowSource.h"
 #include "core/data/StartupRecord.h"
 #include "core/shell/MainMenuWindow.h"

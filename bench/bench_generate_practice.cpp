@@ -17,7 +17,7 @@
 
 #include "bench/BenchTiming.h"
 #include "core/data/InitialDatabase.h"
-#include "core/data/PracticeGenerator.h"
+#include "bench/support/PracticeGenerator.h"
 #include "platform/db/NativeConnection.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/Schema.h"

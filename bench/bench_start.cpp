@@ -26,7 +26,7 @@
 #include "core/data/StartupRecord.h"
 #include "core/data/DefinitionFileCipher.h"
 #include "core/data/InitialDatabase.h"
-#include "core/data/PracticeGenerator.h"
+#include "bench/support/PracticeGenerator.h"
 #include "core/shell/ProgramStart.h"
 #include "platform/AppContext.h"
 #include "platform/IniFile.h"

@@ -418,11 +418,4 @@ void TmeisairyosyuViewF::closeEvent(QCloseEvent *event)
     SpokenDialog::closeEvent(event);
 }
 
-void registerItemisedReceiptWindows()
-{
-    auto &dispatcher = FormDispatcher::instance();
-    dispatcher.registerForm(QStringLiteral("明細付領収書"), [] { return new TmeisairyosyuViewF; });
-    dispatcher.registerForm(QStringLiteral("明細付領収書期間入力"), [] { return new TMeisai_Kikan_hizukeinputF; });
-}
-
 } // namespace quenlar

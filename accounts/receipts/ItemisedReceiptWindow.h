@@ -6,8 +6,8 @@
 // the receipts of every patient of the run on the A4 or B5 layout of
 // "明細付領収設定". The parameter text is the run of ItemisedReceipt.h.
 //
-// registerItemisedReceiptWindows() puts this window and the period dialog
-// into the window dispatcher.
+// registerReceiptWindows() (accounts/receipts/ReceiptForms.h) puts this
+// window and the period dialog into the window dispatcher.
 
 #include "accounts/receipts/ItemisedReceipt.h"
 #include "core/widgets/SpokenWindow.h"
@@ -78,7 +78,5 @@ private:
     bool m_closing = false;
     bool m_checking = false;
 };
-
-void registerItemisedReceiptWindows();
 
 } // namespace quenlar

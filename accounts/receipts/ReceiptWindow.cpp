@@ -363,11 +363,4 @@ bool TRyosyuSetF::keyDown(QWidget *receiver, QKeyEvent *event)
     return false;
 }
 
-void registerReceiptWindows()
-{
-    auto &dispatcher = FormDispatcher::instance();
-    dispatcher.registerForm(QStringLiteral("領収書"), [] { return new TRyosyuSetF; });
-    dispatcher.registerForm(QStringLiteral("予定_領収書設定"), [] { return new TYotei_ryosyuSetF; });
-}
-
 } // namespace quenlar

@@ -78,6 +78,4 @@ private:
     bool m_recorded = false;
 };
 
-void registerReceiptWindows();
-
 } // namespace quenlar

@@ -5,7 +5,7 @@
 #include "core/data/SelectionLists.h"
 #include "core/helpers/Dates.h"
 #include "core/helpers/ParamText.h"
-#include "core/listwindows/ListExports.h"
+#include "core/listwindows/CsvLines.h"
 #include "core/helpers/SpokenWords.h"
 
 #include <QMap>

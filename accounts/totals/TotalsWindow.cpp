@@ -553,9 +553,4 @@ bool TSyukeiViewF::keyDown(QWidget *receiver, QKeyEvent *event)
     }
 }
 
-void registerTotalsWindow()
-{
-    FormDispatcher::instance().registerForm(QStringLiteral("集計"), [] { return new TSyukeiViewF; });
-}
-
 } // namespace quenlar

@@ -81,6 +81,4 @@ private:
     bool m_settingWidths = false;
 };
 
-void registerTotalsWindow();
-
 } // namespace quenlar

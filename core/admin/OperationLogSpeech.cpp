@@ -1,7 +1,7 @@
 #include "core/admin/OperationLogSpeech.h"
 
 #include "core/helpers/ParamText.h"
-#include "core/widgets/RuntimeControls.h"
+#include "core/data/ListSettings.h"
 #include "core/widgets/SpokenGrid.h"
 
 namespace quenlar {

@@ -1,52 +1,18 @@
 #pragma once
 // Kana navigation of the kana-sorted list grids: jumping to the next row
-// whose reading starts with a typed kana key, paging by kana group, and the
-// reading normalisation and 50-sound table the list windows share.
-//
-// The row searches work on GridCells (row 0 the titles, rows 1 and on the
-// records), so they are tested without widgets; the SpokenGrid overloads
-// move the grid's cursor.
+// whose reading starts with a typed kana key, and paging by kana group. The
+// rules, and the reading normalisation and 50-sound table the list windows
+// share, are in core/listwindows/KanaText.h.
 
-#include <QString>
+#include "core/listwindows/KanaText.h"
 
 namespace quenlar {
 
-class GridCells;
 class SpokenGrid;
 
-// The voiced partner of a full-width kana of the カ, サ, タ and ハ rows; the
-// kana itself when it has none.
-QString VoicedPartner(const QString &kana);
-
-// The full-width kana of a JIS kana key (Windows key number); empty when the
-// key carries no kana.
-QString KanaOfKey(int key);
-
-// The row JumpToKanaRow would move to from currentRow: the next row whose
-// trimmed cell in the column starts with the key's kana or its voiced
-// partner, wrapping to the first record row; 0 when none matches.
-int FindKanaRow(const GridCells &grid, int column, int currentRow, int key);
+// Moves the grid's cursor to FindKanaRow's row; false when none matches.
 bool JumpToKanaRow(SpokenGrid *grid, int column, int key);
-
-// The kana group of a cell: 11..15 ア row, 21..25 カ/ガ, … , 81..83 ヤ, ユ, ヨ,
-// 91..95 ラ row, 100 ワ, 0 every other first character. Grouping mode 2 gives
-// one group per table row (the code divided by 10).
-int KanaGroupCode(const QString &cellText, int mode);
-
-// The row StepKanaGroup would move to (PageUp = 33 scans upward, any other
-// key downward): the first row met whose group differs from the current
-// row's; 0 when nothing moves.
-int FindKanaGroupRow(const GridCells &grid, int currentRow, int key, int mode, int column);
+// Moves the grid's cursor to FindKanaGroupRow's row, when there is one.
 void StepKanaGroup(SpokenGrid *grid, int key, int mode, int column);
-
-// A reading made comparable: "-" as "ー", full width, hiragana as katakana,
-// a full-width blank kept, every other character dropped.
-QString NormalizeKanaText(const QString &text);
-
-// The kana at row 1..10, column 1..5 of the 50-sound table (the ヤ and ワ rows
-// padded to five); empty outside the table.
-QString GetTableKana(int row, int column);
-// The voiced form of a kana of the カ, サ, タ and ハ rows; empty otherwise.
-QString GetVoicedKana(const QString &kana);
 
 } // namespace quenlar

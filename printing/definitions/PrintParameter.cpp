@@ -5,7 +5,7 @@
 #include "core/data/FormRequests.h"
 #include "core/data/SettingsRows.h"
 #include "core/helpers/ParamText.h"
-#include "core/widgets/RuntimeControls.h"
+#include "core/data/ListSettings.h"
 #include "platform/AppContext.h"
 #include "printing/definitions/PrintDefinition.h"
 

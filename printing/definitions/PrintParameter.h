@@ -7,7 +7,7 @@
 //   plain listing:    [印刷定義] / 基本定義名=データ表印刷 / コントロール定義=なし /
 //                     [印刷基本] listing keys [END] / [データ] lines [END]
 
-#include "core/widgets/RuntimeControls.h"   // PrintWindowSettings
+#include "core/data/ListSettings.h"   // PrintWindowSettings
 
 #include <QString>
 #include <QStringList>

@@ -307,9 +307,4 @@ bool TCalenderF::keyDown(QWidget *receiver, QKeyEvent *event)
     return closeAndHelpKeys(event);
 }
 
-void registerAlmanacWindow()
-{
-    FormDispatcher::instance().registerForm(QStringLiteral("カレンダー"), [] { return new TCalenderF; });
-}
-
 } // namespace quenlar

@@ -56,7 +56,4 @@ private:
     QTableWidget *m_grid = nullptr;
 };
 
-// Registers the window kind "カレンダー" with the dispatcher.
-void registerAlmanacWindow();
-
 } // namespace quenlar

@@ -680,9 +680,4 @@ bool TCSVKakuninhyoF::keyDown(QWidget *receiver, QKeyEvent *event)
     return closeAndHelpKeys(event);
 }
 
-void registerCsvImportWindow()
-{
-    TMainF::setCsvImportFactory([]() -> QWidget * { return TCSVInportF::open(ExchangeString, kihon.handOverNumber); });
-}
-
 } // namespace quenlar

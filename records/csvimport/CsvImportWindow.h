@@ -105,7 +105,4 @@ private:
     QMenuBar *m_menuBar = nullptr;
 };
 
-// Hands the data table the factory that opens the import window.
-void registerCsvImportWindow();
-
 } // namespace quenlar

@@ -1,7 +1,7 @@
 #include "records/csvimport/CsvPreview.h"
 
 #include "core/helpers/ParamText.h"
-#include "core/listwindows/KanaNavigation.h"
+#include "core/listwindows/KanaText.h"
 
 #include <algorithm>
 

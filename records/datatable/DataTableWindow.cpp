@@ -534,11 +534,4 @@ void TMainF::noticeRead(const QString &notice)
     markMenus();
 }
 
-void registerDataTableWindow()
-{
-    FormDispatcher::instance().registerForm(QStringLiteral("データ表"), [] { return new TMainF; });
-    FormDispatcher::instance().registerForm(QStringLiteral("チェック変更表"), [] { return new TMain_chkhenjoF; });
-    TMainF::setRecentMonthsFactory([] { return new TNew_kanjya_setF; });
-}
-
 } // namespace quenlar

@@ -192,7 +192,4 @@ private:
     QString m_addressItems;
 };
 
-// Registers the data table with the dispatcher.
-void registerDataTableWindow();
-
 } // namespace quenlar

@@ -882,9 +882,4 @@ bool TMDatehyo2F::keyDown(QWidget *receiver, QKeyEvent *event)
     return false;
 }
 
-void registerDataTable2Window()
-{
-    FormDispatcher::instance().registerForm(QStringLiteral("データ表2"), [] { return new TMDatehyo2F; });
-}
-
 } // namespace quenlar

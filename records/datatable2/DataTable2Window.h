@@ -122,7 +122,4 @@ private:
     HttpCancel *m_fetching = nullptr;
 };
 
-// Registers data table 2 with the dispatcher.
-void registerDataTable2Window();
-
 } // namespace quenlar

@@ -6,7 +6,7 @@
 #include "core/helpers/TextHelpers.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/Schema.h"
-#include "core/listwindows/KanaNavigation.h"
+#include "core/listwindows/KanaText.h"
 
 namespace quenlar {
 

@@ -5,7 +5,7 @@
 #include "records/extraction/ExtractionRun.h"
 
 #include "core/data/SelectionLists.h"
-#include "core/listwindows/ListExports.h"
+#include "core/listwindows/CsvLines.h"
 #include "core/helpers/Dates.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DbSession.h"

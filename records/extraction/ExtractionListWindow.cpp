@@ -616,12 +616,4 @@ bool TM_TyusyutuItiranF::keyDown(QWidget *receiver, QKeyEvent *event)
     return closeAndHelpKeys(event);
 }
 
-void registerExtractionWindows()
-{
-    FormDispatcher &d = FormDispatcher::instance();
-    d.registerForm(QStringLiteral("簡易抽出"), [] { return new TDKanityusyutuinputF; });
-    d.registerForm(QStringLiteral("抽出入力"), [] { return new TM_TyusyutuInputF; });
-    d.registerForm(QStringLiteral("抽出一覧表"), [] { return new TM_TyusyutuItiranF; });
-}
-
 } // namespace quenlar

@@ -90,8 +90,4 @@ private:
     QHash<int, QAction *> m_actions;
 };
 
-// Puts the extraction's windows into the dispatcher: the simple extraction,
-// the condition window and this list.
-void registerExtractionWindows();
-
 } // namespace quenlar

@@ -12,7 +12,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/Schema.h"
-#include "core/listwindows/KanaNavigation.h"
+#include "core/listwindows/KanaText.h"
 
 #include <QRegularExpression>
 

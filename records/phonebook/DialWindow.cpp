@@ -204,9 +204,4 @@ void TTelComSetF::store()
     close();
 }
 
-void registerDialWindow()
-{
-    FormDispatcher::instance().registerForm(QStringLiteral("電話設定"), [] { return new TTelSetF; });
-}
-
 } // namespace quenlar

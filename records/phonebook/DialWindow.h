@@ -64,7 +64,4 @@ private:
     QLabel *m_labels[2] = {};
 };
 
-// Registers "電話設定" with the dispatcher.
-void registerDialWindow();
-
 } // namespace quenlar

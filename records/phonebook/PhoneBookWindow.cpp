@@ -460,10 +460,4 @@ void TTelF::closeEvent(QCloseEvent *event)
     SpokenDialog::closeEvent(event);
 }
 
-void registerPhoneBookWindows()
-{
-    FormDispatcher::instance().registerForm(QStringLiteral("電話帳"), [] { return new TTelF; });
-    registerDialWindow();
-}
-
 } // namespace quenlar

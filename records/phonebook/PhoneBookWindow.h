@@ -85,7 +85,4 @@ private:
     MailboxPoll m_poll{[this](const QString &notice) { noticeRead(notice); }, this};
 };
 
-// Registers the phone book and the dial window with the dispatcher.
-void registerPhoneBookWindows();
-
 } // namespace quenlar

@@ -270,9 +270,4 @@ bool TYoubin1F::keyDown(QWidget *receiver, QKeyEvent *event)
     return WMKEYDOWN(receiver, event);
 }
 
-void registerPostalDictionaryWindow()
-{
-    FormDispatcher::instance().registerForm(QStringLiteral("郵便辞書"), [] { return new TYoubin1F; });
-}
-
 } // namespace quenlar

@@ -58,6 +58,4 @@ private:
     bool m_showing = false;
 };
 
-void registerPostalDictionaryWindow();
-
 } // namespace quenlar

@@ -4,7 +4,7 @@
 #include "core/helpers/Dates.h"
 #include "core/helpers/ParamText.h"
 #include "core/helpers/TextHelpers.h"
-#include "core/listwindows/KanaNavigation.h"
+#include "core/listwindows/KanaText.h"
 
 #include <QRegularExpression>
 

@@ -1292,9 +1292,4 @@ void TMDatainputF::deleteRecord()
     close();
 }
 
-void registerRecordInputForm()
-{
-    FormDispatcher::instance().registerForm(QStringLiteral("入力フォーム"), [] { return new TMDatainputF; });
-}
-
 } // namespace quenlar

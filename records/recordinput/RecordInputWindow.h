@@ -119,6 +119,4 @@ private:
     QHash<QString, QString> m_storedTexts;
 };
 
-void registerRecordInputForm();
-
 } // namespace quenlar

@@ -2,45 +2,23 @@
 
 #include "core/speech/VoiceQueue.h"
 
-#include <QApplication>
-#include <QTest>
-#include <QTimer>
-#include <QWidget>
 
 namespace quenlar::test {
 
 FakeClock::FakeClock(const QDateTime &at) : current(at) {}
 FakeClock::FakeClock(const QDate &day) : current(day, QTime(10, 0)) {}
 
-namespace {
-void takeTheFocusAWhile(bool backLate)
-{
-    QWidget *beneath = QApplication::activeWindow();
-    QWidget box;
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setFocusPolicy(Qt::StrongFocus);
-    box.show();
-    QApplication::setActiveWindow(&box);
-    box.setFocus();
-    (void)QTest::qWaitFor([&box] { return box.isActiveWindow(); }, 2000);
-    box.close();
-    if (beneath && backLate) {
-        // The window manager hands the focus back after the box's caller has gone on.
-        QTimer::singleShot(50, beneath, [beneath] { QApplication::setActiveWindow(beneath); });
-    } else if (beneath) {
-        QApplication::setActiveWindow(beneath);
-        (void)QTest::qWaitFor([beneath] { return beneath->isActiveWindow(); }, 2000);
-    }
-}
-} // namespace
-
 void FakeDialogs::message(const QString &text, const QString &caption)
 {
     shown << Shown{text, caption, false};
     if (speaksText) // as the real box does
         AppContext::instance().speech().speak(text);
-    if (takesFocus)
-        takeTheFocusAWhile(focusBackLate);
+    if (takesFocus) {
+        // Windows come from the window fixture, which gives the box its focus.
+        if (!takeFocus)
+            qFatal("takesFocus needs the window fixture's takeFocus");
+        takeFocus(focusBackLate);
+    }
 }
 
 DialogAnswer FakeDialogs::question(const QString &text, const QString &caption, bool withCancel)

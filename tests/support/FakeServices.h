@@ -13,6 +13,8 @@
 #include <QList>
 #include <QQueue>
 
+#include <functional>
+
 namespace quenlar {
 class VoiceQueue;
 }
@@ -51,6 +53,8 @@ public:
     bool takesFocus = false;
     // ... and gets it back only after message() has returned, as under a real window manager.
     bool focusBackLate = false;
+    // What takes the focus (set by the window fixture).
+    std::function<void(bool backLate)> takeFocus;
     QList<Shown> shown;
 };
 

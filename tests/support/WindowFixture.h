@@ -51,6 +51,27 @@ private:
     StandardControlSpeech m_filter;
 };
 
+// A box of its own takes the focus while it is up, as a real message box does.
+inline void takeTheFocusAWhile(bool backLate)
+{
+    QWidget *beneath = QApplication::activeWindow();
+    QWidget box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setFocusPolicy(Qt::StrongFocus);
+    box.show();
+    QApplication::setActiveWindow(&box);
+    box.setFocus();
+    (void)QTest::qWaitFor([&box] { return box.isActiveWindow(); }, 2000);
+    box.close();
+    if (beneath && backLate) {
+        // The window manager hands the focus back after the box's caller has gone on.
+        QTimer::singleShot(50, beneath, [beneath] { QApplication::setActiveWindow(beneath); });
+    } else if (beneath) {
+        QApplication::setActiveWindow(beneath);
+        (void)QTest::qWaitFor([beneath] { return beneath->isActiveWindow(); }, 2000);
+    }
+}
+
 class WindowFixture
 {
 public:
@@ -70,6 +91,7 @@ public:
         ResetRunState();
         speech = services.speech(std::make_unique<FakeSpeech>());
         dialogs = services.dialogs(std::make_unique<FakeDialogs>());
+        dialogs->takeFocus = takeTheFocusAWhile;
     }
     // Nothing a case left in the run state reaches the next one.
     ~WindowFixture() { ResetRunState(); }

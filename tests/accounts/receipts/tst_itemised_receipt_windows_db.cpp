@@ -6,6 +6,7 @@
 
 #include "accounts/receipts/ItemisedReceiptQueries.h"
 #include "accounts/receipts/ItemisedReceiptWindow.h"
+#include "accounts/receipts/ReceiptForms.h"
 #include "accounts/receipts/PeriodInputWindow.h"
 #include "core/data/ComputerSettings.h"
 #include "core/dialogs/FormDispatcher.h"
@@ -144,7 +145,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { registerItemisedReceiptWindows(); }
+    void initTestCase() { registerReceiptWindows(); }
     void init()
     {
         m_fixture = std::make_unique<WindowFixture>(QDate(2024, 6, 10));

@@ -8,7 +8,7 @@
 #include "core/data/FieldDefinitions.h"
 #include "core/data/RunState.h"
 #include "core/data/StartupRecord.h"
-#include "core/widgets/RuntimeControls.h"
+#include "core/data/ListSettings.h"
 #include "printing/definitions/PrintParameter.h"
 
 #include <QtTest>

@@ -1,7 +1,7 @@
 // Kana navigation of kana-sorted list grids: key jumps with wrap, group
 // paging, reading normalisation and the 50-sound table.
 
-#include "core/listwindows/KanaNavigation.h"
+#include "core/listwindows/KanaText.h"
 #include "core/speech/GridSpeech.h"
 #include "platform/KeyCodes.h"
 

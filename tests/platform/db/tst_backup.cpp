@@ -7,7 +7,7 @@
 #include "setup/SeedTexts.h"
 
 #include "core/data/InitialDatabase.h"
-#include "core/data/PracticeGenerator.h"
+#include "bench/support/PracticeGenerator.h"
 #include "platform/db/Backup.h"
 #include "platform/db/Schema.h"
 

@@ -6,7 +6,7 @@
 #include "support/DbTestFixture.h"
 
 #include "core/data/InitialDatabase.h"
-#include "core/data/PracticeGenerator.h"
+#include "bench/support/PracticeGenerator.h"
 #include "core/data/SettingsRows.h"
 #include "core/helpers/ParamText.h"
 #include "printing/compose/PrintComposer.h"

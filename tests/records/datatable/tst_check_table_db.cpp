@@ -12,6 +12,7 @@
 #include "records/datatable/CheckTableQueries.h"
 #include "records/datatable/CheckTableWindow.h"
 #include "records/datatable/DataTableWindow.h"
+#include "records/datatable/DataTableForms.h"
 #include "records/datatable/RecentMonthsWindow.h"
 
 #include <QtTest>

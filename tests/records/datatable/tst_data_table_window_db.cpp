@@ -18,6 +18,7 @@
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
 #include "records/datatable/DataTableWindow.h"
+#include "records/datatable/DataTableForms.h"
 #include "records/extraction/ExtractionRun.h"
 
 #include <QDir>

@@ -16,6 +16,7 @@
 #include "core/widgets/SpokenGrid.h"
 #include "core/widgets/SpokenMessageBox.h"
 #include "records/extraction/ExtractionListWindow.h"
+#include "records/extraction/ExtractionForms.h"
 #include "records/extraction/ExtractionRun.h"
 #include "records/extraction/ExtractionConditionsWindow.h"
 #include "records/extraction/QuickExtractionWindow.h"

@@ -17,6 +17,7 @@
 #include "core/listwindows/ContactLookup.h"
 #include "records/datatable/DataTableCommands.h"
 #include "records/recordinput/RecordInputWindow.h"
+#include "records/recordinput/RecordInputForms.h"
 #include "platform/db/Schema.h"
 #include "setup/LocalInstallation.h"
 

@@ -3,7 +3,7 @@
 
 #include "support/DbTestFixture.h"
 
-#include "core/data/PracticeGenerator.h"
+#include "bench/support/PracticeGenerator.h"
 #include "platform/db/Schema.h"
 
 #include <QCryptographicHash>

@@ -1,4 +1,4 @@
-#include "core/data/PracticeGenerator.h"
+#include "bench/support/PracticeGenerator.h"
 
 #include "core/data/InitialDatabase.h"
 #include "core/helpers/ParamText.h"

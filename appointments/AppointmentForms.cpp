@@ -1,4 +1,4 @@
-#include "appointments/AppointmentDialogs.h"
+#include "appointments/AppointmentForms.h"
 
 #include "appointments/AppointmentListSettingsWindow.h"
 #include "appointments/ClosedDaysWindow.h"

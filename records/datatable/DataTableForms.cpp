@@ -1,0 +1,17 @@
+#include "records/datatable/DataTableForms.h"
+
+#include "core/dialogs/FormDispatcher.h"
+#include "records/datatable/CheckTableWindow.h"
+#include "records/datatable/DataTableWindow.h"
+#include "records/datatable/RecentMonthsWindow.h"
+
+namespace quenlar {
+
+void registerDataTableWindow()
+{
+    FormDispatcher::instance().registerForm(QStringLiteral("データ表"), [] { return new TMainF; });
+    FormDispatcher::instance().registerForm(QStringLiteral("チェック変更表"), [] { return new TMain_chkhenjoF; });
+    TMainF::setRecentMonthsFactory([] { return new TNew_kanjya_setF; });
+}
+
+} // namespace quenlar
