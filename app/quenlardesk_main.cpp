@@ -99,6 +99,8 @@ int main(int argc, char **argv)
     AD4->setMode(DBSeti.mode);
     AD4->setProgramFolder(DBSeti.programFolder);
     AD4->setConnectionParams(DatabaseParamsForRun());
+    // A walk waits for this rather than for a fixed time after a server restart.
+    AD4->setReconnectedHandler([] { quenlar::traceConnectedAgain(); });
 
     TAMinmenuF mainWindow(start.texts);
     AMinmenuF = &mainWindow;

@@ -11,6 +11,7 @@
 #include "core/widgets/BackupProgress.h"
 #include "core/widgets/RuntimeControls.h"
 #include "platform/AppContext.h"
+#include "platform/db/DatabaseError.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -388,7 +389,7 @@ void TBackupF::run()
                                                 AppContext::instance().clock().now(), progress.callback());
     progress.window.reset();
     if (!outcome.error.isEmpty())
-        qWarning("backup: %s", qUtf8Printable(outcome.error));
+        qWarning("backup: %s", qUtf8Printable(loggableDatabaseMessage(outcome.error)));
     m_files.fill(folder);
     dialogs().message(outcome.message, words::Confirm);
 }
@@ -555,7 +556,7 @@ bool TBRestoreF::readInfo()
     QString error;
     const std::optional<BackupInfo> info = m_work.info(m_folderPath, name, &error);
     if (!info) {
-        qWarning("restore: %s", qUtf8Printable(error));
+        qWarning("restore: %s", qUtf8Printable(loggableDatabaseMessage(error)));
         return false;
     }
     m_software = info->softwareName();
@@ -607,7 +608,7 @@ void TBRestoreF::run()
     });
     progress.window.reset();
     if (!outcome.error.isEmpty())
-        qWarning("restore: %s", qUtf8Printable(outcome.error));
+        qWarning("restore: %s", qUtf8Printable(loggableDatabaseMessage(outcome.error)));
     dialogs().message(outcome.message, words::Confirm);
 }
 

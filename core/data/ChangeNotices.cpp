@@ -3,6 +3,7 @@
 #include "core/data/SettingsRows.h"
 
 #include "core/helpers/ParamText.h"
+#include "platform/db/DatabaseError.h"
 
 namespace quenlar {
 
@@ -96,7 +97,8 @@ bool ChangeNoticeService::deliver(const QString &what, const std::function<void(
         }
     }
     // The other computers see the change at their next refresh instead.
-    qWarning("quenlar: change notice not sent (%s): %s", qPrintable(what), qPrintable(error));
+    qWarning("quenlar: change notice not sent (%s): %s", qUtf8Printable(what),
+             qUtf8Printable(loggableDatabaseMessage(error)));
     return false;
 }
 

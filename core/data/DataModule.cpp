@@ -170,7 +170,10 @@ bool TAD4::Connect()
     }
     m_session->setConnected(true);
     kihon.connected = true;
+    const bool back = m_lossNoted;
     m_lossNoted = false;
+    if (back && m_reconnected)
+        m_reconnected();
     return true;
 }
 

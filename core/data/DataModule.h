@@ -111,6 +111,8 @@ public:
     // "切断されました。" is said once whichever window notices. A successful
     // Connect() ends the loss.
     bool noteConnectionLost();
+    // Called when a Connect() ends a loss: the connection is back.
+    void setReconnectedHandler(std::function<void()> handler) { m_reconnected = std::move(handler); }
 
     // The largest value of a field (0 for an empty table).
     int SQLidSyutoku(const QString &table, const QString &field);
@@ -208,6 +210,7 @@ private:
     std::unique_ptr<quenlar::VoiceQueue> m_voice;
     std::unique_ptr<quenlar::BackgroundPoll> m_polls;
     bool m_lossNoted = false;
+    std::function<void()> m_reconnected;
     quenlar::DbParams m_params;
     int m_mode = 0;
     QString m_programFolder;

@@ -23,7 +23,7 @@ QString currentErrorText()
         throw;
     } catch (const DatabaseError &e) {
         // The engine's text is for the log; the operator hears what it means.
-        qWarning("quenlar: database error: %s", qPrintable(e.message()));
+        qWarning("quenlar: database error: %s", qUtf8Printable(loggableDatabaseMessage(e.message())));
         return operatorDatabaseMessage(e.message());
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());

@@ -128,4 +128,10 @@ void traceWindowReady(const QWidget *window)
         trace->writeLine(QStringLiteral("ready\t\t") + oneLine(window->windowTitle()) + QStringLiteral("\t\t"));
 }
 
+void traceConnectedAgain()
+{
+    if (FocusTrace *trace = installedTrace())
+        trace->writeLine(QStringLiteral("connected\t\t\t\t"));
+}
+
 } // namespace quenlar

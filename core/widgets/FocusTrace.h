@@ -7,7 +7,8 @@
 // value of a password field is never written. A window that finishes work
 // it does after opening, with nothing said, adds a line of kind "ready"
 // (no control, its title), so a walk knows when to go on without waiting
-// a fixed time. Without the variable nothing is installed.
+// a fixed time; so does the program when its lost database connection is
+// back (kind "connected"). Without the variable nothing is installed.
 
 #include <QString>
 
@@ -22,5 +23,8 @@ void installFocusTrace();
 
 // The "ready" line of a window; nothing without the trace.
 void traceWindowReady(const QWidget *window);
+
+// The "connected" line; nothing without the trace.
+void traceConnectedAgain();
 
 } // namespace quenlar

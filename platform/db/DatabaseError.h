@@ -29,6 +29,13 @@ inline const QString kServerNoAnswer = QStringLiteral("サーバーが応答し�
 // table and column names) goes to the log, never into a box or the speech.
 QString operatorDatabaseMessage(const QString &engineMessage);
 
+// The engine's text as it may go to the log: the values it quotes (a
+// refused key, a failing row, a quoted literal, a trigger's own words) become
+// kMaskedValue, so no patient's data reaches the log; the kind of error, its
+// code and the names of constraints, tables and columns stay.
+inline const QString kMaskedValue = QStringLiteral("***");
+QString loggableDatabaseMessage(const QString &engineMessage);
+
 // The prefix a failed write carries after its transaction was rolled back.
 inline QString rolledBackMessage(const QString &engineMessage)
 {

@@ -533,7 +533,7 @@ bool Tdatainsatu_setF::store()
         SettingsRows::current().upsert(kKey, kRow, {QStringLiteral("memo1")}, {*text});
     } catch (const DatabaseError &error) {
         // The engine's text is for the log; the operator hears what it means.
-        qWarning("data-print settings: %s", qUtf8Printable(error.message()));
+        qWarning("data-print settings: %s", qUtf8Printable(loggableDatabaseMessage(error.message())));
         say(operatorDatabaseMessage(error.message()));
         return false;
     }

@@ -57,7 +57,7 @@ void message(const QString &text, const QString &caption = kConfirm) { dialogs()
 // The engine's text is for the log; the operator is told what it means.
 void tellDatabaseError(const DatabaseError &error)
 {
-    qWarning("print designer: %s", qUtf8Printable(error.message()));
+    qWarning("print designer: %s", qUtf8Printable(loggableDatabaseMessage(error.message())));
     message(operatorDatabaseMessage(error.message()));
 }
 

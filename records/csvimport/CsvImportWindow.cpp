@@ -304,7 +304,7 @@ bool TCSVInportF::InportCon()
             StopSpeech();
             // The engine's text is for the log; the operator hears that nothing
             // was stored and why, in words.
-            qWarning("csv import: %s", qUtf8Printable(e.message()));
+            qWarning("csv import: %s", qUtf8Printable(loggableDatabaseMessage(e.message())));
             AppContext::instance().dialogs().message(rolledBackMessage(operatorDatabaseMessage(e.message())),
                                                      kCaption);
             return false;

@@ -183,7 +183,7 @@ void TMain_chkhenjoF::toggleCell()
         // Not written: the cell shows what the database still holds.
         m_grid->setCell(column, row, before);
         StopSpeech();
-        qWarning("quenlar: database error: %s", qPrintable(e.message()));
+        qWarning("quenlar: database error: %s", qUtf8Printable(loggableDatabaseMessage(e.message())));
         AppContext::instance().dialogs().message(
             QStringLiteral("変更できませんでした。") + operatorDatabaseMessage(e.message()), QStringLiteral("確認"));
         return;

@@ -125,6 +125,8 @@ sed 's/$/\r/' "$work/ken_all.txt" | iconv -f UTF-8 -t CP932 >"$work/KEN_ALL.CSV"
 
 start_computer() {
     on "$1"
+    # Its "ready" line is waited for: one of an earlier run does not count.
+    : >"$focus_log"
     QUENLAR_SPEECH_LOG="$log" QUENLAR_FOCUS_LOG="$focus_log" PGPASSFILE="$work/$1.pgpass" \
         "${root_of[$1]}/quenlardesk/quenlardesk" --root "${root_of[$1]}" >"$work/$1.desk.log" 2>&1 &
     desk_of[$1]=$!
@@ -142,7 +144,10 @@ type_ascii "127.0.0.1"
 key Return
 wait_for "メイン画面" || fail "the server computer's main window did not speak"
 on client; wait_for "メイン画面" || fail "the client computer's main window did not speak"
-sleep 1.5
+for c in server client; do
+    on $c
+    wait_ready || fail "the $c computer's main window did not put its titles on within 15 s"
+done
 last_said() { grep ' speak ' "$log" | tail -n1 | cut -d' ' -f4-; }
 # The trace of a computer from here on: a wait for what the next steps say.
 mark() { mark_line=$(lines); }
@@ -460,7 +465,7 @@ mark
 start_computer client
 on client
 wait_said "メイン画面" || fail "the client computer did not start again after it was killed"
-sleep 1.5
+wait_ready || fail "the client's main window did not put its titles on within 15 s after it started again"
 key alt+e Return                                 # its data table: the one patient
 wait_said "患者 2件" || fail "the client's data table lost or gained a patient"
 step "e. the client killed while registering, started again"
@@ -469,8 +474,9 @@ step "e. the client killed while registering, started again"
 pg_dir=$(cat "$pg_state/datadir")
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
 as_owner() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
-declare -A before_stop
-for c in server client; do on $c; before_stop[$c]=$(lines); done
+declare -A before_stop connected_before
+connections() { local n; n=$(grep -c $'^connected\t' "$focus_log"); echo "${n:-0}"; }
+for c in server client; do on $c; before_stop[$c]=$(lines) connected_before[$c]=$(connections); done
 # The postmaster's own command line starts it again as it was.
 eval "set -- $(cat "$pg_dir/data/postmaster.opts")"
 shift
@@ -483,7 +489,8 @@ for c in server client; do
 done
 as_owner "$pg_bin/pg_ctl" -D "$pg_dir/data" -l "$pg_dir/server.log" -w -t 30 -o "$pg_options" start >/dev/null \
     || fail "the database server did not start again"
-sleep 3
+server_answers() { sql 'SELECT 1' >/dev/null 2>&1; }
+wait_until server_answers || fail "the database server did not answer within 15 s of starting again"
 for c in server client; do
     on $c
     mark_line=${before_stop[$c]}
@@ -492,10 +499,19 @@ for c in server client; do
     key Return
     last_said | grep -q "桜花子" || fail "after the lost connection the $c computer did not say its row"
 done
-# Reconnected, a key is answered at once on both computers.
-sleep 2
+# Reconnected, a key is answered at once on both computers. The program
+# tries again 5 s after its box closes, later (up to 30 s) after attempts
+# that failed while the server was down.
+reconnected() { [ "$(connections)" -gt "${connected_before[$computer]}" ]; }
 for c in server client; do
     on $c
+    for _ in $(seq 1200); do reconnected && break; pause; done
+    reconnected || fail "the $c computer did not connect again within 60 s of the server answering"
+done
+for c in server client; do
+    on $c
+    mark_line=${before_stop[$c]}
+    [ "$(said_since_mark | grep -c '切断されました')" = 1 ] || fail "the $c computer said the loss again after it connected"
     n=$(speaks) t0=$(date +%s%N)
     xdotool key --clearmodifiers Up
     for _ in $(seq 100); do [ "$(speaks)" -gt "$n" ] && break; pause; done

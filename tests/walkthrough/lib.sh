@@ -139,12 +139,13 @@ allow_words() { allowed_words+=("$@"); }
 declare -A spoken_readings=()
 say_as() { spoken_readings[$1]=$2; }
 speaks() { local all n=0 l; mapfile -t all <"$log"; for l in "${all[@]}"; do [[ $l == *" speak "* ]] && n=$((n + 1)); done; echo $n; }
-# The last line of a control ("ready" lines name a window alone).
+# The last line of a control ("ready" lines name a window alone,
+# "connected" lines nothing).
 focus_now() {
     local all i
     mapfile -t all <"$focus_log"
     for ((i = ${#all[@]} - 1; i >= 0; i--)); do
-        [[ ${all[i]} == ready$'\t'* ]] || { echo "${all[i]}"; return 0; }
+        [[ ${all[i]} == ready$'\t'* || ${all[i]} == connected$'\t'* ]] || { echo "${all[i]}"; return 0; }
     done
     return 1
 }

@@ -62,6 +62,18 @@ private Q_SLOTS:
         QVERIFY(ad4.Connect());
         QVERIFY(ad4.connected());
         QVERIFY(kihon.connected);
+
+        // Only a Connect() that ends a noted loss says the connection is back.
+        int back = 0;
+        ad4.setReconnectedHandler([&back] { ++back; });
+        QVERIFY(ad4.Connect());
+        QCOMPARE(back, 0);
+        QVERIFY(ad4.noteConnectionLost());
+        QVERIFY(!ad4.noteConnectionLost());
+        QVERIFY(ad4.Connect());
+        QCOMPARE(back, 1);
+        QVERIFY(ad4.Connect());
+        QCOMPARE(back, 1);
     }
 
     void sqlExecRollsBackEveryLine_data() { addEngineRows(); }

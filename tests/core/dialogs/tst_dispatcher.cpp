@@ -145,13 +145,14 @@ private:
 class FailingWidget : public QWidget {
 public:
     bool std = false;
+    QString engineText;
 
 protected:
     void keyPressEvent(QKeyEvent *) override
     {
         if (std)
             throw std::runtime_error("壊れています");
-        throw quenlar::DatabaseError(quenlar::rolledBackMessage(QStringLiteral("disk full")));
+        throw quenlar::DatabaseError(quenlar::rolledBackMessage(engineText));
     }
 };
 
@@ -394,25 +395,37 @@ private Q_SLOTS:
     void guardShowsAndSpeaksErrorsAndGoesOn_data()
     {
         QTest::addColumn<bool>("standardError");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("engineText");
         QTest::addColumn<QString>("shownText");
-        // A database error is shown in the operator's words, not the engine's.
-        QTest::newRow("database error") << false << QStringLiteral("ロールバックしました:disk full")
-                                        << QStringLiteral("データベースに書き込めません。");
-        QTest::newRow("other error") << true << QStringLiteral("壊れています") << QStringLiteral("壊れています");
+        QTest::addColumn<QString>("logged"); // empty: nothing
+        // A database error is shown in the operator's words, not the engine's;
+        // the engine's text is logged without the values it quotes.
+        QTest::newRow("database error") << false << QStringLiteral("disk full")
+                                        << QStringLiteral("データベースに書き込めません。")
+                                        << QStringLiteral("quenlar: database error: ロールバックしました:disk full");
+        QTest::newRow("database error quoting a name")
+            << false
+            << QStringLiteral("ERROR:  duplicate key value violates unique constraint \"user_t_namae1_key\"\n"
+                              "DETAIL:  Key (namae1)=(山田太郎) already exists.")
+            << QStringLiteral("データベースの処理ができませんでした。")
+            << QStringLiteral("quenlar: database error: ロールバックしました:ERROR:  duplicate key value violates "
+                              "unique constraint \"user_t_namae1_key\"\nDETAIL:  Key (namae1)=(***) already exists.");
+        QTest::newRow("other error") << true << QString() << QStringLiteral("壊れています") << QString();
     }
 
     void guardShowsAndSpeaksErrorsAndGoesOn()
     {
         QFETCH(bool, standardError);
-        QFETCH(QString, message);
+        QFETCH(QString, engineText);
         QFETCH(QString, shownText);
+        QFETCH(QString, logged);
         FailingWidget widget;
         widget.std = standardError;
+        widget.engineText = engineText;
         const char *notAccepted = "Keyboard event not accepted by receiving widget";
         QTest::ignoreMessage(QtWarningMsg, notAccepted);
-        if (!standardError) // the engine's text is kept in the log
-            QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("quenlar: database error: ") + message));
+        if (!logged.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qUtf8Printable(logged));
         QTest::keyClick(&widget, Qt::Key_A); // through the application's notify
         QCOMPARE(m_dialogs->shown.size(), 1);
         QCOMPARE(m_dialogs->shown.at(0).text, shownText);
@@ -420,8 +433,8 @@ private Q_SLOTS:
         // Speech before the box is stopped; the box says the message itself.
         QCOMPARE(m_speech->events(), (QStringList{QStringLiteral("<stop>"), shownText}));
         QTest::ignoreMessage(QtWarningMsg, notAccepted);
-        if (!standardError)
-            QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("quenlar: database error: ") + message));
+        if (!logged.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qUtf8Printable(logged));
         QTest::keyClick(&widget, Qt::Key_B);
         QCOMPARE(m_dialogs->shown.size(), 2);
     }
