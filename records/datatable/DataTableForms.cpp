@@ -9,7 +9,8 @@ namespace quenlar {
 
 void registerDataTableWindow()
 {
-    FormDispatcher::instance().registerForm(QStringLiteral("データ表"), [] { return new TMainF; });
+    FormDispatcher::instance().registerRequest<DataTableRequest>(
+        [](const DataTableRequest &request) { return new TMainF(request); });
     FormDispatcher::instance().registerForm(QStringLiteral("チェック変更表"), [] { return new TMain_chkhenjoF; });
     TMainF::setRecentMonthsFactory([] { return new TNew_kanjya_setF; });
 }

@@ -39,7 +39,11 @@ std::optional<int> wholeNumber(const QString &text)
 
 Params parseParams(const QString &parameterText)
 {
-    const RecordRequest request = RecordRequest::fromText(parameterText);
+    return paramsOf(RecordRequest::fromText(parameterText));
+}
+
+Params paramsOf(const RecordRequest &request)
+{
     Params p;
     p.gindex = request.gindex;
     p.command = request.command;
@@ -49,6 +53,7 @@ Params parseParams(const QString &parameterText)
     p.yoteiid = request.yoteiid;
     p.gikanstr = request.gikanstr;
     p.hizuke = request.hizuke;
+    p.date = request.date;
     p.kind = request.kind;
     p.cellCopy = request.cellCopy;
     const QStringList fields = prefillFieldsOf(p.kind);

@@ -5,6 +5,7 @@
 #include "core/data/ChangeNotices.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/LoginSession.h"
+#include "core/data/RecordWindowRequests.h"
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/data/SelectionLists.h"
@@ -139,12 +140,23 @@ QWidget *TMDatainputF::Entry::widget() const
     return check;
 }
 
+TMDatainputF::TMDatainputF(const RecordRequest &request, QWidget *parent)
+    : SpokenMainWindow(QStringLiteral("MDatainputF"), QStringLiteral("入力フォーム"), OkFlag::Clear, parent)
+{
+    start(request);
+}
+
 TMDatainputF::TMDatainputF(QWidget *parent)
     : SpokenMainWindow(QStringLiteral("MDatainputF"), QStringLiteral("入力フォーム"), OkFlag::Clear, parent)
 {
+    start(RecordRequest::fromText(parameterText()));
+}
+
+void TMDatainputF::start(const RecordRequest &request)
+{
     if (AD4 && !AD4->connected())
         AD4->Connect();
-    m_params = parseParams(parameterText());
+    m_params = paramsOf(request);
     clearExchangeString();
     m_table = TeigiGdat[qBound(1, m_params.gindex, 5)].tableName;
     m_keyField = TeigiGdat[qBound(1, m_params.gindex, 5)].keyField;
@@ -300,7 +312,6 @@ void TMDatainputF::selectListEdited(QAction *item)
 {
     if (!OpenListEditor(item))
         return;
-    kihon.okFlag = false;
     // The editor told the other computers in its own registration.
     try {
         LoadMlistbLists(true);
@@ -451,8 +462,7 @@ void TMDatainputF::prefill()
 {
     const Params &p = m_params;
     if (Entry *e = entryOf(QStringLiteral("timeline")); e && e->edit) {
-        const int handed = TypedDateToYmd(HandOverText);
-        const int date = handed > 0 ? handed : kihon.today;
+        const int date = p.date > 0 ? p.date : kihon.today;
         e->edit->setText(FormatYmd(date, QStringLiteral("年月日")));
     }
     if (p.gindex == 3 && p.yoteiid > 0) {
@@ -988,8 +998,8 @@ void TMDatainputF::Hensyu(int tag)
         duplicateCheck();
         return;
     case 15:
-        AD4->EtcFormOpen(QStringLiteral("電話設定"),
-                         entry && has(entry->plan.field, "tel") ? entryText(*entry) : QString());
+        FormDispatcher::instance().open(
+            DialRequest{entry && has(entry->plan.field, "tel") ? entryText(*entry) : QString()});
         return;
     case 17:
         if (entry && entry->widget()) {
@@ -1035,16 +1045,13 @@ void TMDatainputF::openItem()
         return;
     }
     if (field == u"postcode1") {
-        kihon.okFlag = false;
-        AD4->EtcFormOpen(QStringLiteral("郵便辞書"), QString());
-        if (!kihon.okFlag)
+        const std::optional<PostalRequest::Answer> answer = FormDispatcher::instance().open(PostalRequest{});
+        if (!answer)
             return;
-        kihon.okFlag = false;
-        const QString answer = ExchangeString;
         // The dictionary may hand back the postcode or the address alone:
         // an empty item leaves its field as it was.
-        const QString postcode = GetCommaItem(answer, 1);
-        const QString address = answer.section(u',', 1);
+        const QString postcode = answer->postcode;
+        const QString address = answer->address;
         if (!postcode.isEmpty())
             entry->edit->setText(postcode);
         if (Entry *a = entryOf(QStringLiteral("jyusyo1")); a && !address.isEmpty())
@@ -1228,9 +1235,8 @@ void TMDatainputF::registerRecord()
         Speak(text);
         return;
     }
-    kihon.lastAddedId = result.id;
+    answerCaller(RecordRequest::Answer{.id = result.id});
     kihon.changedInThisRun = true;
-    kihon.okFlag = true;
     menuAction(2)->setEnabled(false);
     close();
 }
@@ -1284,9 +1290,8 @@ void TMDatainputF::deleteRecord()
         tell(removed.refusal + QStringLiteral("ので削除できません"));
         return;
     }
-    ExchangeString = QStringLiteral("削除");
+    answerCaller(RecordRequest::Answer{.deleted = true});
     kihon.positionNumber = m_params.gindex == 1 ? idno : 0;
-    kihon.okFlag = true;
     kihon.changedInThisRun = true;
     menuAction(2)->setEnabled(false);
     close();

@@ -193,7 +193,8 @@ private Q_SLOTS:
             QTimer::singleShot(0, w, &QWidget::close);
             return w;
         });
-        auto w = openWindow<TNew_kanjya_setF>();
+        FormCall call;
+        auto w = openWindowFor<TNew_kanjya_setF>(call);
         QVERIFY(w);
         QVERIFY(!w->unsaved());
         QTest::keyClick(w->grid(), Qt::Key_F2);
@@ -206,7 +207,7 @@ private Q_SLOTS:
         w->henclick(5);
         QCOMPARE(kihon.recentMonths, QStringLiteral("3;6;12"));
         QCOMPARE(kihon.recentMonthsChoice, 3);
-        QVERIFY(kihon.okFlag);
+        QCOMPARE(call.answer<bool>(), std::optional(true));
         FormDispatcher::instance().registerForm(QStringLiteral("インプット"), {});
     }
 };
