@@ -63,6 +63,20 @@ Params paramsOf(const RecordRequest &request)
     return p;
 }
 
+bool isKanaReading(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        const bool kana = (u >= 0x3041 && u <= 0x3096) || (u >= 0x30A1 && u <= 0x30FC) || (u >= 0xFF66 && u <= 0xFF9F)
+                          || u == 0x3000 || u == u' ' || u == u'-';
+        if (!kana)
+            return false;
+    }
+    return true;
+}
+
 QStringList prefillFieldsOf(const QString &kind)
 {
     if (kind == kPatientTransfer || kind == kSpecificPatient)

@@ -53,6 +53,10 @@ struct Params {
 Params paramsOf(const RecordRequest &request);
 Params parseParams(const QString &parameterText);
 
+// Hiragana, katakana and the long-vowel mark: a reading the input method
+// has not converted yet.
+bool isKanaReading(const QString &text);
+
 // The fields that a 種別 pre-fills from 転記情報.
 QStringList prefillFieldsOf(const QString &kind);
 
