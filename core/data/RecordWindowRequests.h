@@ -1,7 +1,7 @@
 #pragma once
 // What the record windows are handed and what they give back: the simple
-// extraction, the extraction list, the data table, the phone book, the
-// postal dictionary and the dial window. Each request's text writer and reader stand side by
+// extraction, the extraction list, the data table, the check-change table,
+// the phone book, the postal dictionary and the dial window. Each request's text writer and reader stand side by
 // side, for the menus that name a kind word and a text.
 
 #include "core/data/FormRequests.h"
@@ -57,6 +57,19 @@ struct DataTableRequest {
     QString toText() const;
     static DataTableRequest fromText(const QString &parameterText);
     bool operator==(const DataTableRequest &) const = default;
+};
+
+// ---- the check-change table ("チェック変更表") ------------------------------------
+struct CheckTableRequest {
+    int grid = 1;   // the data table's grid it was opened from
+
+    // Stored once the table wrote a flag; nothing when it wrote none.
+    using Answer = WriteAnswer;
+    static QString kindWord() { return QStringLiteral("チェック変更表"); }
+
+    QString toText() const { return QString::number(grid); }
+    static CheckTableRequest fromText(const QString &parameterText) { return {qMax(1, parameterText.toInt())}; }
+    bool operator==(const CheckTableRequest &) const = default;
 };
 
 // ---- the phone book ("電話帳") ------------------------------------------------

@@ -202,7 +202,7 @@ FormRequest formRequest(int tag, const GridsView &view, const QList<ContactField
                                        tag == 29 ? QStringLiteral("全体") : QStringLiteral("特定患者のみ")}
                     .toText()};
     case 201:
-        return {QStringLiteral("チェック変更表"), QString::number(grid)};
+        return {CheckTableRequest::kindWord(), CheckTableRequest{grid}.toText()};
     default:
         return {};
     }

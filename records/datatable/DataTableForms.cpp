@@ -11,7 +11,7 @@ void registerDataTableWindow()
 {
     FormDispatcher::instance().registerRequest<DataTableRequest>(
         [](const DataTableRequest &request) { return new TMainF(request); });
-    FormDispatcher::instance().registerForm(QStringLiteral("チェック変更表"), [] { return new TMain_chkhenjoF; });
+    FormDispatcher::instance().registerRequest<CheckTableRequest>([](const CheckTableRequest &) { return new TMain_chkhenjoF; });
     TMainF::setRecentMonthsFactory([] { return new TNew_kanjya_setF; });
 }
 

@@ -361,10 +361,7 @@ void TMainF::HensyuCon(int tag)
         appointmentBook(tag);
         break;
     case 201: {
-        const FormRequest request = formRequest(tag, v);
-        setWriteAnswer(WriteAnswer::Cancelled);
-        openForm(request.kind, request.text);
-        if (lastWriteAnswer() == WriteAnswer::Stored) {
+        if (FormDispatcher::instance().open(CheckTableRequest{m_currentGrid}) == WriteAnswer::Stored) {
             DataHyoji(0, 0, 0, 1);
             setWindowTitle(TeigiGdat[1].windowTitle + u' ' + QString::number(rowCount(1)) + QStringLiteral("件"));
         }
