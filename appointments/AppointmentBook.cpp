@@ -165,67 +165,65 @@ QString recordFormText(int tag, int idno)
     return recordRequest(tag, idno).toText();
 }
 
-QString addForPatientText(int kkid, const QList<ContactField> &contactFields)
+RecordRequest addForPatientRequest(int kkid, const QList<ContactField> &contactFields)
 {
     RecordRequest request = recordRequest(1, 0);
     request.kkid = kkid;
     request.kind = QStringLiteral("特定患者");
     request.transfer = contactFields;
-    return request.toText();
+    return request;
 }
 
-QString correctOrViewText(int tag, int idno, int kkid)
+RecordRequest correctOrViewRequest(int tag, int idno, int kkid)
 {
     RecordRequest request = recordRequest(tag, idno);
     request.kkid = kkid;
-    return request.toText();
+    return request;
 }
 
-QString addWithCopyText(int idno, bool cellCopy)
+RecordRequest addWithCopyRequest(int idno, bool cellCopy)
 {
     RecordRequest request = recordRequest(4, idno);
     request.cellCopy = cellCopy;
-    return request.toText();
+    return request;
 }
 
-QString simpleExtractionText()
+QuickExtractionRequest simpleExtractionRequest(int date)
 {
-    return RecordRequest{.gindex = 4}.toText();
+    return {.gindex = 4, .date = date};
 }
 
-QString viewPatientText(int kkid)
+RecordRequest viewPatientRequest(int kkid)
 {
-    return RecordRequest{.command = QStringLiteral("閲覧"), .gindex = 1, .idno = kkid, .kkid = kkid}.toText();
+    return RecordRequest{.command = QStringLiteral("閲覧"), .gindex = 1, .idno = kkid, .kkid = kkid};
 }
 
-QString postToNewPatientText(const QList<ContactField> &contactFields)
+RecordRequest postToNewPatientRequest(const QList<ContactField> &contactFields)
 {
     return RecordRequest{.command = QStringLiteral("追加"),
                          .gindex = 1,
                          .kind = QStringLiteral("患者転記"),
-                         .transfer = contactFields}
-        .toText();
+                         .transfer = contactFields};
 }
 
-QString newChiefComplaintText(int kkid)
+RecordRequest newChiefComplaintRequest(int kkid)
 {
-    return RecordRequest{.command = QStringLiteral("追加"), .gindex = 2, .kkid = kkid}.toText();
+    return RecordRequest{.command = QStringLiteral("追加"), .gindex = 2, .kkid = kkid};
 }
 
-QString newChiefComplaintWithTimesText(int kkid, const QString &times)
+RecordRequest newChiefComplaintWithTimesRequest(int kkid, const QString &times)
 {
-    return RecordRequest{.command = QStringLiteral("追加"), .gindex = 2, .kkid = kkid, .gikanstr = times}.toText();
+    return RecordRequest{.command = QStringLiteral("追加"), .gindex = 2, .kkid = kkid, .gikanstr = times};
 }
 
-QString treatmentText(int kkid, int karteid, int yoteiid, const QString &times)
+RecordRequest treatmentRequest(int kkid, int karteid, int yoteiid, const QString &times)
 {
     return RecordRequest{.command = QStringLiteral("追加"),
                          .gindex = 3,
                          .kkid = kkid,
                          .krid = karteid,
                          .yoteiid = yoteiid,
-                         .gikanstr = times}
-        .toText();
+                         .gikanstr = times};
 }
 
 QString noticeText(const QString &title)
@@ -234,10 +232,10 @@ QString noticeText(const QString &title)
            + title + QStringLiteral("編集");
 }
 
-QString postingChoiceText(int kkid, int karteid, int yoteiid, const QString &times)
+QString postingChoiceText(int kkid, int karteid, int yoteiid, const QString &times, int date)
 {
     return QString::number(kkid) + u',' + QString::number(karteid) + u',' + QString::number(yoteiid) + u','
-           + StripLineBreaks(times);
+           + StripLineBreaks(times) + u',' + QString::number(date);
 }
 
 QString dateJumpText(int kind)

@@ -11,6 +11,7 @@
 
 #include "appointments/AppointmentQueries.h"
 #include "core/data/FormRequests.h"
+#include "core/data/RecordWindowRequests.h"
 
 #include <QHash>
 #include <QList>
@@ -74,21 +75,22 @@ QString caption(const CaptionParts &parts);
 // The period a find of Ctrl+Up / Ctrl+Down moves to.
 void periodOfFoundDate(int view, int found, int startWeekday, int startMonth, int &from, int &to);
 
-// Parameter texts of the record input form and the windows around it.
+// Requests and parameter texts of the record input form and the windows around it.
 // tag 1 add, 2 correct, 3 view, 4 add with cell copy.
 QString recordFormText(int tag, int idno);
-QString addForPatientText(int kkid, const QList<ContactField> &contactFields);
-QString correctOrViewText(int tag, int idno, int kkid);
-QString addWithCopyText(int idno, bool cellCopy);
-QString simpleExtractionText();
-QString viewPatientText(int kkid);
-QString postToNewPatientText(const QList<ContactField> &contactFields);
-QString newChiefComplaintText(int kkid);
+RecordRequest addForPatientRequest(int kkid, const QList<ContactField> &contactFields);
+RecordRequest correctOrViewRequest(int tag, int idno, int kkid);
+RecordRequest addWithCopyRequest(int idno, bool cellCopy);
+QuickExtractionRequest simpleExtractionRequest(int date);
+RecordRequest viewPatientRequest(int kkid);
+RecordRequest postToNewPatientRequest(const QList<ContactField> &contactFields);
+RecordRequest newChiefComplaintRequest(int kkid);
 // The chief-complaint form of the posting choice (carries krid=0 and the times).
-QString newChiefComplaintWithTimesText(int kkid, const QString &times);
-QString treatmentText(int kkid, int karteid, int yoteiid, const QString &times);
+RecordRequest newChiefComplaintWithTimesRequest(int kkid, const QString &times);
+RecordRequest treatmentRequest(int kkid, int karteid, int yoteiid, const QString &times);
 QString noticeText(const QString &title);
-QString postingChoiceText(int kkid, int karteid, int yoteiid, const QString &times);
+// date: the appointment's day, which the posted records start at.
+QString postingChoiceText(int kkid, int karteid, int yoteiid, const QString &times, int date);
 QString dateJumpText(int kind);
 
 // One checked row for the clipboard: its number cell and (title, cell) pairs.

@@ -477,10 +477,8 @@ void TYoteiF::HensyuCon(int tag)
         const int index = currentIndex();
         if (index < 0)
             break;
-        kihon.okFlag = false;
-        openWindow(QStringLiteral("入力フォーム"), appointmentbook::viewPatientText(m_rows.at(index).kkid));
-        if (kihon.okFlag)
-            DataHyoji(kihon.lastAddedId);
+        if (const auto answer = FormDispatcher::instance().open(appointmentbook::viewPatientRequest(m_rows.at(index).kkid)))
+            DataHyoji(answer->id);
         break;
     }
     case 8: case 9:
@@ -563,10 +561,7 @@ void TYoteiF::HensyuCon(int tag)
         const int index = currentIndex();
         if (index < 0)
             break;
-        HandOverText = QString::number(m_rows.at(index).kkid) + QStringLiteral(",予定to患者");
-        kihon.okFlag = false;
-        openWindow(QStringLiteral("データ表"), QString());
-        if (kihon.okFlag)
+        if (FormDispatcher::instance().open(DataTableRequest{m_rows.at(index).kkid}))
             DataHyoji(m_rows.at(index).yoteiid);
         break;
     }
@@ -629,7 +624,6 @@ void TYoteiF::HensyuCon(int tag)
 
 void TYoteiF::recordCommand(int tag)
 {
-    kihon.handOverNumber = 4;
     const int index = currentIndex();
     if (tag != 1 && index < 0)
         return;
@@ -637,38 +631,42 @@ void TYoteiF::recordCommand(int tag)
         m_speakAfterCommand = false;
         return;
     }
-    HandOverText.clear();
+    int date = 0;
     int idno = 0;
     int kkid = 0;
     if (tag == 1) {
         kkid = m_patientId;
         if (kihon.appointmentView == 1)
-            HandOverText = QString::number(DisplayPeriodFrom);
+            date = DisplayPeriodFrom;
     } else {
         idno = m_rows.at(index).yoteiid;
         kkid = m_rows.at(index).kkid;
     }
     const int keep = currentYoteiid();
     Timer2->stop();
-    // The flag is the answer of this form alone.
-    kihon.okFlag = false;
+    // The answer of this form alone: the new appointment's id, or that one was written.
+    std::optional<int> written;
+    auto openForm = [&](RecordRequest request) {
+        request.date = date;
+        if (const auto answer = FormDispatcher::instance().open(request))
+            written = answer->id;
+    };
     if (tag == 1 && kkid > 0) {
-        openWindow(QStringLiteral("入力フォーム"),
-                 appointmentbook::addForPatientText(kkid, AppointmentQueries(AD4->session()).contactFields(1, kkid)));
+        openForm(appointmentbook::addForPatientRequest(kkid, AppointmentQueries(AD4->session()).contactFields(1, kkid)));
     } else if (tag == 2 || tag == 3) {
-        openWindow(QStringLiteral("入力フォーム"), appointmentbook::correctOrViewText(tag, idno, kkid));
+        openForm(appointmentbook::correctOrViewRequest(tag, idno, kkid));
     } else if (tag == 4) {
-        openWindow(QStringLiteral("入力フォーム"), appointmentbook::addWithCopyText(idno, m_cellCopy));
+        openForm(appointmentbook::addWithCopyRequest(idno, m_cellCopy));
     } else {
-        openWindow(QStringLiteral("簡易抽出"), appointmentbook::simpleExtractionText());
+        written = FormDispatcher::instance().open(appointmentbook::simpleExtractionRequest(date));
     }
     if (AD4->mode() > 0)
         Timer2->start();
-    const bool ok = kihon.okFlag;
+    const bool ok = written.has_value();
     if (ok && m_patientId > 0)
         m_patientChanged = true;
     // A cancelled add keeps the appointment the cursor was on.
-    DataHyoji(ok && (tag == 1 || tag == 4) ? kihon.lastAddedId : (ok ? idno : keep));
+    DataHyoji(ok && (tag == 1 || tag == 4) ? *written : (ok ? idno : keep));
     sejyututenkighyoji(Grid1->gridRow());
 }
 
@@ -679,12 +677,11 @@ void TYoteiF::postToNewPatient()
         return;
     const int yoteiid = m_rows.at(index).yoteiid;
     AppointmentQueries queries(AD4->session());
-    kihon.okFlag = false;
-    openWindow(QStringLiteral("入力フォーム"),
-             appointmentbook::postToNewPatientText(queries.contactFields(4, yoteiid)));
-    if (!kihon.okFlag || kihon.lastAddedId <= 0)
+    const auto answer =
+        FormDispatcher::instance().open(appointmentbook::postToNewPatientRequest(queries.contactFields(4, yoteiid)));
+    if (!answer || answer->id <= 0)
         return;
-    if (queries.setPatient(yoteiid, kihon.lastAddedId) != WriteAnswer::Stored) {
+    if (queries.setPatient(yoteiid, answer->id) != WriteAnswer::Stored) {
         // The patient is stored; the appointment it was made from is gone.
         dialogs().message(words::DeletedElsewhere, words::Confirm);
         DataHyoji(0);
@@ -701,21 +698,25 @@ void TYoteiF::postToTreatment()
         return;
     const AppointmentRow row = m_rows.at(index);
     // The stored date of the appointment, whatever form its cell shows.
-    HandOverText = row.timeline > 0 ? QString::number(row.timeline) : QString();
+    const int date = row.timeline > 0 ? row.timeline : 0;
     AppointmentQueries queries(AD4->session());
     const int karteid = queries.latestChiefComplaint(row.kkid);
     const int r = index + 1;
     const QString times = cellOfField(r, QStringLiteral("gikoku1")) + u';' + cellOfField(r, QStringLiteral("gikoku2"));
     bool posted = false;
-    kihon.okFlag = false;
     if (karteid > 0) {
-        ExchangeString = appointmentbook::postingChoiceText(row.kkid, karteid, row.yoteiid, times);
-        FormDispatcher::showModalAndWait(new TYoyakutenkibtnF);
-        posted = kihon.okFlag;
+        FormCall call(appointmentbook::postingChoiceText(row.kkid, karteid, row.yoteiid, times, date));
+        QWidget *choice = nullptr;
+        {
+            FormCallScope scope(call);
+            choice = new TYoyakutenkibtnF;
+        }
+        FormDispatcher::showModalAndWait(choice);
+        posted = call.answer<bool>().value_or(false);
     } else {
-        posted = appointmentposting::addChiefComplaintThenTreatment(row.kkid, row.yoteiid, times, false);
+        posted = appointmentposting::addChiefComplaintThenTreatment(row.kkid, row.yoteiid, times, false, date);
     }
-    if (!posted || kihon.lastAddedId <= 0)
+    if (!posted)
         return;
     // The form linked the treatment to the appointment in its own commit.
     DataHyoji(row.yoteiid);

@@ -5,39 +5,43 @@
 #include "core/data/FieldDefinitions.h"
 #include "core/dialogs/FormDispatcher.h"
 
+#include <optional>
+
 namespace quenlar::appointmentposting {
 
 namespace {
-bool openRecordForm(const QString &text)
+// The id of the record the form added; nothing when it added none.
+std::optional<int> openRecordForm(RecordRequest request, int date)
 {
-    kihon.okFlag = false;
-    FormDispatcher::instance().EtcFormOpen(QStringLiteral("入力フォーム"), text);
-    return kihon.okFlag;
+    request.date = date;
+    const std::optional<RecordRequest::Answer> answer = FormDispatcher::instance().open(request);
+    if (!answer || answer->deleted || answer->id <= 0)
+        return std::nullopt;
+    return answer->id;
 }
 } // namespace
 
 void notice(int window)
 {
-    const bool ok = kihon.okFlag;
     FormDispatcher::instance().EtcFormOpen(QStringLiteral("メッセージ"), appointmentbook::noticeText(TeigiGdat[window].windowTitle));
-    kihon.okFlag = ok;
 }
 
-bool addTreatment(int kkid, int karteid, int yoteiid, const QString &times)
+bool addTreatment(int kkid, int karteid, int yoteiid, const QString &times, int date)
 {
     notice(3);
-    return openRecordForm(appointmentbook::treatmentText(kkid, karteid, yoteiid, times));
+    return openRecordForm(appointmentbook::treatmentRequest(kkid, karteid, yoteiid, times), date).has_value();
 }
 
-bool addChiefComplaintThenTreatment(int kkid, int yoteiid, const QString &times, bool withTimes)
+bool addChiefComplaintThenTreatment(int kkid, int yoteiid, const QString &times, bool withTimes, int date)
 {
     notice(2);
-    kihon.handOverNumber = 2;
-    const bool added = openRecordForm(withTimes ? appointmentbook::newChiefComplaintWithTimesText(kkid, times)
-                                                : appointmentbook::newChiefComplaintText(kkid));
-    if (!added || kihon.lastAddedId <= 0)
+    const std::optional<int> karteid = openRecordForm(
+        withTimes ? appointmentbook::newChiefComplaintWithTimesRequest(kkid, times)
+                  : appointmentbook::newChiefComplaintRequest(kkid),
+        date);
+    if (!karteid)
         return false;
-    return addTreatment(kkid, kihon.lastAddedId, yoteiid, times);
+    return addTreatment(kkid, *karteid, yoteiid, times, date);
 }
 
 } // namespace quenlar::appointmentposting

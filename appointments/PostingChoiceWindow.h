@@ -3,8 +3,8 @@
 // treatment posted from an
 // appointment goes to the latest chief complaint (btn1) or to a new chief
 // complaint added first (btn2). The parameter text is
-// kkid,karteid,yoteiid,start;end; the answer is the OK flag the last
-// record input form left.
+// kkid,karteid,yoteiid,start;end,date; the answer is true when the
+// treatment was registered.
 
 #include "core/widgets/SpokenWindow.h"
 
@@ -32,6 +32,7 @@ private:
     int m_karteid = 0;
     int m_yoteiid = 0;
     QString m_times;
+    int m_date = 0;
 };
 
 } // namespace quenlar

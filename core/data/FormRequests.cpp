@@ -205,6 +205,7 @@ QString RecordRequest::toText() const
     w.put("前置き", preface);
     w.put("転記情報", contactFieldsText(transfer));
     w.put("セルコピー", cellCopy ? QStringLiteral("する") : QString());
+    w.put("日付", date);
     return w.text();
 }
 
@@ -225,6 +226,7 @@ RecordRequest RecordRequest::fromText(const QString &parameterText)
     q.preface = r.text("前置き");
     q.transfer = contactFieldsOf(r.text("転記情報"));
     q.cellCopy = r.text("セルコピー") == u"する";
+    q.date = r.number("日付");
     return q;
 }
 

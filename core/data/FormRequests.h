@@ -152,6 +152,17 @@ struct RecordRequest {
     QString preface{};      // 前置き: said before the window's own first words
     QList<ContactField> transfer{};  // 転記情報: fields the new record takes over
     bool cellCopy = false;         // セルコピー=する
+    int date = 0;                  // 日付: the day a new record's date starts at (0: today)
+
+    // What the form came to: the record it wrote (the new one's id for an
+    // add), or that the record was deleted; nothing when it was closed
+    // without either.
+    struct Answer {
+        int id = 0;
+        bool deleted = false;
+        bool operator==(const Answer &) const = default;
+    };
+    static QString kindWord() { return QStringLiteral("入力フォーム"); }
 
     QString toText() const;
     static RecordRequest fromText(const QString &parameterText);

@@ -3,6 +3,7 @@
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
+#include "core/data/RecordWindowRequests.h"
 #include "core/helpers/Files.h"
 #include "core/helpers/ParamText.h"
 #include "core/speech/GridSpeech.h"
@@ -55,9 +56,7 @@ void OpenDialerForCell(const SpokenGrid *grid, const QString &columnKinds)
 {
     if (!grid)
         return;
-    ExchangeString = DialerNumberForCell(currentKind(grid, columnKinds), currentText(grid));
-    if (AD4)
-        AD4->EtcFormOpen(QStringLiteral("電話設定"), ExchangeString);
+    openRequest(DialRequest{DialerNumberForCell(currentKind(grid, columnKinds), currentText(grid))});
 }
 
 } // namespace quenlar

@@ -21,7 +21,7 @@ bool OpenMailForCell(const SpokenGrid *grid, const QString &columnKinds);
 
 // The number the dialler gets for a cell: the text of a tel column, else empty.
 QString DialerNumberForCell(const QString &columnKind, const QString &cellText);
-// Sets the exchange string and opens "電話設定".
+// Opens "電話設定" with the number of the cell.
 void OpenDialerForCell(const SpokenGrid *grid, const QString &columnKinds);
 
 } // namespace quenlar

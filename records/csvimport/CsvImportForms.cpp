@@ -1,6 +1,5 @@
 #include "records/csvimport/CsvImportForms.h"
 
-#include "core/data/ComputerSettings.h"
 #include "records/csvimport/CsvImportWindow.h"
 #include "records/datatable/DataTableWindow.h"
 
@@ -8,7 +7,8 @@ namespace quenlar {
 
 void registerCsvImportWindow()
 {
-    TMainF::setCsvImportFactory([]() -> QWidget * { return TCSVInportF::open(ExchangeString, kihon.handOverNumber); });
+    TMainF::setCsvImportFactory(
+        [](const QString &fileName, int grid) -> QWidget * { return TCSVInportF::open(fileName, grid); });
 }
 
 } // namespace quenlar

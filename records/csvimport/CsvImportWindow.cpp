@@ -311,7 +311,7 @@ bool TCSVInportF::InportCon()
         }
         ending = progress.finishWords();
     }
-    kihon.okFlag = true;
+    answerCaller(true);
     // The window closes now; the one coming back in front says these first.
     SayBeforeNext(ending);
     SayBeforeNext(QString::number(n) + QStringLiteral("件取り込みました"));

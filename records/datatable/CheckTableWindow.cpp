@@ -190,7 +190,7 @@ void TMain_chkhenjoF::toggleCell()
     }
     // The table answers Stored once anything was written; a later change
     // that stored nothing leaves that answer as it is.
-    setWriteAnswer(WriteAnswer::Stored);
+    answerCaller(WriteAnswer::Stored);
     StopSpeech();
     AD4->Voice(SpokenCheckText(on));
 }

@@ -162,8 +162,8 @@ RecordTarget recordTarget(int tag, const GridsView &view)
     return t;
 }
 
-QString recordFormText(int tag, int grid, const RecordTarget &target, const QList<ContactField> &contactFields,
-                       bool cellCopy)
+RecordRequest recordFormRequest(int tag, int grid, const RecordTarget &target, const QList<ContactField> &contactFields,
+                                bool cellCopy)
 {
     RecordRequest request{.command = GetCommaItem(QStringLiteral("追加,訂正,閲覧,追加"), tag),
                           .gindex = grid,
@@ -176,7 +176,7 @@ QString recordFormText(int tag, int grid, const RecordTarget &target, const QLis
         request.transfer = contactFields;
         request.cellCopy = cellCopy;
     }
-    return request.toText();
+    return request;
 }
 
 FormRequest formRequest(int tag, const GridsView &view, const QList<ContactField> &contactFields)
@@ -188,9 +188,9 @@ FormRequest formRequest(int tag, const GridsView &view, const QList<ContactField
     case 3:
     case 4:
         return {QStringLiteral("入力フォーム"),
-                recordFormText(tag, grid, recordTarget(tag, view), contactFields, view.copyField[grid - 1])};
+                recordFormRequest(tag, grid, recordTarget(tag, view), contactFields, view.copyField[grid - 1]).toText()};
     case 19:
-        return {QStringLiteral("簡易抽出"), RecordRequest{.gindex = 1}.toText()};
+        return {QuickExtractionRequest::kindWord(), QuickExtractionRequest{.gindex = 1}.toText()};
     case 24:
         return {QStringLiteral("カレンダー"), QString()};
     case 25:
@@ -202,7 +202,7 @@ FormRequest formRequest(int tag, const GridsView &view, const QList<ContactField
                                        tag == 29 ? QStringLiteral("全体") : QStringLiteral("特定患者のみ")}
                     .toText()};
     case 201:
-        return {QStringLiteral("チェック変更表"), QString::number(grid)};
+        return {CheckTableRequest::kindWord(), CheckTableRequest{grid}.toText()};
     default:
         return {};
     }

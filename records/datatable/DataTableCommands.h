@@ -7,6 +7,7 @@
 // its grids into a GridsView, asks here, and applies the answer.
 
 #include "core/data/FormRequests.h"
+#include "core/data/RecordWindowRequests.h"
 #include "core/listwindows/ListTables.h"
 #include "records/datatable/DataTableQueries.h"
 
@@ -49,10 +50,10 @@ struct RecordTarget {
 };
 RecordTarget recordTarget(int tag, const GridsView &view);
 
-// The input form's parameter text. contactFields are the patient's contact
+// The input form's request. contactFields are the patient's contact
 // fields (Tag 4 only); cellCopy the current grid's copy flag.
-QString recordFormText(int tag, int grid, const RecordTarget &target, const QList<ContactField> &contactFields,
-                       bool cellCopy);
+RecordRequest recordFormRequest(int tag, int grid, const RecordTarget &target, const QList<ContactField> &contactFields,
+                                bool cellCopy);
 
 // ---- windows opened through the dispatcher ---------------------------------------
 

@@ -9,8 +9,9 @@ namespace quenlar {
 
 void registerDataTableWindow()
 {
-    FormDispatcher::instance().registerForm(QStringLiteral("データ表"), [] { return new TMainF; });
-    FormDispatcher::instance().registerForm(QStringLiteral("チェック変更表"), [] { return new TMain_chkhenjoF; });
+    FormDispatcher::instance().registerRequest<DataTableRequest>(
+        [](const DataTableRequest &request) { return new TMainF(request); });
+    FormDispatcher::instance().registerRequest<CheckTableRequest>([](const CheckTableRequest &) { return new TMain_chkhenjoF; });
     TMainF::setRecentMonthsFactory([] { return new TNew_kanjya_setF; });
 }
 

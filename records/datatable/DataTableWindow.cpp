@@ -67,9 +67,20 @@ private:
 } // namespace
 
 TMainF::TMainF(QWidget *parent)
+    : TMainF(nullptr, parent)
+{
+}
+
+TMainF::TMainF(const DataTableRequest &request, QWidget *parent)
+    : TMainF(&request, parent)
+{
+}
+
+TMainF::TMainF(const DataTableRequest *given, QWidget *parent)
     : SpokenDialog(QStringLiteral("MainF"), QStringLiteral("データ表"), OkFlag::Keep, parent)
     , m_queries(AD4->session())
 {
+    const DataTableRequest request = given ? *given : DataTableRequest::fromText(parameterText());
     setWindowTitle(QStringLiteral("データ表"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -85,12 +96,7 @@ TMainF::TMainF(QWidget *parent)
     LoadEtcLists();
     LoadMlistbLists(false);
 
-    int selectId = 0;
-    const QStringList handOver = HandOverText.split(u',');
-    if (handOver.value(1) == u"予定to患者")
-        selectId = handOver.value(0).toInt();
-    HandOverText.clear();
-    DataHyoji(selectId, 0, 0, 1);
+    DataHyoji(request.patientId, 0, 0, 1);
     m_captionPrefix = kihon.quickExtractionActive ? QStringLiteral("簡易抽出 ") : QString();
     GamenBukatu();
     m_grids[0]->setFocus();

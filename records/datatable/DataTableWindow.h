@@ -40,6 +40,8 @@ class TMainF : public SpokenDialog
     Q_OBJECT
 
 public:
+    explicit TMainF(const DataTableRequest &request, QWidget *parent = nullptr);
+    // Made outside a call: the request comes as the handed-over text.
     explicit TMainF(QWidget *parent = nullptr);
     ~TMainF() override;
 
@@ -104,9 +106,12 @@ public:
     QMenu *submenu(const QString &name);
     datatable::GridsView view() const;
 
-    // Windows the data table makes itself rather than through the dispatcher.
+    // Windows the data table makes itself rather than through the dispatcher;
+    // each answers true through its call when it stored something.
     using WindowFactory = std::function<QWidget *()>;
-    static void setCsvImportFactory(WindowFactory factory);
+    // The import of a CSV file into a grid's records (1-3).
+    using CsvImportFactory = std::function<QWidget *(const QString &fileName, int grid)>;
+    static void setCsvImportFactory(CsvImportFactory factory);
     static void setRecentMonthsFactory(WindowFactory factory);
 
 protected:
@@ -119,6 +124,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    TMainF(const DataTableRequest *given, QWidget *parent);
     SpokenGrid *addGrid(int n);
     // The chief complaints and treatments are made and filled once the
     // window is open (after its first row was said), as it is first shown

@@ -44,10 +44,26 @@ using namespace datatable;
 
 namespace {
 
-TMainF::WindowFactory &csvImportFactory()
+TMainF::CsvImportFactory &csvImportFactory()
 {
-    static TMainF::WindowFactory factory;
+    static TMainF::CsvImportFactory factory;
     return factory;
+}
+
+// Makes a window for one call, shows it modally and tells whether it
+// answered that it stored something.
+bool storedIn(const std::function<QWidget *()> &make)
+{
+    FormCall call;
+    QWidget *window = nullptr;
+    {
+        FormCallScope scope(call);
+        window = make();
+    }
+    if (!window)
+        return false;
+    FormDispatcher::showModalAndWait(window);
+    return call.answer<bool>().value_or(false);
 }
 
 TMainF::WindowFactory &recentMonthsFactory()
@@ -62,7 +78,7 @@ const QList<std::pair<int, int>> kTickGroups = {{21, 23}, {26, 28}, {33, 34}, {5
 
 } // namespace
 
-void TMainF::setCsvImportFactory(WindowFactory factory)
+void TMainF::setCsvImportFactory(CsvImportFactory factory)
 {
     csvImportFactory() = std::move(factory);
 }
@@ -345,10 +361,7 @@ void TMainF::HensyuCon(int tag)
         appointmentBook(tag);
         break;
     case 201: {
-        const FormRequest request = formRequest(tag, v);
-        setWriteAnswer(WriteAnswer::Cancelled);
-        openForm(request.kind, request.text);
-        if (lastWriteAnswer() == WriteAnswer::Stored) {
+        if (FormDispatcher::instance().open(CheckTableRequest{m_currentGrid}) == WriteAnswer::Stored) {
             DataHyoji(0, 0, 0, 1);
             setWindowTitle(TeigiGdat[1].windowTitle + u' ' + QString::number(rowCount(1)) + QStringLiteral("件"));
         }
@@ -489,7 +502,6 @@ void TMainF::recordCommand(int tag, bool &speak)
     // Correcting, viewing or copying needs a record under the cursor.
     if (tag != 1 && v.rows(n) == 0)
         return;
-    kihon.handOverNumber = n;
     const RecordTarget target = recordTarget(tag, v);
     if (target.fiscalCheck && !AD4->nendojikokuchk(target.hizuke, false)) {
         speak = false;
@@ -497,19 +509,18 @@ void TMainF::recordCommand(int tag, bool &speak)
     }
     const QList<ContactField> contacts =
         tag == 4 ? ContactFieldList(AD4->session(), 1, target.kkid) : QList<ContactField>();
-    const FormRequest request = formRequest(tag, v, contacts);
     // Where the cursor goes should the record be deleted in the form.
     const int afterDeletion = neighbourId(n);
-    kihon.okFlag = false;
     m_poll.timer().stop();
-    openForm(request.kind, request.text);
+    const std::optional<RecordRequest::Answer> answer =
+        FormDispatcher::instance().open(recordFormRequest(tag, n, target, contacts, v.copyField[n - 1]));
     if (AD4->mode() > 0)
         m_poll.timer().start();
-    if (!kihon.okFlag)
+    if (!answer)
         return;
-    kihon.quickExtractionListFlag = true;
-    const bool deleted = ExchangeString == u"削除";
-    const int selectId = deleted ? afterDeletion : kihon.lastAddedId;
+    // An opener (the simple extraction) puts its cursor on what was written.
+    answerCaller(answer->deleted ? 0 : answer->id);
+    const int selectId = answer->deleted ? afterDeletion : answer->id;
     {
         QScopedValueRollback<bool> refresh(m_refreshing, true);
         if (n == 1)
@@ -522,7 +533,6 @@ void TMainF::recordCommand(int tag, bool &speak)
             clearGrid(3);
     }
     updateEnables();
-    kihon.okFlag = false;
     setWindowTitle(captionOf(n));
 }
 
@@ -558,22 +568,19 @@ void TMainF::toggleMark()
 
 void TMainF::simpleExtraction()
 {
-    const FormRequest request = formRequest(19, view());
-    kihon.quickExtractionListFlag = false;
-    kihon.okFlag = false;
-    openForm(request.kind, request.text);
+    const std::optional<int> found = FormDispatcher::instance().open(QuickExtractionRequest{.gindex = 1});
     if (kihon.quickExtractionListKind) {
-        if (kihon.quickExtractionListFlag)
-            DataHyoji(kihon.lastAddedId, 0, 0, 1);
-    } else if (kihon.okFlag) {
-        const int patient = StrToIntSafe(ExchangeString);
+        // The search led to a data table of its own: what was written there.
+        if (found)
+            DataHyoji(*found, 0, 0, 1);
+    } else if (found) {
+        const int patient = *found;
         const int row = patient > 0 ? m_keys[0].indexOf(1, patient) + 1 : 0;
         if (row > 0)
             selectGrid1Row(row);
         else
             AppContext::instance().dialogs().message(QStringLiteral("該当の患者がありません"), QStringLiteral("確認"));
     }
-    kihon.okFlag = false;
     if (AD4->mode() > 0)
         m_poll.timer().start();
 }
@@ -639,20 +646,16 @@ void TMainF::itemisedReceipt()
 
 void TMainF::csvImport()
 {
-    kihon.handOverNumber = m_currentGrid;
     QString file = GetSpecialFolder(5);
     if (!AppContext::instance().fileChooser().chooseOpenFile(QStringLiteral("CSVデータの取り込み"),
                                                              QStringLiteral("Csv files (*.csv *.CSV)"), file)
         || file.isEmpty())
         return;
-    ExchangeString = file;
-    kihon.okFlag = false;
-    if (csvImportFactory())
-        if (QWidget *window = csvImportFactory()())
-            FormDispatcher::showModalAndWait(window);
+    if (!csvImportFactory())
+        return;
+    const int grid = m_currentGrid;
     // Records came in: the grids show them.
-    if (kihon.okFlag) {
-        kihon.okFlag = false;
+    if (storedIn([&] { return csvImportFactory()(file, grid); })) {
         DataHyoji(0, 0, 0, 1);
         setWindowTitle(TeigiGdat[1].windowTitle + u' ' + QString::number(rowCount(1)) + QStringLiteral("件"));
     }
@@ -668,16 +671,8 @@ void TMainF::recentMonths(int tag)
 
 void TMainF::monthSettings()
 {
-    if (!recentMonthsFactory())
+    if (!recentMonthsFactory() || !storedIn(recentMonthsFactory()))
         return;
-    QWidget *window = recentMonthsFactory()();
-    if (!window)
-        return;
-    kihon.okFlag = false;
-    FormDispatcher::showModalAndWait(window);
-    if (!kihon.okFlag)
-        return;
-    kihon.okFlag = false;
     QMenu *months = submenu(QStringLiteral("new_kanjyag"));
     BuildRecentMonthsMenu(months, [this](QAction *item) { HenClick(item); });
     int tag = 100;

@@ -150,7 +150,6 @@ void TNew_kanjya_setF::askCount(int tag)
     const int row = cursorRow();
     if (tag == 2 && (row < 1 || row > m_months.count()))
         return;
-    kihon.helpTopicText = QStringLiteral("月数");
     const QString current = tag == 2 ? m_months.entries().at(row - 1).text : QString();
     const std::optional<QString> answer = openRequest(
                      InputParams{.formCaption = QStringLiteral("設定月"),
@@ -196,7 +195,7 @@ void TNew_kanjya_setF::henclick(int tag)
         kihon.recentMonthsChoice = m_months.choice();
         SaveClientSettings(DBSeti.computerSettingName);
         menuItem(5)->setEnabled(false);
-        kihon.okFlag = true;
+        answerCaller(true);
         m_saved = true;
         close();
         break;

@@ -38,12 +38,12 @@ void say(const QString &text)
 
 // ---- the claim list ------------------------------------------------------------------
 
-TMdatahyo2_itiranF::TMdatahyo2_itiranF(const ClaimList &list, QWidget *parent)
+TMdatahyo2_itiranF::TMdatahyo2_itiranF(const ClaimList &list, const QString &caption, QWidget *parent)
     : SpokenDialog(QStringLiteral("Mdatahyo2_itiranF"), QStringLiteral("データ表2"), OkFlag::Keep, parent)
     , m_list(list)
 {
     StopSpeech();
-    setWindowTitle(kihon.printParameter.isEmpty() ? m_list.caption : kihon.printParameter);
+    setWindowTitle(caption.isEmpty() ? m_list.caption : caption);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_grid = new SpokenGrid(this);
@@ -116,7 +116,6 @@ bool TMdatahyo2_itiranF::keyDown(QWidget *receiver, QKeyEvent *event)
     const int lastColumn = m_list.columnCount() - 1;
     switch (key) {
     case VK_ESCAPE:
-        ExchangeString.clear();
         close();
         return true;
     case VK_F1:
@@ -170,7 +169,7 @@ TMdatahyo2_kihonF::TMdatahyo2_kihonF(const QList<BasicField> &fields, const QStr
     , m_fields(fields)
 {
     StopSpeech();
-    setWindowTitle(kihon.printParameter.isEmpty() ? QStringLiteral("基本情報") : kihon.printParameter);
+    setWindowTitle(QStringLiteral("基本情報"));
     QFont font = this->font();
     font.setPointSize(14);
     int top = 20;

@@ -24,7 +24,9 @@ class TMdatahyo2_itiranF : public SpokenDialog
     Q_OBJECT
 
 public:
-    explicit TMdatahyo2_itiranF(const datatable2::ClaimList &list, QWidget *parent = nullptr);
+    // caption: the window's title; empty for the list's own.
+    explicit TMdatahyo2_itiranF(const datatable2::ClaimList &list, const QString &caption = QString(),
+                                QWidget *parent = nullptr);
 
     SpokenGrid *grid() const { return m_grid; }
     const datatable2::ClaimList &list() const { return m_list; }

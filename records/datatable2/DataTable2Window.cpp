@@ -777,8 +777,7 @@ void TMDatehyo2F::openClaimList()
         say(kNoChecks);
         return;
     }
-    kihon.printParameter = QStringLiteral("助成金請求一覧表");
-    FormDispatcher::showModalAndWait(new TMdatahyo2_itiranF(claimList()));
+    FormDispatcher::showModalAndWait(new TMdatahyo2_itiranF(claimList(), QStringLiteral("助成金請求一覧表")));
     speakRow(windowTitle());
 }
 
@@ -786,7 +785,6 @@ void TMDatehyo2F::basicInformation()
 {
     if (!m_settings.claimMode)
         return;
-    kihon.printParameter = QStringLiteral("基本情報");
     const QList<BasicField> fields = parseBasicFields(
         GetSectionValue(m_settings.definitionMemo, QStringLiteral("基本"), QStringLiteral("設定")));
     const QString stored = m_queries.settings().basicMemo;
@@ -803,7 +801,6 @@ void TMDatehyo2F::basicInformation()
 
 void TMDatehyo2F::definitionSettings()
 {
-    kihon.printParameter = QStringLiteral("データ表");
     const int window = m_currentGrid == 1 ? 1 : 3;
     kihon.okFlag = false;
     AD4->EtcFormOpen(QStringLiteral("定義設定"), QString::number(window));

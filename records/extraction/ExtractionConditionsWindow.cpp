@@ -6,9 +6,11 @@
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/FormRequests.h"
+#include "core/data/RecordWindowRequests.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/data/SelectionLists.h"
 #include "core/data/StartupRecord.h"
+#include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/ParamText.h"
 #include "core/speech/Speech.h"
 #include "core/widgets/InputCheckControls.h"
@@ -418,14 +420,9 @@ void TM_TyusyutuInputF::runExtraction()
         tell(QStringLiteral("抽出データがありません"));
         return;
     }
-    ExchangeString.clear();
-    AD4->EtcFormOpen(QStringLiteral("抽出一覧表"),
-                     RecordRequest{.command = QStringLiteral("抽出"),
-                                   .gindex = kind,
-                                   .target = m_kind->currentText(),
-                                   .preface = ending}
-                         .toText());
-    if (ExchangeString == u"抽出入力Close")
+    const auto answer = FormDispatcher::instance().open(ExtractionListRequest{RecordRequest{
+        .command = QStringLiteral("抽出"), .gindex = kind, .target = m_kind->currentText(), .preface = ending}});
+    if (answer && answer->closeConditions)
         close();
 }
 

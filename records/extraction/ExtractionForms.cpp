@@ -1,5 +1,6 @@
 #include "records/extraction/ExtractionForms.h"
 
+#include "core/data/RecordWindowRequests.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "records/extraction/ExtractionConditionsWindow.h"
 #include "records/extraction/ExtractionListWindow.h"
@@ -10,9 +11,10 @@ namespace quenlar {
 void registerExtractionWindows()
 {
     FormDispatcher &d = FormDispatcher::instance();
-    d.registerForm(QStringLiteral("簡易抽出"), [] { return new TDKanityusyutuinputF; });
+    // These windows read their request from their call.
+    d.registerRequest<QuickExtractionRequest>([](const QuickExtractionRequest &) { return new TDKanityusyutuinputF; });
     d.registerForm(QStringLiteral("抽出入力"), [] { return new TM_TyusyutuInputF; });
-    d.registerForm(QStringLiteral("抽出一覧表"), [] { return new TM_TyusyutuItiranF; });
+    d.registerRequest<ExtractionListRequest>([](const ExtractionListRequest &) { return new TM_TyusyutuItiranF; });
 }
 
 } // namespace quenlar

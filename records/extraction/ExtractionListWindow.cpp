@@ -5,6 +5,7 @@
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/FormRequests.h"
+#include "core/data/RecordWindowRequests.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/Files.h"
@@ -97,7 +98,8 @@ private:
 TM_TyusyutuItiranF::TM_TyusyutuItiranF(QWidget *parent)
     : SpokenDialog(QStringLiteral("M_TyusyutuItiranF"), QStringLiteral("抽出一覧表"), OkFlag::Clear, parent)
 {
-    const RecordRequest request = RecordRequest::fromText(parameterText());
+    const ExtractionListRequest *typed = callRequest<ExtractionListRequest>();
+    const RecordRequest request = typed ? typed->list : ExtractionListRequest::fromText(parameterText()).list;
     m_kind = qBound(1, request.gindex == 0 ? 1 : request.gindex, 5);
     m_command = request.command;
     m_target = request.target;
@@ -443,7 +445,7 @@ void TM_TyusyutuItiranF::command(int tag)
         AppContext::instance().launcher().openUrl(QUrl::fromLocalFile(GetSpecialFolder(5)));
         break;
     case 999:
-        ExchangeString = QStringLiteral("抽出入力Close");
+        answerCaller(ExtractionListRequest::Answer{.closeConditions = true});
         close();
         return;
     default: return;
@@ -464,9 +466,7 @@ void TM_TyusyutuItiranF::openRecord(const QString &command)
     RecordRequest request{.command = command, .gindex = s.window, .idno = id};
     if (s.window >= 2 && s.window <= 4 && kkid.isValid())
         request.kkid = kkid.toInt();
-    kihon.okFlag = false;
-    AD4->EtcFormOpen(QStringLiteral("入力フォーム"), request.toText());
-    if (!kihon.okFlag)
+    if (!FormDispatcher::instance().open(request))
         return;
     try {
         ExtractionList(AD4->session(), kihon.extractionWorkTable).refreshHit(s.window, id);
@@ -487,8 +487,7 @@ void TM_TyusyutuItiranF::answerPatient()
     const int row = s.grid->gridRow();
     if (row < 1 || row > s.rows.size())
         return;
-    ExchangeString = s.rows.kkidAt(row - 1).toString();
-    kihon.okFlag = true;
+    answerCaller(ExtractionListRequest::Answer{.patientId = s.rows.kkidAt(row - 1).toInt()});
     close();
 }
 

@@ -200,31 +200,29 @@ QString OnePatientQuestion(const QString &searchWord)
     return QStringLiteral("患者 ") + items.value(0) + u' ' + items.value(1) + QStringLiteral("が部分一致しました。");
 }
 
-QString CandidateListParameters()
+ExtractionListRequest CandidateListRequest()
 {
-    return RecordRequest{.command = QStringLiteral("予約時"), .gindex = 1, .kind = QStringLiteral("予約追加　患者候補一覧表")}
-        .toText();
+    return {RecordRequest{.command = QStringLiteral("予約時"), .gindex = 1, .kind = QStringLiteral("予約追加　患者候補一覧表")}};
 }
 
-QString PatientListParameters()
+ExtractionListRequest PatientListRequest()
 {
-    return RecordRequest{.command = QStringLiteral("患者簡易"), .gindex = 1, .kind = QStringLiteral("簡易抽出一覧表")}
-        .toText();
+    return {RecordRequest{.command = QStringLiteral("患者簡易"), .gindex = 1, .kind = QStringLiteral("簡易抽出一覧表")}};
 }
 
-QString AddAppointmentParameters(int gindex, int kkid, const QList<ContactField> &contacts)
+RecordRequest AddAppointmentRequest(int gindex, int kkid, const QList<ContactField> &contacts, int date)
 {
     return RecordRequest{.command = QStringLiteral("追加"),
                          .gindex = gindex,
                          .kkid = kkid,
                          .kind = QStringLiteral("特定患者"),
-                         .transfer = contacts}
-        .toText();
+                         .transfer = contacts,
+                         .date = date};
 }
 
-QString NewPatientAppointmentParameters()
+RecordRequest NewPatientAppointmentRequest(int date)
 {
-    return RecordRequest{.command = QStringLiteral("追加"), .gindex = 4}.toText();
+    return RecordRequest{.command = QStringLiteral("追加"), .gindex = 4, .date = date};
 }
 
 } // namespace quenlar

@@ -10,6 +10,7 @@
 // and "_" taken literally.
 
 #include "core/data/FormRequests.h"
+#include "core/data/RecordWindowRequests.h"
 
 #include <QString>
 #include <QStringList>
@@ -80,10 +81,11 @@ QuickRoute RouteQuickSearch(int gindex, int hits, bool listInDataTable);
 // first two comma items (for an id or phone search the field's name).
 QString OnePatientQuestion(const QString &searchWord);
 
-// Parameter texts of the windows a search opens.
-QString CandidateListParameters();
-QString PatientListParameters();
-QString AddAppointmentParameters(int gindex, int kkid, const QList<ContactField> &contacts);
-QString NewPatientAppointmentParameters();
+// Requests of the windows a search opens.
+ExtractionListRequest CandidateListRequest();
+ExtractionListRequest PatientListRequest();
+// date: the day the new appointment starts at (0: today).
+RecordRequest AddAppointmentRequest(int gindex, int kkid, const QList<ContactField> &contacts, int date = 0);
+RecordRequest NewPatientAppointmentRequest(int date = 0);
 
 } // namespace quenlar

@@ -8,6 +8,7 @@
 #include "core/data/FormRequests.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/data/StartupRecord.h"
+#include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/ParamText.h"
 #include "core/listwindows/ContactLookup.h"
 #include "core/listwindows/KanaNavigation.h"
@@ -49,7 +50,10 @@ QString fieldTitle(int window, const QString &field)
 TDKanityusyutuinputF::TDKanityusyutuinputF(QWidget *parent)
     : SpokenDialog(QStringLiteral("DKanityusyutuinputF"), QStringLiteral("簡易抽出"), OkFlag::Clear, parent)
 {
-    const int gindex = RecordRequest::fromText(parameterText()).gindex;
+    const QuickExtractionRequest *typed = callRequest<QuickExtractionRequest>();
+    const QuickExtractionRequest request = typed ? *typed : QuickExtractionRequest::fromText(parameterText());
+    const int gindex = request.gindex;
+    m_date = request.date;
     m_setup = QuickExtractionSetup::forCaller(gindex == 0 ? 1 : gindex);
     setWindowTitle(m_setup.caption);
     auto *layout = new QVBoxLayout(this);
@@ -106,10 +110,16 @@ TDKanityusyutuinputF::TDKanityusyutuinputF(QWidget *parent)
         m_newPatient = newPatient;
         connect(newPatient, &QPushButton::clicked, this, [this] {
             close();
-            AD4->EtcFormOpen(QStringLiteral("入力フォーム"), NewPatientAppointmentParameters());
+            answerWith(FormDispatcher::instance().open(NewPatientAppointmentRequest(m_date)));
         });
         layout->addWidget(newPatient);
     }
+}
+
+void TDKanityusyutuinputF::answerWith(const std::optional<RecordRequest::Answer> &written)
+{
+    if (written && !written->deleted)
+        answerCaller(written->id);
 }
 
 void TDKanityusyutuinputF::FormActivate()
@@ -231,31 +241,29 @@ void TDKanityusyutuinputF::runSearch(const QuickSearch &search, QWidget *origin)
         case QuickRoute::AskOnePatient:
             if (AppContext::instance().dialogs().question(OnePatientQuestion(word), kCaption) == DialogAnswer::Yes) {
                 const int kkid = result.firstKey.toInt();
-                AD4->EtcFormOpen(QStringLiteral("入力フォーム"),
-                                 AddAppointmentParameters(m_setup.gindex, kkid, contacts(kkid)));
+                answerWith(FormDispatcher::instance().open(AddAppointmentRequest(m_setup.gindex, kkid, contacts(kkid), m_date)));
             }
             break;
         case QuickRoute::CandidateList:
-            kihon.okFlag = false;
-            AD4->EtcFormOpen(QStringLiteral("抽出一覧表"), CandidateListParameters());
-            if (kihon.okFlag) {
-                const int kkid = StrToIntSafe(ExchangeString);
-                AD4->EtcFormOpen(QStringLiteral("入力フォーム"), AddAppointmentParameters(4, kkid, contacts(kkid)));
+            if (const auto chosen = FormDispatcher::instance().open(CandidateListRequest()); chosen && chosen->patientId > 0) {
+                const int kkid = chosen->patientId;
+                answerWith(FormDispatcher::instance().open(AddAppointmentRequest(4, kkid, contacts(kkid), m_date)));
             }
             break;
         case QuickRoute::DataTable:
+            kihon.quickExtractionActive = true;
+            if (const std::optional<int> written = FormDispatcher::instance().open(DataTableRequest{}))
+                answerCaller(*written);
+            break;
         case QuickRoute::ExtractionList:
             kihon.quickExtractionActive = true;
-            kihon.handOverNumber = 1;
-            if (route == QuickRoute::DataTable)
-                AD4->EtcFormOpen(QStringLiteral("データ表"), QString());
-            else
-                AD4->EtcFormOpen(QStringLiteral("抽出一覧表"), PatientListParameters());
+            if (const auto chosen = FormDispatcher::instance().open(PatientListRequest()); chosen && chosen->patientId > 0)
+                answerCaller(chosen->patientId);
             break;
         case QuickRoute::PhoneBook:
             kihon.quickExtractionActive = true;
-            kihon.handOverNumber = 5;
-            AD4->EtcFormOpen(QStringLiteral("電話帳"), QString());
+            if (const std::optional<int> written = FormDispatcher::instance().open(PhoneBookRequest{}))
+                answerCaller(*written);
             break;
         }
     } catch (const DatabaseError &e) {

@@ -10,6 +10,8 @@
 
 #include <QList>
 
+#include <optional>
+
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -32,6 +34,8 @@ private:
     void searchKana();
     // origin: the edit or kana table the search came from.
     void runSearch(const QuickSearch &search, QWidget *origin);
+    // Hands the record the form wrote on to the opener, for its cursor.
+    void answerWith(const std::optional<RecordRequest::Answer> &written);
     QString kanaCellText() const;
     // What entering the control says (empty for other controls).
     QString entrySpeech(QWidget *control) const;
@@ -40,6 +44,7 @@ private:
     QList<QLineEdit *> m_edits;
     QTableWidget *m_kana = nullptr;
     QPushButton *m_newPatient = nullptr;
+    int m_date = 0;   // the day a new appointment starts at
 };
 
 } // namespace quenlar

@@ -93,12 +93,11 @@ ListKeyDecision keyDecision(int key, int modifiers)
     }
 }
 
-QString RecordFormText(int tag, int idno, bool cellCopy)
+RecordRequest RecordFormRequest(int tag, int idno, bool cellCopy)
 {
     const QStringList commands{QStringLiteral("追加"), QStringLiteral("訂正"), QStringLiteral("閲覧"), QStringLiteral("追加")};
     const QString command = commands.value(tag - 1);
-    return RecordRequest{.command = command, .gindex = 5, .idno = tag == 1 ? 0 : idno, .cellCopy = tag == 4 && cellCopy}
-        .toText();
+    return RecordRequest{.command = command, .gindex = 5, .idno = tag == 1 ? 0 : idno, .cellCopy = tag == 4 && cellCopy};
 }
 
 NoticeAction DecideNotice(const QString &notice)

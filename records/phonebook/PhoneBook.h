@@ -3,6 +3,7 @@
 // menu with its Tags and keys, the input form's parameter text, what a change notice
 // from the mailbox asks for, and the row the cursor rests on after a refill.
 
+#include "core/data/FormRequests.h"
 #include "core/listwindows/ListTables.h"
 
 #include <QList>
@@ -17,7 +18,7 @@ QList<MenuEntry> MenuTable(const QString &editTitle);
 
 // The input form's text for Tags 1 (add), 2 (correct), 3 (view) and 4 (add
 // with the cell copy); idno is 0 for an addition.
-QString RecordFormText(int tag, int idno, bool cellCopy);
+RecordRequest RecordFormRequest(int tag, int idno, bool cellCopy);
 
 enum class NoticeAction { None, ReloadLists, Refill, Restore };
 // What a mailbox notice asks of the phone book.

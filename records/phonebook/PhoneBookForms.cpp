@@ -1,5 +1,6 @@
 #include "records/phonebook/PhoneBookForms.h"
 
+#include "core/data/RecordWindowRequests.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "records/phonebook/DialWindow.h"
 #include "records/phonebook/PhoneBookWindow.h"
@@ -8,8 +9,9 @@ namespace quenlar {
 
 void registerPhoneBookWindows()
 {
-    FormDispatcher::instance().registerForm(QStringLiteral("電話帳"), [] { return new TTelF; });
-    FormDispatcher::instance().registerForm(QStringLiteral("電話設定"), [] { return new TTelSetF; });
+    FormDispatcher::instance().registerRequest<PhoneBookRequest>([](const PhoneBookRequest &) { return new TTelF; });
+    // The number to dial comes as the call's text.
+    FormDispatcher::instance().registerRequest<DialRequest>([](const DialRequest &) { return new TTelSetF; });
 }
 
 } // namespace quenlar

@@ -3,6 +3,7 @@
 #include "records/phonebook/PhoneBookWindow.h"
 
 #include "core/data/FormRequests.h"
+#include "core/data/RecordWindowRequests.h"
 #include "core/data/ChangeNotices.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
@@ -350,15 +351,14 @@ void TTelF::recordCommand(int tag)
         AD4->Voice(QStringLiteral("登録なし"));
         return;
     }
-    kihon.handOverNumber = 5;
-    kihon.okFlag = false;
     // The input form's own notices must not refill the list under it.
     m_poll.timer().stop();
-    AD4->EtcFormOpen(QStringLiteral("入力フォーム"), RecordFormText(tag, idno, m_columns.copyField));
-    if (kihon.okFlag) {
-        kihon.okFlag = false;
-        kihon.quickExtractionListFlag = true;
-        DataHyoji(tag == 2 || tag == 3 ? idno : kihon.lastAddedId);
+    const std::optional<RecordRequest::Answer> answer =
+        FormDispatcher::instance().open(RecordFormRequest(tag, idno, m_columns.copyField));
+    if (answer) {
+        // An opener (the simple extraction) puts its cursor on what was written.
+        answerCaller(answer->deleted ? 0 : answer->id);
+        DataHyoji(tag == 2 || tag == 3 ? idno : answer->id);
         setWindowTitle(Caption(title(), rowCount(), 0));
     }
     if (AD4->mode() > 0)
@@ -367,10 +367,8 @@ void TTelF::recordCommand(int tag)
 
 void TTelF::simpleExtraction()
 {
-    kihon.quickExtractionListFlag = false;
-    AD4->EtcFormOpen(QStringLiteral("簡易抽出"), RecordRequest{.gindex = 5}.toText());
-    if (kihon.quickExtractionListFlag) {
-        DataHyoji(kihon.lastAddedId);
+    if (const std::optional<int> found = FormDispatcher::instance().open(QuickExtractionRequest{.gindex = 5})) {
+        DataHyoji(*found);
         setWindowTitle(Caption(title(), rowCount(), 0));
     }
 }

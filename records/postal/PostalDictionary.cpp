@@ -320,20 +320,20 @@ std::optional<PostalDictionary::Move> PostalDictionary::kanaKeyCon(int grid, int
     return Move{found, cursorColumn(grid), rowReading(grid, found)};
 }
 
-std::optional<QString> PostalDictionary::answer(int button) const
+std::optional<PostalRequest::Answer> PostalDictionary::answer(int button) const
 {
     if (m_rows[2].isEmpty())
         return std::nullopt;
     const QStringList &district = m_rows[2].at(m_row[2]).cells;
     switch (button) {
     case PostcodeButton:
-        return district.at(0);
+        return PostalRequest::Answer{district.at(0), QString()};
     case AddressButton:
-        return u',' + district.at(1);
+        return PostalRequest::Answer{QString(), district.at(1)};
     case PostcodeAndAddressButton: {
         const QString prefecture = m_rows[0].at(m_row[0]).cells.at(0);
         const QString municipality = m_rows[1].isEmpty() ? QString() : m_rows[1].at(m_row[1]).cells.at(0);
-        return district.at(0) + u',' + prefecture + municipality + district.at(1);
+        return PostalRequest::Answer{district.at(0), prefecture + municipality + district.at(1)};
     }
     default:
         return std::nullopt;

@@ -9,6 +9,7 @@
 // grids have no rows: everything done on an empty grid says its title alone
 // and reads no row.
 
+#include "core/data/RecordWindowRequests.h"
 #include "records/postal/PostalDictionaryQueries.h"
 
 #include <QList>
@@ -101,10 +102,10 @@ public:
     // begins with a kanji.
     static QString jumpReading(const GridRow &row);
 
-    // What a button hands back: "123-4567", "," + district, or
-    // "123-4567," + prefecture + municipality + district. Nullopt while the
+    // What a button hands back: the code alone, the district alone, or the
+    // code and prefecture + municipality + district. Nullopt while the
     // district grid has no row.
-    std::optional<QString> answer(int button) const;
+    std::optional<PostalRequest::Answer> answer(int button) const;
     // Said when a button has nothing to hand back.
     static QString nothingToAnswer();
 

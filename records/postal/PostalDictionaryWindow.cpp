@@ -42,8 +42,6 @@ TYoubin1F::TYoubin1F(QWidget *parent)
     : SpokenDialog(QStringLiteral("Youbin1F"), QStringLiteral("郵便辞書"), OkFlag::Clear, parent)
 {
     StopSpeech();
-    clearExchangeString();
-    kihon.okFlag = false;
     setWindowTitle(QStringLiteral("郵便辞書"));
     setWindowState(Qt::WindowMaximized);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint);
@@ -227,14 +225,13 @@ void TYoubin1F::focusEntered(QWidget *now)
 
 void TYoubin1F::ButtonClick(int tag)
 {
-    const std::optional<QString> answer = m_logic->answer(tag);
+    const std::optional<PostalRequest::Answer> answer = m_logic->answer(tag);
     if (!answer) {
         // No district to hand back: the caller's form stays as it is.
         voice(PostalDictionary::nothingToAnswer());
         return;
     }
-    ExchangeString = *answer;
-    kihon.okFlag = true;
+    answerCaller(*answer);
     close();
 }
 

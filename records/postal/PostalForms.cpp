@@ -7,7 +7,7 @@ namespace quenlar {
 
 void registerPostalDictionaryWindow()
 {
-    FormDispatcher::instance().registerForm(QStringLiteral("郵便辞書"), [] { return new TYoubin1F; });
+    FormDispatcher::instance().registerRequest<PostalRequest>([](const PostalRequest &) { return new TYoubin1F; });
 }
 
 } // namespace quenlar

@@ -39,7 +39,11 @@ std::optional<int> wholeNumber(const QString &text)
 
 Params parseParams(const QString &parameterText)
 {
-    const RecordRequest request = RecordRequest::fromText(parameterText);
+    return paramsOf(RecordRequest::fromText(parameterText));
+}
+
+Params paramsOf(const RecordRequest &request)
+{
     Params p;
     p.gindex = request.gindex;
     p.command = request.command;
@@ -49,6 +53,7 @@ Params parseParams(const QString &parameterText)
     p.yoteiid = request.yoteiid;
     p.gikanstr = request.gikanstr;
     p.hizuke = request.hizuke;
+    p.date = request.date;
     p.kind = request.kind;
     p.cellCopy = request.cellCopy;
     const QStringList fields = prefillFieldsOf(p.kind);
@@ -56,6 +61,20 @@ Params parseParams(const QString &parameterText)
         if (fields.contains(field.first))
             p.prefill.insert(field.first, field.second);
     return p;
+}
+
+bool isKanaReading(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        const bool kana = (u >= 0x3041 && u <= 0x3096) || (u >= 0x30A1 && u <= 0x30FC) || (u >= 0xFF66 && u <= 0xFF9F)
+                          || u == 0x3000 || u == u' ' || u == u'-';
+        if (!kana)
+            return false;
+    }
+    return true;
 }
 
 QStringList prefillFieldsOf(const QString &kind)

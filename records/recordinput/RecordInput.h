@@ -5,6 +5,7 @@
 // focus change says.
 
 #include "core/data/FieldDefinitions.h"
+#include "core/data/FormRequests.h"
 
 #include <QHash>
 #include <QString>
@@ -36,6 +37,7 @@ struct Params {
     int yoteiid = 0;
     QString gikanstr;
     int hizuke = 0;
+    int date = 0;           // the day a new record's date starts at (0: today)
     QString kind;           // 種別
     bool cellCopy = false;  // セルコピー=する
     // Pre-fill values taken from 転記情報 for the 種別.
@@ -48,7 +50,12 @@ struct Params {
     bool loadsRecord() const { return isView() || isCorrect() || cellCopy; }
 };
 
+Params paramsOf(const RecordRequest &request);
 Params parseParams(const QString &parameterText);
+
+// Hiragana, katakana and the long-vowel mark: a reading the input method
+// has not converted yet.
+bool isKanaReading(const QString &text);
 
 // The fields that a 種別 pre-fills from 転記情報.
 QStringList prefillFieldsOf(const QString &kind);

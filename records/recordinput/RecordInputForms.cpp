@@ -7,7 +7,8 @@ namespace quenlar {
 
 void registerRecordInputForm()
 {
-    FormDispatcher::instance().registerForm(QStringLiteral("入力フォーム"), [] { return new TMDatainputF; });
+    FormDispatcher::instance().registerRequest<RecordRequest>(
+        [](const RecordRequest &request) { return new TMDatainputF(request); });
 }
 
 } // namespace quenlar

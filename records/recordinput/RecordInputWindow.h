@@ -28,6 +28,8 @@ namespace quenlar {
 class TMDatainputF : public SpokenMainWindow
 {
 public:
+    explicit TMDatainputF(const RecordRequest &request, QWidget *parent = nullptr);
+    // Made outside a call: the request comes as the handed-over text.
     explicit TMDatainputF(QWidget *parent = nullptr);
     ~TMDatainputF() override;
 
@@ -61,6 +63,7 @@ private:
         QWidget *widget() const;
     };
 
+    void start(const RecordRequest &request);
     void buildMenus();
     void buildControls();
     // The 選択設定 menu: the lists of the form's own fields.

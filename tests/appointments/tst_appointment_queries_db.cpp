@@ -297,11 +297,11 @@ void TestAppointmentQueries::textsAndEscapes()
     // What the book asks of the record input form, read back as the form reads it.
     QCOMPARE(RecordRequest::fromText(appointmentbook::recordFormText(2, 5)),
              (RecordRequest{.command = QStringLiteral("訂正"), .gindex = 4, .idno = 5}));
-    QCOMPARE(RecordRequest::fromText(appointmentbook::addWithCopyText(5, true)),
+    QCOMPARE(appointmentbook::addWithCopyRequest(5, true),
              (RecordRequest{.command = QStringLiteral("追加"), .gindex = 4, .idno = 5, .cellCopy = true}));
-    QCOMPARE(RecordRequest::fromText(appointmentbook::viewPatientText(7)),
+    QCOMPARE(appointmentbook::viewPatientRequest(7),
              (RecordRequest{.command = QStringLiteral("閲覧"), .gindex = 1, .idno = 7, .kkid = 7}));
-    QCOMPARE(RecordRequest::fromText(appointmentbook::treatmentText(7, 3, 9, QStringLiteral("900;930"))),
+    QCOMPARE(appointmentbook::treatmentRequest(7, 3, 9, QStringLiteral("900;930")),
              (RecordRequest{.command = QStringLiteral("追加"), .gindex = 3, .kkid = 7, .krid = 3, .yoteiid = 9,
                             .gikanstr = QStringLiteral("900;930")}));
     QCOMPARE(appointmentbook::noticeText(QStringLiteral("施術")), QStringLiteral("[設定]\r\nインターバル=600\r\nタイトル=新規施術編集"));

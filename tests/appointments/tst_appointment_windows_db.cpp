@@ -42,10 +42,10 @@ namespace {
 
 // A window kind played by a stand-in: it records the parameter text it was
 // handed and answers as the real window would (act), then closes.
-void answerCall(const QString &answer)
+template <class Answer> void answerCall(Answer answer)
 {
     if (FormCall *call = FormCall::current())
-        call->setAnswer(answer);
+        call->setAnswer(std::move(answer));
 }
 
 struct StandIn {
@@ -272,9 +272,9 @@ void TestAppointmentWindows::keysAndSpeech()
     QTest::keyClick(book->Grid1, Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(standIns.dataTable.texts.size(), 1);
     QTest::keyClick(book->Grid1, Qt::Key_F2);
-    QCOMPARE(HandOverText, QStringLiteral("20240610"));   // day view: the shown day
     QCOMPARE(standIns.extraction.texts.size(), 1);
-    QVERIFY(!kihon.okFlag);
+    // Day view: the shown day is the new appointment's.
+    QCOMPARE(QuickExtractionRequest::fromText(standIns.extraction.texts.last()).date, 20240610);
 
     // Voice only: the screen shows stars, speech still reads the values.
     kihon.textShown = false;
@@ -309,8 +309,7 @@ void TestAppointmentWindows::addCommandsTexts()
     // Week view, no patient: the simple extraction, no date handed over.
     book->HensyuCon(1);
     QCOMPARE(standIns.extraction.texts.size(), 1);
-    QCOMPARE(RecordRequest::fromText(standIns.extraction.texts.first()), RecordRequest{.gindex = 4});
-    QCOMPARE(HandOverText, QString());
+    QCOMPARE(QuickExtractionRequest::fromText(standIns.extraction.texts.first()), QuickExtractionRequest{.gindex = 4});
 
     // Correct and view carry the row's ids; a cancelled add keeps the row.
     book->Grid1->setGridCursor(1, 2);
@@ -322,26 +321,26 @@ void TestAppointmentWindows::addCommandsTexts()
     book->HensyuCon(4);   // the standard definitions mark fields for copying
     QVERIFY(RecordRequest::fromText(standIns.recordForm.texts.last()).cellCopy);
     QCOMPARE(book->currentYoteiid(), second);
-    kihon.lastAddedId = first;   // an earlier form's id must not move the cursor
-    book->HensyuCon(1);
+    book->HensyuCon(1);   // cancelled
     QCOMPARE(book->currentYoteiid(), second);
 
     // A successful add puts the cursor on the new appointment.
+    int added = 0;
     standIns.extraction.act = [&](const QString &) {
-        kihon.lastAddedId = addAppointment(s, 0, 20240612, 800, QStringLiteral("new"));
-        kihon.okFlag = true;
+        added = addAppointment(s, 0, 20240612, 800, QStringLiteral("new"));
+        answerCall(added);
     };
     book->HensyuCon(1);
     QCOMPARE(book->rowCount(), 3);
-    QCOMPARE(book->currentYoteiid(), kihon.lastAddedId);
+    QCOMPARE(book->currentYoteiid(), added);
 
     // Day view hands over the shown day; a book opened for a patient goes
     // straight to the form with the patient's contact fields, escaped.
     kihon.appointmentView = 1;
     auto forPatient = openWindow<TYoteiF>(AppointmentBookRequest{patient, QStringLiteral("全体")}.toText());
     forPatient->HensyuCon(1);
-    QCOMPARE(HandOverText, QStringLiteral("20240610"));
     const RecordRequest request = RecordRequest::fromText(standIns.recordForm.texts.last());
+    QCOMPARE(request.date, 20240610);
     QCOMPARE(request.kind, QStringLiteral("特定患者"));
     QCOMPARE(request.kkid, patient);
     QVERIFY(request.transfer.contains(ContactField(QStringLiteral("namae1"), QStringLiteral("山田,花子"))));
@@ -360,39 +359,38 @@ void TestAppointmentWindows::postingWithoutChiefComplaint()
     auto book = openWindow<TYoteiF>(QString());
     QVERIFY(book);
 
-    // The chief-complaint form is cancelled while the flag of an earlier
-    // form is still set: nothing more opens and nothing is linked.
+    // The chief-complaint form is cancelled: nothing more opens and nothing
+    // is linked.
     standIns.recordForm.act = [&](const QString &) {};
-    kihon.okFlag = true;
-    kihon.lastAddedId = 77;
     book->HensyuCon(113);
     QCOMPARE(standIns.recordForm.texts.size(), 1);
+    // The stored date, not the shown "2024/6/12(水)".
     QCOMPARE(RecordRequest::fromText(standIns.recordForm.texts.first()),
-             (RecordRequest{.command = QStringLiteral("追加"), .gindex = 2, .kkid = patient}));
+             (RecordRequest{.command = QStringLiteral("追加"), .gindex = 2, .kkid = patient, .date = 20240612}));
     QCOMPARE(standIns.notice.texts, QStringList{QStringLiteral("[設定]\r\nインターバル=600\r\nタイトル=新規主訴編集")});
     QCOMPARE(s.scalar(QStringLiteral("SELECT sejyutukiroku FROM yotei_t WHERE yoteiid = ?"), {yoteiid}).toString(),
              QString());
-    // The stored date, not the shown "2024/6/12(水)".
-    QCOMPARE(HandOverText, QStringLiteral("20240612"));
 
     // Both forms registered: the treatment goes to the new chief complaint.
     standIns.recordForm.texts.clear();
+    int treatment = 0;
     standIns.recordForm.act = [&](const QString &text) {
-        if (line(text, QStringLiteral("gindex")) == u"2")
-            kihon.lastAddedId = insert(s, QStringLiteral("INSERT INTO karte_t (kkid) VALUES (?)"), {patient},
-                                       QStringLiteral("karteid"));
-        else
-            kihon.lastAddedId = addPostedTreatment(s, text);
-        kihon.okFlag = true;
+        if (line(text, QStringLiteral("gindex")) == u"2") {
+            answerCall(RecordRequest::Answer{.id = insert(s, QStringLiteral("INSERT INTO karte_t (kkid) VALUES (?)"),
+                                                         {patient}, QStringLiteral("karteid"))});
+        } else {
+            treatment = addPostedTreatment(s, text);
+            answerCall(RecordRequest::Answer{.id = treatment});
+        }
     };
     book->HensyuCon(113);
     QCOMPARE(standIns.recordForm.texts.size(), 2);
     const int karteid = s.scalar(QStringLiteral("SELECT MAX(karteid) FROM karte_t")).toInt();
     QCOMPARE(RecordRequest::fromText(standIns.recordForm.texts.at(1)),
              (RecordRequest{.command = QStringLiteral("追加"), .gindex = 3, .kkid = patient, .krid = karteid,
-                            .yoteiid = yoteiid, .gikanstr = QStringLiteral("930;960")}));
+                            .yoteiid = yoteiid, .gikanstr = QStringLiteral("930;960"), .date = 20240612}));
     QCOMPARE(s.scalar(QStringLiteral("SELECT sejyutukiroku FROM yotei_t WHERE yoteiid = ?"), {yoteiid}).toString(),
-             QString::number(kihon.lastAddedId));
+             QString::number(treatment));
 }
 
 void TestAppointmentWindows::postingChoiceAndTwice()
@@ -410,9 +408,8 @@ void TestAppointmentWindows::postingChoiceAndTwice()
     standIns.recordForm.act = [&](const QString &text) {
         if (line(text, QStringLiteral("gindex")) == u"2")
             return;   // the chief complaint is cancelled
-        kihon.lastAddedId = addPostedTreatment(s, text);
-        treatments << kihon.lastAddedId;
-        kihon.okFlag = true;
+        treatments << addPostedTreatment(s, text);
+        answerCall(RecordRequest::Answer{.id = treatments.last()});
     };
     auto book = openWindow<TYoteiF>(QString());
     QVERIFY(book);
@@ -432,17 +429,16 @@ void TestAppointmentWindows::postingChoiceAndTwice()
              QString::number(treatments.at(0)) + u',' + QString::number(treatments.at(1)));
 
     // The second button with the chief complaint cancelled: no treatment
-    // form, and the dialog answers with the flag cleared.
+    // form, and the dialog answers nothing.
     standIns.recordForm.texts.clear();
-    kihon.okFlag = true;
-    ExchangeString = QStringLiteral("%1,%2,%3,930;1000").arg(patient).arg(karteid).arg(yoteiid);
-    auto choice = std::make_unique<TYoyakutenkibtnF>();
+    FormCall call(appointmentbook::postingChoiceText(patient, karteid, yoteiid, QStringLiteral("930;1000"), 20240612));
+    auto choice = openWindowFor<TYoyakutenkibtnF>(call);
     choice->btn2Click(2);
     QCOMPARE(standIns.recordForm.texts.size(), 1);
     QCOMPARE(RecordRequest::fromText(standIns.recordForm.texts.first()),
              (RecordRequest{.command = QStringLiteral("追加"), .gindex = 2, .kkid = patient,
-                            .gikanstr = QStringLiteral("930;1000")}));
-    QVERIFY(!kihon.okFlag);
+                            .gikanstr = QStringLiteral("930;1000"), .date = 20240612}));
+    QVERIFY(!call.answered());
 }
 
 void TestAppointmentWindows::postToNewPatient()
@@ -456,8 +452,7 @@ void TestAppointmentWindows::postToNewPatient()
     int made = 0;
     standIns.recordForm.act = [&](const QString &) {
         made = addPatient(s, QStringLiteral("新患さん"));
-        kihon.lastAddedId = made;
-        kihon.okFlag = true;
+        answerCall(RecordRequest::Answer{.id = made});
     };
     auto book = openWindow<TYoteiF>(QString());
     QVERIFY(book->tenkig->isEnabled());
@@ -473,8 +468,7 @@ void TestAppointmentWindows::postToNewPatient()
 
     // Opening the patient in the data table hands over the patient.
     book->HensyuCon(71);
-    QCOMPARE(HandOverText, QString::number(made) + QStringLiteral(",予定to患者"));
-    QCOMPARE(standIns.dataTable.texts, QStringList{QString()});
+    QCOMPARE(standIns.dataTable.texts, QStringList{DataTableRequest{made}.toText()});
     standIns.recordForm.act = {};
     book->HensyuCon(7);
     QCOMPARE(RecordRequest::fromText(standIns.recordForm.texts.last()),
@@ -492,8 +486,7 @@ void TestAppointmentWindows::postToNewPatientOfAnAppointmentDeletedElsewhere()
     const int yoteiid = addAppointment(s, 0, 20240612, 930, QStringLiteral("新患"));
     StandIns standIns;
     standIns.recordForm.act = [&](const QString &) {
-        kihon.lastAddedId = addPatient(s, QStringLiteral("新患さん"));
-        kihon.okFlag = true;
+        answerCall(RecordRequest::Answer{.id = addPatient(s, QStringLiteral("新患さん"))});
         QCOMPARE(runOnAnotherComputer(m.db.params(), QStringLiteral("DELETE FROM yotei_t WHERE yoteiid = ?"), {yoteiid}),
                  QString());
     };

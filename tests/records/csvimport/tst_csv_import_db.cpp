@@ -78,6 +78,14 @@ public:
     QStringList spoken;
 };
 
+// Opens the import for one call, as the data table does: what it answers
+// (true once something was stored) lands in the call.
+TCSVInportF *openForCall(FormCall &call, const QString &path, int grid)
+{
+    FormCallScope scope(call);
+    return TCSVInportF::open(path, grid);
+}
+
 } // namespace
 
 class TestCsvImportDb : public QObject
@@ -102,7 +110,8 @@ private Q_SLOTS:
             "ﾔﾏﾀﾞ ﾀﾛｳ,山田 太郎,\"東京都千代田区千代田1-1, 2F\",\"彼は\"\"先生\"\"と\r\n呼ばれる\"\r\n"
             "ｵﾌﾞﾗｲｴﾝ,O'Brien,,男\r\n");
         const QString path = writeFile(m_dir, QStringLiteral("spread.csv"), toCp932(text));
-        std::unique_ptr<TCSVInportF> window(TCSVInportF::open(path, 1));
+        FormCall call;
+        std::unique_ptr<TCSVInportF> window(openForCall(call, path, 1));
         QVERIFY(window);
         QCOMPARE(window->grid()->rowCount(), 4);
         QCOMPARE(window->grid()->item(0, 0)->text(), QStringLiteral("フリガナ"));
@@ -118,7 +127,7 @@ private Q_SLOTS:
         window->Button1Click(3);
         QCOMPARE(m_fixture->dialogs->shown.last().text, QStringLiteral("データを取り込みますか"));
         QCOMPARE(patientCount(m), before + 2);
-        QVERIFY(kihon.okFlag); // the data table shows the new rows
+        QCOMPARE(call.answer<bool>(), std::optional(true)); // the data table shows the new rows
         QSqlQuery q = m.db.session().exec(QStringLiteral(
             "SELECT furigana1, namae1, jyusyo1, koumoku1, kadouchk, birthday1 FROM user_t ORDER BY kkid"));
         QList<QStringList> rows;
@@ -329,8 +338,9 @@ private Q_SLOTS:
         QByteArray bytes = "ﾌﾘｶﾞﾅ,氏名\r\n";
         for (int i = 0; i < kRows; ++i)
             bytes += "ﾔﾏﾀﾞ,山田" + QByteArray::number(i) + "\r\n";
+        FormCall call;
         std::unique_ptr<TCSVInportF> window(
-            TCSVInportF::open(writeFile(m_dir, QStringLiteral("many.csv"), bytes), 1));
+            openForCall(call, writeFile(m_dir, QStringLiteral("many.csv"), bytes), 1));
         QVERIFY(window);
         window->firstLineCombo()->setCurrentIndex(1);
         QVERIFY(assign(*window, 1, QStringLiteral("namae1")));
@@ -351,7 +361,7 @@ private Q_SLOTS:
         QCOMPARE(patientCount(m), before);
         QCOMPARE(m_fixture->dialogs->shown.last().text, QStringLiteral("データを取り込みますか"));
         QVERIFY(window->isVisible());
-        QVERIFY(!kihon.okFlag);
+        QVERIFY(!call.answered());
 
         speech->trigger.clear();
         speech->spoken.clear();
@@ -359,7 +369,7 @@ private Q_SLOTS:
         window->Button1Click(3);
         said = speech->spoken;
         QCOMPARE(patientCount(m), before + kRows);
-        QVERIFY(kihon.okFlag);
+        QVERIFY(call.answered());
         QVERIFY2(said.contains(started) && !said.filter(figure).isEmpty(), qPrintable(said.join(u'|')));
         // The ending waits for the words of the window that comes back.
         QVERIFY2(said.filter(QStringLiteral("取り込みました")).isEmpty(), qPrintable(said.join(u'|')));
@@ -388,7 +398,8 @@ private Q_SLOTS:
         auto unset = qScopeGuard([] { qunsetenv("QUENLAR_PROGRESS_AFTER_MS"); });
         const QString path = writeFile(m_dir, QStringLiteral("two.csv"),
                                        toCp932(QStringLiteral("ﾔﾏﾀﾞ,山田\r\nｽｽﾞｷ,鈴木\r\n")));
-        TCSVInportF *window = TCSVInportF::open(path, 1);
+        FormCall call;
+        TCSVInportF *window = openForCall(call, path, 1);
         QVERIFY(window);
         bool imported = false;
         QTimer::singleShot(0, window, [window] { QApplication::setActiveWindow(window); });
@@ -400,7 +411,7 @@ private Q_SLOTS:
             m_fixture->said();
             m_fixture->dialogs->answers << DialogAnswer::Yes;
             window->Button1Click(3);
-            imported = kihon.okFlag;
+            imported = call.answered();
         });
         FormDispatcher::showModalAndWait(window);
         QVERIFY(imported);

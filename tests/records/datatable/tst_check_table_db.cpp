@@ -101,7 +101,8 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
         prepare(m);
-        auto w = openWindow<TMain_chkhenjoF>();
+        FormCall call(CheckTableRequest{});
+        auto w = openWindowFor<TMain_chkhenjoF>(call);
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("チェック変更表 3件 "));
         QCOMPARE(w->grid()->gridColumnCount(), 4);
@@ -111,7 +112,7 @@ private Q_SLOTS:
         // On the name nothing happens.
         w->grid()->setGridCursor(1, 2);
         QTest::keyClick(w->grid(), Qt::Key_Space);
-        QCOMPARE(lastWriteAnswer(), WriteAnswer::Cancelled);
+        QVERIFY(!call.answered());
         QCOMPARE(w->grid()->cell(1, 2), QStringLiteral("田中一郎"));
 
         // On the active flag of 田中 (row 2) it is written at once.
@@ -120,7 +121,7 @@ private Q_SLOTS:
         QTest::keyClick(w->grid(), Qt::Key_Space);
         QCOMPARE(w->grid()->cell(3, 2), QStringLiteral("●"));
         QVERIFY(activeFlag(m, 2));
-        QCOMPARE(lastWriteAnswer(), WriteAnswer::Stored);
+        QCOMPARE(call.answer<WriteAnswer>(), std::optional(WriteAnswer::Stored));
         QVERIFY(m_fixture->said().join(u'|').contains(QStringLiteral("ﾁｪｯｸ")));
         QTest::keyClick(w->grid(), Qt::Key_Space);
         QCOMPARE(w->grid()->cell(3, 2), QString());
@@ -133,13 +134,14 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
         prepare(m);
-        auto w = openWindow<TMain_chkhenjoF>();
+        FormCall call(CheckTableRequest{});
+        auto w = openWindowFor<TMain_chkhenjoF>(call);
         QVERIFY(w);
         m.db.session().exec(QStringLiteral("ALTER TABLE user_t RENAME COLUMN kadouchk TO kadouchk_gone"));
         w->grid()->setGridCursor(3, 1);
         QTest::keyClick(w->grid(), Qt::Key_Space);
         QCOMPARE(w->grid()->cell(3, 1), QStringLiteral("●"));
-        QCOMPARE(lastWriteAnswer(), WriteAnswer::Cancelled);
+        QVERIFY(!call.answered());
         // Told in the operator's words; the engine's text goes to the log.
         const QString told = m_fixture->dialogs->shown.last().text;
         QCOMPARE(told, QStringLiteral("変更できませんでした。") + QStringLiteral("データベースが壊れているか、古い形式です。"));
@@ -154,14 +156,15 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
         prepare(m);
-        auto w = openWindow<TMain_chkhenjoF>();
+        FormCall call(CheckTableRequest{});
+        auto w = openWindowFor<TMain_chkhenjoF>(call);
         QVERIFY(w);
         w->grid()->setGridCursor(3, 2);
         const QString before = w->grid()->cell(3, 2);
         m.db.session().exec(QStringLiteral("DELETE FROM user_t WHERE namae1 = ?"), {QStringLiteral("田中一郎")});
         QTest::keyClick(w->grid(), Qt::Key_Space);
         QCOMPARE(w->grid()->cell(3, 2), before);
-        QCOMPARE(lastWriteAnswer(), WriteAnswer::Cancelled);
+        QVERIFY(!call.answered());
         QCOMPARE(m_fixture->dialogs->shown.last().text,
                  QStringLiteral("変更できませんでした。他のコンピュータで削除されています。"));
     }
@@ -170,12 +173,13 @@ private Q_SLOTS:
     {
         QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), ModuleOptions().lastingTablesOnly().withFreshCaches());
         prepareDataTableWindow(m, kComputer, false);
-        auto w = openWindow<TMain_chkhenjoF>();
+        FormCall call(CheckTableRequest{});
+        auto w = openWindowFor<TMain_chkhenjoF>(call);
         QVERIFY(w);
         QCOMPARE(w->rowCount(), 0);
         w->grid()->setGridCursor(3, 1);
         QTest::keyClick(w->grid(), Qt::Key_Space);
-        QCOMPARE(lastWriteAnswer(), WriteAnswer::Cancelled);
+        QVERIFY(!call.answered());
         QVERIFY(m_fixture->dialogs->shown.isEmpty());
     }
 
@@ -193,7 +197,8 @@ private Q_SLOTS:
             QTimer::singleShot(0, w, &QWidget::close);
             return w;
         });
-        auto w = openWindow<TNew_kanjya_setF>();
+        FormCall call;
+        auto w = openWindowFor<TNew_kanjya_setF>(call);
         QVERIFY(w);
         QVERIFY(!w->unsaved());
         QTest::keyClick(w->grid(), Qt::Key_F2);
@@ -206,7 +211,7 @@ private Q_SLOTS:
         w->henclick(5);
         QCOMPARE(kihon.recentMonths, QStringLiteral("3;6;12"));
         QCOMPARE(kihon.recentMonthsChoice, 3);
-        QVERIFY(kihon.okFlag);
+        QCOMPARE(call.answer<bool>(), std::optional(true));
         FormDispatcher::instance().registerForm(QStringLiteral("インプット"), {});
     }
 };

@@ -90,8 +90,7 @@ class TestDataTableWindowCommands : public QObject
     // Opens the window on patient 1 (山田, the last of three) with its newest records.
     std::unique_ptr<TMainF> openOnYamada()
     {
-        HandOverText = QStringLiteral("1,予定to患者");
-        auto w = openWindow<TMainF>();
+        auto w = openWindow<TMainF>(DataTableRequest{1}.toText());
         if (w)
             w->timer2().stop();
         return w;
@@ -128,8 +127,7 @@ private Q_SLOTS:
             added = int(AD4->session().insertReturning(
                 QStringLiteral("INSERT INTO karte_t (kkid, timeline) VALUES (?, ?)"), {1, 20231201},
                 QStringLiteral("karteid")));
-            kihon.lastAddedId = added;
-            kihon.okFlag = true;
+            answerCall(RecordRequest::Answer{.id = added});
         };
         auto w = openOnYamada();
         QVERIFY(w);
@@ -147,7 +145,6 @@ private Q_SLOTS:
         QCOMPARE(w->grid(2)->gridRow(), 1);
         QCOMPARE(w->cursorKey(2).complaintId, added);
         QCOMPARE(w->rowCount(3), 0);
-        QVERIFY(!kihon.okFlag);
         QVERIFY(w->timer2().isActive());
 
         // Viewing: the form closes without registering.
@@ -172,12 +169,9 @@ private Q_SLOTS:
         StandIns standIns;
         standIns.recordForm.act = [] {
             AD4->session().exec(QStringLiteral("DELETE FROM user_t WHERE kkid = 2"));
-            ExchangeString = QStringLiteral("削除");
-            kihon.lastAddedId = 2;
-            kihon.okFlag = true;
+            answerCall(RecordRequest::Answer{.deleted = true});
         };
-        HandOverText = QStringLiteral("2,予定to患者");
-        auto w = openWindow<TMainF>();
+        auto w = openWindow<TMainF>(DataTableRequest{2}.toText());
         QVERIFY(w);
         QCOMPARE(w->cursorKey(1).patientId, 2);
         QTest::keyClick(w->grid(1), Qt::Key_F3);
@@ -307,10 +301,9 @@ private Q_SLOTS:
         StandIns standIns;
         StandIn extraction;
         FormDispatcher::instance().registerForm(QStringLiteral("簡易抽出"), [&extraction] { return new StandInForm(&extraction); });
-        HandOverText = QStringLiteral("1,予定to患者");
         std::unique_ptr<TMainF> w;
         if (grid == 1) {
-            w = std::make_unique<TMainF>();
+            w = std::make_unique<TMainF>(DataTableRequest{1});
             w->timer2().stop();
         } else {
             w = openOnYamada();
@@ -360,8 +353,7 @@ private Q_SLOTS:
         prepare(m);
         StandIns standIns;
         auto *chooser = m_fixture->services.fileChooser(std::make_unique<FakeFileChooser>());
-        HandOverText = QStringLiteral("1,予定to患者");
-        TMainF w;
+        TMainF w(DataTableRequest{1});
         w.timer2().stop();
         // The first key comes before the window has had a turn of its own.
         w.show();

@@ -79,10 +79,8 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         QUENLAR_OPEN_MODULE(m, engine, options());
         prepare(m);
-        HandOverText = QStringLiteral("1,予定to患者");
-        auto w = openWindow<TMainF>();
+        auto w = openWindow<TMainF>(DataTableRequest{1}.toText());
         QVERIFY(w);
-        QVERIFY(HandOverText.isEmpty());
         // Patients by reading: アオキ, タナカ, ヤマダ.
         QCOMPARE(w->grid(1)->gridRow(), 3);
         QCOMPARE(w->cursorKey(1).patientId, 1);
@@ -107,8 +105,7 @@ private Q_SLOTS:
     {
         QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
         prepare(m);
-        HandOverText = QStringLiteral("1,予定to患者");
-        TMainF w;
+        TMainF w(DataTableRequest{1});
         w.timer2().stop();
         w.show();
         auto *complaints = w.findChild<SpokenGrid *>(QStringLiteral("Grid2"));
@@ -136,8 +133,7 @@ private Q_SLOTS:
         kihon.activeFilter = 2;           // active patients only: 田中 is hidden
         kihon.recentMonths = QString();   // no months text: the choice is dropped
         kihon.recentMonthsChoice = 3;
-        HandOverText = QStringLiteral("2,予定to患者");
-        auto w = openWindow<TMainF>();
+        auto w = openWindow<TMainF>(DataTableRequest{2}.toText());
         QVERIFY(w);
         QCOMPARE(w->rowCount(1), 2);
         QCOMPARE(w->grid(1)->gridRow(), 1);
@@ -267,8 +263,7 @@ private Q_SLOTS:
     {
         QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
         prepare(m);
-        HandOverText = QStringLiteral("1,予定to患者");
-        auto w = openWindow<TMainF>();
+        auto w = openWindow<TMainF>(DataTableRequest{1}.toText());
         QVERIFY(w);
         SpokenGrid *patients = w->grid(1);
         SpokenGrid *treatments = w->grid(3);
@@ -350,8 +345,7 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         QUENLAR_OPEN_MODULE(m, engine, options(1));
         prepare(m);
-        HandOverText = QStringLiteral("1,予定to患者");
-        auto w = openWindow<TMainF>();
+        auto w = openWindow<TMainF>(DataTableRequest{1}.toText());
         QVERIFY(w);
         QVERIFY(w->timer2().isActive());
         QCOMPARE(w->timer2().interval(), 5000);
@@ -398,7 +392,6 @@ private Q_SLOTS:
         // The patient at the cursor is deleted elsewhere: no stale row is
         // selected again, the cursor rests on the first patient and the lower
         // grids follow it.
-        kihon.lastAddedId = 1;
         m.db.session().exec(QStringLiteral("DELETE FROM sejyutu_t WHERE kkid = 1"));
         m.db.session().exec(QStringLiteral("DELETE FROM karte_t WHERE kkid = 1"));
         m.db.session().exec(QStringLiteral("DELETE FROM user_t WHERE kkid = 1"));

@@ -563,8 +563,7 @@ private Q_SLOTS:
         list.patients = {{1, QStringLiteral("H,1"), QStringLiteral("合計太郎"), QStringLiteral("腰, 肩"), {20240303, 20240317, 20240320}},
                          {2, QStringLiteral("S-2"), QStringLiteral("青木"), QString(), {20240305}}};
         list.totalText = QStringLiteral("年月=2024年3月 総回数=4回");
-        kihon.printParameter = QStringLiteral("助成金請求一覧表");
-        auto w = std::make_unique<TMdatahyo2_itiranF>(list);
+        auto w = std::make_unique<TMdatahyo2_itiranF>(list, QStringLiteral("助成金請求一覧表"));
         QVERIFY(showActive(w.get()));
         SpokenGrid *g = w->grid();
         QCOMPARE(g->gridRowCount(), 4);

@@ -7,6 +7,7 @@
 // patient chooser and golden CSV files.
 
 #include "support/DataTablePractice.h"
+#include "support/StandInWindows.h"
 #include "support/WindowFixture.h"
 
 #include "core/data/FormRequests.h"
@@ -43,15 +44,14 @@ namespace {
 QStringList g_opened;
 
 // A stand-in for the windows the extraction opens: records kind and
-// parameters, and gives the answer (with the OK flag) when there is one.
-void registerStandIn(const QString &kind, const QString &answer = QString())
+// parameters, and answers as the real window would (nothing by default).
+void registerStandIn(const QString &kind, std::function<void()> answer = {})
 {
     FormDispatcher::instance().registerForm(kind, [kind, answer] {
-        g_opened << kind + u'|' + ExchangeString;
-        if (!answer.isNull()) {
-            ExchangeString = answer;
-            kihon.okFlag = true;
-        }
+        const FormCall *call = FormCall::current();
+        g_opened << kind + u'|' + (call ? call->parameterText() : QString());
+        if (answer)
+            answer();
         auto *w = new QWidget;
         QTimer::singleShot(0, w, &QWidget::close);
         return w;
@@ -187,7 +187,6 @@ private Q_SLOTS:
             pressEnter(edit);
             QCOMPARE(g_opened, QStringList{listOpening("患者簡易", 1, "簡易抽出一覧表")});
             QVERIFY(kihon.quickExtractionActive);
-            QCOMPARE(kihon.handOverNumber, 1);
         }
         {
             // A work-table name that is refused: said, shown, and the window stays.
@@ -229,6 +228,12 @@ private Q_SLOTS:
         check->setCurrentIndex(1);
         QTest::keyClick(w.get(), Qt::Key_F5);
         QCOMPARE(g_opened, QStringList{listOpening("抽出", 1, "", "患者")});
+        // The list's closing of both closes the conditions as well; other answers leave them.
+        QVERIFY(w->isVisible());
+        registerStandIn(QStringLiteral("抽出一覧表"),
+                        [] { answerCall(ExtractionListRequest::Answer{.closeConditions = true}); });
+        QTest::keyClick(w.get(), Qt::Key_F5);
+        QVERIFY(!w->isVisible());
 
         // The list shows the active patients of the work table.
         ExchangeString = QStringLiteral("[設定]\r\ngindex=1\r\n対象=患者\r\n命令=抽出");
@@ -439,12 +444,14 @@ private Q_SLOTS:
         kihon.phoneQuickSearchFields = QStringLiteral("furigana1");
         m.db.session().exec(QStringLiteral("INSERT INTO tel_t (furigana1, namae1) VALUES (?, ?)"),
                             {QStringLiteral("ヤマカワ"), QStringLiteral("山川")});
-        registerStandIn(QStringLiteral("入力フォーム"));
+        // The form adds record 77; the list chooses patient 2.
+        registerStandIn(QStringLiteral("入力フォーム"), [] { answerCall(RecordRequest::Answer{.id = 77}); });
         registerStandIn(QStringLiteral("電話帳"));
-        registerStandIn(QStringLiteral("抽出一覧表"), QStringLiteral("2"));
+        registerStandIn(QStringLiteral("抽出一覧表"), [] { answerCall(ExtractionListRequest::Answer{.patientId = 2}); });
         m_dialogs->answers << DialogAnswer(answer);
 
-        auto w = openWindow<TDKanityusyutuinputF>(QStringLiteral("[設定]\r\ngindex=") + QString::number(gindex));
+        FormCall call(QuickExtractionRequest{.gindex = gindex});
+        auto w = openWindowFor<TDKanityusyutuinputF>(call);
         QVERIFY(w);
         QCOMPARE(bool(w->findChild<QPushButton *>()), gindex == 4);
         if (control == u"新規患者") {
@@ -467,8 +474,9 @@ private Q_SLOTS:
             QVERIFY2(g_opened.at(i).startsWith(opened.at(i)), qPrintable(g_opened.at(i)));
         const bool asked = !m_dialogs->shown.isEmpty() && m_dialogs->shown.last().isQuestion;
         QCOMPARE(asked ? m_dialogs->shown.last().text : QString(), question);
-        if (gindex == 5)
-            QCOMPARE(kihon.handOverNumber, 5);
+        // What the form added goes back to the opener, for its cursor.
+        const bool formOpened = opened.join(u'|').contains(QStringLiteral("入力フォーム|"));
+        QCOMPARE(call.answer<int>(), formOpened ? std::optional(77) : std::nullopt);
         if (text == u"ん") {
             // After the message the field the search came from is said again.
             QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("該当がありませんでした"));
@@ -611,7 +619,7 @@ private Q_SLOTS:
         markAllTreatments(m);
         // A comma and a line break in a name stay inside its cell of the export.
         m.db.session().exec(QStringLiteral("UPDATE user_t SET namae1 = ? WHERE kkid = 3"), {QStringLiteral("青木, 三郎\n様")});
-        registerStandIn(QStringLiteral("入力フォーム"), QString());
+        registerStandIn(QStringLiteral("入力フォーム"));
         auto list = openWindow<TM_TyusyutuItiranF>(QStringLiteral("[設定]\r\ngindex=3\r\n対象=施術\r\n命令=抽出"));
         QVERIFY(list);
         SpokenGrid *patients = list->grid(1);
@@ -834,7 +842,8 @@ private Q_SLOTS:
         kihon.appointmentListFields = QStringLiteral("furigana1,namae1");
         QuickExtraction quick(m.db.session(), kihon.extractionWorkTable);
         QCOMPARE(quick.run(QuickExtractionSetup::forCaller(4), QuickSearch::forKanaCell(0, 0)).hits, 3);
-        auto list = openWindow<TM_TyusyutuItiranF>(CandidateListParameters());
+        FormCall call(CandidateListRequest());
+        auto list = openWindowFor<TM_TyusyutuItiranF>(call);
         QVERIFY(list);
         // No editing, no marks, no export.
         QVERIFY(!list->action(70)->isVisible());
@@ -846,14 +855,13 @@ private Q_SLOTS:
         QTest::keyClick(grid, Qt::Key_Space);
         QVERIFY(grid->markedRows().isEmpty());
         QTest::keyClick(grid, Qt::Key_Return);
-        QCOMPARE(ExchangeString, QStringLiteral("2"));
-        QVERIFY(kihon.okFlag);
+        QCOMPARE(call.answer<ExtractionListRequest::Answer>(), std::optional(ExtractionListRequest::Answer{.patientId = 2}));
         QVERIFY(!list->isVisible());
 
         // Names that are no columns (the default's idno, a stale one) are left out.
         kihon.appointmentListFields = QStringLiteral("idno,furigana1,gone,namae1");
         const int told = m_dialogs->shown.size();
-        auto stale = openWindow<TM_TyusyutuItiranF>(CandidateListParameters());
+        auto stale = openWindow<TM_TyusyutuItiranF>(CandidateListRequest().toText());
         QVERIFY(stale);
         QCOMPARE(m_dialogs->shown.size(), told);
         QCOMPARE(stale->grid(1)->columnKinds(), QStringLiteral("furigana1,namae1"));

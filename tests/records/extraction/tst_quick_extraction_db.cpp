@@ -179,7 +179,7 @@ private Q_SLOTS:
         QCOMPARE(QuickExtractionSetup::parseFieldList(QStringLiteral("idno, furigana1;;kani")),
                  (QStringList{QStringLiteral("idno"), QStringLiteral("furigana1"), QStringLiteral("kani")}));
         const QList<ContactField> contacts{{QStringLiteral("namae1"), QStringLiteral("a\r\nb")}};
-        QCOMPARE(RecordRequest::fromText(AddAppointmentParameters(4, 12, contacts)),
+        QCOMPARE(AddAppointmentRequest(4, 12, contacts),
                  (RecordRequest{.command = QStringLiteral("追加"), .gindex = 4, .kkid = 12,
                                 .kind = QStringLiteral("特定患者"), .transfer = contacts}));
     }

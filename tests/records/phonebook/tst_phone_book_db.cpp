@@ -13,6 +13,7 @@
 #include "core/data/ChangeNotices.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/FormRequests.h"
+#include "core/data/RecordWindowRequests.h"
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/data/StartupRecord.h"
@@ -333,12 +334,15 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, engine, options(1));
         prepare(m);
         StandIn form;
+        int added = 0;
         form.act = [&] {
-            kihon.lastAddedId = addEntry(m.db.session(), QStringLiteral("カトウ"), QStringLiteral("加藤"), QString());
-            kihon.okFlag = true;
+            added = addEntry(m.db.session(), QStringLiteral("カトウ"), QStringLiteral("加藤"), QString());
+            answerCall(RecordRequest::Answer{.id = added});
         };
         FormDispatcher::instance().registerForm(QStringLiteral("入力フォーム"), [&] { return new StandInForm(&form); });
-        auto w = openWindow<TTelF>();
+        // Opened for a call (as the simple extraction opens it), the book answers the new entry.
+        FormCall call(PhoneBookRequest{});
+        auto w = openWindowFor<TTelF>(call);
         QVERIFY(w);
         QVERIFY(w->timer2().isActive());
         QTest::keyClick(w->grid(), Qt::Key_F2);
@@ -346,6 +350,7 @@ private Q_SLOTS:
         QCOMPARE(RecordRequest::fromText(form.texts.first()), (RecordRequest{.command = QStringLiteral("追加"), .gindex = 5}));
         QCOMPARE(w->rowCount(), 4);
         QCOMPARE(w->grid()->cell(1, w->grid()->gridRow()), QStringLiteral("加藤"));
+        QCOMPARE(call.answer<int>(), std::optional(added));
         QVERIFY(w->timer2().isActive());
         FormDispatcher::instance().registerForm(QStringLiteral("入力フォーム"), {});
     }
@@ -564,9 +569,9 @@ private Q_SLOTS:
         QCOMPARE(CursorRowAfterRefill({5, 7, 9}, 7), 2);
         QCOMPARE(CursorRowAfterRefill({5, 7, 9}, 8), 1);
         QCOMPARE(CursorRowAfterRefill({5, 7, 9}, 0), 1);
-        QCOMPARE(RecordRequest::fromText(RecordFormText(2, 12, false)),
+        QCOMPARE(RecordFormRequest(2, 12, false),
                  (RecordRequest{.command = QStringLiteral("訂正"), .gindex = 5, .idno = 12}));
-        QCOMPARE(RecordRequest::fromText(RecordFormText(4, 12, true)),
+        QCOMPARE(RecordFormRequest(4, 12, true),
                  (RecordRequest{.command = QStringLiteral("追加"), .gindex = 5, .idno = 12, .cellCopy = true}));
     }
 };

@@ -91,7 +91,7 @@ private Q_SLOTS:
         QCOMPARE(districts.at(0).cells, (QStringList{QStringLiteral("100-0000"), QString()}));
         d.selectCell(PostalDictionary::DistrictGrid, 1);
         QCOMPARE(*d.answer(PostalDictionary::PostcodeAndAddressButton),
-                 QStringLiteral("100-0001,東京都千代田区千代田"));
+                 (PostalRequest::Answer{QStringLiteral("100-0001"), QStringLiteral("東京都千代田区千代田")}));
     }
 };
 

@@ -247,16 +247,17 @@ private Q_SLOTS:
         PostalDictionary d(&m_queries);
         d.selectCell(1, 25);
         d.selectCell(3, 1);
-        QCOMPARE(*d.answer(5), QStringLiteral("100-0001"));
-        QCOMPARE(*d.answer(6), QStringLiteral(",千代田"));
-        QCOMPARE(*d.answer(7), QStringLiteral("100-0001,東京都千代田区千代田"));
+        using Answer = PostalRequest::Answer;
+        QCOMPARE(*d.answer(5), (Answer{QStringLiteral("100-0001"), QString()}));
+        QCOMPARE(*d.answer(6), (Answer{QString(), QStringLiteral("千代田")}));
+        QCOMPARE(*d.answer(7), (Answer{QStringLiteral("100-0001"), QStringLiteral("東京都千代田区千代田")}));
     }
 
     void windowWalkAndAnswer()
     {
-        auto w = openWindow<TYoubin1F>(QStringLiteral("ignored"));
+        FormCall call(PostalRequest{});
+        auto w = openWindowFor<TYoubin1F>(call);
         QVERIFY(w);
-        QCOMPARE(ExchangeString, QString());
         QTableWidget *g1 = w->grid(1);
         QTRY_COMPARE(QApplication::focusWidget(), g1);
         QCOMPARE(g1->rowCount(), 47);
@@ -290,29 +291,26 @@ private Q_SLOTS:
             QTRY_VERIFY((heard += m_fixture->said()).contains(caption + QStringLiteral(" ボタン")));
         }
         w->button(7)->click();
-        QCOMPARE(ExchangeString, QStringLiteral("030-0812,青森県青森市堤町"));
-        QVERIFY(kihon.okFlag);
+        QCOMPARE(call.answer<PostalRequest::Answer>(),
+                 std::optional(PostalRequest::Answer{QStringLiteral("030-0812"), QStringLiteral("青森県青森市堤町")}));
         QVERIFY(!w->isVisible());
     }
 
     void buttonWithoutDistrictAndEsc()
     {
-        auto w = openWindow<TYoubin1F>();
+        FormCall call(PostalRequest{});
+        auto w = openWindowFor<TYoubin1F>(call);
         QVERIFY(w);
         m_fixture->said();
         for (int button : {5, 6, 7}) {
-            ExchangeString = QStringLiteral("untouched");
             w->button(button)->click();
-            QCOMPARE(ExchangeString, QStringLiteral("untouched"));
-            QVERIFY(!kihon.okFlag);
+            QVERIFY(!call.answered());
             QVERIFY(w->isVisible());
             QCOMPARE(m_fixture->said().last(), QStringLiteral(" 登録なし"));
         }
-        ExchangeString.clear();
         QTest::keyClick(w->grid(1), Qt::Key_Escape);
         QVERIFY(!w->isVisible());
-        QVERIFY(!kihon.okFlag);
-        QCOMPARE(ExchangeString, QString());
+        QVERIFY(!call.answered());
     }
 };
 

@@ -23,7 +23,7 @@ private Q_SLOTS:
         const QList<ContactField> contacts{{QStringLiteral("furigana1"), QStringLiteral("ヤマダ")},
                                           {QStringLiteral("namae1"), QStringLiteral("山田, 花子")},
                                           {QStringLiteral("tel1"), QStringLiteral("03-1111")}};
-        Params p = parseParams(appointmentbook::addForPatientText(7, contacts));
+        Params p = parseParams(appointmentbook::addForPatientRequest(7, contacts).toText());
         QVERIFY(p.isAdd());
         QCOMPARE(p.gindex, 4);
         QCOMPARE(p.kkid, 7);
@@ -46,12 +46,12 @@ private Q_SLOTS:
         QVERIFY(!p.prefill.contains(QStringLiteral("namae1")));
 
         // Posting a treatment; copying an appointment; a view from a list.
-        p = parseParams(appointmentbook::treatmentText(3, 5, 9, QStringLiteral("0930;1000")));
+        p = paramsOf(appointmentbook::treatmentRequest(3, 5, 9, QStringLiteral("0930;1000")));
         QCOMPARE(p.gindex, 3);
         QCOMPARE(p.krid, 5);
         QCOMPARE(p.yoteiid, 9);
         QCOMPARE(p.gikanstr, QStringLiteral("0930;1000"));
-        p = parseParams(appointmentbook::addWithCopyText(12, true));
+        p = paramsOf(appointmentbook::addWithCopyRequest(12, true));
         QVERIFY(p.isAdd() && p.cellCopy && p.loadsRecord());
         QCOMPARE(p.idno, 12);
         p = parseParams(QStringLiteral("[設定]\r\n命令=閲覧\r\nidno=4\r\ngindex=2"));

@@ -5,6 +5,7 @@
 // input method's composition, spoken focus changes, and registration and
 // deletion as the callers see them.
 
+#include "support/StandInWindows.h"
 #include "support/WindowFixture.h"
 
 #include "appointments/AppointmentBook.h"
@@ -248,24 +249,24 @@ private Q_SLOTS:
         OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
         {
             // The appointment book's day; the contacts of its patient, a comma in the name.
-            HandOverText = QStringLiteral("20240612");
             const QList<ContactField> contacts{{QStringLiteral("furigana1"), QStringLiteral("ヤマダ")},
                                                {QStringLiteral("namae1"), QStringLiteral("山田,花子")},
                                                {QStringLiteral("tel1"), QStringLiteral("03-1")}};
-            auto w = openWindow<TMDatainputF>(appointmentbook::addForPatientText(1, contacts));
+            RecordRequest request = appointmentbook::addForPatientRequest(1, contacts);
+            request.date = 20240612;
+            auto w = openWindow<TMDatainputF>(request.toText());
             QVERIFY(w);
             QCOMPARE(control<QLineEdit>(w.get(), "timeline")->text(), QStringLiteral("2024年 6月12日"));
             QCOMPARE(control<QLineEdit>(w.get(), "namae1")->text(), QStringLiteral("山田,花子"));
             QCOMPARE(control<QLineEdit>(w.get(), "tel1")->text(), QStringLiteral("03-1"));
         }
         {
-            HandOverText.clear();
             auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=4"));
             QVERIFY(w);
             QCOMPARE(control<QLineEdit>(w.get(), "timeline")->text(), QStringLiteral("2024年 6月10日"));
         }
         {
-            auto w = openWindow<TMDatainputF>(appointmentbook::treatmentText(1, 2, 3, QStringLiteral("930;1000")));
+            auto w = openWindow<TMDatainputF>(appointmentbook::treatmentRequest(1, 2, 3, QStringLiteral("930;1000")).toText());
             QVERIFY(w);
             QCOMPARE(control<QLineEdit>(w.get(), "gikoku1")->text(), QStringLiteral("930"));
             QCOMPARE(control<QLineEdit>(w.get(), "gikoku2")->text(), QStringLiteral("1000"));
@@ -279,7 +280,7 @@ private Q_SLOTS:
                                 {address, QStringLiteral("100-0001"), kkid});
             const datatable::RecordTarget target{.idno = kkid, .kkid = kkid};
             auto w = openWindow<TMDatainputF>(
-                datatable::recordFormText(4, 1, target, ContactFieldList(m.db.session(), 1, kkid), false));
+                datatable::recordFormRequest(4, 1, target, ContactFieldList(m.db.session(), 1, kkid), false).toText());
             QVERIFY(w);
             QCOMPARE(control<QLineEdit>(w.get(), "jyusyo1")->text(), address);
             QCOMPARE(control<QLineEdit>(w.get(), "postcode1")->text(), QStringLiteral("100-0001"));
@@ -306,21 +307,23 @@ private Q_SLOTS:
             return false;
         };
         {
-            HandOverText = QStringLiteral("20240612");
-            auto w = openWindow<TMDatainputF>(appointmentbook::addForPatientText(kkid, contacts));
+            RecordRequest request = appointmentbook::addForPatientRequest(kkid, contacts);
+            request.date = 20240612;
+            FormCall call;
+            auto w = openWindowFor<TMDatainputF>(call, request);
             QVERIFY(w);
             QCOMPARE(control<QLineEdit>(w.get(), "namae1")->text(), QStringLiteral("山田"));
             w->menuAction(2)->setEnabled(true);
-            kihon.okFlag = false;
             w->Hensyu(2);
             QVERIFY(!askedAboutDuplicates());
-            QVERIFY(kihon.okFlag);
+            QVERIFY(call.answered());
             QCOMPARE(booked(), 1);
         }
         addPatient(m.db.session(), 0);   // a second ヤマダ 山田
         {
-            HandOverText = QStringLiteral("20240613");
-            auto w = openWindow<TMDatainputF>(appointmentbook::addForPatientText(kkid, contacts));
+            RecordRequest request = appointmentbook::addForPatientRequest(kkid, contacts);
+            request.date = 20240613;
+            auto w = openWindow<TMDatainputF>(request.toText());
             QVERIFY(w);
             w->menuAction(2)->setEnabled(true);
             m_dialogs->answers << DialogAnswer::No;
@@ -366,7 +369,8 @@ private Q_SLOTS:
     void registeringAPatient()
     {
         OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
-        auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1"));
+        FormCall call;
+        auto w = openWindowFor<TMDatainputF>(call, RecordRequest{.command = QStringLiteral("追加"), .gindex = 1});
         QVERIFY(w);
         QLineEdit *name = control<QLineEdit>(w.get(), "namae1");
         name->setFocus();
@@ -377,13 +381,12 @@ private Q_SLOTS:
         birthday->setFocus();
         QTest::keyClicks(birthday, QStringLiteral("S50/4/1"));
         QTest::keyClick(birthday, Qt::Key_Return);
-        kihon.okFlag = false;
         w->Hensyu(2);
-        QVERIFY(kihon.okFlag);
-        QVERIFY(kihon.lastAddedId > 0);
+        const std::optional<RecordRequest::Answer> added = call.answer<RecordRequest::Answer>();
+        QVERIFY(added && !added->deleted && added->id > 0);
         QVERIFY(!w->isVisible());
         const auto row = m.db.session().firstRow(QStringLiteral("SELECT namae1, furigana1, birthday1, snum1, num1, slistn1, kadouchk FROM user_t WHERE kkid = ?"),
-                                                 {kihon.lastAddedId});
+                                                 {added->id});
         QVERIFY(row);
         QCOMPARE(row->value(0).toString(), QStringLiteral("O'Brien"));
         QCOMPARE(row->value(1).toString(), QStringLiteral("オブライエン"));
@@ -432,7 +435,8 @@ private Q_SLOTS:
             QVERIFY(w->menuAction(3)->isEnabled());
         }
         for (int kkid : {hidden, none}) {
-            auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=訂正\r\ngindex=1\r\nidno=") + QString::number(kkid));
+            FormCall call;
+            auto w = openWindowFor<TMDatainputF>(call, RecordRequest{.command = QStringLiteral("訂正"), .gindex = 1, .idno = kkid});
             QVERIFY(w);
             QComboBox *referral = control<QComboBox>(w.get(), "slists1");
             if (kkid == hidden) {
@@ -445,8 +449,7 @@ private Q_SLOTS:
             QTest::keyClick(count, Qt::Key_Backspace);
             QTest::keyClicks(count, QStringLiteral("6"));
             w->Hensyu(2);
-            QVERIFY(kihon.okFlag);
-            QCOMPARE(kihon.lastAddedId, kkid);
+            QCOMPARE(call.answer<RecordRequest::Answer>(), std::optional(RecordRequest::Answer{.id = kkid}));
             const auto row = m.db.session().firstRow(QStringLiteral("SELECT slistn1, num1, slists1 FROM user_t WHERE kkid = ?"), {kkid});
             QCOMPARE(row->value(0).toInt(), kkid == hidden ? 2 : 0);
             QCOMPARE(row->value(1).toInt(), 6);
@@ -466,16 +469,16 @@ private Q_SLOTS:
         const auto birthday = [&] {
             return s.scalar(QStringLiteral("SELECT birthday1 FROM user_t WHERE kkid = ?"), {kkid}).toInt();
         };
-        const QString form = RecordRequest{.command = QStringLiteral("訂正"), .gindex = 1, .idno = kkid}.toText();
+        const RecordRequest form{.command = QStringLiteral("訂正"), .gindex = 1, .idno = kkid};
         const auto retypeAndRegister = [&](const QString &typed) {
-            auto w = openWindow<TMDatainputF>(form);
+            FormCall call;
+            auto w = openWindowFor<TMDatainputF>(call, form);
             QLineEdit *edit = control<QLineEdit>(w.get(), "birthday1");
             edit->setFocus();
             edit->selectAll();
             QTest::keyClicks(edit, typed);
-            kihon.okFlag = false;
             QTest::keyClick(edit, Qt::Key_F5);
-            return kihon.okFlag;
+            return call.answered();
         };
         QVERIFY(retypeAndRegister(QStringLiteral("S50/4/1")));
         QCOMPARE(birthday(), 19750401);
@@ -502,24 +505,26 @@ private Q_SLOTS:
             return s.scalar(QStringLiteral("SELECT ") + QString::fromLatin1(field) + QStringLiteral(" FROM user_t WHERE kkid = ?"),
                             {kkid}).toString();
         };
-        const QString form = QStringLiteral("[設定]\r\n命令=訂正\r\ngindex=1\r\nidno=") + QString::number(kkid);
+        const RecordRequest form{.command = QStringLiteral("訂正"), .gindex = 1, .idno = kkid};
         {
             // Another field corrected: the memo, the address and the reading stay as stored.
-            auto w = openWindow<TMDatainputF>(form);
+            FormCall call;
+            auto w = openWindowFor<TMDatainputF>(call, form);
             QVERIFY(w);
             QLineEdit *count = control<QLineEdit>(w.get(), "num1");
             count->setFocus();
             QTest::keyClick(count, Qt::Key_Backspace);
             QTest::keyClicks(count, QStringLiteral("6"));
             w->Hensyu(2);
-            QVERIFY(kihon.okFlag);
+            QVERIFY(call.answered());
             QCOMPARE(s.scalar(QStringLiteral("SELECT num1 FROM user_t WHERE kkid = ?"), {kkid}).toInt(), 6);
             QCOMPARE(stored("koumoku1"), memo);
             QCOMPARE(stored("jyusyo1"), address);
             QCOMPARE(stored("furigana1"), QStringLiteral("やまだ"));
         }
         // The memo itself corrected: its new line keeps the stored line end.
-        auto w = openWindow<TMDatainputF>(form);
+        FormCall call;
+        auto w = openWindowFor<TMDatainputF>(call, form);
         QVERIFY(w);
         QPlainTextEdit *notes = control<QPlainTextEdit>(w.get(), "koumoku1");
         QVERIFY(notes);
@@ -527,7 +532,7 @@ private Q_SLOTS:
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(QStringLiteral("\n足"));
         w->Hensyu(2);
-        QVERIFY(kihon.okFlag);
+        QVERIFY(call.answered());
         QCOMPARE(stored("koumoku1"), QStringLiteral("肩\r\n腰\r\n足"));
         QCOMPARE(stored("jyusyo1"), address);
     }
@@ -538,7 +543,8 @@ private Q_SLOTS:
         OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
         const int kkid = addPatient(m.db.session(), 1);
         const int karteid = addComplaint(m.db.session(), kkid);
-        auto w = openWindow<TMDatainputF>(appointmentbook::treatmentText(kkid, karteid, 0, QString()));
+        FormCall call;
+        auto w = openWindowFor<TMDatainputF>(call, appointmentbook::treatmentRequest(kkid, karteid, 0, QString()));
         QVERIFY(w);
         QLineEdit *start = control<QLineEdit>(w.get(), "gikoku1");
         start->setFocus();
@@ -547,7 +553,7 @@ private Q_SLOTS:
         w->Hensyu(2);
         QVERIFY(m_dialogs->shown.size() > shown);
         QCOMPARE(m_dialogs->shown.at(shown).text, kTimeInputError);
-        QVERIFY(!kihon.okFlag);
+        QVERIFY(!call.answered());
         QCOMPARE(m.db.session().scalar(QStringLiteral("SELECT COUNT(*) FROM sejyutu_t")).toInt(), 0);
 
         // A bad date as well; then good values write the treatment with its owners.
@@ -559,7 +565,7 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs->shown.at(before).text, kDateInputError);
         date->setText(QStringLiteral("2024/6/3"));
         w->Hensyu(2);
-        QVERIFY(kihon.okFlag);
+        QVERIFY(call.answered());
         const auto row = m.db.session().firstRow(QStringLiteral("SELECT timeline, gikoku1, gikoku2, kkid, karteid, tanto FROM sejyutu_t"));
         QVERIFY(row);
         QCOMPARE(row->value(0).toInt(), 20240603);
@@ -575,7 +581,8 @@ private Q_SLOTS:
     {
         OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
         const int kkid = addPatient(m.db.session(), 1);
-        auto w = openWindow<TMDatainputF>(appointmentbook::treatmentText(kkid, addComplaint(m.db.session(), kkid), 0, QString()));
+        FormCall call;
+        auto w = openWindowFor<TMDatainputF>(call, appointmentbook::treatmentRequest(kkid, addComplaint(m.db.session(), kkid), 0, QString()));
         QVERIFY(w);
         QCOMPARE(control<QComboBox>(w.get(), "mlista")->currentText(), QStringLiteral("温熱"));
         QComboBox *detail = control<QComboBox>(w.get(), "mlistb");
@@ -592,7 +599,7 @@ private Q_SLOTS:
         QCOMPARE(m_speech->spoken.last(), QStringLiteral("温罨法 金額 500"));
         QVERIFY(w->menuAction(2)->isEnabled());
         w->Hensyu(2);
-        QVERIFY(kihon.okFlag);
+        QVERIFY(call.answered());
         const auto row = m.db.session().firstRow(QStringLiteral("SELECT mlista, mlistb, num1 FROM sejyutu_t"));
         QCOMPARE(row->value(0).toInt(), 1);
         QCOMPARE(row->value(1).toInt(), 2);
@@ -609,21 +616,20 @@ private Q_SLOTS:
         const int withAppointment = addPatient(s, 1);
         s.exec(QStringLiteral("INSERT INTO yotei_t (kkid, timeline) VALUES (?, 20240612)"), {withAppointment});
         {
-            auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=訂正\r\nidno=") + QString::number(withComplaint)
-                                              + QStringLiteral("\r\ngindex=1"));
+            FormCall call;
+            auto w = openWindowFor<TMDatainputF>(call, RecordRequest{.command = QStringLiteral("訂正"), .gindex = 1, .idno = withComplaint});
             QVERIFY(w);
             w->Hensyu(3);
             QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("主訴にデータがありますので削除できません"));
-            QVERIFY(!kihon.okFlag);
+            QVERIFY(!call.answered());
             QVERIFY(w->isVisible());
         }
-        auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=訂正\r\nidno=") + QString::number(withAppointment)
-                                          + QStringLiteral("\r\ngindex=1"));
+        FormCall call;
+        auto w = openWindowFor<TMDatainputF>(call, RecordRequest{.command = QStringLiteral("訂正"), .gindex = 1, .idno = withAppointment});
         QVERIFY(w);
         w->Hensyu(3);
         QCOMPARE(m_dialogs->shown.last().text, recordinput::deleteQuestion(true));
-        QVERIFY(kihon.okFlag);
-        QCOMPARE(ExchangeString, QStringLiteral("削除"));
+        QCOMPARE(call.answer<RecordRequest::Answer>(), std::optional(RecordRequest::Answer{.deleted = true}));
         QCOMPARE(kihon.positionNumber, withAppointment);
         QCOMPARE(s.scalar(QStringLiteral("SELECT kkid FROM yotei_t")).toInt(), 0);
         QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM log_t")).toInt(), 0);   // local mode
@@ -664,9 +670,8 @@ private Q_SLOTS:
 
         // A new appointment on a closed day is warned of.
         m.db.session().exec(QStringLiteral("INSERT INTO hizuke_t (hizuke, str, chk) VALUES (20240612, '研修', ?)"), {true});
-        HandOverText = QStringLiteral("20240612");
         const int shown = m_dialogs->shown.size();
-        auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=4"));
+        auto w = openWindow<TMDatainputF>(RecordRequest{.command = QStringLiteral("追加"), .gindex = 4, .date = 20240612}.toText());
         QVERIFY(w);
         QCOMPARE(m_dialogs->shown.size(), shown + 1);
         QCOMPARE(m_dialogs->shown.last().text, recordinput::closedDayWarning(20240612, QStringLiteral("研修")));
@@ -682,21 +687,21 @@ private Q_SLOTS:
         QVERIFY(writeDictionary(programFolder.path()));
         FormDispatcher &dispatcher = FormDispatcher::instance();
         dispatcher.setProgramFolderProvider([&] { return programFolder.path(); });
-        QString answer;
+        PostalRequest::Answer answer;
         dispatcher.registerForm(QStringLiteral("郵便辞書"), [&answer] {
-            ExchangeString = answer;
-            kihon.okFlag = true;
+            test::answerCall(answer);
             auto *w = new QWidget;
             QTimer::singleShot(0, w, &QWidget::close);
             return w;
         });
         struct Case {
-            QString answer, postcode, address;
+            PostalRequest::Answer answer;
+            QString postcode, address;
         };
         const QList<Case> cases = {
-            {QStringLiteral("530-0001,大阪府大阪市北区梅田"), QStringLiteral("530-0001"), QStringLiteral("大阪府大阪市北区梅田")},
-            {QStringLiteral("100-0001"), QStringLiteral("100-0001"), QStringLiteral("元の住所")},
-            {QStringLiteral(",千代田"), QStringLiteral("999-9999"), QStringLiteral("千代田")},
+            {{QStringLiteral("530-0001"), QStringLiteral("大阪府大阪市北区梅田")}, QStringLiteral("530-0001"), QStringLiteral("大阪府大阪市北区梅田")},
+            {{QStringLiteral("100-0001"), QString()}, QStringLiteral("100-0001"), QStringLiteral("元の住所")},
+            {{QString(), QStringLiteral("千代田")}, QStringLiteral("999-9999"), QStringLiteral("千代田")},
         };
         for (const Case &c : cases) {
             auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1"));
@@ -711,7 +716,6 @@ private Q_SLOTS:
             w->menuAction(10)->trigger();
             QCOMPARE(postcode->text(), c.postcode);
             QCOMPARE(address->text(), c.address);
-            QVERIFY(!kihon.okFlag);
         }
         dispatcher.registerForm(QStringLiteral("郵便辞書"), {});
         dispatcher.setProgramFolderProvider({});

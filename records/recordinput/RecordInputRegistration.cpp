@@ -1,0 +1,276 @@
+// The record input form: registration, deletion and the duplicate check; the
+// answer to the opener.
+
+#include "records/recordinput/RecordInputWindow.h"
+#include "records/recordinput/RecordInputWindowParts.h"
+
+#include "core/data/ChangeNotices.h"
+#include "core/data/ComputerSettings.h"
+#include "core/data/DataModule.h"
+#include "core/data/LoginSession.h"
+#include "core/data/SelectionLists.h"
+#include "core/data/StartupRecord.h"
+#include "core/helpers/Dates.h"
+#include "core/helpers/ParamText.h"
+#include "core/helpers/SpokenWords.h"
+#include "core/helpers/TextHelpers.h"
+#include "core/listwindows/ContactLookup.h"
+#include "core/listwindows/KanaNavigation.h"
+#include "core/speech/Speech.h"
+#include "core/widgets/InputCheckControls.h"
+#include "core/widgets/RuntimeControls.h"
+#include "platform/AppContext.h"
+#include "platform/db/DatabaseError.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QTimer>
+
+namespace quenlar {
+
+using namespace recordinput;
+using namespace recordinputwindow;
+
+// ---- registration and deletion -------------------------------------------
+
+QList<QPair<QString, FieldInput>> TMDatainputF::currentInputs() const
+{
+    QList<QPair<QString, FieldInput>> inputs;
+    for (const Entry &e : m_entries) {
+        FieldInput input;
+        input.text = entryText(e);
+        input.checked = e.check && e.check->isChecked();
+        if (e.combo && e.combo->currentIndex() >= 0)
+            input.selectedId = ItemRecord(e.combo, e.combo->currentIndex()).id;
+        input.listValue = e.listValue;
+        input.dateValue = e.dateValue;
+        inputs << qMakePair(e.plan.field, input);
+    }
+    return inputs;
+}
+
+void TMDatainputF::rememberShownValues()
+{
+    m_shownValues.clear();
+    for (const auto &[field, input] : currentInputs())
+        if (const auto value = boundValue(field, input))
+            m_shownValues.insert(field, *value);
+}
+
+RecordOwner TMDatainputF::storedOwner()
+{
+    try {
+        return RecordInputQueries(AD4->session(), m_params.gindex).owner(m_params.idno);
+    } catch (const DatabaseError &e) {
+        tellDatabaseError(e);
+    }
+    return {};
+}
+
+void TMDatainputF::switchToCorrection()
+{
+    if (!m_params.isView() || !AD4)
+        return;
+    if (m_params.gindex >= 2 && m_params.gindex <= 4) {
+        // The lock goes by the record's own date, not the caller's.
+        const RecordOwner owner = storedOwner();
+        if (!AD4->nendojikokuchk(owner.found ? owner.timeline : m_params.hizuke, false))
+            return;
+    }
+    m_params.command = kCorrect;
+    m_ready = false;
+    for (Entry &e : m_entries) {
+        e.plan.readOnly = e.plan.control == ControlKind::Edit && isFixedField(e.plan.field);
+        if (e.combo)
+            e.combo->setEditable(has(e.plan.field, "slists"));
+    }
+    refillCombos();
+    applyModeState();
+    rememberShownValues();
+    m_ready = true;
+    Entry *entry = focusedEntry();
+    const QString text = kCorrect + u' ' + (entry ? entry->plan.label : QString());
+    setWindowTitle(text);
+    if (AD4)
+        AD4->Voice(text);
+}
+
+int TMDatainputF::duplicateSkipId() const
+{
+    // An appointment of a patient picked from the list names that patient:
+    // she is not her own duplicate. A correction skips the record itself.
+    if (m_params.gindex == 4)
+        return m_params.kkid;
+    return m_params.isAdd() ? 0 : m_params.idno;
+}
+
+void TMDatainputF::duplicateCheck()
+{
+    Entry *furigana = entryOf(QStringLiteral("furigana1"));
+    Entry *name = entryOf(QStringLiteral("namae1"));
+    if (!furigana || !name || !AD4)
+        return;
+    const QString reading = NormalizeKanaText(entryText(*furigana));
+    try {
+        if (FindDuplicatePerson(AD4->session(), reading, entryText(*name), duplicateSkipId(), m_params.gindex))
+            tell(duplicateMessage(entryText(*furigana), entryText(*name)));
+    } catch (const DatabaseError &e) {
+        tellDatabaseError(e);
+    }
+}
+
+void TMDatainputF::registerRecord()
+{
+    if (!AD4 || m_table.isEmpty())
+        return;
+    const bool add = m_params.isAdd();
+    Entry *furigana = entryOf(QStringLiteral("furigana1"));
+    Entry *name = entryOf(QStringLiteral("namae1"));
+    try {
+        if (add && (m_params.gindex == 1 || m_params.gindex == 4 || m_params.gindex == 5) && furigana && name
+            && !m_params.cellCopy
+            && FindDuplicatePerson(AD4->session(), NormalizeKanaText(entryText(*furigana)), entryText(*name),
+                                   duplicateSkipId(), m_params.gindex)
+            && !ask(duplicateQuestion(entryText(*furigana), entryText(*name))))
+            return;
+    } catch (const DatabaseError &e) {
+        tellDatabaseError(e);
+        return;
+    }
+    for (Entry &e : m_entries) {
+        const QString &field = e.plan.field;
+        if (e.edit && (field == u"timeline" || field == u"gikoku1" || field == u"gikoku2")) {
+            e.edit->setModified(true);
+            if (!leaveEdit(e)) {
+                e.edit->setFocus();
+                return;
+            }
+        }
+        // A birthday typed and registered at once has not been read on
+        // leaving its edit: read it now, or refuse with the reason.
+        if (e.edit && field == u"birthday1" && e.edit->isModified() && !e.edit->text().isEmpty()
+            && !leaveEdit(e)) {
+            e.edit->setFocus();
+            return;
+        }
+    }
+    QString refused;
+    auto values = collectValues(currentInputs(), &refused);
+    if (!values) {
+        Entry *e = entryOf(refused);
+        const QString text = (e ? e->plan.label : refused) + QStringLiteral("は数字で入力して下さい");
+        tell(text);
+        Speak(text);
+        if (e && e->widget())
+            e->widget()->setFocus();
+        return;
+    }
+    if (!ask(QStringLiteral("登録しますか")))
+        return;
+    if (!AD4->connected())
+        AD4->Connect();
+    WriteRequest request;
+    request.gindex = m_params.gindex;
+    request.idno = m_params.idno;
+    request.kkid = m_params.kkid;
+    request.krid = m_params.krid;
+    request.yoteiid = m_params.yoteiid;
+    request.today = kihon.today;
+    request.currentDate = currentDate();
+    request.values = add ? *values : changedValues(*values, m_shownValues, m_storedTexts);
+    if (!add)
+        request.fiscalLock = AD4->fiscalYearLock();
+    ChangeNoticeService notices(AD4->session(), DBSeti.computerSettingName, AD4->mode());
+    WriteResult result;
+    try {
+        RecordInputQueries queries(AD4->session(), m_params.gindex);
+        result = add ? queries.add(request, &notices) : queries.correct(request, &notices);
+    } catch (const DatabaseError &e) {
+        tellDatabaseError(e);
+        return;
+    }
+    if (!result.written) {
+        const QString text = result.refusal.isEmpty() ? QStringLiteral("このデータは他のパソコンで削除されています")
+                                                      : result.refusal;
+        tell(text);
+        Speak(text);
+        return;
+    }
+    answerCaller(RecordRequest::Answer{.id = result.id});
+    kihon.changedInThisRun = true;
+    menuAction(2)->setEnabled(false);
+    close();
+}
+
+void TMDatainputF::deleteRecord()
+{
+    if (!AD4 || m_table.isEmpty())
+        return;
+    const int idno = m_params.idno;
+    RecordInputQueries queries(AD4->session(), m_params.gindex);
+    RecordOwner owner;
+    bool appointments = false;
+    try {
+        owner = queries.owner(idno);
+        if (!owner.found) {
+            tell(QStringLiteral("このデータは他のパソコンで削除されています"));
+            return;
+        }
+        const QString refusal = queries.deleteRefusal(idno, owner);
+        if (!refusal.isEmpty()) {
+            tell(refusal + QStringLiteral("ので削除できません"));
+            return;
+        }
+        appointments = m_params.gindex == 1 && queries.hasAppointments(idno);
+    } catch (const DatabaseError &e) {
+        tellDatabaseError(e);
+        return;
+    }
+    if (!ask(deleteQuestion(appointments)))
+        return;
+    const QDateTime now = AppContext::instance().clock().now();
+    LogEntry log;
+    log.userNumber = loginSession.userNumber;
+    log.userName = loginSession.userName;
+    log.today = kihon.today;
+    log.time = now.time().hour() * 10000 + now.time().minute() * 100 + now.time().second();
+    log.computer = DBSeti.computerSettingName;
+    ChangeNoticeService notices(AD4->session(), DBSeti.computerSettingName, AD4->mode());
+    RemoveResult removed;
+    try {
+        removed = queries.remove(idno, log, AD4->mode() == 1 || AD4->mode() == 2, &notices);
+    } catch (const DatabaseError &e) {
+        tellDatabaseError(e);
+        return;
+    }
+    if (removed.gone) {
+        tell(QStringLiteral("このデータは他のパソコンで削除されています"));
+        return;
+    }
+    if (!removed.refusal.isEmpty()) {
+        tell(removed.refusal + QStringLiteral("ので削除できません"));
+        return;
+    }
+    answerCaller(RecordRequest::Answer{.deleted = true});
+    kihon.positionNumber = m_params.gindex == 1 ? idno : 0;
+    kihon.changedInThisRun = true;
+    menuAction(2)->setEnabled(false);
+    close();
+}
+
+} // namespace quenlar
