@@ -6,7 +6,6 @@
 #include <QScopeGuard>
 #include <QSqlQuery>
 
-#include <algorithm>
 
 namespace quenlar {
 
