@@ -490,9 +490,7 @@ void TYoteiF::HensyuCon(int tag)
                        + (tag == 8 ? QStringLiteral(" ﾁｪｯｸ ") : QStringLiteral(" ﾁｪｯｸ　ﾅｼ "));
         break;
     case 10:
-        kihon.okFlag = false;
-        openWindow(QStringLiteral("定義設定"), QStringLiteral("4"));
-        if (kihon.okFlag) {
+        if (FormDispatcher::instance().open(FieldDefinitionRequest{4}) == WriteAnswer::Stored) {
             GridSet();
             DataHyoji(0);
         }

@@ -4,6 +4,7 @@
 #include "core/data/SettingsRows.h"
 #include "platform/db/BackupFolder.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/RestoreKeep.h"
 #include "platform/db/Schema.h"
 
 #include <QDir>
@@ -12,6 +13,38 @@
 #include <algorithm>
 
 namespace quenlar {
+
+namespace {
+
+// A restore keeps the computer rows of the database it restores into.
+class ComputerRowsKeep final : public backup::RestoreRowKeep
+{
+public:
+    QString table() const override { return QStringLiteral("set_t"); }
+    void lock(DbSession &live, const QList<const TableDef *> &tables) override
+    {
+        if (restoresSettings(tables))
+            SettingsRows(live).lockForRestore();
+    }
+    void read(DbSession &live, const QList<const TableDef *> &tables) override
+    {
+        m_kept = restoresSettings(tables) ? SettingsRows(live).computerRowsToKeep() : KeptComputerRows();
+    }
+    void applyTo(DbSession &into, qint64 keysGiven) const override
+    {
+        SettingsRows(into).putBackComputerRows(m_kept, keysGiven);
+    }
+
+private:
+    bool restoresSettings(const QList<const TableDef *> &tables) const
+    {
+        return std::any_of(tables.begin(), tables.end(), [this](const TableDef *t) { return t->name == table(); });
+    }
+
+    KeptComputerRows m_kept;
+};
+
+} // namespace
 
 namespace backupwork {
 
@@ -311,7 +344,8 @@ RestoreOutcome BackupRestore::restore(const QString &folder, const QString &file
             outcome.message = wrongProduct(info.softwareName());
             return outcome;
         }
-        backup::restoreBackup(m_session, *path, m_product, progress, waiting);
+        ComputerRowsKeep keep;
+        backup::restoreBackup(m_session, *path, m_product, progress, waiting, &keep);
     } catch (const backup::InUseByOthers &e) {
         outcome.message = e.message();
         return outcome;

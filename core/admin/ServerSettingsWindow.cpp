@@ -670,9 +670,7 @@ void TSeverSet1F::fileclk(int tag)
     case 10:
         if (m_page != serversettings::Users)
             break;
-        kihon.okFlag = false;
-        AD4->EtcFormOpen(QStringLiteral("定義設定"), QStringLiteral("6"));
-        if (kihon.okFlag) {
+        if (FormDispatcher::instance().open(FieldDefinitionRequest{6}) == WriteAnswer::Stored) {
             TeigiDataSet(QStringLiteral("6"), SettingsRows::ownRowCondition(), QStringLiteral("memo1"),
                          {settingkey::Definition, DBSeti.computerSettingName});
             showPage(m_page);

@@ -27,24 +27,32 @@ struct DefaultWindow {
     QList<DefaultField> fields;
 };
 
-// Patients, chief complaints, treatments, appointments and the phone book
-// as a small treatment practice keeps them.
-const QList<DefaultWindow> &defaultWindows()
+// The address and telephones of a patient and of a phone book entry.
+QList<DefaultField> addressFields()
 {
-    static const QList<DefaultWindow> windows = {
-        {1, "患者",
-         {
-             {"furigana1", "フリガナ", true, true, true, true, false, "E", "左", ""},
-             {"namae1", "氏名", true, true, true, true, false, "E", "左", ""},
-             {"slistn1", "敬称", false, false, true, false, false, "C", "左", ""},
-             {"birthday1", "生年月日", true, false, true, true, false, "E", "中", ""},
-             {"koumoku1", "性別", true, true, true, true, false, "E", "中", ""},
+    return {
              {"postcode1", "郵便番号", false, false, true, true, false, "E", "左", ""},
              {"jyusyo1", "住所1", true, true, true, true, false, "E", "左", ""},
              {"jyusyo2", "住所2", false, true, true, true, false, "E", "左", ""},
              {"jyusyo3", "住所3", false, true, true, false, false, "E", "左", ""},
              {"tel1", "電話番号", true, false, true, true, false, "E", "左", ""},
              {"tel2", "携帯電話", true, false, true, true, false, "E", "左", ""},
+    };
+}
+
+// Patients, chief complaints, treatments, appointments and the phone book
+// as a small treatment practice keeps them.
+const QList<DefaultWindow> &defaultWindows()
+{
+    static const QList<DefaultWindow> windows = {
+        {1, "患者",
+         QList<DefaultField>{
+             {"furigana1", "フリガナ", true, true, true, true, false, "E", "左", ""},
+             {"namae1", "氏名", true, true, true, true, false, "E", "左", ""},
+             {"slistn1", "敬称", false, false, true, false, false, "C", "左", ""},
+             {"birthday1", "生年月日", true, false, true, true, false, "E", "中", ""},
+             {"koumoku1", "性別", true, true, true, true, false, "E", "中", ""},
+         } + addressFields() + QList<DefaultField>{
              {"tel3", "勤務先電話", false, false, true, false, false, "E", "左", ""},
              {"email1", "メールアドレス", false, false, true, false, false, "E", "左", ""},
              {"slistn6", "保険種別", false, false, true, true, false, "C", "左", ""},
@@ -99,17 +107,12 @@ const QList<DefaultWindow> &defaultWindows()
              {"memo1", "メモ", true, true, true, true, false, "M", "左", ""},
          }},
         {5, "電話",
-         {
+         QList<DefaultField>{
              {"furigana1", "フリガナ", true, true, true, true, false, "E", "左", ""},
              {"namae1", "氏名", true, true, true, true, false, "E", "左", ""},
              {"slistn1", "敬称", false, false, true, false, false, "C", "左", ""},
              {"koumoku1", "会社名", true, true, true, true, false, "E", "左", ""},
-             {"postcode1", "郵便番号", false, false, true, true, false, "E", "左", ""},
-             {"jyusyo1", "住所1", true, true, true, true, false, "E", "左", ""},
-             {"jyusyo2", "住所2", false, true, true, true, false, "E", "左", ""},
-             {"jyusyo3", "住所3", false, true, true, false, false, "E", "左", ""},
-             {"tel1", "電話番号", true, false, true, true, false, "E", "左", ""},
-             {"tel2", "携帯電話", true, false, true, true, false, "E", "左", ""},
+         } + addressFields() + QList<DefaultField>{
              {"tel3", "FAX", false, false, true, false, false, "E", "左", ""},
              {"email1", "メールアドレス", false, false, true, false, false, "E", "左", ""},
              {"memo1", "メモ", true, true, true, true, false, "M", "左", ""},

@@ -5,6 +5,7 @@
 #include "core/data/DataModule.h"
 #include "core/data/StartupRecord.h"
 #include "core/helpers/ParamText.h"
+#include "platform/db/DbSession.h"
 #include "platform/db/Schema.h"
 
 #include <QHash>
@@ -152,6 +153,28 @@ struct LoadedDefinitions {
 QString FieldTitle(const mmc &field)
 {
     return field.displayName.isEmpty() ? field.standardName : field.displayName;
+}
+
+ShownFields ShownFieldsOf(DbSession &session, const QString &table, const Gdat &definitions, bool onceEach)
+{
+    ShownFields shown;
+    for (const mmc &field : definitions.fields) {
+        if (field.copy)
+            shown.copyField = true;
+        if (!field.shown)
+            continue;
+        const QString name = field.fieldName.toLower();
+        // A definition may name a column the table lacks; it is left out.
+        if ((onceEach && name.isEmpty()) || !session.hasColumn(table, name)
+            || (onceEach && shown.names.contains(name)))
+            continue;
+        mmc column = field;
+        column.fieldName = name;
+        shown.columns << column;
+        shown.names << name;
+        shown.titles << FieldTitle(field);
+    }
+    return shown;
 }
 
 bool IsListCodedField(const QString &fieldName)

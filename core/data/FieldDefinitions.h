@@ -24,6 +24,8 @@
 
 namespace quenlar {
 
+class DbSession;
+
 // One field definition.
 struct mmc {
     QString displayName;   // 名称: the practice's name; empty means the standard name
@@ -70,6 +72,18 @@ extern Gdat TeigiGdat[kDefinitionWindowCount + 1];
 
 // The display name of a field: its display name, else its standard name.
 QString FieldTitle(const mmc &field);
+
+// The fields a list grid shows of a record kind: those marked 表示 whose
+// column the table has, named in lower case, with their titles. onceEach
+// leaves out a field without a name or named a second time. copyField:
+// some field, shown or not, carries the ｺﾋﾟｰ flag.
+struct ShownFields {
+    QList<mmc> columns;
+    QStringList names;
+    QStringList titles;
+    bool copyField = false;
+};
+ShownFields ShownFieldsOf(DbSession &session, const QString &table, const Gdat &definitions, bool onceEach);
 
 // True when the field's values are selection-list ids: the name contains
 // "slist", "clist" or "mlist", or is exactly "tanto".

@@ -258,6 +258,11 @@ PrintJobParameter PrintJobParameter::fromText(const QString &parameterText)
             parameterText.section(u',', 2)};
 }
 
+FieldDefinitionRequest FieldDefinitionRequest::fromText(const QString &parameterText)
+{
+    return {StrToIntSafe(parameterText)};
+}
+
 QString InputParams::toText() const
 {
     ParamWriter w;

@@ -193,6 +193,20 @@ struct PrintJobParameter {
     bool operator==(const PrintJobParameter &) const = default;
 };
 
+// ---- the field-definition editor ("定義設定") ---------------------------------
+// The record kind's block number (1-7) whose fields are edited. Stored when
+// the operator registered the edits; nothing when the window closed without.
+struct FieldDefinitionRequest {
+    int block = 1;
+
+    using Answer = WriteAnswer;
+    static QString kindWord() { return QStringLiteral("定義設定"); }
+
+    QString toText() const { return QString::number(block); }
+    static FieldDefinitionRequest fromText(const QString &parameterText);
+    bool operator==(const FieldDefinitionRequest &) const = default;
+};
+
 // ---- the input dialog ("インプット") ------------------------------------------
 struct InputParams {
     QString formCaption{};

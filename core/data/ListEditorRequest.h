@@ -3,6 +3,10 @@
 // caption and its columns. The writer and the reader stand side by side, so
 // every caller (the 選択設定 menus of the main window, the data table, the
 // record input form and the appointment book) hands over the same text.
+// The editor answers Stored once the operator's edits are registered,
+// NothingStored or Refused when a registration failed and it was closed.
+
+#include "core/data/FormRequests.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +24,9 @@ struct ListEditorRequest {
     int treatmentItemId = 0;    // aid of the details
     QString caption;
     QString columns;            // "field|title" items joined by ";"
+
+    using Answer = WriteAnswer;
+    static QString kindWord() { return QStringLiteral("分類設定"); }
 
     // The request of a 選択設定 menu item: its name (a list-coded field, or
     // "mlistb<n>" for the details of a treatment item), Tag and caption.

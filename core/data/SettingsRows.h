@@ -48,6 +48,19 @@ struct PrintLayoutRow {
     QString definition;      // memo1
 };
 
+// The computer rows of a database a restore writes over, as they were
+// before: every column set_t has there (the key first) and each "定義設定"
+// row's values in that order.
+struct KeptComputerRows {
+    struct Row {
+        qint64 idno = 0;
+        QString name;
+        QVariantList values;
+    };
+    QStringList columns;
+    QList<Row> rows;
+};
+
 class SettingsRows
 {
 public:
@@ -163,6 +176,26 @@ public:
     void claimDefinitionTemplate(const QString &definitions, const QString &widths);
     // A new own row with the definitions and input widths of the template row.
     void addOwnRowFromTemplate(int templateIdno);
+
+    // ---- the computer rows a restore keeps ---------------------------------
+    // A computer finds its own row by its name at every start; a backup made
+    // on another installation (a local practice's, restored onto a server)
+    // holds other names, so each computer's live row replaces the backup's
+    // row of that name. The backup's rows of computers the live database
+    // lacks stay: a server set up afresh and restored from its backup gets
+    // its clients' rows back.
+    //
+    // Inside a restore's transaction on PostgreSQL: set_t locked, so no
+    // computer changes its row between the read and the restore's end.
+    void lockForRestore();
+    KeptComputerRows computerRowsToKeep();
+    // Once the table holds the backup's rows. A kept row keeps its key
+    // unless a restored row other than a computer row holds it (the
+    // backup's keys stay where its rows name them); a computer row that
+    // only the backup has gives way to a kept row's key. A row that has to
+    // move goes on after the largest key, and after keysGiven (how far the
+    // live table's numbering had gone).
+    void putBackComputerRows(const KeptComputerRows &kept, qint64 keysGiven);
 
     // ---- print settings ---------------------------------------------------
     // The common templates (the "共通" print settings row).

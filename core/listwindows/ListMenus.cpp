@@ -5,6 +5,7 @@
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/data/ListEditorRequest.h"
+#include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/ParamText.h"
 #include "core/widgets/SelectionSettingsMenu.h"
 
@@ -120,10 +121,9 @@ bool OpenListEditor(QAction *menuItem)
 {
     if (!menuItem || !AD4)
         return false;
-    setWriteAnswer(WriteAnswer::Cancelled);
-    AD4->EtcFormOpen(QStringLiteral("分類設定"),
-                     ListEditorParameterText(menuItem->objectName(), menuItem->data().toInt(), menuItem->text()));
-    return lastWriteAnswer() == WriteAnswer::Stored;
+    return FormDispatcher::instance().open(
+               ListEditorRequest::forMenuItem(menuItem->objectName(), menuItem->data().toInt(), menuItem->text()))
+           == WriteAnswer::Stored;
 }
 
 } // namespace quenlar

@@ -805,8 +805,10 @@ void TAMinmenuF::SelectClick(QAction *item)
     if (refusedBeforeLogin())
         return;
     // The list editor of the item's selection list.
-    const QString parameters = quenlar::ListEditorRequest::forMenuItem(item->objectName(), tagOf(item), item->text()).toText();
-    openWindow(QStringLiteral("分類設定"), parameters);
+    quenlar::FormDispatcher::instance().open(
+        quenlar::ListEditorRequest::forMenuItem(item->objectName(), tagOf(item), item->text()));
+    // The main window becomes active again: the activation sequence runs.
+    FormActivate();
     QPushButton *last = m_buttons.value(m_lastButton);
     quenlar::VoiceQueue::current().Voice((last ? last->text() : QString()) + QStringLiteral("の　確認"));
 }

@@ -4,6 +4,7 @@
 #include "core/speech/Speech.h"
 #include "core/widgets/ChildKeyHook.h"
 #include "core/widgets/SpokenGrid.h"
+#include "platform/AppContext.h"
 #include "platform/KeyCodes.h"
 
 #include <QApplication>
@@ -114,6 +115,11 @@ bool operatorMovedFocus(Qt::FocusReason reason)
 bool holdsFocus(const QObject *control)
 {
     return control && control == QApplication::focusWidget();
+}
+
+bool discardAgreed(const QString &question)
+{
+    return AppContext::instance().dialogs().question(question, QStringLiteral("破棄確認")) == DialogAnswer::Yes;
 }
 
 void paintColours(QWidget *control)

@@ -57,6 +57,9 @@ bool operatorMovedFocus(Qt::FocusReason reason);
 // window manager activates it; entry words wait for the second. A spoken
 // window's own filters never see the first (start keeps it from them).
 bool holdsFocus(const QObject *control);
+// Asks the question of a close that throws edits away, captioned
+// "破棄確認"; true when the operator answered はい.
+bool discardAgreed(const QString &question);
 } // namespace spokenwindow
 
 template <class Base>

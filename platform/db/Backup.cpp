@@ -70,7 +70,8 @@ BackupInfo createBackup(DbSession &session, const QString &path, const QString &
 constexpr int kRestoreCheckPercent = 20;
 
 static void restoreTables(DbSession &session, DbSession &file, const QString &path, const BackupInfo &info,
-                          const QList<const TableDef *> &tables, RestoreLock &lock, ProgressMeter &meter)
+                          const QList<const TableDef *> &tables, RestoreLock &lock, ProgressMeter &meter,
+                          RestoreRowKeep *keep)
 {
     // Tables the database lacks are made first, empty.
     session.runInTransaction([&] {
@@ -79,12 +80,12 @@ static void restoreTables(DbSession &session, DbSession &file, const QString &pa
                 for (const QString &sql : schema::createStatements(*table, session.engine()))
                     session.exec(sql);
     });
-    if (!restoreByPages(session, file, path, info, tables, meter))
-        restoreByRows(session, file, path, tables, lock, meter);
+    if (!restoreByPages(session, file, path, info, tables, meter, keep))
+        restoreByRows(session, file, path, tables, lock, meter, keep);
 }
 
 BackupInfo restoreBackup(DbSession &session, const QString &path, const QString &expectedProduct,
-                         const BackupProgress &progress, const RestoreWaiting &waiting)
+                         const BackupProgress &progress, const RestoreWaiting &waiting, RestoreRowKeep *keep)
 {
     const BackupInfo info = readBackupInfo(path);
     if (!expectedProduct.isEmpty() && info.softwareName() != expectedProduct)
@@ -118,7 +119,7 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
     if (session.transactionDepth() > 0)
         throw DatabaseError(QStringLiteral("トランザクションの中では復元できません。"));
     RestoreLock lock(session, waiting);
-    lock.run([&] { restoreTables(session, file, path, info, tables, lock, meter); });
+    lock.run([&] { restoreTables(session, file, path, info, tables, lock, meter, keep); });
     meter.finish();
     return info;
 }

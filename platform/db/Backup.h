@@ -18,8 +18,8 @@
 // program's start (removeKilledBackupLeftovers); the copy a killed restore
 // left beside the database, by the next restore.
 // A restore copies the listed tables back in one transaction of the target
-// (all or nothing), keeps the computer rows of the database it restores
-// into and moves each key sequence past the larger of the largest key and
+// (all or nothing), keeps the rows the caller's keep names (the computer
+// rows of the database it restores into) and moves each key sequence past the larger of the largest key and
 // the keys that database had given (RestoreKeep.h), so a local practice's
 // backup restores onto a server and back. A local database that defines
 // just the backup's tables and indexes takes the pages of a copy of the
@@ -50,6 +50,8 @@ struct BackupInfo {
 };
 
 namespace backup {
+
+class RestoreRowKeep;
 
 // product + CR LF + comment, or the product alone without a comment.
 QString makeDescription(const QString &product, const QString &comment);
@@ -91,9 +93,11 @@ BackupInfo readBackupInfo(const QString &path);
 // Throws DatabaseError and leaves the data unchanged on any failure.
 // progress is told as for a backup; 100 only once the restore is done.
 // Its locks are waited for at most the session's lockTimeoutMs, telling
-// `waiting` first; then it throws InUseByOthers.
+// `waiting` first; then it throws InUseByOthers. keep: rows of the live
+// database put back over the backup's (RestoreKeep.h).
 BackupInfo restoreBackup(DbSession &session, const QString &path, const QString &expectedProduct = {},
-                         const BackupProgress &progress = {}, const RestoreWaiting &waiting = {});
+                         const BackupProgress &progress = {}, const RestoreWaiting &waiting = {},
+                         RestoreRowKeep *keep = nullptr);
 
 } // namespace backup
 

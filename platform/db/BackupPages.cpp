@@ -175,7 +175,7 @@ void backupFromSqlite(DbSession &session, const QString &tempPath, const BackupI
 }
 
 bool restoreByPages(DbSession &session, DbSession &file, const QString &path, const BackupInfo &info,
-                    const QList<const TableDef *> &tables, ProgressMeter &meter)
+                    const QList<const TableDef *> &tables, ProgressMeter &meter, RestoreRowKeep *keep)
 {
     const QStringList setAside = session.isPostgres() ? QStringList() : tablesOutsideBackup(file, session, info);
     if (!pagesFit(file, session, info, setAside))
@@ -186,7 +186,7 @@ bool restoreByPages(DbSession &session, DbSession &file, const QString &path, co
     // the one page copy is then the whole restore.
     // The copy is named as a backup's temporary file: one left by a
     // killed restore goes with the next.
-    const KeptOnRestore kept(session, tables);
+    const KeptOnRestore kept(session, tables, keep);
     removeKilledBackupLeftovers(QFileInfo(session.params().sqlitePath).absolutePath());
     TempFileGuard ready{makePrivateTempFile(session.params().sqlitePath + QStringLiteral(".bkp"))};
     DbSession source;

@@ -21,6 +21,6 @@ void backupFromSqlite(DbSession &session, const QString &tempPath, const BackupI
 // write transaction, when they fit it. False, with the live database as it
 // was, when the rows have to be copied instead.
 bool restoreByPages(DbSession &session, DbSession &file, const QString &path, const BackupInfo &info,
-                    const QList<const TableDef *> &tables, ProgressMeter &meter);
+                    const QList<const TableDef *> &tables, ProgressMeter &meter, RestoreRowKeep *keep);
 
 } // namespace quenlar::backup

@@ -319,7 +319,7 @@ void backupFromPostgres(DbSession &session, const QString &finalPath, const QStr
 }
 
 void restoreByRows(DbSession &session, DbSession &file, const QString &path, const QList<const TableDef *> &tables,
-                   RestoreLock &lock, ProgressMeter &meter)
+                   RestoreLock &lock, ProgressMeter &meter, RestoreRowKeep *keep)
 {
     // Each table done moves the figure by its share of the rows; rows going
     // through us to PostgreSQL move it as they go.
@@ -351,7 +351,7 @@ void restoreByRows(DbSession &session, DbSession &file, const QString &path, con
         // All or nothing: a failure rolls every table back to what it was.
         session.runInTransaction([&] {
             lock.takeTables(tables);
-            const KeptOnRestore kept(session, tables);
+            const KeptOnRestore kept(session, tables, keep);
             if (!attach) {
                 // TRUNCATE leaves no dead rows behind, and is undone with
                 // the transaction if the restore fails.

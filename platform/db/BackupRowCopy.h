@@ -24,6 +24,6 @@ void backupFromPostgres(DbSession &session, const QString &finalPath, const QStr
 // Copies the rows of the file's tables into the live database in one
 // transaction (all or nothing), keeping its computer rows and key numbering.
 void restoreByRows(DbSession &session, DbSession &file, const QString &path, const QList<const TableDef *> &tables,
-                   RestoreLock &lock, ProgressMeter &meter);
+                   RestoreLock &lock, ProgressMeter &meter, RestoreRowKeep *keep);
 
 } // namespace quenlar::backup

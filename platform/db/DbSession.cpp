@@ -461,15 +461,23 @@ QSqlQuery DbSession::exec(const QString &sql, const QVariantList &values)
         else
             m_columnCache.remove(table);
     }
+    runWaiting(query, sql, [&] {
+        if (values.isEmpty())
+            return query.exec(sql);
+        if (!query.prepare(sql))
+            return false;
+        bindAll(query, values);
+        return query.exec();
+    });
+    return query;
+}
+
+void DbSession::runWaiting(QSqlQuery &query, const QString &sql, const std::function<bool()> &run)
+{
     bool ok = false;
     {
         AnswerWait wait = waitForAnswer();
-        if (values.isEmpty()) {
-            ok = query.exec(sql);
-        } else if (query.prepare(sql)) {
-            bindAll(query, values);
-            ok = query.exec();
-        }
+        ok = run();
         if (wait.expired()) {
             query.clear();
             noAnswer();
@@ -477,7 +485,6 @@ QSqlQuery DbSession::exec(const QString &sql, const QVariantList &values)
     }
     if (!ok)
         fail(query, sql);
-    return query;
 }
 
 QSqlQuery DbSession::execNamed(const QString &sql, const QStringList &names, const QVariantList &values)
@@ -492,25 +499,17 @@ QSqlQuery DbSession::execNamed(const QString &sql, const QStringList &names, con
         throw DatabaseError(QStringLiteral("接続されていません。"));
     QSqlQuery query(database());
     query.setForwardOnly(!isPostgres());
-    bool ok = false;
-    {
-        AnswerWait wait = waitForAnswer();
-        if (query.prepare(sql)) {
-            for (int i = 0; i < names.size(); ++i) {
-                QString name = names.at(i);
-                if (name.startsWith(u':'))
-                    name.remove(0, 1);
-                query.bindValue(u':' + name, bindableValue(values.at(i)));
-            }
-            ok = query.exec();
+    runWaiting(query, sql, [&] {
+        if (!query.prepare(sql))
+            return false;
+        for (int i = 0; i < names.size(); ++i) {
+            QString name = names.at(i);
+            if (name.startsWith(u':'))
+                name.remove(0, 1);
+            query.bindValue(u':' + name, bindableValue(values.at(i)));
         }
-        if (wait.expired()) {
-            query.clear();
-            noAnswer();
-        }
-    }
-    if (!ok)
-        fail(query, sql);
+        return query.exec();
+    });
     return query;
 }
 

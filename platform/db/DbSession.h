@@ -222,6 +222,8 @@ private:
     void refuseWhileLost() const;
     void bindAll(QSqlQuery &query, const QVariantList &values) const;
     [[noreturn]] void fail(const QSqlQuery &query, const QString &sql);
+    // Runs one statement within the answer deadline; a failed one throws.
+    void runWaiting(QSqlQuery &query, const QString &sql, const std::function<bool()> &run);
     bool aliveCheck();
     void applyEngineSettings();
     QByteArray fileIdentity() const;

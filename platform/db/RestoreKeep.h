@@ -1,17 +1,10 @@
 #pragma once
 // What a restore keeps of the database it restores into.
 //
-// The computer rows: set_t rows of the key word "定義設定", one per computer
-// (its definitions, widths, settings, start-up password and mailbox). A
-// computer finds its own row by its name at every start; a backup made on
-// another installation (a local practice's, restored onto a server) holds
-// other names, so each computer's live row replaces the backup's row of
-// that name. The backup's rows of computers the live database lacks stay:
-// a server set up afresh and restored from its backup gets its clients'
-// rows back. A kept row keeps its key unless a restored row other than a
-// computer row holds it (the backup's keys stay where its rows name them);
-// a computer row that only the backup has gives way to a kept row's key.
-// A row that has to move goes on after the largest key.
+// Rows the floors above keep (RestoreRowKeep): a computer's own settings
+// rows are read from the live database before the restore writes anything
+// and put back over the backup's once its rows are in. The settings floor
+// supplies that keep; this floor knows no table of it.
 //
 // The key sequences: each goes on past the larger of the largest key after
 // the restore and the number the live database had already given, so no
@@ -29,36 +22,42 @@ namespace quenlar {
 
 namespace backup {
 
-// The key word of a computer's own settings row in set_t.
-inline const QString kComputerRowKey = QStringLiteral("定義設定");
+// Rows of the live database that a restore puts back over the backup's.
+// One keep may read more than once: a page restore that cannot go on hands
+// over to a row copy, which reads again.
+class RestoreRowKeep
+{
+public:
+    virtual ~RestoreRowKeep() = default;
+    // The table whose rows it keeps.
+    virtual QString table() const = 0;
+    // First of all, before any key is read: what the rows come from is
+    // locked for the rest of the restore's transaction where it needs to be.
+    virtual void lock(DbSession &live, const QList<const TableDef *> &tables) = 0;
+    // Reads the rows to keep (none when the restore leaves the table alone).
+    virtual void read(DbSession &live, const QList<const TableDef *> &tables) = 0;
+    // Puts them back once `into` holds the backup's rows; keysGiven is how
+    // far the live database's numbering of the table had gone.
+    virtual void applyTo(DbSession &into, qint64 keysGiven) const = 0;
+};
 
 class KeptOnRestore
 {
 public:
-    // Reads the live computer rows and how far each table's keys have gone,
-    // before the restore writes anything. Inside the restore's transaction
-    // on PostgreSQL, set_t is locked first, so no computer changes its row
-    // between this read and the restore's end.
-    KeptOnRestore(DbSession &live, const QList<const TableDef *> &tables);
+    // Reads how far each table's keys have gone, and the rows the keep
+    // keeps, before the restore writes anything.
+    KeptOnRestore(DbSession &live, const QList<const TableDef *> &tables, RestoreRowKeep *keep = nullptr);
 
     // Once the tables of `into` hold the backup's rows (the live database
     // inside the restore's transaction, or the copy of the file that a page
-    // restore takes its pages from): the live computer rows in place of the
+    // restore takes its pages from): the kept rows in place of the
     // backup's, then every key sequence moved on.
     void applyTo(DbSession &into) const;
 
 private:
-    struct Row {
-        qint64 idno = 0;
-        QString name;
-        QVariantList values;   // in the order of m_columns
-    };
-    void keepComputerRows(DbSession &into) const;
-
     QList<const TableDef *> m_tables;
     QList<qint64> m_given;     // the keys each table had given, by m_tables
-    QStringList m_columns;     // set_t's columns in the live database, the key first
-    QList<Row> m_rows;
+    RestoreRowKeep *m_keep = nullptr;
 };
 
 // Puts the live database's tables that the backup lacks (a work table

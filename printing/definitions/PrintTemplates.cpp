@@ -182,6 +182,20 @@ const QString kRight = QStringLiteral("右");
 // end inside them.
 constexpr double kEdge = 5;
 
+// A sender set in columns: the postcode as given, then the address, the
+// name set larger and one telephone.
+Props columnSender(double baseLeft, double baseTop, const PartSpec &postcode)
+{
+    return senderProps(true, QStringLiteral("@ＭＳ 明朝"), baseLeft, baseTop,
+                       {postcode,
+                        {0, 0, 0, 0, 4, ""},
+                        {5, 6, 0, 0, 4, ""},
+                        {0, 0, 0, 0, 0, ""},
+                        {12, 10, 0, 0, 5.5, ""},
+                        {19, 12, 0, 0, 3.5, ""},
+                        {0, 0, 0, 0, 0, ""}});
+}
+
 QString postcardDefinition()
 {
     // The official postcard: the addressee's postcode in the printed boxes,
@@ -197,14 +211,7 @@ QString postcardDefinition()
         .vertical(QStringLiteral("名前"), 60 - kEdge, 30 - kEdge, 10, QStringLiteral("namae1"))
         .vertical(QStringLiteral("敬称"), 60 - kEdge, 100 - kEdge, 10, QString(), QStringLiteral("様"))
         .block(QStringLiteral("差出住所"),
-               senderProps(true, QStringLiteral("@ＭＳ 明朝"), 36 - kEdge, 62 - kEdge,
-                           {{6, 123, 5, 5, 4, ""},
-                            {0, 0, 0, 0, 4, ""},
-                            {5, 6, 0, 0, 4, ""},
-                            {0, 0, 0, 0, 0, ""},
-                            {12, 10, 0, 0, 5.5, ""},
-                            {19, 12, 0, 0, 3.5, ""},
-                            {0, 0, 0, 0, 0, ""}}));
+               columnSender(36 - kEdge, 62 - kEdge, {6, 123, 5, 5, 4, ""}));
     return b.text();
 }
 
@@ -240,45 +247,52 @@ QString envelopeDefinition()
         .vertical(QStringLiteral("名前"), 68 - kEdge, 50 - kEdge, 13, QStringLiteral("namae1"))
         .vertical(QStringLiteral("敬称"), 68 - kEdge, 140 - kEdge, 13, QString(), QStringLiteral("様"))
         .block(QStringLiteral("差出住所"),
-               senderProps(true, QStringLiteral("@ＭＳ 明朝"), 34 - kEdge, 150 - kEdge,
-                           {{28, -9, 28, 5, 3.5, ""},
-                            {0, 0, 0, 0, 4, ""},
-                            {5, 6, 0, 0, 4, ""},
-                            {0, 0, 0, 0, 0, ""},
-                            {12, 10, 0, 0, 5.5, ""},
-                            {19, 12, 0, 0, 3.5, ""},
-                            {0, 0, 0, 0, 0, ""}}));
+               columnSender(34 - kEdge, 150 - kEdge, {28, -9, 28, 5, 3.5, ""}));
     return b.text();
+}
+
+// A sender set across, its lines `width` wide: the postcode, two address
+// lines, the name set larger and one telephone.
+Props lowerSender(double baseLeft, double baseTop, double width)
+{
+    return senderProps(false, kMincho, baseLeft, baseTop,
+                       {{0, 0, 30, 4.5, 3.5, ""},
+                        {0, 4.5, width, 4.5, 3.5, ""},
+                        {0, 9, width, 4.5, 3.5, ""},
+                        {0, 0, 0, 0, 0, ""},
+                        {0, 13.5, width, 6.5, 5, ""},
+                        {0, 20, width, 4.5, 3.5, ""},
+                        {0, 0, 0, 0, 0, ""}});
 }
 
 // The receipts' sender at the lower right of a receipt 88 mm high.
 Props receiptSender(double baseTop)
 {
-    return senderProps(false, kMincho, 110, baseTop,
-                       {{0, 0, 30, 4.5, 3.5, ""},
-                        {0, 4.5, 68, 4.5, 3.5, ""},
-                        {0, 9, 68, 4.5, 3.5, ""},
-                        {0, 0, 0, 0, 0, ""},
-                        {0, 13.5, 68, 6.5, 5, ""},
-                        {0, 20, 68, 4.5, 3.5, ""},
-                        {0, 0, 0, 0, 0, ""}});
+    return lowerSender(110, baseTop, 68);
 }
 
-QString receiptDefinition()
+// Three receipts to an A4 sheet, cut apart along the lines: each down to
+// its "但し", its date and name from the variables named.
+DefinitionBuilder receiptTop(const QString &dateVariable, const QString &nameVariable)
 {
-    // Three receipts to an A4 sheet, cut apart along the lines.
     DefinitionBuilder b = pageSetup(QStringLiteral("領収設定"), QStringLiteral("A4"), QStringLiteral("縦"), 10, 15,
                                     15, 10, 0, 0, 3, 1, 4, 0, true, false);
     b.box(QStringLiteral("枠"), 0, 0, 180, 88, 0.3)
         .text(QStringLiteral("表題"), 0, 4, 180, 12, 8, QString(), QStringLiteral("領　収　書"), kCentre, true, kMincho)
-        .text(QStringLiteral("日付"), 118, 6, 58, 6, 4, QStringLiteral("insatubi"), QString(), kRight)
-        .text(QStringLiteral("氏名"), 8, 19, 102, 12, 6, QStringLiteral("namae1"), QString(), kRight)
+        .text(QStringLiteral("日付"), 118, 6, 58, 6, 4, dateVariable, QString(), kRight)
+        .text(QStringLiteral("氏名"), 8, 19, 102, 12, 6, nameVariable, QString(), kRight)
         .text(QStringLiteral("様"), 112.5, 19, 10, 12, 6, QString(), QStringLiteral("様"))
         .hlines(QStringLiteral("氏名下線"), 8, 31.5, 114, 1, 0, 0.2)
         .box(QStringLiteral("金額枠"), 30, 35, 120, 14, 0.4)
         .text(QStringLiteral("金額"), 30, 35, 120, 14, 8, QStringLiteral("kingaku"), QString(), kCentre, true)
-        .text(QStringLiteral("但し"), 30, 51, 12, 7, 4.5, QString(), QStringLiteral("但し"))
-        .text(QStringLiteral("但し書き"), 42, 51, 108, 7, 4.5, QStringLiteral("tadasi"))
+        .text(QStringLiteral("但し"), 30, 51, 12, 7, 4.5, QString(), QStringLiteral("但し"));
+    return b;
+}
+
+QString receiptDefinition()
+{
+    DefinitionBuilder b = receiptTop(QStringLiteral("insatubi"), QStringLiteral("namae1"));
+    b.text(QStringLiteral("但し書き"), 42, 51, 108, 7, 4.5, QStringLiteral("tadasi"))
         .text(QStringLiteral("文言"), 30, 58, 75, 6, 4, QString(), QStringLiteral("上記正に領収いたしました。"))
         .block(QStringLiteral("差出住所"), receiptSender(62));
     return b.text();
@@ -288,18 +302,8 @@ QString appointmentReceiptDefinition()
 {
     // The appointment book's receipts: its own variables (namae, hizuke,
     // kingaku, tantomei, nendo), three to an A4 sheet.
-    DefinitionBuilder b = pageSetup(QStringLiteral("領収設定"), QStringLiteral("A4"), QStringLiteral("縦"), 10, 15,
-                                    15, 10, 0, 0, 3, 1, 4, 0, true, false);
-    b.box(QStringLiteral("枠"), 0, 0, 180, 88, 0.3)
-        .text(QStringLiteral("表題"), 0, 4, 180, 12, 8, QString(), QStringLiteral("領　収　書"), kCentre, true, kMincho)
-        .text(QStringLiteral("日付"), 118, 6, 58, 6, 4, QStringLiteral("hizuke"), QString(), kRight)
-        .text(QStringLiteral("氏名"), 8, 19, 102, 12, 6, QStringLiteral("namae"), QString(), kRight)
-        .text(QStringLiteral("様"), 112.5, 19, 10, 12, 6, QString(), QStringLiteral("様"))
-        .hlines(QStringLiteral("氏名下線"), 8, 31.5, 114, 1, 0, 0.2)
-        .box(QStringLiteral("金額枠"), 30, 35, 120, 14, 0.4)
-        .text(QStringLiteral("金額"), 30, 35, 120, 14, 8, QStringLiteral("kingaku"), QString(), kCentre, true)
-        .text(QStringLiteral("但し"), 30, 51, 12, 7, 4.5, QString(), QStringLiteral("但し"))
-        .text(QStringLiteral("年度"), 43, 51, 10, 7, 4.5, QStringLiteral("nendo"), QString(), kRight)
+    DefinitionBuilder b = receiptTop(QStringLiteral("hizuke"), QStringLiteral("namae"));
+    b.text(QStringLiteral("年度"), 43, 51, 10, 7, 4.5, QStringLiteral("nendo"), QString(), kRight)
         .text(QStringLiteral("年度分"), 53.5, 51, 60, 7, 4.5, QString(), QStringLiteral("年度分として"))
         .text(QStringLiteral("文言"), 30, 58, 75, 6, 4, QString(), QStringLiteral("上記正に領収いたしました。"))
         .text(QStringLiteral("担当"), 8, 76, 95, 6, 4, QStringLiteral("tantomei"))
@@ -331,15 +335,7 @@ QString itemisedReceiptDefinition()
               kLeft, false, kMincho, 0, kHeader)
         .text(QStringLiteral("日付"), 0, 4, 80, 7, 4.5, QStringLiteral("insatubi"), QString(), kLeft, false, kMincho, 0,
               kFooter)
-        .block(QStringLiteral("差出住所"),
-               senderProps(false, kMincho, 110, 248,
-                           {{0, 0, 30, 4.5, 3.5, ""},
-                            {0, 4.5, 70, 4.5, 3.5, ""},
-                            {0, 9, 70, 4.5, 3.5, ""},
-                            {0, 0, 0, 0, 0, ""},
-                            {0, 13.5, 70, 6.5, 5, ""},
-                            {0, 20, 70, 4.5, 3.5, ""},
-                            {0, 0, 0, 0, 0, ""}}))
+        .block(QStringLiteral("差出住所"), lowerSender(110, 248, 70))
         .block(QStringLiteral("明細設定"),
                detailProps(5, 0, 5, 0, 4, 4, 7, 0.4, 0.2, 0.1,
                            QStringLiteral("No|12.00|中;日付|28.00|中;内容|100.00|左;金額|40.00|右H=7.00")));
@@ -353,15 +349,7 @@ QString claimFormDefinition()
     b.text(QStringLiteral("表題"), 0, 0, 180, 12, 7, QString(), QStringLiteral("施術内容証明書"), kCentre, true)
         .text(QStringLiteral("氏名"), 5, 18, 100, 9, 5.5, QStringLiteral("氏名"))
         .text(QStringLiteral("住所"), 5, 28, 170, 8, 4.5, QStringLiteral("住所"))
-        .block(QStringLiteral("差出住所"),
-               senderProps(false, kMincho, 100, 239,
-                           {{0, 0, 30, 4.5, 3.5, ""},
-                            {0, 4.5, 80, 4.5, 3.5, ""},
-                            {0, 9, 80, 4.5, 3.5, ""},
-                            {0, 0, 0, 0, 0, ""},
-                            {0, 13.5, 80, 6.5, 5, ""},
-                            {0, 20, 80, 4.5, 3.5, ""},
-                            {0, 0, 0, 0, 0, ""}}))
+        .block(QStringLiteral("差出住所"), lowerSender(100, 239, 80))
         .block(QStringLiteral("明細設定"),
                detailProps(2, 0, 10, 0, 4, 4, 8, 0.4, 0.2, 0.1,
                            QStringLiteral("年月日|35.00|中;施術内容|100.00|左;金額|45.00|右H=8.00")));

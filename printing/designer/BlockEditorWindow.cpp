@@ -9,6 +9,7 @@
 #include "platform/AppContext.h"
 #include "platform/db/DatabaseError.h"
 #include "printing/definitions/PrintParameter.h"
+#include "printing/designer/EditorButtons.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -188,13 +189,7 @@ TInsatujyuusyoSetF::TInsatujyuusyoSetF(const QString &handOver, QWidget *parent)
         });
     }
 
-    Button1 = new QPushButton(QStringLiteral("決定:F5"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("キャンセル"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    QHBoxLayout *buttons = AddEditorButtons(this, Button1, Button2, QStringLiteral("決定:F5"));
     buttons->addStretch();
     layout->addLayout(buttons);
     connect(Button1, &QPushButton::clicked, this, [this] { confirm(); });
@@ -359,10 +354,7 @@ bool TInsatujyuusyoSetF::keyDown(QWidget *receiver, QKeyEvent *event)
 
 void TInsatujyuusyoSetF::closeEvent(QCloseEvent *event)
 {
-    if (Button1->isEnabled()
-        && AppContext::instance().dialogs().question(QStringLiteral("編集中の設定を登録せずに印刷設定に戻りますか"),
-                                                     QStringLiteral("破棄確認"))
-               != DialogAnswer::Yes) {
+    if (Button1->isEnabled() && !spokenwindow::discardAgreed(QStringLiteral("編集中の設定を登録せずに印刷設定に戻りますか"))) {
         event->ignore();
         return;
     }

@@ -1,5 +1,7 @@
 #include "printing/designer/SenderEditorWindow.h"
 
+#include "printing/designer/EditorButtons.h"
+
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/SettingsRows.h"
@@ -38,13 +40,7 @@ TInsatu_sasidasiSetF::TInsatu_sasidasiSetF(QWidget *parent)
             m_fields[i]->setInputMethodHints(Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
         form->addRow(key, m_fields[i]);
     }
-    Button1 = new QPushButton(this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("キャンセル"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    QHBoxLayout *buttons = AddEditorButtons(this, Button1, Button2);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);

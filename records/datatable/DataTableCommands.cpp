@@ -193,8 +193,6 @@ FormRequest formRequest(int tag, const GridsView &view, const QList<ContactField
         return {QuickExtractionRequest::kindWord(), QuickExtractionRequest{.gindex = 1}.toText()};
     case 24:
         return {QStringLiteral("カレンダー"), QString()};
-    case 25:
-        return {QStringLiteral("定義設定"), QString::number(grid)};
     case 29:
     case 30:
         return {QStringLiteral("予定"),

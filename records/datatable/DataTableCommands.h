@@ -62,7 +62,7 @@ struct FormRequest {
     QString text;
 };
 // The window a command opens and its parameter text, for the Tags whose
-// text comes from the grids alone (1-4, 19, 24, 25, 29, 30, 201).
+// text comes from the grids alone (1-4, 19, 24, 29, 30, 201).
 // contactFields: the patient's contact fields for Tag 4.
 FormRequest formRequest(int tag, const GridsView &view, const QList<ContactField> &contactFields = {});
 

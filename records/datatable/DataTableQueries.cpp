@@ -37,22 +37,11 @@ GridColumns DataTableQueries::columns(int grid, const Gdat &definitions, bool re
     c.table = m_session.checkedTable(definitions.tableName.isEmpty() ? schema::recordTable(grid)
                                                                      : definitions.tableName);
     c.keyField = schema::recordKey(grid);
-    c.captions << QStringLiteral("No");
-    for (const mmc &field : definitions.fields) {
-        if (field.copy)
-            c.copyField = true;
-        if (!field.shown)
-            continue;
-        const QString name = field.fieldName.toLower();
-        // A definition may name a column the database lacks; it is left out.
-        if (!m_session.hasColumn(c.table, name))
-            continue;
-        mmc shown = field;
-        shown.fieldName = name;
-        c.columns << shown;
-        c.fieldList << name;
-        c.captions << FieldTitle(field);
-    }
+    const ShownFields fields = ShownFieldsOf(m_session, c.table, definitions, false);
+    c.columns = fields.columns;
+    c.fieldList = fields.names;
+    c.captions << QStringLiteral("No") << fields.titles;
+    c.copyField = fields.copyField;
     if (grid == 1) {
         c.furiganaColumn = int(c.fieldList.indexOf(QStringLiteral("furigana1"))) + 1;
         c.nameColumn = int(c.fieldList.indexOf(QStringLiteral("namae1"))) + 1;

@@ -367,14 +367,10 @@ void TMainF::HensyuCon(int tag)
         }
         break;
     }
-    case 25: {
-        const FormRequest request = formRequest(tag, v);
-        kihon.okFlag = false;
-        openForm(request.kind, request.text);
-        if (kihon.okFlag)
+    case 25:
+        if (FormDispatcher::instance().open(FieldDefinitionRequest{v.currentGrid}) == WriteAnswer::Stored)
             definitionsChanged();
         break;
-    }
     case 26: case 27: case 28:
         kihon.dateReading = tag - 25;
         checkMenus();

@@ -202,8 +202,6 @@ void TNew_kanjya_setF::henclick(int tag)
     case 99:
         close();
         break;
-    default:
-        break;
     }
 }
 
@@ -272,10 +270,7 @@ bool TNew_kanjya_setF::keyDown(QWidget *receiver, QKeyEvent *event)
 
 void TNew_kanjya_setF::closeEvent(QCloseEvent *event)
 {
-    if (!m_saved && unsaved()
-        && AppContext::instance().dialogs().question(QStringLiteral("登録せずにデータ表に戻りますか"),
-                                                     QStringLiteral("破棄確認"))
-            != DialogAnswer::Yes) {
+    if (!m_saved && unsaved() && !spokenwindow::discardAgreed(QStringLiteral("登録せずにデータ表に戻りますか"))) {
         event->ignore();
         return;
     }

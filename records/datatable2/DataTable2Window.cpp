@@ -802,11 +802,8 @@ void TMDatehyo2F::basicInformation()
 void TMDatehyo2F::definitionSettings()
 {
     const int window = m_currentGrid == 1 ? 1 : 3;
-    kihon.okFlag = false;
-    AD4->EtcFormOpen(QStringLiteral("定義設定"), QString::number(window));
-    if (!kihon.okFlag)
+    if (FormDispatcher::instance().open(FieldDefinitionRequest{window}) != WriteAnswer::Stored)
         return;
-    kihon.okFlag = false;
     GridSet(QString::number(window));
     GridDathyoji();
     speakRow(windowTitle());

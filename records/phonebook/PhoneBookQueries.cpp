@@ -16,22 +16,11 @@ PhoneBookColumns PhoneBookQueries::columns(const Gdat &definitions)
 {
     PhoneBookColumns c;
     c.table = m_session.checkedTable(definitions.tableName.isEmpty() ? QStringLiteral("tel_t") : definitions.tableName);
-    c.titles << QStringLiteral("No");
-    for (const mmc &field : definitions.fields) {
-        if (field.copy)
-            c.copyField = true;
-        if (!field.shown)
-            continue;
-        const QString name = field.fieldName.toLower();
-        // A definition may name a column the table lacks; it is left out.
-        if (name.isEmpty() || !m_session.hasColumn(c.table, name) || c.fieldList.contains(name))
-            continue;
-        mmc shown = field;
-        shown.fieldName = name;
-        c.columns << shown;
-        c.fieldList << name;
-        c.titles << FieldTitle(field);
-    }
+    const ShownFields fields = ShownFieldsOf(m_session, c.table, definitions, true);
+    c.columns = fields.columns;
+    c.fieldList = fields.names;
+    c.titles << QStringLiteral("No") << fields.titles;
+    c.copyField = fields.copyField;
     c.furiganaColumn = int(c.fieldList.indexOf(QStringLiteral("furigana1"))) + 1;
     c.selectList = c.fieldList;
     bool reading = false;

@@ -290,10 +290,7 @@ void TTelF::HensyuCon(int tag)
         announcement = QStringLiteral("セルコピー");
         break;
     case 10:
-        kihon.okFlag = false;
-        AD4->EtcFormOpen(QStringLiteral("定義設定"), QStringLiteral("5"));
-        if (kihon.okFlag) {
-            kihon.okFlag = false;
+        if (FormDispatcher::instance().open(FieldDefinitionRequest{5}) == WriteAnswer::Stored) {
             GridSet();
             DataHyoji(0);
         }

@@ -205,7 +205,8 @@ private Q_SLOTS:
             kihon.okFlag = true;
         };
         FormDispatcher::instance().registerForm(QStringLiteral("選択リスト"), [&] { return new StandInForm(&picker); });
-        auto window = openWindow<TCTeigiSetF>(QStringLiteral("1"));
+        FormCall call;
+        auto window = openWindowFor<TCTeigiSetF>(call, FieldDefinitionRequest{1});
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QStringLiteral("患者 定義設定"));
         QVERIFY(m_fixture->said().join(u'|').contains(QStringLiteral("患者 定義設定 1")));
@@ -243,7 +244,7 @@ private Q_SLOTS:
         if (failing) {
             QVERIFY(window->isVisible());
             QVERIFY(window->tourokug->isEnabled());
-            QVERIFY(!kihon.okFlag);
+            QVERIFY(!call.answered());
             QCOMPARE(TeigiGdat[1].fields.first().fieldName, QStringLiteral("kkid"));
             QCOMPARE(m.rows().ownText(QStringLiteral("memo1")), kText);
             m_fixture->dialogs->answers.enqueue(DialogAnswer::Yes);
@@ -252,7 +253,7 @@ private Q_SLOTS:
             QCOMPARE(m_fixture->dialogs->shown.last().text, QStringLiteral("編集中の定義設定を登録せずにデータ表に戻りますか"));
         } else {
             QVERIFY(!window->isVisible());
-            QVERIFY(kihon.okFlag);
+            QVERIFY(call.answer<WriteAnswer>() == WriteAnswer::Stored);
             QCOMPARE(TeigiGdat[1].fields.first().fieldName, QStringLiteral("snum1"));
             QVERIFY(TeigiGdat[1].fields.at(1).imeOn);
         }

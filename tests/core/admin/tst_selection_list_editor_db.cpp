@@ -381,7 +381,8 @@ private Q_SLOTS:
         StandIn input;
         input.act = [] { answerCall(QStringLiteral("自費")); };
         FormDispatcher::instance().registerForm(QStringLiteral("インプット"), [&] { return new StandInForm(&input); });
-        auto window = openWindow<TCetcselectF>(listRequest().toText());
+        FormCall call;
+        auto window = openWindowFor<TCetcselectF>(call, listRequest());
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QStringLiteral("保険(slistn9)"));
         QVERIFY(!window->tourokug->isEnabled());
@@ -405,7 +406,7 @@ private Q_SLOTS:
         m_fixture->dialogs->answers.enqueue(DialogAnswer::Yes);
         window->tourokug->trigger();
         QVERIFY(!window->isVisible());
-        QCOMPARE(lastWriteAnswer(), WriteAnswer::Stored);
+        QVERIFY(call.answer<WriteAnswer>() == WriteAnswer::Stored);
         QCOMPARE(listRows(s), (QStringList{"1:社保:2", "2:自費:3"}));
         QCOMPARE(s.scalar(QStringLiteral("SELECT key FROM etc_t WHERE id = 2 AND fi = ?"), {kList}).toString(),
                  QStringLiteral("K"));
@@ -421,7 +422,8 @@ private Q_SLOTS:
         DbSession &s = m.db.session();
         addOtherComputer(s);
         addEntry(s, kList, 1, QStringLiteral("社保"), 1);
-        auto window = openWindow<TCetcselectF>(listRequest().toText());
+        FormCall call;
+        auto window = openWindowFor<TCetcselectF>(call, listRequest());
         QVERIFY(window);
         QTest::keyClick(window->Grid1, Qt::Key_Right);
         QTest::keyClick(window->Grid1, Qt::Key_Right);
@@ -432,7 +434,7 @@ private Q_SLOTS:
         window->tourokug->trigger();
         QVERIFY(window->isVisible());
         QVERIFY(window->tourokug->isEnabled());
-        QCOMPARE(lastWriteAnswer(), WriteAnswer::Refused);
+        QVERIFY(call.answer<WriteAnswer>() == WriteAnswer::Refused);
         QVERIFY(s.scalar(QStringLiteral("SELECT chk FROM etc_t WHERE fi = ?"), {kList}).toBool());
         m_fixture->dialogs->answers.enqueue(DialogAnswer::Yes);
         window->close();

@@ -86,7 +86,6 @@ private Q_SLOTS:
         QTest::newRow("simple extraction") << 19 << 1 << 2 << false << QStringLiteral("簡易抽出")
                                            << RecordRequest{.gindex = 1}.toText();
         QTest::newRow("almanac") << 24 << 2 << 2 << false << QStringLiteral("カレンダー") << QString();
-        QTest::newRow("definitions") << 25 << 2 << 2 << false << QStringLiteral("定義設定") << QStringLiteral("2");
         QTest::newRow("book, everyone") << 29 << 3 << 2 << false << QStringLiteral("予定")
                                         << AppointmentBookRequest{5, QStringLiteral("全体")}.toText();
         QTest::newRow("book, this patient") << 30 << 1 << 2 << false << QStringLiteral("予定")
