@@ -34,6 +34,8 @@ void fillPractice(ConnectedModule &m)
     for (const Row &r : rows)
         s.exec(QStringLiteral("INSERT INTO user_t (namae1, furigana1, kadouchk, clist1) VALUES (?, '', ?, ?)"),
                {QString::fromUtf8(r.name), r.active, QString::fromUtf8(r.list)});
+    // Marks left in the records by hand: never a run's marks.
+    s.exec(QStringLiteral("UPDATE user_t SET tyusyutuchk = ? WHERE kadouchk = ?"), {true, true});
     LoadSingleEtcList(QStringLiteral("clist1"));
 }
 
@@ -154,6 +156,9 @@ private Q_SLOTS:
         const int count = run.run(QStringLiteral("kkid"), {condition, values}, fields, QStringLiteral("user_t"), texts, all);
         QCOMPARE(markedNames(m), expected);
         QCOMPARE(count, expected.size());
+        // The work table has the record table's columns, whatever their order.
+        DbSession &s = m.db.session();
+        QCOMPARE(sorted(s.columns(kWork)), sorted(s.columns(QStringLiteral("user_t"))));
     }
 
     // A table of an older layout whose memo allows NULL: a NULL memo is
