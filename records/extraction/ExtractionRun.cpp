@@ -82,8 +82,10 @@ QList<BoundStatement> keptCountsEmptied(const QString &kept)
 }
 
 // The statement that keeps a run's counts beside its work table w, whose
-// columns are given.
-BoundStatement keptCountsInsert(const QString &w, const ExtractionCounts &counts, const QStringList &columns)
+// columns are given. With allHits every row of w is a hit: its patients are
+// read without testing the mark, which is read past every other column.
+BoundStatement keptCountsInsert(const QString &w, const ExtractionCounts &counts, const QStringList &columns,
+                                bool allHits)
 {
     // Counted as the list counts them: patients still there with a hit.
     QString patients = QStringLiteral("?");
@@ -93,9 +95,11 @@ BoundStatement keptCountsInsert(const QString &w, const ExtractionCounts &counts
     } else if (columns.contains(QStringLiteral("kkid"))) {
         // Read from the hits, each patient looked up by key: SQLite would
         // otherwise read every patient of the practice.
-        patients = QStringLiteral("(SELECT COUNT(*) FROM (SELECT DISTINCT kkid FROM ") + w + QStringLiteral(" WHERE ")
-            + kMark + QStringLiteral(" = ?) AS hit WHERE EXISTS (SELECT 1 FROM user_t WHERE user_t.kkid = hit.kkid))");
-        values << true;
+        patients = QStringLiteral("(SELECT COUNT(*) FROM (SELECT DISTINCT kkid FROM ") + w
+            + (allHits ? QString() : QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ?"))
+            + QStringLiteral(") AS hit WHERE EXISTS (SELECT 1 FROM user_t WHERE user_t.kkid = hit.kkid))");
+        if (!allHits)
+            values << true;
     } else {
         values << 0;
     }
@@ -417,7 +421,7 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
             // The counts are kept in this transaction, each run's own (none
             // where the name leaves no room for them).
             if (!vacuumAfter && !kept.isEmpty())
-                finish << keptCountsInsert(w, counts, columns);
+                finish << keptCountsInsert(w, counts, columns, copiedAreHits);
             if (postgres)
                 ExecPostgresPipeline(m_session, finish);
             else
@@ -447,7 +451,8 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
     if (kept.isEmpty())
         return counts.hits;
     try {
-        m_session.runInTransaction([&] { ExecPostgresPipeline(m_session, {keptCountsInsert(w, counts, columns)}); });
+        m_session.runInTransaction(
+            [&] { ExecPostgresPipeline(m_session, {keptCountsInsert(w, counts, columns, copiedAreHits)}); });
     } catch (const DatabaseError &) {
     }
     m_session.forgetColumns(kept);

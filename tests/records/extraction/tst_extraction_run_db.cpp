@@ -416,6 +416,51 @@ private Q_SLOTS:
         QCOMPARE(KeptExtractionCounts(s, kWork)->patients, 11);
     }
 
+    // Where a search text still decides the marks after the copy, the kept
+    // counts are those of the marked rows alone: three patients' treatments
+    // copied, two or one of them hits.
+    void keptCountsOfTheMarkedRows_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<int>("patients");
+        for (const QString &engine : engineNames()) {
+            QTest::newRow(qPrintable(engine + QStringLiteral(" one: condition or memo")))
+                << engine << QStringLiteral("memo1") << QStringLiteral("*良*") << false << 2;
+            QTest::newRow(qPrintable(engine + QStringLiteral(" all: condition and clist")))
+                << engine << QStringLiteral("clist1") << QStringLiteral("*腰*") << true << 1;
+        }
+    }
+    void keptCountsOfTheMarkedRows()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(bool, all);
+        QFETCH(int, patients);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        fillPractice(m);
+        DbSession &s = m.db.session();
+        // Patient 1 this year; patients 2 and 3 the year before, 2 with a
+        // memo and the entry 腰痛, 3 with 肩こり.
+        const QList<QVariantList> rows{{1, 20240101, QString(), QString()},
+                                       {2, 20230101, QStringLiteral("経過良好"), QStringLiteral("1")},
+                                       {3, 20230101, QString(), QStringLiteral("2")}};
+        for (const QVariantList &row : rows)
+            s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, memo1, clist1) VALUES (?, ?, ?, ?)"), row);
+        const SqlCondition condition = all ? SqlCondition{QStringLiteral("timeline >= ?"), {20230101}}
+                                           : SqlCondition{QStringLiteral("timeline >= ?"), {20240101}};
+        const int hits =
+            ExtractionRun(s, kWork).run(QStringLiteral("sejyutuid"), condition, {field}, QStringLiteral("sejyutu_t"), {text}, all);
+        QCOMPARE(hits, patients);
+        const std::optional<ExtractionCounts> kept = KeptExtractionCounts(s, kWork);
+        QVERIFY(kept);
+        QCOMPARE(kept->hits, hits);
+        QCOMPARE(kept->patients, patients);
+    }
+
     // A work table whose counts cannot be kept beside it (on a server a name
     // of 63 letters leaves no room for "_counts": the counts table would be
     // the work table itself) still holds the run's hits, and the list
