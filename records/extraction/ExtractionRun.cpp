@@ -82,10 +82,8 @@ QList<BoundStatement> keptCountsEmptied(const QString &kept)
 }
 
 // The statement that keeps a run's counts beside its work table w, whose
-// columns are given. With allHits every row of w is a hit: its patients are
-// read without testing the mark, which is read past every other column.
-BoundStatement keptCountsInsert(const QString &w, const ExtractionCounts &counts, const QStringList &columns,
-                                bool allHits)
+// columns are given.
+BoundStatement keptCountsInsert(const QString &w, const ExtractionCounts &counts, const QStringList &columns)
 {
     // Counted as the list counts them: patients still there with a hit.
     QString patients = QStringLiteral("?");
@@ -95,17 +93,30 @@ BoundStatement keptCountsInsert(const QString &w, const ExtractionCounts &counts
     } else if (columns.contains(QStringLiteral("kkid"))) {
         // Read from the hits, each patient looked up by key: SQLite would
         // otherwise read every patient of the practice.
-        patients = QStringLiteral("(SELECT COUNT(*) FROM (SELECT DISTINCT kkid FROM ") + w
-            + (allHits ? QString() : QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ?"))
-            + QStringLiteral(") AS hit WHERE EXISTS (SELECT 1 FROM user_t WHERE user_t.kkid = hit.kkid))");
-        if (!allHits)
-            values << true;
+        patients = QStringLiteral("(SELECT COUNT(*) FROM (SELECT DISTINCT kkid FROM ") + w + QStringLiteral(" WHERE ")
+            + kMark + QStringLiteral(" = ?) AS hit WHERE EXISTS (SELECT 1 FROM user_t WHERE user_t.kkid = hit.kkid))");
+        values << true;
     } else {
         values << 0;
     }
     return {QStringLiteral("INSERT INTO ") + countsTable(w) + QStringLiteral(" (keyfield, hits, patients) VALUES (?, ?, ")
                 + patients + u')',
             values};
+}
+
+// The statement that keeps the counts of a work table w whose every row is
+// a hit, both read from the table in one pass, so it may follow the copy at
+// once: the rows, and the patients still there among them (none without
+// kkid). The mark is not read: it lies past nearly every other column.
+BoundStatement keptCountsOfAllHits(const QString &w, const QString &keyField, const QStringList &columns)
+{
+    const QString insert =
+        QStringLiteral("INSERT INTO ") + countsTable(w) + QStringLiteral(" (keyfield, hits, patients) SELECT ?, ");
+    if (!columns.contains(QStringLiteral("kkid")))
+        return {insert + QStringLiteral("COUNT(*), 0 FROM ") + w, {keyField}};
+    return {insert + QStringLiteral("COALESCE(SUM(hit.n), 0), COUNT(user_t.kkid) FROM (SELECT kkid, COUNT(*) AS n FROM ")
+                + w + QStringLiteral(" GROUP BY kkid) AS hit LEFT JOIN user_t ON user_t.kkid = hit.kkid"),
+            {keyField}};
 }
 
 // SQLite's LIKE ignores the case of ASCII letters, PostgreSQL's does not;
@@ -249,6 +260,9 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
     };
     const WorkStep &step = report;
     const QString kept = countsTable(w);
+    // On a server the counts of a copy whose rows are all hits are kept by
+    // the statements sent with the copy: no second wait for them.
+    const bool countedWithCopy = postgres && copiedAreHits && !kept.isEmpty();
     qint64 copied = 0;
     ExtractionCounts counts;
     counts.keyField = key;
@@ -338,6 +352,8 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                           << BoundStatement{QStringLiteral("ALTER TABLE ") + w + QStringLiteral(" ALTER COLUMN ") + kMark
                                                 + QStringLiteral(" DROP DEFAULT"),
                                             {}};
+                if (countedWithCopy)
+                    first << keptCountsOfAllHits(w, key, columns);
                 copied = ExecPostgresPipeline(m_session, first, [&] { ReportStep(step, done, total); }).at(copy);
                 m_session.forgetColumns(kept);
                 m_session.forgetColumns(w);
@@ -420,8 +436,8 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                                          {}};
             // The counts are kept in this transaction, each run's own (none
             // where the name leaves no room for them).
-            if (!vacuumAfter && !kept.isEmpty())
-                finish << keptCountsInsert(w, counts, columns, copiedAreHits);
+            if (!kept.isEmpty() && !countedWithCopy && !vacuumAfter)
+                finish << (copiedAreHits ? keptCountsOfAllHits(w, key, columns) : keptCountsInsert(w, counts, columns));
             if (postgres)
                 ExecPostgresPipeline(m_session, finish);
             else
@@ -448,11 +464,10 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
     }
     // Written after the vacuum, whose count of the patients reads the index
     // alone; should this fail, the list counts for itself.
-    if (kept.isEmpty())
+    if (kept.isEmpty() || countedWithCopy)
         return counts.hits;
     try {
-        m_session.runInTransaction(
-            [&] { ExecPostgresPipeline(m_session, {keptCountsInsert(w, counts, columns, copiedAreHits)}); });
+        m_session.runInTransaction([&] { ExecPostgresPipeline(m_session, {keptCountsInsert(w, counts, columns)}); });
     } catch (const DatabaseError &) {
     }
     m_session.forgetColumns(kept);
