@@ -118,14 +118,19 @@ QString onlyTableChanged(const QString &sql)
 }
 
 // ALTER, CREATE or DROP: a statement that may change a table's columns.
+// A single statement that makes or drops an index changes none.
 bool changesColumns(const QString &sql)
 {
     int i = 0;
     while (i < sql.size() && sql.at(i).isSpace())
         ++i;
     const QStringView head = QStringView(sql).mid(i, 6);
-    return head.startsWith(u"ALTER", Qt::CaseInsensitive) || head.startsWith(u"CREATE", Qt::CaseInsensitive)
-           || head.startsWith(u"DROP", Qt::CaseInsensitive);
+    if (!head.startsWith(u"ALTER", Qt::CaseInsensitive) && !head.startsWith(u"CREATE", Qt::CaseInsensitive)
+        && !head.startsWith(u"DROP", Qt::CaseInsensitive))
+        return false;
+    static const QRegularExpression index(QStringLiteral("^\\s*(?:CREATE\\s+(?:UNIQUE\\s+)?|DROP\\s+)INDEX\\s"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return sql.contains(u';') || !index.match(sql).hasMatch();
 }
 
 // A local database holds patient records: its file is made for the owner

@@ -69,12 +69,22 @@ SearchPattern searchedPattern(const QString &field, const QString &searchText)
     return SearchPattern::parse(isPhoneField(field) ? ToAsciiForms(searchText) : searchText);
 }
 
-// The statements that keep a run's counts beside its work table w, whose
-// columns are given.
-QList<BoundStatement> keptCountsStatements(const QString &w, const ExtractionCounts &counts,
-                                           const QStringList &columns)
+// The table of the kept counts, made once and emptied by each run: its
+// schema is not changed (nor, on SQLite, every prepared statement made
+// again) at each run. No text of unbounded length: the table has no side
+// table for long values.
+QList<BoundStatement> keptCountsEmptied(const QString &kept)
 {
-    const QString kept = countsTable(w);
+    return {{QStringLiteral("CREATE TABLE IF NOT EXISTS ") + kept
+                 + QStringLiteral(" (keyfield VARCHAR(63) NOT NULL, hits INTEGER NOT NULL, patients INTEGER NOT NULL)"),
+             {}},
+            {QStringLiteral("DELETE FROM ") + kept, {}}};
+}
+
+// The statement that keeps a run's counts beside its work table w, whose
+// columns are given.
+BoundStatement keptCountsInsert(const QString &w, const ExtractionCounts &counts, const QStringList &columns)
+{
     // Counted as the list counts them: patients still there with a hit.
     QString patients = QStringLiteral("?");
     QVariantList values{counts.keyField, counts.hits};
@@ -89,12 +99,24 @@ QList<BoundStatement> keptCountsStatements(const QString &w, const ExtractionCou
     } else {
         values << 0;
     }
-    // No text of unbounded length: the table has no side table for long values.
-    return {{QStringLiteral("CREATE TABLE ") + kept
-                 + QStringLiteral(" (keyfield VARCHAR(63) NOT NULL, hits INTEGER NOT NULL, patients INTEGER NOT NULL)"),
-             {}},
-            {QStringLiteral("INSERT INTO ") + kept + QStringLiteral(" (keyfield, hits, patients) VALUES (?, ?, ") + patients + u')',
-             values}};
+    return {QStringLiteral("INSERT INTO ") + countsTable(w) + QStringLiteral(" (keyfield, hits, patients) VALUES (?, ?, ")
+                + patients + u')',
+            values};
+}
+
+// The statement that keeps the counts of a work table w whose every row is
+// a hit, both read from the table in one pass, so it may follow the copy at
+// once: the rows, and the patients still there among them (none without
+// kkid). The mark is not read: it lies past nearly every other column.
+BoundStatement keptCountsOfAllHits(const QString &w, const QString &keyField, const QStringList &columns)
+{
+    const QString insert =
+        QStringLiteral("INSERT INTO ") + countsTable(w) + QStringLiteral(" (keyfield, hits, patients) SELECT ?, ");
+    if (!columns.contains(QStringLiteral("kkid")))
+        return {insert + QStringLiteral("COUNT(*), 0 FROM ") + w, {keyField}};
+    return {insert + QStringLiteral("COALESCE(SUM(hit.n), 0), COUNT(user_t.kkid) FROM (SELECT kkid, COUNT(*) AS n FROM ")
+                + w + QStringLiteral(" GROUP BY kkid) AS hit LEFT JOIN user_t ON user_t.kkid = hit.kkid"),
+            {keyField}};
 }
 
 // SQLite's LIKE ignores the case of ASCII letters, PostgreSQL's does not;
@@ -238,6 +260,9 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
     };
     const WorkStep &step = report;
     const QString kept = countsTable(w);
+    // On a server the counts of a copy whose rows are all hits are kept by
+    // the statements sent with the copy: no second wait for them.
+    const bool countedWithCopy = postgres && copiedAreHits && !kept.isEmpty();
     qint64 copied = 0;
     ExtractionCounts counts;
     counts.keyField = key;
@@ -247,10 +272,17 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
             // The copy sets the mark as it copies: one pass over the rows, not a
             // copy followed by an UPDATE of every copied row. Without all-must-
             // match every row is copied and the condition decides the mark.
+            // Where the mark is one value for every copied row, a server copies
+            // the rows as they are stored and the mark becomes a column added
+            // with that value, kept once for the table instead of in each row:
+            // a row written anew for its mark costs the server a pass over all
+            // its columns, as much again as the copy for a few hundred hits.
+            const bool markAdded = postgres && !(copyAll && !condition.isEmpty())
+                && columns.contains(kMark, Qt::CaseInsensitive);
             QStringList selected;
             QVariantList selectValues;
             for (const QString &column : columns) {
-                if (column.compare(kMark, Qt::CaseInsensitive) != 0) {
+                if (column.compare(kMark, Qt::CaseInsensitive) != 0 || markAdded) {
                     selected << column;
                     continue;
                 }
@@ -284,11 +316,11 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                 + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
             qint64 done = 0;
             const qint64 total = searched.size() + 2;
-            // The kept counts go with the table they count: dropped with it
+            // The kept counts go with the table they count: forgotten with it
             // here, and written again in this transaction once they are known.
             QList<BoundStatement> drops;
             if (!kept.isEmpty())
-                drops << BoundStatement{QStringLiteral("DROP TABLE IF EXISTS ") + kept, {}};
+                drops << keptCountsEmptied(kept);
             drops << BoundStatement{QStringLiteral("DROP TABLE IF EXISTS ") + w, {}};
             if (postgres) {
                 // The settings, the drops and the copy are sent together: one
@@ -303,13 +335,26 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                 // never does for an INSERT … SELECT. The operator is heard and
                 // may give up while the server works.
                 ReportStep(step, done, total);
+                // The kept counts' table, made once, is no news to the operator.
                 QList<BoundStatement> first{{QStringLiteral("SET LOCAL statement_timeout = 0"), {}},
                                             {QStringLiteral("SET LOCAL max_parallel_maintenance_workers = 0"), {}},
-                                            {QStringLiteral("SET LOCAL default_statistics_target = 1"), {}}};
+                                            {QStringLiteral("SET LOCAL default_statistics_target = 1"), {}},
+                                            {QStringLiteral("SET LOCAL client_min_messages = warning"), {}}};
                 first << drops
                       << BoundStatement{QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS") + select,
                                         selectValues + whereValues};
-                copied = ExecPostgresPipeline(m_session, first, [&] { ReportStep(step, done, total); }).last();
+                const qsizetype copy = first.size() - 1;
+                if (markAdded)
+                    first << BoundStatement{QStringLiteral("ALTER TABLE ") + w + QStringLiteral(" DROP COLUMN ") + kMark
+                                                + QStringLiteral(", ADD COLUMN ") + kMark + QStringLiteral(" BOOLEAN DEFAULT ")
+                                                + (copyAll ? QStringLiteral("false") : QStringLiteral("true")),
+                                            {}}
+                          << BoundStatement{QStringLiteral("ALTER TABLE ") + w + QStringLiteral(" ALTER COLUMN ") + kMark
+                                                + QStringLiteral(" DROP DEFAULT"),
+                                            {}};
+                if (countedWithCopy)
+                    first << keptCountsOfAllHits(w, key, columns);
+                copied = ExecPostgresPipeline(m_session, first, [&] { ReportStep(step, done, total); }).at(copy);
                 m_session.forgetColumns(kept);
                 m_session.forgetColumns(w);
                 ReportStep(step, ++done, total);
@@ -391,8 +436,8 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                                          {}};
             // The counts are kept in this transaction, each run's own (none
             // where the name leaves no room for them).
-            if (!vacuumAfter && !kept.isEmpty())
-                finish << keptCountsStatements(w, counts, columns);
+            if (!kept.isEmpty() && !countedWithCopy && !vacuumAfter)
+                finish << (copiedAreHits ? keptCountsOfAllHits(w, key, columns) : keptCountsInsert(w, counts, columns));
             if (postgres)
                 ExecPostgresPipeline(m_session, finish);
             else
@@ -419,10 +464,10 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
     }
     // Written after the vacuum, whose count of the patients reads the index
     // alone; should this fail, the list counts for itself.
-    if (kept.isEmpty())
+    if (kept.isEmpty() || countedWithCopy)
         return counts.hits;
     try {
-        m_session.runInTransaction([&] { ExecPostgresPipeline(m_session, keptCountsStatements(w, counts, columns)); });
+        m_session.runInTransaction([&] { ExecPostgresPipeline(m_session, {keptCountsInsert(w, counts, columns)}); });
     } catch (const DatabaseError &) {
     }
     m_session.forgetColumns(kept);

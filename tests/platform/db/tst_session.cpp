@@ -453,7 +453,8 @@ private Q_SLOTS:
     }
 
     // A statement that makes or drops one table forgets that table's columns
-    // alone; any other change of the schema forgets them all. Table "a"
+    // alone, one that makes or drops an index none; any other change of the
+    // schema forgets them all. Table "a"
     // grows behind the session's back, so its answer shows whether it was
     // asked again.
     void columnsOfOtherTablesKept_data()
@@ -472,6 +473,9 @@ private Q_SLOTS:
             row("create another as", "CREATE TABLE c AS SELECT x FROM a", true);
             row("create this one", "CREATE TABLE IF NOT EXISTS a (x INTEGER)", false);
             row("alter another", "ALTER TABLE b ADD y INTEGER", false);
+            row("index this one", "CREATE INDEX a_x ON a (x)", true);
+            row("unique index", "create unique index if not exists b_x on b (x)", true);
+            row("drop an index", "DROP INDEX IF EXISTS nosuch", true);
             if (engine == u"postgres") // SQLite's driver runs one statement a call
                 row("several statements", "DROP TABLE b; DROP TABLE IF EXISTS nosuch", false);
             row("a view", "CREATE VIEW v AS SELECT x FROM a", false);

@@ -34,6 +34,8 @@ void fillPractice(ConnectedModule &m)
     for (const Row &r : rows)
         s.exec(QStringLiteral("INSERT INTO user_t (namae1, furigana1, kadouchk, clist1) VALUES (?, '', ?, ?)"),
                {QString::fromUtf8(r.name), r.active, QString::fromUtf8(r.list)});
+    // Marks left in the records by hand: never a run's marks.
+    s.exec(QStringLiteral("UPDATE user_t SET tyusyutuchk = ? WHERE kadouchk = ?"), {true, true});
     LoadSingleEtcList(QStringLiteral("clist1"));
 }
 
@@ -154,6 +156,9 @@ private Q_SLOTS:
         const int count = run.run(QStringLiteral("kkid"), {condition, values}, fields, QStringLiteral("user_t"), texts, all);
         QCOMPARE(markedNames(m), expected);
         QCOMPARE(count, expected.size());
+        // The work table has the record table's columns, whatever their order.
+        DbSession &s = m.db.session();
+        QCOMPARE(sorted(s.columns(kWork)), sorted(s.columns(QStringLiteral("user_t"))));
     }
 
     // A table of an older layout whose memo allows NULL: a NULL memo is
@@ -409,6 +414,51 @@ private Q_SLOTS:
                 QStringLiteral("sejyutu_t"), {}, true);
         QCOMPARE(KeptExtractionCounts(s, kWork)->hits, hits);
         QCOMPARE(KeptExtractionCounts(s, kWork)->patients, 11);
+    }
+
+    // Where a search text still decides the marks after the copy, the kept
+    // counts are those of the marked rows alone: three patients' treatments
+    // copied, two or one of them hits.
+    void keptCountsOfTheMarkedRows_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<int>("patients");
+        for (const QString &engine : engineNames()) {
+            QTest::newRow(qPrintable(engine + QStringLiteral(" one: condition or memo")))
+                << engine << QStringLiteral("memo1") << QStringLiteral("*良*") << false << 2;
+            QTest::newRow(qPrintable(engine + QStringLiteral(" all: condition and clist")))
+                << engine << QStringLiteral("clist1") << QStringLiteral("*腰*") << true << 1;
+        }
+    }
+    void keptCountsOfTheMarkedRows()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(bool, all);
+        QFETCH(int, patients);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        fillPractice(m);
+        DbSession &s = m.db.session();
+        // Patient 1 this year; patients 2 and 3 the year before, 2 with a
+        // memo and the entry 腰痛, 3 with 肩こり.
+        const QList<QVariantList> rows{{1, 20240101, QString(), QString()},
+                                       {2, 20230101, QStringLiteral("経過良好"), QStringLiteral("1")},
+                                       {3, 20230101, QString(), QStringLiteral("2")}};
+        for (const QVariantList &row : rows)
+            s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, memo1, clist1) VALUES (?, ?, ?, ?)"), row);
+        const SqlCondition condition = all ? SqlCondition{QStringLiteral("timeline >= ?"), {20230101}}
+                                           : SqlCondition{QStringLiteral("timeline >= ?"), {20240101}};
+        const int hits =
+            ExtractionRun(s, kWork).run(QStringLiteral("sejyutuid"), condition, {field}, QStringLiteral("sejyutu_t"), {text}, all);
+        QCOMPARE(hits, patients);
+        const std::optional<ExtractionCounts> kept = KeptExtractionCounts(s, kWork);
+        QVERIFY(kept);
+        QCOMPARE(kept->hits, hits);
+        QCOMPARE(kept->patients, patients);
     }
 
     // A work table whose counts cannot be kept beside it (on a server a name
