@@ -27,8 +27,8 @@ void registerCoreDialogs()
 {
     auto &dispatcher = quenlar::FormDispatcher::instance();
     dispatcher.registerRequest<InputParams>([](const InputParams &params) { return new TCInputF(params); });
-    dispatcher.registerForm(QStringLiteral("選択リスト"), [] { return new TCSELECTF; });
-    dispatcher.registerForm(QStringLiteral("チェックリスト"), [] { return new TChkListSelectF; });
+    dispatcher.registerRequest<ListPickerRequest>([](const ListPickerRequest &r) { return new TCSELECTF(r); });
+    dispatcher.registerRequest<CheckListRequest>([](const CheckListRequest &r) { return new TChkListSelectF(r); });
     dispatcher.registerForm(QStringLiteral("メッセージ"), [] { return new Tmsgf; });
     dispatcher.registerForm(QStringLiteral("パスワード"), [] { return new TPasswordF; });
     // The floors below reach these two through hooks.
