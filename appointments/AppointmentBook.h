@@ -10,6 +10,7 @@
 // unescapeListValue.
 
 #include "appointments/AppointmentQueries.h"
+#include "core/data/DialogRequests.h"
 #include "core/data/FormRequests.h"
 
 #include <QHash>
@@ -87,7 +88,7 @@ QString newChiefComplaintText(int kkid);
 // The chief-complaint form of the posting choice (carries krid=0 and the times).
 QString newChiefComplaintWithTimesText(int kkid, const QString &times);
 QString treatmentText(int kkid, int karteid, int yoteiid, const QString &times);
-QString noticeText(const QString &title);
+NoticeRequest noticeRequest(const QString &title);
 QString postingChoiceText(int kkid, int karteid, int yoteiid, const QString &times);
 QString dateJumpText(int kind);
 

@@ -18,9 +18,7 @@ bool openRecordForm(const QString &text)
 
 void notice(int window)
 {
-    const bool ok = kihon.okFlag;
-    FormDispatcher::instance().EtcFormOpen(QStringLiteral("メッセージ"), appointmentbook::noticeText(TeigiGdat[window].windowTitle));
-    kihon.okFlag = ok;
+    FormDispatcher::instance().open(appointmentbook::noticeRequest(TeigiGdat[window].windowTitle));
 }
 
 bool addTreatment(int kkid, int karteid, int yoteiid, const QString &times)

@@ -29,7 +29,7 @@ void registerCoreDialogs()
     dispatcher.registerRequest<InputParams>([](const InputParams &params) { return new TCInputF(params); });
     dispatcher.registerRequest<ListPickerRequest>([](const ListPickerRequest &r) { return new TCSELECTF(r); });
     dispatcher.registerRequest<CheckListRequest>([](const CheckListRequest &r) { return new TChkListSelectF(r); });
-    dispatcher.registerForm(QStringLiteral("メッセージ"), [] { return new Tmsgf; });
+    dispatcher.registerRequest<NoticeRequest>([](const NoticeRequest &r) { return new Tmsgf(r); });
     dispatcher.registerForm(QStringLiteral("パスワード"), [] { return new TPasswordF; });
     // The floors below reach these two through hooks.
     setMemoOpener([](const QString &text, const QString &caption) { setumeimemoopen(text, caption); });

@@ -1099,8 +1099,8 @@ void TAMinmenuF::closeEvent(QCloseEvent *event)
         };
         const quenlar::AutoBackupResult result = quenlar::runAutoBackup(AD4->session(), request);
         progress.reset();
-        if (!result.noticeParameters.isEmpty())
-            AD4->EtcFormOpen(QStringLiteral("メッセージ"), result.noticeParameters);
+        if (result.notice)
+            FormDispatcher::instance().open(*result.notice);
         else if (!result.message.isEmpty())
             dialogs().message(result.message, QString());
     }

@@ -248,8 +248,7 @@ private Q_SLOTS:
 
     void noticeWithoutIntervalStays()
     {
-        ExchangeString = QStringLiteral("[設定]\r\nタイトル=保存しました\r\nインターバル=0\r\n");
-        Tmsgf notice;
+        Tmsgf notice(NoticeRequest{QStringLiteral("保存しました"), 0});
         QCOMPARE(notice.windowTitle(), QStringLiteral("保存しました"));
         notice.show();
         QTest::qWait(1200);
