@@ -30,7 +30,7 @@ void registerCoreDialogs()
     dispatcher.registerRequest<ListPickerRequest>([](const ListPickerRequest &r) { return new TCSELECTF(r); });
     dispatcher.registerRequest<CheckListRequest>([](const CheckListRequest &r) { return new TChkListSelectF(r); });
     dispatcher.registerRequest<NoticeRequest>([](const NoticeRequest &r) { return new Tmsgf(r); });
-    dispatcher.registerForm(QStringLiteral("パスワード"), [] { return new TPasswordF; });
+    dispatcher.registerRequest<StartupPasswordRequest>([](const StartupPasswordRequest &r) { return new TPasswordF(r); });
     // The floors below reach these two through hooks.
     setMemoOpener([](const QString &text, const QString &caption) { setumeimemoopen(text, caption); });
     spokenwindow::setHelpOpener([](const QString &topic) { ShowTopicHelp(topic); });

@@ -243,7 +243,7 @@ private Q_SLOTS:
         DbSession &s = m.db.session();
 
         // Set: blanks alone do nothing; characters the login cannot take are refused.
-        auto set = openWindow<TPasswordF>(QString());
+        auto set = openWindow<TPasswordF>();
         QVERIFY(set);
         QCOMPARE(set->panel1()->text(), QStringLiteral("新規パスワード"));
         QVERIFY(said().constLast().startsWith(QStringLiteral("新規パスワードの　文字入力")));
@@ -290,9 +290,11 @@ private Q_SLOTS:
 
         // Change: a wrong current password first.
         m_dialogs->shown.clear();
-        auto change = openWindow<TPasswordF>(kihon.startupPassword);
+        FormCall changeCall(StartupPasswordRequest{kihon.startupPassword});
+        auto change = openWindowFor<TPasswordF>(changeCall, StartupPasswordRequest{kihon.startupPassword});
         QVERIFY(change);
-        QVERIFY2(ExchangeString.isEmpty(), "the stored form leaves the exchange string");
+        QVERIFY2(changeCall.parameterText().isEmpty() && !changeCall.request<StartupPasswordRequest>(),
+                 "the stored form leaves the call");
         QCOMPARE(change->panel1()->text(), QStringLiteral("更新パスワード"));
         QTest::keyClicks(change->edit1(), QStringLiteral("open-2"));
         QTest::keyClick(change->edit1(), Qt::Key_Return);
@@ -320,7 +322,7 @@ private Q_SLOTS:
         QVERIFY(!stored.contains(QStringLiteral("next"), Qt::CaseInsensitive));
 
         // Release: Cancel keeps the window, Yes removes the password.
-        auto release = openWindow<TPasswordF>(kihon.startupPassword);
+        auto release = openWindow<TPasswordF>();
         QVERIFY(release);
         QTest::keyClicks(release->edit1(), QStringLiteral("next"));
         QTest::keyClick(release->edit1(), Qt::Key_Return);
