@@ -261,9 +261,7 @@ private Q_SLOTS:
     void memoViewerLevels()
     {
         kihon.memoDisplayMode = 1;
-        ExchangeString = QStringLiteral("長いメモの本文");
-        kihon.helpTopicText = QStringLiteral("主訴メモ");
-        TAsetumeimemoF viewer;
+        TAsetumeimemoF viewer(QStringLiteral("長いメモの本文"), QStringLiteral("主訴メモ"));
         QCOMPARE(viewer.windowTitle(), QStringLiteral("主訴メモ"));
         QCOMPARE(viewer.memo()->toPlainText(), QStringLiteral("長いメモの本文"));
         QCOMPARE(viewer.memo()->font().pointSize(), 12);
