@@ -1,7 +1,6 @@
 // The current cell's dialler and mail.
 #include "core/listwindows/CellActions.h"
 
-#include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/helpers/Files.h"
 #include "core/helpers/ParamText.h"
@@ -55,9 +54,9 @@ void OpenDialerForCell(const SpokenGrid *grid, const QString &columnKinds)
 {
     if (!grid)
         return;
-    ExchangeString = DialerNumberForCell(currentKind(grid, columnKinds), currentText(grid));
+    const QString number = DialerNumberForCell(currentKind(grid, columnKinds), currentText(grid));
     if (AD4)
-        AD4->EtcFormOpen(QStringLiteral("電話設定"), ExchangeString);
+        AD4->EtcFormOpen(QStringLiteral("電話設定"), number);
 }
 
 } // namespace quenlar
