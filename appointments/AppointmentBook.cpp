@@ -226,10 +226,9 @@ RecordRequest treatmentRequest(int kkid, int karteid, int yoteiid, const QString
                          .gikanstr = times};
 }
 
-QString noticeText(const QString &title)
+NoticeRequest noticeRequest(const QString &title)
 {
-    return QStringLiteral("[設定]") + kCrLf + QStringLiteral("インターバル=600") + kCrLf + QStringLiteral("タイトル=新規")
-           + title + QStringLiteral("編集");
+    return {QStringLiteral("新規") + title + QStringLiteral("編集"), 600};
 }
 
 QString postingChoiceText(int kkid, int karteid, int yoteiid, const QString &times, int date)

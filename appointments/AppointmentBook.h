@@ -10,6 +10,7 @@
 // unescapeListValue.
 
 #include "appointments/AppointmentQueries.h"
+#include "core/data/DialogRequests.h"
 #include "core/data/FormRequests.h"
 #include "core/data/RecordWindowRequests.h"
 
@@ -88,7 +89,7 @@ RecordRequest newChiefComplaintRequest(int kkid);
 // The chief-complaint form of the posting choice (carries krid=0 and the times).
 RecordRequest newChiefComplaintWithTimesRequest(int kkid, const QString &times);
 RecordRequest treatmentRequest(int kkid, int karteid, int yoteiid, const QString &times);
-QString noticeText(const QString &title);
+NoticeRequest noticeRequest(const QString &title);
 // date: the appointment's day, which the posted records start at.
 QString postingChoiceText(int kkid, int karteid, int yoteiid, const QString &times, int date);
 QString dateJumpText(int kind);

@@ -23,7 +23,7 @@ std::optional<int> openRecordForm(RecordRequest request, int date)
 
 void notice(int window)
 {
-    FormDispatcher::instance().EtcFormOpen(QStringLiteral("メッセージ"), appointmentbook::noticeText(TeigiGdat[window].windowTitle));
+    FormDispatcher::instance().open(appointmentbook::noticeRequest(TeigiGdat[window].windowTitle));
 }
 
 bool addTreatment(int kkid, int karteid, int yoteiid, const QString &times, int date)

@@ -5,6 +5,7 @@
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/FormRequests.h"
+#include "core/data/DialogRequests.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/Dates.h"
 #include "core/helpers/Files.h"
@@ -302,11 +303,10 @@ void TRyosyuSetF::CtrlF41Click()
         dialogs().message(list.message(), words::Confirm);
         return;
     }
-    kihon.helpTopicText = QStringLiteral("但し書きリスト");
-    kihon.okFlag = false;
-    if (AD4)
-        AD4->EtcFormOpen(QStringLiteral("選択リスト"), QString());
-    const QString answer = kihon.okFlag ? ExchangeString : QString();
+    const QString answer = FormDispatcher::instance()
+                               .open(ListPickerRequest{.mode = QStringLiteral("但し書きリスト")})
+                               .value_or(ListPickAnswer{})
+                               .text;
     if (answer.isEmpty())
         return;
     Edit3->insert(answer);

@@ -5,6 +5,7 @@
 #include "core/data/FieldDefinitions.h"
 #include "core/data/SettingsRows.h"
 #include "core/data/StartupRecord.h"
+#include "core/data/DialogRequests.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/dialogs/HelpViewer.h"
 #include "core/helpers/ParamText.h"
@@ -178,17 +179,11 @@ void TCTeigiSetF::moveField()
 {
     if (m_editor.rowCount() < 2)
         return;
-    const QString topic = kihon.helpTopicText;
     kihon.positionNumber = 0;
-    kihon.helpTopicText = QStringLiteral("定義ソート");
-    kihon.handOverNumber = row();
-    kihon.okFlag = false;
-    FormDispatcher::instance().EtcFormOpen(QStringLiteral("選択リスト"), m_editor.moveList());
-    const bool answered = kihon.okFlag;
-    kihon.okFlag = false;
-    kihon.helpTopicText = topic;
-    if (answered && kihon.handOverNumber >= 1) {
-        const int moved = m_editor.move(row(), kihon.handOverNumber);
+    const std::optional<ListPickAnswer> answer = FormDispatcher::instance().open(ListPickerRequest{
+        .mode = QStringLiteral("定義ソート"), .items = m_editor.moveList().split(u','), .current = row()});
+    if (answer && answer->position >= 1) {
+        const int moved = m_editor.move(row(), answer->position);
         fillGrid();
         moveCursor(column(), moved);
     }

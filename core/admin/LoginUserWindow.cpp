@@ -1,7 +1,6 @@
 #include "core/admin/LoginUserWindow.h"
 
 #include "core/admin/LoginUserQueries.h"
-#include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/InputChecks.h"
@@ -24,12 +23,12 @@
 
 namespace quenlar {
 
-TASever_userF::TASever_userF(QWidget *parent)
+TASever_userF::TASever_userF(const LoginUserRequest &request, QWidget *parent)
     : SpokenMainWindow(QStringLiteral("ASever_userF"), QStringLiteral("サーバーユーザー設定"), OkFlag::Clear, parent)
+    , m_sortno(request.sortno)
 {
     StopSpeech();
     setWindowTitle(QStringLiteral("クライアントユーザー追加"));
-    m_sortno = StrToIntSafe(parameterText());
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
     m_register = file->addAction(QStringLiteral("登録"));
@@ -216,9 +215,9 @@ void TASever_userF::Fileclick(int tag)
             m_controls.at(bad)->setFocus();
         return;
     }
-    LoginUserQueries(AD4->session()).insert(m_fields, m_sortno);
+    const qint64 id = LoginUserQueries(AD4->session()).insert(m_fields, m_sortno);
     m_register->setEnabled(false);
-    kihon.okFlag = true;
+    answerCaller(id);
     close();
 }
 
@@ -235,7 +234,8 @@ void TASever_userF::closeEvent(QCloseEvent *event)
 
 void registerLoginUserWindow()
 {
-    FormDispatcher::instance().registerForm(QStringLiteral("サーバーユーザー設定"), [] { return new TASever_userF; });
+    FormDispatcher::instance().registerRequest<LoginUserRequest>(
+        [](const LoginUserRequest &request) { return new TASever_userF(request); });
 }
 
 } // namespace quenlar

@@ -2,10 +2,11 @@
 // TASever_userF, the add window of a login user (kind "サーバーユーザー設定",
 // caption "クライアントユーザー追加"): one control per input field of the
 // login-user definitions (window 6), 登録 adds the user with the sortno the
-// parameter text names and sets the OK flag. The password edit shows no
+// request names and answers the new user's id. The password edit shows no
 // characters and says only whether something was typed.
 
 #include "core/admin/LoginUserForm.h"
+#include "core/admin/LoginUserRequest.h"
 #include "core/widgets/SpokenWindow.h"
 
 #include <QList>
@@ -22,7 +23,7 @@ namespace quenlar {
 class TASever_userF : public SpokenMainWindow
 {
 public:
-    explicit TASever_userF(QWidget *parent = nullptr);
+    explicit TASever_userF(const LoginUserRequest &request, QWidget *parent = nullptr);
     ~TASever_userF() override;
 
     // 1 登録, 10 閉じる.

@@ -4,6 +4,7 @@
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/StartupRecord.h"
+#include "core/data/DialogRequests.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/dialogs/HelpViewer.h"
 #include "core/helpers/ParamText.h"
@@ -162,15 +163,10 @@ void TCetcselectF::idouClick()
     const int r = row();
     if (!m_editor.canMove() || m_editor.isNoneRow(r) || m_editor.row(r).state == ListRowState::None)
         return;
-    const QString topic = kihon.helpTopicText;
-    kihon.helpTopicText = QStringLiteral("選択ソート");
-    kihon.okFlag = false;
-    FormDispatcher::instance().EtcFormOpen(QStringLiteral("選択リスト"), m_editor.moveList(r));
-    const bool answered = kihon.okFlag;
-    kihon.okFlag = false;
-    kihon.helpTopicText = topic;
-    if (answered) {
-        const int moved = m_editor.move(r, StrToIntSafe(ExchangeString));
+    const std::optional<ListPickAnswer> answer = FormDispatcher::instance().open(
+        ListPickerRequest{.mode = QStringLiteral("選択ソート"), .items = m_editor.moveList(r).split(u',')});
+    if (answer) {
+        const int moved = m_editor.move(r, answer->position);
         fillGrid();
         moveCursor(column(), moved);
     }

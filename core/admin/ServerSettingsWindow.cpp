@@ -2,6 +2,7 @@
 
 #include "core/admin/LoginUserForm.h"
 #include "core/admin/LoginUserQueries.h"
+#include "core/admin/LoginUserRequest.h"
 #include "core/admin/NewPasswordDialog.h"
 #include "core/admin/ServerSettingsQueries.h"
 #include "core/data/FormRequests.h"
@@ -725,9 +726,7 @@ void TSeverSet1F::severpassitiset()
 
 void TSeverSet1F::addUser()
 {
-    kihon.okFlag = false;
-    AD4->EtcFormOpen(QStringLiteral("サーバーユーザー設定"), QString::number(m_rows.size() + 1));
-    if (!kihon.okFlag)
+    if (!FormDispatcher::instance().open(LoginUserRequest{int(m_rows.size()) + 1}))
         return;
     fillGrid();
     const int last = m_rows.size();

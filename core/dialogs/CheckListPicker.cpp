@@ -3,12 +3,10 @@
 #include "core/helpers/SpokenWords.h"
 
 #include "core/speech/Speech.h"
-#include "core/data/ComputerSettings.h"
 #include "core/widgets/ChildKeyHook.h"
 #include "core/dialogs/CoreDialogs.h"
 #include "core/widgets/SpokenGrid.h"
 #include "core/speech/VoiceQueue.h"
-#include "core/helpers/ParamText.h"
 #include "core/helpers/TextHelpers.h"
 #include "platform/KeyCodes.h"
 
@@ -42,7 +40,7 @@ QString CheckListModel::initialOf(const QString &reading)
     return reading.at(0).isHighSurrogate() && reading.size() > 1 ? reading.left(2) : reading.left(1);
 }
 
-void CheckListModel::build(const QList<EtcEntry> &entries, const QString &tickedIds)
+void CheckListModel::build(const QList<EtcEntry> &entries, const QList<int> &tickedIds)
 {
     m_rows.clear();
     for (const EtcEntry &e : entries) {
@@ -52,7 +50,7 @@ void CheckListModel::build(const QList<EtcEntry> &entries, const QString &ticked
         row.name = e.str;
         row.id = e.id;
         row.key = e.key;
-        row.ticked = IndexOfCommaItem(QString::number(e.id), tickedIds) > 0;
+        row.ticked = tickedIds.contains(e.id);
         m_rows << row;
     }
     std::stable_sort(m_rows.begin(), m_rows.end(),
@@ -69,14 +67,14 @@ QList<InputType1> CheckListModel::tickedEntries() const
     return list;
 }
 
-QString CheckListModel::answer() const
+QList<int> CheckListModel::answer() const
 {
-    QStringList ids;
+    QList<int> ids;
     for (const CheckRow &row : m_rows) {
         if (row.ticked)
-            ids << QString::number(row.id);
+            ids << row.id;
     }
-    return ids.join(u',');
+    return ids;
 }
 
 void CheckListModel::toggle(int row)
@@ -148,10 +146,10 @@ QString CheckListModel::cellText(int row, int column) const
 
 using namespace quenlar;
 
-TChkListSelectF::TChkListSelectF(QWidget *parent)
+TChkListSelectF::TChkListSelectF(const CheckListRequest &request, QWidget *parent)
     : SpokenDialog(QStringLiteral("ChkListSelectF"), QStringLiteral("チェックリスト"), OkFlag::Keep, parent)
+    , m_caption(request.caption)
 {
-    m_caption = kihon.helpTopicText;
     setWindowTitle(m_caption);
     setWindowState(Qt::WindowMaximized);
 
@@ -184,7 +182,7 @@ TChkListSelectF::TChkListSelectF(QWidget *parent)
     layout->addWidget(ListBox1, 1);
     layout->addWidget(Grid1, 3);
 
-    m_model.build(LoadEtcEntries(QStringLiteral("clist1"), EtcEntryOrder::Reading), parameterText());
+    m_model.build(LoadEtcEntries(QStringLiteral("clist1"), EtcEntryOrder::Reading), request.tickedIds);
     fillGrid();
     rebuildList();
 
@@ -357,9 +355,8 @@ bool TChkListSelectF::WMKEYDOWN(QWidget *receiver, QKeyEvent *event)
         return true;
     const int key = windowsVirtualKey(*event);
     if (key == VK_RETURN) {
-        // An empty answer is an answer: every tick was removed on purpose.
-        ExchangeString = m_model.answer();
-        kihon.okFlag = true;
+        // No ids is an answer: every tick was removed on purpose.
+        answerCaller(m_model.answer());
         close();
         return true;
     }

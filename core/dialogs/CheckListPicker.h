@@ -1,12 +1,12 @@
 #pragma once
-// The check list TChkListSelectF (window kind "チェックリスト", caption
-// kihon's help-topic text) of the treatment check-list
-// field: every entry of the list 'clist1' in reading order with a tick, the
-// ticked entries in a list box beside it. The exchange string brings the
-// ticked ids and takes back the ids ticked on Enter, in grid order (empty
-// when every tick was removed, so the field can be emptied); Enter sets the
-// OK flag, any other way out leaves the exchange string and the flag alone.
+// The check list TChkListSelectF (window kind "チェックリスト", caption the
+// request's) of the treatment check-list field: every entry of the list
+// 'clist1' in reading order with a tick, the ticked entries in a list box
+// beside it. The request brings the ticked ids; Enter answers the ids ticked
+// then, in grid order (none when every tick was removed, so the field can be
+// emptied); any other way out answers nothing.
 
+#include "core/data/DialogRequests.h"
 #include "core/widgets/SpokenWindow.h"
 
 #include "core/dialogs/ListPicker.h"
@@ -42,13 +42,13 @@ public:
     static QString initialOf(const QString &reading);
 
     // Entries in any order; the rows are sorted by reading (code point).
-    void build(const QList<EtcEntry> &entries, const QString &tickedIds);
+    void build(const QList<EtcEntry> &entries, const QList<int> &tickedIds);
 
     const QList<CheckRow> &rows() const { return m_rows; }
     int rowCount() const { return int(m_rows.size()); }
     QList<InputType1> tickedEntries() const;
-    // The ids of the ticked rows in grid order, joined by ",".
-    QString answer() const;
+    // The ids of the ticked rows in grid order.
+    QList<int> answer() const;
 
     void toggle(int row);
     // Unticks the row of the id; false when no ticked row has it.
@@ -73,7 +73,7 @@ private:
 class TChkListSelectF : public SpokenDialog {
     Q_OBJECT
 public:
-    explicit TChkListSelectF(QWidget *parent = nullptr);
+    explicit TChkListSelectF(const CheckListRequest &request, QWidget *parent = nullptr);
 
     quenlar::SpokenGrid *grid() const { return Grid1; }
     QListWidget *listBox() const { return ListBox1; }

@@ -27,10 +27,10 @@ void registerCoreDialogs()
 {
     auto &dispatcher = quenlar::FormDispatcher::instance();
     dispatcher.registerRequest<InputParams>([](const InputParams &params) { return new TCInputF(params); });
-    dispatcher.registerForm(QStringLiteral("選択リスト"), [] { return new TCSELECTF; });
-    dispatcher.registerForm(QStringLiteral("チェックリスト"), [] { return new TChkListSelectF; });
-    dispatcher.registerForm(QStringLiteral("メッセージ"), [] { return new Tmsgf; });
-    dispatcher.registerForm(QStringLiteral("パスワード"), [] { return new TPasswordF; });
+    dispatcher.registerRequest<ListPickerRequest>([](const ListPickerRequest &r) { return new TCSELECTF(r); });
+    dispatcher.registerRequest<CheckListRequest>([](const CheckListRequest &r) { return new TChkListSelectF(r); });
+    dispatcher.registerRequest<NoticeRequest>([](const NoticeRequest &r) { return new Tmsgf(r); });
+    dispatcher.registerRequest<StartupPasswordRequest>([](const StartupPasswordRequest &r) { return new TPasswordF(r); });
     // The floors below reach these two through hooks.
     setMemoOpener([](const QString &text, const QString &caption) { setumeimemoopen(text, caption); });
     spokenwindow::setHelpOpener([](const QString &topic) { ShowTopicHelp(topic); });

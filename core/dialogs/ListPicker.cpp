@@ -4,7 +4,6 @@
 
 #include "core/data/DataModule.h"
 #include "core/speech/Speech.h"
-#include "core/data/ComputerSettings.h"
 #include "core/widgets/ChildKeyHook.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/CoreDialogs.h"
@@ -15,7 +14,6 @@
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
-#include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -28,20 +26,6 @@ namespace {
 const QString kCurrentMark = QStringLiteral(" 現在の位置");
 const QString kTicked = QStringLiteral("ﾁｪｯｸ ");
 const QString kUnticked = QStringLiteral("ﾁｪｯｸ ﾅｼ ");
-
-bool isCommaItem(int id, const QString &list)
-{
-    return IndexOfCommaItem(QString::number(id), list) > 0;
-}
-
-QStringList commaItems(const QString &list)
-{
-    QStringList items;
-    const int count = CountCommaItems(list);
-    for (int i = 1; i <= count; ++i)
-        items << GetCommaItem(list, i);
-    return items;
-}
 
 } // namespace
 
@@ -65,16 +49,16 @@ QString SelectListModel::plannedItemText(const QString &str, bool ticked)
     return (ticked ? kTicked : kUnticked) + str;
 }
 
-void SelectListModel::build(Mode mode, const QString &exchange, int handOverNumber, const QString &programFolder,
+void SelectListModel::build(const ListPickerRequest &request, const QString &programFolder,
                             const QString &productName, const QList<EtcEntry> &plannedEntries)
 {
+    const Mode mode = modeOf(request.mode);
     m_mode = mode;
     m_items.clear();
     m_announcements.clear();
     m_message.clear();
     m_selected = 0;
     m_current = 0;
-    m_exchangeAfter = exchange;
 
     switch (mode) {
     case Mode::Words:
@@ -101,8 +85,7 @@ void SelectListModel::build(Mode mode, const QString &exchange, int handOverNumb
         return;
     }
     case Mode::SelectSort: {
-        const QStringList texts = commaItems(exchange);
-        for (const QString &text : texts)
+        for (const QString &text : request.items)
             m_items << SelectItem{text, 0, QString(), false};
         for (int i = 0; i < m_items.size(); ++i) {
             if (m_items.at(i).text.contains(QStringLiteral("現在の位置"))) {
@@ -111,13 +94,13 @@ void SelectListModel::build(Mode mode, const QString &exchange, int handOverNumb
             }
         }
         m_current = m_items.isEmpty() ? 0 : m_selected + 1;
-        m_exchangeAfter.clear();
         if (!m_items.isEmpty())
             m_announcements << QStringLiteral("並び替えの選択 ") + m_items.at(m_selected).text;
         return;
     }
     case Mode::DefinitionSort: {
-        const QStringList texts = commaItems(exchange);
+        const QStringList &texts = request.items;
+        const int handOverNumber = request.current;
         for (int i = 0; i < texts.size(); ++i) {
             const int position = i + 1;
             const QString suffix = position < handOverNumber   ? QStringLiteral(" の上")
@@ -134,7 +117,7 @@ void SelectListModel::build(Mode mode, const QString &exchange, int handOverNumb
     }
     case Mode::PlannedTreatments: {
         for (const EtcEntry &entry : plannedEntries) {
-            const bool current = isCommaItem(entry.id, exchange);
+            const bool current = request.tickedIds.contains(entry.id);
             if (!entry.chk && !current)
                 continue;
             m_items << SelectItem{plannedItemText(entry.str, current), entry.id, entry.key, current};
@@ -166,14 +149,14 @@ void SelectListModel::toggle(int index)
     item.text = plannedItemText(str, item.ticked);
 }
 
-QString SelectListModel::tickedIds() const
+QList<int> SelectListModel::tickedIds() const
 {
-    QStringList ids;
+    QList<int> ids;
     for (const SelectItem &item : m_items) {
         if (item.ticked)
-            ids << QString::number(item.id);
+            ids << item.id;
     }
-    return ids.join(u',');
+    return ids;
 }
 
 int SelectListModel::nextByKey(int index, const QString &key) const
@@ -207,17 +190,15 @@ void voice(const QString &text)
 
 } // namespace
 
-TCSELECTF::TCSELECTF(QWidget *parent)
-    : SpokenDialog(QStringLiteral("CSELECTF"), kihon.helpTopicText, OkFlag::Clear, parent)
+TCSELECTF::TCSELECTF(const ListPickerRequest &request, QWidget *parent)
+    : SpokenDialog(QStringLiteral("CSELECTF"), request.mode, OkFlag::Clear, parent)
+    , m_modeWord(request.mode)
 {
-    // The mode is read once: the help (F1) clears the help-topic text.
-    m_modeWord = helpTopic();
     const SelectListModel::Mode mode = SelectListModel::modeOf(m_modeWord);
     const QList<EtcEntry> planned = mode == SelectListModel::Mode::PlannedTreatments
         ? LoadEtcEntries(QStringLiteral("clist2"), EtcEntryOrder::SortNumber)
         : QList<EtcEntry>();
-    m_model.build(mode, parameterText(), kihon.handOverNumber, inputFormsProgramFolder(), DBSeti.productName, planned);
-    ExchangeString = m_model.exchangeAfterBuild();
+    m_model.build(request, inputFormsProgramFolder(), DBSeti.productName, planned);
 
     setWindowState(Qt::WindowMaximized);
     ListBox1 = new QListWidget(this);
@@ -257,7 +238,6 @@ void TCSELECTF::FormActivate()
         return;
     m_activated = true;
     m_ok = false;
-    kihon.okFlag = false;
     if (!m_model.message().isEmpty()) {
         StopSpeech(); // the box says the message
         AppContext::instance().dialogs().message(m_model.message(), words::Confirm);
@@ -272,10 +252,11 @@ void TCSELECTF::EnterKey()
     const int index = ListBox1->currentRow();
     if (index < 0 || index >= m_model.items().size())
         return;
+    ListPickAnswer answer;
     switch (m_model.mode()) {
     case SelectListModel::Mode::Words:
     case SelectListModel::Mode::Provisos:
-        ExchangeString = m_model.items().at(index).text;
+        answer.text = m_model.items().at(index).text;
         break;
     case SelectListModel::Mode::SelectSort:
     case SelectListModel::Mode::DefinitionSort:
@@ -283,20 +264,16 @@ void TCSELECTF::EnterKey()
         if (AppContext::instance().dialogs().question(m_model.moveQuestion(index), words::Confirm)
             != DialogAnswer::Yes)
             return;
-        if (m_model.mode() == SelectListModel::Mode::SelectSort) {
-            ExchangeString = QString::number(index + 1);
-        } else {
-            kihon.handOverNumber = index + 1;
-            ExchangeString = QStringLiteral("変更");
-        }
+        answer.position = index + 1;
         break;
     case SelectListModel::Mode::PlannedTreatments:
-        ExchangeString = m_model.tickedIds();
+        answer.tickedIds = m_model.tickedIds();
         break;
     case SelectListModel::Mode::None:
         return;
     }
     m_ok = true;
+    answerCaller(answer);
     close();
 }
 
@@ -340,12 +317,6 @@ bool TCSELECTF::WMKEYDOWN(QWidget *receiver, QKeyEvent *event)
 bool TCSELECTF::keyDown(QWidget *receiver, QKeyEvent *event)
 {
     return WMKEYDOWN(receiver, event);
-}
-
-void TCSELECTF::closeEvent(QCloseEvent *event)
-{
-    kihon.okFlag = m_ok;
-    QDialog::closeEvent(event);
 }
 
 } // namespace quenlar

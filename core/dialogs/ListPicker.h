@@ -1,17 +1,12 @@
 #pragma once
 // The list picker TCSELECTF (window kind "選択リスト", caption its mode word):
-// a full-screen list to pick one
-// line or to tick treatment items. The mode word comes in kihon's help-topic
-// text (read once, when the window is made), the data in the exchange string:
-//   単語リスト      the lines of "tango.txt"; answer = the chosen line
-//   但し書きリスト  the lines of "但し書き.txt"; answer = the chosen line
-//   選択ソート      the caller's comma list; answer = the chosen position
-//   定義ソート      the caller's comma list and kihon.handOverNumber (the
-//                  current position); answer "変更", handOverNumber := chosen
-//   予定施術        the entries of list 'clist2' with the current ids ticked;
-//                  answer = the ticked ids in list order
-// The OK flag of kihon is true only when Enter accepted a choice.
+// a full-screen list to pick one line or to tick treatment items. Its
+// request's mode word says what is listed and what the answer holds
+// (ListPickerRequest): the chosen line of "tango.txt" or "但し書き.txt", the
+// chosen position of a sort list, or the ticked ids of list 'clist2'. Only
+// Enter on a choice answers; any other way out answers nothing.
 
+#include "core/data/DialogRequests.h"
 #include "core/data/SelectionListQueries.h"
 #include "core/widgets/SpokenWindow.h"
 
@@ -35,10 +30,10 @@ public:
     enum class Mode { None, Words, Provisos, SelectSort, DefinitionSort, PlannedTreatments };
     static Mode modeOf(const QString &word);
 
-    // Fills the list for the mode; files are read from programFolder, the
-    // entries of 予定施術 come from the caller (LoadEtcEntries).
-    void build(Mode mode, const QString &exchange, int handOverNumber, const QString &programFolder,
-               const QString &productName, const QList<EtcEntry> &plannedEntries);
+    // Fills the list for the request's mode; files are read from
+    // programFolder, the entries of 予定施術 come from the caller (LoadEtcEntries).
+    void build(const ListPickerRequest &request, const QString &programFolder, const QString &productName,
+               const QList<EtcEntry> &plannedEntries);
 
     Mode mode() const { return m_mode; }
     const QList<SelectItem> &items() const { return m_items; }
@@ -48,15 +43,12 @@ public:
     const QStringList &announcements() const { return m_announcements; }
     // A message to show when the window opens (missing or empty file).
     const QString &message() const { return m_message; }
-    // The exchange string once the list is read (選択ソート empties it).
-    const QString &exchangeAfterBuild() const { return m_exchangeAfter; }
-
     // 予定施術: the text of an entry by its tick.
     static QString plannedItemText(const QString &str, bool ticked);
     // 予定施術: toggles the item's tick (and its text).
     void toggle(int index);
-    // 予定施術: the ticked ids in list order, joined by ",".
-    QString tickedIds() const;
+    // 予定施術: the ticked ids in list order.
+    QList<int> tickedIds() const;
     // The next item with the key after index, wrapping; -1 when none.
     int nextByKey(int index, const QString &key) const;
 
@@ -71,13 +63,12 @@ private:
     int m_current = 0;
     QStringList m_announcements;
     QString m_message;
-    QString m_exchangeAfter;
 };
 
 class TCSELECTF : public SpokenDialog {
     Q_OBJECT
 public:
-    explicit TCSELECTF(QWidget *parent = nullptr);
+    explicit TCSELECTF(const ListPickerRequest &request, QWidget *parent = nullptr);
 
     QListWidget *listBox() const { return ListBox1; }
     const quenlar::SelectListModel &model() const { return m_model; }
@@ -89,7 +80,6 @@ public:
 
 protected:
     bool keyDown(QWidget *receiver, QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void fillList();

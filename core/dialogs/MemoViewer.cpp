@@ -67,11 +67,9 @@ bool openMemoInOutsideEditor(const QString &text, QString *error)
 
 void setumeimemoopen(const QString &text, const QString &caption)
 {
-    ExchangeString = text;
-    kihon.helpTopicText = caption;
     switch (kihon.memoDisplayMode) {
     case 1:
-        quenlar::FormDispatcher::showModalAndWait(new TAsetumeimemoF);
+        quenlar::FormDispatcher::showModalAndWait(new TAsetumeimemoF(text, caption));
         break;
     case 2: {
         QString error;
@@ -86,10 +84,10 @@ void setumeimemoopen(const QString &text, const QString &caption)
     }
 }
 
-TAsetumeimemoF::TAsetumeimemoF(QWidget *parent)
+TAsetumeimemoF::TAsetumeimemoF(const QString &text, const QString &caption, QWidget *parent)
     : SpokenDialog(QStringLiteral("AsetumeimemoF"), QStringLiteral("説明メモ"), OkFlag::Keep, parent)
 {
-    setWindowTitle(kihon.helpTopicText);
+    setWindowTitle(caption);
     setWindowState(Qt::WindowMaximized);
 
     MainMenu1 = new QMenuBar(this);
@@ -115,7 +113,7 @@ TAsetumeimemoF::TAsetumeimemoF(QWidget *parent)
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-    Memo1->setPlainText(parameterText());
+    Memo1->setPlainText(text);
     paintColours(Memo1);
 
     auto *layout = new QVBoxLayout(this);

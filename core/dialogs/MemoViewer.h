@@ -38,7 +38,7 @@ void setumeimemoopen(const QString &text, const QString &caption);
 class TAsetumeimemoF : public SpokenDialog {
     Q_OBJECT
 public:
-    explicit TAsetumeimemoF(QWidget *parent = nullptr);
+    TAsetumeimemoF(const QString &text, const QString &caption, QWidget *parent = nullptr);
 
     QPlainTextEdit *memo() const { return Memo1; }
     QList<QAction *> levelItems() const { return m_levelItems; }

@@ -3,29 +3,17 @@
 #include "core/speech/Speech.h"
 #include "core/dialogs/CoreDialogs.h"
 #include "core/speech/VoiceQueue.h"
-#include "core/helpers/ParamText.h"
-#include "core/data/ComputerSettings.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
 
 namespace quenlar {
 
-NoticeParams NoticeParams::parse(const QString &parameterText)
-{
-    NoticeParams p;
-    const QString section = QStringLiteral("設定");
-    p.title = GetSectionValue(parameterText, section, QStringLiteral("タイトル"));
-    p.interval = qMax(0, StrToIntSafe(GetSectionValue(parameterText, section, QStringLiteral("インターバル"),
-                                                      QStringLiteral("1000"))));
-    return p;
-}
-
-Tmsgf::Tmsgf(QWidget *parent)
+Tmsgf::Tmsgf(const NoticeRequest &request, QWidget *parent)
     : SpokenDialog(QStringLiteral("msgf"), QStringLiteral("メッセージ"), OkFlag::Keep, parent,
                    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_params(request)
 {
-    m_params = NoticeParams::parse(parameterText());
     setWindowTitle(m_params.title);
     setFixedSize(197, 115);
     paintColours(this);

@@ -124,11 +124,11 @@ QLineEdit *makePasswordEdit(QWidget *parent, const QString &name, int tag, int t
 
 } // namespace
 
-TPasswordF::TPasswordF(QWidget *parent)
+TPasswordF::TPasswordF(const StartupPasswordRequest &request, QWidget *parent)
     : SpokenDialog(QStringLiteral("PasswordF"), QStringLiteral("パスワード"), OkFlag::Keep, parent)
-    , m_logic(storedPasswordFrom(parameterText()))
+    , m_logic(storedPasswordFrom(request.storedPassword))
 {
-    // Nothing of the stored form stays in the exchange string.
+    // Nothing of the stored form stays behind in the call.
     clearExchangeString();
     setWindowTitle(QStringLiteral("起動パスワード設定"));
     paintColours(this);

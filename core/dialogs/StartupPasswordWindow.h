@@ -3,13 +3,14 @@
 // "起動パスワード設定") of local mode: sets, changes and releases the start-up
 // password of kihon and saves the settings at once.
 //
-// The parameter text is the current start-up password in its stored form
-// (a hash; kihon's when the text is empty). The password is kept as a hash
+// The request holds the current start-up password in its stored form (a
+// hash; kihon's when it is empty). The password is kept as a hash
 // of its upper-cased text, as the login compares without letter case; the
 // current password is checked the same way. A new password must consist of
 // characters the login dialog lets through (kLoginPasswordCharacters), else
 // the operator could never type it at the start.
 
+#include "core/data/DialogRequests.h"
 #include "core/widgets/SpokenWindow.h"
 
 #include <QString>
@@ -63,7 +64,7 @@ private:
 class TPasswordF : public SpokenDialog {
     Q_OBJECT
 public:
-    explicit TPasswordF(QWidget *parent = nullptr);
+    explicit TPasswordF(const StartupPasswordRequest &request = {}, QWidget *parent = nullptr);
 
     QLineEdit *edit1() const { return Edit1; }
     QLineEdit *edit2() const { return Edit2; }

@@ -1,7 +1,6 @@
 // The current cell's dialler and mail.
 #include "core/listwindows/CellActions.h"
 
-#include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/RecordWindowRequests.h"
 #include "core/helpers/Files.h"

@@ -10,15 +10,6 @@
 
 namespace quenlar {
 
-namespace {
-
-QString noticeText(int interval, const QString &title)
-{
-    return QStringLiteral("[設定]\r\nインターバル=%1\r\nタイトル=%2").arg(interval).arg(title);
-}
-
-} // namespace
-
 QStringList pruneAutoBackups(const QString &folder, int kept, const QString &justWritten)
 {
     static const QRegularExpression backupName(QStringLiteral("^([0-9]{10})\\.bkp$"),
@@ -48,7 +39,7 @@ AutoBackupResult runAutoBackup(DbSession &session, const AutoBackupRequest &requ
         return result;
     if (!request.changedInThisRun) {
         result.outcome = AutoBackupResult::NoChange;
-        result.noticeParameters = noticeText(1000, QStringLiteral("変更がないのでバックアップなし。"));
+        result.notice = NoticeRequest{QStringLiteral("変更がないのでバックアップなし。"), 1000};
         return result;
     }
     if (request.sharedFolder.isEmpty()) {
@@ -73,12 +64,12 @@ AutoBackupResult runAutoBackup(DbSession &session, const AutoBackupRequest &requ
     } catch (const DatabaseError &e) {
         result.outcome = AutoBackupResult::Failed;
         result.error = e.message();
-        result.noticeParameters = noticeText(1800, QStringLiteral("オートバックアップが失敗しました。"));
+        result.notice = NoticeRequest{QStringLiteral("オートバックアップが失敗しました。"), 1800};
         return result;
     }
     result.outcome = AutoBackupResult::Done;
     result.file = file;
-    result.noticeParameters = noticeText(1800, QStringLiteral("オートバックアップ完了"));
+    result.notice = NoticeRequest{QStringLiteral("オートバックアップ完了"), 1800};
     result.deleted = pruneAutoBackups(folder, request.backupsKept, file);
     return result;
 }

@@ -2,12 +2,15 @@
 // The automatic backup when the main window closes: into the shared
 // folder's "AutoBackUp" as "yymmddhhnn.bkp", keeping the newest few.
 
+#include "core/data/DialogRequests.h"
 #include "platform/db/Backup.h"
 #include "platform/db/DbSession.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace quenlar {
 
@@ -27,9 +30,9 @@ struct AutoBackupResult {
     enum Outcome { Skipped, NoChange, FolderNotSet, FolderMissing, Done, Failed } outcome = Skipped;
     QString file;                // the backup written (Done)
     QStringList deleted;         // old backups removed (Done)
-    // What the operator is told: the notice window's parameter text, or a
-    // plain message (folder not set or missing). Empty for Skipped.
-    QString noticeParameters;
+    // What the operator is told: a notice, or a plain message (folder not
+    // set or missing). Neither for Skipped.
+    std::optional<NoticeRequest> notice;
     QString message;
     QString error;               // the engine's message (Failed)
 };

@@ -1,6 +1,7 @@
 #include "core/shell/MainMenuWindow.h"
 
 #include "core/data/ChangeNotices.h"
+#include "core/data/DialogRequests.h"
 #include "core/data/FormRequests.h"
 #include "core/helpers/SpokenWords.h"
 
@@ -678,7 +679,8 @@ void TAMinmenuF::etcClick(QAction *item)
         break;
     case 100:
         if (DBSeti.mode == 0) {
-            openWindow(QStringLiteral("パスワード"), QString());
+            FormDispatcher::instance().open(quenlar::StartupPasswordRequest{});
+            FormActivate();
         } else {
             const QString stored = SettingsRows::current().firstText(settingkey::Server, QStringLiteral("s3"));
             bool accepted = false;
@@ -1101,8 +1103,8 @@ void TAMinmenuF::closeEvent(QCloseEvent *event)
         };
         const quenlar::AutoBackupResult result = quenlar::runAutoBackup(AD4->session(), request);
         progress.reset();
-        if (!result.noticeParameters.isEmpty())
-            AD4->EtcFormOpen(QStringLiteral("メッセージ"), result.noticeParameters);
+        if (result.notice)
+            FormDispatcher::instance().open(*result.notice);
         else if (!result.message.isEmpty())
             dialogs().message(result.message, QString());
     }

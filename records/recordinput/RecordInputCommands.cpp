@@ -5,6 +5,7 @@
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
+#include "core/data/DialogRequests.h"
 #include "core/data/RecordWindowRequests.h"
 #include "core/data/SelectionLists.h"
 #include "core/data/StartupRecord.h"
@@ -120,20 +121,21 @@ void TMDatainputF::openItem()
         return;
     const QString &field = entry->plan.field;
     if (field == u"clist1" || field == u"clist2") {
-        kihon.okFlag = false;
+        std::optional<QList<int>> ticked;
         if (field == u"clist1") {
-            kihon.helpTopicText = entry->plan.label;
-            AD4->EtcFormOpen(QStringLiteral("チェックリスト"), entry->listValue);
+            ticked = FormDispatcher::instance().open(
+                CheckListRequest{.caption = entry->plan.label, .tickedIds = idListOf(entry->listValue)});
         } else {
-            kihon.helpTopicText = QStringLiteral("予定施術");
-            AD4->EtcFormOpen(QStringLiteral("選択リスト"), entry->listValue);
+            const std::optional<ListPickAnswer> answer = FormDispatcher::instance().open(
+                ListPickerRequest{.mode = QStringLiteral("予定施術"), .tickedIds = idListOf(entry->listValue)});
+            if (answer)
+                ticked = answer->tickedIds;
         }
-        if (!kihon.okFlag)
+        if (!ticked)
             return;
-        entry->listValue = ExchangeString;
+        entry->listValue = idListText(*ticked);
         setEntryText(*entry, entry->listValue.isEmpty() ? QString() : GetListTextsForIds(entry->listValue));
         changed();
-        kihon.okFlag = false;
         speakEntry(*entry);
         return;
     }
@@ -154,13 +156,11 @@ void TMDatainputF::openItem()
         Speak(entry->plan.label + u' ' + entry->edit->text() + QStringLiteral(" 住所 ") + address);
         return;
     }
-    kihon.okFlag = false;
-    kihon.helpTopicText = QStringLiteral("単語リスト");
-    AD4->EtcFormOpen(QStringLiteral("選択リスト"), QString());
-    if (!kihon.okFlag)
+    const std::optional<ListPickAnswer> answer =
+        FormDispatcher::instance().open(ListPickerRequest{.mode = QStringLiteral("単語リスト")});
+    if (!answer)
         return;
-    kihon.okFlag = false;
-    setEntryText(*entry, ExchangeString);
+    setEntryText(*entry, answer->text);
     changed();
     speakEntry(*entry);
 }

@@ -304,7 +304,7 @@ void TestAppointmentQueries::textsAndEscapes()
     QCOMPARE(appointmentbook::treatmentRequest(7, 3, 9, QStringLiteral("900;930")),
              (RecordRequest{.command = QStringLiteral("追加"), .gindex = 3, .kkid = 7, .krid = 3, .yoteiid = 9,
                             .gikanstr = QStringLiteral("900;930")}));
-    QCOMPARE(appointmentbook::noticeText(QStringLiteral("施術")), QStringLiteral("[設定]\r\nインターバル=600\r\nタイトル=新規施術編集"));
+    QCOMPARE(appointmentbook::noticeRequest(QStringLiteral("施術")), (NoticeRequest{QStringLiteral("新規施術編集"), 600}));
     QCOMPARE(InputParams::parse(appointmentbook::dateJumpText(1)),
              (InputParams{.formCaption = QStringLiteral("日にち指定ジャンプ"), .labelCaption = QStringLiteral("日にち指定ジャンプ"),
                           .type = QStringLiteral("数値"), .keypress = QStringLiteral("0123456789-")}));

@@ -367,7 +367,7 @@ void TestAppointmentWindows::postingWithoutChiefComplaint()
     // The stored date, not the shown "2024/6/12(水)".
     QCOMPARE(RecordRequest::fromText(standIns.recordForm.texts.first()),
              (RecordRequest{.command = QStringLiteral("追加"), .gindex = 2, .kkid = patient, .date = 20240612}));
-    QCOMPARE(standIns.notice.texts, QStringList{QStringLiteral("[設定]\r\nインターバル=600\r\nタイトル=新規主訴編集")});
+    QCOMPARE(standIns.notice.texts, QStringList{(NoticeRequest{QStringLiteral("新規主訴編集"), 600}).toText()});
     QCOMPARE(s.scalar(QStringLiteral("SELECT sejyutukiroku FROM yotei_t WHERE yoteiid = ?"), {yoteiid}).toString(),
              QString());
 

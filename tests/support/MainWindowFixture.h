@@ -6,6 +6,7 @@
 #include "support/WindowFixture.h"
 
 #include "core/data/ComputerSettings.h"
+#include "core/data/DialogRequests.h"
 #include "core/data/LoginSession.h"
 #include "core/data/DataModule.h"
 #include "core/data/SettingsRows.h"
@@ -209,7 +210,7 @@ protected:
     FakeSpeech *m_speech = nullptr;
     FakeClock *m_clock = nullptr;
     InputStandIn m_input;
-    QStringList m_notices;          // parameter texts of the notice window
+    QStringList m_notices;          // titles of the notices shown
     QStringList m_opened;           // kinds of the windows opened
     QList<int> m_handOver;          // kihon.handOverNumber when each opened
     QList<bool> m_timer1WhileOpen;  // Timer1 running while each was open
@@ -253,8 +254,8 @@ private Q_SLOTS:
             m_input.open(p);
             return nullptr;
         });
-        dispatcher.registerForm(QStringLiteral("メッセージ"), [this]() -> QWidget * {
-            m_notices << ExchangeString;
+        dispatcher.registerRequest<NoticeRequest>([this](const NoticeRequest &r) -> QWidget * {
+            m_notices << r.title;
             return nullptr;
         });
         for (const QString &kind : QStringList{"データ表", "予定", "データ表2", "集計", "抽出入力", "電話帳"})

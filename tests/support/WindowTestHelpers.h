@@ -3,7 +3,7 @@
 // active window and waited for, so their activation step has run and keys
 // reach them.
 //
-//   auto window = openWindow<TCSELECTF>(parameterText);   // via ExchangeString
+//   auto window = openWindow<TSeverSet1F>(parameterText); // via ExchangeString
 //   FormCall call;                                       // outlives the window
 //   auto input = openWindowFor<TCInputF>(call, params);  // answers into call
 //   QVERIFY(window);

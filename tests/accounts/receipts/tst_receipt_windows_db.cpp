@@ -6,6 +6,7 @@
 #include "accounts/receipts/AppointmentReceiptWindow.h"
 #include "accounts/receipts/ReceiptWindow.h"
 #include "core/data/ComputerSettings.h"
+#include "core/data/DialogRequests.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/SpokenGrid.h"
@@ -59,7 +60,12 @@ struct StandIns {
         auto &d = FormDispatcher::instance();
         d.registerForm(QStringLiteral("印刷"), [this] { return new StandInForm(&print); });
         d.registerForm(QStringLiteral("印刷設定"), [this] { return new StandInForm(&designer); });
-        d.registerForm(QStringLiteral("選択リスト"), [this] { return new StandInForm(&picker); });
+        d.registerRequest<ListPickerRequest>([this](const ListPickerRequest &r) -> QWidget * {
+            picker.exchanges << r.mode;
+            if (picker.act)
+                picker.act();
+            return nullptr;
+        });
     }
     ~StandIns()
     {
@@ -317,13 +323,10 @@ void TestReceiptWindows::menusKeysAndSpeech()
         QVERIFY(list.open(QIODevice::WriteOnly));
         list.write(toCp932(QStringLiteral("鍼灸施術代として\r\n")));
     }
-    standIns.picker.act = [] {
-        ExchangeString = QStringLiteral("鍼灸");
-        kihon.okFlag = true;
-    };
+    standIns.picker.act = [] { FormCall::current()->setAnswer(ListPickAnswer{.text = QStringLiteral("鍼灸")}); };
     window->Edit3->setCursorPosition(0);
     QTest::keyClick(window->Edit3, Qt::Key_F4, Qt::ControlModifier);
-    QCOMPARE(kihon.helpTopicText, QStringLiteral("但し書きリスト"));
+    QCOMPARE(standIns.picker.exchanges, QStringList{QStringLiteral("但し書きリスト")});
     QCOMPARE(window->Edit3->text(), QStringLiteral("鍼灸施術代として"));
     QCOMPARE(said().last(), QStringLiteral("但し 鍼灸"));
 

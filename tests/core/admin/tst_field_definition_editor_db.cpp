@@ -10,6 +10,7 @@
 #include "core/data/ComputerSettings.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/data/SettingsRows.h"
+#include "core/data/DialogRequests.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/ParamText.h"
 #include "core/widgets/SpokenGrid.h"
@@ -199,12 +200,11 @@ private Q_SLOTS:
         LoadOwnDefinitions();
         QCOMPARE(TeigiGdat[1].fields.first().fieldName, QStringLiteral("kkid"));
         StandIn picker;
-        picker.act = [] {
-            kihon.handOverNumber = 1;
-            ExchangeString = QStringLiteral("変更");
-            kihon.okFlag = true;
-        };
-        FormDispatcher::instance().registerForm(QStringLiteral("選択リスト"), [&] { return new StandInForm(&picker); });
+        FormDispatcher::instance().registerRequest<ListPickerRequest>([&](const ListPickerRequest &r) -> QWidget * {
+            picker.texts << r.mode + u' ' + QString::number(r.current) + u':' + r.items.join(u',');
+            answerCall(ListPickAnswer{.position = 1});
+            return nullptr;
+        });
         FormCall call;
         auto window = openWindowFor<TCTeigiSetF>(call, FieldDefinitionRequest{1});
         QVERIFY(window);
@@ -226,7 +226,7 @@ private Q_SLOTS:
         QTest::keyClick(window->Grid1, Qt::Key_Down);
         QCOMPARE(window->Grid1->gridRow(), 4);
         window->idoug->trigger();
-        QCOMPARE(picker.texts.value(0), QStringLiteral("ID,メモ,住所,数"));
+        QCOMPARE(picker.texts.value(0), QStringLiteral("定義ソート 4:ID,メモ,住所,数"));
         QCOMPARE(window->editor().row(1).fieldName, QStringLiteral("snum1"));
         QVERIFY(window->tourokug->isEnabled());
         if (failing) {

@@ -158,7 +158,8 @@ private Q_SLOTS:
         DbSession &s = m.db.session();
         loadWindow6(s);
 
-        auto window = openWindow<TASever_userF>(QStringLiteral("4"));
+        FormCall call(LoginUserRequest{4});
+        auto window = openWindowFor<TASever_userF>(call, LoginUserRequest{4});
         QVERIFY(window);
         // The window is named with its first field, and only then.
         QVERIFY(m_fixture->said().join(u'|').contains(QStringLiteral("クライアントユーザー追加　名前の文字入力 ")));
@@ -182,9 +183,8 @@ private Q_SLOTS:
 
         m_fixture->dialogs->answers << DialogAnswer::Yes;
         window->Fileclick(1);
-        QVERIFY(kihon.okFlag);
         const std::optional<QSqlRecord> row = s.firstRow(
-            QStringLiteral("SELECT koumoku1, hizuke1, hizuke2, chk1, sortno, pass, koumoku2, memo1, syu FROM hojo_t"));
+            QStringLiteral("SELECT koumoku1, hizuke1, hizuke2, chk1, sortno, pass, koumoku2, memo1, syu, idno FROM hojo_t"));
         QVERIFY(row);
         QCOMPARE(row->value(0).toString(), QStringLiteral("tanaka"));
         QCOMPARE(row->value(1).toInt(), 0);
@@ -195,6 +195,7 @@ private Q_SLOTS:
         QCOMPARE(row->value(6).toString(), QString());
         QCOMPARE(row->value(7).toString(), QString());
         QCOMPARE(row->value(8).toInt(), 0);
+        QCOMPARE(call.answer<qint64>(), std::optional<qint64>(row->value(9).toLongLong()));
     }
 
     void passwordNeitherStoredNorSaidInTheClear_data() { addEngineRows(); }
@@ -206,7 +207,8 @@ private Q_SLOTS:
         loadWindow6(s);
         const QString secret = QStringLiteral("zq7secret");
 
-        auto window = openWindow<TASever_userF>(QStringLiteral("1"));
+        FormCall call(LoginUserRequest{1});
+        auto window = openWindowFor<TASever_userF>(call, LoginUserRequest{1});
         QVERIFY(window);
         auto *name = qobject_cast<QLineEdit *>(window->controlOf(QStringLiteral("koumoku1")));
         name->setFocus();
@@ -242,7 +244,8 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(kPc).withFreshCaches());
         DbSession &s = m.db.session();
         loadWindow6(s);
-        auto window = openWindow<TASever_userF>(QStringLiteral("1"));
+        FormCall call(LoginUserRequest{1});
+        auto window = openWindowFor<TASever_userF>(call, LoginUserRequest{1});
         QVERIFY(window);
         auto *date = qobject_cast<QLineEdit *>(window->controlOf(QStringLiteral("hizuke2")));
         date->setFocus();
@@ -254,7 +257,7 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->dialogs->shown.constLast().text, QStringLiteral("日付入力エラー"));
         QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM hojo_t")).toInt(), 0);
         QVERIFY(window->registerEnabled());
-        QVERIFY(!kihon.okFlag);
+        QVERIFY(!call.answered());
         m_fixture->dialogs->answers << DialogAnswer::Yes;   // discard at close
     }
 };

@@ -694,13 +694,15 @@ private Q_SLOTS:
         DbSession &s = m.db.session();
         addUser(s, QStringLiteral("一郎"), 1);
         bool answer = true;
-        FormDispatcher::instance().registerForm(QStringLiteral("サーバーユーザー設定"), [&] {
+        FormDispatcher::instance().registerRequest<LoginUserRequest>([&](const LoginUserRequest &) {
             auto *form = new QDialog;
-            QTimer::singleShot(0, form, [&, form] {
+            FormCall *call = FormCall::current();
+            QTimer::singleShot(0, form, [&, form, call] {
                 QVERIFY(QTest::qWaitForWindowActive(form));
-                if (answer)
+                if (answer) {
                     addUser(s, QStringLiteral("二郎"), 2);
-                kihon.okFlag = answer;
+                    call->setAnswer(qint64(2));
+                }
                 form->accept();
             });
             return form;

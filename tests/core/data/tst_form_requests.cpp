@@ -1,5 +1,6 @@
 // The hand-over requests: what a writer puts in the text, the reader takes
 // back unchanged.
+#include "core/data/DialogRequests.h"
 #include "core/data/FormRequests.h"
 
 #include <QtTest>
@@ -42,6 +43,14 @@ private Q_SLOTS:
 
         const AppointmentBookRequest book{12, value};
         QCOMPARE(AppointmentBookRequest::fromText(book.toText()), book);
+
+        const ListPickerRequest picker{.mode = QStringLiteral("選択ソート"), .items = {value, QStringLiteral("b"), value},
+                                       .current = 3, .tickedIds = {12, 3}};
+        QCOMPARE(ListPickerRequest::fromText(picker.toText()), picker);
+        const CheckListRequest checks{value, {5, 8}};
+        QCOMPARE(CheckListRequest::fromText(checks.toText()), checks);
+        const NoticeRequest notice{value, 0};
+        QCOMPARE(NoticeRequest::fromText(notice.toText()), notice);
     }
 
     void printJobNameCannotCutTheMenuList()
@@ -67,6 +76,14 @@ private Q_SLOTS:
         QCOMPARE(p.controlW, 300);
         QVERIFY(p.ime);
         QCOMPARE(RecordRequest::fromText(QString()), RecordRequest{});
+        // A notice without an interval closes after a second.
+        QCOMPARE(NoticeRequest::fromText(QStringLiteral("[設定]\r\nタイトル=保存しました")),
+                 (NoticeRequest{QStringLiteral("保存しました"), 1000}));
+        QCOMPARE(NoticeRequest::fromText(QStringLiteral("[設定]\r\nインターバル=-5\r\nタイトル=x")).interval, 0);
+        // Ids as the fields store them; anything else names no entry.
+        QCOMPARE(idListOf(QStringLiteral("3,1,,7")), (QList<int>{3, 1, 7}));
+        QCOMPARE(idListOf(QStringLiteral("03, 4,x")), QList<int>());
+        QCOMPARE(idListText({3, 1, 7}), QStringLiteral("3,1,7"));
     }
 };
 

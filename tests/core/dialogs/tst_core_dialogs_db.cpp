@@ -96,10 +96,11 @@ private Q_SLOTS:
         addEntry(s, "clist2", 3, "マッサージ", "ﾏｯｻｰｼﾞ", "5", true, 5);
         addEntry(s, "clist1", 4, "別の一覧", "ﾍﾞﾂ", "A", true, 1);
 
-        kihon.helpTopicText = QStringLiteral("予定施術");
-        ExchangeString = QStringLiteral("12");
-        TCSELECTF picker;
-        QVERIFY(showActive(&picker));
+        const ListPickerRequest request{.mode = QStringLiteral("予定施術"), .tickedIds = {12}};
+        FormCall call(request);
+        auto window = openWindowFor<TCSELECTF>(call, request);
+        QVERIFY(window);
+        TCSELECTF &picker = *window;
         QCOMPARE(picker.model().texts(),
                  (QStringList{"ﾁｪｯｸ ﾅｼ 鍼", "ﾁｪｯｸ ﾅｼ 灸", "ﾁｪｯｸ 旧メニュー", "ﾁｪｯｸ ﾅｼ マッサージ"}));
         QCOMPARE(said().constLast(), QStringLiteral("予定施術の選択 ﾁｪｯｸ ﾅｼ 鍼"));
@@ -127,8 +128,7 @@ private Q_SLOTS:
         QTest::keyClick(list, Qt::Key_Space);
         QTest::keyClick(list, Qt::Key_Return);
         QVERIFY(!picker.isVisible());
-        QCOMPARE(ExchangeString, QStringLiteral("2,3"));
-        QVERIFY(kihon.okFlag);
+        QCOMPARE(call.answer<ListPickAnswer>(), (ListPickAnswer{.tickedIds = {2, 3}}));
     }
 
     void checkListInReadingOrder_data() { addEngineRows(); }
@@ -145,10 +145,11 @@ private Q_SLOTS:
         addEntry(s, "clist1", 9, "関節炎", "ｶﾝｾﾂ", "1", true, 5);
         addEntry(s, "clist1", 10, "指の痛み", "ゆびのいたみ", "U", true, 6);
 
-        kihon.helpTopicText = QStringLiteral("病名");
-        ExchangeString = QStringLiteral("5,8");
-        TChkListSelectF window;
-        QVERIFY(showActive(&window));
+        const CheckListRequest request{.caption = QStringLiteral("病名"), .tickedIds = {5, 8}};
+        FormCall call(request);
+        auto opened = openWindowFor<TChkListSelectF>(call, request);
+        QVERIFY(opened);
+        TChkListSelectF &window = *opened;
         QCOMPARE(window.windowTitle(), QStringLiteral("病名"));
         const auto &rows = window.model().rows();
         QStringList readings, initials;
@@ -161,7 +162,7 @@ private Q_SLOTS:
         QCOMPARE(window.listBox()->count(), 2);
         QCOMPARE(window.listBox()->item(0)->text(), QStringLiteral("頭痛"));
         QCOMPARE(window.tickedEntries().at(1).reading, QStringLiteral("ﾖｳﾂｳ"));
-        QCOMPARE(window.model().answer(), QStringLiteral("8,5"));
+        QCOMPARE(window.model().answer(), (QList<int>{8, 5}));
 
         SpokenGrid *grid = window.grid();
         grid->setFocus();
@@ -199,8 +200,7 @@ private Q_SLOTS:
         QCOMPARE(window.listBox()->count(), 2);
         QTest::keyClick(window.listBox(), Qt::Key_Return);
         QVERIFY(!window.isVisible());
-        QCOMPARE(ExchangeString, QStringLiteral("9,5"));
-        QVERIFY(kihon.okFlag);
+        QCOMPARE(call.answer<QList<int>>(), (QList<int>{9, 5}));
     }
 
     void checkListCanBeEmptied_data() { addEngineRows(); }
@@ -211,29 +211,28 @@ private Q_SLOTS:
         m.db.session().exec(QStringLiteral("DELETE FROM etc_t"));
         addEntry(m.db.session(), "clist1", 5, "腰痛", "ﾖｳﾂｳ", "Y", true, 1);
         addEntry(m.db.session(), "clist1", 6, "肩こり", "ｶﾀｺﾘ", "K", true, 2);
-        kihon.helpTopicText = QStringLiteral("病名");
-        ExchangeString = QStringLiteral("6");
-        TChkListSelectF window;
-        QVERIFY(showActive(&window));
+        const CheckListRequest request{.caption = QStringLiteral("病名"), .tickedIds = {6}};
+        FormCall call(request);
+        auto opened = openWindowFor<TChkListSelectF>(call, request);
+        QVERIFY(opened);
+        TChkListSelectF &window = *opened;
         window.listBox()->setFocus();
         window.removeItem()->trigger();
         QCOMPARE(window.listBox()->count(), 0);
         QCOMPARE(said().constLast(), QStringLiteral("登録なし"));
         QVERIFY(!window.removeItem()->isEnabled());
         QTest::keyClick(window.listBox(), Qt::Key_Return);
-        QVERIFY(kihon.okFlag);
-        QCOMPARE(ExchangeString, QString());
+        QCOMPARE(call.answer<QList<int>>(), QList<int>());
 
-        // Esc leaves the caller's value and flag alone.
-        kihon.okFlag = false;
-        ExchangeString = QStringLiteral("5");
-        TChkListSelectF again;
-        QVERIFY(showActive(&again));
-        QTest::keyClick(again.grid(), Qt::Key_Space);
-        QTest::keyClick(again.grid(), Qt::Key_Escape);
-        QVERIFY(!again.isVisible());
-        QVERIFY(!kihon.okFlag);
-        QCOMPARE(ExchangeString, QStringLiteral("5"));
+        // Esc answers nothing, whatever was ticked meanwhile.
+        const CheckListRequest five{.caption = QStringLiteral("病名"), .tickedIds = {5}};
+        FormCall escaped(five);
+        auto again = openWindowFor<TChkListSelectF>(escaped, five);
+        QVERIFY(again);
+        QTest::keyClick(again->grid(), Qt::Key_Space);
+        QTest::keyClick(again->grid(), Qt::Key_Escape);
+        QVERIFY(!again->isVisible());
+        QVERIFY(!escaped.answered());
     }
 
     void startupPasswordIsSetChangedAndReleasedAsHash_data() { addEngineRows(); }
@@ -244,7 +243,7 @@ private Q_SLOTS:
         DbSession &s = m.db.session();
 
         // Set: blanks alone do nothing; characters the login cannot take are refused.
-        auto set = openWindow<TPasswordF>(QString());
+        auto set = openWindow<TPasswordF>();
         QVERIFY(set);
         QCOMPARE(set->panel1()->text(), QStringLiteral("新規パスワード"));
         QVERIFY(said().constLast().startsWith(QStringLiteral("新規パスワードの　文字入力")));
@@ -291,9 +290,11 @@ private Q_SLOTS:
 
         // Change: a wrong current password first.
         m_dialogs->shown.clear();
-        auto change = openWindow<TPasswordF>(kihon.startupPassword);
+        FormCall changeCall(StartupPasswordRequest{kihon.startupPassword});
+        auto change = openWindowFor<TPasswordF>(changeCall, StartupPasswordRequest{kihon.startupPassword});
         QVERIFY(change);
-        QVERIFY2(ExchangeString.isEmpty(), "the stored form leaves the exchange string");
+        QVERIFY2(changeCall.parameterText().isEmpty() && !changeCall.request<StartupPasswordRequest>(),
+                 "the stored form leaves the call");
         QCOMPARE(change->panel1()->text(), QStringLiteral("更新パスワード"));
         QTest::keyClicks(change->edit1(), QStringLiteral("open-2"));
         QTest::keyClick(change->edit1(), Qt::Key_Return);
@@ -321,7 +322,7 @@ private Q_SLOTS:
         QVERIFY(!stored.contains(QStringLiteral("next"), Qt::CaseInsensitive));
 
         // Release: Cancel keeps the window, Yes removes the password.
-        auto release = openWindow<TPasswordF>(kihon.startupPassword);
+        auto release = openWindow<TPasswordF>();
         QVERIFY(release);
         QTest::keyClicks(release->edit1(), QStringLiteral("next"));
         QTest::keyClick(release->edit1(), Qt::Key_Return);

@@ -72,6 +72,7 @@ private:
     test::FakeSpeech *m_speech = nullptr;
     test::FakeDialogs *m_dialogs = nullptr;
     VoiceQueue *m_queue = nullptr;
+    std::unique_ptr<FormCall> m_call;   // outlives the window made for it
     std::unique_ptr<TCSELECTF> m_window;
 
     QStringList said() { return test::takeSpoken(*m_speech, *m_queue); }
@@ -85,12 +86,15 @@ private:
         return true;
     }
 
-    bool openPicker(const QString &mode, const QString &exchange)
+    bool openPicker(const ListPickerRequest &request)
     {
-        kihon.helpTopicText = mode;
-        m_window = test::openWindow<TCSELECTF>(exchange);
+        m_window.reset();
+        m_call = std::make_unique<FormCall>(request);
+        m_window = test::openWindowFor<TCSELECTF>(*m_call, request);
         return m_window != nullptr;
     }
+    bool openPicker(const QString &mode) { return openPicker(ListPickerRequest{.mode = mode}); }
+    std::optional<ListPickAnswer> answer() const { return m_call->answer<ListPickAnswer>(); }
 
     QListWidget *list() const { return m_window->listBox(); }
 
@@ -123,7 +127,7 @@ private Q_SLOTS:
     void wordListAnswersTheChosenLine()
     {
         QVERIFY(writeFile(QStringLiteral("tango.txt"), QStringLiteral("肩こり\r\n腰痛\r\n頭痛\r\n")));
-        QVERIFY(openPicker(QStringLiteral("単語リスト"), QString()));
+        QVERIFY(openPicker(QStringLiteral("単語リスト")));
         const QStringList s = said();
         QVERIFY(s.contains(QStringLiteral("<stop>")));
         QCOMPARE(s.constLast(), QStringLiteral("単語リスト - クエンラーの 選択"));
@@ -132,23 +136,21 @@ private Q_SLOTS:
         QCOMPARE(list()->count(), 3);
         QCOMPARE(list()->visualItemRect(list()->item(1)).height(), 24);
         QCOMPARE(list()->visualItemRect(list()->item(1)).width(), list()->viewport()->width());
-        QVERIFY(!kihon.okFlag);
+        QVERIFY(!m_call->answered());
         QTest::keyClick(list(), Qt::Key_Down);
         QCOMPARE(said().constLast(), QStringLiteral("腰痛"));
         QTest::keyClick(list(), Qt::Key_Return);
         QVERIFY(!m_window->isVisible());
-        QCOMPARE(ExchangeString, QStringLiteral("腰痛"));
-        QVERIFY(kihon.okFlag);
+        QCOMPARE(answer(), ListPickAnswer{.text = QStringLiteral("腰痛")});
     }
 
     void provisoList()
     {
         QVERIFY(writeFile(QStringLiteral("但し書き.txt"), QStringLiteral("施術代として\r\n回数券代として\r\n")));
-        QVERIFY(openPicker(QStringLiteral("但し書きリスト"), QString()));
+        QVERIFY(openPicker(QStringLiteral("但し書きリスト")));
         QCOMPARE(said().constLast(), QStringLiteral("但し書きリスト - クエンラーの 選択"));
         QTest::keyClick(list(), Qt::Key_Return);
-        QCOMPARE(ExchangeString, QStringLiteral("施術代として"));
-        QVERIFY(kihon.okFlag);
+        QCOMPARE(answer(), ListPickAnswer{.text = QStringLiteral("施術代として")});
     }
 
     void missingOrEmptyFiles_data()
@@ -171,7 +173,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         if (!file.isEmpty())
             QVERIFY(writeFile(file, content));
-        QVERIFY(openPicker(mode, QStringLiteral("前の値")));
+        QVERIFY(openPicker(mode));
         QCOMPARE(m_dialogs->shown.size(), 1);
         QCOMPARE(m_dialogs->shown.constFirst().text, message);
         QCOMPARE(m_dialogs->shown.constFirst().caption, QStringLiteral("確認"));
@@ -180,13 +182,15 @@ private Q_SLOTS:
         QVERIFY(m_window->isVisible());
         QTest::keyClick(list(), Qt::Key_Escape);
         QVERIFY(!m_window->isVisible());
-        QVERIFY(!kihon.okFlag);
+        QVERIFY(!answer());
     }
 
     void selectSortAsksBeforeMoving()
     {
-        QVERIFY(openPicker(QStringLiteral("選択ソート"), QStringLiteral("鍼 の上,灸 現在の位置,整体 の下")));
-        QVERIFY2(ExchangeString.isEmpty(), "the caller's list is taken out");
+        const ListPickerRequest sort{.mode = QStringLiteral("選択ソート"),
+                                     .items = {QStringLiteral("鍼 の上"), QStringLiteral("灸 現在の位置"),
+                                               QStringLiteral("整体 の下")}};
+        QVERIFY(openPicker(sort));
         QCOMPARE(said().constLast(), QStringLiteral("並び替えの選択 灸 現在の位置"));
         QCOMPARE(list()->currentRow(), 1);
         QTest::keyClick(list(), Qt::Key_Down);
@@ -195,31 +199,30 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs->shown.constLast().text, QStringLiteral("灸 現在の位置を整体 の下に移動しますか"));
         QVERIFY(m_window->isVisible());
         QTest::keyClick(list(), Qt::Key_Escape);
-        QVERIFY(!kihon.okFlag);
+        QVERIFY(!answer());
 
-        QVERIFY(openPicker(QStringLiteral("選択ソート"), QStringLiteral("鍼 の上,灸 現在の位置,整体 の下")));
+        QVERIFY(openPicker(sort));
         QTest::keyClick(list(), Qt::Key_Up);
         m_dialogs->answers << DialogAnswer::Yes;
         QTest::keyClick(list(), Qt::Key_Return);
         QCOMPARE(m_dialogs->shown.constLast().text, QStringLiteral("灸 現在の位置を鍼 の上に移動しますか"));
         QVERIFY(!m_window->isVisible());
-        QCOMPARE(ExchangeString, QStringLiteral("1"));
-        QVERIFY(kihon.okFlag);
+        QCOMPARE(answer(), ListPickAnswer{.position = 1});
     }
 
     void definitionSortMarksThePositions()
     {
-        kihon.handOverNumber = 2;
-        QVERIFY(openPicker(QStringLiteral("定義ソート"), QStringLiteral("氏名,住所,電話")));
+        QVERIFY(openPicker(ListPickerRequest{.mode = QStringLiteral("定義ソート"),
+                                             .items = {QStringLiteral("氏名"), QStringLiteral("住所"),
+                                                       QStringLiteral("電話")},
+                                             .current = 2}));
         QCOMPARE(m_window->model().texts(),
                  (QStringList{"氏名 の上", "住所 現在の位置", "電話 の下"}));
         QCOMPARE(said().constLast(), QStringLiteral("並び替えの選択 住所 現在の位置"));
         QTest::keyClick(list(), Qt::Key_Down);
         m_dialogs->answers << DialogAnswer::Yes;
         QTest::keyClick(list(), Qt::Key_Return);
-        QCOMPARE(kihon.handOverNumber, 3);
-        QCOMPARE(ExchangeString, QStringLiteral("変更"));
-        QVERIFY(kihon.okFlag);
+        QCOMPARE(answer(), ListPickAnswer{.position = 3});
     }
 
     void noticeClosesAtItsInterval_data()
@@ -245,8 +248,7 @@ private Q_SLOTS:
 
     void noticeWithoutIntervalStays()
     {
-        ExchangeString = QStringLiteral("[設定]\r\nタイトル=保存しました\r\nインターバル=0\r\n");
-        Tmsgf notice;
+        Tmsgf notice(NoticeRequest{QStringLiteral("保存しました"), 0});
         QCOMPARE(notice.windowTitle(), QStringLiteral("保存しました"));
         notice.show();
         QTest::qWait(1200);
@@ -259,9 +261,7 @@ private Q_SLOTS:
     void memoViewerLevels()
     {
         kihon.memoDisplayMode = 1;
-        ExchangeString = QStringLiteral("長いメモの本文");
-        kihon.helpTopicText = QStringLiteral("主訴メモ");
-        TAsetumeimemoF viewer;
+        TAsetumeimemoF viewer(QStringLiteral("長いメモの本文"), QStringLiteral("主訴メモ"));
         QCOMPARE(viewer.windowTitle(), QStringLiteral("主訴メモ"));
         QCOMPARE(viewer.memo()->toPlainText(), QStringLiteral("長いメモの本文"));
         QCOMPARE(viewer.memo()->font().pointSize(), 12);

@@ -65,8 +65,7 @@ void TestAutoBackup::outcomes()
     QCOMPARE(int(result.outcome), outcome);
     switch (result.outcome) {
     case AutoBackupResult::NoChange:
-        QCOMPARE(result.noticeParameters,
-                 QStringLiteral("[設定]\r\nインターバル=1000\r\nタイトル=変更がないのでバックアップなし。"));
+        QCOMPARE(result.notice, (NoticeRequest{QStringLiteral("変更がないのでバックアップなし。"), 1000}));
         break;
     case AutoBackupResult::FolderNotSet:
         QCOMPARE(result.message, QStringLiteral("バックアップ先フォルダが設定されていません"));
@@ -81,7 +80,7 @@ void TestAutoBackup::outcomes()
         QCOMPARE(backup::readBackupInfo(result.file).comment(), QStringLiteral("オートバックアップ"));
         break;
     default:
-        QVERIFY(result.noticeParameters.isEmpty() && result.message.isEmpty());
+        QVERIFY(!result.notice && result.message.isEmpty());
     }
 }
 

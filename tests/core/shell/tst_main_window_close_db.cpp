@@ -63,7 +63,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(m_notices.size(), 1);
-        QCOMPARE(GetSectionValue(m_notices.constFirst(), QStringLiteral("設定"), QStringLiteral("タイトル")),
+        QCOMPARE(m_notices.constFirst(),
                  changed ? QStringLiteral("オートバックアップ完了") : QStringLiteral("変更がないのでバックアップなし。"));
         if (!changed)
             return;
@@ -127,8 +127,7 @@ private Q_SLOTS:
         p.ad4.session().setConnected(false);
         QVERIFY(w->close());
         QCOMPARE(m_notices.size(), 1);
-        QCOMPARE(GetSectionValue(m_notices.constFirst(), QStringLiteral("設定"), QStringLiteral("タイトル")),
-                 QStringLiteral("オートバックアップが失敗しました。"));
+        QCOMPARE(m_notices.constFirst(), QStringLiteral("オートバックアップが失敗しました。"));
         QVERIFY(QDir(shared + QStringLiteral("/AutoBackUp")).entryList(QDir::Files).isEmpty());
     }
 

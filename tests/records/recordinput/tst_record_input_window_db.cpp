@@ -11,6 +11,7 @@
 #include "appointments/AppointmentBook.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/SelectionLists.h"
+#include "core/data/DialogRequests.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/InputChecks.h"
 #include "core/speech/VoiceQueue.h"
@@ -640,13 +641,10 @@ private Q_SLOTS:
     {
         OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
         QStringList asked;
-        FormDispatcher::instance().registerForm(QStringLiteral("チェックリスト"), [&asked] {
-            asked << kihon.helpTopicText + u'|' + ExchangeString;
-            ExchangeString = QStringLiteral("1");
-            kihon.okFlag = true;
-            auto *w = new QWidget;
-            QTimer::singleShot(0, w, &QWidget::close);
-            return w;
+        FormDispatcher::instance().registerRequest<CheckListRequest>([&asked](const CheckListRequest &r) -> QWidget * {
+            asked << r.caption + u'|' + idListText(r.tickedIds);
+            FormCall::current()->setAnswer(QList<int>{1});
+            return nullptr;
         });
         {
             auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1"));
