@@ -11,8 +11,8 @@
 #include "core/helpers/ParamText.h"
 #include "core/helpers/SpokenWords.h"
 #include "core/helpers/TextHelpers.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
-#include "core/speech/VoiceQueue.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
@@ -33,9 +33,7 @@ namespace {
 const QString kWidthSection = QStringLiteral("CTeigiSetF");
 // This window's own word for the top edge.
 const QString kTopEdge = QStringLiteral("上端 ");
-void voice(const QString &text) { VoiceQueue::current().Voice(text); }
 Dialogs &dialogs() { return AppContext::instance().dialogs(); }
-bool ask(const QString &text, const QString &caption) { return dialogs().question(text, caption) == DialogAnswer::Yes; }
 int blockOf(const QString &text)
 {
     const int n = StrToIntSafe(text);
@@ -127,7 +125,7 @@ TCTeigiSetF::TCTeigiSetF(QWidget *parent)
                 const int c = at.column();
                 const bool checked = at.data(Qt::CheckStateRole).toInt() == Qt::Checked;
                 if (checked != m_editor.isChecked(r, c) && m_editor.toggle(r, c)) {
-                    voice(m_editor.columns().at(c).title + u' ' + SpokenCheckText(m_editor.isChecked(r, c)));
+                    say(m_editor.columns().at(c).title + u' ' + SpokenCheckText(m_editor.isChecked(r, c)));
                     fillGrid();
                 }
             });
@@ -201,9 +199,9 @@ void TCTeigiSetF::updateCommands()
 void TCTeigiSetF::speakRow(const QString &prefix)
 {
     if (m_editor.rowCount() > 0)
-        voice(m_editor.rowText(prefix, row(), column()));
+        say(m_editor.rowText(prefix, row(), column()));
     else
-        voice(prefix + u' ' + words::NoRecords);
+        say(prefix + u' ' + words::NoRecords);
 }
 
 void TCTeigiSetF::FileClick(int tag)
@@ -224,7 +222,7 @@ void TCTeigiSetF::FileClick(int tag)
             m_editor.setText(r, c, typed);
             fillGrid();
             if (FieldDefinitionEditor::safeValue(typed) != typed)
-                voice(QStringLiteral("カンマとイコールは全角にしました"));
+                say(QStringLiteral("カンマとイコールは全角にしました"));
         }
         speakRow(QString());
         break;
@@ -314,23 +312,23 @@ bool TCTeigiSetF::keyDown(QWidget *receiver, QKeyEvent *event)
                                 [this](int col, int rw) { moveCursor(col, rw); },
                                 [this](const QString &prefix) { speakRow(prefix); },
                                 [this](int rw, int col) { return m_editor.cellSpeech(rw, col); },
-                                [this](const QString &text) { voice(text); }};
+                                [this](const QString &text) { say(text); }};
     if (moves.arrow(event->key(), r, c))
         return true;
     switch (event->key()) {
     case Qt::Key_Home:
         if (ctrl) {
             moveCursor(0, 1);
-            voice(words::LeftEdge + m_editor.cellText(1, 0));
+            say(words::LeftEdge + m_editor.cellText(1, 0));
         } else {
             moveCursor(0, r);
-            voice(words::LeftEdge + (r == 1 ? QString() : QStringLiteral("No ")) + m_editor.cellText(r, 0));
+            say(words::LeftEdge + (r == 1 ? QString() : QStringLiteral("No ")) + m_editor.cellText(r, 0));
         }
         return true;
     case Qt::Key_End: {
         const int target = ctrl ? rows : r;
         moveCursor(last, target);
-        voice(words::RightEdge + m_editor.cellSpeech(target, last));
+        say(words::RightEdge + m_editor.cellSpeech(target, last));
         return true;
     }
     case Qt::Key_Space:
@@ -339,7 +337,7 @@ bool TCTeigiSetF::keyDown(QWidget *receiver, QKeyEvent *event)
             return false;
         if (m_editor.cycle(r, c)) {
             fillGrid();
-            voice(m_editor.cellText(r, c));
+            say(m_editor.cellText(r, c));
         }
         return true;
     default:

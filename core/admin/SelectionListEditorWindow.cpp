@@ -10,8 +10,8 @@
 #include "core/helpers/ParamText.h"
 #include "core/helpers/SpokenWords.h"
 #include "core/helpers/TextHelpers.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
-#include "core/speech/VoiceQueue.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
 
@@ -27,9 +27,7 @@ namespace quenlar {
 
 namespace {
 const QString kDiscardCaption = QStringLiteral("破棄確認");
-void voice(const QString &text) { VoiceQueue::current().Voice(text); }
 Dialogs &dialogs() { return AppContext::instance().dialogs(); }
-bool ask(const QString &text, const QString &caption) { return dialogs().question(text, caption) == DialogAnswer::Yes; }
 } // namespace
 
 TCetcselectF::TCetcselectF(QWidget *parent)
@@ -100,7 +98,7 @@ TCetcselectF::TCetcselectF(QWidget *parent)
                 const int r = at.row() + 1;
                 const bool checked = at.data(Qt::CheckStateRole).toInt() == Qt::Checked;
                 if (r <= m_editor.rowCount() && checked != m_editor.row(r).chk && m_editor.toggleShown(r)) {
-                    voice(m_editor.columns().at(shown).title + u' ' + SpokenCheckText(m_editor.row(r).chk));
+                    say(m_editor.columns().at(shown).title + u' ' + SpokenCheckText(m_editor.row(r).chk));
                     fillGrid();
                 }
             });
@@ -173,7 +171,7 @@ void TCetcselectF::updateCommands()
 
 void TCetcselectF::speakRow(const QString &prefix)
 {
-    voice(m_editor.rowText(prefix, row(), column()));
+    say(m_editor.rowText(prefix, row(), column()));
 }
 
 void TCetcselectF::FileClick(int tag)
@@ -221,7 +219,7 @@ void TCetcselectF::FileClick(int tag)
     case 5:
         if (m_editor.clearAccessKey(r)) {
             fillGrid();
-            voice(QStringLiteral("ｱｸｾｽｷｰ　ｸﾘｱ"));
+            say(QStringLiteral("ｱｸｾｽｷｰ　ｸﾘｱ"));
         }
         break;
     case 10:
@@ -290,7 +288,7 @@ bool TCetcselectF::keyDown(QWidget *receiver, QKeyEvent *event)
                                 [this](int col, int rw) { moveCursor(col, rw); },
                                 [this](const QString &prefix) { speakRow(prefix); },
                                 [this](int rw, int col) { return m_editor.cellSpeech(rw, col); },
-                                [this](const QString &text) { voice(text); }};
+                                [this](const QString &text) { say(text); }};
     if (moves.arrow(event->key(), r, c))
         return true;
     switch (event->key()) {
@@ -311,16 +309,16 @@ bool TCetcselectF::keyDown(QWidget *receiver, QKeyEvent *event)
     case Qt::Key_Home:
         if (ctrl) {
             moveCursor(0, 1);
-            voice(words::LeftEdge + m_editor.numberText(1));
+            say(words::LeftEdge + m_editor.numberText(1));
         } else {
             moveCursor(0, r);
-            voice(words::LeftEdge + (r == 1 ? QString() : m_editor.columns().first().title + u' ') + m_editor.numberText(r));
+            say(words::LeftEdge + (r == 1 ? QString() : m_editor.columns().first().title + u' ') + m_editor.numberText(r));
         }
         return true;
     case Qt::Key_End: {
         const int target = ctrl ? rows : r;
         moveCursor(qMax(0, lastColumn - 1), target);
-        voice(words::RightEdge + m_editor.stateSpeech(target));
+        say(words::RightEdge + m_editor.stateSpeech(target));
         return true;
     }
     case Qt::Key_Space: {
@@ -328,7 +326,7 @@ bool TCetcselectF::keyDown(QWidget *receiver, QKeyEvent *event)
         if (c != shown || !m_editor.toggleShown(r))
             return true;
         fillGrid();
-        voice(m_editor.columns().at(shown).title + u' ' + SpokenCheckText(m_editor.row(r).chk));
+        say(m_editor.columns().at(shown).title + u' ' + SpokenCheckText(m_editor.row(r).chk));
         return true;
     }
     case Qt::Key_Delete:
@@ -341,7 +339,7 @@ bool TCetcselectF::keyDown(QWidget *receiver, QKeyEvent *event)
         && m_editor.hasKeyColumn()) {
         if (m_editor.setAccessKey(r, QChar(u'A' + (event->key() - Qt::Key_A)))) {
             fillGrid();
-            voice(m_editor.cellSpeech(r, m_editor.columnOf(QStringLiteral("key"))));
+            say(m_editor.cellSpeech(r, m_editor.columnOf(QStringLiteral("key"))));
         }
         return true;
     }

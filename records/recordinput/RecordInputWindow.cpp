@@ -19,6 +19,7 @@
 #include "core/speech/Speech.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/helpers/SpokenWords.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/widgets/InputWidths.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SelectionSettingsMenu.h"
@@ -53,18 +54,6 @@ using namespace recordinput;
 namespace {
 
 constexpr int kSlot = 1;
-const QString kCaption = QStringLiteral("確認");
-
-void tell(const QString &text)
-{
-    AppContext::instance().dialogs().message(text, kCaption);
-}
-
-bool ask(const QString &text, const QString &caption = kCaption)
-{
-    return AppContext::instance().dialogs().question(text, caption) == DialogAnswer::Yes;
-}
-
 void tellDatabaseError(const DatabaseError &e)
 {
     const QString text = operatorDatabaseMessage(e.message());
