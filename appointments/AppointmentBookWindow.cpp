@@ -18,7 +18,7 @@
 #include "core/speech/Speech.h"
 #include "core/helpers/SpokenWords.h"
 #include "core/listwindows/ListMenus.h"
-#include "core/speech/VoiceQueue.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/widgets/InputWidths.h"
 #include "core/widgets/SelectionSettingsMenu.h"
 #include "core/widgets/RuntimeControls.h"
@@ -45,11 +45,6 @@ namespace quenlar {
 namespace {
 
 const QString kFormName = QStringLiteral("YoteiF");
-
-void voice(const QString &text)
-{
-    VoiceQueue::current().Voice(text);
-}
 
 Dialogs &dialogs()
 {
@@ -804,7 +799,7 @@ void TYoteiF::noticeRead(const QString &mailbox)
         LoadEtcLists();
         DataHyoji(currentYoteiid());
         if (kihon.noticeSpeech)
-            voice(QStringLiteral("選択データ更新"));
+            say(QStringLiteral("選択データ更新"));
         break;
     case appointmentbook::PollAction::Appointment: {
         // A notice names the appointment or the date it concerns; a
@@ -819,7 +814,7 @@ void TYoteiF::noticeRead(const QString &mailbox)
                                             [id](const AppointmentRow &r) { return id > 0 && r.yoteiid == id; })) {
             DataHyoji(currentYoteiid());
             if (kihon.noticeSpeech)
-                voice(QStringLiteral("データ更新"));
+                say(QStringLiteral("データ更新"));
         }
         break;
     }
@@ -833,7 +828,7 @@ void TYoteiF::noticeRead(const QString &mailbox)
                 m_patientName.clear();
             DataHyoji(currentYoteiid());
             if (kihon.noticeSpeech)
-                voice(QStringLiteral("データ更新"));
+                say(QStringLiteral("データ更新"));
         }
         break;
     }

@@ -7,7 +7,7 @@
 #include "core/dialogs/HelpViewer.h"
 #include "core/speech/Speech.h"
 #include "core/helpers/SpokenWords.h"
-#include "core/speech/VoiceQueue.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
 
@@ -20,7 +20,6 @@
 namespace quenlar {
 
 namespace {
-void voice(const QString &text) { VoiceQueue::current().Voice(text); }
 const QStringList kTitles = {QStringLiteral("NO"), QStringLiteral("フィールド名"), QStringLiteral("項目名"),
                              QStringLiteral("表示")};
 } // namespace
@@ -96,7 +95,7 @@ QString TYotei_add_kanjya_setF::cellText(int row, int column) const
 
 void TYotei_add_kanjya_setF::GridYomiage(const QString &prefix, int row, int column)
 {
-    voice(prefix + cellText(row, column));
+    say(prefix + cellText(row, column));
 }
 
 void TYotei_add_kanjya_setF::Grid1CheckBoxClick(int row)
@@ -107,7 +106,7 @@ void TYotei_add_kanjya_setF::Grid1CheckBoxClick(int row)
         return;
     }
     fill();
-    voice(ClosedDays::checkWord(m_settings.fields().at(row - 1).shown));
+    say(ClosedDays::checkWord(m_settings.fields().at(row - 1).shown));
 }
 
 bool TYotei_add_kanjya_setF::eventFilter(QObject *watched, QEvent *event)

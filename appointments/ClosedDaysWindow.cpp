@@ -10,7 +10,7 @@
 #include "core/helpers/ParamText.h"
 #include "core/speech/Speech.h"
 #include "core/helpers/SpokenWords.h"
-#include "core/speech/VoiceQueue.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
 
@@ -30,9 +30,7 @@ namespace quenlar {
 
 namespace {
 const QString kWeekdays = QStringLiteral("日月火水木金土");
-void voice(const QString &text) { VoiceQueue::current().Voice(text); }
 Dialogs &dialogs() { return AppContext::instance().dialogs(); }
-bool ask(const QString &text, const QString &caption) { return dialogs().question(text, caption) == DialogAnswer::Yes; }
 } // namespace
 
 TYoteikyusinSetF::TYoteikyusinSetF(QWidget *parent)
@@ -193,7 +191,7 @@ void TYoteikyusinSetF::setEditing(bool editing)
 
 void TYoteikyusinSetF::GridYmiage(const QString &prefix, int row, int firstColumn)
 {
-    voice(m_days->rowText(prefix, row - 1, firstColumn));
+    say(m_days->rowText(prefix, row - 1, firstColumn));
 }
 
 void TYoteikyusinSetF::speakRow(const QString &prefix)
@@ -203,14 +201,14 @@ void TYoteikyusinSetF::speakRow(const QString &prefix)
 
 void TYoteikyusinSetF::ComboBox1Click()
 {
-    voice(ComboBox1->currentText());
+    say(ComboBox1->currentText());
     HizukeDataHyoji();
 }
 
 void TYoteikyusinSetF::ListBox1Click()
 {
     HizukeDataHyoji();
-    voice(ListBox1->currentItem() ? ListBox1->currentItem()->text() : QString());
+    say(ListBox1->currentItem() ? ListBox1->currentItem()->text() : QString());
 }
 
 void TYoteikyusinSetF::Grid1CheckBoxClick(int row)
@@ -222,7 +220,7 @@ void TYoteikyusinSetF::Grid1CheckBoxClick(int row)
     m_days->setClosed(index, closed);
     fillGrid();
     setEditing(true);
-    voice(ClosedDays::checkWord(closed));
+    say(ClosedDays::checkWord(closed));
 }
 
 void TYoteikyusinSetF::FileClick(int tag)
@@ -304,10 +302,10 @@ bool TYoteikyusinSetF::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn) {
         if (watched == ComboBox1) {
             StopSpeech();
-            voice(QStringLiteral("休診日 年の　選択 ") + ComboBox1->currentText());
+            say(QStringLiteral("休診日 年の　選択 ") + ComboBox1->currentText());
         } else if (watched == ListBox1) {
             StopSpeech();
-            voice(QStringLiteral("月の　選択 ") + (ListBox1->currentItem() ? ListBox1->currentItem()->text() : QString()));
+            say(QStringLiteral("月の　選択 ") + (ListBox1->currentItem() ? ListBox1->currentItem()->text() : QString()));
         } else if (watched == Grid1) {
             speakRow(QString());
         }
@@ -366,32 +364,32 @@ bool TYoteikyusinSetF::keyDown(QWidget *receiver, QKeyEvent *event)
         return true;
     case Qt::Key_Left:
         if (column <= 0) {
-            voice(words::LeftEdge + m_days->cellText(row - 1, 0));
+            say(words::LeftEdge + m_days->cellText(row - 1, 0));
         } else {
-            voice(m_days->cellText(row - 1, column - 1));
+            say(m_days->cellText(row - 1, column - 1));
             Grid1->setGridCursor(column - 1, row);
         }
         return true;
     case Qt::Key_Right:
         if (column >= 3) {
-            voice(words::RightEdge + m_days->cellText(row - 1, 3));
+            say(words::RightEdge + m_days->cellText(row - 1, 3));
         } else {
-            voice(m_days->cellText(row - 1, column + 1));
+            say(m_days->cellText(row - 1, column + 1));
             Grid1->setGridCursor(column + 1, row);
         }
         return true;
     case Qt::Key_Home:
         if (ctrl) {
             Grid1->setGridCursor(0, 1);
-            voice(words::LeftEdge + m_days->cellText(0, 0));
+            say(words::LeftEdge + m_days->cellText(0, 0));
         } else {
             Grid1->setGridCursor(0, row);
-            voice(words::LeftEdge + m_days->cellText(row - 1, 0));
+            say(words::LeftEdge + m_days->cellText(row - 1, 0));
         }
         return true;
     case Qt::Key_End:
         Grid1->setGridCursor(3, ctrl ? rows : row);
-        voice(words::RightEdge + m_days->cellText((ctrl ? rows : row) - 1, 3));
+        say(words::RightEdge + m_days->cellText((ctrl ? rows : row) - 1, 3));
         return true;
     default:
         return false;

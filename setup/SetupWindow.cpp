@@ -4,6 +4,7 @@
 #include "core/helpers/Files.h"
 #include "core/helpers/ParamText.h"
 #include "core/shell/ProgramStart.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
 #include "core/speech/SpokenReadings.h"
 #include "core/widgets/FocusTrace.h"
@@ -32,8 +33,6 @@ namespace quenlar {
 
 namespace {
 
-const QString kConfirm = QStringLiteral("確認");
-
 // What the window says of an offer when the media bring no install.txt.
 QString builtInDescription(int offer, const QString &productName)
 {
@@ -52,16 +51,6 @@ QString builtInDescription(int offer, const QString &productName)
     default:
         return QString();
     }
-}
-
-bool ask(const QString &question)
-{
-    return AppContext::instance().dialogs().question(question, kConfirm) == DialogAnswer::Yes;
-}
-
-void tell(const QString &text)
-{
-    AppContext::instance().dialogs().message(text, kConfirm);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/speech/GridSpeech.h"
 #include "core/speech/Speech.h"
 #include "core/helpers/SpokenWords.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
@@ -35,7 +36,6 @@ constexpr int kControlLeft = 200;
 // Item c names column c (column 0, the number, is read as it stands).
 const QString kColumnKinds = QStringLiteral("namae,hizuke,kingaku");
 
-void voice(const QString &text) { VoiceQueue::current().Voice(text); }
 Dialogs &dialogs() { return AppContext::instance().dialogs(); }
 
 int thisYear()
@@ -171,13 +171,13 @@ void TYotei_ryosyuSetF::ControlEnter(QWidget *control)
     }
     if (auto *e = qobject_cast<QLineEdit *>(control)) {
         m_textOnEnter = e->text();
-        voice(lead + e->accessibleName() + QStringLiteral("の　文字入力 ") + e->text());
+        say(lead + e->accessibleName() + QStringLiteral("の　文字入力 ") + e->text());
     } else if (control == yenBox) {
-        voice(lead + yenBox->accessibleName() + QStringLiteral("の文字入力または選択  ") + yenBox->currentText());
+        say(lead + yenBox->accessibleName() + QStringLiteral("の文字入力または選択  ") + yenBox->currentText());
     } else if (control == Grid1) {
         SpeakGridRow(lead.chopped(1), Grid1, 0, kColumnKinds, rowCount(), Grid1->gridRow());
     } else if (auto *button = qobject_cast<QPushButton *>(control)) {
-        voice(lead + button->text() + QStringLiteral(" ボタン"));
+        say(lead + button->text() + QStringLiteral(" ボタン"));
     }
 }
 
@@ -274,7 +274,7 @@ bool TYotei_ryosyuSetF::keyDown(QWidget *receiver, QKeyEvent *event)
         // Taken: the field and its value are said; refused: the message says why.
         if (Editchk(edit)) {
             StopSpeech();
-            voice(edit->accessibleName() + QStringLiteral(" ") + edit->text());
+            say(edit->accessibleName() + QStringLiteral(" ") + edit->text());
         }
         return true;
     }

@@ -11,7 +11,7 @@
 #include "core/helpers/TextHelpers.h"
 #include "core/speech/Speech.h"
 #include "core/helpers/SpokenWords.h"
-#include "core/speech/VoiceQueue.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/widgets/SpokenGrid.h"
 #include "core/widgets/StandardControlSpeech.h"
 #include "platform/AppContext.h"
@@ -38,7 +38,6 @@
 namespace quenlar {
 
 namespace {
-void voice(const QString &text) { VoiceQueue::current().Voice(text); }
 Dialogs &dialogs() { return AppContext::instance().dialogs(); }
 const QStringList kDateFormatCaptions = {QStringLiteral("1 西暦(2013年10月20日)"), QStringLiteral("2 元号年(平成25年10月20日)"),
                                          QStringLiteral("3 西暦(2013/10/20)"), QStringLiteral("4 元号年(H25/10/20)")};
@@ -157,7 +156,7 @@ void TmeisairyosyuViewF::buildControls()
         if (row < 0)
             return;
         MesaiHyoji(row + 1);
-        voice(ListBox1->item(row)->text());
+        say(ListBox1->item(row)->text());
     });
     for (QWidget *w : std::initializer_list<QWidget *>{ListBox1, Grid1, ComboBox1, Edit1, Edit2, Button1, Button2,
                                                        Button3, Button4})
@@ -269,7 +268,7 @@ void TmeisairyosyuViewF::FileClick(int tag)
         Edit2->setText(FormatYmdByNo(m_printDate, tag));
         Edit2->setModified(false);
         MesaiHyoji(currentPatient());
-        voice(QStringLiteral("日付の形式を") + kDateFormatCaptions.at(tag - 1) + QStringLiteral("に変更しました。"));
+        say(QStringLiteral("日付の形式を") + kDateFormatCaptions.at(tag - 1) + QStringLiteral("に変更しました。"));
     } else if (tag == 10) {
         if (AD4->Tangohensyu(QStringLiteral("但し書き")))
             comboset(ComboBox1->currentText());
@@ -312,7 +311,7 @@ QStringList TmeisairyosyuViewF::rowCells(int row) const
 
 void TmeisairyosyuViewF::GridYmiage(const QString &prefix, int row, int startColumn)
 {
-    voice(ItemisedRowSpeech(prefix, titles(), rowCells(row), startColumn));
+    say(ItemisedRowSpeech(prefix, titles(), rowCells(row), startColumn));
 }
 
 bool TmeisairyosyuViewF::gridKey(QKeyEvent *event)
@@ -341,32 +340,32 @@ bool TmeisairyosyuViewF::gridKey(QKeyEvent *event)
         return false;
     case Qt::Key_Left:
         if (column <= 0) {
-            voice(cellText(words::LeftEdge, column, row));
+            say(cellText(words::LeftEdge, column, row));
             return true;
         }
-        voice(cellText(QString(), column - 1, row));
+        say(cellText(QString(), column - 1, row));
         return false;
     case Qt::Key_Right:
         if (column >= 3) {
-            voice(cellText(words::RightEdge, column, row));
+            say(cellText(words::RightEdge, column, row));
             return true;
         }
-        voice(cellText(QString(), column + 1, row));
+        say(cellText(QString(), column + 1, row));
         return false;
     case Qt::Key_Home:
         if (ctrl) {
             Grid1->setGridCursor(0, 1);
-            voice(words::LeftEdge + Grid1->cell(0, 1));
+            say(words::LeftEdge + Grid1->cell(0, 1));
         } else {
             Grid1->setGridCursor(0, row);
-            voice(row == 1 ? words::LeftEdge + Grid1->cell(0, row)
+            say(row == 1 ? words::LeftEdge + Grid1->cell(0, row)
                            : words::LeftEdge + Grid1->cell(0, 0) + u' ' + Grid1->cell(0, row));
         }
         return true;
     case Qt::Key_End: {
         const int target = ctrl ? last : row;
         Grid1->setGridCursor(3, target);
-        voice(words::RightEdge + Grid1->cell(3, 0) + u' ' + Grid1->cell(3, target));
+        say(words::RightEdge + Grid1->cell(3, 0) + u' ' + Grid1->cell(3, target));
         return true;
     }
     default:
@@ -380,7 +379,7 @@ bool TmeisairyosyuViewF::keyDown(QWidget *receiver, QKeyEvent *event)
         return true;
     if (receiver == Edit2 && isEnterKey(event)) {
         if (Edit2->isModified() && insatubiSet())
-            voice(QStringLiteral("印刷日 ") + Edit2->text());
+            say(QStringLiteral("印刷日 ") + Edit2->text());
         return true;
     }
     if (receiver == Grid1)
@@ -393,16 +392,16 @@ bool TmeisairyosyuViewF::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn) {
         if (watched == ListBox1) {
             StopSpeech();
-            voice(QStringLiteral("患者のリスト ") + (ListBox1->currentItem() ? ListBox1->currentItem()->text() : QString()));
+            say(QStringLiteral("患者のリスト ") + (ListBox1->currentItem() ? ListBox1->currentItem()->text() : QString()));
         } else if (watched == Grid1) {
             GridYmiage(QStringLiteral("詳細"), qMax(1, Grid1->gridRow()), qMax(0, Grid1->gridColumn()));
         } else if (auto *b = qobject_cast<QPushButton *>(watched)) {
             StopSpeech();
-            voice(b->text() + QStringLiteral("の 確認"));
+            say(b->text() + QStringLiteral("の 確認"));
         } else if (watched == ComboBox1 || watched == Edit1 || watched == Edit2) {
             const QString name = static_cast<QWidget *>(watched)->accessibleName();
             const QString text = watched == ComboBox1 ? ComboBox1->currentText() : static_cast<QLineEdit *>(watched)->text();
-            voice(name + QStringLiteral("の 文字入力 ") + text);
+            say(name + QStringLiteral("の 文字入力 ") + text);
         }
     } else if (event->type() == QEvent::FocusOut && watched == Edit2 && !m_closing && !m_checking) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();

@@ -9,6 +9,7 @@
 #include "core/helpers/Dates.h"
 #include "core/speech/Speech.h"
 #include "core/helpers/SpokenWords.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/StandardControlSpeech.h"
 #include "platform/AppContext.h"
@@ -28,7 +29,6 @@
 namespace quenlar {
 
 namespace {
-void voice(const QString &text) { VoiceQueue::current().Voice(text); }
 Dialogs &dialogs() { return AppContext::instance().dialogs(); }
 const QString kConfirmSuffix = QStringLiteral("の　確認");
 } // namespace
@@ -203,7 +203,7 @@ void TMeisai_Kikan_hizukeinputF::updateDecide()
 void TMeisai_Kikan_hizukeinputF::Edit1Enter(int n)
 {
     StopSpeech();
-    voice(lead() + label(n) + QStringLiteral("の 文字入力 ")
+    say(lead() + label(n) + QStringLiteral("の 文字入力 ")
           + SpokenPeriodDate(edit(n)->text(), kihon.splitScreen, kihon.dateReading));
 }
 
@@ -227,7 +227,7 @@ QString TMeisai_Kikan_hizukeinputF::lead()
 void TMeisai_Kikan_hizukeinputF::dateTaken(QLineEdit *e, int n)
 {
     m_taken = label(n) + u' ' + e->text();
-    voice(m_taken);
+    say(m_taken);
     // Kept only for the focus move this leave or Enter makes.
     QMetaObject::invokeMethod(this, [this] { m_taken.clear(); }, Qt::QueuedConnection);
 }
@@ -328,7 +328,7 @@ bool TMeisai_Kikan_hizukeinputF::eventFilter(QObject *watched, QEvent *event)
             if (watched == edit(n))
                 Edit1Enter(n);
         if (auto *b = qobject_cast<QPushButton *>(watched))
-            voice(lead() + b->text() + kConfirmSuffix);
+            say(lead() + b->text() + kConfirmSuffix);
     } else if (event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         // Leaving the window (a menu, another window) is no leaving of the edit.

@@ -13,7 +13,7 @@
 #include "core/helpers/TextHelpers.h"
 #include "core/speech/Speech.h"
 #include "core/helpers/SpokenWords.h"
-#include "core/speech/VoiceQueue.h"
+#include "core/speech/OperatorTalk.h"
 #include "platform/AppContext.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
@@ -39,7 +39,6 @@ namespace quenlar {
 
 namespace {
 
-void voice(const QString &text) { VoiceQueue::current().Voice(text); }
 Dialogs &dialogs() { return AppContext::instance().dialogs(); }
 
 int today()
@@ -212,17 +211,17 @@ bool TRyosyuSetF::eraDate() const
 
 void TRyosyuSetF::FormActivate()
 {
-    voice(windowTitle() + u' ' + QStringLiteral("定義名") + u' ' + Edit1->text());
+    say(windowTitle() + u' ' + QStringLiteral("定義名") + u' ' + Edit1->text());
 }
 
 void TRyosyuSetF::ControlEnter(QWidget *control)
 {
     StopSpeech();
     if (auto *button = qobject_cast<QPushButton *>(control)) {
-        voice(button->text() + QStringLiteral("の 確認"));
+        say(button->text() + QStringLiteral("の 確認"));
         return;
     }
-    voice(control->accessibleName() + QStringLiteral("の 文字入力 ") + controlText(control));
+    say(control->accessibleName() + QStringLiteral("の 文字入力 ") + controlText(control));
     dropSelection(control);
 }
 
@@ -252,7 +251,7 @@ bool TRyosyuSetF::Edit2Exit(bool speak)
     }
     Edit2->setText(receipt::ReceiptDateText(ymd, eraDate()));
     if (speak)
-        voice(QStringLiteral("日付 ") + Edit2->text());
+        say(QStringLiteral("日付 ") + Edit2->text());
     return true;
 }
 
@@ -310,7 +309,7 @@ void TRyosyuSetF::CtrlF41Click()
     if (answer.isEmpty())
         return;
     Edit3->insert(answer);
-    voice(QStringLiteral("但し ") + answer);
+    say(QStringLiteral("但し ") + answer);
 }
 
 void TRyosyuSetF::insatuClick(receipt::Copies copies)

@@ -16,7 +16,7 @@
 #include "core/listwindows/ListMenus.h"
 #include "core/speech/Speech.h"
 #include "core/helpers/SpokenWords.h"
-#include "core/speech/VoiceQueue.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
 #include "core/widgets/WorkProgress.h"
@@ -36,11 +36,6 @@ namespace {
 
 const QString kFormName = QStringLiteral("SyukeiViewF");
 const QString kViewsCaption = QStringLiteral("表示形式(&T)    Ctrl+F1");
-
-void voice(const QString &text)
-{
-    VoiceQueue::current().Voice(text);
-}
 
 int todayYmd()
 {
@@ -226,7 +221,7 @@ void TSyukeiViewF::HizukeCaphionHyoji(const QString &text)
     m_fieldList = m_result.fields.join(u',');
     GridSet();
     DataHyoji();
-    voice(text.isEmpty() ? caption : text + u' ' + caption);
+    say(text.isEmpty() ? caption : text + u' ' + caption);
 }
 
 void TSyukeiViewF::GridSet()
@@ -360,7 +355,7 @@ void TSyukeiViewF::hensyu(int command, const QString &caption)
         if (command - 50 != kihon.enlargementLevel) {
             KakuDaiHenkoCon(command, text);
             saveSettings();
-            voice(text);
+            say(text);
         }
         return;
     case 61: case 62: case 63: case 64: case 65: case 66: case 67: case 68:
@@ -370,7 +365,7 @@ void TSyukeiViewF::hensyu(int command, const QString &caption)
             ApplyColourScheme(Grid1);
             saveSettings();
             checkMenus();
-            voice(caption + QStringLiteral("に変更"));
+            say(caption + QStringLiteral("に変更"));
         }
         return;
     default:
@@ -424,7 +419,7 @@ void TSyukeiViewF::stepLevel(int delta)
     QString text;
     KakuDaiHenkoCon(level + 50, text);
     saveSettings();
-    voice(text);
+    say(text);
 }
 
 void TSyukeiViewF::exportCsv()
@@ -449,10 +444,10 @@ void TSyukeiViewF::exportCsv()
 void TSyukeiViewF::Ymiage(const QString &prefix, int row, int startColumn)
 {
     if (dataRows() == 0) {
-        voice(prefix + words::NoRecords);
+        say(prefix + words::NoRecords);
         return;
     }
-    voice(prefix + u' ' + totals::rowSpeech(m_result, m_kind, row, startColumn));
+    say(prefix + u' ' + totals::rowSpeech(m_result, m_kind, row, startColumn));
 }
 
 void TSyukeiViewF::UpDown(int key)
@@ -478,7 +473,7 @@ void TSyukeiViewF::UpDown(int key)
 void TSyukeiViewF::LeftRigth(int key)
 {
     if (dataRows() == 0) {
-        voice(words::NoRecords);
+        say(words::NoRecords);
         return;
     }
     const int row = Grid1->gridRow();
@@ -500,7 +495,7 @@ void TSyukeiViewF::LeftRigth(int key)
     } else {
         target = current + 1;
     }
-    voice(prefix + Grid1->cell(target, 0) + u' ' + Grid1->cell(target, row));
+    say(prefix + Grid1->cell(target, 0) + u' ' + Grid1->cell(target, row));
 }
 
 bool TSyukeiViewF::keyDown(QWidget *receiver, QKeyEvent *event)

@@ -6,6 +6,7 @@
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/Files.h"
 #include "core/helpers/SpokenWords.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/BackupProgress.h"
@@ -39,7 +40,6 @@ using namespace backupwork;
 
 namespace {
 
-void voice(const QString &text) { VoiceQueue::current().Voice(text); }
 Dialogs &dialogs() { return AppContext::instance().dialogs(); }
 
 const QString kTablesLabel = QStringLiteral("バックアップ元データ");
@@ -76,7 +76,7 @@ void sayMoves(QListWidget *list)
     QObject::connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, list,
                      [list](const QModelIndex &now, const QModelIndex &before) {
                          if (list->hasFocus() && now.isValid() && before.isValid())
-                             voice(now.data().toString());
+                             say(now.data().toString());
                      });
 }
 
@@ -180,7 +180,7 @@ std::optional<QString> BackupFileList::arrow(int key)
     if (!move)
         return std::nullopt;
     m_grid->setCurrentCell(move->row, move->column);
-    voice(move->spoken);
+    say(move->spoken);
     return move->spoken;
 }
 
@@ -303,7 +303,7 @@ void TBackupF::FormActivate()
     m_activated = true;
     if (m_tables->count() > 0) {
         m_tables->setFocus();
-        voice(kTablesLabel + u' ' + m_tables->item(0)->text());
+        say(kTablesLabel + u' ' + m_tables->item(0)->text());
     }
 }
 
@@ -326,21 +326,21 @@ void TBackupF::menuClick(int tag)
         m_comment->clear();
         refreshRunButton();
         m_folder->setFocus();
-        voice(kFolderLabel + u' ' + folder);
+        say(kFolderLabel + u' ' + folder);
         return;
     }
     if (tag >= 3 && tag <= 10) {
         m_work.storeKept(tag);
         m_settings.kept = tag;
         CheckMenuItemByTag(m_keptMenu, tag);
-        voice(keptSpoken(tag));
+        say(keptSpoken(tag));
         return;
     }
     if (tag == 1 || tag == 2) {
         m_work.storeAutomatic(tag == 1);
         m_settings.automatic = tag == 1;
         CheckMenuItemByTag(m_autoMenu, tag);
-        voice(automaticSpoken(tag == 1));
+        say(automaticSpoken(tag == 1));
     }
 }
 
@@ -351,7 +351,7 @@ void TBackupF::nameEdited(const QString &text)
         const QString before = m_name->property("lastText").toString();
         m_name->setText(before);
         StopSpeech();
-        voice(refusedNameMessage(*refused));
+        say(refusedNameMessage(*refused));
         return;
     }
     m_name->setProperty("lastText", text);
@@ -416,7 +416,7 @@ bool TBackupF::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn && m_activated) {
         const QString text = focusText(watched);
         if (!text.isEmpty())
-            voice(text);
+            say(text);
     } else if (event->type() == QEvent::FocusOut && watched == m_name) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         // A menu or another window taking the focus is no leaving of the field.
@@ -436,7 +436,7 @@ bool TBackupF::keyDown(QWidget *receiver, QKeyEvent *event)
     if (receiver == m_name && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         for (const QChar ch : event->text()) {
             if (kRefusedNameCharacters.contains(ch)) {
-                voice(refusedNameMessage(ch));
+                say(refusedNameMessage(ch));
                 return true;
             }
         }
@@ -513,7 +513,7 @@ TBRestoreF::TBRestoreF(QWidget *parent)
     connect(m_browse, &QPushButton::clicked, this, [this] { browseFolder(); });
     connect(m_files.grid(), &QTableWidget::cellClicked, this, [this] {
         if (!readInfo())
-            voice(kNotABackup);
+            say(kNotABackup);
     });
     sayMoves(m_tables);
 
@@ -539,7 +539,7 @@ void TBRestoreF::FormActivate()
         return;
     m_activated = true;
     m_files.grid()->setFocus();
-    voice(windowTitle() + u' ' + m_files.focusText());
+    say(windowTitle() + u' ' + m_files.focusText());
 }
 
 bool TBRestoreF::readInfo()
@@ -585,7 +585,7 @@ void TBRestoreF::browseFolder()
     const bool readable = readInfo();
     m_folder->setFocus();
     if (!readable)
-        voice(kNotABackup);
+        say(kNotABackup);
 }
 
 void TBRestoreF::run()
@@ -636,7 +636,7 @@ bool TBRestoreF::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn && m_activated) {
         const QString text = focusText(watched);
         if (!text.isEmpty())
-            voice(text);
+            say(text);
     }
     return SpokenDialog::eventFilter(watched, event);
 }
@@ -657,7 +657,7 @@ bool TBRestoreF::keyDown(QWidget *receiver, QKeyEvent *event)
         // The cursor reached a row (the same one at an edge): its file is
         // read, and one that cannot be is said to be no backup.
         if ((key == Qt::Key_Up || key == Qt::Key_Down) && !readInfo())
-            voice(*said + QStringLiteral("　") + kNotABackup);
+            say(*said + QStringLiteral("　") + kNotABackup);
         return true;
     }
     return false;

@@ -4,7 +4,7 @@
 #include "core/helpers/SpokenWords.h"
 #include "core/helpers/TextHelpers.h"
 #include "core/speech/Speech.h"
-#include "core/speech/VoiceQueue.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/widgets/SpokenGrid.h"
 
 #include <QAction>
@@ -18,7 +18,6 @@
 namespace quenlar {
 
 namespace {
-void voice(const QString &text) { VoiceQueue::current().Voice(text); }
 } // namespace
 
 EditorGridWindow::EditorGridWindow(const QString &objectName, const QString &helpTopic, QWidget *parent)
@@ -72,7 +71,7 @@ void EditorGridWindow::buildGrid(const QString &accessibleName)
                     return;
                 const bool checked = at.data(Qt::CheckStateRole).toInt() == Qt::Checked;
                 if (const std::optional<bool> now = clickBox(at.row() + 1, at.column(), checked)) {
-                    voice(columnTitle(at.column()) + u' ' + SpokenCheckText(*now));
+                    say(columnTitle(at.column()) + u' ' + SpokenCheckText(*now));
                     fillGrid();
                 }
             });
@@ -156,33 +155,33 @@ bool EditorGridWindow::moveKey(QKeyEvent *event)
         return true;
     case Qt::Key_Left:
         if (c <= 0) {
-            voice(words::LeftEdge + cellSpeech(r, 0));
+            say(words::LeftEdge + cellSpeech(r, 0));
         } else {
             moveCursor(c - 1, r);
-            voice(cellSpeech(r, c - 1));
+            say(cellSpeech(r, c - 1));
         }
         return true;
     case Qt::Key_Right:
         if (c >= last) {
-            voice(words::RightEdge + cellSpeech(r, c));
+            say(words::RightEdge + cellSpeech(r, c));
         } else {
             moveCursor(c + 1, r);
-            voice(cellSpeech(r, c + 1));
+            say(cellSpeech(r, c + 1));
         }
         return true;
     case Qt::Key_Home:
         if (ctrl) {
             moveCursor(0, 1);
-            voice(words::LeftEdge + cellText(1, 0));
+            say(words::LeftEdge + cellText(1, 0));
         } else {
             moveCursor(0, r);
-            voice(words::LeftEdge + (r == 1 ? QString() : columnTitle(0) + u' ') + cellText(r, 0));
+            say(words::LeftEdge + (r == 1 ? QString() : columnTitle(0) + u' ') + cellText(r, 0));
         }
         return true;
     case Qt::Key_End: {
         const int target = ctrl ? rows : r;
         moveCursor(qMax(0, last), target);
-        voice(words::RightEdge + endSpeech(target));
+        say(words::RightEdge + endSpeech(target));
         return true;
     }
     default:

@@ -11,7 +11,7 @@
 #include "core/helpers/ParamText.h"
 #include "core/helpers/SpokenWords.h"
 #include "core/helpers/TextHelpers.h"
-#include "core/speech/VoiceQueue.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
@@ -27,9 +27,6 @@ namespace quenlar {
 
 namespace {
 const QString kWidthSection = QStringLiteral("CTeigiSetF");
-void voice(const QString &text) { VoiceQueue::current().Voice(text); }
-Dialogs &dialogs() { return AppContext::instance().dialogs(); }
-bool ask(const QString &text, const QString &caption) { return dialogs().question(text, caption) == DialogAnswer::Yes; }
 int blockOf(int n)
 {
     return n >= 1 && n <= kDefinitionWindowCount ? n : 1;
@@ -132,9 +129,9 @@ void TCTeigiSetF::updateCommands()
 void TCTeigiSetF::speakRow(const QString &prefix)
 {
     if (m_editor.rowCount() > 0)
-        voice(m_editor.rowText(prefix, row(), column()));
+        say(m_editor.rowText(prefix, row(), column()));
     else
-        voice(prefix + u' ' + words::NoRecords);
+        say(prefix + u' ' + words::NoRecords);
 }
 
 void TCTeigiSetF::FileClick(int tag)
@@ -155,7 +152,7 @@ void TCTeigiSetF::FileClick(int tag)
             m_editor.setText(r, c, typed);
             fillGrid();
             if (FieldDefinitionEditor::safeValue(typed) != typed)
-                voice(QStringLiteral("カンマとイコールは全角にしました"));
+                say(QStringLiteral("カンマとイコールは全角にしました"));
         }
         speakRow(QString());
         break;
@@ -194,7 +191,7 @@ void TCTeigiSetF::store()
 {
     if (!m_editor.changed() || !AD4)
         return;
-    if (!ask(QStringLiteral("定義を更新しますか"), words::Confirm)) {
+    if (!ask(QStringLiteral("定義を更新しますか"))) {
         speakRow(QString());
         return;
     }
@@ -202,14 +199,14 @@ void TCTeigiSetF::store()
         StoreDefinitionBlock(AD4->session(), DBSeti.computerSettingName, m_editor);
     } catch (const DatabaseError &e) {
         // Nothing stored and nothing reloaded; the edits stay for another try.
-        dialogs().message(operatorDatabaseMessage(e.message()), words::Confirm);
+        tell(operatorDatabaseMessage(e.message()));
         speakRow(QString());
         return;
     }
     try {
         LoadOwnDefinitions(QString::number(m_editor.block()));
     } catch (const DatabaseError &e) {
-        dialogs().message(operatorDatabaseMessage(e.message()), words::Confirm);
+        tell(operatorDatabaseMessage(e.message()));
     }
     m_editor.registered();
     tourokug->setEnabled(false);
@@ -239,7 +236,7 @@ bool TCTeigiSetF::keyDown(QWidget *receiver, QKeyEvent *event)
         return false;
     if (m_editor.cycle(r, c)) {
         fillGrid();
-        voice(m_editor.cellText(r, c));
+        say(m_editor.cellText(r, c));
     }
     return true;
 }

@@ -10,7 +10,7 @@
 #include "core/helpers/ParamText.h"
 #include "core/helpers/SpokenWords.h"
 #include "core/helpers/TextHelpers.h"
-#include "core/speech/VoiceQueue.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
 
@@ -21,9 +21,6 @@
 namespace quenlar {
 
 namespace {
-void voice(const QString &text) { VoiceQueue::current().Voice(text); }
-Dialogs &dialogs() { return AppContext::instance().dialogs(); }
-bool ask(const QString &text, const QString &caption) { return dialogs().question(text, caption) == DialogAnswer::Yes; }
 } // namespace
 
 TCetcselectF::TCetcselectF(const ListEditorRequest &request, QWidget *parent)
@@ -101,7 +98,7 @@ void TCetcselectF::updateCommands()
 
 void TCetcselectF::speakRow(const QString &prefix)
 {
-    voice(m_editor.rowText(prefix, row(), column()));
+    say(m_editor.rowText(prefix, row(), column()));
 }
 
 void TCetcselectF::FileClick(int tag)
@@ -118,7 +115,7 @@ void TCetcselectF::FileClick(int tag)
             FormDispatcher::instance().open(InputParams::parse(m_editor.inputParameters(add, r, c)));
         const QString refusal = answer ? m_editor.refusalOf(add, c, *answer) : QString();
         if (!refusal.isEmpty()) {
-            dialogs().message(refusal, words::Confirm);
+            tell(refusal);
         } else if (answer) {
             if (add) {
                 const int added = m_editor.add(*answer);
@@ -138,7 +135,7 @@ void TCetcselectF::FileClick(int tag)
     case 4: {
         if (!m_editor.canDelete(r))
             return;
-        if (ask(m_editor.deleteWord(r) + QStringLiteral("しますか"), words::Confirm)) {
+        if (ask(m_editor.deleteWord(r) + QStringLiteral("しますか"))) {
             const int stay = m_editor.applyDelete(r);
             fillGrid();
             moveCursor(c, stay);
@@ -149,7 +146,7 @@ void TCetcselectF::FileClick(int tag)
     case 5:
         if (m_editor.clearAccessKey(r)) {
             fillGrid();
-            voice(QStringLiteral("ｱｸｾｽｷｰ　ｸﾘｱ"));
+            say(QStringLiteral("ｱｸｾｽｷｰ　ｸﾘｱ"));
         }
         break;
     case 10:
@@ -177,7 +174,7 @@ void TCetcselectF::store()
 {
     if (!m_editor.changed() || !AD4)
         return;
-    if (!ask(QStringLiteral("設定を更新しますか"), words::Confirm)) {
+    if (!ask(QStringLiteral("設定を更新しますか"))) {
         speakRow(QString());
         return;
     }
@@ -185,13 +182,13 @@ void TCetcselectF::store()
         listeditorqueries::store(AD4->session(), m_editor.request(), m_editor.writes(), DBSeti.computerSettingName);
     } catch (const listeditorqueries::ListEntryGone &e) {
         answerCaller(WriteAnswer::NothingStored);
-        dialogs().message(e.message(), words::Confirm);
+        tell(e.message());
         speakRow(QString());
         return;
     } catch (const DatabaseError &e) {
         // Nothing was written; the edits stay for another try.
         answerCaller(WriteAnswer::Refused);
-        dialogs().message(operatorDatabaseMessage(e.message()), words::Confirm);
+        tell(operatorDatabaseMessage(e.message()));
         speakRow(QString());
         return;
     }
@@ -228,7 +225,7 @@ bool TCetcselectF::keyDown(QWidget *receiver, QKeyEvent *event)
         if (c != shown || !m_editor.toggleShown(r))
             return true;
         fillGrid();
-        voice(m_editor.columns().at(shown).title + u' ' + SpokenCheckText(m_editor.row(r).chk));
+        say(m_editor.columns().at(shown).title + u' ' + SpokenCheckText(m_editor.row(r).chk));
         return true;
     }
     case Qt::Key_Delete:
@@ -241,7 +238,7 @@ bool TCetcselectF::keyDown(QWidget *receiver, QKeyEvent *event)
         && m_editor.hasKeyColumn()) {
         if (m_editor.setAccessKey(r, QChar(u'A' + (event->key() - Qt::Key_A)))) {
             fillGrid();
-            voice(m_editor.cellSpeech(r, m_editor.columnOf(QStringLiteral("key"))));
+            say(m_editor.cellSpeech(r, m_editor.columnOf(QStringLiteral("key"))));
         }
         return true;
     }

@@ -15,6 +15,7 @@
 #include "core/helpers/InputChecks.h"
 #include "core/helpers/ParamText.h"
 #include "core/helpers/SpokenWords.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
 #include "core/widgets/InputWidths.h"
 #include "core/widgets/RuntimeControls.h"
@@ -39,11 +40,6 @@ namespace quenlar {
 namespace {
 
 Dialogs &dialogs() { return AppContext::instance().dialogs(); }
-
-bool ask(const QString &text)
-{
-    return dialogs().question(text, words::Confirm) == DialogAnswer::Yes;
-}
 
 ServerSettingsQueries queries() { return ServerSettingsQueries(AD4->session(), DBSeti.computerSettingName); }
 

@@ -4,6 +4,7 @@
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/StartupRecord.h"
+#include "core/speech/OperatorTalk.h"
 #include "platform/AppContext.h"
 #include "platform/db/DatabaseError.h"
 
@@ -61,7 +62,7 @@ void MailboxPoll::connectionLost()
 {
     if (!AD4->noteConnectionLost())
         return;
-    holdWhile([] { AppContext::instance().dialogs().message(QStringLiteral("切断されました。"), QStringLiteral("確認")); });
+    holdWhile([] { tell(QStringLiteral("切断されました。")); });
 }
 
 void MailboxPoll::read(const BackgroundPoll::Outcome &outcome)

@@ -12,8 +12,8 @@
 #include "core/dialogs/FormDispatcher.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
-#include "core/speech/VoiceQueue.h"
 #include "core/helpers/ParamText.h"
+#include "core/speech/OperatorTalk.h"
 #include "platform/AppContext.h"
 #include "platform/KeyCodes.h"
 #include "platform/Paths.h"
@@ -214,11 +214,6 @@ const QString kDocumentEnd = QStringLiteral("最後 ");
 
 // Announcements go through the delayed speech: a burst says only the last.
 
-void voice(const QString &text)
-{
-    quenlar::VoiceQueue::current().Voice(text);
-}
-
 } // namespace
 
 TAHelpF::TAHelpF(const QString &topic, QWidget *parent)
@@ -386,7 +381,7 @@ void TAHelpF::Grid1Enter()
         return;
     const QString text = HelpAnnouncements::gridEntered(m_contents, Grid1->currentRow(), Grid1->currentColumn());
     if (!text.isEmpty())
-        voice(text);
+        say(text);
 }
 
 void TAHelpF::Grid1Click()
@@ -404,13 +399,13 @@ void TAHelpF::Grid1RowChanging(int oldRow, int newRow)
 {
     const QString text = HelpAnnouncements::rowChanged(m_contents, oldRow, newRow, Grid1->currentColumn());
     if (!text.isEmpty())
-        voice(text);
+        say(text);
 }
 
 void TAHelpF::Memo1Enter()
 {
     StopSpeech();
-    voice(Memo1->toPlainText());
+    say(Memo1->toPlainText());
 }
 
 QString TAHelpF::memoLineAtCursor() const
@@ -447,7 +442,7 @@ void TAHelpF::Memo1CursorMoved(int key, bool ctrl, int positionBefore)
         break;
     }
     StopSpeech();
-    voice(text);
+    say(text);
 }
 
 void TAHelpF::GridUpDown(int key)
@@ -461,7 +456,7 @@ void TAHelpF::GridUpDown(int key)
     const auto [first, last] = column == 0 ? bigRunOf(row) : std::pair<int, int>{row, row};
     const bool atEdge = up ? first == 0 : last == entryCount() - 1;
     if (atEdge)
-        voice(HelpAnnouncements::upDownAtEdge(m_contents, row, column, up));
+        say(HelpAnnouncements::upDownAtEdge(m_contents, row, column, up));
 }
 
 void TAHelpF::GridLeftRigth(int key)
@@ -476,7 +471,7 @@ void TAHelpF::GridLeftRigth(int key)
     }
     const QString text = HelpAnnouncements::leftRight(m_contents, row, column, left);
     if (!text.isEmpty())
-        voice(text);
+        say(text);
 
     // The viewer makes the move itself: the grid's own move out of a merged
     // cell may land on another row than the one just announced.

@@ -10,9 +10,9 @@
 #include "core/data/ComputerSettings.h"
 #include "core/widgets/ChildKeyHook.h"
 #include "core/dialogs/CoreDialogs.h"
-#include "core/speech/VoiceQueue.h"
 #include "core/helpers/Dates.h"
 #include "core/helpers/ParamText.h"
+#include "core/speech/OperatorTalk.h"
 #include "platform/AppContext.h"
 #include "platform/Crypto.h"
 #include "platform/KeyCodes.h"
@@ -39,11 +39,6 @@ PasswordVerifier &pendingVerifier()
 {
     static PasswordVerifier verifier;
     return verifier;
-}
-
-void voice(const QString &text)
-{
-    VoiceQueue::current().Voice(text);
 }
 
 } // namespace
@@ -305,17 +300,6 @@ InputEnterOutcome InputEnterRule::enter(const QString &text, const QString &init
 
 using namespace quenlar;
 
-namespace {
-
-// A message is shown; the box says it, since the operator works by ear.
-void tell(const QString &text, const QString &caption)
-{
-    StopSpeech();
-    AppContext::instance().dialogs().message(text, caption);
-}
-
-} // namespace
-
 TCInputF::TCInputF(const InputParams &params, QWidget *parent)
     : SpokenDialog(QStringLiteral("CInputF"), QStringLiteral("インプット"), OkFlag::Clear, parent)
     , m_params(params)
@@ -404,7 +388,7 @@ void TCInputF::speakFocus()
     QString text = m_params.labelCaption + QStringLiteral("の 文字入力 ");
     if (!m_params.isPassword())
         text += m_edit ? m_edit->text() : (m_memo ? m_memo->toPlainText() : QString());
-    voice(text);
+    say(text);
 }
 
 void TCInputF::answer(const QString &text, bool ok)
@@ -432,11 +416,13 @@ void TCInputF::EditEnter()
         answer(out.answer, out.ok);
         return;
     case InputEnterOutcome::Stay:
+        StopSpeech();
         tell(out.message, out.caption);
         if (m_edit)
             m_edit->setFocus();
         return;
     case InputEnterOutcome::Close:
+        StopSpeech();
         tell(out.message, out.caption);
         close();
         return;
@@ -462,7 +448,7 @@ bool TCInputF::WMKEYDOWN(QWidget *receiver, QKeyEvent *event)
     if (closeAndHelpKeys(event))
         return true;
     if (ctrl && event->key() == Qt::Key_A) {
-        voice(QStringLiteral("全て選択"));
+        say(QStringLiteral("全て選択"));
         if (m_edit)
             m_edit->selectAll();
         if (m_memo)
@@ -470,11 +456,11 @@ bool TCInputF::WMKEYDOWN(QWidget *receiver, QKeyEvent *event)
         return true;
     }
     if (ctrl && event->key() == Qt::Key_C)
-        voice(QStringLiteral("コピー"));
+        say(QStringLiteral("コピー"));
     else if (ctrl && event->key() == Qt::Key_V)
-        voice(QStringLiteral("貼り付け"));
+        say(QStringLiteral("貼り付け"));
     else if (ctrl && event->key() == Qt::Key_X)
-        voice(QStringLiteral("切り取り"));
+        say(QStringLiteral("切り取り"));
     if (key == VK_RETURN && m_edit) {
         EditEnter();
         return true;

@@ -7,8 +7,8 @@
 #include "core/widgets/ChildKeyHook.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/CoreDialogs.h"
-#include "core/speech/VoiceQueue.h"
 #include "core/helpers/ParamText.h"
+#include "core/speech/OperatorTalk.h"
 #include "platform/AppContext.h"
 #include "platform/KeyCodes.h"
 #include "platform/Paths.h"
@@ -183,11 +183,6 @@ using namespace quenlar;
 
 namespace {
 
-void voice(const QString &text)
-{
-    VoiceQueue::current().Voice(text);
-}
-
 } // namespace
 
 TCSELECTF::TCSELECTF(const ListPickerRequest &request, QWidget *parent)
@@ -214,7 +209,7 @@ TCSELECTF::TCSELECTF(const ListPickerRequest &request, QWidget *parent)
     fillList();
     connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) {
         if (m_activated && row >= 0 && row < ListBox1->count())
-            voice(ListBox1->item(row)->text());
+            say(ListBox1->item(row)->text());
     });
     ListBox1->setFocus();
 }
@@ -243,7 +238,7 @@ void TCSELECTF::FormActivate()
         AppContext::instance().dialogs().message(m_model.message(), words::Confirm);
     }
     for (const QString &text : m_model.announcements())
-        voice(text);
+        say(text);
     setWindowTitle(m_modeWord);
 }
 
@@ -297,7 +292,7 @@ bool TCSELECTF::WMKEYDOWN(QWidget *receiver, QKeyEvent *event)
         if (row >= 0) {
             m_model.toggle(row);
             ListBox1->item(row)->setText(m_model.items().at(row).text);
-            voice(m_model.items().at(row).text);
+            say(m_model.items().at(row).text);
         }
         return true;
     }
@@ -308,7 +303,7 @@ bool TCSELECTF::WMKEYDOWN(QWidget *receiver, QKeyEvent *event)
     if (found < 0)
         return true;
     if (found == row)
-        voice(m_model.items().at(row).text); // the search came round to the item itself
+        say(m_model.items().at(row).text); // the search came round to the item itself
     else
         ListBox1->setCurrentRow(found); // spoken by the row change
     return true;

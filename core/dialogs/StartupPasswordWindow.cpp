@@ -7,7 +7,7 @@
 #include "core/widgets/SpokenGrid.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/CoreDialogs.h"
-#include "core/speech/VoiceQueue.h"
+#include "core/speech/OperatorTalk.h"
 #include "platform/AppContext.h"
 #include "platform/Crypto.h"
 #include "platform/KeyCodes.h"
@@ -92,24 +92,6 @@ QString storedPasswordFrom(const QString &passed)
     return passed.isEmpty() ? kihon.startupPassword : passed;
 }
 
-void voice(const QString &text)
-{
-    VoiceQueue::current().Voice(text);
-}
-
-DialogAnswer ask(const QString &text, bool withCancel = false)
-{
-    StopSpeech();
-    return AppContext::instance().dialogs().question(text, words::Confirm, withCancel);
-}
-
-// The box says the message.
-void tell(const QString &text)
-{
-    StopSpeech();
-    AppContext::instance().dialogs().message(text, words::Confirm);
-}
-
 QLineEdit *makePasswordEdit(QWidget *parent, const QString &name, int tag, int top)
 {
     auto *edit = new QLineEdit(parent);
@@ -167,7 +149,7 @@ void TPasswordF::FormActivate()
     m_activated = true;
     StopSpeech();
     // What the edit holds is a password and is never said.
-    voice(Panel1->text() + QStringLiteral("の　文字入力 "));
+    say(Panel1->text() + QStringLiteral("の　文字入力 "));
     Edit1->setFocus();
 }
 
@@ -177,9 +159,11 @@ void TPasswordF::enterKey(QWidget *receiver)
     if (receiver == Edit1) {
         switch (m_logic.enterEdit1(Edit1->text())) {
         case Result::Untypable:
+            StopSpeech();
             tell(kUntypablePasswordMessage);
             return;
         case Result::Wrong:
+            StopSpeech();
             tell(QStringLiteral("パスワードが違います"));
             Edit1->clear();
             return;
@@ -193,7 +177,8 @@ void TPasswordF::enterKey(QWidget *receiver)
             resize(width(), Button1->y() + 100);
             return;
         case Result::AskNew:
-            if (ask(QStringLiteral("新規パスワードを設定しますか")) == DialogAnswer::Yes) {
+            StopSpeech();
+            if (ask(QStringLiteral("新規パスワードを設定しますか"))) {
                 StartupPasswordLogic::store(TrimBlanks(Edit1->text()));
                 close();
             }
@@ -205,10 +190,12 @@ void TPasswordF::enterKey(QWidget *receiver)
     if (receiver == Edit2) {
         switch (m_logic.enterEdit2(Edit2->text())) {
         case Result::Untypable:
+            StopSpeech();
             tell(kUntypablePasswordMessage);
             return;
         case Result::AskChange:
-            if (ask(QStringLiteral("パスワードを変更しますか")) == DialogAnswer::Yes) {
+            StopSpeech();
+            if (ask(QStringLiteral("パスワードを変更しますか"))) {
                 StartupPasswordLogic::store(TrimBlanks(Edit2->text()));
                 close();
             }
@@ -221,7 +208,8 @@ void TPasswordF::enterKey(QWidget *receiver)
 
 void TPasswordF::Button1Click()
 {
-    switch (ask(QStringLiteral("パスワードを解除しますか"), true)) {
+    StopSpeech();
+    switch (AppContext::instance().dialogs().question(QStringLiteral("パスワードを解除しますか"), words::Confirm, true)) {
     case DialogAnswer::Cancel:
         return;
     case DialogAnswer::Yes:
@@ -260,10 +248,10 @@ bool TPasswordF::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn && m_activated) {
         if (watched == Edit1 || watched == Edit2) {
             StopSpeech();
-            voice((watched == Edit1 ? Panel1 : Panel2)->text() + QStringLiteral("の　文字入力"));
+            say((watched == Edit1 ? Panel1 : Panel2)->text() + QStringLiteral("の　文字入力"));
         } else if (watched == Button1) {
             StopSpeech();
-            voice(Button1->text() + QStringLiteral("の　確認"));
+            say(Button1->text() + QStringLiteral("の　確認"));
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -3,6 +3,7 @@
 
 #include "core/data/DataModule.h"
 #include "core/helpers/Files.h"
+#include "core/helpers/SpokenWords.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
 
@@ -10,7 +11,7 @@ namespace quenlar {
 
 namespace {
 
-const QString kCaption = QStringLiteral("確認");
+const QString &kCaption = words::Confirm;
 
 } // namespace
 

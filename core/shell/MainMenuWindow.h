@@ -79,6 +79,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Whether the run is a server's or a client's: the timers then keep the
+    // connection and read the mailbox.
+    static bool networked();
     void buildButtons(const StartupTexts &texts);
     void buildMenus(const StartupTexts &texts);
     QAction *addItem(QMenu *menu, const QString &name, const QString &caption, int tag,

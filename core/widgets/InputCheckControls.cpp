@@ -6,6 +6,7 @@
 #include "core/speech/Speech.h"
 #include "platform/AppContext.h"
 #include "core/helpers/InputChecks.h"
+#include "core/speech/OperatorTalk.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -34,7 +35,7 @@ bool apply(QLineEdit *edit, const InputCheckResult &result, int &date)
     if (result.textChanged)
         edit->setText(result.newText);
     if (!result.message.isEmpty())
-        AppContext::instance().dialogs().message(result.message, QStringLiteral("確認"));
+        tell(result.message);
     if (result.refocus)
         edit->setFocus();
     speak(result.spoken);

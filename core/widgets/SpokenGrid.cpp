@@ -5,6 +5,7 @@
 #include "core/data/SelectionLists.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/helpers/ParamText.h"
+#include "core/speech/OperatorTalk.h"
 #include "platform/AppContext.h"
 #include "platform/KeyCodes.h"
 
@@ -36,11 +37,6 @@ QString recordKindTitle(int windowNumber)
 int currentYear()
 {
     return AppContext::instance().clock().today().year();
-}
-
-void voice(const QString &text)
-{
-    VoiceQueue::current().Voice(text);
 }
 
 // Paints the hidden text over the data cells while the grid hides them.
@@ -449,7 +445,7 @@ void SpeakGridCell(const SpokenGrid *grid, int row, int column, const QString &c
 {
     if (!grid)
         return;
-    quenlar::voice(GridSpeech::cellText(*grid, column, row, columnKinds, kihon.dateReading, quenlar::currentYear()));
+    quenlar::say(GridSpeech::cellText(*grid, column, row, columnKinds, kihon.dateReading, quenlar::currentYear()));
 }
 
 void SpeakRowAfterMove(const QString &prefix, const SpokenGrid *grid, int key, const QString &columnKinds,
@@ -457,7 +453,7 @@ void SpeakRowAfterMove(const QString &prefix, const SpokenGrid *grid, int key, c
 {
     if (!grid)
         return;
-    quenlar::voice(GridSpeech::rowMoveText(prefix, *grid, grid->gridRow(), grid->gridColumn(), key, columnKinds,
+    quenlar::say(GridSpeech::rowMoveText(prefix, *grid, grid->gridRow(), grid->gridColumn(), key, columnKinds,
                                            rowCount, kihon.blankCellReading, kihon.dateReading,
                                            quenlar::currentYear()));
 }
@@ -467,7 +463,7 @@ void SpeakCellAfterMove(const QString &prefix, const SpokenGrid *grid, int key, 
 {
     if (!grid)
         return;
-    quenlar::voice(GridSpeech::cellMoveText(prefix, *grid, grid->gridRow(), grid->gridColumn(), key, columnKinds,
+    quenlar::say(GridSpeech::cellMoveText(prefix, *grid, grid->gridRow(), grid->gridColumn(), key, columnKinds,
                                             rowCount, kihon.dateReading, quenlar::currentYear()));
 }
 
@@ -476,7 +472,7 @@ void SpeakGridRow(const QString &prefix, const SpokenGrid *grid, int startColumn
 {
     if (!grid)
         return;
-    quenlar::voice(prefix + quenlar::kBlank
+    quenlar::say(prefix + quenlar::kBlank
                    + GridSpeech::rowText(*grid, startColumn, columnKinds, rowCount, row, kihon.blankCellReading,
                                          kihon.dateReading, quenlar::currentYear()));
 }
@@ -490,7 +486,7 @@ void SpeakGridCorner(int modifier, int key, int lastColumn, SpokenGrid *grid)
         grid->setGridCursor(move.column >= 0 ? move.column : grid->gridColumn(),
                             move.row >= 0 ? move.row : grid->gridRow());
     if (move.speaks)
-        quenlar::voice(move.text);
+        quenlar::say(move.text);
 }
 
 QString DateTextForSpeech(const QString &cellText, int dateReading)
@@ -509,16 +505,16 @@ void ToggleRowCheck(SpokenGrid *grid, int &markedCount, int windowNumber, QStrin
         const QString number = grid->cell(0, row);
         if (GridSpeech::isMarked(number)) {
             --markedCount;
-            quenlar::voice(QStringLiteral("ﾁｪｯｸﾅｼ"));
+            quenlar::say(QStringLiteral("ﾁｪｯｸﾅｼ"));
             grid->setCell(0, row, GridSpeech::markedCell(number, false));
         } else {
             ++markedCount;
-            quenlar::voice(QStringLiteral("ﾁｪｯｸ"));
+            quenlar::say(QStringLiteral("ﾁｪｯｸ"));
             grid->setCell(0, row, GridSpeech::markedCell(number, true));
         }
     } else {
         // The empty row of an empty list is no record: nothing to mark.
-        quenlar::voice(quenlar::kBlank + GridSpeech::kNoRecords);
+        quenlar::say(quenlar::kBlank + GridSpeech::kNoRecords);
     }
     statusText = GridSpeech::statusText(quenlar::recordKindTitle(windowNumber), rowCount, markedCount);
 }
@@ -528,13 +524,13 @@ void CheckAllGridRows(SpokenGrid *grid, int &markedCount, bool select, int rowCo
     if (!grid)
         return;
     if (rowCount < 1) {
-        quenlar::voice(quenlar::kBlank + GridSpeech::kNoRecords);
+        quenlar::say(quenlar::kBlank + GridSpeech::kNoRecords);
         return;
     }
     for (int r = 1; r < grid->gridRowCount(); ++r)
         grid->setCell(0, r, GridSpeech::markedCell(grid->cell(0, r), select));
     markedCount = select ? grid->gridRowCount() - 1 : 0;
-    quenlar::voice(select ? QStringLiteral("全て選択") : QStringLiteral("全て選択の解除"));
+    quenlar::say(select ? QStringLiteral("全て選択") : QStringLiteral("全て選択の解除"));
 }
 
 bool GetGridCheckState(const SpokenGrid *grid, int column, int row)

@@ -8,6 +8,7 @@
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/ParamText.h"
 #include "core/helpers/SpokenWords.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/WorkProgress.h"
 #include "platform/AppContext.h"
@@ -49,12 +50,6 @@ TinsatuF::PrintSink &directPrintSink()
 QString programFolderOfRun()
 {
     return DBSeti.programFolder.isEmpty() ? quenlar::programFolder() : DBSeti.programFolder;
-}
-
-void say(const QString &text)
-{
-    VoiceQueue::current().Voice(text);
-    AppContext::instance().dialogs().message(text, QStringLiteral("確認"));
 }
 
 PrintComposerServices composerServices()
@@ -169,7 +164,7 @@ TinsatuF::TinsatuF(QWidget *parent)
     if (!m_composer->checkMode() && !m_composer->isListing() && !m_composer->hasLayout()) {
         // A job without a layout would only print blank paper.
         m_refused = true;
-        say(kNoLayoutMessage);
+        sayThenTell(kNoLayoutMessage);
         QTimer::singleShot(0, this, &QWidget::close);
     } else if (direct) {
         directPrint();
@@ -318,7 +313,7 @@ bool TinsatuF::refuseBlankPages()
 {
     if (!m_refused && m_composer->hasInk())
         return false;
-    say(m_refused ? kNoLayoutMessage : kNothingToPrintMessage);
+    sayThenTell(m_refused ? kNoLayoutMessage : kNothingToPrintMessage);
     return true;
 }
 
@@ -382,7 +377,7 @@ void TinsatuF::printerDialog()
                 });
             }
         } else
-            say(QStringLiteral("印刷できませんでした。プリンターと出力先を確かめてください。"));
+            sayThenTell(QStringLiteral("印刷できませんでした。プリンターと出力先を確かめてください。"));
     }
     if (!kihon.receiptRecordText.isEmpty())
         m_askAtClose = true;
@@ -453,13 +448,13 @@ void TinsatuF::closingStep()
     const QList<qint64> ids = ReceiptIds(kihon.receiptRecordText);
     // Numbers only for receipts actually printed, never from the designer's preview.
     if (m_askAtClose && !m_composer->checkMode() && IsReceiptKind(m_composer->kind()) && !ids.isEmpty()
-        && AppContext::instance().dialogs().question(kReceiptQuestion, QStringLiteral("確認")) == DialogAnswer::Yes && AD4) {
+        && ask(kReceiptQuestion) && AD4) {
         try {
             numbered = GiveReceiptNumber(AD4->session(), ids) > 0;
             if (!numbered)
-                AppContext::instance().dialogs().message(words::DeletedElsewhere, QStringLiteral("確認"));
+                tell(words::DeletedElsewhere);
         } catch (const DatabaseError &error) {
-            AppContext::instance().dialogs().message(error.message(), QStringLiteral("確認"));
+            tell(error.message());
         }
     }
     // The pending ids never outlive the window that printed them.

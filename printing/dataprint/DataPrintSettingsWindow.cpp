@@ -8,8 +8,8 @@
 #include "core/helpers/ParamText.h"
 #include "core/helpers/SpokenWords.h"
 #include "core/helpers/TextHelpers.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
-#include "core/speech/VoiceQueue.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
 #include "platform/TextCodec.h"
@@ -43,14 +43,7 @@ const QString kExportQuestion = QStringLiteral("マイドキュメントにデ�
 const QString kExportFile = QStringLiteral("データ印刷定義.txt");
 const QStringList kGridNames = {QStringLiteral("患者"), QStringLiteral("主訴"), QStringLiteral("施術")};
 
-void voice(const QString &text) { VoiceQueue::current().Voice(text); }
 Dialogs &dialogs() { return AppContext::instance().dialogs(); }
-void say(const QString &text)
-{
-    voice(text);
-    dialogs().message(text, words::Confirm);
-}
-
 // The check box of a selection row, and a word in its cell the grid's speech reads.
 void showCheck(SpokenGrid *grid, int row, bool checked)
 {
@@ -253,12 +246,12 @@ void Tdatainsatu_setF::FormActivate()
         return;
     m_activated = true;
     if (selectionGrids.isEmpty()) {
-        voice(windowTitle());
+        say(windowTitle());
         return;
     }
     selectionGrids.first()->setGridCursor(2, 1);
     selectionGrids.first()->setFocus(Qt::OtherFocusReason);
-    voice(windowTitle() + u' ' + gridWords(selectionGrids.first()));
+    say(windowTitle() + u' ' + gridWords(selectionGrids.first()));
 }
 
 DataPrintBlocks Tdatainsatu_setF::checkedBlocks() const
@@ -307,7 +300,7 @@ void Tdatainsatu_setF::toggleCheck(int n, int row)
     m_settings.setChecked(checkedBlocks());
     fillLayoutGrids();
     StopSpeech();
-    voice(grid->cell(2, row) + SpokenCheckText(checked));
+    say(grid->cell(2, row) + SpokenCheckText(checked));
 }
 
 void Tdatainsatu_setF::moveLayoutRow(int n, int row, int step)
@@ -321,11 +314,11 @@ void Tdatainsatu_setF::moveLayoutRow(int n, int row, int step)
         // Nothing moves: said why.
         StopSpeech();
         if (rows.size() < 2)
-            voice(QStringLiteral("並べ替える項目がありません"));
+            say(QStringLiteral("並べ替える項目がありません"));
         else if (to < 1)
-            voice(words::TopEdge + QStringLiteral("これより上へは動かせません"));
+            say(words::TopEdge + QStringLiteral("これより上へは動かせません"));
         else
-            voice(words::BottomEdge + QStringLiteral("これより下へは動かせません"));
+            say(words::BottomEdge + QStringLiteral("これより下へは動かせません"));
         return;
     }
     rows.move(row - 1, to - 1);
@@ -334,7 +327,7 @@ void Tdatainsatu_setF::moveLayoutRow(int n, int row, int step)
     fillLayoutGrids();
     grid->setGridCursor(grid->gridColumn() < 1 ? 1 : grid->gridColumn(), to);
     StopSpeech();
-    voice(QString::number(to) + QStringLiteral("番目 ") + rows.at(to - 1).name);
+    say(QString::number(to) + QStringLiteral("番目 ") + rows.at(to - 1).name);
 }
 
 void Tdatainsatu_setF::showTab(int index)
@@ -342,7 +335,7 @@ void Tdatainsatu_setF::showTab(int index)
     if (index == 1 && m_settings.isEmpty()) {
         const QSignalBlocker blocker(PageControl1);
         PageControl1->setCurrentIndex(0);
-        say(dataprint::NoChecks);
+        sayThenTell(dataprint::NoChecks);
         return;
     }
     if (index == 1)
@@ -352,11 +345,11 @@ void Tdatainsatu_setF::showTab(int index)
     const QList<SpokenGrid *> &grids = index == 1 ? layoutGrids : selectionGrids;
     StopSpeech();
     if (grids.isEmpty()) {
-        voice(PageControl1->tabText(index));
+        say(PageControl1->tabText(index));
         return;
     }
     grids.first()->setFocus(Qt::OtherFocusReason);
-    voice(PageControl1->tabText(index) + u' ' + gridWords(grids.first()));
+    say(PageControl1->tabText(index) + u' ' + gridWords(grids.first()));
 }
 
 QString Tdatainsatu_setF::keyOf(const QLineEdit *edit) const
@@ -375,7 +368,7 @@ bool Tdatainsatu_setF::leaveLength(QLineEdit *edit)
     const std::optional<QString> length = dataprint::normaliseLength(edit->text());
     if (!length) {
         edit->setText(m_textOnEntry);
-        say(key + dataprint::NotANumber);
+        sayThenTell(key + dataprint::NotANumber);
         return false;
     }
     if (*length != edit->text()) {
@@ -393,16 +386,16 @@ bool Tdatainsatu_setF::eventFilter(QObject *watched, QEvent *event)
         if (edit && operatorMove && event->type() == QEvent::FocusIn) {
             m_textOnEntry = edit->text();
             StopSpeech();
-            voice(edit->accessibleName() + QStringLiteral("の入力 ") + edit->text());
+            say(edit->accessibleName() + QStringLiteral("の入力 ") + edit->text());
         } else if (edit && operatorMove) {
             leaveLength(edit);
         } else if (auto *grid = qobject_cast<SpokenGrid *>(watched);
                    grid && operatorMove && event->type() == QEvent::FocusIn) {
             StopSpeech();
-            voice(gridWords(grid));
+            say(gridWords(grid));
         } else if (watched == paperBox && operatorMove && event->type() == QEvent::FocusIn) {
             StopSpeech();
-            voice(dataprint::Paper + QStringLiteral("の選択 ") + paperBox->currentText());
+            say(dataprint::Paper + QStringLiteral("の選択 ") + paperBox->currentText());
         }
     }
     return SpokenDialog::eventFilter(watched, event);
@@ -422,7 +415,7 @@ bool Tdatainsatu_setF::keyDown(QWidget *receiver, QKeyEvent *event)
         if (leaveLength(edit)) {
             m_textOnEntry = edit->text();
             StopSpeech();
-            voice(edit->accessibleName() + u' ' + edit->text());
+            say(edit->accessibleName() + u' ' + edit->text());
         }
         return true;
     }
@@ -454,7 +447,7 @@ bool Tdatainsatu_setF::moveInGrid(SpokenGrid *grid, int key)
     case Qt::Key_Up:
     case Qt::Key_Down: {
         if (rows == 0) {
-            voice(grid->accessibleName() + u' ' + words::NoRecords);
+            say(grid->accessibleName() + u' ' + words::NoRecords);
             return true;
         }
         const bool up = key == Qt::Key_Up;
@@ -464,7 +457,7 @@ bool Tdatainsatu_setF::moveInGrid(SpokenGrid *grid, int key)
             edge = up ? words::TopEdge : words::BottomEdge;
         }
         grid->setGridCursor(column, to);
-        voice(edge + rowWords(grid, to));
+        say(edge + rowWords(grid, to));
         return true;
     }
     case Qt::Key_Left:
@@ -472,7 +465,7 @@ bool Tdatainsatu_setF::moveInGrid(SpokenGrid *grid, int key)
     case Qt::Key_Home:
     case Qt::Key_End: {
         if (rows == 0) {
-            voice(grid->accessibleName() + u' ' + words::NoRecords);
+            say(grid->accessibleName() + u' ' + words::NoRecords);
             return true;
         }
         int to = column;
@@ -490,7 +483,7 @@ bool Tdatainsatu_setF::moveInGrid(SpokenGrid *grid, int key)
             }
         }
         grid->setGridCursor(to, row);
-        voice(edge + cellWords(grid, to, row));
+        say(edge + cellWords(grid, to, row));
         return true;
     }
     default:
@@ -508,10 +501,10 @@ void Tdatainsatu_setF::FileClick(int tag)
         return;
     const QString path = QDir(GetSpecialFolder(5)).filePath(kExportFile);
     if (!writeSystemTextFile(path, m_settings.text())) {
-        say(QStringLiteral("書き出しできませんでした。"));
+        sayThenTell(QStringLiteral("書き出しできませんでした。"));
         return;
     }
-    say(QStringLiteral("書き出し完了"));
+    sayThenTell(QStringLiteral("書き出し完了"));
 }
 
 bool Tdatainsatu_setF::store()
@@ -526,7 +519,7 @@ bool Tdatainsatu_setF::store()
         PageControl1->setCurrentIndex(1);
         if (QLineEdit *edit = layoutEdits.value(badKey))
             edit->setFocus(Qt::OtherFocusReason);
-        say(badKey + dataprint::NotANumber);
+        sayThenTell(badKey + dataprint::NotANumber);
         return false;
     }
     try {
@@ -534,7 +527,7 @@ bool Tdatainsatu_setF::store()
     } catch (const DatabaseError &error) {
         // The engine's text is for the log; the operator hears what it means.
         qWarning("data-print settings: %s", qUtf8Printable(loggableDatabaseMessage(error.message())));
-        say(operatorDatabaseMessage(error.message()));
+        sayThenTell(operatorDatabaseMessage(error.message()));
         return false;
     }
     m_settings = DataPrintSettings(*text);

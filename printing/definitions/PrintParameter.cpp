@@ -6,6 +6,7 @@
 #include "core/data/SettingsRows.h"
 #include "core/helpers/ParamText.h"
 #include "core/data/ListSettings.h"
+#include "core/speech/OperatorTalk.h"
 #include "platform/AppContext.h"
 #include "printing/definitions/PrintDefinition.h"
 
@@ -113,7 +114,7 @@ bool StartPrintJob(const QString &recordData)
         kihon.printChangeMode);
     // The designer opens on an empty layout; a print needs one.
     if (!job.ok || (!kihon.printChangeMode && !LaysOutAnything(ReadPrintDefinition(job.exchange)))) {
-        AppContext::instance().dialogs().message(kNoLayoutMessage, QStringLiteral("確認"));
+        tell(kNoLayoutMessage);
         return false;
     }
     HandOverText = job.handOver;

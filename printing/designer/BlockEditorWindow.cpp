@@ -4,6 +4,7 @@
 #include "core/data/DataModule.h"
 #include "core/data/SettingsRows.h"
 #include "core/helpers/ParamText.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
 #include "core/speech/VoiceQueue.h"
 #include "platform/AppContext.h"
@@ -119,8 +120,7 @@ TInsatujyuusyoSetF::TInsatujyuusyoSetF(const QString &handOver, QWidget *parent)
                 connect(edit, &QLineEdit::textEdited, this, [this] { changed(); });
                 connect(edit, &QLineEdit::editingFinished, this, [this, i, edit] {
                     if (!m_settings->setNumber(i, edit->text()))
-                        AppContext::instance().dialogs().message(
-                            QStringLiteral("'") + edit->text() + QStringLiteral("' は数値ではありません"), QStringLiteral("確認"));
+                        tell(QStringLiteral("'") + edit->text() + QStringLiteral("' は数値ではありません"));
                     edit->setText(m_settings->inputs().at(i).value);
                 });
             }
@@ -163,7 +163,7 @@ TInsatujyuusyoSetF::TInsatujyuusyoSetF(const QString &handOver, QWidget *parent)
                 // A width or height that is no number goes back, and says so.
                 const QString refusal = QStringLiteral("'") + typed + QStringLiteral("' は数値ではありません");
                 VoiceQueue::current().Voice(refusal);
-                AppContext::instance().dialogs().message(refusal, QStringLiteral("確認"));
+                tell(refusal);
                 // Back into the cell's edit once the old edit has closed,
                 // so the operator types the value again.
                 QTimer::singleShot(0, this, [this, g, row, column] {

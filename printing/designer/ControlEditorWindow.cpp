@@ -5,8 +5,8 @@
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/SpokenWords.h"
 #include "core/helpers/TextHelpers.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
-#include "core/speech/VoiceQueue.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/StandardControlSpeech.h"
 #include "platform/AppContext.h"
@@ -31,7 +31,6 @@ constexpr int kRowHeight = 28;
 const QString kDiscardQuestion = QStringLiteral("編集中の設定を登録せずに印刷設定に戻りますか");
 const QString kDiscardCaption = QStringLiteral("破棄確認");
 
-void voice(const QString &text) { VoiceQueue::current().Voice(text); }
 Dialogs &dialogs() { return AppContext::instance().dialogs(); }
 
 QStringList imageFolderPictures()
@@ -163,7 +162,7 @@ void TInsatuControlF1::ControlEnter(QWidget *control)
     if (auto *edit = qobject_cast<QLineEdit *>(control); edit && fieldOf(control) >= 0)
         m_textOnEntry = edit->text();
     StopSpeech();
-    voice(words);
+    say(words);
 }
 
 void TInsatuControlF1::FormActivate()
@@ -177,7 +176,7 @@ void TInsatuControlF1::FormActivate()
     if (auto *edit = qobject_cast<QLineEdit *>(first))
         m_textOnEntry = edit->text();
     StopSpeech();
-    voice(windowTitle() + u' ' + entryWords(first));
+    say(windowTitle() + u' ' + entryWords(first));
 }
 
 void TInsatuControlF1::editLeave(int field)
@@ -213,7 +212,7 @@ bool TInsatuControlF1::keyDown(QWidget *receiver, QKeyEvent *event)
         && m_editor.fields().at(field).kind == ControlInputKind::Millimetres) {
         editLeave(field);
         StopSpeech();
-        voice(m_editor.fields().at(field).text);
+        say(m_editor.fields().at(field).text);
         return true;
     }
     return false;
@@ -233,7 +232,7 @@ void TInsatuControlF1::Button1Click(int tag)
     QString refusal;
     const std::optional<ControlEditAnswer> answer = m_editor.answer(&refusal);
     if (!answer) {
-        voice(refusal);
+        say(refusal);
         dialogs().message(refusal, words::Confirm);
         return;
     }

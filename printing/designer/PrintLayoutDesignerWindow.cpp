@@ -9,6 +9,7 @@
 #include "core/helpers/Dates.h"
 #include "core/helpers/ParamText.h"
 #include "core/helpers/SpokenWords.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/StandardControlSpeech.h"
@@ -42,23 +43,16 @@ namespace quenlar {
 
 namespace {
 
-const QString kConfirm = QStringLiteral("確認");
 const QStringList kColumnTitles = {QStringLiteral("No"), QStringLiteral("項目"), QStringLiteral("データ"),
                                    QStringLiteral("fi")};
 constexpr int kDataColumn = 2;
 constexpr int kNudge = 100;   // one millimetre
 
-Dialogs &dialogs() { return AppContext::instance().dialogs(); }
-bool ask(const QString &text, const QString &caption = kConfirm)
-{
-    return dialogs().question(text, caption) == DialogAnswer::Yes;
-}
-void message(const QString &text, const QString &caption = kConfirm) { dialogs().message(text, caption); }
 // The engine's text is for the log; the operator is told what it means.
 void tellDatabaseError(const DatabaseError &error)
 {
     qWarning("print designer: %s", qUtf8Printable(loggableDatabaseMessage(error.message())));
-    message(operatorDatabaseMessage(error.message()));
+    tell(operatorDatabaseMessage(error.message()));
 }
 
 QString programFolderOfRun()
@@ -489,7 +483,7 @@ void TInsatSet1F::command(int tag, const QString &type)
         return;
     case 21: {
         if (const auto refusal = m_design.refuseDelete(r)) {
-            message(*refusal);
+            tell(*refusal);
             return;
         }
         if (!ask(QStringLiteral("削除しますか")))
@@ -513,22 +507,22 @@ void TInsatSet1F::command(int tag, const QString &type)
             last = ranges.first().bottomRow();
         }
         if (r < 0 || !m_design.row(r).isControl() || m_design.row(r).fi == QStringLiteral("背景画像")) {
-            message(QStringLiteral("コントロールしかコピーできません"));
+            tell(QStringLiteral("コントロールしかコピーできません"));
             return;
         }
-        message(m_design.copy(first, last));
+        tell(m_design.copy(first, last));
         m_paste->setEnabled(m_design.canPaste());
         return;
     }
     case 32:
-        if (!m_design.canPaste() || !ask(QStringLiteral("貼り付けますか"), QStringLiteral("確認")))
+        if (!m_design.canPaste() || !ask(QStringLiteral("貼り付けますか")))
             return;
         {
             const QString said = m_design.paste();
             fillGrid();
             rowsChanged();
             rebuildPreview();
-            message(said);
+            tell(said);
         }
         return;
     default:
@@ -554,7 +548,7 @@ void TInsatSet1F::openControlEditor(const QString &type, bool correct)
         QString folder = programFolderOfRun();
         if (!folder.endsWith(u'/'))
             folder += u'/';
-        message(folder + QStringLiteral("imageに画像(jpg)がありません"));
+        tell(folder + QStringLiteral("imageに画像(jpg)がありません"));
         return;
     }
     const int r = currentRow();
@@ -653,7 +647,7 @@ bool TInsatSet1F::save()
     try {
         const QString refusal = RefuseLayoutSave(rows, layout);
         if (!refusal.isEmpty()) {
-            message(refusal);
+            tell(refusal);
             return false;
         }
         if (!ask(QStringLiteral("登録しますか")))
@@ -671,7 +665,7 @@ bool TInsatSet1F::save()
                 m_madeHere = true;
         }
         if (stored.outcome == LayoutStored::TitleTaken) {
-            message(QStringLiteral("同じタイトルがありますので変更してください。"));
+            tell(QStringLiteral("同じタイトルがありますので変更してください。"));
             return false;
         }
         m_idno = stored.idno;
@@ -799,7 +793,7 @@ void TInsatSet1F::storeCellEdit()
         // so the operator corrects what was typed.
         {
             const QScopedValueRollback<bool> refusing(m_refusing, true);
-            message(QStringLiteral("'") + m_cellEdit->text() + QStringLiteral("' は数値ではありません"));
+            tell(QStringLiteral("'") + m_cellEdit->text() + QStringLiteral("' は数値ではありません"));
         }
         m_cellEdit->setFocus();
         m_cellEdit->selectAll();

@@ -5,6 +5,7 @@
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/SettingsRows.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
 #include "core/speech/VoiceQueue.h"
 #include "platform/AppContext.h"
@@ -64,7 +65,7 @@ void TInsatu_sasidasiSetF::load()
             SettingsRows rows(AD4->session());
             LoadSender(rows, m_sender);
         } catch (const DatabaseError &error) {
-            AppContext::instance().dialogs().message(error.message(), QStringLiteral("確認"));
+            tell(error.message());
         }
     }
     Button1->setText(m_sender.idno == 0 ? QStringLiteral("登録") : QStringLiteral("更新"));
@@ -92,8 +93,7 @@ bool TInsatu_sasidasiSetF::save()
 {
     if (!Button1->isEnabled() || !AD4)
         return false;
-    Dialogs &dialogs = AppContext::instance().dialogs();
-    if (dialogs.question(Button1->text() + QStringLiteral("しますか"), QStringLiteral("確認")) != DialogAnswer::Yes)
+    if (!ask(Button1->text() + QStringLiteral("しますか")))
         return false;
     SenderAddress sender = m_sender;
     sender.name = m_name->text().trimmed();
@@ -109,7 +109,7 @@ bool TInsatu_sasidasiSetF::save()
     // Deleted on another computer meanwhile: nothing was stored, and the
     // window says so and stays open with the edits.
     if (!stored) {
-        dialogs.message(QStringLiteral("失敗"), QStringLiteral("確認"));
+        tell(QStringLiteral("失敗"));
         return false;
     }
     m_sender = sender;

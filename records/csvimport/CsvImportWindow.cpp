@@ -10,6 +10,7 @@
 #include "core/data/StartupRecord.h"
 #include "core/helpers/Files.h"
 #include "core/helpers/ParamText.h"
+#include "core/helpers/SpokenWords.h"
 #include "core/listwindows/ListExports.h"
 #include "core/listwindows/ListWindowSetup.h"
 #include "core/speech/GridSpeech.h"
@@ -39,7 +40,7 @@ using namespace csvimport;
 
 namespace {
 
-const QString kCaption = QStringLiteral("確認");
+const QString &kCaption = words::Confirm;
 const QStringList kGridTitles = {QStringLiteral("取り込み元"), QStringLiteral("取り込み先")};
 // Rows of the preview between two reports of its filling.
 constexpr int kReportRows = 1000;

@@ -8,6 +8,7 @@
 #include "core/data/ListGridRowSource.h"
 #include "core/dialogs/HelpViewer.h"
 #include "core/helpers/TextHelpers.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
@@ -175,8 +176,7 @@ void TMain_chkhenjoF::toggleCell()
             // Deleted on another computer: nothing was written, the cell goes back.
             m_grid->setCell(column, row, before);
             StopSpeech();
-            AppContext::instance().dialogs().message(
-                QStringLiteral("変更できませんでした。他のコンピュータで削除されています。"), QStringLiteral("確認"));
+            tell(QStringLiteral("変更できませんでした。他のコンピュータで削除されています。"));
             return;
         }
     } catch (const DatabaseError &e) {
@@ -184,8 +184,7 @@ void TMain_chkhenjoF::toggleCell()
         m_grid->setCell(column, row, before);
         StopSpeech();
         qWarning("quenlar: database error: %s", qUtf8Printable(loggableDatabaseMessage(e.message())));
-        AppContext::instance().dialogs().message(
-            QStringLiteral("変更できませんでした。") + operatorDatabaseMessage(e.message()), QStringLiteral("確認"));
+        tell(QStringLiteral("変更できませんでした。") + operatorDatabaseMessage(e.message()));
         return;
     }
     // The table answers Stored once anything was written; a later change

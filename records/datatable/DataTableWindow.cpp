@@ -13,6 +13,7 @@
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/Dates.h"
 #include "core/listwindows/KanaNavigation.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
@@ -521,7 +522,7 @@ void TMainF::noticeRead(const QString &notice)
         break;
     case PollAction::RestoreNotice:
         m_poll.holdWhile([] {
-            tellRestoreOnce([] { AppContext::instance().dialogs().message(kRestoreMessage, QStringLiteral("確認")); });
+            tellRestoreOnce([] { tell(kRestoreMessage); });
         });
         // The data were replaced: rows shown may be gone.
         reloadLists();

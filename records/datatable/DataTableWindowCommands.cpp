@@ -19,6 +19,7 @@
 #include "core/listwindows/ContactLookup.h"
 #include "core/listwindows/ListExports.h"
 #include "core/listwindows/ListMenus.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
 #include "core/widgets/StandardControlSpeech.h"
 #include "core/widgets/InputWidths.h"
@@ -575,7 +576,7 @@ void TMainF::simpleExtraction()
         if (row > 0)
             selectGrid1Row(row);
         else
-            AppContext::instance().dialogs().message(QStringLiteral("該当の患者がありません"), QStringLiteral("確認"));
+            tell(QStringLiteral("該当の患者がありません"));
     }
     if (AD4->mode() > 0)
         m_poll.timer().start();
@@ -702,14 +703,13 @@ QString TMainF::dataprintdataset()
 void TMainF::dataPrint()
 {
     if (m_grids[m_currentGrid - 1]->markedRows().size() != 1) {
-        AppContext::instance().dialogs().message(QStringLiteral("チェックは１つだけにしてください。"),
-                                                 QStringLiteral("確認"));
+        tell(QStringLiteral("チェックは１つだけにしてください。"));
         return;
     }
     const QString text = dataprintdataset();
     if (text.isEmpty()) {
         const QString message = QStringLiteral("データプリントの印刷設定がありません。");
-        AppContext::instance().dialogs().message(message, QStringLiteral("確認"));
+        tell(message);
         return;
     }
     openForm(QStringLiteral("印刷"), text);
@@ -786,8 +786,7 @@ void TMainF::insatuClick(QAction *item)
     }
     // The marks may be gone since the menu was drawn: no receipt of 0 yen.
     if (treatmentMode && ids.isEmpty()) {
-        AppContext::instance().dialogs().message(QStringLiteral("チェックした") + treatmentTitle + QStringLiteral("がありません。"),
-                                                 QStringLiteral("確認"));
+        tell(QStringLiteral("チェックした") + treatmentTitle + QStringLiteral("がありません。"));
         return;
     }
     if (treatmentMode)

@@ -9,6 +9,7 @@
 #include "core/dialogs/HelpViewer.h"
 #include "core/helpers/ParamText.h"
 #include "core/helpers/TextHelpers.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
 #include "platform/AppContext.h"
 #include "platform/KeyCodes.h"
@@ -143,7 +144,7 @@ void TNew_kanjya_setF::askCount(int tag)
     if (tag == 1) {
         const QString refusal = m_months.refuseAddition();
         if (!refusal.isEmpty()) {
-            AppContext::instance().dialogs().message(refusal, QStringLiteral("確認"));
+            tell(refusal);
             return;
         }
     }
@@ -164,7 +165,7 @@ void TNew_kanjya_setF::askCount(int tag)
     int at = row;
     const QString message = tag == 1 ? m_months.add(typed, &at) : m_months.correct(row, typed, &at);
     if (!message.isEmpty()) {
-        AppContext::instance().dialogs().message(message, QStringLiteral("確認"));
+        tell(message);
         return;
     }
     fill(at);
@@ -188,8 +189,7 @@ void TNew_kanjya_setF::henclick(int tag)
         Ymiage(QString(), cursorRow());
         break;
     case 5:
-        if (AppContext::instance().dialogs().question(QStringLiteral("登録しますか"), QStringLiteral("確認"))
-            != DialogAnswer::Yes)
+        if (!ask(QStringLiteral("登録しますか")))
             break;
         kihon.recentMonths = m_months.listText();
         kihon.recentMonthsChoice = m_months.choice();

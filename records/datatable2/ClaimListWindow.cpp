@@ -7,6 +7,7 @@
 #include "core/dialogs/HelpViewer.h"
 #include "core/helpers/ParamText.h"
 #include "core/helpers/SpokenWords.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
@@ -25,16 +26,6 @@
 namespace quenlar {
 
 using namespace datatable2;
-
-namespace {
-
-void say(const QString &text)
-{
-    if (AD4)
-        AD4->Voice(text);
-}
-
-} // namespace
 
 // ---- the claim list ------------------------------------------------------------------
 
@@ -204,8 +195,7 @@ TMdatahyo2_kihonF::TMdatahyo2_kihonF(const QList<BasicField> &fields, const QStr
     m_cancel->setGeometry(260, top + 10, 160, 50);
     m_register->setEnabled(false);
     connect(m_register, &QPushButton::clicked, this, [this] {
-        if (AppContext::instance().dialogs().question(QStringLiteral("登録しますか"), QStringLiteral("確認"))
-            == DialogAnswer::Yes)
+        if (ask(QStringLiteral("登録しますか")))
             registerValues();
     });
     connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
@@ -238,8 +228,7 @@ void TMdatahyo2_kihonF::closeEvent(QCloseEvent *event)
 {
     // Typed values are not lost without the operator's word.
     if (m_register->isEnabled()
-        && AppContext::instance().dialogs().question(QStringLiteral("変更を破棄しますか"), QStringLiteral("確認"))
-            != DialogAnswer::Yes) {
+        && !ask(QStringLiteral("変更を破棄しますか"))) {
         event->ignore();
         return;
     }

@@ -20,6 +20,7 @@
 #include "core/helpers/ParamText.h"
 #include "core/helpers/SpokenWords.h"
 #include "core/helpers/TextHelpers.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
@@ -57,12 +58,6 @@ const QString kStillFetchingWords = QStringLiteral("まだ読み込み中です�
 int today()
 {
     return kihon.today > 0 ? kihon.today : DateToYmd(AppContext::instance().clock().now().date());
-}
-
-void say(const QString &text)
-{
-    if (AD4)
-        AD4->Voice(text);
 }
 
 // The rows of a grid already read, handed to the grid in blocks.
@@ -453,7 +448,7 @@ void TMDatehyo2F::claimCommand(int tag, const QString &caption)
     StopSpeech();
     kihon.printParameter.clear();
     Dialogs &dialogs = AppContext::instance().dialogs();
-    const QString confirm = QStringLiteral("確認");
+    const QString &confirm = words::Confirm;
     if (tag == 6 || tag == 7) {
         // The claim form of the shown month: printed, or opened in the designer.
         const ClaimFormJob job = ClaimForms(AD4->session()).prepare(caption, DisplayPeriodFrom, tag == 7);

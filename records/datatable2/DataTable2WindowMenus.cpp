@@ -9,6 +9,7 @@
 #include "core/data/SelectionLists.h"
 #include "core/helpers/ParamText.h"
 #include "core/helpers/SpokenWords.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
 #include "core/widgets/RuntimeControls.h"
 #include "platform/AppContext.h"
@@ -109,8 +110,7 @@ void TMDatehyo2F::buildInsuranceMenu()
     add(QStringLiteral("sa_0"), QStringLiteral("全て"), -1);
     const int list = FindEtcList(QStringLiteral("slistn6"));
     if (list < 1) {
-        AppContext::instance().dialogs().message(QStringLiteral("選択設定で保険種別を設定してください。"),
-                                                 QStringLiteral("確認"));
+        tell(QStringLiteral("選択設定で保険種別を設定してください。"));
         return;
     }
     const QList<SSmmc> &entries = EtcListCache().at(list - 1).entries;

@@ -12,6 +12,7 @@
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/ParamText.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
 #include "core/widgets/InputCheckControls.h"
 #include "core/widgets/InputWidths.h"
@@ -201,11 +202,11 @@ void TM_TyusyutuInputF::changeInputWidth()
     if (!control)
         return;
     if (qobject_cast<QPushButton *>(control)) {
-        tell(QStringLiteral("ボタンは変更できません。"));
+        tellThenSay(QStringLiteral("ボタンは変更できません。"));
         return;
     }
     if (control == m_kind || control == m_method) {
-        tell(labelOf(control) + QStringLiteral("は変更できません。"));
+        tellThenSay(labelOf(control) + QStringLiteral("は変更できません。"));
         return;
     }
     QString field = control->objectName();
@@ -381,7 +382,7 @@ void TM_TyusyutuInputF::runExtraction()
     for (const ConditionEntry &e : entries)
         any = any || e.hasEntry();
     if (!any) {
-        tell(QStringLiteral("抽出条件入力がありません"));
+        tellThenSay(QStringLiteral("抽出条件入力がありません"));
         return;
     }
     const int kind = recordKind();
@@ -413,11 +414,11 @@ void TM_TyusyutuInputF::runExtraction()
     if (count <= 0)
         SayBeforeNext(ending);
     if (count < 0) {
-        tell(QStringLiteral("抽出条件がありません"));
+        tellThenSay(QStringLiteral("抽出条件がありません"));
         return;
     }
     if (count == 0) {
-        tell(QStringLiteral("抽出データがありません"));
+        tellThenSay(QStringLiteral("抽出データがありません"));
         return;
     }
     const auto answer = FormDispatcher::instance().open(ExtractionListRequest{RecordRequest{

@@ -12,6 +12,7 @@
 #include "core/helpers/ParamText.h"
 #include "core/listwindows/ListExports.h"
 #include "core/speech/GridSpeech.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
@@ -37,14 +38,7 @@ namespace quenlar {
 
 namespace {
 
-const QString kCaption = QStringLiteral("確認");
 const QString kDefinitionKey = QStringLiteral("定義設定");
-
-void tell(const QString &text)
-{
-    AppContext::instance().dialogs().message(text, kCaption);
-    AD4->Voice(text);
-}
 
 const mmc *definitionOf(int window, const QString &field)
 {
@@ -123,7 +117,7 @@ TM_TyusyutuItiranF::TM_TyusyutuItiranF(QWidget *parent)
             g1.fields = ExtractionList::knownFields(AD4->session(), g1.window,
                                                     QuickExtractionSetup::parseFieldList(kihon.appointmentListFields));
         } catch (const DatabaseError &e) {
-            tell(operatorDatabaseMessage(e.message()));
+            tellThenSay(operatorDatabaseMessage(e.message()));
         }
     } else
         g1.fields = extractionFields(g1.window);
@@ -251,7 +245,7 @@ void TM_TyusyutuItiranF::storeWidth(int n, int column, int width)
         SaveColumnWidth(widthSection(m_grids[n - 1].window), fieldListText(n), QString::number(width),
                         kihon.enlargementLevel, column + 1);
     } catch (const DatabaseError &e) {
-        tell(operatorDatabaseMessage(e.message()));
+        tellThenSay(operatorDatabaseMessage(e.message()));
     }
 }
 
@@ -305,7 +299,7 @@ void TM_TyusyutuItiranF::fill(const QVariant &keepId)
             rows = list.hits(m_kind, s.fields);
         putRows(1, rows, keepId);
     } catch (const DatabaseError &e) {
-        tell(operatorDatabaseMessage(e.message()));
+        tellThenSay(operatorDatabaseMessage(e.message()));
     }
     fillSecond();
     updateCaption();
@@ -324,7 +318,7 @@ void TM_TyusyutuItiranF::fillSecond(const QVariant &keepId)
             ExtractionList list(AD4->session(), kihon.extractionWorkTable);
             cells = list.hitsOfPatient(m_kind, m_grids[1].fields, m_grids[0].rows.keyAt(row - 1));
         } catch (const DatabaseError &e) {
-            tell(operatorDatabaseMessage(e.message()));
+            tellThenSay(operatorDatabaseMessage(e.message()));
             return;
         }
         for (const ExtractionListRow &r : cells) {
@@ -471,7 +465,7 @@ void TM_TyusyutuItiranF::openRecord(const QString &command)
     try {
         ExtractionList(AD4->session(), kihon.extractionWorkTable).refreshHit(s.window, id);
     } catch (const DatabaseError &e) {
-        tell(operatorDatabaseMessage(e.message()));
+        tellThenSay(operatorDatabaseMessage(e.message()));
     }
     if (m_current == 1) {
         fill(id);
@@ -535,13 +529,9 @@ void TM_TyusyutuItiranF::exportCsv()
 bool TM_TyusyutuItiranF::exportCsvTo(const QString &fileName)
 {
     const QString name = ExtractionCsvFileName(fileName);
-    Dialogs &dialogs = AppContext::instance().dialogs();
-    if (QFile::exists(name)
-        && dialogs.question(QStringLiteral("ファイル ") + name + QStringLiteral("\r\n上書きしますか"), kCaption)
-            != DialogAnswer::Yes)
+    if (QFile::exists(name) && !ask(QStringLiteral("ファイル ") + name + QStringLiteral("\r\n上書きしますか")))
         return false;
-    if (dialogs.question(QStringLiteral("CSVファイル ") + name + QStringLiteral("を書き出しますか"), kCaption)
-        != DialogAnswer::Yes)
+    if (!ask(QStringLiteral("CSVファイル ") + name + QStringLiteral("を書き出しますか")))
         return false;
     QStringList lines;
     const ExtractionCsvGrid patients = csvGrid(1, true);
@@ -565,10 +555,10 @@ bool TM_TyusyutuItiranF::exportCsvTo(const QString &fileName)
         fillSecond();
     }
     if (!WriteCsvFile(name, lines)) {
-        tell(QStringLiteral("書き出しができませんでした"));
+        tellThenSay(QStringLiteral("書き出しができませんでした"));
         return false;
     }
-    tell(QStringLiteral("書出し完了"));
+    tellThenSay(QStringLiteral("書出し完了"));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "records/extraction/ExtractionWindowTalk.h"
 
 #include "core/data/DataModule.h"
+#include "core/speech/OperatorTalk.h"
 #include "platform/AppContext.h"
 #include "platform/db/DatabaseError.h"
 
@@ -9,21 +10,9 @@
 
 namespace quenlar::extractiontalk {
 
-void say(const QString &text)
-{
-    if (AD4)
-        AD4->Voice(text);
-}
-
-void tell(const QString &text)
-{
-    AppContext::instance().dialogs().message(text, QStringLiteral("確認"));
-    say(text);
-}
-
 void tellDatabaseError(const DatabaseError &e)
 {
-    tell(operatorDatabaseMessage(e.message()));
+    tellThenSay(operatorDatabaseMessage(e.message()));
 }
 
 QValidator *digitsValidator(QObject *parent, bool withHyphen)

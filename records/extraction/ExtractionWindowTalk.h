@@ -1,7 +1,7 @@
 #pragma once
-// What the two extraction windows (簡易抽出 and 抽出入力) say and show alike:
-// a spoken message box, a database error in the operator's words, and the
-// digit filter of their number and phone edits.
+// What the two extraction windows (簡易抽出 and 抽出入力) show alike: a
+// database error in the operator's words, spoken too, and the digit filter
+// of their number and phone edits.
 
 #include <QString>
 
@@ -14,9 +14,6 @@ class DatabaseError;
 
 namespace extractiontalk {
 
-void say(const QString &text);
-// Shown in a box captioned "確認" and spoken.
-void tell(const QString &text);
 void tellDatabaseError(const DatabaseError &e);
 // Digits, full-width ones too (an input method types them); withHyphen
 // also lets "-" through, for phone numbers.

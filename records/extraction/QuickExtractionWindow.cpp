@@ -12,6 +12,7 @@
 #include "core/helpers/ParamText.h"
 #include "core/listwindows/ContactLookup.h"
 #include "core/listwindows/KanaNavigation.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
 #include "platform/AppContext.h"
 #include "platform/db/DatabaseError.h"
@@ -34,7 +35,6 @@ using namespace extractiontalk;
 
 namespace {
 
-const QString kCaption = QStringLiteral("確認");
 
 QString fieldTitle(int window, const QString &field)
 {
@@ -225,7 +225,7 @@ void TDKanityusyutuinputF::runSearch(const QuickSearch &search, QWidget *origin)
     }
     const QuickRoute route = RouteQuickSearch(m_setup.gindex, result.hits, kihon.quickExtractionListKind);
     if (route == QuickRoute::NoHit) {
-        tell(QStringLiteral("該当がありませんでした"));
+        tellThenSay(QStringLiteral("該当がありませんでした"));
         // The operator hears where the search came from again.
         say(entrySpeech(origin));
         return;
@@ -239,7 +239,7 @@ void TDKanityusyutuinputF::runSearch(const QuickSearch &search, QWidget *origin)
         switch (route) {
         case QuickRoute::NoHit: break;
         case QuickRoute::AskOnePatient:
-            if (AppContext::instance().dialogs().question(OnePatientQuestion(word), kCaption) == DialogAnswer::Yes) {
+            if (ask(OnePatientQuestion(word))) {
                 const int kkid = result.firstKey.toInt();
                 answerWith(FormDispatcher::instance().open(AddAppointmentRequest(m_setup.gindex, kkid, contacts(kkid), m_date)));
             }

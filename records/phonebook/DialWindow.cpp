@@ -6,6 +6,7 @@
 #include "core/data/DataModule.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
+#include "core/helpers/SpokenWords.h"
 #include "core/speech/Speech.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/AppContext.h"
@@ -23,7 +24,7 @@ namespace quenlar {
 
 namespace {
 
-const QString kCaption = QStringLiteral("確認");
+const QString &kCaption = words::Confirm;
 
 QFont sized(QWidget *widget, int points)
 {

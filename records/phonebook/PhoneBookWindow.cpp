@@ -20,6 +20,7 @@
 #include "core/listwindows/ListMenus.h"
 #include "core/listwindows/ListWindowSetup.h"
 #include "core/speech/GridSpeech.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
 #include "core/widgets/InputWidths.h"
 #include "core/widgets/RuntimeControls.h"
@@ -436,7 +437,7 @@ void TTelF::noticeRead(const QString &notice)
         DataHyoji(cursorTelid());
         break;
     case NoticeAction::Restore:
-        m_poll.holdWhile([] { AppContext::instance().dialogs().message(kRestoreMessage, QStringLiteral("確認")); });
+        m_poll.holdWhile([] { tell(kRestoreMessage); });
         break;
     case NoticeAction::None:
         break;

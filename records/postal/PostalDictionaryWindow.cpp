@@ -3,8 +3,8 @@
 #include "core/data/ComputerSettings.h"
 #include "core/dialogs/CoreDialogs.h"
 #include "core/dialogs/FormDispatcher.h"
+#include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
-#include "core/speech/VoiceQueue.h"
 #include "platform/KeyCodes.h"
 #include "platform/db/Schema.h"
 
@@ -25,11 +25,6 @@ using postal::PostalDictionary;
 namespace {
 
 constexpr int kRowHeight = 35;
-
-void voice(const QString &text)
-{
-    VoiceQueue::current().Voice(text);
-}
 
 bool isKanaKey(int key)
 {
@@ -104,7 +99,7 @@ TYoubin1F::TYoubin1F(QWidget *parent)
             const bool moved = row != m_logic->cursorRow(i + 1);
             moveCursor(i + 1, row, column);
             if (moved)
-                voice(m_logic->cursorSpeech(i + 1));
+                say(m_logic->cursorSpeech(i + 1));
         });
     }
 
@@ -206,17 +201,17 @@ void TYoubin1F::focusEntered(QWidget *now)
         return;
     for (int tag = 1; tag <= 3; ++tag) {
         if (now == grid(tag)) {
-            voice(m_logic->enterGrid(tag));
+            say(m_logic->enterGrid(tag));
             Grid3GetAlignment();
             return;
         }
     }
     if (now == Edit1) {
         StopSpeech();
-        voice(m_logic->enterEdit());
+        say(m_logic->enterEdit());
     } else if (auto *b = qobject_cast<QPushButton *>(now); b && button(b->property("tag").toInt())) {
         StopSpeech();
-        voice(m_logic->enterButton(b->property("tag").toInt()));
+        say(m_logic->enterButton(b->property("tag").toInt()));
     } else {
         return;
     }
@@ -228,7 +223,7 @@ void TYoubin1F::ButtonClick(int tag)
     const std::optional<PostalRequest::Answer> answer = m_logic->answer(tag);
     if (!answer) {
         // No district to hand back: the caller's form stays as it is.
-        voice(PostalDictionary::nothingToAnswer());
+        say(PostalDictionary::nothingToAnswer());
         return;
     }
     answerCaller(*answer);
@@ -255,7 +250,7 @@ bool TYoubin1F::WMKEYDOWN(QWidget *receiver, QKeyEvent *event)
         return false;
     // The window moves the cursor itself, after the announcement.
     if (move) {
-        voice(move->speech);
+        say(move->speech);
         if (move->row >= 0)
             moveCursor(tag, move->row, move->column);
     }

@@ -44,16 +44,6 @@ namespace quenlar {
 
 namespace recordinputwindow {
 
-void tell(const QString &text)
-{
-    AppContext::instance().dialogs().message(text, kCaption);
-}
-
-bool ask(const QString &text, const QString &caption)
-{
-    return AppContext::instance().dialogs().question(text, caption) == DialogAnswer::Yes;
-}
-
 void tellDatabaseError(const DatabaseError &e)
 {
     const QString text = operatorDatabaseMessage(e.message());

@@ -17,12 +17,9 @@ class DatabaseError;
 namespace recordinputwindow {
 
 inline constexpr int kSlot = 1;
-inline const QString kCaption = QStringLiteral("確認");
 // Besides its record (id, key, text), a list item keeps the entry's amount.
 inline constexpr int kAmountRole = Qt::UserRole + 1;
 
-void tell(const QString &text);
-bool ask(const QString &text, const QString &caption = kCaption);
 // Told and said in the operator's words; the engine's text stays in the log.
 void tellDatabaseError(const DatabaseError &e);
 
