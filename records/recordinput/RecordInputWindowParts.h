@@ -3,6 +3,8 @@
 // run-time controls, its message caption and the small steps every part
 // of the window uses.
 
+#include "core/speech/OperatorTalk.h"
+
 #include <QString>
 #include <QtCore/qnamespace.h>
 
