@@ -456,7 +456,6 @@ QString TYoteiF::cellOfField(int row, const QString &field) const
 
 void TYoteiF::HensyuCon(int tag)
 {
-    kihon.printParameter.clear();
     StopSpeech();
     m_changeText.clear();
     m_speakAfterCommand = true;

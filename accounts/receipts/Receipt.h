@@ -48,15 +48,6 @@ bool WriteProvisoDefault(const QString &programFolder, bool on);
 
 // ---- the receipt of one person -------------------------------------------------
 
-// What the caller hands over: the comma list title, name, amount (items may
-// be percent-escaped).
-struct ReceiptRequest {
-    QString title;
-    QString name;
-    QString amount;
-};
-ReceiptRequest ReadReceiptRequest(const QString &parameterText);
-
 // The caption: "領収書印刷 ", followed by "印刷時記録する" when the receipt
 // record text names treatments to mark.
 QString ReceiptCaption(const QString &receiptRecordText);
@@ -106,7 +97,8 @@ ProvisoList ReadProvisoList(const QString &programFolder);
 // whose layout lays nothing out is not ok (the designer opens anyway).
 inline const QString NoLayout = QStringLiteral("領収書の印刷設定がありません。");
 inline const QString NoAppointmentLayout = QStringLiteral("予約領収書の印刷設定がありません。");
-PrintJobHandOver ReceiptPrintJob(const QString &layoutText, const QString &recordData, bool designer = false);
+PrintJobHandOver ReceiptPrintJob(const PrintJobParameter &layout, const QString &layoutText,
+                                 const QString &recordData, bool designer = false);
 
 // ---- the appointment receipts ------------------------------------------------
 

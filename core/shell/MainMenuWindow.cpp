@@ -1,5 +1,7 @@
 #include "core/shell/MainMenuWindow.h"
 
+#include "core/data/AccountRequests.h"
+#include "core/data/PrintRequests.h"
 #include "core/data/ChangeNotices.h"
 #include "core/data/FormRequests.h"
 #include "core/helpers/SpokenWords.h"
@@ -597,8 +599,9 @@ void TAMinmenuF::Buttonclk(int n)
                                            {3, QStringLiteral("データ表2")}, {4, QStringLiteral("集計")},
                                            {5, QStringLiteral("抽出入力")}, {6, QStringLiteral("電話帳")}};
     if (n == 4)
-        kihon.handOverNumber = 1;
-    AD4->EtcFormOpen(kinds.value(n), QString());
+        FormDispatcher::instance().open(TotalsRequest{});
+    else
+        AD4->EtcFormOpen(kinds.value(n), QString());
     if (networked())
         m_timer1.start();
     FormActivate();
@@ -673,8 +676,8 @@ void TAMinmenuF::etcClick(QAction *item)
         openWindow(QStringLiteral("リストア"), QString());
         break;
     case 30: case 31: case 32: case 33: case 34: case 35: case 36: case 37: case 38:
-        kihon.handOverNumber = tag - 29;
-        openWindow(QStringLiteral("集計"), QString());
+        FormDispatcher::instance().open(TotalsRequest{tag - 29});
+        FormActivate();
         break;
     case 100:
         if (DBSeti.mode == 0) {
@@ -844,13 +847,12 @@ void TAMinmenuF::insatuClick(QAction *item)
     if (refusedBeforeLogin())
         return;
     const TPMeisyoData record = MenuItemRecord(item);
-    kihon.printParameter = PrintJobParameter{record.key, record.id, record.name}.toText();
-    ExchangeString = record.id == 0 ? QString() : SettingsRows::current().printSettingText(record.id);
-    HandOverText = GetSectionBlock(CommonPrintSettings, record.key, QStringLiteral("<>"));
+    PrintDesignRequest request;
+    request.layout = PrintJobParameter{record.key, record.id, record.name};
+    request.parameterText = record.id == 0 ? QString() : SettingsRows::current().printSettingText(record.id);
+    request.recordData = GetSectionBlock(CommonPrintSettings, record.key, QStringLiteral("<>"));
     PrintWindowSettings = CommonPrintSettings;
-    setWriteAnswer(WriteAnswer::Cancelled);
-    AD4->EtcFormOpen(QStringLiteral("印刷設定"), ExchangeString);
-    if (lastWriteAnswer() == WriteAnswer::Stored)
+    if (FormDispatcher::instance().open(request) == WriteAnswer::Stored)
         insatusetMenuAdd();
     FormActivate();
 }

@@ -68,16 +68,16 @@ QString programFolderOfRun()
 
 } // namespace
 
-TInsatSet1F::TInsatSet1F(QWidget *parent)
+TInsatSet1F::TInsatSet1F(const PrintDesignRequest &request, QWidget *parent)
     : SpokenMainWindow(QStringLiteral("InsatSet1F"), QStringLiteral("印刷設定"), OkFlag::Clear, parent)
 {
-    m_kind = GetCommaItem(kihon.printParameter, 1);
-    m_idno = StrToIntSafe(GetCommaItem(kihon.printParameter, 2));
-    // The print parameter carries the title with "," and ";" made full-width;
-    // a stored layout's own row has it as typed.
-    QString title = GetCommaItem(kihon.printParameter, 3);
-    m_variables = DesignVariables(parameterText());
-    m_handOver = HandOverText;
+    m_kind = request.layout.kind;
+    m_idno = request.layout.idno;
+    m_jobName = request.layout.name;
+    // A stored layout's own row has the title as typed.
+    QString title = request.layout.name;
+    m_variables = DesignVariables(request.parameterText);
+    m_handOver = request.recordData;
     kihon.printZoom = 100;
     // The block editors and a new layout's template need the common settings.
     if (PrintWindowSettings.isEmpty())
@@ -90,7 +90,7 @@ TInsatSet1F::TInsatSet1F(QWidget *parent)
         }
     }
 
-    QString rowsText = parameterText();
+    QString rowsText = request.parameterText;
     bool titleLocked = false;
     if (m_idno > 0 && AD4) {
         if (const auto row = SettingsRows(AD4->session()).printLayout(m_idno)) {
@@ -438,13 +438,12 @@ void TInsatSet1F::rebuildPreview()
     }
     if (m_preview)
         delete m_preview.data();
-    const QString keptExchange = ExchangeString;
-    const QString keptHandOver = HandOverText;
-    const bool keptOk = kihon.okFlag;
-    ExchangeString = DesignPreviewParameter(m_kind, m_design.rows());
-    HandOverText = m_handOver;
     kihon.printZoom = m_zoom;
-    m_preview = new TinsatuF(Panel1);
+    PrintRequest job;
+    job.parameterText = DesignPreviewParameter(m_kind, m_design.rows());
+    job.recordData = m_handOver;
+    job.layout = PrintJobParameter{m_kind, m_idno, m_jobName};
+    m_preview = new TinsatuF(job, Panel1);
     m_preview->setWindowFlags(Qt::Widget);
     // The preview is looked at, never typed into: keys stay with the grid.
     for (QWidget *child : m_preview->findChildren<QWidget *>())
@@ -455,9 +454,6 @@ void TInsatSet1F::rebuildPreview()
     m_preview->menuBar()->hide();
     Panel1->layout()->addWidget(m_preview);
     m_preview->show();
-    ExchangeString = keptExchange;
-    HandOverText = keptHandOver;
-    kihon.okFlag = keptOk;
 }
 
 // ---- commands --------------------------------------------------------------------
@@ -690,7 +686,9 @@ bool TInsatSet1F::save()
     m_deleteLayout->setEnabled(m_madeHere);
     setWindowTitle(m_kind + QStringLiteral("の ") + layout.title + QStringLiteral("の 印刷設定"));
     // The job is now this layout: a print from here is named after its title.
-    kihon.printParameter = PrintJobParameter{m_kind, m_idno, layout.title}.toText();
+    m_jobName = layout.title;
+    if (m_preview)
+        m_preview->setJobLayout(PrintJobParameter{m_kind, m_idno, m_jobName});
     return true;
 }
 
@@ -924,13 +922,14 @@ void TInsatSet1F::closeEvent(QCloseEvent *event)
         return;
     }
     // The menu offers the layouts again when one was stored or deleted.
-    setWriteAnswer(m_saved ? WriteAnswer::Stored : WriteAnswer::Cancelled);
+    answerCaller(m_saved ? WriteAnswer::Stored : WriteAnswer::Cancelled);
     SpokenMainWindow::closeEvent(event);
 }
 
 void registerPrintLayoutDesigner()
 {
-    FormDispatcher::instance().registerForm(QStringLiteral("印刷設定"), [] { return new TInsatSet1F; });
+    FormDispatcher::instance().registerRequest<PrintDesignRequest>(
+        [](const PrintDesignRequest &request) { return new TInsatSet1F(request); });
 }
 
 } // namespace quenlar

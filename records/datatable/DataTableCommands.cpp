@@ -217,9 +217,9 @@ QString itemisedReceiptText(const QList<ReceiptPatient> &patients, int honorific
     return items.join(u',');
 }
 
-QString receiptExchangeText(const QString &caption, const QString &patientName, long long sum)
+ReceiptRequest receiptRequest(const PrintJobParameter &layout, const QString &patientName, long long sum)
 {
-    return caption + u',' + listSafe(patientName) + u',' + QString::number(sum);
+    return {layout.name, listSafe(patientName), QString::number(sum), layout};
 }
 
 long long receiptSum(const GridColumns &columns, const QList<QStringList> &markedRowCells)

@@ -38,12 +38,12 @@ void say(const QString &text)
 
 // ---- the claim list ------------------------------------------------------------------
 
-TMdatahyo2_itiranF::TMdatahyo2_itiranF(const ClaimList &list, QWidget *parent)
+TMdatahyo2_itiranF::TMdatahyo2_itiranF(const ClaimList &list, const QString &caption, QWidget *parent)
     : SpokenDialog(QStringLiteral("Mdatahyo2_itiranF"), QStringLiteral("データ表2"), OkFlag::Keep, parent)
     , m_list(list)
 {
     StopSpeech();
-    setWindowTitle(kihon.printParameter.isEmpty() ? m_list.caption : kihon.printParameter);
+    setWindowTitle(caption.isEmpty() ? m_list.caption : caption);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_grid = new SpokenGrid(this);
@@ -165,12 +165,13 @@ bool TMdatahyo2_itiranF::keyDown(QWidget *receiver, QKeyEvent *event)
 
 // ---- basic information ---------------------------------------------------------------
 
-TMdatahyo2_kihonF::TMdatahyo2_kihonF(const QList<BasicField> &fields, const QString &stored, QWidget *parent)
+TMdatahyo2_kihonF::TMdatahyo2_kihonF(const QList<BasicField> &fields, const QString &stored, const QString &caption,
+                                     QWidget *parent)
     : SpokenDialog(QStringLiteral("Mdatahyo2_kihonF"), QStringLiteral("データ表2"), OkFlag::Keep, parent)
     , m_fields(fields)
 {
     StopSpeech();
-    setWindowTitle(kihon.printParameter.isEmpty() ? QStringLiteral("基本情報") : kihon.printParameter);
+    setWindowTitle(caption.isEmpty() ? QStringLiteral("基本情報") : caption);
     QFont font = this->font();
     font.setPointSize(14);
     int top = 20;

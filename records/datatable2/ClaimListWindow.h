@@ -24,7 +24,8 @@ class TMdatahyo2_itiranF : public SpokenDialog
     Q_OBJECT
 
 public:
-    explicit TMdatahyo2_itiranF(const datatable2::ClaimList &list, QWidget *parent = nullptr);
+    // An empty caption shows the list's own.
+    TMdatahyo2_itiranF(const datatable2::ClaimList &list, const QString &caption, QWidget *parent = nullptr);
 
     SpokenGrid *grid() const { return m_grid; }
     const datatable2::ClaimList &list() const { return m_list; }
@@ -46,7 +47,8 @@ class TMdatahyo2_kihonF : public SpokenDialog
 
 public:
     // fields: [基本] 設定 of the definition; stored: the basic memo.
-    TMdatahyo2_kihonF(const QList<datatable2::BasicField> &fields, const QString &stored, QWidget *parent = nullptr);
+    TMdatahyo2_kihonF(const QList<datatable2::BasicField> &fields, const QString &stored, const QString &caption,
+                      QWidget *parent = nullptr);
 
     QList<QLineEdit *> edits() const { return m_edits; }
     QPushButton *registerButton() const { return m_register; }

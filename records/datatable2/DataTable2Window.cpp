@@ -451,7 +451,6 @@ void TMDatehyo2F::claimCommand(int tag, const QString &caption)
     if (refusedWhileFetching())
         return;
     StopSpeech();
-    kihon.printParameter.clear();
     Dialogs &dialogs = AppContext::instance().dialogs();
     const QString confirm = QStringLiteral("確認");
     if (tag == 6 || tag == 7) {
@@ -502,7 +501,6 @@ void TMDatehyo2F::HensyuCon(int tag, const QString &caption)
 {
     if (refusedWhileFetching())
         return;
-    kihon.printParameter.clear();
     StopSpeech();
     QString announcement;
     switch (tag) {
@@ -777,8 +775,7 @@ void TMDatehyo2F::openClaimList()
         say(kNoChecks);
         return;
     }
-    kihon.printParameter = QStringLiteral("助成金請求一覧表");
-    FormDispatcher::showModalAndWait(new TMdatahyo2_itiranF(claimList()));
+    FormDispatcher::showModalAndWait(new TMdatahyo2_itiranF(claimList(), QStringLiteral("助成金請求一覧表")));
     speakRow(windowTitle());
 }
 
@@ -786,11 +783,10 @@ void TMDatehyo2F::basicInformation()
 {
     if (!m_settings.claimMode)
         return;
-    kihon.printParameter = QStringLiteral("基本情報");
     const QList<BasicField> fields = parseBasicFields(
         GetSectionValue(m_settings.definitionMemo, QStringLiteral("基本"), QStringLiteral("設定")));
     const QString stored = m_queries.settings().basicMemo;
-    auto *form = new TMdatahyo2_kihonF(fields, stored);
+    auto *form = new TMdatahyo2_kihonF(fields, stored, QStringLiteral("基本情報"));
     QString section;
     connect(form, &TMdatahyo2_kihonF::registered, this, [&section](const QString &text) { section = text; });
     FormDispatcher::showModalAndWait(form);
@@ -803,7 +799,6 @@ void TMDatehyo2F::basicInformation()
 
 void TMDatehyo2F::definitionSettings()
 {
-    kihon.printParameter = QStringLiteral("データ表");
     const int window = m_currentGrid == 1 ? 1 : 3;
     kihon.okFlag = false;
     AD4->EtcFormOpen(QStringLiteral("定義設定"), QString::number(window));
