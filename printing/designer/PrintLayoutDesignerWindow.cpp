@@ -17,6 +17,7 @@
 #include "platform/db/DatabaseError.h"
 #include "printing/compose/PrintWindow.h"
 #include "printing/definitions/PrintParameter.h"
+#include "printing/designer/ControlEditor.h"
 #include "printing/designer/BlockEditorWindow.h"
 #include "printing/designer/PrintLayoutStore.h"
 #include "printing/designer/SenderEditorWindow.h"
@@ -555,15 +556,9 @@ void TInsatSet1F::openControlEditor(const QString &type, bool correct)
     }
     const int r = currentRow();
     const DesignRow *correcting = correct && r >= 0 ? &m_design.row(r) : nullptr;
-    const QString text = ControlEditorText(m_variables, correcting, type);
-    kihon.okFlag = false;
-    ExchangeString = text;
-    FormDispatcher::instance().EtcFormOpen(QStringLiteral("印刷コントロール"), text);
-    if (!kihon.okFlag)
-        return;
-    kihon.okFlag = false;
-    const std::optional<DesignRow> answer = ControlAnswerRow(ExchangeString);
-    ExchangeString.clear();
+    const std::optional<ControlEditAnswer> control =
+        FormDispatcher::instance().open(ControlEditorRequest(m_variables, correcting, type));
+    const std::optional<DesignRow> answer = control ? ControlAnswerRow(*control) : std::nullopt;
     if (!answer)
         return;
     const int at = m_design.putControl(*answer, correcting ? r : -1);

@@ -43,10 +43,10 @@ struct ControlEditorStandIn {
     ControlEditorStandIn()
     {
         form.act = [] {
-            const QString type = GetSectionValue(ExchangeString, QStringLiteral("編集定義"), QStringLiteral("項目"));
-            ExchangeString = QStringLiteral("0,") + type + u',' + type + QStringLiteral("の欄;位置=明細部,左=10.00,上=20.00,"
-                                                                                      "幅=30.00,高=5.00,データ=,文字=a;b@c");
-            kihon.okFlag = true;
+            const QString type = FormCall::current()->request<ControlEditRequest>()->type;
+            test::answerCall(*ControlEditAnswer::fromText(
+                QStringLiteral("0,") + type + u',' + type
+                + QStringLiteral("の欄;位置=明細部,左=10.00,上=20.00,幅=30.00,高=5.00,データ=,文字=a;b@c")));
         };
         FormDispatcher::instance().registerForm(QStringLiteral("印刷コントロール"),
                                                 [this] { return new test::StandInForm(&form); });
@@ -378,11 +378,12 @@ private Q_SLOTS:
         bool answer = true;
         FormDispatcher::instance().registerForm(QStringLiteral("印刷コントロール"), [&answer] {
             auto *editor = new QDialog;
-            QTimer::singleShot(0, editor, [editor, &answer] {
+            FormCall *call = FormCall::take();
+            QTimer::singleShot(0, editor, [editor, call, &answer] {
                 QVERIFY(QTest::qWaitForWindowActive(editor));
-                ExchangeString = QStringLiteral("0,横文字,横文字の欄;位置=明細部,左=10.00,上=20.00,幅=30.00,高=5.00,"
-                                                "データ=,文字=a");
-                kihon.okFlag = answer;
+                if (answer)
+                    call->setAnswer(*ControlEditAnswer::fromText(
+                        QStringLiteral("0,横文字,横文字の欄;位置=明細部,左=10.00,上=20.00,幅=30.00,高=5.00,データ=,文字=a")));
                 editor->accept();
             });
             return editor;
