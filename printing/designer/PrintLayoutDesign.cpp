@@ -260,12 +260,6 @@ std::optional<DesignRow> ControlAnswerRow(const QString &answer)
     return control ? ControlAnswerRow(*control) : std::nullopt;
 }
 
-QString BlockEditorText(const QString &title, const DesignRow &row)
-{
-    return QStringLiteral("[設定]") + kCrLf + QStringLiteral("タイトル=") + title + kCrLf + QStringLiteral("項目=")
-        + row.item + kCrLf + QStringLiteral("データ=") + row.data;
-}
-
 // ---- edits ---------------------------------------------------------------------
 
 std::optional<QString> PrintLayoutDesign::stepChoice(int index, bool forward)

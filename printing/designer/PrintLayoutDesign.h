@@ -75,8 +75,6 @@ ControlEditRequest ControlEditorRequest(const QString &variables, const DesignRo
 std::optional<DesignRow> ControlAnswerRow(const ControlEditAnswer &answer);
 // The same from its text "0,type,name;properties".
 std::optional<DesignRow> ControlAnswerRow(const QString &answer);
-// The block editor's parameter text.
-QString BlockEditorText(const QString &title, const DesignRow &row);
 
 // The value of a property of a control or block row (empty when absent).
 QString RowProperty(const DesignRow &row, const QString &key);

@@ -43,6 +43,21 @@ namespace quenlar {
 
 namespace {
 
+// An editor the designer makes itself, shown modally for one call: what it
+// answers, or nothing when it closed without.
+template <class Answer, class Make>
+std::optional<Answer> askEditor(Make make)
+{
+    FormCall call;
+    QWidget *editor = nullptr;
+    {
+        FormCallScope scope(call);
+        editor = make();
+    }
+    FormDispatcher::showModalAndWait(editor);
+    return call.answer<Answer>();
+}
+
 const QString kConfirm = QStringLiteral("確認");
 const QStringList kColumnTitles = {QStringLiteral("No"), QStringLiteral("項目"), QStringLiteral("データ"),
                                    QStringLiteral("fi")};
@@ -573,14 +588,11 @@ void TInsatSet1F::openControlEditor(const QString &type, bool correct)
 void TInsatSet1F::openBlockEditor()
 {
     const int r = currentRow();
-    ExchangeString = BlockEditorText(Edit1->text(), m_design.row(r));
-    kihon.okFlag = false;
-    FormDispatcher::showModalAndWait(new TInsatujyuusyoSetF(m_handOver));
-    if (!kihon.okFlag)
+    const std::optional<QString> data = askEditor<QString>(
+        [&] { return new TInsatujyuusyoSetF(Edit1->text(), m_design.row(r), m_handOver); });
+    if (!data)
         return;
-    kihon.okFlag = false;
-    m_design.setData(r, ExchangeString);
-    ExchangeString.clear();
+    m_design.setData(r, *data);
     fillGrid();
     showCurrentMemo();
     rowsChanged();
@@ -590,11 +602,8 @@ void TInsatSet1F::openBlockEditor()
 
 void TInsatSet1F::openSenderEditor(int idno, const QString &caption)
 {
-    ExchangeString = QString::number(idno) + u',' + caption;
-    FormDispatcher::showModalAndWait(new TInsatu_sasidasiSetF);
-    if (ExchangeString == QStringLiteral("更新"))
+    if (askEditor<WriteAnswer>([&] { return new TInsatu_sasidasiSetF(idno, caption); }) == WriteAnswer::Stored)
         buildSenderMenu();
-    ExchangeString.clear();
 }
 
 void TInsatSet1F::setDirectPrint(bool direct)

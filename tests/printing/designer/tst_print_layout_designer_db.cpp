@@ -659,16 +659,15 @@ private Q_SLOTS:
         test::StandardSpeechOn speech;
         test::WindowFixture &f = *m_fixture;
         openNew(QStringLiteral("明細付領収設定"));
-        QString parameter;
+        DesignRow blockRow;
         {
             TInsatSet1F designer(m_request);
             const int block = rowOf(designer, QStringLiteral("明細設定"));
             QVERIFY(block > 0);
-            parameter = BlockEditorText(QStringLiteral("領収"), designer.design().row(block));
+            blockRow = designer.design().row(block);
             designer.close();
         }
-        ExchangeString = parameter;
-        auto editor = std::make_unique<TInsatujyuusyoSetF>(m_request.recordData);
+        auto editor = std::make_unique<TInsatujyuusyoSetF>(QStringLiteral("領収"), blockRow, m_request.recordData);
         QVERIFY(test::showActive(editor.get()));
         QTableWidget *table = editor->grid(0);
         QVERIFY(table);
@@ -709,9 +708,8 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, engine);
         test::StandardSpeechOn speech;
         test::WindowFixture &f = *m_fixture;
-        ExchangeString = QStringLiteral("0,新規");
-        auto editor = test::openWindow<TInsatu_sasidasiSetF>();
-        QVERIFY(editor);
+        auto editor = std::make_unique<TInsatu_sasidasiSetF>(0, QStringLiteral("新規"));
+        QVERIFY(test::showActive(editor.get()));
         auto *name = editor->findChild<QLineEdit *>(QStringLiteral("Edit0"));
         auto *last = editor->findChild<QLineEdit *>(QStringLiteral("Edit8"));
         name->setFocus(Qt::TabFocusReason);
@@ -730,10 +728,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, engine);
         QUENLAR_OPEN_MODULE(m, engine);
-        ExchangeString = QStringLiteral("0,新規");
         int idno = 0;
         {
-            TInsatu_sasidasiSetF editor;
+            FormCall call;
+            std::optional<FormCallScope> scope(std::in_place, call);
+            TInsatu_sasidasiSetF editor(0, QStringLiteral("新規"));
+            scope.reset();
             QCOMPARE(editor.saveButton()->text(), QStringLiteral("登録"));
             QVERIFY(!editor.saveButton()->isEnabled());
             editor.field(1)->setText(QStringLiteral("東京都'渋谷区"));
@@ -741,15 +741,15 @@ private Q_SLOTS:
             QVERIFY(editor.cancelButton()->isEnabled());
             editor.nameEdit()->setText(QStringLiteral("O'Hara 治療院"));
             QVERIFY(editor.saveButton()->isEnabled());
+            QVERIFY(!call.answered());
             QVERIFY(editor.save());
-            QCOMPARE(ExchangeString, QStringLiteral("更新"));
+            QCOMPARE(call.answer<WriteAnswer>(), WriteAnswer::Stored);
         }
         const QList<PrintSettingRow> senders = m.rows().senders();
         QCOMPARE(senders.last().name, QStringLiteral("O'Hara 治療院"));
         idno = senders.last().idno;
 
-        ExchangeString = QString::number(idno) + QStringLiteral(",O'Hara 治療院");
-        TInsatu_sasidasiSetF editor;
+        TInsatu_sasidasiSetF editor(idno, QStringLiteral("O'Hara 治療院"));
         QCOMPARE(editor.saveButton()->text(), QStringLiteral("更新"));
         QCOMPARE(editor.field(1)->text(), QStringLiteral("東京都'渋谷区"));
         editor.field(6)->setText(QStringLiteral("03-1234-5678"));
@@ -771,9 +771,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, engine);
         QUENLAR_OPEN_MODULE(m, engine);
-        ExchangeString = QStringLiteral("0,新規");
         {
-            TInsatu_sasidasiSetF editor;
+            TInsatu_sasidasiSetF editor(0, QStringLiteral("新規"));
             editor.nameEdit()->setText(QStringLiteral("さくら治療院,本院"));
             editor.field(2)->setText(QStringLiteral("さくらビル,301号室"));
             QVERIFY(editor.save());
@@ -835,14 +834,15 @@ private Q_SLOTS:
         }
 
         const int sender = rows.addSender(QStringLiteral("さくら治療院"), QString());
-        ExchangeString = QString::number(sender) + QStringLiteral(",さくら治療院");
-        TInsatu_sasidasiSetF editor;
+        FormCall call;
+        std::optional<FormCallScope> scope(std::in_place, call);
+        TInsatu_sasidasiSetF editor(sender, QStringLiteral("さくら治療院"));
+        scope.reset();
         editor.field(1)->setText(QStringLiteral("東京都"));
         m.db.session().exec(QStringLiteral("DELETE FROM set_t WHERE idno = ?"), {sender});
-        ExchangeString.clear();
         QVERIFY(!editor.save());
         QCOMPARE(messages().last(), QStringLiteral("失敗"));
-        QVERIFY(ExchangeString.isEmpty());
+        QVERIFY(!call.answered());
     }
 };
 
