@@ -5,6 +5,7 @@
 // Every feature prints, so these live down here.
 
 #include "core/data/FormRequests.h"
+#include "core/helpers/ParamText.h"
 
 #include <QString>
 
@@ -38,6 +39,18 @@ struct PrintDesignRequest : PrintJob {
 
     QString toText() const { return parameterText; }
     static PrintDesignRequest fromText(const QString &text) { return {{.parameterText = text}}; }
+};
+
+// The data-print settings ("データ印刷設定表"): the fields of how many
+// windows' grids it offers (1 to 3; the window bounds it).
+struct DataPrintSettingsRequest {
+    int windowCount = 3;
+
+    using Answer = std::monostate;   // the window answers nothing
+    static QString kindWord() { return QStringLiteral("データ印刷設定表"); }
+
+    QString toText() const { return QString::number(windowCount); }
+    static DataPrintSettingsRequest fromText(const QString &text) { return {StrToIntSafe(text)}; }
 };
 
 } // namespace quenlar

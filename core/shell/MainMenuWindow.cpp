@@ -763,7 +763,8 @@ void TAMinmenuF::etcClick(QAction *item)
         saveSettings();
         break;
     case 120:
-        openWindow(QStringLiteral("データ印刷設定表"), QStringLiteral("3"));
+        FormDispatcher::instance().open(DataPrintSettingsRequest{3});
+        FormActivate();
         break;
     case 121:
     case 122:
