@@ -268,12 +268,17 @@ QString copiedRowsText(int day, const QList<CopiedRow> &rows)
     return text;
 }
 
+AppointmentReceiptRequest receiptRequest(const QList<std::pair<QString, int>> &rows)
+{
+    AppointmentReceiptRequest request;
+    for (const auto &[name, date] : rows)
+        request.items << AppointmentReceiptItem{name, date};
+    return request;
+}
+
 QString receiptListText(const QList<std::pair<QString, int>> &rows)
 {
-    QStringList items;
-    for (const auto &[name, date] : rows)
-        items << escapeListValue(name) + u';' + QString::number(date);
-    return items.join(u',');
+    return receiptRequest(rows).toText();
 }
 
 QList<QuickSearchItem> quickSearchItems(const QList<std::pair<QString, QString>> &patientFields,

@@ -10,6 +10,7 @@
 // unescapeListValue.
 
 #include "appointments/AppointmentQueries.h"
+#include "core/data/AccountRequests.h"
 #include "core/data/FormRequests.h"
 
 #include <QHash>
@@ -101,6 +102,8 @@ struct CopiedRow {
 QString copiedRowsText(int day, const QList<CopiedRow> &rows);
 // name;date items joined by ",", names escaped.
 QString receiptListText(const QList<std::pair<QString, int>> &rows);
+// The appointment receipts' request for those rows (name, yyyymmdd).
+AppointmentReceiptRequest receiptRequest(const QList<std::pair<QString, int>> &rows);
 
 // The quick-search items offered when an appointment is added: the patient
 // fields among idno, furigana1, tel1-tel3 in definition order (Tag 75 + position),

@@ -2,6 +2,7 @@
 
 #include "appointments/PostingChoiceWindow.h"
 #include "appointments/AppointmentPosting.h"
+#include "appointments/AppointmentRequests.h"
 #include "core/data/ChangeNotices.h"
 #include "core/data/FormRequests.h"
 #include "core/data/ComputerSettings.h"
@@ -68,7 +69,7 @@ void openWindow(const QString &kind, const QString &text)
 
 } // namespace
 
-TYoteiF::TYoteiF(QWidget *parent)
+TYoteiF::TYoteiF(const AppointmentBookRequest &request, QWidget *parent)
     : SpokenDialog(kFormName, QStringLiteral("予定"), OkFlag::Clear, parent)
 {
     StopSpeech();
@@ -104,11 +105,9 @@ TYoteiF::TYoteiF(QWidget *parent)
     LoadMlistbLists(false);
     GridSet();
 
-    const QString parameters = parameterText();
-    if (!parameters.isEmpty()) {
-        const AppointmentBookRequest request = AppointmentBookRequest::fromText(parameters);
-        m_patientId = request.patientId;
-        m_scope = request.scope;
+    m_patientId = request.patientId;
+    m_scope = request.scope;
+    if (m_patientId != 0) {
         for (const auto &[name, value] : AppointmentQueries(AD4->session()).contactFields(1, m_patientId))
             if (name == u"namae1")
                 m_patientName = value;
@@ -467,7 +466,7 @@ void TYoteiF::HensyuCon(int tag)
         recordCommand(tag);
         break;
     case 5:
-        openWindow(QStringLiteral("休診日設定"), ExchangeString);
+        FormDispatcher::instance().open(ClosedDaysRequest{});
         break;
     case 6:
         copyCheckedRows();
@@ -570,7 +569,7 @@ void TYoteiF::HensyuCon(int tag)
         break;
     }
     case 90:
-        openWindow(QStringLiteral("予定時患者一覧表設定"), QString());
+        FormDispatcher::instance().open(AppointmentListSettingsRequest{});
         break;
     case 99:
         close();
@@ -745,7 +744,7 @@ void TYoteiF::receipts()
     for (int r = 1; r <= m_rowCount; ++r)
         if (Grid1->cell(0, r).contains(u'C'))
             items << std::pair{cellOfField(r, QStringLiteral("namae1")), m_rows.at(r - 1).timeline};
-    openWindow(QStringLiteral("予定_領収書設定"), appointmentbook::receiptListText(items));
+    FormDispatcher::instance().open(appointmentbook::receiptRequest(items));
 }
 
 void TYoteiF::HizukeJunpCon(int kind)
@@ -961,7 +960,8 @@ bool TYoteiF::keyDown(QWidget *receiver, QKeyEvent *event)
 void TYoteiF::closeEvent(QCloseEvent *event)
 {
     Timer2->stop();
-    ExchangeString = m_patientId >= 1 && m_patientChanged ? QStringLiteral("変更") : QString();
+    if (m_patientId >= 1 && m_patientChanged)
+        answerCaller(true);
     SpokenDialog::closeEvent(event);
 }
 

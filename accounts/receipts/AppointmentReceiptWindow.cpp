@@ -46,13 +46,13 @@ int thisYear()
 
 } // namespace
 
-TYotei_ryosyuSetF::TYotei_ryosyuSetF(QWidget *parent)
+TYotei_ryosyuSetF::TYotei_ryosyuSetF(const AppointmentReceiptRequest &request, QWidget *parent)
     : SpokenDialog(QStringLiteral("Yotei_ryosyuSetF"), QStringLiteral("予定_領収書設定"), OkFlag::Keep, parent)
 {
     StopSpeech();
     setWindowTitle(QStringLiteral("領収書設定"));
     setWindowState(Qt::WindowMaximized);
-    m_rows = receipt::ReadAppointmentReceipts(parameterText());
+    m_rows = request.items;
     if (AD4) {
         const ReceiptQueries::AppointmentLayout layout = ReceiptQueries(AD4->session()).appointmentLayout();
         m_defaults = receipt::ReadAppointmentDefaults(layout.memo2, layout.s2);

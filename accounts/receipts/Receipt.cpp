@@ -216,16 +216,7 @@ QString AppointmentDefaultsText(const AppointmentDefaults &d)
 
 QList<AppointmentReceipt> ReadAppointmentReceipts(const QString &parameterText)
 {
-    QList<AppointmentReceipt> rows;
-    if (parameterText.isEmpty())
-        return rows;
-    for (const QString &item : parameterText.split(u',')) {
-        AppointmentReceipt row;
-        row.name = unescapeListValue(item.section(u';', 0, 0));
-        row.date = StrToIntSafe(item.section(u';', 1, 1));
-        rows << row;
-    }
-    return rows;
+    return AppointmentReceiptRequest::fromText(parameterText).items;
 }
 
 QString AppointmentAmountText(const QString &amount, bool yenMark)

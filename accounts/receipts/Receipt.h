@@ -12,6 +12,7 @@
 // receipt). The amount keeps "\" (the byte 5C), which the print window
 // shows as the yen sign.
 
+#include "core/data/AccountRequests.h"
 #include "printing/definitions/PrintParameter.h"
 
 #include <QList>
@@ -122,10 +123,7 @@ inline const QStringList &YenMarkItems()
     return items;
 }
 
-struct AppointmentReceipt {
-    QString name;
-    int date = 0;
-};
+using AppointmentReceipt = AppointmentReceiptItem;
 // The comma list of name;yyyymmdd the appointment book sends (names
 // percent-escaped).
 QList<AppointmentReceipt> ReadAppointmentReceipts(const QString &parameterText);

@@ -12,7 +12,8 @@ void registerReceiptWindows()
 {
     auto &dispatcher = FormDispatcher::instance();
     dispatcher.registerRequest<ReceiptRequest>([](const ReceiptRequest &request) { return new TRyosyuSetF(request); });
-    dispatcher.registerForm(QStringLiteral("予定_領収書設定"), [] { return new TYotei_ryosyuSetF; });
+    dispatcher.registerRequest<AppointmentReceiptRequest>(
+        [](const AppointmentReceiptRequest &request) { return new TYotei_ryosyuSetF(request); });
     dispatcher.registerRequest<ItemisedRun>([](const ItemisedRun &run) { return new TmeisairyosyuViewF(run); });
     dispatcher.registerRequest<PeriodRequest>(
         [](const PeriodRequest &request) { return new TMeisai_Kikan_hizukeinputF(request); });

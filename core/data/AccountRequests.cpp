@@ -15,6 +15,25 @@ QString ReceiptRequest::toText() const
     return escapeListValue(title) + u',' + escapeListValue(name) + u',' + escapeListValue(amount);
 }
 
+QString AppointmentReceiptRequest::toText() const
+{
+    QStringList list;
+    for (const AppointmentReceiptItem &item : items)
+        list << escapeListValue(item.name) + u';' + QString::number(item.date);
+    return list.join(u',');
+}
+
+AppointmentReceiptRequest AppointmentReceiptRequest::fromText(const QString &parameterText)
+{
+    AppointmentReceiptRequest request;
+    if (parameterText.isEmpty())
+        return request;
+    for (const QString &item : parameterText.split(u','))
+        request.items << AppointmentReceiptItem{unescapeListValue(item.section(u';', 0, 0)),
+                                                StrToIntSafe(item.section(u';', 1, 1))};
+    return request;
+}
+
 ReceiptRequest ReceiptRequest::fromText(const QString &parameterText)
 {
     ReceiptRequest request;

@@ -5,6 +5,7 @@
 
 #include "core/data/FormRequests.h"
 
+#include <QList>
 #include <QString>
 
 #include <variant>
@@ -64,6 +65,26 @@ struct ReceiptRequest {
     QString toText() const;
     static ReceiptRequest fromText(const QString &parameterText);
     bool operator==(const ReceiptRequest &) const = default;
+};
+
+// ---- the appointment receipts ("予定_領収書設定") -----------------------------------
+// One receipt per checked appointment: the patient's name and its day.
+struct AppointmentReceiptItem {
+    QString name{};
+    int date = 0;   // yyyymmdd
+    bool operator==(const AppointmentReceiptItem &) const = default;
+};
+
+struct AppointmentReceiptRequest {
+    QList<AppointmentReceiptItem> items{};
+
+    using Answer = std::monostate;   // the window answers nothing
+    static QString kindWord() { return QStringLiteral("予定_領収書設定"); }
+
+    // The comma list of name;yyyymmdd, names percent-escaped.
+    QString toText() const;
+    static AppointmentReceiptRequest fromText(const QString &parameterText);
+    bool operator==(const AppointmentReceiptRequest &) const = default;
 };
 
 } // namespace quenlar

@@ -598,7 +598,9 @@ void TAMinmenuF::Buttonclk(int n)
     static const QHash<int, QString> kinds{{1, QStringLiteral("データ表")}, {2, QStringLiteral("予定")},
                                            {3, QStringLiteral("データ表2")}, {4, QStringLiteral("集計")},
                                            {5, QStringLiteral("抽出入力")}, {6, QStringLiteral("電話帳")}};
-    if (n == 4)
+    if (n == 2)
+        FormDispatcher::instance().open(AppointmentBookRequest{});
+    else if (n == 4)
         FormDispatcher::instance().open(TotalsRequest{});
     else
         AD4->EtcFormOpen(kinds.value(n), QString());

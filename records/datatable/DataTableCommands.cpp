@@ -197,10 +197,7 @@ FormRequest formRequest(int tag, const GridsView &view, const QList<ContactField
         return {QStringLiteral("定義設定"), QString::number(grid)};
     case 29:
     case 30:
-        return {QStringLiteral("予定"),
-                AppointmentBookRequest{view.rows(1) > 0 ? view.at(1).patientId : 0,
-                                       tag == 29 ? QStringLiteral("全体") : QStringLiteral("特定患者のみ")}
-                    .toText()};
+        return {AppointmentBookRequest::kindWord(), appointmentBookRequest(tag, view).toText()};
     case 201:
         return {QStringLiteral("チェック変更表"), QString::number(grid)};
     default:
@@ -215,6 +212,12 @@ QString itemisedReceiptText(const QList<ReceiptPatient> &patients, int honorific
         items << QString::number(p.kkid) + u';' + listSafe(p.name) + u';'
                 + (honorificColumn >= 2 ? listSafe(p.honorific) : QStringLiteral("様"));
     return items.join(u',');
+}
+
+AppointmentBookRequest appointmentBookRequest(int tag, const GridsView &view)
+{
+    return {view.rows(1) > 0 ? view.at(1).patientId : 0,
+            tag == 29 ? QStringLiteral("全体") : QStringLiteral("特定患者のみ")};
 }
 
 ReceiptRequest receiptRequest(const PrintJobParameter &layout, const QString &patientName, long long sum)

@@ -65,6 +65,8 @@ struct FormRequest {
 // text comes from the grids alone (1-4, 19, 24, 25, 29, 30, 201).
 // contactFields: the patient's contact fields for Tag 4.
 FormRequest formRequest(int tag, const GridsView &view, const QList<ContactField> &contactFields = {});
+// The appointment book of Tag 29 (every appointment) or 30 (the cursor's patient only).
+AppointmentBookRequest appointmentBookRequest(int tag, const GridsView &view);
 
 // One marked patient of the itemised receipt.
 struct ReceiptPatient {

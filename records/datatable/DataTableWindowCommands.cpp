@@ -608,10 +608,8 @@ void TMainF::definitionsChanged()
 
 void TMainF::appointmentBook(int tag)
 {
-    const FormRequest request = formRequest(tag, view());
     const int patient = cursorKey(1).patientId;
-    openForm(request.kind, request.text);
-    if (ExchangeString != u"変更" || rowCount(1) == 0)
+    if (!openRequest(appointmentBookRequest(tag, view())).value_or(false) || rowCount(1) == 0)
         return;
     // The patient's contact fields may have changed in the book.
     const int row = m_grids[0]->gridRow();
