@@ -234,12 +234,6 @@ QString noticeText(const QString &title)
            + title + QStringLiteral("編集");
 }
 
-QString postingChoiceText(int kkid, int karteid, int yoteiid, const QString &times)
-{
-    return QString::number(kkid) + u',' + QString::number(karteid) + u',' + QString::number(yoteiid) + u','
-           + StripLineBreaks(times);
-}
-
 QString dateJumpText(int kind)
 {
     const QString title = kind == 1 ? QStringLiteral("日にち指定ジャンプ") : QStringLiteral("年月日指定ジャンプ");

@@ -89,7 +89,6 @@ QString newChiefComplaintText(int kkid);
 QString newChiefComplaintWithTimesText(int kkid, const QString &times);
 QString treatmentText(int kkid, int karteid, int yoteiid, const QString &times);
 QString noticeText(const QString &title);
-QString postingChoiceText(int kkid, int karteid, int yoteiid, const QString &times);
 QString dateJumpText(int kind);
 
 // One checked row for the clipboard: its number cell and (title, cell) pairs.

@@ -705,11 +705,15 @@ void TYoteiF::postToTreatment()
     const int r = index + 1;
     const QString times = cellOfField(r, QStringLiteral("gikoku1")) + u';' + cellOfField(r, QStringLiteral("gikoku2"));
     bool posted = false;
-    kihon.okFlag = false;
     if (karteid > 0) {
-        ExchangeString = appointmentbook::postingChoiceText(row.kkid, karteid, row.yoteiid, times);
-        FormDispatcher::showModalAndWait(new TYoyakutenkibtnF);
-        posted = kihon.okFlag;
+        FormCall call;
+        TYoyakutenkibtnF *choice = nullptr;
+        {
+            FormCallScope scope(call);
+            choice = new TYoyakutenkibtnF(row.kkid, karteid, row.yoteiid, times);
+        }
+        FormDispatcher::showModalAndWait(choice);
+        posted = call.answer<bool>().value_or(false);
     } else {
         posted = appointmentposting::addChiefComplaintThenTreatment(row.kkid, row.yoteiid, times, false);
     }

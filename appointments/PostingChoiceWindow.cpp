@@ -13,16 +13,14 @@
 
 namespace quenlar {
 
-TYoyakutenkibtnF::TYoyakutenkibtnF(QWidget *parent)
+TYoyakutenkibtnF::TYoyakutenkibtnF(int kkid, int karteid, int yoteiid, const QString &times, QWidget *parent)
     : SpokenDialog(QStringLiteral("YoyakutenkibtnF"), QStringLiteral("予約の施術転記の選択"), OkFlag::Clear, parent)
 {
-    kihon.okFlag = false;
     setWindowTitle(QStringLiteral("YoyakutenkibtnF"));
-    const QString text = parameterText();
-    m_kkid = StrToIntSafe(GetCommaItem(text, 1));
-    m_karteid = StrToIntSafe(GetCommaItem(text, 2));
-    m_yoteiid = StrToIntSafe(GetCommaItem(text, 3));
-    m_times = GetCommaItem(text, 4);
+    m_kkid = kkid;
+    m_karteid = karteid;
+    m_yoteiid = yoteiid;
+    m_times = times;
     const QString complaint = TeigiGdat[2].windowTitle;
     const QString treatment = TeigiGdat[3].windowTitle;
     btn1 = new QPushButton(QStringLiteral("現在の") + complaint + QStringLiteral("に") + treatment, this);
@@ -44,10 +42,10 @@ TYoyakutenkibtnF::TYoyakutenkibtnF(QWidget *parent)
 
 void TYoyakutenkibtnF::btn2Click(int tag)
 {
-    if (tag == 1)
-        appointmentposting::addTreatment(m_kkid, m_karteid, m_yoteiid, m_times);
-    else
-        appointmentposting::addChiefComplaintThenTreatment(m_kkid, m_yoteiid, m_times, true);
+    const bool posted = tag == 1 ? appointmentposting::addTreatment(m_kkid, m_karteid, m_yoteiid, m_times)
+                                 : appointmentposting::addChiefComplaintThenTreatment(m_kkid, m_yoteiid, m_times, true);
+    if (posted)
+        answerCaller(true);
     close();
 }
 

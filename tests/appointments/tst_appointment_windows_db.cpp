@@ -434,17 +434,19 @@ void TestAppointmentWindows::postingChoiceAndTwice()
              QString::number(treatments.at(0)) + u',' + QString::number(treatments.at(1)));
 
     // The second button with the chief complaint cancelled: no treatment
-    // form, and the dialog answers with the flag cleared.
+    // form, and the dialog answers nothing.
     standIns.recordForm.texts.clear();
     kihon.okFlag = true;
-    ExchangeString = QStringLiteral("%1,%2,%3,930;1000").arg(patient).arg(karteid).arg(yoteiid);
-    auto choice = std::make_unique<TYoyakutenkibtnF>();
+    FormCall call;
+    std::optional<FormCallScope> scope(std::in_place, call);
+    auto choice = std::make_unique<TYoyakutenkibtnF>(patient, karteid, yoteiid, QStringLiteral("930;1000"));
+    scope.reset();
     choice->btn2Click(2);
     QCOMPARE(standIns.recordForm.texts.size(), 1);
     QCOMPARE(RecordRequest::fromText(standIns.recordForm.texts.first()),
              (RecordRequest{.command = QStringLiteral("追加"), .gindex = 2, .kkid = patient,
                             .gikanstr = QStringLiteral("930;1000")}));
-    QVERIFY(!kihon.okFlag);
+    QVERIFY(!call.answered());
 }
 
 void TestAppointmentWindows::postToNewPatient()
