@@ -231,12 +231,6 @@ NoticeRequest noticeRequest(const QString &title)
     return {QStringLiteral("新規") + title + QStringLiteral("編集"), 600};
 }
 
-QString postingChoiceText(int kkid, int karteid, int yoteiid, const QString &times, int date)
-{
-    return QString::number(kkid) + u',' + QString::number(karteid) + u',' + QString::number(yoteiid) + u','
-           + StripLineBreaks(times) + u',' + QString::number(date);
-}
-
 QString dateJumpText(int kind)
 {
     const QString title = kind == 1 ? QStringLiteral("日にち指定ジャンプ") : QStringLiteral("年月日指定ジャンプ");
@@ -265,12 +259,17 @@ QString copiedRowsText(int day, const QList<CopiedRow> &rows)
     return text;
 }
 
+AppointmentReceiptRequest receiptRequest(const QList<std::pair<QString, int>> &rows)
+{
+    AppointmentReceiptRequest request;
+    for (const auto &[name, date] : rows)
+        request.items << AppointmentReceiptItem{name, date};
+    return request;
+}
+
 QString receiptListText(const QList<std::pair<QString, int>> &rows)
 {
-    QStringList items;
-    for (const auto &[name, date] : rows)
-        items << escapeListValue(name) + u';' + QString::number(date);
-    return items.join(u',');
+    return receiptRequest(rows).toText();
 }
 
 QList<QuickSearchItem> quickSearchItems(const QList<std::pair<QString, QString>> &patientFields,

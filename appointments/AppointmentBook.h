@@ -11,6 +11,7 @@
 
 #include "appointments/AppointmentQueries.h"
 #include "core/data/DialogRequests.h"
+#include "core/data/AccountRequests.h"
 #include "core/data/FormRequests.h"
 #include "core/data/RecordWindowRequests.h"
 
@@ -90,8 +91,6 @@ RecordRequest newChiefComplaintRequest(int kkid);
 RecordRequest newChiefComplaintWithTimesRequest(int kkid, const QString &times);
 RecordRequest treatmentRequest(int kkid, int karteid, int yoteiid, const QString &times);
 NoticeRequest noticeRequest(const QString &title);
-// date: the appointment's day, which the posted records start at.
-QString postingChoiceText(int kkid, int karteid, int yoteiid, const QString &times, int date);
 QString dateJumpText(int kind);
 
 // One checked row for the clipboard: its number cell and (title, cell) pairs.
@@ -104,6 +103,8 @@ struct CopiedRow {
 QString copiedRowsText(int day, const QList<CopiedRow> &rows);
 // name;date items joined by ",", names escaped.
 QString receiptListText(const QList<std::pair<QString, int>> &rows);
+// The appointment receipts' request for those rows (name, yyyymmdd).
+AppointmentReceiptRequest receiptRequest(const QList<std::pair<QString, int>> &rows);
 
 // The quick-search items offered when an appointment is added: the patient
 // fields among idno, furigana1, tel1-tel3 in definition order (Tag 75 + position),

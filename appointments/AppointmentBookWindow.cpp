@@ -2,6 +2,7 @@
 
 #include "appointments/PostingChoiceWindow.h"
 #include "appointments/AppointmentPosting.h"
+#include "appointments/AppointmentRequests.h"
 #include "core/data/ChangeNotices.h"
 #include "core/data/FormRequests.h"
 #include "core/data/ComputerSettings.h"
@@ -63,7 +64,7 @@ void openWindow(const QString &kind, const QString &text)
 
 } // namespace
 
-TYoteiF::TYoteiF(QWidget *parent)
+TYoteiF::TYoteiF(const AppointmentBookRequest &request, QWidget *parent)
     : SpokenDialog(kFormName, QStringLiteral("予定"), OkFlag::Clear, parent)
 {
     StopSpeech();
@@ -99,11 +100,9 @@ TYoteiF::TYoteiF(QWidget *parent)
     LoadMlistbLists(false);
     GridSet();
 
-    const QString parameters = parameterText();
-    if (!parameters.isEmpty()) {
-        const AppointmentBookRequest request = AppointmentBookRequest::fromText(parameters);
-        m_patientId = request.patientId;
-        m_scope = request.scope;
+    m_patientId = request.patientId;
+    m_scope = request.scope;
+    if (m_patientId != 0) {
         for (const auto &[name, value] : AppointmentQueries(AD4->session()).contactFields(1, m_patientId))
             if (name == u"namae1")
                 m_patientName = value;
@@ -451,7 +450,6 @@ QString TYoteiF::cellOfField(int row, const QString &field) const
 
 void TYoteiF::HensyuCon(int tag)
 {
-    kihon.printParameter.clear();
     StopSpeech();
     m_changeText.clear();
     m_speakAfterCommand = true;
@@ -463,7 +461,7 @@ void TYoteiF::HensyuCon(int tag)
         recordCommand(tag);
         break;
     case 5:
-        openWindow(QStringLiteral("休診日設定"), ExchangeString);
+        FormDispatcher::instance().open(ClosedDaysRequest{});
         break;
     case 6:
         copyCheckedRows();
@@ -559,7 +557,7 @@ void TYoteiF::HensyuCon(int tag)
         break;
     }
     case 90:
-        openWindow(QStringLiteral("予定時患者一覧表設定"), QString());
+        FormDispatcher::instance().open(AppointmentListSettingsRequest{});
         break;
     case 99:
         close();
@@ -698,11 +696,11 @@ void TYoteiF::postToTreatment()
     const QString times = cellOfField(r, QStringLiteral("gikoku1")) + u';' + cellOfField(r, QStringLiteral("gikoku2"));
     bool posted = false;
     if (karteid > 0) {
-        FormCall call(appointmentbook::postingChoiceText(row.kkid, karteid, row.yoteiid, times, date));
-        QWidget *choice = nullptr;
+        FormCall call;
+        TYoyakutenkibtnF *choice = nullptr;
         {
             FormCallScope scope(call);
-            choice = new TYoyakutenkibtnF;
+            choice = new TYoyakutenkibtnF(row.kkid, karteid, row.yoteiid, times, date);
         }
         FormDispatcher::showModalAndWait(choice);
         posted = call.answer<bool>().value_or(false);
@@ -740,7 +738,7 @@ void TYoteiF::receipts()
     for (int r = 1; r <= m_rowCount; ++r)
         if (Grid1->cell(0, r).contains(u'C'))
             items << std::pair{cellOfField(r, QStringLiteral("namae1")), m_rows.at(r - 1).timeline};
-    openWindow(QStringLiteral("予定_領収書設定"), appointmentbook::receiptListText(items));
+    FormDispatcher::instance().open(appointmentbook::receiptRequest(items));
 }
 
 void TYoteiF::HizukeJunpCon(int kind)
@@ -956,7 +954,8 @@ bool TYoteiF::keyDown(QWidget *receiver, QKeyEvent *event)
 void TYoteiF::closeEvent(QCloseEvent *event)
 {
     Timer2->stop();
-    ExchangeString = m_patientId >= 1 && m_patientChanged ? QStringLiteral("変更") : QString();
+    if (m_patientId >= 1 && m_patientChanged)
+        answerCaller(true);
     SpokenDialog::closeEvent(event);
 }
 

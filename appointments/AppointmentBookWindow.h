@@ -30,7 +30,7 @@ class TYoteiF : public SpokenDialog
 {
     Q_OBJECT
 public:
-    explicit TYoteiF(QWidget *parent = nullptr);
+    explicit TYoteiF(const AppointmentBookRequest &request = {}, QWidget *parent = nullptr);
     ~TYoteiF() override;
 
     void GridSet();

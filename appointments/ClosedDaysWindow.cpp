@@ -403,7 +403,7 @@ void TYoteikyusinSetF::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    kihon.okFlag = m_days->changeText() == u"変更";
+    answerCaller(m_days->changeText() == u"変更" ? WriteAnswer::Stored : WriteAnswer::Cancelled);
     SpokenDialog::closeEvent(event);
 }
 

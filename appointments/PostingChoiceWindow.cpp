@@ -13,16 +13,15 @@
 
 namespace quenlar {
 
-TYoyakutenkibtnF::TYoyakutenkibtnF(QWidget *parent)
+TYoyakutenkibtnF::TYoyakutenkibtnF(int kkid, int karteid, int yoteiid, const QString &times, int date, QWidget *parent)
     : SpokenDialog(QStringLiteral("YoyakutenkibtnF"), QStringLiteral("予約の施術転記の選択"), OkFlag::Clear, parent)
 {
     setWindowTitle(QStringLiteral("YoyakutenkibtnF"));
-    const QString text = parameterText();
-    m_kkid = StrToIntSafe(GetCommaItem(text, 1));
-    m_karteid = StrToIntSafe(GetCommaItem(text, 2));
-    m_yoteiid = StrToIntSafe(GetCommaItem(text, 3));
-    m_times = GetCommaItem(text, 4);
-    m_date = StrToIntSafe(GetCommaItem(text, 5));
+    m_kkid = kkid;
+    m_karteid = karteid;
+    m_yoteiid = yoteiid;
+    m_times = times;
+    m_date = date;
     const QString complaint = TeigiGdat[2].windowTitle;
     const QString treatment = TeigiGdat[3].windowTitle;
     btn1 = new QPushButton(QStringLiteral("現在の") + complaint + QStringLiteral("に") + treatment, this);

@@ -2,9 +2,10 @@
 // The posting choice TYoyakutenkibtnF (caption "YoyakutenkibtnF"): a
 // treatment posted from an
 // appointment goes to the latest chief complaint (btn1) or to a new chief
-// complaint added first (btn2). The parameter text is
-// kkid,karteid,yoteiid,start;end,date; the answer is true when the
-// treatment was registered.
+// complaint added first (btn2). Made for the patient, the chief complaint,
+// the appointment, its times "start;end" and its day (which the posted
+// records start at); it answers true to the call it was made in when the
+// treatment was posted.
 
 #include "core/widgets/SpokenWindow.h"
 
@@ -16,7 +17,7 @@ class TYoyakutenkibtnF : public SpokenDialog
 {
     Q_OBJECT
 public:
-    explicit TYoyakutenkibtnF(QWidget *parent = nullptr);
+    TYoyakutenkibtnF(int kkid, int karteid, int yoteiid, const QString &times, int date, QWidget *parent = nullptr);
     void btn2Click(int tag);
 
     QPushButton *btn1 = nullptr;

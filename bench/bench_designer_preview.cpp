@@ -51,9 +51,9 @@ int main(int argc, char **argv)
     SetClientSettingDefaults(kihon);
     kihon.directPrint = false;
     kihon.printDialog = false;
-    kihon.printParameter = kKind + QStringLiteral(",0,年賀");
     PrintWindowSettings = DefaultCommonPrintSettings();
-    HandOverText = SamplePrintRecordData(kKind);
+    PrintDesignRequest request;
+    request.recordData = SamplePrintRecordData(kKind);
 
     // A picture in the image folder, set on the card beside the address.
     QTemporaryDir folder;
@@ -70,10 +70,10 @@ int main(int argc, char **argv)
     QList<DesignRow> rows = TemplateDesignRows(PrintWindowSettings, kKind);
     rows << DesignRow{QStringLiteral("maru"), QStringLiteral("位置=明細部,左=8.00,上=8.00,高=20.00,幅=20.00,データ=maru.png"),
                       QStringLiteral("画像")};
-    kihon.printParameter = kKind + QStringLiteral(",1,年賀");
-    ExchangeString = WriteDesignRows(rows);
+    request.layout = PrintJobParameter{kKind, 1, QStringLiteral("年賀")};
+    request.parameterText = WriteDesignRows(rows);
 
-    TInsatSet1F window;
+    TInsatSet1F window(request);
     window.resize(1100, 760);
     int control = -1;
     for (int r = 0; r < window.design().count() && control < 0; ++r)

@@ -46,13 +46,13 @@ int thisYear()
 
 } // namespace
 
-TYotei_ryosyuSetF::TYotei_ryosyuSetF(QWidget *parent)
+TYotei_ryosyuSetF::TYotei_ryosyuSetF(const AppointmentReceiptRequest &request, QWidget *parent)
     : SpokenDialog(QStringLiteral("Yotei_ryosyuSetF"), QStringLiteral("予定_領収書設定"), OkFlag::Keep, parent)
 {
     StopSpeech();
     setWindowTitle(QStringLiteral("領収書設定"));
     setWindowState(Qt::WindowMaximized);
-    m_rows = receipt::ReadAppointmentReceipts(parameterText());
+    m_rows = request.items;
     if (AD4) {
         const ReceiptQueries::AppointmentLayout layout = ReceiptQueries(AD4->session()).appointmentLayout();
         m_defaults = receipt::ReadAppointmentDefaults(layout.memo2, layout.s2);
@@ -253,16 +253,14 @@ void TYotei_ryosyuSetF::Button1Click(int tag)
     for (int r = 1; r <= m_rows.size(); ++r)
         rows << receipt::AppointmentRow{Grid1->cell(1, r), Grid1->cell(2, r), Grid1->cell(3, r)};
     const QString data = receipt::AppointmentRecordData(rows, issuerEdit->text(), yearEdit->text());
-    kihon.printParameter = PrintJobParameter{receipt::PrintKind, layout.idno, receipt::AppointmentLayoutName}.toText();
     const PrintJobHandOver job =
-        receipt::ReceiptPrintJob(receipt::AppointmentDefinitionText(layout.memo1), data, tag == 3);
+        receipt::ReceiptPrintJob({receipt::PrintKind, layout.idno, receipt::AppointmentLayoutName},
+                                 receipt::AppointmentDefinitionText(layout.memo1), data, tag == 3);
     if (!job.ok) {
         dialogs().message(receipt::NoAppointmentLayout, words::Confirm);
         return;
     }
-    HandOverText = job.handOver;
-    ExchangeString = job.exchange;
-    AD4->EtcFormOpen(job.windowKind, job.exchange);
+    OpenPrintJob(job);
 }
 
 bool TYotei_ryosyuSetF::keyDown(QWidget *receiver, QKeyEvent *event)

@@ -20,7 +20,7 @@ class TYotei_ryosyuSetF : public SpokenDialog
 {
     Q_OBJECT
 public:
-    explicit TYotei_ryosyuSetF(QWidget *parent = nullptr);
+    explicit TYotei_ryosyuSetF(const AppointmentReceiptRequest &request = {}, QWidget *parent = nullptr);
 
     // Tag 1 決定 (print), 2 キャンセル, 3 印刷設定 (the layout designer).
     void Button1Click(int tag);

@@ -130,9 +130,9 @@ QString ItemisedPaper(int tag)
     return GetCommaItem(QStringLiteral("A4,B5"), tag - 4);
 }
 
-QString ItemisedPrintParameter(int idno, const QString &paper)
+PrintJobParameter ItemisedPrintParameter(int idno, const QString &paper)
 {
-    return PrintJobParameter{kItemisedPrintKind, idno, paper}.toText();
+    return PrintJobParameter{kItemisedPrintKind, idno, paper};
 }
 
 QString ItemisedRecordData(const QList<ItemisedReceipt> &receipts, const QString &printDateText,

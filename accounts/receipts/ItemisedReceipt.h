@@ -10,6 +10,8 @@
 // A name can hold none of the separators: PatientListText puts "，", "；"
 // and "｜" in their place, and the run is cut at its last "|".
 
+#include "core/data/FormRequests.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -45,14 +47,23 @@ struct ItemisedReceipt {
 QList<ItemisedPatient> ParsePatientList(const QString &text);
 QString PatientListText(const QList<ItemisedPatient> &patients);
 
+struct ItemisedRun;
+QString RunText(const ItemisedRun &run);
+ItemisedRun ParseRunText(const QString &text);
+
+// What the list window ("明細付領収書") is handed; it answers true on 閉じる
+// and nothing on 日付に戻る.
 struct ItemisedRun {
     QString patientList;
     int from = 0;
     int to = 0;
     int printDate = 0;
+
+    using Answer = bool;
+    static QString kindWord() { return QStringLiteral("明細付領収書"); }
+    QString toText() const { return RunText(*this); }
+    static ItemisedRun fromText(const QString &parameterText) { return ParseRunText(parameterText); }
 };
-QString RunText(const ItemisedRun &run);
-ItemisedRun ParseRunText(const QString &text);
 
 // A typed or shown date: what date edits read, and the era-letter forms
 // ("R07/06/15", "H25/10/20") that the print-date format 4 shows; 0 when no date.
@@ -60,7 +71,6 @@ int ReadDateText(const QString &text);
 
 // ---- the period dialog ------------------------------------------------------
 namespace period {
-inline const QString ReceiptMode = QStringLiteral("領収");   // help-topic text of the data table's call
 inline const QString DateError = QStringLiteral("日付入力エラー");
 inline const QString DateCaption = QStringLiteral("日付確認");
 inline const QString FromAfterTo = QStringLiteral("開始日付が終了日付より後になっています。");
@@ -92,7 +102,7 @@ inline const QString kItemisedPrintKind = QStringLiteral("明細付領収設定"
 // The paper of the print buttons and items: Tag 5 "A4", Tag 6 "B5".
 QString ItemisedPaper(int tag);
 // The print parameter of the settings record for the layout of that paper.
-QString ItemisedPrintParameter(int idno, const QString &paper);
+PrintJobParameter ItemisedPrintParameter(int idno, const QString &paper);
 // The print record data of a run: one block per patient (a patient without
 // records too), the detail lines numbered from 1, and the one column group
 // of four columns that take the layout's own names.

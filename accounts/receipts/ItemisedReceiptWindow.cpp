@@ -43,13 +43,12 @@ const QStringList kDateFormatCaptions = {QStringLiteral("1 西暦(2013年10月20
                                          QStringLiteral("3 西暦(2013/10/20)"), QStringLiteral("4 元号年(H25/10/20)")};
 } // namespace
 
-TmeisairyosyuViewF::TmeisairyosyuViewF(QWidget *parent)
+TmeisairyosyuViewF::TmeisairyosyuViewF(const ItemisedRun &run, QWidget *parent)
     : SpokenDialog(QStringLiteral("meisairyosyuViewF"), QStringLiteral("明細付領収書"), OkFlag::Clear, parent)
 {
     StopSpeech();
     setWindowState(Qt::WindowMaximized);
     m_dateFormat = 1;
-    const ItemisedRun run = ParseRunText(parameterText());
     m_from = run.from;
     m_to = run.to;
     m_printDate = run.printDate;
@@ -149,7 +148,7 @@ void TmeisairyosyuViewF::buildControls()
     connect(Button4, &QPushButton::clicked, this, [this] { insatuclick(6); });
     connect(Button2, &QPushButton::clicked, this, [this] { close(); });
     connect(Button3, &QPushButton::clicked, this, [this] {
-        kihon.okFlag = true;
+        answerCaller(true);
         close();
     });
     connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -257,8 +256,7 @@ void TmeisairyosyuViewF::insatuclick(int tag)
         dialogs().message(paper + QStringLiteral("の明細付領収書の印刷設定がありません。"), words::Confirm);
         return;
     }
-    kihon.printParameter = ItemisedPrintParameter(idno, paper);
-    StartPrintJob(ItemisedRecordData(m_receipts, Edit2->text(), ComboBox1->currentText()));
+    StartPrintJob(ItemisedPrintParameter(idno, paper), ItemisedRecordData(m_receipts, Edit2->text(), ComboBox1->currentText()));
 }
 
 void TmeisairyosyuViewF::FileClick(int tag)

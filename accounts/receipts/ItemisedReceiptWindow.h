@@ -27,7 +27,7 @@ class TmeisairyosyuViewF : public SpokenDialog
 {
     Q_OBJECT
 public:
-    explicit TmeisairyosyuViewF(QWidget *parent = nullptr);
+    explicit TmeisairyosyuViewF(const ItemisedRun &run = {}, QWidget *parent = nullptr);
 
     // Shows patient n (from 1).
     void MesaiHyoji(int n);

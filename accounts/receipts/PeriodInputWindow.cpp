@@ -33,12 +33,12 @@ Dialogs &dialogs() { return AppContext::instance().dialogs(); }
 const QString kConfirmSuffix = QStringLiteral("の　確認");
 } // namespace
 
-TMeisai_Kikan_hizukeinputF::TMeisai_Kikan_hizukeinputF(QWidget *parent)
+TMeisai_Kikan_hizukeinputF::TMeisai_Kikan_hizukeinputF(const PeriodRequest &request, QWidget *parent)
     : SpokenDialog(QStringLiteral("Meisai_Kikan_hizukeinputF"), QStringLiteral("明細付領収書日付設定"), OkFlag::Clear,
                    parent)
 {
     StopSpeech();
-    m_dateCount = kihon.helpTopicText == period::ReceiptMode ? 3 : 2;
+    m_dateCount = request.receipt ? 3 : 2;
 
     Edit1 = new QLineEdit(this);
     Edit2 = new QLineEdit(this);
@@ -84,7 +84,7 @@ TMeisai_Kikan_hizukeinputF::TMeisai_Kikan_hizukeinputF(QWidget *parent)
     outer->addLayout(buttons);
 
     if (receiptMode()) {
-        m_patientList = parameterText();
+        m_patientList = request.patientList;
         setWindowTitle(QStringLiteral("明細付領収書日付設定"));
         checkTagged(m_dateForm, kihon.westernDateOnItemisedReceipts ? 2 : 3);
         checkTagged(m_detailForm, kihon.detailsOnItemisedReceipts ? 4 : 5);
@@ -93,8 +93,6 @@ TMeisai_Kikan_hizukeinputF::TMeisai_Kikan_hizukeinputF(QWidget *parent)
         Edit3->setText(FormatYmd(today, kihon.westernDateOnItemisedReceipts ? QStringLiteral("年月日")
                                                                              : QStringLiteral("元号日付")));
     } else {
-        // The totals window reads an empty exchange string as cancelled.
-        clearExchangeString();
         setWindowTitle(QStringLiteral("集計日付設定"));
         for (QAction *top : MainMenu1->actions())
             top->setVisible(false);
@@ -299,7 +297,7 @@ void TMeisai_Kikan_hizukeinputF::decide()
         return;
     }
     if (!receiptMode()) {
-        ExchangeString = QString::number(dates.at(0)) + u',' + QString::number(dates.at(1));
+        answerCaller(PeriodAnswer{dates.at(0), dates.at(1)});
         m_answered = true;
         close();
         return;
@@ -314,10 +312,8 @@ void TMeisai_Kikan_hizukeinputF::decide()
     run.from = dates.at(0);
     run.to = dates.at(1);
     run.printDate = dates.at(2);
-    // Only 閉じる of the list sets the flag; 日付に戻る comes back here.
-    kihon.okFlag = false;
-    FormDispatcher::instance().EtcFormOpen(QStringLiteral("明細付領収書"), RunText(run));
-    if (kihon.okFlag)
+    // Only 閉じる of the list answers; 日付に戻る comes back here.
+    if (FormDispatcher::instance().open(run))
         close();
 }
 
@@ -360,7 +356,7 @@ void TMeisai_Kikan_hizukeinputF::closeEvent(QCloseEvent *event)
 {
     m_closing = true;
     if (!receiptMode() && !m_answered)
-        ExchangeString.clear();
+        withdrawAnswer();
     SpokenDialog::closeEvent(event);
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // The period dialog TMeisai_Kikan_hizukeinputF (kind "明細付領収書期間入力",
 // caption "明細付領収書日付設定" or "集計日付設定").
-// Receipt mode (help-topic text "領収", the data table's itemised-receipt
-// command): start, end and print date, then the list window of the marked
-// patients. Totals mode (any other help-topic text; the totals window makes
-// the dialog itself): start and end date, answered as "from,to" in the
-// exchange string; an empty exchange string when cancelled.
+// Receipt mode (the data table's itemised-receipt command): start, end and
+// print date, then the list window of the marked patients. Totals mode (the
+// totals window): start and end date, answered as a PeriodAnswer; nothing
+// when cancelled.
 
+#include "core/data/AccountRequests.h"
 #include "core/widgets/SpokenWindow.h"
 
 class QAction;
@@ -22,7 +22,7 @@ class TMeisai_Kikan_hizukeinputF : public SpokenDialog
 {
     Q_OBJECT
 public:
-    explicit TMeisai_Kikan_hizukeinputF(QWidget *parent = nullptr);
+    explicit TMeisai_Kikan_hizukeinputF(const PeriodRequest &request = {}, QWidget *parent = nullptr);
 
     bool receiptMode() const { return m_dateCount == 3; }
     // Button and menu Tags: 4 決定, 5 キャンセル.

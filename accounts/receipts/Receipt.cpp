@@ -79,15 +79,6 @@ bool WriteProvisoDefault(const QString &programFolder, bool on)
 
 // ---- the receipt of one person -------------------------------------------------
 
-ReceiptRequest ReadReceiptRequest(const QString &parameterText)
-{
-    ReceiptRequest request;
-    request.title = unescapeListValue(GetCommaItem(parameterText, 1));
-    request.name = unescapeListValue(GetCommaItem(parameterText, 2));
-    request.amount = unescapeListValue(GetCommaItem(parameterText, 3));
-    return request;
-}
-
 QString ReceiptCaption(const QString &receiptRecordText)
 {
     QString caption = QStringLiteral("領収書印刷 ");
@@ -172,9 +163,11 @@ ProvisoList ReadProvisoList(const QString &programFolder)
     return list;
 }
 
-PrintJobHandOver ReceiptPrintJob(const QString &layoutText, const QString &recordData, bool designer)
+PrintJobHandOver ReceiptPrintJob(const PrintJobParameter &layout, const QString &layoutText,
+                                 const QString &recordData, bool designer)
 {
     PrintJobHandOver job;
+    job.layout = layout;
     job.handOver = recordData;
     job.ok = true;
     if (designer) {
@@ -223,16 +216,7 @@ QString AppointmentDefaultsText(const AppointmentDefaults &d)
 
 QList<AppointmentReceipt> ReadAppointmentReceipts(const QString &parameterText)
 {
-    QList<AppointmentReceipt> rows;
-    if (parameterText.isEmpty())
-        return rows;
-    for (const QString &item : parameterText.split(u',')) {
-        AppointmentReceipt row;
-        row.name = unescapeListValue(item.section(u';', 0, 0));
-        row.date = StrToIntSafe(item.section(u';', 1, 1));
-        rows << row;
-    }
-    return rows;
+    return AppointmentReceiptRequest::fromText(parameterText).items;
 }
 
 QString AppointmentAmountText(const QString &amount, bool yenMark)

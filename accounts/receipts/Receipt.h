@@ -12,6 +12,7 @@
 // receipt). The amount keeps "\" (the byte 5C), which the print window
 // shows as the yen sign.
 
+#include "core/data/AccountRequests.h"
 #include "printing/definitions/PrintParameter.h"
 
 #include <QList>
@@ -47,15 +48,6 @@ bool WriteReceiptDateForm(const QString &programFolder, bool eraDate);
 bool WriteProvisoDefault(const QString &programFolder, bool on);
 
 // ---- the receipt of one person -------------------------------------------------
-
-// What the caller hands over: the comma list title, name, amount (items may
-// be percent-escaped).
-struct ReceiptRequest {
-    QString title;
-    QString name;
-    QString amount;
-};
-ReceiptRequest ReadReceiptRequest(const QString &parameterText);
 
 // The caption: "領収書印刷 ", followed by "印刷時記録する" when the receipt
 // record text names treatments to mark.
@@ -106,7 +98,8 @@ ProvisoList ReadProvisoList(const QString &programFolder);
 // whose layout lays nothing out is not ok (the designer opens anyway).
 inline const QString NoLayout = QStringLiteral("領収書の印刷設定がありません。");
 inline const QString NoAppointmentLayout = QStringLiteral("予約領収書の印刷設定がありません。");
-PrintJobHandOver ReceiptPrintJob(const QString &layoutText, const QString &recordData, bool designer = false);
+PrintJobHandOver ReceiptPrintJob(const PrintJobParameter &layout, const QString &layoutText,
+                                 const QString &recordData, bool designer = false);
 
 // ---- the appointment receipts ------------------------------------------------
 
@@ -130,10 +123,7 @@ inline const QStringList &YenMarkItems()
     return items;
 }
 
-struct AppointmentReceipt {
-    QString name;
-    int date = 0;
-};
+using AppointmentReceipt = AppointmentReceiptItem;
 // The comma list of name;yyyymmdd the appointment book sends (names
 // percent-escaped).
 QList<AppointmentReceipt> ReadAppointmentReceipts(const QString &parameterText);

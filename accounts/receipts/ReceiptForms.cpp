@@ -11,10 +11,12 @@ namespace quenlar {
 void registerReceiptWindows()
 {
     auto &dispatcher = FormDispatcher::instance();
-    dispatcher.registerForm(QStringLiteral("領収書"), [] { return new TRyosyuSetF; });
-    dispatcher.registerForm(QStringLiteral("予定_領収書設定"), [] { return new TYotei_ryosyuSetF; });
-    dispatcher.registerForm(QStringLiteral("明細付領収書"), [] { return new TmeisairyosyuViewF; });
-    dispatcher.registerForm(QStringLiteral("明細付領収書期間入力"), [] { return new TMeisai_Kikan_hizukeinputF; });
+    dispatcher.registerRequest<ReceiptRequest>([](const ReceiptRequest &request) { return new TRyosyuSetF(request); });
+    dispatcher.registerRequest<AppointmentReceiptRequest>(
+        [](const AppointmentReceiptRequest &request) { return new TYotei_ryosyuSetF(request); });
+    dispatcher.registerRequest<ItemisedRun>([](const ItemisedRun &run) { return new TmeisairyosyuViewF(run); });
+    dispatcher.registerRequest<PeriodRequest>(
+        [](const PeriodRequest &request) { return new TMeisai_Kikan_hizukeinputF(request); });
 }
 
 } // namespace quenlar

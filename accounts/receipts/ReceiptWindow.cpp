@@ -69,11 +69,11 @@ void dropSelection(QWidget *control)
 
 } // namespace
 
-TRyosyuSetF::TRyosyuSetF(QWidget *parent)
+TRyosyuSetF::TRyosyuSetF(const ReceiptRequest &request, QWidget *parent)
     : SpokenDialog(QStringLiteral("RyosyuSetF"), QStringLiteral("領収書"), OkFlag::Keep, parent)
+    , m_request(request)
 {
     StopSpeech();
-    m_request = receipt::ReadReceiptRequest(parameterText());
 
     MainMenu1 = new QMenuBar(this);
     QMenu *file = MainMenu1->addMenu(QStringLiteral("ファイル(&F)"));
@@ -319,26 +319,21 @@ void TRyosyuSetF::insatuClick(receipt::Copies copies)
         Edit2->setFocus();
         return;
     }
-    HandOverText.clear();
     receipt::ReceiptFields fields;
     fields.name = Memo1->toPlainText();
     fields.dateText = Edit2->text();
     fields.proviso = Edit3->text();
     fields.amount = Edit4->text();
     const QString data = receipt::ReceiptRecordData(fields, receipt::ReceiptCount(copies));
-    const int idno = PrintJobParameter::fromText(kihon.printParameter).idno;
-    const QString layout = AD4 ? ReceiptQueries(AD4->session()).layoutText(idno) : QString();
-    const PrintJobHandOver job = receipt::ReceiptPrintJob(layout, data);
+    const QString layout = AD4 ? ReceiptQueries(AD4->session()).layoutText(m_request.layout.idno) : QString();
+    const PrintJobHandOver job = receipt::ReceiptPrintJob(m_request.layout, layout, data);
     if (!job.ok) {
         dialogs().message(receipt::NoLayout, words::Confirm);
         return;
     }
-    HandOverText = job.handOver;
-    ExchangeString = job.exchange;
     // The print window numbers these treatments only for this job.
     kihon.receiptRecordText = m_recorded ? QString() : m_pendingIds;
-    if (AD4)
-        AD4->EtcFormOpen(job.windowKind, job.exchange);
+    OpenPrintJob(job);
     if (kihon.receiptRecordText == kReceiptRecorded)
         m_recorded = true;
     kihon.receiptRecordText.clear();

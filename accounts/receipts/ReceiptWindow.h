@@ -7,6 +7,7 @@
 // into the window dispatcher; the main program calls it once at start.
 
 #include "accounts/receipts/Receipt.h"
+#include "core/data/AccountRequests.h"
 #include "core/widgets/SpokenWindow.h"
 
 class QAction;
@@ -21,7 +22,7 @@ class TRyosyuSetF : public SpokenDialog
 {
     Q_OBJECT
 public:
-    explicit TRyosyuSetF(QWidget *parent = nullptr);
+    explicit TRyosyuSetF(const ReceiptRequest &request = {}, QWidget *parent = nullptr);
     // Hands back "記録" when this window's treatments were numbered; ids
     // still pending die with the window.
     ~TRyosyuSetF() override;
@@ -70,7 +71,7 @@ private:
     QString programFolder() const;
     bool eraDate() const;
 
-    receipt::ReceiptRequest m_request;
+    ReceiptRequest m_request;
     QString m_lastName;
     // The treatments this window's receipts are for (the receipt record
     // text its caller set); lent to each print job, never left behind.

@@ -7,7 +7,8 @@ namespace quenlar {
 
 void registerTotalsWindow()
 {
-    FormDispatcher::instance().registerForm(QStringLiteral("集計"), [] { return new TSyukeiViewF; });
+    FormDispatcher::instance().registerRequest<TotalsRequest>(
+        [](const TotalsRequest &request) { return new TSyukeiViewF(request); });
 }
 
 } // namespace quenlar

@@ -51,12 +51,12 @@ QMenu *addSubmenu(QMenu *parent, const QString &name, const QString &caption)
 
 } // namespace
 
-TSyukeiViewF::TSyukeiViewF(QWidget *parent)
+TSyukeiViewF::TSyukeiViewF(const TotalsRequest &request, QWidget *parent)
     : SpokenDialog(kFormName, QStringLiteral("集計"), OkFlag::Clear, parent)
 {
     StopSpeech();
     setWindowState(Qt::WindowMaximized);
-    m_kind = kihon.handOverNumber >= 1 && kihon.handOverNumber <= 3 ? kihon.handOverNumber : 1;
+    m_kind = request.kind >= 1 && request.kind <= 3 ? request.kind : 1;
     m_detailKind = 1;
     m_sortOrder = 1;
     if (kihon.totalsView < 1 || kihon.totalsView > 4)
@@ -321,12 +321,11 @@ void TSyukeiViewF::hensyu(int command, const QString &caption)
         checkMenus();
         break;
     case 25: {
-        kihon.helpTopicText = QStringLiteral("集計");
-        FormDispatcher::instance().EtcFormOpen(QStringLiteral("明細付領収書期間入力"), QString());
-        const int from = StrToIntSafe(GetCommaItem(ExchangeString, 1));
-        const int to = StrToIntSafe(GetCommaItem(ExchangeString, 2));
-        if (ExchangeString.isEmpty() || from <= 0 || to <= 0)
+        const std::optional<PeriodAnswer> period = FormDispatcher::instance().open(PeriodRequest{});
+        if (!period || period->from <= 0 || period->to <= 0)
             return;
+        const int from = period->from;
+        const int to = period->to;
         // The jumps step whole views; they wait until another view is chosen.
         hizukehen->setEnabled(false);
         DisplayPeriodFrom = from;

@@ -4,10 +4,11 @@
 // display period per patient, per treatment item or per staff member in one
 // spoken grid with a totals row, read aloud and written to CSV.
 //
-// Opened with kihon's hand-over number: 1 per patient, 2 per item, 3 per
+// Opened with a TotalsRequest: kind 1 per patient, 2 per item, 3 per
 // staff member (anything else: per patient).
 
 #include "accounts/totals/Totals.h"
+#include "core/data/AccountRequests.h"
 #include "core/widgets/SpokenWindow.h"
 
 #include <QString>
@@ -24,7 +25,7 @@ class TSyukeiViewF : public SpokenDialog
 {
     Q_OBJECT
 public:
-    explicit TSyukeiViewF(QWidget *parent = nullptr);
+    explicit TSyukeiViewF(const TotalsRequest &request = {}, QWidget *parent = nullptr);
     ~TSyukeiViewF() override;
 
     // A menu command (see totals::menuCommand) with the item's caption.

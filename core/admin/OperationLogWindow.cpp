@@ -262,7 +262,6 @@ bool TASever_log_ViewF::keyDown(QWidget *receiver, QKeyEvent *event)
 
 void TASever_log_ViewF::HensyuCon(int tag)
 {
-    kihon.printParameter.clear();
     StopSpeech();
     QString change;
     switch (tag) {

@@ -174,6 +174,10 @@ struct AppointmentBookRequest {
     int patientId = 0;   // id: the patient the book opens for
     QString scope{};     // 患者: 全体 (every appointment) or 特定患者のみ
 
+    // True when the patient the book opened for was changed in it.
+    using Answer = bool;
+    static QString kindWord() { return QStringLiteral("予定"); }
+
     QString toText() const;
     static AppointmentBookRequest fromText(const QString &parameterText);
     bool operator==(const AppointmentBookRequest &) const = default;

@@ -3,6 +3,7 @@
 
 #include "core/shell/MainMenuWindow.h"
 
+#include "core/data/AccountRequests.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/DialogRequests.h"
@@ -10,6 +11,7 @@
 #include "core/data/FormRequests.h"
 #include "core/data/ListEditorRequest.h"
 #include "core/data/ListSettings.h"
+#include "core/data/PrintRequests.h"
 #include "core/data/SettingsRows.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
@@ -63,9 +65,12 @@ void TAMinmenuF::Buttonclk(int n)
     static const QHash<int, QString> kinds{{1, QStringLiteral("データ表")}, {2, QStringLiteral("予定")},
                                            {3, QStringLiteral("データ表2")}, {4, QStringLiteral("集計")},
                                            {5, QStringLiteral("抽出入力")}, {6, QStringLiteral("電話帳")}};
-    if (n == 4)
-        kihon.handOverNumber = 1;
-    AD4->EtcFormOpen(kinds.value(n), QString());
+    if (n == 2)
+        FormDispatcher::instance().open(AppointmentBookRequest{});
+    else if (n == 4)
+        FormDispatcher::instance().open(TotalsRequest{});
+    else
+        AD4->EtcFormOpen(kinds.value(n), QString());
     if (networked())
         m_timer1.start();
     FormActivate();
@@ -140,8 +145,8 @@ void TAMinmenuF::etcClick(QAction *item)
         openWindow(QStringLiteral("リストア"), QString());
         break;
     case 30: case 31: case 32: case 33: case 34: case 35: case 36: case 37: case 38:
-        kihon.handOverNumber = tag - 29;
-        openWindow(QStringLiteral("集計"), QString());
+        FormDispatcher::instance().open(TotalsRequest{tag - 29});
+        FormActivate();
         break;
     case 100:
         if (DBSeti.mode == 0) {
@@ -227,7 +232,8 @@ void TAMinmenuF::etcClick(QAction *item)
         saveSettings();
         break;
     case 120:
-        openWindow(QStringLiteral("データ印刷設定表"), QStringLiteral("3"));
+        FormDispatcher::instance().open(DataPrintSettingsRequest{3});
+        FormActivate();
         break;
     case 121:
     case 122:
@@ -313,13 +319,12 @@ void TAMinmenuF::insatuClick(QAction *item)
     if (refusedBeforeLogin())
         return;
     const TPMeisyoData record = MenuItemRecord(item);
-    kihon.printParameter = PrintJobParameter{record.key, record.id, record.name}.toText();
-    ExchangeString = record.id == 0 ? QString() : SettingsRows::current().printSettingText(record.id);
-    HandOverText = GetSectionBlock(CommonPrintSettings, record.key, QStringLiteral("<>"));
+    PrintDesignRequest request;
+    request.layout = PrintJobParameter{record.key, record.id, record.name};
+    request.parameterText = record.id == 0 ? QString() : SettingsRows::current().printSettingText(record.id);
+    request.recordData = GetSectionBlock(CommonPrintSettings, record.key, QStringLiteral("<>"));
     PrintWindowSettings = CommonPrintSettings;
-    setWriteAnswer(WriteAnswer::Cancelled);
-    AD4->EtcFormOpen(QStringLiteral("印刷設定"), ExchangeString);
-    if (lastWriteAnswer() == WriteAnswer::Stored)
+    if (FormDispatcher::instance().open(request) == WriteAnswer::Stored)
         insatusetMenuAdd();
     FormActivate();
 }

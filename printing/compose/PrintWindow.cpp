@@ -126,8 +126,9 @@ void PrintPageView::paintEvent(QPaintEvent *)
 
 // ---- the window ------------------------------------------------------------------
 
-TinsatuF::TinsatuF(QWidget *parent)
+TinsatuF::TinsatuF(const PrintRequest &request, QWidget *parent)
     : SpokenMainWindow(QStringLiteral("insatuF"), QStringLiteral("印刷"), OkFlag::Keep, parent)
+    , m_jobLayout(request.layout)
 {
     setWindowTitle(QStringLiteral(" 印刷プレビュー"));
     m_services = composerServices();
@@ -135,7 +136,7 @@ TinsatuF::TinsatuF(QWidget *parent)
     buildControls();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { speakFocus(now); });
 
-    m_composer->read(parameterText(), HandOverText);
+    m_composer->read(request.parameterText, request.recordData);
     m_buttons[5]->setVisible(!m_composer->checkMode());
     statusBar()->setVisible(m_composer->checkMode());
     if (m_composer->checkMode())
@@ -320,7 +321,7 @@ bool TinsatuF::refuseBlankPages()
 QString TinsatuF::jobName() const
 {
     // The layout's title the menu chose (kind, IDNO, title), else the kind.
-    QString name = GetCommaItem(kihon.printParameter, 3).trimmed();
+    QString name = m_jobLayout.name.trimmed();
     if (name.isEmpty())
         name = m_composer->kind().trimmed();
     if (name.isEmpty())
@@ -473,7 +474,8 @@ void TinsatuF::closeEvent(QCloseEvent *event)
 
 void registerPrintWindow()
 {
-    FormDispatcher::instance().registerForm(QStringLiteral("印刷"), [] { return new TinsatuF; });
+    FormDispatcher::instance().registerRequest<PrintRequest>(
+        [](const PrintRequest &request) { return new TinsatuF(request); });
     // A database opened from now on gets the starting layouts it lacks.
     setUpgradeSeedTexts([] {
         SeedTexts texts;

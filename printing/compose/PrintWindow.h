@@ -5,6 +5,7 @@
 // directly or through the printer dialog, and at close records the receipt
 // number of printed receipts.
 
+#include "core/data/PrintRequests.h"
 #include "core/widgets/SpokenWindow.h"
 #include "platform/print/PrintDocument.h"
 #include "printing/compose/PreviewLayout.h"
@@ -47,8 +48,10 @@ private:
 class TinsatuF : public SpokenMainWindow
 {
 public:
-    explicit TinsatuF(QWidget *parent = nullptr);
+    explicit TinsatuF(const PrintRequest &request = {}, QWidget *parent = nullptr);
     ~TinsatuF() override;
+    // The designer's preview prints under the title its layout was saved with.
+    void setJobLayout(const PrintJobParameter &layout) { m_jobLayout = layout; }
 
     // Button and menu Tags: 1 printer dialog, 2 previous page, 3 next page,
     // 4 zoom out, 5 zoom in, 9 and 30 close, 60..200 zoom items.
@@ -104,6 +107,7 @@ private:
     bool m_askAtClose = false;
     bool m_closed = false;
     bool m_refused = false;   // the job had no layout
+    PrintJobParameter m_jobLayout;   // its title names the job
     bool m_introduced = false; // the window has said its caption
     QString m_printedNote;     // said with the focus after a print
     // While the pages go out the focus comes back from the printer dialog;

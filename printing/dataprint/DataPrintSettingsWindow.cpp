@@ -105,13 +105,13 @@ SpokenGrid *makeGrid(QWidget *parent, const QString &name, const QStringList &ti
 
 } // namespace
 
-Tdatainsatu_setF::Tdatainsatu_setF(QWidget *parent)
+Tdatainsatu_setF::Tdatainsatu_setF(const DataPrintSettingsRequest &request, QWidget *parent)
     : SpokenDialog(QStringLiteral("datainsatu_setF"), QStringLiteral("データ印刷設定表"), OkFlag::Keep, parent)
 {
     StopSpeech();
     setWindowTitle(QStringLiteral("データプリント印刷設定"));
     resize(1000, 700);
-    m_windowCount = qBound(1, StrToIntSafe(parameterText()), dataprint::kGridCount);
+    m_windowCount = qBound(1, request.windowCount, dataprint::kGridCount);
     if (AD4 && AD4->connected())
         m_settings = DataPrintSettings(SettingsRows::current().textOf(kKey, kRow, QStringLiteral("memo1")));
     for (int n = 1; n <= m_windowCount; ++n) {
@@ -547,7 +547,8 @@ void Tdatainsatu_setF::closeEvent(QCloseEvent *event)
 
 void registerDataPrintSettingsWindow()
 {
-    FormDispatcher::instance().registerForm(QStringLiteral("データ印刷設定表"), [] { return new Tdatainsatu_setF; });
+    FormDispatcher::instance().registerRequest<DataPrintSettingsRequest>(
+        [](const DataPrintSettingsRequest &request) { return new Tdatainsatu_setF(request); });
 }
 
 } // namespace quenlar

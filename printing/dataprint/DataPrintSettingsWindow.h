@@ -8,6 +8,7 @@
 // the page. The text is
 // kept by DataPrintSettings and stored on closing.
 
+#include "core/data/PrintRequests.h"
 #include "printing/dataprint/DataPrintSettings.h"
 #include "core/widgets/SpokenWindow.h"
 
@@ -28,7 +29,7 @@ class Tdatainsatu_setF : public SpokenDialog
 {
     Q_OBJECT
 public:
-    explicit Tdatainsatu_setF(QWidget *parent = nullptr);
+    explicit Tdatainsatu_setF(const DataPrintSettingsRequest &request = {}, QWidget *parent = nullptr);
 
     void FileClick(int tag);
     // Checks or unchecks a field of selection grid n (row from 1).

@@ -1,6 +1,5 @@
 #include "printing/definitions/CheckedRowsPrint.h"
 
-#include "core/data/ComputerSettings.h"
 #include "core/helpers/ParamText.h"
 #include "core/speech/GridSpeech.h"
 #include "core/widgets/SpokenGrid.h"
@@ -68,11 +67,11 @@ QString CheckedRowsPrintData(const GridCells &grid, const QList<int> &markedRows
     return blocks.join(QStringLiteral("\r\n"));
 }
 
-bool PrintCheckedRows(const SpokenGrid *grid, const QString &columnKinds, const RecordFieldsOfRow &recordFields)
+bool PrintCheckedRows(const PrintJobParameter &layout, const SpokenGrid *grid, const QString &columnKinds,
+                      const RecordFieldsOfRow &recordFields)
 {
-    HandOverText.clear();
     const QString data = grid ? CheckedRowsPrintData(*grid, grid->markedRows(), columnKinds, recordFields) : QString();
-    return StartPrintJob(data);
+    return StartPrintJob(layout, data);
 }
 
 } // namespace quenlar

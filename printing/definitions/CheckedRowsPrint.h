@@ -10,6 +10,7 @@
 
 namespace quenlar {
 
+struct PrintJobParameter;
 class GridCells;
 class SpokenGrid;
 
@@ -25,6 +26,7 @@ QString CheckedRowsPrintData(const GridCells &grid, const QList<int> &markedRows
                              const RecordFieldsOfRow &recordFields = {});
 // Hands the print record data of the marked rows to the print window (or the
 // print designer in print-change mode). False when no layout is chosen.
-bool PrintCheckedRows(const SpokenGrid *grid, const QString &columnKinds, const RecordFieldsOfRow &recordFields = {});
+bool PrintCheckedRows(const PrintJobParameter &layout, const SpokenGrid *grid, const QString &columnKinds,
+                      const RecordFieldsOfRow &recordFields = {});
 
 } // namespace quenlar

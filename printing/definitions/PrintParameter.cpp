@@ -1,7 +1,6 @@
 #include "printing/definitions/PrintParameter.h"
 
 #include "core/data/ComputerSettings.h"
-#include "core/data/DataModule.h"
 #include "core/data/FormRequests.h"
 #include "core/data/SettingsRows.h"
 #include "core/helpers/ParamText.h"
@@ -88,11 +87,11 @@ PrintParameter ReadPrintParameter(const QString &text)
     return p;
 }
 
-PrintJobHandOver PreparePrintJob(const QString &printParameter, const QString &recordData,
+PrintJobHandOver PreparePrintJob(const PrintJobParameter &parameter, const QString &recordData,
                                  const std::function<QString(int idno)> &definitionOfRow, bool printChangeMode)
 {
     PrintJobHandOver job;
-    const PrintJobParameter parameter = PrintJobParameter::fromText(printParameter);
+    job.layout = parameter;
     const QString kind = parameter.kind;
     const int idno = parameter.idno;
     job.handOver = recordData;
@@ -107,21 +106,26 @@ PrintJobHandOver PreparePrintJob(const QString &printParameter, const QString &r
     return job;
 }
 
-bool StartPrintJob(const QString &recordData)
+void OpenPrintJob(const PrintJobHandOver &job)
+{
+    if (job.designs())
+        openRequest(PrintDesignRequest{job.job()});
+    else
+        openRequest(PrintRequest{job.job()});
+}
+
+bool StartPrintJob(const PrintJobParameter &printParameter, const QString &recordData)
 {
     const PrintJobHandOver job = PreparePrintJob(
-        kihon.printParameter, recordData, [](int idno) { return SettingsRows::current().printSettingText(idno); },
+        printParameter, recordData, [](int idno) { return SettingsRows::current().printSettingText(idno); },
         kihon.printChangeMode);
     // The designer opens on an empty layout; a print needs one.
     if (!job.ok || (!kihon.printChangeMode && !LaysOutAnything(ReadPrintDefinition(job.exchange)))) {
         tell(kNoLayoutMessage);
         return false;
     }
-    HandOverText = job.handOver;
-    ExchangeString = job.exchange;
     PrintWindowSettings = CommonPrintSettings;
-    if (AD4)
-        AD4->EtcFormOpen(job.windowKind, job.exchange);
+    OpenPrintJob(job);
     return true;
 }
 

@@ -8,6 +8,7 @@
 //                     [印刷基本] listing keys [END] / [データ] lines [END]
 
 #include "core/data/ListSettings.h"   // PrintWindowSettings
+#include "core/data/PrintRequests.h"
 
 #include <QString>
 #include <QStringList>
@@ -55,21 +56,28 @@ struct PrintJobHandOver {
     QString windowKind;      // "印刷", or "印刷設定" in print-change mode
     QString exchange;        // the parameter text
     QString handOver;        // the print record data
+    PrintJobParameter layout;   // the layout the job prints with
     bool ok = false;         // false when the print parameter names no layout
+
+    bool designs() const { return windowKind == PrintDesignRequest::kindWord(); }
+    PrintJob job() const { return {exchange, handOver, layout}; }
 };
 
 // Steps 1 to 5 of a print job, without touching any window: the print
 // parameter (kind,IDNO,title), the record data, the definition from the
 // layout's row, the common settings.
-PrintJobHandOver PreparePrintJob(const QString &printParameter, const QString &recordData,
+PrintJobHandOver PreparePrintJob(const PrintJobParameter &printParameter, const QString &recordData,
                                  const std::function<QString(int idno)> &definitionOfRow,
                                  bool printChangeMode);
 
-// The six steps: sets the hand-over text, the exchange string and the print
-// window settings from the settings record's print parameter and the common
-// settings, then opens the print window (or the designer in print-change
-// mode) through the dispatcher. False (nothing opened, the operator told
-// so) when the print parameter names no layout or the layout is empty.
-bool StartPrintJob(const QString &recordData);
+// Opens the job's window (the print window or the designer) through the
+// dispatcher; nothing opens without one.
+void OpenPrintJob(const PrintJobHandOver &job);
+
+// The six steps: sets the print window settings from the common settings,
+// then opens the print window (or the designer in print-change mode) for
+// the layout the print parameter names. False (nothing opened, the
+// operator told so) when it names no layout or the layout is empty.
+bool StartPrintJob(const PrintJobParameter &printParameter, const QString &recordData);
 
 } // namespace quenlar

@@ -31,12 +31,12 @@ namespace quenlar {
 
 namespace {
 
-BlockEditorInput readInput(const QString &parameter, const QString &handOver)
+BlockEditorInput readInput(const QString &title, const DesignRow &row, const QString &handOver)
 {
     BlockEditorInput in;
-    in.title = GetSectionValue(parameter, QStringLiteral("設定"), QStringLiteral("タイトル"));
-    in.item = GetSectionValue(parameter, QStringLiteral("設定"), QStringLiteral("項目"));
-    in.data = GetSectionValue(parameter, QStringLiteral("設定"), QStringLiteral("データ"));
+    in.title = title;
+    in.item = row.item;
+    in.data = row.data;
     in.layout = GetSectionBlock(PrintWindowSettings, in.item, QStringLiteral("[]"));
     in.handOver = handOver;
     if (AD4 && AD4->connected()) {
@@ -63,9 +63,10 @@ QString senderMemo(const QString &name)
 
 } // namespace
 
-TInsatujyuusyoSetF::TInsatujyuusyoSetF(const QString &handOver, QWidget *parent)
+TInsatujyuusyoSetF::TInsatujyuusyoSetF(const QString &title, const DesignRow &row, const QString &handOver,
+                                       QWidget *parent)
     : SpokenDialog(QStringLiteral("InsatujyuusyoSetF"), QStringLiteral("印刷設定"), OkFlag::Clear, parent)
-    , m_settings(std::make_unique<BlockSettings>(readInput(parameterText(), handOver)))
+    , m_settings(std::make_unique<BlockSettings>(readInput(title, row, handOver)))
 {
     setWindowTitle(m_settings->caption());
     auto *layout = new QVBoxLayout(this);
@@ -290,8 +291,7 @@ void TInsatujyuusyoSetF::readInputs()
 void TInsatujyuusyoSetF::confirm()
 {
     readInputs();
-    ExchangeString = m_settings->answer();
-    kihon.okFlag = true;
+    answerCaller(m_settings->answer());
     // Disabled with the focus, the button would hand it on (and be said) as the window closes.
     Button1->clearFocus();
     Button1->setEnabled(false);

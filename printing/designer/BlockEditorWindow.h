@@ -7,6 +7,7 @@
 
 #include "core/widgets/SpokenWindow.h"
 #include "printing/designer/BlockSettings.h"
+#include "printing/designer/PrintLayoutDesign.h"
 
 #include <memory>
 
@@ -20,12 +21,14 @@ namespace quenlar {
 class TInsatujyuusyoSetF : public SpokenDialog
 {
 public:
-    // handOver: the designer's sample records (their "[項目]" names the columns).
-    explicit TInsatujyuusyoSetF(const QString &handOver, QWidget *parent = nullptr);
+    // The block row of the layout titled so; handOver: the designer's sample
+    // records (their "[項目]" names the columns). 決定 answers the row's new
+    // data to the call the editor was made in.
+    TInsatujyuusyoSetF(const QString &title, const DesignRow &row, const QString &handOver, QWidget *parent = nullptr);
     ~TInsatujyuusyoSetF() override;
 
     const BlockSettings &settings() const { return *m_settings; }
-    // "決定:F5": the answer into the exchange string, the OK flag set.
+    // "決定:F5": answers the block's data and closes.
     void confirm();
     bool confirmEnabled() const;
     // The widget of input i (a line edit or a combo box).

@@ -20,6 +20,8 @@
 
 namespace quenlar {
 
+struct ControlEditAnswer;
+
 // What the designer hands the editor.
 struct ControlEditRequest {
     bool correcting = false;    // 編集: 訂正, else 新規作成
@@ -27,6 +29,10 @@ struct ControlEditRequest {
     QString name;               // the control's title (タイトル)
     QList<DefinitionProperty> properties;   // the control's stored properties
     QString variables;          // 変数定義: comma items variable;label
+
+    // The control as 決定 left it; nothing when the editor closed without.
+    using Answer = ControlEditAnswer;
+    static QString kindWord() { return QStringLiteral("印刷コントロール"); }
 
     QString toText() const;
     static ControlEditRequest fromText(const QString &text);

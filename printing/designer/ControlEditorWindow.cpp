@@ -50,9 +50,10 @@ ControlEditor::Sources withMachineDefaults(ControlEditor::Sources sources)
 
 } // namespace
 
-TInsatuControlF1::TInsatuControlF1(QWidget *parent, const ControlEditor::Sources &sources)
+TInsatuControlF1::TInsatuControlF1(const ControlEditRequest &request, QWidget *parent,
+                                   const ControlEditor::Sources &sources)
     : SpokenDialog(QStringLiteral("InsatuControlF1"), QStringLiteral("印刷コントロール"), OkFlag::Clear, parent)
-    , m_editor(ControlEditRequest::fromText(parameterText()), withMachineDefaults(sources))
+    , m_editor(request, withMachineDefaults(sources))
 {
     StopSpeech();
     setWindowTitle(m_editor.caption());
@@ -236,8 +237,7 @@ void TInsatuControlF1::Button1Click(int tag)
         dialogs().message(refusal, words::Confirm);
         return;
     }
-    ExchangeString = answer->toText();
-    kihon.okFlag = true;
+    answerCaller(*answer);
     // A focused button that is disabled hands the focus on, and the control
     // it reaches would be said as the window closes.
     Button1->clearFocus();
@@ -258,7 +258,8 @@ void TInsatuControlF1::closeEvent(QCloseEvent *event)
 
 void registerControlEditor()
 {
-    FormDispatcher::instance().registerForm(QStringLiteral("印刷コントロール"), [] { return new TInsatuControlF1; });
+    FormDispatcher::instance().registerRequest<ControlEditRequest>(
+        [](const ControlEditRequest &request) { return new TInsatuControlF1(request); });
 }
 
 } // namespace quenlar

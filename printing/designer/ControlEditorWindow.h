@@ -21,7 +21,8 @@ class TInsatuControlF1 : public SpokenDialog
     Q_OBJECT
 public:
     // sources: where the fonts and pictures come from (the machine's when empty).
-    explicit TInsatuControlF1(QWidget *parent = nullptr, const ControlEditor::Sources &sources = {});
+    explicit TInsatuControlF1(const ControlEditRequest &request = {}, QWidget *parent = nullptr,
+                              const ControlEditor::Sources &sources = {});
 
     void Button1Click(int tag);
 

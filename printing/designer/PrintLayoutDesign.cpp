@@ -234,7 +234,7 @@ QString RowSpeech(int index, const DesignRow &row)
     return words.join(u' ');
 }
 
-QString ControlEditorText(const QString &variables, const DesignRow *correcting, const QString &newType)
+ControlEditRequest ControlEditorRequest(const QString &variables, const DesignRow *correcting, const QString &newType)
 {
     ControlEditRequest request;
     request.correcting = correcting != nullptr;
@@ -244,21 +244,20 @@ QString ControlEditorText(const QString &variables, const DesignRow *correcting,
         request.name = correcting->item;
         request.properties = ParseProperties(correcting->data);
     }
-    return request.toText();
+    return request;
+}
+
+std::optional<DesignRow> ControlAnswerRow(const ControlEditAnswer &answer)
+{
+    if (!designer::ControlTypes().contains(answer.type))
+        return std::nullopt;
+    return DesignRow{answer.name, WriteProperties(answer.properties), answer.type};
 }
 
 std::optional<DesignRow> ControlAnswerRow(const QString &answer)
 {
     const std::optional<ControlEditAnswer> control = ControlEditAnswer::fromText(answer.trimmed());
-    if (!control || !designer::ControlTypes().contains(control->type))
-        return std::nullopt;
-    return DesignRow{control->name, WriteProperties(control->properties), control->type};
-}
-
-QString BlockEditorText(const QString &title, const DesignRow &row)
-{
-    return QStringLiteral("[設定]") + kCrLf + QStringLiteral("タイトル=") + title + kCrLf + QStringLiteral("項目=")
-        + row.item + kCrLf + QStringLiteral("データ=") + row.data;
+    return control ? ControlAnswerRow(*control) : std::nullopt;
 }
 
 // ---- edits ---------------------------------------------------------------------

@@ -18,6 +18,9 @@
 
 namespace quenlar {
 
+struct ControlEditAnswer;
+struct ControlEditRequest;
+
 struct DesignRow {
     QString item;    // 項目
     QString data;    // データ
@@ -66,13 +69,12 @@ QString RowSpeech(int index, const DesignRow &row);
 // Where a control stands: "左 12.00ミリ 上 30.00ミリ" (empty without 左/上).
 QString PositionSpeech(const DesignRow &row);
 
-// The control editor's parameter text: a correction of a row, or a new
-// control of a type.
-QString ControlEditorText(const QString &variables, const DesignRow *correcting, const QString &newType);
-// The control editor's answer "0,type,name;properties" as a row.
+// The control editor's request: a correction of a row, or a new control of a type.
+ControlEditRequest ControlEditorRequest(const QString &variables, const DesignRow *correcting, const QString &newType);
+// The control editor's answer as a row; nothing for a type the designer has no row for.
+std::optional<DesignRow> ControlAnswerRow(const ControlEditAnswer &answer);
+// The same from its text "0,type,name;properties".
 std::optional<DesignRow> ControlAnswerRow(const QString &answer);
-// The block editor's parameter text.
-QString BlockEditorText(const QString &title, const DesignRow &row);
 
 // The value of a property of a control or block row (empty when absent).
 QString RowProperty(const DesignRow &row, const QString &key);

@@ -18,6 +18,7 @@
 #include "platform/db/DatabaseError.h"
 #include "printing/compose/PrintWindow.h"
 #include "printing/definitions/PrintParameter.h"
+#include "printing/designer/ControlEditor.h"
 #include "printing/designer/BlockEditorWindow.h"
 #include "printing/designer/PrintLayoutStore.h"
 #include "printing/designer/SenderEditorWindow.h"
@@ -43,6 +44,21 @@ namespace quenlar {
 
 namespace {
 
+// An editor the designer makes itself, shown modally for one call: what it
+// answers, or nothing when it closed without.
+template <class Answer, class Make>
+std::optional<Answer> askEditor(Make make)
+{
+    FormCall call;
+    QWidget *editor = nullptr;
+    {
+        FormCallScope scope(call);
+        editor = make();
+    }
+    FormDispatcher::showModalAndWait(editor);
+    return call.answer<Answer>();
+}
+
 const QStringList kColumnTitles = {QStringLiteral("No"), QStringLiteral("項目"), QStringLiteral("データ"),
                                    QStringLiteral("fi")};
 constexpr int kDataColumn = 2;
@@ -62,16 +78,16 @@ QString programFolderOfRun()
 
 } // namespace
 
-TInsatSet1F::TInsatSet1F(QWidget *parent)
+TInsatSet1F::TInsatSet1F(const PrintDesignRequest &request, QWidget *parent)
     : SpokenMainWindow(QStringLiteral("InsatSet1F"), QStringLiteral("印刷設定"), OkFlag::Clear, parent)
 {
-    m_kind = GetCommaItem(kihon.printParameter, 1);
-    m_idno = StrToIntSafe(GetCommaItem(kihon.printParameter, 2));
-    // The print parameter carries the title with "," and ";" made full-width;
-    // a stored layout's own row has it as typed.
-    QString title = GetCommaItem(kihon.printParameter, 3);
-    m_variables = DesignVariables(parameterText());
-    m_handOver = HandOverText;
+    m_kind = request.layout.kind;
+    m_idno = request.layout.idno;
+    m_jobName = request.layout.name;
+    // A stored layout's own row has the title as typed.
+    QString title = request.layout.name;
+    m_variables = DesignVariables(request.parameterText);
+    m_handOver = request.recordData;
     kihon.printZoom = 100;
     // The block editors and a new layout's template need the common settings.
     if (PrintWindowSettings.isEmpty())
@@ -84,7 +100,7 @@ TInsatSet1F::TInsatSet1F(QWidget *parent)
         }
     }
 
-    QString rowsText = parameterText();
+    QString rowsText = request.parameterText;
     bool titleLocked = false;
     if (m_idno > 0 && AD4) {
         if (const auto row = SettingsRows(AD4->session()).printLayout(m_idno)) {
@@ -432,13 +448,12 @@ void TInsatSet1F::rebuildPreview()
     }
     if (m_preview)
         delete m_preview.data();
-    const QString keptExchange = ExchangeString;
-    const QString keptHandOver = HandOverText;
-    const bool keptOk = kihon.okFlag;
-    ExchangeString = DesignPreviewParameter(m_kind, m_design.rows());
-    HandOverText = m_handOver;
     kihon.printZoom = m_zoom;
-    m_preview = new TinsatuF(Panel1);
+    PrintRequest job;
+    job.parameterText = DesignPreviewParameter(m_kind, m_design.rows());
+    job.recordData = m_handOver;
+    job.layout = PrintJobParameter{m_kind, m_idno, m_jobName};
+    m_preview = new TinsatuF(job, Panel1);
     m_preview->setWindowFlags(Qt::Widget);
     // The preview is looked at, never typed into: keys stay with the grid.
     for (QWidget *child : m_preview->findChildren<QWidget *>())
@@ -449,9 +464,6 @@ void TInsatSet1F::rebuildPreview()
     m_preview->menuBar()->hide();
     Panel1->layout()->addWidget(m_preview);
     m_preview->show();
-    ExchangeString = keptExchange;
-    HandOverText = keptHandOver;
-    kihon.okFlag = keptOk;
 }
 
 // ---- commands --------------------------------------------------------------------
@@ -553,15 +565,9 @@ void TInsatSet1F::openControlEditor(const QString &type, bool correct)
     }
     const int r = currentRow();
     const DesignRow *correcting = correct && r >= 0 ? &m_design.row(r) : nullptr;
-    const QString text = ControlEditorText(m_variables, correcting, type);
-    kihon.okFlag = false;
-    ExchangeString = text;
-    FormDispatcher::instance().EtcFormOpen(QStringLiteral("印刷コントロール"), text);
-    if (!kihon.okFlag)
-        return;
-    kihon.okFlag = false;
-    const std::optional<DesignRow> answer = ControlAnswerRow(ExchangeString);
-    ExchangeString.clear();
+    const std::optional<ControlEditAnswer> control =
+        FormDispatcher::instance().open(ControlEditorRequest(m_variables, correcting, type));
+    const std::optional<DesignRow> answer = control ? ControlAnswerRow(*control) : std::nullopt;
     if (!answer)
         return;
     const int at = m_design.putControl(*answer, correcting ? r : -1);
@@ -576,14 +582,11 @@ void TInsatSet1F::openControlEditor(const QString &type, bool correct)
 void TInsatSet1F::openBlockEditor()
 {
     const int r = currentRow();
-    ExchangeString = BlockEditorText(Edit1->text(), m_design.row(r));
-    kihon.okFlag = false;
-    FormDispatcher::showModalAndWait(new TInsatujyuusyoSetF(m_handOver));
-    if (!kihon.okFlag)
+    const std::optional<QString> data = askEditor<QString>(
+        [&] { return new TInsatujyuusyoSetF(Edit1->text(), m_design.row(r), m_handOver); });
+    if (!data)
         return;
-    kihon.okFlag = false;
-    m_design.setData(r, ExchangeString);
-    ExchangeString.clear();
+    m_design.setData(r, *data);
     fillGrid();
     showCurrentMemo();
     rowsChanged();
@@ -593,11 +596,8 @@ void TInsatSet1F::openBlockEditor()
 
 void TInsatSet1F::openSenderEditor(int idno, const QString &caption)
 {
-    ExchangeString = QString::number(idno) + u',' + caption;
-    FormDispatcher::showModalAndWait(new TInsatu_sasidasiSetF);
-    if (ExchangeString == QStringLiteral("更新"))
+    if (askEditor<WriteAnswer>([&] { return new TInsatu_sasidasiSetF(idno, caption); }) == WriteAnswer::Stored)
         buildSenderMenu();
-    ExchangeString.clear();
 }
 
 void TInsatSet1F::setDirectPrint(bool direct)
@@ -684,7 +684,9 @@ bool TInsatSet1F::save()
     m_deleteLayout->setEnabled(m_madeHere);
     setWindowTitle(m_kind + QStringLiteral("の ") + layout.title + QStringLiteral("の 印刷設定"));
     // The job is now this layout: a print from here is named after its title.
-    kihon.printParameter = PrintJobParameter{m_kind, m_idno, layout.title}.toText();
+    m_jobName = layout.title;
+    if (m_preview)
+        m_preview->setJobLayout(PrintJobParameter{m_kind, m_idno, m_jobName});
     return true;
 }
 
@@ -918,13 +920,14 @@ void TInsatSet1F::closeEvent(QCloseEvent *event)
         return;
     }
     // The menu offers the layouts again when one was stored or deleted.
-    setWriteAnswer(m_saved ? WriteAnswer::Stored : WriteAnswer::Cancelled);
+    answerCaller(m_saved ? WriteAnswer::Stored : WriteAnswer::Cancelled);
     SpokenMainWindow::closeEvent(event);
 }
 
 void registerPrintLayoutDesigner()
 {
-    FormDispatcher::instance().registerForm(QStringLiteral("印刷設定"), [] { return new TInsatSet1F; });
+    FormDispatcher::instance().registerRequest<PrintDesignRequest>(
+        [](const PrintDesignRequest &request) { return new TInsatSet1F(request); });
 }
 
 } // namespace quenlar

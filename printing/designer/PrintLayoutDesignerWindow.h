@@ -6,6 +6,7 @@
 // menus and the editors it opens (the control editor through the
 // dispatcher, the block and sender editors directly).
 
+#include "core/data/PrintRequests.h"
 #include "core/widgets/ReturnSpeech.h"
 #include "core/widgets/SpokenWindow.h"
 #include "printing/designer/PrintLayoutDesign.h"
@@ -26,7 +27,7 @@ class TinsatuF;
 class TInsatSet1F : public SpokenMainWindow
 {
 public:
-    explicit TInsatSet1F(QWidget *parent = nullptr);
+    explicit TInsatSet1F(const PrintDesignRequest &request = {}, QWidget *parent = nullptr);
     ~TInsatSet1F() override;
 
     // Menu Tags: 1/2 direct-print setting, 5 print, 10 create (with the
@@ -93,6 +94,7 @@ private:
     int m_idno = 0;
     QString m_variables;
     QString m_handOver;
+    QString m_jobName;   // the title a print from here is named after
     QString m_s2;
     bool m_madeHere = false;   // s3 "新規登録"
     bool m_saved = false;

@@ -32,14 +32,12 @@ void SenderAddress::readMemo(const QString &memo)
         fields[i] = GetSectionValue(memo, QStringLiteral("差出"), keys().at(i));
 }
 
-SenderAddress SenderAddress::fromParameter(const QString &text)
+SenderAddress SenderAddress::forMenuItem(int idno, const QString &caption)
 {
     SenderAddress s;
-    const int comma = text.indexOf(u',');
-    s.idno = StrToIntSafe(comma < 0 ? text : text.left(comma));
-    s.name = comma < 0 ? QString() : text.mid(comma + 1);
-    if (s.idno == 0)
-        s.name.clear();   // "新規" is the menu's caption, not a name
+    s.idno = idno;
+    if (idno != 0)
+        s.name = caption;   // "新規" is the menu's caption, not a name
     return s;
 }
 

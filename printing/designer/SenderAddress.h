@@ -25,7 +25,7 @@ struct SenderAddress {
     QString memo() const;
     void readMemo(const QString &memo);
     // The editor's parameter text: IDNO + "," + name.
-    static SenderAddress fromParameter(const QString &text);
+    static SenderAddress forMenuItem(int idno, const QString &caption);
 };
 
 // Reads the row named by the sender's idno (nothing for a new sender).

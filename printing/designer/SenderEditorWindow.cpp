@@ -21,9 +21,9 @@
 
 namespace quenlar {
 
-TInsatu_sasidasiSetF::TInsatu_sasidasiSetF(QWidget *parent)
+TInsatu_sasidasiSetF::TInsatu_sasidasiSetF(int idno, const QString &caption, QWidget *parent)
     : SpokenDialog(QStringLiteral("Insatu_sasidasiSetF"), QStringLiteral("印刷設定"), OkFlag::Keep, parent)
-    , m_parameter(parameterText())
+    , m_opened(SenderAddress::forMenuItem(idno, caption))
 {
     setWindowTitle(QStringLiteral("差出人住所設定"));
     auto *form = new QFormLayout;
@@ -59,7 +59,7 @@ TInsatu_sasidasiSetF::TInsatu_sasidasiSetF(QWidget *parent)
 void TInsatu_sasidasiSetF::load()
 {
     const QScopedValueRollback<bool> filling(m_filling, true);
-    m_sender = SenderAddress::fromParameter(m_parameter);
+    m_sender = m_opened;
     if (AD4 && AD4->connected()) {
         try {
             SettingsRows rows(AD4->session());
@@ -113,7 +113,7 @@ bool TInsatu_sasidasiSetF::save()
         return false;
     }
     m_sender = sender;
-    ExchangeString = QStringLiteral("更新");
+    answerCaller(WriteAnswer::Stored);
     // Disabled with the focus, the buttons would hand it on (and be said) as the window closes.
     if (QWidget *focus = focusWidget(); focus == Button1 || focus == Button2)
         focus->clearFocus();

@@ -17,7 +17,10 @@ namespace quenlar {
 class TInsatu_sasidasiSetF : public SpokenDialog
 {
 public:
-    explicit TInsatu_sasidasiSetF(QWidget *parent = nullptr);
+    // The sender of that settings row (0: a new one; the caption is then the
+    // menu's, not a name). A stored sender answers Stored to the call the
+    // editor was made in.
+    TInsatu_sasidasiSetF(int idno, const QString &caption, QWidget *parent = nullptr);
 
     // "登録" / "更新"; true when the row was stored.
     bool save();
@@ -32,8 +35,8 @@ private:
     void edited();
     void speakFocus(QWidget *now);
 
+    SenderAddress m_opened;   // the sender as the editor was opened for it
     SenderAddress m_sender;
-    QString m_parameter;
     QLineEdit *m_name = nullptr;
     std::array<QLineEdit *, 8> m_fields = {};
     QPushButton *Button1 = nullptr;

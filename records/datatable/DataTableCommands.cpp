@@ -195,10 +195,7 @@ FormRequest formRequest(int tag, const GridsView &view, const QList<ContactField
         return {QStringLiteral("カレンダー"), QString()};
     case 29:
     case 30:
-        return {QStringLiteral("予定"),
-                AppointmentBookRequest{view.rows(1) > 0 ? view.at(1).patientId : 0,
-                                       tag == 29 ? QStringLiteral("全体") : QStringLiteral("特定患者のみ")}
-                    .toText()};
+        return {AppointmentBookRequest::kindWord(), appointmentBookRequest(tag, view).toText()};
     case 201:
         return {CheckTableRequest::kindWord(), CheckTableRequest{grid}.toText()};
     default:
@@ -215,9 +212,15 @@ QString itemisedReceiptText(const QList<ReceiptPatient> &patients, int honorific
     return items.join(u',');
 }
 
-QString receiptExchangeText(const QString &caption, const QString &patientName, long long sum)
+AppointmentBookRequest appointmentBookRequest(int tag, const GridsView &view)
 {
-    return caption + u',' + listSafe(patientName) + u',' + QString::number(sum);
+    return {view.rows(1) > 0 ? view.at(1).patientId : 0,
+            tag == 29 ? QStringLiteral("全体") : QStringLiteral("特定患者のみ")};
+}
+
+ReceiptRequest receiptRequest(const PrintJobParameter &layout, const QString &patientName, long long sum)
+{
+    return {layout.name, listSafe(patientName), QString::number(sum), layout};
 }
 
 long long receiptSum(const GridColumns &columns, const QList<QStringList> &markedRowCells)

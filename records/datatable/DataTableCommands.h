@@ -6,6 +6,7 @@
 // texts of the settings commands and the data-print text. The window reads
 // its grids into a GridsView, asks here, and applies the answer.
 
+#include "core/data/AccountRequests.h"
 #include "core/data/FormRequests.h"
 #include "core/data/RecordWindowRequests.h"
 #include "core/listwindows/ListTables.h"
@@ -65,6 +66,8 @@ struct FormRequest {
 // text comes from the grids alone (1-4, 19, 24, 29, 30, 201).
 // contactFields: the patient's contact fields for Tag 4.
 FormRequest formRequest(int tag, const GridsView &view, const QList<ContactField> &contactFields = {});
+// The appointment book of Tag 29 (every appointment) or 30 (the cursor's patient only).
+AppointmentBookRequest appointmentBookRequest(int tag, const GridsView &view);
 
 // One marked patient of the itemised receipt.
 struct ReceiptPatient {
@@ -76,8 +79,9 @@ struct ReceiptPatient {
 // The name and honorific lose "," and ";" so they cannot cut the list.
 QString itemisedReceiptText(const QList<ReceiptPatient> &patients, int honorificColumn);
 
-// The receipt window's exchange string: caption, name and the sum, comma-joined.
-QString receiptExchangeText(const QString &caption, const QString &patientName, long long sum);
+// The receipt window's request: the layout's title, the name (without "," or
+// ";", as it always was) and the sum.
+ReceiptRequest receiptRequest(const PrintJobParameter &layout, const QString &patientName, long long sum);
 
 // The sum of the cells of the columns whose field name contains "num".
 long long receiptSum(const GridColumns &columns, const QList<QStringList> &markedRowCells);

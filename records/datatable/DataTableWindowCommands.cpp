@@ -3,6 +3,7 @@
 
 #include "records/datatable/DataTableWindow.h"
 
+#include "core/data/AccountRequests.h"
 #include "core/data/FormRequests.h"
 #include "core/data/SettingsRows.h"
 #include "core/data/ComputerSettings.h"
@@ -317,7 +318,6 @@ void TMainF::HensyuCon(int tag)
 {
     ensureLowerGrids();
     StopSpeech();
-    kihon.printParameter.clear();
     HandOverText.clear();
     QString announcement;
     bool speak = true;
@@ -612,10 +612,8 @@ void TMainF::definitionsChanged()
 
 void TMainF::appointmentBook(int tag)
 {
-    const FormRequest request = formRequest(tag, view());
     const int patient = cursorKey(1).patientId;
-    openForm(request.kind, request.text);
-    if (ExchangeString != u"変更" || rowCount(1) == 0)
+    if (!openRequest(appointmentBookRequest(tag, view())).value_or(false) || rowCount(1) == 0)
         return;
     // The patient's contact fields may have changed in the book.
     const int row = m_grids[0]->gridRow();
@@ -637,8 +635,7 @@ void TMainF::itemisedReceipt()
                                    c.nameColumn > 0 ? m_grids[0]->cell(c.nameColumn, row) : QString(),
                                    c.honorificColumn > 0 ? m_grids[0]->cell(c.honorificColumn, row) : QString()};
     }
-    kihon.helpTopicText = QStringLiteral("領収");
-    openForm(QStringLiteral("明細付領収書期間入力"), itemisedReceiptText(patients, c.honorificColumn));
+    openRequest(PeriodRequest{.receipt = true, .patientList = itemisedReceiptText(patients, c.honorificColumn)});
 }
 
 void TMainF::csvImport()
@@ -712,7 +709,7 @@ void TMainF::dataPrint()
         tell(message);
         return;
     }
-    openForm(QStringLiteral("印刷"), text);
+    openRequest(PrintRequest{{.parameterText = text}});
 }
 
 bool TMainF::cellWidth()
@@ -766,7 +763,7 @@ void TMainF::insatuClick(QAction *item)
     int idno = 0;
     QString memo;
     AD4->Setjyohosyutoku(QStringLiteral("印刷設定"), QStringLiteral("領収設定"), caption, idno, memo);
-    kihon.printParameter = PrintJobParameter{QStringLiteral("領収設定"), idno, caption}.toText();
+    const PrintJobParameter layout{QStringLiteral("領収設定"), idno, caption};
     const QString name = m_queries.patientName(cursorKey(1).patientId);
     kihon.receiptRecordText.clear();
     const QString treatmentTitle = TeigiGdat[3].windowTitle;
@@ -791,7 +788,7 @@ void TMainF::insatuClick(QAction *item)
     }
     if (treatmentMode)
         kihon.receiptRecordText = ids.join(u',');
-    openForm(QStringLiteral("領収書"), receiptExchangeText(caption, name, receiptSum(m_columns[2], cells)));
+    openRequest(receiptRequest(layout, name, receiptSum(m_columns[2], cells)));
     if (kihon.receiptRecordText == u"記録") {
         DataHyoji(0, cursorKey(2).patientId, cursorKey(2).complaintId, 3);
         // The treatments are read again without their marks.
@@ -807,9 +804,10 @@ void TMainF::AtenaClick(QAction *item)
     if (!item)
         return;
     StopSpeech();
-    kihon.printParameter = GetListItem(m_addressItems, QStringLiteral(";"), item->data().toInt());
+    const PrintJobParameter layout =
+        PrintJobParameter::fromText(GetListItem(m_addressItems, QStringLiteral(";"), item->data().toInt()));
     const DataTableKeys keys = m_keys[0];
-    PrintCheckedRows(m_grids[0], m_columns[0].columnKinds(), [keys](int row) -> QList<ContactField> {
+    PrintCheckedRows(layout, m_grids[0], m_columns[0].columnKinds(), [keys](int row) -> QList<ContactField> {
         if (!AD4 || row < 1 || row > keys.size() || keys.at(row - 1).patientId <= 0)
             return {};
         return ContactFieldList(AD4->session(), 1, keys.at(row - 1).patientId);

@@ -157,7 +157,7 @@ ClaimFormJob ClaimForms::prepare(const QString &shortName, int monthYmd, bool de
         job.message = kNoLayoutMessage;
         return job;
     }
-    job.printParameter = PrintJobParameter{kForm, int(form->first), shortName}.toText();
+    job.layout = PrintJobParameter{kForm, int(form->first), shortName};
     job.windowSettings = rows.textOf(claimtext::SettingsKey, claimtext::DefinitionRow, QStringLiteral("memo3"));
     PrintParameter parameter;
     parameter.kind = kForm;
@@ -178,12 +178,12 @@ void OpenClaimForm(const ClaimFormJob &job)
 {
     if (!job.ok)
         return;
-    kihon.printParameter = job.printParameter;
-    HandOverText = job.handOver;
-    ExchangeString = job.exchange;
     PrintWindowSettings = job.windowSettings;
-    if (AD4)
-        AD4->EtcFormOpen(job.windowKind, job.exchange);
+    const PrintJob print{job.exchange, job.handOver, job.layout};
+    if (job.windowKind == PrintDesignRequest::kindWord())
+        openRequest(PrintDesignRequest{print});
+    else
+        openRequest(PrintRequest{print});
 }
 
 } // namespace quenlar

@@ -15,6 +15,7 @@
 // its memo3 the submission date of the month ([ロック] "yyyy年 m月" =
 // lock digit + "," + date).
 
+#include "core/data/FormRequests.h"
 #include "printing/definitions/PrintRecordData.h"
 
 #include <QString>
@@ -26,7 +27,7 @@ class DbSession;
 struct ClaimFormJob {
     bool ok = false;
     QString message;          // why nothing opens
-    QString printParameter;   // "帳票1," + IDNO of the short name's row + "," + short name
+    PrintJobParameter layout; // "帳票1", IDNO of the short name's row, short name
     QString windowKind;       // "印刷", or "印刷設定" to design the form
     QString exchange;         // the parameter text of that window
     QString handOver;         // "[項目]" + the record data

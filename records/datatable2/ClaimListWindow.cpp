@@ -155,12 +155,13 @@ bool TMdatahyo2_itiranF::keyDown(QWidget *receiver, QKeyEvent *event)
 
 // ---- basic information ---------------------------------------------------------------
 
-TMdatahyo2_kihonF::TMdatahyo2_kihonF(const QList<BasicField> &fields, const QString &stored, QWidget *parent)
+TMdatahyo2_kihonF::TMdatahyo2_kihonF(const QList<BasicField> &fields, const QString &stored, const QString &caption,
+                                     QWidget *parent)
     : SpokenDialog(QStringLiteral("Mdatahyo2_kihonF"), QStringLiteral("データ表2"), OkFlag::Keep, parent)
     , m_fields(fields)
 {
     StopSpeech();
-    setWindowTitle(QStringLiteral("基本情報"));
+    setWindowTitle(caption.isEmpty() ? QStringLiteral("基本情報") : caption);
     QFont font = this->font();
     font.setPointSize(14);
     int top = 20;

@@ -48,7 +48,8 @@ class TMdatahyo2_kihonF : public SpokenDialog
 
 public:
     // fields: [基本] 設定 of the definition; stored: the basic memo.
-    TMdatahyo2_kihonF(const QList<datatable2::BasicField> &fields, const QString &stored, QWidget *parent = nullptr);
+    TMdatahyo2_kihonF(const QList<datatable2::BasicField> &fields, const QString &stored, const QString &caption,
+                      QWidget *parent = nullptr);
 
     QList<QLineEdit *> edits() const { return m_edits; }
     QPushButton *registerButton() const { return m_register; }

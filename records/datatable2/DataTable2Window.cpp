@@ -446,7 +446,6 @@ void TMDatehyo2F::claimCommand(int tag, const QString &caption)
     if (refusedWhileFetching())
         return;
     StopSpeech();
-    kihon.printParameter.clear();
     Dialogs &dialogs = AppContext::instance().dialogs();
     const QString &confirm = words::Confirm;
     if (tag == 6 || tag == 7) {
@@ -497,7 +496,6 @@ void TMDatehyo2F::HensyuCon(int tag, const QString &caption)
 {
     if (refusedWhileFetching())
         return;
-    kihon.printParameter.clear();
     StopSpeech();
     QString announcement;
     switch (tag) {
@@ -783,7 +781,7 @@ void TMDatehyo2F::basicInformation()
     const QList<BasicField> fields = parseBasicFields(
         GetSectionValue(m_settings.definitionMemo, QStringLiteral("基本"), QStringLiteral("設定")));
     const QString stored = m_queries.settings().basicMemo;
-    auto *form = new TMdatahyo2_kihonF(fields, stored);
+    auto *form = new TMdatahyo2_kihonF(fields, stored, QStringLiteral("基本情報"));
     QString section;
     connect(form, &TMdatahyo2_kihonF::registered, this, [&section](const QString &text) { section = text; });
     FormDispatcher::showModalAndWait(form);

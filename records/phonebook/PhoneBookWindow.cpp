@@ -412,9 +412,10 @@ void TTelF::insatuClick(QAction *item)
         return;
     StopSpeech();
     PrintWindowSettings = CommonPrintSettings;
-    kihon.printParameter = GetListItem(m_printItems, QStringLiteral(";"), item->data().toInt());
+    const PrintJobParameter layout =
+        PrintJobParameter::fromText(GetListItem(m_printItems, QStringLiteral(";"), item->data().toInt()));
     const QList<PhoneBookKey> keys = m_keys;
-    PrintCheckedRows(m_grid, m_grid->columnKinds(), [keys](int row) -> QList<ContactField> {
+    PrintCheckedRows(layout, m_grid, m_grid->columnKinds(), [keys](int row) -> QList<ContactField> {
         if (!AD4 || row < 1 || row > keys.size())
             return {};
         return ContactFieldList(AD4->session(), 5, keys.at(row - 1).telid);

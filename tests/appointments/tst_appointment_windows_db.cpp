@@ -214,7 +214,8 @@ void TestAppointmentWindows::openedFromMainAndForPatient()
         QVERIFY(book->knajyaopeng->text().startsWith(QStringLiteral("山田さんの")));
     }
     {
-        auto book = openWindow<TYoteiF>(AppointmentBookRequest{patient, QStringLiteral("特定患者のみ")}.toText());
+        FormCall call;
+        auto book = openWindowFor<TYoteiF>(call, AppointmentBookRequest{patient, QStringLiteral("特定患者のみ")});
         QVERIFY(book);
         QCOMPARE(book->rowCount(), 1);
         QVERIFY(book->windowTitle().startsWith(QStringLiteral("山田様 予定 ")));
@@ -337,7 +338,8 @@ void TestAppointmentWindows::addCommandsTexts()
     // Day view hands over the shown day; a book opened for a patient goes
     // straight to the form with the patient's contact fields, escaped.
     kihon.appointmentView = 1;
-    auto forPatient = openWindow<TYoteiF>(AppointmentBookRequest{patient, QStringLiteral("全体")}.toText());
+    FormCall bookCall;
+    auto forPatient = openWindowFor<TYoteiF>(bookCall, AppointmentBookRequest{patient, QStringLiteral("全体")});
     forPatient->HensyuCon(1);
     const RecordRequest request = RecordRequest::fromText(standIns.recordForm.texts.last());
     QCOMPARE(request.date, 20240610);
@@ -431,8 +433,10 @@ void TestAppointmentWindows::postingChoiceAndTwice()
     // The second button with the chief complaint cancelled: no treatment
     // form, and the dialog answers nothing.
     standIns.recordForm.texts.clear();
-    FormCall call(appointmentbook::postingChoiceText(patient, karteid, yoteiid, QStringLiteral("930;1000"), 20240612));
-    auto choice = openWindowFor<TYoyakutenkibtnF>(call);
+    FormCall call;
+    std::optional<FormCallScope> scope(std::in_place, call);
+    auto choice = std::make_unique<TYoyakutenkibtnF>(patient, karteid, yoteiid, QStringLiteral("930;1000"), 20240612);
+    scope.reset();
     choice->btn2Click(2);
     QCOMPARE(standIns.recordForm.texts.size(), 1);
     QCOMPARE(RecordRequest::fromText(standIns.recordForm.texts.first()),
@@ -807,7 +811,8 @@ void TestAppointmentWindows::closedDaysWindow()
     prepare(m, 3);
     DBSeti.computerSettingName = QStringLiteral("PC1");
     DbSession &s = m.db.session();
-    auto window = openWindow<TYoteikyusinSetF>(QString());
+    FormCall call;
+    auto window = openWindowFor<TYoteikyusinSetF>(call);
     QVERIFY(window);
     QCOMPARE(window->logic().year(), 2024);
     QCOMPARE(window->logic().month(), 6);
@@ -864,7 +869,7 @@ void TestAppointmentWindows::closedDaysWindow()
     QCOMPARE(m_dialogs->shown.last().text, QStringLiteral("2024年6月の休診日(日曜日)を一括してチェックが入りました"));
     QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM hizuke_t WHERE chk = ?"), {true}).toInt(), 5);
     window->close();
-    QVERIFY(kihon.okFlag);   // stored while open
+    QCOMPARE(call.answer<WriteAnswer>(), WriteAnswer::Stored);   // stored while open
 }
 
 void TestAppointmentWindows::patientListSettings()

@@ -5,6 +5,7 @@
 
 #include "support/WindowFixture.h"
 
+#include "core/data/AccountRequests.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/DialogRequests.h"
 #include "core/data/LoginSession.h"
@@ -228,7 +229,10 @@ protected:
     {
         FormDispatcher::instance().registerForm(kind, [this, kind]() -> QWidget * {
             m_opened << kind;
-            m_handOver << kihon.handOverNumber;
+            // The totals take their kind typed; the others still by the number.
+            const FormCall *call = FormCall::current();
+            const TotalsRequest *totals = call ? call->request<TotalsRequest>() : nullptr;
+            m_handOver << (totals ? totals->kind : kihon.handOverNumber);
             m_timer1WhileOpen << (AMinmenuF && AMinmenuF->timer1().isActive());
             return nullptr;
         });

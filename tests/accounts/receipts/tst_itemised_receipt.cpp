@@ -136,7 +136,7 @@ private Q_SLOTS:
 
         QCOMPARE(ItemisedPaper(5), QStringLiteral("A4"));
         QCOMPARE(ItemisedPaper(6), QStringLiteral("B5"));
-        QCOMPARE(ItemisedPrintParameter(9, QStringLiteral("B5")), QStringLiteral("明細付領収設定,9,B5"));
+        QCOMPARE(ItemisedPrintParameter(9, QStringLiteral("B5")).toText(), QStringLiteral("明細付領収設定,9,B5"));
     }
 
     void rowSpeechAndProvisos()

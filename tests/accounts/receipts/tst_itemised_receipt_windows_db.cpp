@@ -2,6 +2,7 @@
 // their totals, the period dialog in its two modes, the list window's
 // grid, print dates, keys and speech, and a run printed on the A4 layout
 // (to a PDF, rendered to PNG when pdftoppm is there).
+#include "support/PrintJobCalls.h"
 #include "support/WindowFixture.h"
 
 #include "accounts/receipts/ItemisedReceiptQueries.h"
@@ -36,6 +37,7 @@ namespace {
 struct PrintStandIn {
     QStringList exchanges;
     QStringList handOvers;
+    QList<PrintJobParameter> layouts;
 };
 
 class StandInForm : public QDialog
@@ -43,8 +45,10 @@ class StandInForm : public QDialog
 public:
     explicit StandInForm(PrintStandIn *standIn)
     {
-        standIn->exchanges << ExchangeString;
-        standIn->handOvers << HandOverText;
+        const PrintJob *job = test::currentPrintJob();
+        standIn->exchanges << (job ? job->parameterText : QString());
+        standIn->handOvers << (job ? job->recordData : QString());
+        standIn->layouts << (job ? job->layout : PrintJobParameter{});
         QTimer::singleShot(0, this, &QDialog::accept);
     }
 };
@@ -95,14 +99,14 @@ struct Practice {
     }
 };
 
-QString octoberRun(const Practice &p, int printDate = 20131101)
+ItemisedRun octoberRun(const Practice &p, int printDate = 20131101)
 {
     ItemisedRun run;
     run.patientList = p.patientList;
     run.from = 20131001;
     run.to = 20131031;
     run.printDate = printDate;
-    return RunText(run);
+    return run;
 }
 
 // The layout a practice designs for its A4 receipts: the starting layout
@@ -200,9 +204,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, engine);
         QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly());
-        kihon.helpTopicText = QStringLiteral("集計");
         {
-            auto dialog = openWindow<TMeisai_Kikan_hizukeinputF>(QString());
+            FormCall call;
+            auto dialog = openWindowFor<TMeisai_Kikan_hizukeinputF>(call, PeriodRequest{});
             QVERIFY(dialog);
             QCOMPARE(dialog->windowTitle(), QStringLiteral("集計日付設定"));
             QVERIFY(dialog->Edit3->isHidden());
@@ -244,7 +248,7 @@ private Q_SLOTS:
             dialog->Button1->click();
             QCOMPARE(shownTexts().last(), period::FromAfterTo + QStringLiteral("/日付確認"));
             QVERIFY(dialog->isVisible());
-            QVERIFY(ExchangeString.isEmpty());
+            QVERIFY(!call.answered());
             // An unreadable date: the message, and the focus stays.
             dialog->Edit2->setText(QStringLiteral("10月32日"));
             dialog->Edit2->setFocus();
@@ -253,22 +257,22 @@ private Q_SLOTS:
             QVERIFY(dialog->Edit2->hasFocus());
             dialog->Button1->click();   // read again at 決定
             QCOMPARE(shownTexts().last(), QStringLiteral("日付入力エラー/日付確認"));
-            QVERIFY(ExchangeString.isEmpty());
+            QVERIFY(!call.answered());
             // A period of one day serves.
             dialog->Edit2->setText(QStringLiteral("2024/10/20"));
             QTest::keyClick(dialog->Edit2, Qt::Key_Return);
             dialog->Button1->click();
-            QCOMPARE(ExchangeString, QStringLiteral("20241020,20241020"));
+            QCOMPARE(call.answer<PeriodAnswer>(), (PeriodAnswer{20241020, 20241020}));
             QVERIFY(!dialog->isVisible());
         }
         {
-            ExchangeString = QStringLiteral("left over");
-            auto dialog = openWindow<TMeisai_Kikan_hizukeinputF>();
+            FormCall call;
+            auto dialog = openWindowFor<TMeisai_Kikan_hizukeinputF>(call, PeriodRequest{});
             QVERIFY(dialog);
             dialog->Edit1->setText(QStringLiteral("2024/1/1"));
             QTest::keyClick(dialog->Edit1, Qt::Key_Escape);
             QVERIFY(!dialog->isVisible());
-            QVERIFY(ExchangeString.isEmpty());
+            QVERIFY(!call.answered());
         }
     }
 
@@ -278,8 +282,9 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
         Practice p(m.db.session());
-        kihon.helpTopicText = QStringLiteral("領収");
-        auto dialog = openWindow<TMeisai_Kikan_hizukeinputF>(p.patientList);
+        FormCall call;
+        auto dialog = openWindowFor<TMeisai_Kikan_hizukeinputF>(
+            call, PeriodRequest{.receipt = true, .patientList = p.patientList});
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("明細付領収書日付設定"));
         // The print date starts at today, in era form unless western dates are chosen.
@@ -325,7 +330,8 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
         Practice p(m.db.session());
-        auto list = openWindow<TmeisairyosyuViewF>(octoberRun(p));
+        FormCall call;
+        auto list = openWindowFor<TmeisairyosyuViewF>(call, octoberRun(p));
         QVERIFY(list);
         QCOMPARE(list->windowTitle(), QStringLiteral("患者別 明細一覧表 2013/10/1～2013/10/31"));
         SpokenGrid *g = list->Grid1;
@@ -402,10 +408,10 @@ private Q_SLOTS:
         QCOMPARE(lastSaid(), QStringLiteral("鈴木 花子"));
         QCOMPARE(g->cell(1, 1), QString());
         QCOMPARE(list->Edit1->text(), QStringLiteral("0"));
-        // Esc goes back to the dates without the OK flag.
+        // Esc goes back to the dates without an answer.
         QTest::keyClick(list->ListBox1, Qt::Key_Escape);
         QVERIFY(!list->isVisible());
-        QVERIFY(!kihon.okFlag);
+        QVERIFY(!call.answered());
     }
 
     // A treatment without a 明細 prints its item alone in 内容: nothing
@@ -422,7 +428,8 @@ private Q_SLOTS:
                {kItemisedPrintKind, a4Layout()});
         PrintStandIn printed;
         FormDispatcher::instance().registerForm(QStringLiteral("印刷"), [&printed] { return new StandInForm(&printed); });
-        auto list = openWindow<TmeisairyosyuViewF>(octoberRun(p));
+        FormCall call;
+        auto list = openWindowFor<TmeisairyosyuViewF>(call, octoberRun(p));
         QVERIFY(list);
         list->insatuclick(5);
         FormDispatcher::instance().registerForm(QStringLiteral("印刷"), {});
@@ -460,7 +467,8 @@ private Q_SLOTS:
 
         PrintStandIn printed;
         FormDispatcher::instance().registerForm(QStringLiteral("印刷"), [&printed] { return new StandInForm(&printed); });
-        auto list = openWindow<TmeisairyosyuViewF>(octoberRun(p));
+        FormCall call;
+        auto list = openWindowFor<TmeisairyosyuViewF>(call, octoberRun(p));
         QVERIFY(list);
         QCOMPARE(list->ComboBox1->count(), 3);
         list->ComboBox1->setCurrentIndex(1);
@@ -471,8 +479,8 @@ private Q_SLOTS:
         list->insatuclick(5);
         FormDispatcher::instance().registerForm(QStringLiteral("印刷"), {});
         QCOMPARE(printed.exchanges.size(), 1);
-        QVERIFY(kihon.printParameter.startsWith(QStringLiteral("明細付領収設定,")));
-        QVERIFY(kihon.printParameter.endsWith(QStringLiteral(",A4")));
+        QCOMPARE(printed.layouts.at(0).kind, QStringLiteral("明細付領収設定"));
+        QCOMPARE(printed.layouts.at(0).name, QStringLiteral("A4"));
 
         const PrintRecordData data = ParsePrintRecordData(printed.handOvers.first());
         QCOMPARE(data.records.size(), 2);

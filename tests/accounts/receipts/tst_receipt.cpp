@@ -3,6 +3,7 @@
 // defaults of the appointment receipts, and one receipt composed and
 // written to PDF with the amount's "\" printed as the yen sign.
 #include "accounts/receipts/Receipt.h"
+#include "core/data/AccountRequests.h"
 #include "platform/TextCodec.h"
 #include "platform/print/PrintDocument.h"
 #include "printing/compose/PrintComposer.h"
@@ -63,11 +64,13 @@ private Q_SLOTS:
     void requestAndName()
     {
         // The data table escapes a comma or a line break inside the name.
-        const ReceiptRequest r = ReadReceiptRequest(QStringLiteral("標準,山田%2C 太郎%0D%0A二行目,12345"));
+        const ReceiptRequest r = ReceiptRequest::fromText(QStringLiteral("標準,山田%2C 太郎%0D%0A二行目,12345"));
         QCOMPARE(r.title, QStringLiteral("標準"));
         QCOMPARE(r.name, QStringLiteral("山田, 太郎\r\n二行目"));
         QCOMPARE(r.amount, QStringLiteral("12345"));
-        QCOMPARE(ReadReceiptRequest(QString()).title, QString());
+        QCOMPARE(ReceiptRequest::fromText(QString()).title, QString());
+        // What the writer escapes the reader takes back whole.
+        QCOMPARE(ReceiptRequest::fromText(r.toText()), r);
 
         QCOMPARE(NameValue(QStringLiteral("株式会社 山田\r\n山田 太郎")),
                  QStringLiteral("株式会社 山田") + kLineSeparator + QStringLiteral("山田 太郎"));
@@ -240,7 +243,7 @@ private Q_SLOTS:
             if (l.title == title)
                 layout = l.definition;
         QVERIFY(!layout.isEmpty());
-        const PrintJobHandOver job = ReceiptPrintJob(layout, recordData);
+        const PrintJobHandOver job = ReceiptPrintJob({}, layout, recordData);
         PrintDocument doc;
         PrintComposer composer(doc, PrintComposerServices{});
         composer.read(job.exchange, job.handOver);
@@ -289,7 +292,7 @@ private Q_SLOTS:
         ReceiptFields fields{QStringLiteral("株式会社 山田\n山田 太郎"), QStringLiteral("令和 7年 6月15日"),
                              QStringLiteral("施術代として"), QStringLiteral("12345")};
         const PrintJobHandOver job =
-            ReceiptPrintJob(DefaultPrintDefinition(PrintKind), ReceiptRecordData(fields, 1));
+            ReceiptPrintJob({}, DefaultPrintDefinition(PrintKind), ReceiptRecordData(fields, 1));
         QCOMPARE(job.windowKind, QStringLiteral("印刷"));
         QVERIFY(job.exchange.startsWith(QStringLiteral("[印刷定義]\r\n基本定義名=領収設定\r\n")));
         PrintDocument doc;

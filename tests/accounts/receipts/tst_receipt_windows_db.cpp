@@ -1,6 +1,7 @@
 // The receipt windows on both engines: what they hand the print window (a
 // stand-in records it), their menus and "Quset.ini", their checks and what
 // they say; the appointment receipts' defaults row.
+#include "support/PrintJobCalls.h"
 #include "support/WindowFixture.h"
 
 #include "accounts/receipts/AppointmentReceiptWindow.h"
@@ -37,6 +38,7 @@ namespace {
 struct StandIn {
     QStringList exchanges;
     QStringList handOvers;
+    QList<PrintJobParameter> layouts;   // of a print job
     std::function<void()> act;
 };
 
@@ -45,8 +47,14 @@ class StandInForm : public QDialog
 public:
     explicit StandInForm(StandIn *standIn)
     {
-        standIn->exchanges << ExchangeString;
-        standIn->handOvers << HandOverText;
+        if (const PrintJob *job = test::currentPrintJob()) {
+            standIn->exchanges << job->parameterText;
+            standIn->handOvers << job->recordData;
+            standIn->layouts << job->layout;
+        } else {
+            standIn->exchanges << ExchangeString;
+            standIn->handOvers << QString();
+        }
         if (standIn->act)
             standIn->act();
         QTimer::singleShot(0, this, &QDialog::accept);
@@ -79,6 +87,16 @@ int addLayout(DbSession &s, const QString &s1, const QString &memo1, const QStri
 {
     return int(s.insertReturning(QStringLiteral("INSERT INTO set_t (key, s, s1, memo1) VALUES ('印刷設定', ?, ?, ?)"),
                                  {kind, s1, memo1}, QStringLiteral("idno")));
+}
+
+// The receipt window as the data table opens it: its title, name and
+// amount, printed with the 領収設定 layout of that row.
+std::unique_ptr<TRyosyuSetF> openReceipt(const QString &parameterText, int layoutRow)
+{
+    ReceiptRequest request = ReceiptRequest::fromText(parameterText);
+    request.layout = PrintJobParameter{QStringLiteral("領収設定"), layoutRow, request.title};
+    auto window = std::make_unique<TRyosyuSetF>(request);
+    return test::showActive(window.get()) ? std::move(window) : nullptr;
 }
 
 int recordCount(const QString &handOver) { return int(ParsePrintRecordData(handOver).records.size()); }
@@ -137,8 +155,7 @@ void TestReceiptWindows::printCounts()
     StandIns standIns;
     const QString layout = DefaultPrintDefinition(QStringLiteral("領収設定"));
     const int idno = addLayout(m.db.session(), QString(), layout);
-    kihon.printParameter = QStringLiteral("領収設定,%1,標準").arg(idno);
-    auto window = openWindow<TRyosyuSetF>(QStringLiteral("標準,山田%2C太郎,12345"));
+    auto window = openReceipt(QStringLiteral("標準,山田%2C太郎,12345"), idno);
     QVERIFY(window);
     QCOMPARE(window->Edit1->text(), QStringLiteral("標準"));
     QCOMPARE(window->Memo1->toPlainText(), QStringLiteral("山田,太郎"));
@@ -162,13 +179,12 @@ void TestReceiptWindows::printCounts()
     QCOMPARE(data.records.at(0).variable(QStringLiteral("kingaku")), QStringLiteral("\\12,345-"));
     QCOMPARE(data.records.at(0).variable(QStringLiteral("nen")), QStringLiteral("7"));
 
+    QCOMPARE(standIns.print.layouts.at(0), (PrintJobParameter{QStringLiteral("領収設定"), idno, QStringLiteral("標準")}));
+
     // A print parameter naming no stored layout, or a layout that lays
     // nothing out, prints nothing and says so.
-    kihon.printParameter = QStringLiteral("領収設定,0,標準");
-    window->Button2->click();
-    kihon.printParameter = QStringLiteral("領収設定,%1,空").arg(addLayout(m.db.session(), QStringLiteral("空"),
-                                                                     QStringLiteral("1=0,基本,用紙=A4")));
-    window->Button2->click();
+    for (const int layoutRow : {0, addLayout(m.db.session(), QStringLiteral("空"), QStringLiteral("1=0,基本,用紙=A4"))})
+        openReceipt(QStringLiteral("標準,山田,12345"), layoutRow)->Button2->click();
     QCOMPARE(standIns.print.exchanges.size(), 4);
     QCOMPARE(messages(), QStringList({receipt::NoLayout, receipt::NoLayout}));
 }
@@ -183,12 +199,11 @@ void TestReceiptWindows::pendingIdsBelongToTheJob()
     StandIns standIns;
     QStringList seen;
     standIns.print.act = [&seen] { seen << kihon.receiptRecordText; };
-    kihon.printParameter = QStringLiteral("領収設定,%1,標準")
-                               .arg(addLayout(m.db.session(), QString(), DefaultPrintDefinition(QStringLiteral("領収設定"))));
+    const int layoutRow = addLayout(m.db.session(), QString(), DefaultPrintDefinition(QStringLiteral("領収設定")));
 
     kihon.receiptRecordText = QStringLiteral("12,13");
     {
-        auto window = openWindow<TRyosyuSetF>(QStringLiteral("標準,山田,5000"));
+        auto window = openReceipt(QStringLiteral("標準,山田,5000"), layoutRow);
         QVERIFY(window);
         QVERIFY(kihon.receiptRecordText.isEmpty());
         window->close();
@@ -197,7 +212,7 @@ void TestReceiptWindows::pendingIdsBelongToTheJob()
 
     kihon.receiptRecordText = QStringLiteral("12,13");
     {
-        auto window = openWindow<TRyosyuSetF>(QStringLiteral("標準,山田,5000"));
+        auto window = openReceipt(QStringLiteral("標準,山田,5000"), layoutRow);
         window->Button2->click();
         QVERIFY(kihon.receiptRecordText.isEmpty());
         // Numbered by the print window: a reprint asks nothing again.
@@ -220,9 +235,8 @@ void TestReceiptWindows::dateNameAndAmount()
     QFETCH(QString, engine);
     QUENLAR_OPEN_MODULE(m, engine);
     StandIns standIns;
-    kihon.printParameter = QStringLiteral("領収設定,%1,標準")
-                               .arg(addLayout(m.db.session(), QString(), DefaultPrintDefinition(QStringLiteral("領収設定"))));
-    auto window = openWindow<TRyosyuSetF>(QStringLiteral("標準,山田,"));
+    auto window = openReceipt(QStringLiteral("標準,山田,"),
+                              addLayout(m.db.session(), QString(), DefaultPrintDefinition(QStringLiteral("領収設定"))));
     QVERIFY(window);
     QCOMPARE(window->Edit4->text(), QString());
 
@@ -276,7 +290,7 @@ void TestReceiptWindows::menusKeysAndSpeech()
     }
     kihon.receiptRecordText = QStringLiteral("12,13");
     said();
-    auto window = openWindow<TRyosyuSetF>(QStringLiteral("標準,山田,5000"));
+    auto window = openReceipt(QStringLiteral("標準,山田,5000"), 0);
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("領収書印刷 印刷時記録する"));
     const QStringList opening = said();
@@ -429,7 +443,8 @@ void TestReceiptWindows::appointmentReceipts()
              QStringLiteral("[設定]\r\n年度規定値=2025\r\n金額規定値=1500\r\n経営企画室長名=佐藤 一郎\r\n"
                             "\\を金額の前=つける\r\n[END]"));
     QCOMPARE(s.scalar(QStringLiteral("SELECT memo1 FROM set_t WHERE idno = ?"), {other}).toString(), QStringLiteral("x"));
-    QCOMPARE(kihon.printParameter, QStringLiteral("領収設定,%1,予約領収書").arg(idno));
+    QCOMPARE(standIns.print.layouts,
+             (QList<PrintJobParameter>{{QStringLiteral("領収設定"), idno, QStringLiteral("予約領収書")}}));
     QCOMPARE(standIns.print.exchanges.size(), 1);
     QCOMPARE(standIns.print.exchanges.at(0),
              QStringLiteral("[印刷定義]\r\n基本定義名=領収設定\r\n") + layout + QStringLiteral("\r\n[基本定義]\r\n"
@@ -477,7 +492,8 @@ void TestReceiptWindows::olderDefaultsRowAndDesigner()
     QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM set_t WHERE s1 = '予約領収書'")).toInt(), 1);
     QCOMPARE(s.scalar(QStringLiteral("SELECT memo2 FROM set_t WHERE idno = ?"), {idno}).toString(),
              QStringLiteral("[設定]\r\n年度規定値=6\r\n金額規定値=2000\r\n経営企画室長名=\r\n\\を金額の前=つけない\r\n[END]"));
-    QCOMPARE(kihon.printParameter, QStringLiteral("領収設定,%1,予約領収書").arg(idno));
+    QCOMPARE(standIns.designer.layouts,
+             (QList<PrintJobParameter>{{QStringLiteral("領収設定"), idno, QStringLiteral("予約領収書")}}));
 }
 
 QTEST_MAIN(TestReceiptWindows)

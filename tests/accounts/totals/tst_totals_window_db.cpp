@@ -29,13 +29,14 @@ using namespace quenlar::test;
 
 namespace {
 
-// A dialog kind that answers with a fixed exchange string.
+// A period dialog that answers with fixed dates.
 class Answering : public QDialog
 {
 public:
-    explicit Answering(const QString &answer)
+    explicit Answering(const PeriodAnswer &answer)
     {
-        ExchangeString = answer;
+        if (FormCall *call = FormCall::take())
+            call->setAnswer(answer);
         QTimer::singleShot(0, this, &QDialog::accept);
     }
 };
@@ -79,8 +80,8 @@ private:
         kihon.startMonth = 4;
         kihon.enlargementLevel = 1;
         kihon.today = 20240610;
-        kihon.handOverNumber = kind;
-        return openWindow<TSyukeiViewF>(QString());
+        auto window = std::make_unique<TSyukeiViewF>(TotalsRequest{kind});
+        return showActive(window.get()) ? std::move(window) : nullptr;
     }
 
 private Q_SLOTS:
@@ -228,11 +229,14 @@ private Q_SLOTS:
 
         // The period dialog's dates; the jumps wait for another view.
         auto &dispatcher = FormDispatcher::instance();
-        dispatcher.registerForm(QStringLiteral("明細付領収書期間入力"),
-                                [] { return new Answering(QStringLiteral("20240610,20240615")); });
+        std::optional<PeriodRequest> asked;
+        dispatcher.registerRequest<PeriodRequest>([&asked](const PeriodRequest &request) -> QWidget * {
+            asked = request;
+            return new Answering({20240610, 20240615});
+        });
         w->hensyu(25, QString());
-        dispatcher.registerForm(QStringLiteral("明細付領収書期間入力"), {});
-        QCOMPARE(kihon.helpTopicText, QStringLiteral("集計"));
+        dispatcher.registerForm(PeriodRequest::kindWord(), {});
+        QCOMPARE(asked, PeriodRequest{});   // two dates, no patients
         QVERIFY(w->windowTitle().endsWith(QStringLiteral("2024年 6月10日～2024年 6月15日")));
         QVERIFY(!w->hizukehen->isEnabled());
         QCOMPARE(w->dataRows(), 2);

@@ -3,6 +3,7 @@
 // the buttons and menu items open.
 #include "support/MainWindowFixture.h"
 
+#include "core/data/AccountRequests.h"
 #include "core/helpers/ParamText.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/RuntimeControls.h"
@@ -498,12 +499,17 @@ private Q_SLOTS:
         if (tag == 21 && !kind.isEmpty())
             writeProgramFile(shared + QStringLiteral("/AutoBackUp/2612010900.bkp"), QStringLiteral("x"));
         QStringList seen;
-        for (const QString &k : QStringList{"抽出入力", "バックアップ", "リストア", "集計", "データ印刷設定表"}) {
+        for (const QString &k : QStringList{"抽出入力", "バックアップ", "リストア", "データ印刷設定表"}) {
             FormDispatcher::instance().registerForm(k, [&seen, k]() -> QWidget * {
                 seen << k + u'|' + QString::number(kihon.handOverNumber) + u'|' + ExchangeString;
                 return nullptr;
             });
         }
+        // The totals take their kind typed.
+        FormDispatcher::instance().registerRequest<TotalsRequest>([&seen](const TotalsRequest &request) -> QWidget * {
+            seen << TotalsRequest::kindWord() + u'|' + QString::number(request.kind) + u'|';
+            return nullptr;
+        });
         auto w = makeWindow();
         w->FormActivate();
         QAction *item = itemWithTag(w->menu(menuName), tag);

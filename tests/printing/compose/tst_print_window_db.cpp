@@ -1,6 +1,7 @@
 #include "printing/compose/PrintWindow.h"
 
 #include "core/data/ComputerSettings.h"
+#include "core/dialogs/FormDispatcher.h"
 #include "printing/compose/ReceiptNumbering.h"
 #include "printing/definitions/PrintTemplates.h"
 #include "support/WindowFixture.h"
@@ -52,6 +53,7 @@ class TestPrintWindow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::WindowFixture> m_fixture;
+    PrintRequest m_job;   // what the window under test is handed
 
     // The message boxes shown (questions are answered yes and not counted).
     QStringList messages() const
@@ -66,6 +68,7 @@ class TestPrintWindow : public QObject {
 private Q_SLOTS:
     void init()
     {
+        m_job = {};
         m_fixture = std::make_unique<test::WindowFixture>();
         m_fixture->dialogs->defaultAnswer = DialogAnswer::Yes;
         SetClientSettingDefaults(kihon);
@@ -79,7 +82,7 @@ private Q_SLOTS:
 
     void previewPagesZoomAndButtons()
     {
-        ExchangeString = receiptParameter(QStringLiteral("タックシール"));
+        m_job.parameterText = receiptParameter(QStringLiteral("タックシール"));
         QString handOver;
         PrintRecordData data;
         for (int i = 0; i < 13; ++i) {
@@ -87,9 +90,9 @@ private Q_SLOTS:
             r.variables = {{QStringLiteral("namae1"), QStringLiteral("名%1").arg(i)}};
             data.records << r;
         }
-        HandOverText = WritePrintRecordData(data);
+        m_job.recordData = WritePrintRecordData(data);
         kihon.printZoom = 60;
-        TinsatuF window;
+        TinsatuF window(m_job);
         QCOMPARE(window.windowTitle(), QStringLiteral(" 印刷プレビュー"));
         QCOMPARE(window.document().pageCount(), 2); // 12 labels a sheet
         QCOMPARE(window.zoom(), 60);
@@ -113,12 +116,12 @@ private Q_SLOTS:
     // a job is named after the chosen layout (the PDF's offered file name).
     void saysItselfAndNamesTheJob()
     {
-        ExchangeString = receiptParameter(QStringLiteral("タックシール"));
-        HandOverText = threeRecords();
-        kihon.printParameter = QStringLiteral("タックシール,9,住所/ラベル.v2");
-        TinsatuF window;
+        m_job.parameterText = receiptParameter(QStringLiteral("タックシール"));
+        m_job.recordData = threeRecords();
+        m_job.layout = PrintJobParameter{QStringLiteral("タックシール"), 9, QStringLiteral("住所/ラベル.v2")};
+        TinsatuF window(m_job);
         QCOMPARE(window.jobName(), QStringLiteral("住所／ラベル．v2"));
-        kihon.printParameter.clear();
+        window.setJobLayout({});
         QCOMPARE(window.jobName(), QStringLiteral("タックシール"));
         m_fixture->speech->spoken.clear();
         window.show();
@@ -139,9 +142,9 @@ private Q_SLOTS:
     void printerDialogSaysWhatWasPrinted()
     {
         QTemporaryDir folder;
-        ExchangeString = receiptParameter(QStringLiteral("領収設定"));
-        HandOverText = threeRecords();
-        TinsatuF window;
+        m_job.parameterText = receiptParameter(QStringLiteral("領収設定"));
+        m_job.recordData = threeRecords();
+        TinsatuF window(m_job);
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -195,24 +198,24 @@ private Q_SLOTS:
         kihon.directPrint = true;
         PrintParameter p;
         p.kind = QStringLiteral("領収設定");
-        ExchangeString = WritePrintParameter(p);
-        HandOverText = threeRecords();
+        m_job.parameterText = WritePrintParameter(p);
+        m_job.recordData = threeRecords();
         {
-            TinsatuF window;
+            TinsatuF window(m_job);
             window.close();
         }
         QCOMPARE(dialogs->messages, QStringList({kNoLayoutMessage}));
 
         p.definition = DefaultPrintDefinition(p.kind);
-        ExchangeString = WritePrintParameter(p);
-        HandOverText.clear();
+        m_job.parameterText = WritePrintParameter(p);
+        m_job.recordData.clear();
         {
-            TinsatuF window;
+            TinsatuF window(m_job);
             window.close();
         }
         kihon.directPrint = false;
         {
-            TinsatuF window;
+            TinsatuF window(m_job);
             window.command(1);
             window.close();
         }
@@ -233,12 +236,16 @@ private Q_SLOTS:
         const qint64 empty = module.ad4.session().insertReturning(
             QStringLiteral("INSERT INTO set_t (key, s, s1, memo1) VALUES ('印刷設定', 'タックシール', '空', ?)"),
             {QStringLiteral("1=0,基本,用紙=A4")}, QStringLiteral("idno"));
-        for (const QString &parameter : {QStringLiteral("タックシール,0,無い"), QStringLiteral("タックシール,%1,空").arg(empty)}) {
-            kihon.printParameter = parameter;
-            ExchangeString.clear();
-            QVERIFY(!StartPrintJob(QStringLiteral("{1}\r\n[変数]\r\nnamae1=山田\r\n{END}")));
-            QVERIFY(ExchangeString.isEmpty());
-        }
+        int opened = 0;
+        FormDispatcher::instance().registerRequest<PrintRequest>([&opened](const PrintRequest &) -> QWidget * {
+            ++opened;
+            return nullptr;
+        });
+        for (const QString &parameter : {QStringLiteral("タックシール,0,無い"), QStringLiteral("タックシール,%1,空").arg(empty)})
+            QVERIFY(!StartPrintJob(PrintJobParameter::fromText(parameter),
+                                   QStringLiteral("{1}\r\n[変数]\r\nnamae1=山田\r\n{END}")));
+        FormDispatcher::instance().registerForm(PrintRequest::kindWord(), {});
+        QCOMPARE(opened, 0);
         QCOMPARE(dialogs->messages, QStringList({kNoLayoutMessage, kNoLayoutMessage}));
     }
 
@@ -258,10 +265,10 @@ private Q_SLOTS:
         // Direct print of receipts: asked at close, one number for all ids.
         kihon.directPrint = true;
         kihon.receiptRecordText = QStringLiteral("%1,%2,abc").arg(a).arg(b);
-        ExchangeString = receiptParameter(QStringLiteral("領収設定"));
-        HandOverText = threeRecords();
+        m_job.parameterText = receiptParameter(QStringLiteral("領収設定"));
+        m_job.recordData = threeRecords();
         {
-            TinsatuF window;
+            TinsatuF window(m_job);
             QVERIFY(window.askAtClose());
             window.close();
         }
@@ -272,9 +279,9 @@ private Q_SLOTS:
 
         // Labels are no receipts: nothing is numbered, the pending ids are cleared.
         kihon.receiptRecordText = QString::number(c);
-        ExchangeString = receiptParameter(QStringLiteral("タックシール"));
+        m_job.parameterText = receiptParameter(QStringLiteral("タックシール"));
         {
-            TinsatuF window;
+            TinsatuF window(m_job);
             window.close();
         }
         QCOMPARE(s.scalar(QStringLiteral("SELECT ryosyu FROM sejyutu_t WHERE sejyutuid = ?"), {c}).toInt(), 0);
@@ -282,9 +289,9 @@ private Q_SLOTS:
 
         // Check mode never prints by itself and never numbers.
         kihon.receiptRecordText = QString::number(c);
-        ExchangeString = receiptParameter(QStringLiteral("領収設定"), true);
+        m_job.parameterText = receiptParameter(QStringLiteral("領収設定"), true);
         {
-            TinsatuF window;
+            TinsatuF window(m_job);
             QVERIFY(!window.askAtClose());
             window.close();
         }
@@ -297,10 +304,10 @@ private Q_SLOTS:
         // the operator is told.
         const qint64 d = addTreatment(s);
         kihon.receiptRecordText = QStringLiteral("%1,%2").arg(c).arg(d);
-        ExchangeString = receiptParameter(QStringLiteral("領収設定"));
-        HandOverText = threeRecords();
+        m_job.parameterText = receiptParameter(QStringLiteral("領収設定"));
+        m_job.recordData = threeRecords();
         {
-            TinsatuF window;
+            TinsatuF window(m_job);
             QVERIFY(window.askAtClose());
             QCOMPARE(test::runOnAnotherComputer(module.db.params(), QStringLiteral("DELETE FROM sejyutu_t WHERE sejyutuid = ?"), {d}),
                      QString());

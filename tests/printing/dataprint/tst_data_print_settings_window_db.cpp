@@ -76,7 +76,8 @@ private Q_SLOTS:
         m.rows().upsert(QStringLiteral("印刷設定"), QStringLiteral("データプリント"), {QStringLiteral("memo1")},
                         {QStringLiteral("[印刷基本]\r\n用紙サイズ=B5\r\n上余白=10.00\r\n"
                                         "[1]\r\ntel1=電話\r\nnamae1=氏名\r\n[END]\r\n[3]\r\ntanto=担当\r\n[END]")});
-        auto w = openWindow<Tdatainsatu_setF>(QStringLiteral("3"));
+        FormCall call;
+        auto w = openWindowFor<Tdatainsatu_setF>(call, DataPrintSettingsRequest{3});
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("データプリント印刷設定"));
         // Opened, it says itself and the field the cursor stands on.
@@ -166,7 +167,8 @@ private Q_SLOTS:
         setFields();
         m.rows().upsert(QStringLiteral("印刷設定"), QStringLiteral("データプリント"), {QStringLiteral("memo1")},
                         {QStringLiteral("[1]\r\ntel1=電話\r\nnamae1=氏名\r\n[END]")});
-        auto w = openWindow<Tdatainsatu_setF>(QStringLiteral("3"));
+        FormCall call;
+        auto w = openWindowFor<Tdatainsatu_setF>(call, DataPrintSettingsRequest{3});
         QVERIFY(w);
         WindowFixture &f = *m_fixture;
         SpokenGrid *select1 = w->selectionGrids.at(0);
@@ -226,7 +228,8 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")));
         setFields();
         const QString before = stored(m);
-        auto w = openWindow<Tdatainsatu_setF>(QStringLiteral("3"));
+        FormCall call;
+        auto w = openWindowFor<Tdatainsatu_setF>(call, DataPrintSettingsRequest{3});
         QVERIFY(w);
         for (int n = 1; n <= 3; ++n) {
             SpokenGrid *g = w->selectionGrids.at(n - 1);

@@ -297,17 +297,20 @@ private Q_SLOTS:
             asked = idno;
             return QStringLiteral("1=0,基本,用紙=A4");
         };
-        const PrintJobHandOver job =
-            PreparePrintJob(QStringLiteral("タックシール,12,宛名ラベル"), QStringLiteral("{1}\r\n{END}"), rows, false);
+        const PrintJobParameter labels{QStringLiteral("タックシール"), 12, QStringLiteral("宛名ラベル")};
+        const PrintJobHandOver job = PreparePrintJob(labels, QStringLiteral("{1}\r\n{END}"), rows, false);
         QVERIFY(job.ok);
+        QVERIFY(!job.designs());
+        // The window gets the layout too: its title names the job.
+        QCOMPARE(job.job(), (PrintJob{job.exchange, job.handOver, labels}));
         QCOMPARE(asked, 12);
         QCOMPARE(job.windowKind, QStringLiteral("印刷"));
         QCOMPARE(job.exchange, QStringLiteral("[印刷定義]\r\n基本定義名=タックシール\r\n1=0,基本,用紙=A4"));
         QCOMPARE(job.handOver, QStringLiteral("{1}\r\n{END}"));
-        QCOMPARE(PreparePrintJob(QStringLiteral("タックシール,12,x"), QString(), rows, true).windowKind,
-                 QStringLiteral("印刷設定"));
-        QVERIFY(!PreparePrintJob(QString(), QString(), rows, false).ok);
-        QVERIFY(!PreparePrintJob(QStringLiteral("タックシール,abc,x"), QString(), rows, false).ok);
+        QVERIFY(PreparePrintJob(labels, QString(), rows, true).designs());
+        QVERIFY(!PreparePrintJob({}, QString(), rows, false).ok);
+        QVERIFY(!PreparePrintJob(PrintJobParameter::fromText(QStringLiteral("タックシール,abc,x")), QString(), rows, false)
+                     .ok);
     }
 
     void commonSettingsHoldEveryKind()

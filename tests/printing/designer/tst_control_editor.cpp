@@ -256,8 +256,7 @@ private Q_SLOTS:
         for (const QString &type : {QStringLiteral("横文字"), QStringLiteral("縦文字")}) {
             ControlEditRequest r;
             r.type = type;
-            ExchangeString = r.toText();
-            TInsatuControlF1 window(nullptr);
+            TInsatuControlF1 window(r);
             auto *box = qobject_cast<QComboBox *>(window.input(window.editor().indexOf(QStringLiteral("フォント名"))));
             QVERIFY(box);
             QStringList faces;
@@ -270,12 +269,13 @@ private Q_SLOTS:
         QCOMPARE(PrintFaceNames(false), (QStringList{QStringLiteral("ＭＳ ゴシック"), QStringLiteral("ＭＳ 明朝"),
                                                      QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("ＭＳ Ｐ明朝")}));
 
-        ExchangeString = correcting(QStringLiteral("y_line"), QStringLiteral("罫"),
-                                    QStringLiteral("位置=明細部,左=1.00,上=2.00,高=4.00,線数=2,間隔=5.00,ペン太=0.10,"
-                                                   "線種別=実線"))
-                             .toText();
-        auto window = std::make_unique<TInsatuControlF1>(nullptr, sources());
-        QVERIFY(showActive(window.get()));
+        FormCall call;
+        auto window = openWindowFor<TInsatuControlF1>(
+            call,
+            correcting(QStringLiteral("y_line"), QStringLiteral("罫"),
+                       QStringLiteral("位置=明細部,左=1.00,上=2.00,高=4.00,線数=2,間隔=5.00,ペン太=0.10,線種別=実線")),
+            nullptr, sources());
+        QVERIFY(window);
         auto *count = qobject_cast<QLineEdit *>(window->input(window->editor().indexOf(QStringLiteral("線数"))));
         QVERIFY(count);
         count->setFocus(Qt::TabFocusReason);
@@ -284,20 +284,20 @@ private Q_SLOTS:
         QTest::keyClick(count, Qt::Key_Tab);
         QCOMPARE(count->text(), QStringLiteral("3"));
         window->Button1Click(1);
-        QVERIFY(ExchangeString.contains(QStringLiteral(",線数=3,")));
+        QVERIFY(call.answer<ControlEditAnswer>()->toText().contains(QStringLiteral(",線数=3,")));
     }
 
     // The window: a length typed and left shows two decimals, 決定 answers
-    // the control and sets the OK flag; closing with changes asks first.
+    // the control to its caller; closing with changes asks first.
     void windowAnswersItsCaller()
     {
         WindowFixture fixture;
         const ControlEditRequest r = correcting(QStringLiteral("四角"), QStringLiteral("枠"),
                                                 QStringLiteral("位置=明細部,左=1.00,上=2.00,幅=3.00,高=4.00,ペン太=0.10,"
                                                                "線種別=点線"));
-        ExchangeString = r.toText();
-        auto window = std::make_unique<TInsatuControlF1>(nullptr, sources());
-        QVERIFY(showActive(window.get()));
+        FormCall call;
+        auto window = openWindowFor<TInsatuControlF1>(call, r, nullptr, sources());
+        QVERIFY(window);
         QCOMPARE(window->windowTitle(), QStringLiteral("コントロール 四角 訂正"));
         QVERIFY(fixture.said().contains(QStringLiteral("コントロール 四角 訂正 タイトルの文字入力 枠")));
         QVERIFY(!window->Button1->isEnabled());
@@ -320,9 +320,9 @@ private Q_SLOTS:
         QVERIFY(window->isVisible());
         QCOMPARE(fixture.dialogs->shown.last().text, QStringLiteral("編集中の設定を登録せずに印刷設定に戻りますか"));
 
+        QVERIFY(!call.answered());   // closing was refused: nothing answered
         window->Button1Click(1);
-        QVERIFY(kihon.okFlag);
-        QCOMPARE(ExchangeString,
+        QCOMPARE(call.answer<ControlEditAnswer>()->toText(),
                  QStringLiteral("0,四角,枠;位置=明細部,左=3.00,上=2.00,幅=3.00,高=4.00,ペン太=0.10,線種別=点線"));
         QVERIFY(!window->isVisible());
     }

@@ -167,13 +167,13 @@ private Q_SLOTS:
         const DesignRow row{QStringLiteral("名前"), QStringLiteral("位置=明細部,左=60.00"), QStringLiteral("縦文字")};
         // What the control editor reads back is the row the designer handed over.
         const ControlEditRequest correct =
-            ControlEditRequest::fromText(ControlEditorText(QStringLiteral("namae1;名前"), &row, QString()));
+            ControlEditRequest::fromText(ControlEditorRequest(QStringLiteral("namae1;名前"), &row, QString()).toText());
         QVERIFY(correct.correcting);
         QCOMPARE(correct.type, QStringLiteral("縦文字"));
         QCOMPARE(correct.name, QStringLiteral("名前"));
         QCOMPARE(WriteProperties(correct.properties), QStringLiteral("位置=明細部,左=60.00"));
         QCOMPARE(correct.variables, QStringLiteral("namae1;名前"));
-        const ControlEditRequest fresh = ControlEditRequest::fromText(ControlEditorText(QString(), nullptr, QStringLiteral("画像")));
+        const ControlEditRequest fresh = ControlEditorRequest(QString(), nullptr, QStringLiteral("画像"));
         QVERIFY(!fresh.correcting);
         QCOMPARE(fresh.type, QStringLiteral("画像"));
         QVERIFY(fresh.name.isEmpty() && fresh.properties.isEmpty());

@@ -43,10 +43,10 @@ struct ControlEditorStandIn {
     ControlEditorStandIn()
     {
         form.act = [] {
-            const QString type = GetSectionValue(ExchangeString, QStringLiteral("編集定義"), QStringLiteral("項目"));
-            ExchangeString = QStringLiteral("0,") + type + u',' + type + QStringLiteral("の欄;位置=明細部,左=10.00,上=20.00,"
-                                                                                      "幅=30.00,高=5.00,データ=,文字=a;b@c");
-            kihon.okFlag = true;
+            const QString type = FormCall::current()->request<ControlEditRequest>()->type;
+            test::answerCall(*ControlEditAnswer::fromText(
+                QStringLiteral("0,") + type + u',' + type
+                + QStringLiteral("の欄;位置=明細部,左=10.00,上=20.00,幅=30.00,高=5.00,データ=,文字=a;b@c")));
         };
         FormDispatcher::instance().registerForm(QStringLiteral("印刷コントロール"),
                                                 [this] { return new test::StandInForm(&form); });
@@ -67,12 +67,20 @@ class TestPrintLayoutDesigner : public QObject {
     std::unique_ptr<test::WindowFixture> m_fixture;
     QTemporaryDir m_program;
 
+    PrintDesignRequest m_request;   // what the designer under test is handed
+
     void openNew(const QString &kind = kKind)
     {
-        kihon.printParameter = kind + QStringLiteral(",0,");
         PrintWindowSettings = DefaultCommonPrintSettings();
-        HandOverText = GetSectionBlock(PrintWindowSettings, kind, QStringLiteral("<>"));
-        ExchangeString.clear();
+        m_request = {};
+        m_request.layout = PrintJobParameter{kind, 0, QString()};
+        m_request.recordData = GetSectionBlock(PrintWindowSettings, kind, QStringLiteral("<>"));
+    }
+    // The designer for the request, shown active.
+    std::unique_ptr<TInsatSet1F> openDesigner()
+    {
+        auto window = std::make_unique<TInsatSet1F>(m_request);
+        return test::showActive(window.get()) ? std::move(window) : nullptr;
     }
 
     QStringList messages() const
@@ -126,7 +134,10 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, engine);
         ControlEditorStandIn editor;
         openNew();
-        TInsatSet1F window;
+        FormCall call;
+        std::optional<FormCallScope> scope(std::in_place, call);
+        TInsatSet1F window(m_request);
+        scope.reset();
         QCOMPARE(window.windowTitle(), QStringLiteral("葉書設定の 新規印刷設定"));
         QVERIFY(window.preview());
         QVERIFY(window.preview()->composer().checkMode());
@@ -169,7 +180,7 @@ private Q_SLOTS:
         QCOMPARE(ReadDesignRows(row->definition), window.design().rows());
         QCOMPARE(ReadPrintDefinition(row->definition).controls.size(), shipped + designer::CreatableTypes().size());
         window.close();
-        QCOMPARE(lastWriteAnswer(), WriteAnswer::Stored);
+        QCOMPARE(call.answer<WriteAnswer>(), WriteAnswer::Stored);
     }
 
     // Delete on row 1 is refused; a control is deleted after the question;
@@ -181,7 +192,7 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, engine);
         ControlEditorStandIn editor;
         openNew();
-        TInsatSet1F window;
+        TInsatSet1F window(m_request);
         window.goToRow(0);
         window.command(21);
         QCOMPARE(messages().last(), QStringLiteral("用紙の設定は削除できません"));
@@ -248,7 +259,7 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         QUENLAR_OPEN_MODULE(m, engine);
         openNew();
-        TInsatSet1F window;
+        TInsatSet1F window(m_request);
         const auto fileMenus = [&] {
             int count = 0;
             for (const QMenuBar *bar : window.findChildren<QMenuBar *>())
@@ -302,16 +313,19 @@ private Q_SLOTS:
         const int own = rows.addPrintLayout(kKind, QStringLiteral("暑中"), 20261201, DefaultPrintDefinition(kKind));
         openNew();
         {
-            TInsatSet1F window;
+            TInsatSet1F window(m_request);
             window.titleEdit()->setText(QStringLiteral("年賀"));
             QVERIFY(!window.save());
             QCOMPARE(messages().last(), QStringLiteral("同じタイトルがありますので変更してください。"));
             m_fixture->dialogs->defaultAnswer = DialogAnswer::Yes;
             window.close();
         }
-        kihon.printParameter = kKind + QStringLiteral(",%1,暑中").arg(own);
-        ExchangeString = rows.printSettingText(own);
-        TInsatSet1F window;
+        m_request.layout = PrintJobParameter{kKind, own, QStringLiteral("暑中")};
+        m_request.parameterText = rows.printSettingText(own);
+        FormCall call;
+        std::optional<FormCallScope> scope(std::in_place, call);
+        TInsatSet1F window(m_request);
+        scope.reset();
         QCOMPARE(window.windowTitle(), QStringLiteral("葉書設定の 暑中の 印刷設定"));
         QVERIFY(window.deleteLayoutItem()->isVisible());
         window.titleEdit()->setText(QStringLiteral("年賀"));
@@ -326,7 +340,7 @@ private Q_SLOTS:
         window.command(30);
         QCOMPARE(layoutCount(m.db.session(), QStringLiteral("残暑")), 0);
         // Deleted, the window closes and the menu offers the layouts again.
-        QCOMPARE(lastWriteAnswer(), WriteAnswer::Stored);
+        QCOMPARE(call.answer<WriteAnswer>(), WriteAnswer::Stored);
     }
 
     // A stored title holding "," and ";" opens as typed, though the print
@@ -340,9 +354,9 @@ private Q_SLOTS:
         const QString typed = QStringLiteral("年賀,家族;親戚");
         const int own = rows.addPrintLayout(kKind, typed, 20261201, DefaultPrintDefinition(kKind));
         openNew();
-        kihon.printParameter = PrintJobParameter{kKind, own, typed}.toText();
-        ExchangeString = rows.printSettingText(own);
-        TInsatSet1F window;
+        m_request.layout = PrintJobParameter{kKind, own, typed};
+        m_request.parameterText = rows.printSettingText(own);
+        TInsatSet1F window(m_request);
         QCOMPARE(window.titleEdit()->text(), typed);
         QCOMPARE(window.windowTitle(), QStringLiteral("葉書設定の 年賀,家族;親戚の 印刷設定"));
         QCOMPARE(window.deleteLayoutItem()->text(), QStringLiteral("定義 年賀,家族;親戚の削除"));
@@ -364,11 +378,12 @@ private Q_SLOTS:
         bool answer = true;
         FormDispatcher::instance().registerForm(QStringLiteral("印刷コントロール"), [&answer] {
             auto *editor = new QDialog;
-            QTimer::singleShot(0, editor, [editor, &answer] {
+            FormCall *call = FormCall::take();
+            QTimer::singleShot(0, editor, [editor, call, &answer] {
                 QVERIFY(QTest::qWaitForWindowActive(editor));
-                ExchangeString = QStringLiteral("0,横文字,横文字の欄;位置=明細部,左=10.00,上=20.00,幅=30.00,高=5.00,"
-                                                "データ=,文字=a");
-                kihon.okFlag = answer;
+                if (answer)
+                    call->setAnswer(*ControlEditAnswer::fromText(
+                        QStringLiteral("0,横文字,横文字の欄;位置=明細部,左=10.00,上=20.00,幅=30.00,高=5.00,データ=,文字=a")));
                 editor->accept();
             });
             return editor;
@@ -376,7 +391,7 @@ private Q_SLOTS:
         const auto restore = qScopeGuard(
             [] { FormDispatcher::instance().registerForm(QStringLiteral("印刷コントロール"), {}); });
         openNew();
-        auto window = test::openWindow<TInsatSet1F>();
+        auto window = openDesigner();
         QVERIFY(window);
         auto *grid = window->findChild<QTableWidget *>(QStringLiteral("Grid1"));
         QTRY_VERIFY(grid->hasFocus());
@@ -409,7 +424,7 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         QUENLAR_OPEN_MODULE(m, engine);
         openNew();
-        auto window = test::openWindow<TInsatSet1F>();
+        auto window = openDesigner();
         QVERIFY(window);
         auto *grid = window->findChild<QTableWidget *>(QStringLiteral("Grid1"));
         QTRY_VERIFY(grid->hasFocus());
@@ -453,7 +468,7 @@ private Q_SLOTS:
             if (sender.name == QStringLiteral("当院"))
                 rows.updateSender(sender.idno, sender.name, QStringLiteral("[差出]\r\n郵便番号=150-0001\r\n名前1=当院\r\n[END]"));
         openNew();
-        TInsatSet1F window;
+        TInsatSet1F window(m_request);
         int block = -1;
         for (int r = 0; r < window.design().count(); ++r)
             if (window.design().row(r).item == QStringLiteral("差出住所"))
@@ -489,7 +504,7 @@ private Q_SLOTS:
         test::StandardSpeechOn speech;
         test::WindowFixture &f = *m_fixture;
         openNew();
-        auto window = test::openWindow<TInsatSet1F>();
+        auto window = openDesigner();
         QVERIFY(window);
         auto *grid = window->findChild<QTableWidget *>(QStringLiteral("Grid1"));
         QTRY_VERIFY(grid->hasFocus());
@@ -562,7 +577,7 @@ private Q_SLOTS:
         const auto restore = qScopeGuard(
             [] { FormDispatcher::instance().registerForm(QStringLiteral("印刷コントロール"), {}); });
         openNew();
-        auto window = test::openWindow<TInsatSet1F>();
+        auto window = openDesigner();
         QVERIFY(window);
         QStringList atConfirm;
         test::whenShown<TInsatuControlF1>(this, [&](TInsatuControlF1 *editor) {
@@ -603,7 +618,7 @@ private Q_SLOTS:
         test::StandardSpeechOn speech;
         test::WindowFixture &f = *m_fixture;
         openNew();
-        auto window = test::openWindow<TInsatSet1F>();
+        auto window = openDesigner();
         QVERIFY(window);
         const int margin = rowOf(*window, QStringLiteral("上余白"));
         QVERIFY(margin > 0);
@@ -644,16 +659,15 @@ private Q_SLOTS:
         test::StandardSpeechOn speech;
         test::WindowFixture &f = *m_fixture;
         openNew(QStringLiteral("明細付領収設定"));
-        QString parameter;
+        DesignRow blockRow;
         {
-            TInsatSet1F designer;
+            TInsatSet1F designer(m_request);
             const int block = rowOf(designer, QStringLiteral("明細設定"));
             QVERIFY(block > 0);
-            parameter = BlockEditorText(QStringLiteral("領収"), designer.design().row(block));
+            blockRow = designer.design().row(block);
             designer.close();
         }
-        ExchangeString = parameter;
-        auto editor = std::make_unique<TInsatujyuusyoSetF>(HandOverText);
+        auto editor = std::make_unique<TInsatujyuusyoSetF>(QStringLiteral("領収"), blockRow, m_request.recordData);
         QVERIFY(test::showActive(editor.get()));
         QTableWidget *table = editor->grid(0);
         QVERIFY(table);
@@ -694,9 +708,8 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, engine);
         test::StandardSpeechOn speech;
         test::WindowFixture &f = *m_fixture;
-        ExchangeString = QStringLiteral("0,新規");
-        auto editor = test::openWindow<TInsatu_sasidasiSetF>();
-        QVERIFY(editor);
+        auto editor = std::make_unique<TInsatu_sasidasiSetF>(0, QStringLiteral("新規"));
+        QVERIFY(test::showActive(editor.get()));
         auto *name = editor->findChild<QLineEdit *>(QStringLiteral("Edit0"));
         auto *last = editor->findChild<QLineEdit *>(QStringLiteral("Edit8"));
         name->setFocus(Qt::TabFocusReason);
@@ -715,10 +728,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, engine);
         QUENLAR_OPEN_MODULE(m, engine);
-        ExchangeString = QStringLiteral("0,新規");
         int idno = 0;
         {
-            TInsatu_sasidasiSetF editor;
+            FormCall call;
+            std::optional<FormCallScope> scope(std::in_place, call);
+            TInsatu_sasidasiSetF editor(0, QStringLiteral("新規"));
+            scope.reset();
             QCOMPARE(editor.saveButton()->text(), QStringLiteral("登録"));
             QVERIFY(!editor.saveButton()->isEnabled());
             editor.field(1)->setText(QStringLiteral("東京都'渋谷区"));
@@ -726,15 +741,15 @@ private Q_SLOTS:
             QVERIFY(editor.cancelButton()->isEnabled());
             editor.nameEdit()->setText(QStringLiteral("O'Hara 治療院"));
             QVERIFY(editor.saveButton()->isEnabled());
+            QVERIFY(!call.answered());
             QVERIFY(editor.save());
-            QCOMPARE(ExchangeString, QStringLiteral("更新"));
+            QCOMPARE(call.answer<WriteAnswer>(), WriteAnswer::Stored);
         }
         const QList<PrintSettingRow> senders = m.rows().senders();
         QCOMPARE(senders.last().name, QStringLiteral("O'Hara 治療院"));
         idno = senders.last().idno;
 
-        ExchangeString = QString::number(idno) + QStringLiteral(",O'Hara 治療院");
-        TInsatu_sasidasiSetF editor;
+        TInsatu_sasidasiSetF editor(idno, QStringLiteral("O'Hara 治療院"));
         QCOMPARE(editor.saveButton()->text(), QStringLiteral("更新"));
         QCOMPARE(editor.field(1)->text(), QStringLiteral("東京都'渋谷区"));
         editor.field(6)->setText(QStringLiteral("03-1234-5678"));
@@ -756,9 +771,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, engine);
         QUENLAR_OPEN_MODULE(m, engine);
-        ExchangeString = QStringLiteral("0,新規");
         {
-            TInsatu_sasidasiSetF editor;
+            TInsatu_sasidasiSetF editor(0, QStringLiteral("新規"));
             editor.nameEdit()->setText(QStringLiteral("さくら治療院,本院"));
             editor.field(2)->setText(QStringLiteral("さくらビル,301号室"));
             QVERIFY(editor.save());
@@ -795,10 +809,10 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, engine);
         SettingsRows rows = m.rows();
         const int own = rows.addPrintLayout(kKind, QStringLiteral("暑中"), 20261201, DefaultPrintDefinition(kKind));
-        kihon.printParameter = kKind + QStringLiteral(",%1,暑中").arg(own);
-        ExchangeString = rows.printSettingText(own);
+        m_request.layout = PrintJobParameter{kKind, own, QStringLiteral("暑中")};
+        m_request.parameterText = rows.printSettingText(own);
         {
-            TInsatSet1F window;
+            TInsatSet1F window(m_request);
             window.titleEdit()->setText(QStringLiteral("残暑"));
             // Another computer: the same title taken by a new layout of the kind.
             QVERIFY(rows.addPrintLayout(kKind, QStringLiteral("残暑"), 20261201, DefaultPrintDefinition(kKind)) > 0);
@@ -820,14 +834,15 @@ private Q_SLOTS:
         }
 
         const int sender = rows.addSender(QStringLiteral("さくら治療院"), QString());
-        ExchangeString = QString::number(sender) + QStringLiteral(",さくら治療院");
-        TInsatu_sasidasiSetF editor;
+        FormCall call;
+        std::optional<FormCallScope> scope(std::in_place, call);
+        TInsatu_sasidasiSetF editor(sender, QStringLiteral("さくら治療院"));
+        scope.reset();
         editor.field(1)->setText(QStringLiteral("東京都"));
         m.db.session().exec(QStringLiteral("DELETE FROM set_t WHERE idno = ?"), {sender});
-        ExchangeString.clear();
         QVERIFY(!editor.save());
         QCOMPARE(messages().last(), QStringLiteral("失敗"));
-        QVERIFY(ExchangeString.isEmpty());
+        QVERIFY(!call.answered());
     }
 };
 

@@ -66,7 +66,7 @@ QString difference(const PrintDocument &shown, const PrintDocument &fresh)
 }
 
 QString freshDifference(const TinsatuF &preview, const QString &parameterText,
-                        const QString &handOver = HandOverText)
+                        const QString &handOver = SamplePrintRecordData(kKind))
 {
     PrintDocument fresh;
     PrintComposer composer(fresh, PrintComposerServices());
@@ -83,6 +83,7 @@ class TestPrintLayoutPreview : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::WindowFixture> m_fixture;
+    PrintDesignRequest m_request;   // what the designer under test is handed
 
     int rowOf(const TInsatSet1F &window, const QString &item)
     {
@@ -100,10 +101,10 @@ private Q_SLOTS:
         SetClientSettingDefaults(kihon);
         kihon.directPrint = false;
         kihon.printDialog = false;
-        kihon.printParameter = kKind + QStringLiteral(",0,");
         PrintWindowSettings = DefaultCommonPrintSettings();
-        HandOverText = SamplePrintRecordData(kKind);
-        ExchangeString.clear();
+        m_request = {};
+        m_request.layout = PrintJobParameter{kKind, 0, QString()};
+        m_request.recordData = SamplePrintRecordData(kKind);
     }
     void cleanup() { m_fixture.reset(); }
 
@@ -142,7 +143,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, items);
         QFETCH(QList<Key>, keys);
-        TInsatSet1F window;
+        TInsatSet1F window(m_request);
         auto *grid = window.findChild<QTableWidget *>(QStringLiteral("Grid1"));
         QVERIFY(grid && window.preview());
         // "再描画" first, so even the first step finds the layout read already.
@@ -202,15 +203,15 @@ private Q_SLOTS:
         QFETCH(QString, to);
         QFETCH(QString, handOver);
         if (handOver.isEmpty())
-            handOver = HandOverText;
-        TInsatSet1F window;
+            handOver = SamplePrintRecordData(kKind);
+        TInsatSet1F window(m_request);
         TinsatuF &preview = *window.preview();
         QStringList lines = DesignRowLines(window.design().rows());
         // The sender block prints a name of its own, so its drawing shows.
         const int sender = rowOf(window, QStringLiteral("差出住所"));
         QVERIFY(sender > 0 && lines.at(sender).contains(QStringLiteral("名前1データ=,")));
         lines[sender].replace(QStringLiteral("名前1データ=,"), QStringLiteral("名前1データ=青葉治療院,"));
-        preview.recompose(kKind, lines, HandOverText);
+        preview.recompose(kKind, lines, SamplePrintRecordData(kKind));
         if (!item.isEmpty()) {
             const int row = rowOf(window, item);
             QVERIFY2(row > 0, qPrintable(item));
@@ -229,7 +230,7 @@ private Q_SLOTS:
     // now stands: after a move, and after going to another row.
     void memoFollowsTheRow()
     {
-        TInsatSet1F window;
+        TInsatSet1F window(m_request);
         auto *grid = window.findChild<QTableWidget *>(QStringLiteral("Grid1"));
         auto *memo = window.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
         QVERIFY(grid && memo);
@@ -249,18 +250,18 @@ private Q_SLOTS:
     // next redraw of plain rows is right again.
     void rowWithLineBreakReadWhole()
     {
-        TInsatSet1F window;
+        TInsatSet1F window(m_request);
         TinsatuF &preview = *window.preview();
         QStringList lines = DesignRowLines(window.design().rows());
         const int name = rowOf(window, QStringLiteral("名前"));
         QVERIFY(name > 0);
         QStringList broken = lines;
         broken[name] += QStringLiteral("\r\n99=0,縦文字,割込;位置=明細部,左=30.00,上=40.00,フォント高さ=8.00,文字=割込");
-        preview.recompose(kKind, broken, HandOverText);
+        preview.recompose(kKind, broken, SamplePrintRecordData(kKind));
         QCOMPARE(freshDifference(preview, PreviewParameterText(kKind, broken)), QString());
         QVERIFY(preview.composer().definition().controls.size()
                 > ReadPrintDefinition(PreviewParameterText(kKind, lines)).controls.size());
-        preview.recompose(kKind, lines, HandOverText);
+        preview.recompose(kKind, lines, SamplePrintRecordData(kKind));
         QCOMPARE(freshDifference(preview, PreviewParameterText(kKind, lines)), QString());
         m_fixture->dialogs->answers << DialogAnswer::Yes;
         window.close();

@@ -225,8 +225,9 @@ private Q_SLOTS:
                                                 {3, QStringLiteral("青木三郎"), QStringLiteral("殿")}};
         QCOMPARE(itemisedReceiptText(patients, 2), QStringLiteral("1;山田，花子;様,3;青木三郎;殿"));
         QCOMPARE(itemisedReceiptText(patients, 1), QStringLiteral("1;山田，花子;様,3;青木三郎;様"));
-        QCOMPARE(receiptExchangeText(QStringLiteral("領収書A"), QStringLiteral("山田花子"), 4500),
-                 QStringLiteral("領収書A,山田花子,4500"));
+        const PrintJobParameter layout{QStringLiteral("領収設定"), 7, QStringLiteral("領収書A")};
+        QCOMPARE(receiptRequest(layout, QStringLiteral("山田花子"), 4500),
+                 (ReceiptRequest{QStringLiteral("領収書A"), QStringLiteral("山田花子"), QStringLiteral("4500"), layout}));
     }
 
     void menuCaptionsOnGridEntry()

@@ -5,8 +5,10 @@
 // mark keys, the data print and the fields of marked rows.
 
 #include "support/DataTablePractice.h"
+#include "support/PrintJobCalls.h"
 #include "support/WindowFixture.h"
 #include "support/StandInWindows.h"
+#include "core/data/AccountRequests.h"
 
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/ParamText.h"
@@ -485,6 +487,8 @@ private Q_SLOTS:
         s.exec(QStringLiteral("INSERT INTO set_t (key, s, s1, s2, s3, n, memo1) VALUES ('印刷設定', ?, ?, '', '', 0, ?)"),
                {QStringLiteral("葉書設定"), QStringLiteral("年賀状"), DefaultPrintDefinition(QStringLiteral("葉書設定"))});
         StandIns standIns;
+        QString recordData;
+        standIns.print.act = [&recordData] { recordData = test::currentPrintJob()->recordData; };
         auto w = openOnYamada();
         QVERIFY(w);
         QAction *postcard = nullptr;
@@ -495,10 +499,10 @@ private Q_SLOTS:
         QTest::keyClick(w->grid(1), Qt::Key_Space);
         w->AtenaClick(postcard);
         QCOMPARE(standIns.print.texts.size(), 1);
-        QVERIFY2(HandOverText.contains(QStringLiteral("\r\npostcode1=1540015\r\n")), qPrintable(HandOverText));
-        QVERIFY(HandOverText.contains(QStringLiteral("\r\njyusyo1=東京都世田谷区桜新町2丁目12-5\r\n")));
-        QVERIFY(HandOverText.contains(QStringLiteral("\r\nnamae1=山田花子\r\n")));
-        QCOMPARE(HandOverText.count(QStringLiteral("namae1=")), 1);
+        QVERIFY2(recordData.contains(QStringLiteral("\r\npostcode1=1540015\r\n")), qPrintable(recordData));
+        QVERIFY(recordData.contains(QStringLiteral("\r\njyusyo1=東京都世田谷区桜新町2丁目12-5\r\n")));
+        QVERIFY(recordData.contains(QStringLiteral("\r\nnamae1=山田花子\r\n")));
+        QCOMPARE(recordData.count(QStringLiteral("namae1=")), 1);
     }
 
     // The data print needs exactly one marked row; it prints the cursor
@@ -557,9 +561,15 @@ private Q_SLOTS:
         w->grid(1)->clearFocus();
         w->grid(1)->setFocus(Qt::OtherFocusReason);
         QVERIFY(itemised->isEnabled());
+        bool receiptMode = false;
+        standIns.itemised.act = [&receiptMode] {
+            const PeriodRequest *request = FormCall::current()->request<PeriodRequest>();
+            receiptMode = request && request->receipt;
+        };
         itemised->trigger();
         QCOMPARE(standIns.itemised.texts.size(), 1);
         QVERIFY(standIns.itemised.texts.first().contains(QStringLiteral("山田")));
+        QVERIFY(receiptMode);   // the receipts' three dates, not the totals' two
     }
 
     // The grid's column kinds and the shared list helpers count columns

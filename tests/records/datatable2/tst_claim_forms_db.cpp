@@ -160,7 +160,7 @@ private Q_SLOTS:
                              .scalar(QStringLiteral("SELECT idno FROM set_t WHERE key = ? AND s1 = ?"),
                                      {QStringLiteral("印刷設定"), QStringLiteral("国保")})
                              .toInt();
-        QCOMPARE(print.printParameter, QStringLiteral("帳票1,%1,国保").arg(idno));
+        QCOMPARE(print.layout.toText(), QStringLiteral("帳票1,%1,国保").arg(idno));
         QCOMPARE(print.windowKind, QStringLiteral("印刷"));
         const PrintParameter parameter = ReadPrintParameter(print.exchange);
         QCOMPARE(parameter.kind, QStringLiteral("帳票1"));

@@ -11,6 +11,7 @@
 
 #include "core/data/FieldDefinitions.h"
 #include "core/data/FormRequests.h"
+#include "core/data/PrintRequests.h"
 #include "core/data/Reconnector.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/widgets/RuntimeControls.h"
@@ -385,6 +386,11 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, engine, options());
         prepare(m);
         StandIn designer;
+        PrintJobParameter designed;
+        designer.act = [&designed] {
+            if (const auto *request = FormCall::current()->request<PrintDesignRequest>())
+                designed = request->layout;
+        };
         FormDispatcher::instance().registerForm(QStringLiteral("印刷設定"), [&designer] { return new StandInForm(&designer); });
         auto w = openWindow<TMDatehyo2F>();
         QVERIFY(w->claimMode());
@@ -400,7 +406,7 @@ private Q_SLOTS:
             {true, true, QStringLiteral("[印刷定義]\r\n[END]\r\n")}, QStringLiteral("idno")));
         w->claimCommand(7, QStringLiteral("助成"));
         QCOMPARE(designer.texts.size(), 1);
-        QCOMPARE(kihon.printParameter, QStringLiteral("帳票1,%1,助成").arg(idno));
+        QCOMPARE(designed, (PrintJobParameter{QStringLiteral("帳票1"), idno, QStringLiteral("助成")}));
 
         // Deleting the definition asks first; yes leaves claim mode.
         m_fixture->dialogs->shown.clear();
@@ -623,7 +629,8 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, engine, options());
         prepare(m);
         const auto fields = datatable2::parseBasicFields(QStringLiteral("住所;300;on;,施術費;80;off;num"));
-        auto w = std::make_unique<TMdatahyo2_kihonF>(fields, QStringLiteral("[基本]\r\n施術費=1000\r\n[END]\r\n"));
+        auto w = std::make_unique<TMdatahyo2_kihonF>(fields, QStringLiteral("[基本]\r\n施術費=1000\r\n[END]\r\n"),
+                                                     QStringLiteral("基本情報"));
         QVERIFY(showActive(w.get()));
         QCOMPARE(w->edits().size(), 2);
         QCOMPARE(w->edits().at(0)->text(), QString());
