@@ -67,7 +67,7 @@ private:
 } // namespace
 
 TMainF::TMainF(QWidget *parent)
-    : SpokenDialog(QStringLiteral("MainF"), QStringLiteral("データ表"), OkFlag::Keep, parent)
+    : ListDialog(QStringLiteral("MainF"), QStringLiteral("データ表"), OkFlag::Keep, parent)
     , m_queries(AD4->session())
 {
     setWindowTitle(QStringLiteral("データ表"));
@@ -150,7 +150,7 @@ bool TMainF::event(QEvent *event)
     }
     if ((event->type() == QEvent::Polish || event->type() == QEvent::Show) && m_opened)
         fillMenus();
-    return SpokenDialog::event(event);
+    return ListDialog::event(event);
 }
 
 SpokenGrid *TMainF::grid(int n) const
@@ -409,7 +409,7 @@ void TMainF::GamenBukatu()
 
 void TMainF::resizeEvent(QResizeEvent *event)
 {
-    SpokenDialog::resizeEvent(event);
+    ListDialog::resizeEvent(event);
     GamenBukatu();
 }
 
@@ -449,19 +449,19 @@ bool TMainF::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (!spokenwindow::operatorMovedFocus(reason))
-            return SpokenDialog::eventFilter(watched, event);
+            return ListDialog::eventFilter(watched, event);
         for (int n = 1; n <= 3; ++n)
             if (watched == m_grids[n - 1])
                 GridEnter(n);
     }
-    return SpokenDialog::eventFilter(watched, event);
+    return ListDialog::eventFilter(watched, event);
 }
 
 void TMainF::closeEvent(QCloseEvent *event)
 {
     m_poll.timer().stop();
     kihon.quickExtractionActive = false;
-    SpokenDialog::closeEvent(event);
+    ListDialog::closeEvent(event);
 }
 
 void TMainF::reloadLists()

@@ -362,12 +362,6 @@ void TMainF::HensyuCon(int tag)
             definitionsChanged();
         break;
     }
-    case 26: case 27: case 28:
-        kihon.dateReading = tag - 25;
-        checkMenus();
-        announcement = dateReadingAnnouncement(tag - 25);
-        saveSettings();
-        break;
     case 31: case 32: {
         const int target = nextGrid(tag, v);
         if (target != m_currentGrid && m_grids[target - 1]->isEnabled()) {
@@ -382,23 +376,6 @@ void TMainF::HensyuCon(int tag)
         checkMenus();
         GamenBukatu();
         announcement = splitScreenAnnouncement(kihon.splitScreen);
-        saveSettings();
-        break;
-    case 51: case 52: case 53: case 54: case 55: case 56: case 57: case 58:
-        if (tag - 50 == kihon.enlargementLevel)
-            break;
-        KakuDaiHenkoCon(tag, announcement);
-        saveSettings();
-        break;
-    case 61: case 62: case 63: case 64: case 65: case 66: case 67: case 68:
-        if (tag - 60 == kihon.colourScheme)
-            break;
-        kihon.colourScheme = tag - 60;
-        checkMenus();
-        SetSchemeColours();
-        announcement = GridSpeech::schemeCaption(tag - 60) + QStringLiteral("に変更");
-        for (SpokenGrid *g : m_grids)
-            PaintSchemeColours(g);
         saveSettings();
         break;
     case 70:
@@ -448,6 +425,8 @@ void TMainF::HensyuCon(int tag)
         speak = cellWidth();
         break;
     default:
+        if (runListTag(tag))
+            announcement = m_listAnnouncement;
         break;
     }
     if (speak && isVisible())
@@ -747,19 +726,42 @@ void TMainF::toggleQuickSearch(QAction *item)
     saveSettings();
 }
 
-void TMainF::KakuDaiHenkoCon(int tag, QString &announcement)
+// ---- the shared Tags ------------------------------------------------------------
+
+QList<SpokenGrid *> TMainF::listGrids()
 {
     ensureLowerGrids();
-    const int level = tag - 50;
-    kihon.enlargementLevel = level;
-    checkMenus();
-    SetEnlargementLevel(level);
+    return {m_grids[0], m_grids[1], m_grids[2]};
+}
+
+void TMainF::applyListWidths()
+{
     const QString widths = StoredListColumnWidths();
-    for (int n = 1; n <= 3; ++n) {
-        ApplyEnlargementToGrid(m_grids[n - 1]);
+    for (int n = 1; n <= 3; ++n)
         applyWidths(n, widths);
+}
+
+void TMainF::listChanged(const ListChange &change)
+{
+    m_listAnnouncement.clear();
+    switch (change.kind) {
+    case ListChange::DateReading:
+        m_listAnnouncement = dateReadingAnnouncement(kihon.dateReading);
+        return;
+    case ListChange::Enlargement:
+        m_listAnnouncement = enlargementAnnouncement(kihon.enlargementLevel);
+        // A key's step is said at once; a menu choice with the row.
+        if (change.byKey) {
+            StopSpeech();
+            AD4->Voice(m_listAnnouncement);
+        }
+        return;
+    case ListChange::Colours:
+        m_listAnnouncement = colourAnnouncement(kihon.colourScheme);
+        return;
+    default:
+        return;
     }
-    announcement = enlargementAnnouncement(level);
 }
 
 // ---- print items and lists --------------------------------------------------------
@@ -857,13 +859,7 @@ bool TMainF::keyDown(QWidget *receiver, QKeyEvent *event)
         GridYmiageCon(windowTitle());
     };
     handlers.toggleMark = [this] { toggleMark(); };
-    handlers.stepLevel = [this](int step) {
-        QString announcement;
-        KakuDaiHenkoCon(50 + steppedLevel(kihon.enlargementLevel, step), announcement);
-        saveSettings();
-        StopSpeech();
-        AD4->Voice(announcement);
-    };
+    handlers.stepLevel = [this](int step) { stepEnlargement(step); };
     handlers.command = [this](int tag) { HensyuCon(tag); };
     // Nothing to do: say so rather than nothing.
     handlers.unavailable = [](QAction *item) {

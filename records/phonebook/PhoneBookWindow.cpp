@@ -54,7 +54,7 @@ const QString kSection = QStringLiteral("TelF");
 } // namespace
 
 TTelF::TTelF(QWidget *parent)
-    : SpokenDialog(QStringLiteral("TelF"), QStringLiteral("電話帳"), OkFlag::Keep, parent)
+    : ListDialog(QStringLiteral("TelF"), QStringLiteral("電話帳"), OkFlag::Keep, parent)
     , m_queries(AD4->session())
 {
     StopSpeech();
@@ -218,7 +218,7 @@ bool TTelF::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && watched == m_grid && kanaKeyPreview(static_cast<QKeyEvent *>(event)))
         return true;
-    return SpokenDialog::eventFilter(watched, event);
+    return ListDialog::eventFilter(watched, event);
 }
 
 bool TTelF::keyDown(QWidget *receiver, QKeyEvent *event)
@@ -231,12 +231,7 @@ bool TTelF::keyDown(QWidget *receiver, QKeyEvent *event)
         speakRow(windowTitle());
     };
     handlers.toggleMark = [this] { toggleMark(); };
-    handlers.stepLevel = [this](int step) {
-        QString announcement;
-        levelChanged(datatable::steppedLevel(kihon.enlargementLevel, step), announcement);
-        StopSpeech();
-        AD4->Voice(announcement);
-    };
+    handlers.stepLevel = [this](int step) { stepEnlargement(step); };
     handlers.command = [this](int tag) { HensyuCon(tag); };
     return RunListKey(keyDecision(windowsVirtualKey(*event), gridModifier(event->modifiers())), m_menuBar, handlers);
 }
@@ -300,20 +295,6 @@ void TTelF::HensyuCon(int tag)
     case 19:
         simpleExtraction();
         break;
-    case 51: case 52: case 53: case 54: case 55: case 56: case 57: case 58:
-        if (tag - 50 != kihon.enlargementLevel)
-            levelChanged(tag - 50, announcement);
-        break;
-    case 61: case 62: case 63: case 64: case 65: case 66: case 67: case 68:
-        if (tag - 60 == kihon.colourScheme)
-            break;
-        kihon.colourScheme = tag - 60;
-        CheckMenuItemByTag(submenu(QStringLiteral("show2")), tag);
-        SetSchemeColours();
-        announcement = GridSpeech::schemeCaption(tag - 60) + QStringLiteral("に変更");
-        PaintSchemeColours(m_grid);
-        saveSettings();
-        break;
     case 71: {
         QList<int> ids;
         for (int row : m_grid->markedRows())
@@ -337,6 +318,8 @@ void TTelF::HensyuCon(int tag)
         speak = cellWidth();
         break;
     default:
+        if (runListTag(tag))
+            announcement = m_listAnnouncement;
         break;
     }
     if (speak && isVisible())
@@ -375,15 +358,27 @@ void TTelF::simpleExtraction()
     }
 }
 
-void TTelF::levelChanged(int level, QString &announcement)
+// ---- the shared Tags ------------------------------------------------------------
+
+void TTelF::checkListMenus()
 {
-    kihon.enlargementLevel = level;
-    CheckMenuItemByTag(submenu(QStringLiteral("show1")), level + 50);
-    SetEnlargementLevel(level);
-    ApplyEnlargementToGrid(m_grid);
-    applyWidths();
-    announcement = datatable::enlargementAnnouncement(level) + QStringLiteral("に変更");
-    saveSettings();
+    CheckMenuItemByTag(submenu(QStringLiteral("show1")), kihon.enlargementLevel + 50);
+    CheckMenuItemByTag(submenu(QStringLiteral("show2")), kihon.colourScheme + 60);
+}
+
+void TTelF::listChanged(const ListChange &change)
+{
+    m_listAnnouncement.clear();
+    if (change.kind == ListChange::Enlargement) {
+        m_listAnnouncement = enlargementAnnouncement(kihon.enlargementLevel) + QStringLiteral("に変更");
+        // A key's step is said at once; a menu choice with the row.
+        if (change.byKey) {
+            StopSpeech();
+            AD4->Voice(m_listAnnouncement);
+        }
+    } else if (change.kind == ListChange::Colours) {
+        m_listAnnouncement = colourAnnouncement(kihon.colourScheme);
+    }
 }
 
 bool TTelF::cellWidth()
@@ -457,7 +452,7 @@ void TTelF::closeEvent(QCloseEvent *event)
 {
     m_poll.timer().stop();
     kihon.quickExtractionActive = false;
-    SpokenDialog::closeEvent(event);
+    ListDialog::closeEvent(event);
 }
 
 } // namespace quenlar
