@@ -415,27 +415,18 @@ void TMainF::resizeEvent(QResizeEvent *event)
 
 bool TMainF::kanaKeyPreview(QKeyEvent *event)
 {
-    SpokenGrid *g = m_grids[0];
-    const int furigana = m_columns[0].furiganaColumn;
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (furigana < 1 || (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier))
-        return false;
-    const int key = windowsVirtualKey(*event);
-    if (key == VK_ESCAPE) {
-        close();
-        return true;
-    }
-    if (key == VK_PRIOR || key == VK_NEXT) {
+    KanaKeyHandlers handlers;
+    handlers.modifiers = Qt::ControlModifier;
+    handlers.close = [this] { close(); };
+    // Ctrl pages by the larger kana groups; only the patients page.
+    handlers.page = [this](int key, Qt::KeyboardModifiers modifiers) {
         if (m_currentGrid != 1)
             return false;
-        StepKanaGroup(g, key, modifiers == Qt::ControlModifier ? 2 : 0, furigana);
+        StepKanaGroup(m_grids[0], key, modifiers == Qt::ControlModifier ? 2 : 0, m_columns[0].furiganaColumn);
         GridYmiageCon(QString());
         return true;
-    }
-    if (!IsKanaSearchKey(key))
-        return false;
-    SearchByKanaKey(g, furigana, key);
-    return true;
+    };
+    return PreviewKanaKey(event, m_grids[0], m_columns[0].furiganaColumn, handlers);
 }
 
 bool TMainF::eventFilter(QObject *watched, QEvent *event)

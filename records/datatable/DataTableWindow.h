@@ -165,7 +165,6 @@ private:
     void checkListMenus() override { checkMenus(); }
     void applyListWidths() override;
     void listChanged(const ListChange &change) override;
-    QString m_listAnnouncement;   // what the last shared Tag said
 
     DataTableQueries m_queries;
     SpokenGrid *m_grids[3] = {};

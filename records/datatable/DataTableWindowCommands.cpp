@@ -11,7 +11,6 @@
 #include "core/data/SelectionLists.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
-#include "core/dialogs/HelpViewer.h"
 #include "core/dialogs/MemoViewer.h"
 #include "core/helpers/Files.h"
 #include "core/helpers/ParamText.h"
@@ -302,6 +301,8 @@ void TMainF::HensyuCon(int tag)
     StopSpeech();
     kihon.printParameter.clear();
     HandOverText.clear();
+    if (runListTag(tag))
+        return;
     QString announcement;
     bool speak = true;
     const GridsView v = view();
@@ -425,8 +426,6 @@ void TMainF::HensyuCon(int tag)
         speak = cellWidth();
         break;
     default:
-        if (runListTag(tag))
-            announcement = m_listAnnouncement;
         break;
     }
     if (speak && isVisible())
@@ -743,25 +742,28 @@ void TMainF::applyListWidths()
 
 void TMainF::listChanged(const ListChange &change)
 {
-    m_listAnnouncement.clear();
+    QString announcement;
     switch (change.kind) {
     case ListChange::DateReading:
-        m_listAnnouncement = dateReadingAnnouncement(kihon.dateReading);
-        return;
+        announcement = dateReadingAnnouncement(kihon.dateReading);
+        break;
     case ListChange::Enlargement:
-        m_listAnnouncement = enlargementAnnouncement(kihon.enlargementLevel);
-        // A key's step is said at once; a menu choice with the row.
+        announcement = enlargementAnnouncement(kihon.enlargementLevel);
+        // A key's step is said at once, without the row.
         if (change.byKey) {
             StopSpeech();
-            AD4->Voice(m_listAnnouncement);
+            AD4->Voice(announcement);
+            return;
         }
-        return;
+        break;
     case ListChange::Colours:
-        m_listAnnouncement = colourAnnouncement(kihon.colourScheme);
-        return;
+        announcement = colourAnnouncement(kihon.colourScheme);
+        break;
     default:
-        return;
+        break;
     }
+    if (isVisible())
+        GridYmiageCon(announcement + windowTitle());
 }
 
 // ---- print items and lists --------------------------------------------------------
@@ -852,12 +854,7 @@ bool TMainF::keyDown(QWidget *receiver, QKeyEvent *event)
     const int key = windowsVirtualKey(*event);
     const KeyDecision d = keyDecision(key, gridModifier(event->modifiers()), m_currentGrid);
     QScopedValueRollback<bool> refresh(m_refreshing, true);
-    ListKeyHandlers handlers;
-    handlers.close = [this] { close(); };
-    handlers.help = [this] {
-        ShowTopicHelp(helpTopic());
-        GridYmiageCon(windowTitle());
-    };
+    ListKeyHandlers handlers = WindowListKeys(this, helpTopic(), [this] { GridYmiageCon(windowTitle()); });
     handlers.toggleMark = [this] { toggleMark(); };
     handlers.stepLevel = [this](int step) { stepEnlargement(step); };
     handlers.command = [this](int tag) { HensyuCon(tag); };

@@ -10,7 +10,6 @@
 #include "core/data/SelectionLists.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
-#include "core/dialogs/HelpViewer.h"
 #include "core/helpers/ParamText.h"
 #include "core/listwindows/CellActions.h"
 #include "core/listwindows/ContactLookup.h"
@@ -193,25 +192,19 @@ void TTelF::speakRow(const QString &prefix)
 
 bool TTelF::kanaKeyPreview(QKeyEvent *event)
 {
-    const int furigana = m_columns.furiganaColumn;
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (furigana < 1 || (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier && modifiers != Qt::ControlModifier))
-        return false;
-    const int key = windowsVirtualKey(*event);
-    if (key == VK_ESCAPE) {
-        close();
-        return true;
-    }
-    if (key == VK_PRIOR || key == VK_NEXT) {
-        StepKanaGroup(m_grid, key, 0, furigana);
+    KanaKeyHandlers handlers;
+    handlers.modifiers = Qt::ShiftModifier | Qt::ControlModifier;
+    handlers.close = [this] { close(); };
+    handlers.page = [this](int key, Qt::KeyboardModifiers) {
+        StepKanaGroup(m_grid, key, 0, m_columns.furiganaColumn);
         speakRow(windowTitle());
         return true;
-    }
+    };
     // A menu shortcut (Ctrl+A) goes on to its menu item.
-    if (!IsKanaSearchKey(key) || (modifiers == Qt::ControlModifier && key == 'A'))
-        return false;
-    SearchByKanaKey(m_grid, furigana, key);
-    return true;
+    handlers.passes = [](int key, Qt::KeyboardModifiers modifiers) {
+        return modifiers == Qt::ControlModifier && key == 'A';
+    };
+    return PreviewKanaKey(event, m_grid, m_columns.furiganaColumn, handlers);
 }
 
 bool TTelF::eventFilter(QObject *watched, QEvent *event)
@@ -224,12 +217,7 @@ bool TTelF::eventFilter(QObject *watched, QEvent *event)
 bool TTelF::keyDown(QWidget *receiver, QKeyEvent *event)
 {
     Q_UNUSED(receiver);
-    ListKeyHandlers handlers;
-    handlers.close = [this] { close(); };
-    handlers.help = [this] {
-        ShowTopicHelp(helpTopic());
-        speakRow(windowTitle());
-    };
+    ListKeyHandlers handlers = WindowListKeys(this, helpTopic(), [this] { speakRow(windowTitle()); });
     handlers.toggleMark = [this] { toggleMark(); };
     handlers.stepLevel = [this](int step) { stepEnlargement(step); };
     handlers.command = [this](int tag) { HensyuCon(tag); };
@@ -262,6 +250,8 @@ void TTelF::saveSettings()
 void TTelF::HensyuCon(int tag)
 {
     StopSpeech();
+    if (runListTag(tag))
+        return;
     QString announcement;
     bool speak = true;
     switch (tag) {
@@ -318,8 +308,6 @@ void TTelF::HensyuCon(int tag)
         speak = cellWidth();
         break;
     default:
-        if (runListTag(tag))
-            announcement = m_listAnnouncement;
         break;
     }
     if (speak && isVisible())
@@ -368,17 +356,20 @@ void TTelF::checkListMenus()
 
 void TTelF::listChanged(const ListChange &change)
 {
-    m_listAnnouncement.clear();
+    QString announcement;
     if (change.kind == ListChange::Enlargement) {
-        m_listAnnouncement = enlargementAnnouncement(kihon.enlargementLevel) + QStringLiteral("に変更");
-        // A key's step is said at once; a menu choice with the row.
+        announcement = enlargementAnnouncement(kihon.enlargementLevel) + QStringLiteral("に変更");
+        // A key's step is said at once, without the row.
         if (change.byKey) {
             StopSpeech();
-            AD4->Voice(m_listAnnouncement);
+            AD4->Voice(announcement);
+            return;
         }
     } else if (change.kind == ListChange::Colours) {
-        m_listAnnouncement = colourAnnouncement(kihon.colourScheme);
+        announcement = colourAnnouncement(kihon.colourScheme);
     }
+    if (isVisible())
+        speakRow(windowTitle() + u' ' + announcement);
 }
 
 bool TTelF::cellWidth()

@@ -71,7 +71,6 @@ private:
     void checkListMenus() override;
     void applyListWidths() override { applyWidths(); }
     void listChanged(const ListChange &change) override;
-    QString m_listAnnouncement;   // what the last shared Tag said
 
     PhoneBookQueries m_queries;
     PhoneBookColumns m_columns;
