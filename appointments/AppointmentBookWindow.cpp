@@ -52,11 +52,6 @@ Dialogs &dialogs()
     return AppContext::instance().dialogs();
 }
 
-int todayYmd()
-{
-    return kihon.today > 0 ? kihon.today : DateToYmd(AppContext::instance().clock().now().date());
-}
-
 void openWindow(const QString &kind, const QString &text)
 {
     FormDispatcher::instance().EtcFormOpen(kind, text);
@@ -65,7 +60,7 @@ void openWindow(const QString &kind, const QString &text)
 } // namespace
 
 TYoteiF::TYoteiF(const AppointmentBookRequest &request, QWidget *parent)
-    : SpokenDialog(kFormName, QStringLiteral("予定"), OkFlag::Clear, parent)
+    : ListDialog(kFormName, QStringLiteral("予定"), OkFlag::Clear, parent)
 {
     StopSpeech();
     setWindowState(Qt::WindowMaximized);
@@ -107,7 +102,7 @@ TYoteiF::TYoteiF(const AppointmentBookRequest &request, QWidget *parent)
             if (name == u"namae1")
                 m_patientName = value;
     }
-    setPeriodAround(todayYmd());
+    setPeriodAround(RunToday());
     m_poll.startWhenShared();
     DataHyoji(0);
     sejyututenkighyoji(1);
@@ -325,12 +320,6 @@ void TYoteiF::applyColumnWidths()
     }
 }
 
-void TYoteiF::setPeriodAround(int date)
-{
-    GetPeriodRange(kihon.appointmentView, date, kihon.startWeekday, DisplayPeriodTo, DisplayPeriodFrom,
-                   kihon.startMonth);
-}
-
 void TYoteiF::DataHyoji(int targetYoteiid)
 {
     AppointmentQueries queries(AD4->session());
@@ -453,8 +442,6 @@ void TYoteiF::HensyuCon(int tag)
     StopSpeech();
     m_changeText.clear();
     m_speakAfterCommand = true;
-    static const QStringList viewWords = {QStringLiteral("にっかん"), QStringLiteral("週間"), QStringLiteral("月間"),
-                                          QStringLiteral("年間")};
     static const QString weekdayWords = QStringLiteral("日月火水木金土");
     switch (tag) {
     case 1: case 2: case 3: case 4:
@@ -488,34 +475,8 @@ void TYoteiF::HensyuCon(int tag)
             DataHyoji(0);
         }
         break;
-    case 11: case 12: case 13:
-        HizukeJunpCon(tag - 10);
-        break;
-    case 14: case 15: case 16: case 17:
-        StepDisplayPeriod(tag == 14 || tag == 16 ? 33 : 34, tag >= 16, kihon.appointmentView, kihon.startWeekday,
-                          kihon.startMonth, m_changeText);
-        DataHyoji(0);
-        break;
     case 18: case 19:
         Touroku_Hizuke_Move(tag == 19);
-        break;
-    case 21: case 22: case 23: case 24:
-        if (tag - 20 == kihon.appointmentView)
-            break;
-        kihon.appointmentView = tag - 20;
-        saveSettings();
-        checkMenus();
-        rebuildDateMenu();
-        setPeriodAround(todayYmd());
-        m_changeText = viewWords.at(tag - 21) + QStringLiteral("表示 ");
-        DataHyoji(0);
-        break;
-    case 26: case 27: case 28:
-        kihon.dateReading = tag - 25;
-        saveSettings();
-        checkMenus();
-        m_changeText = QStringLiteral("日付読み ") + GetCommaItem(QStringLiteral("曜日も読む,通常,年は省く"), tag - 25)
-                       + QStringLiteral("に設定");
         break;
     case 31: case 32: case 33: case 34: case 35: case 36:
         kihon.startWeekday = tag - 30;
@@ -530,20 +491,6 @@ void TYoteiF::HensyuCon(int tag)
         break;
     case 38:
         ShellOpenWithParams(appointmentbook::ensureMyCalendarFile(AD4->programFolder()), {});
-        break;
-    case 51: case 52: case 53: case 54: case 55: case 56: case 57: case 58:
-        if (tag - 50 != kihon.enlargementLevel)
-            KakuDaiHenkoCon(tag, m_changeText);
-        break;
-    case 61: case 62: case 63: case 64: case 65: case 66: case 67: case 68:
-        if (tag - 60 == kihon.colourScheme)
-            break;
-        kihon.colourScheme = tag - 60;
-        SetSchemeColours();
-        saveSettings();
-        checkMenus();
-        m_changeText = GridSpeech::schemeCaption(tag - 60) + QStringLiteral("に変更");
-        paintColours(Grid1);
         break;
     case 70:
         postToNewPatient();
@@ -605,6 +552,8 @@ void TYoteiF::HensyuCon(int tag)
             setPeriodAround(DisplayPeriodFrom);
             m_changeText = QStringLiteral("基準月 ") + QString::number(tag - 38) + QStringLiteral("月 ");
             DataHyoji(0);
+        } else {
+            runListTag(tag);
         }
         break;
     }
@@ -741,23 +690,56 @@ void TYoteiF::receipts()
     FormDispatcher::instance().open(appointmentbook::receiptRequest(items));
 }
 
-void TYoteiF::HizukeJunpCon(int kind)
+// ---- the shared Tags ----------------------------------------------------------
+
+ListViewFields TYoteiF::listViewFields()
 {
-    int date = 0;
-    if (kind == 3) {
-        date = todayYmd();
-    } else {
-        const std::optional<QString> typed =
-            FormDispatcher::instance().open(InputParams::parse(appointmentbook::dateJumpText(kind)));
-        if (!typed) {
+    return {&kihon.appointmentView, &kihon.startWeekday, &kihon.startMonth};
+}
+
+std::optional<int> TYoteiF::askJumpDate(int kind, const QString &)
+{
+    const std::optional<QString> typed =
+        FormDispatcher::instance().open(InputParams::parse(appointmentbook::dateJumpText(kind)));
+    if (!typed)
+        return std::nullopt;
+    const int answer = StrToIntSafe(*typed);
+    return kind == 1 ? YmdAddDays(DisplayPeriodFrom, answer) : answer;
+}
+
+void TYoteiF::listChanged(const ListChange &change)
+{
+    static const QStringList viewWords = {QStringLiteral("にっかん"), QStringLiteral("週間"), QStringLiteral("月間"),
+                                          QStringLiteral("年間")};
+    switch (change.kind) {
+    case ListChange::Unchanged:
+        // A jump given up says nothing; the choice in force says the row.
+        if (change.tag >= 11 && change.tag <= 13)
             m_speakAfterCommand = false;
-            return;
-        }
-        const int answer = StrToIntSafe(*typed);
-        date = kind == 1 ? YmdAddDays(DisplayPeriodFrom, answer) : answer;
+        return;
+    case ListChange::Period:
+        m_changeText = change.text;
+        DataHyoji(0);
+        return;
+    case ListChange::View:
+        m_changeText = viewWords.value(kihon.appointmentView - 1) + QStringLiteral("表示 ");
+        DataHyoji(0);
+        return;
+    case ListChange::DateReading:
+        m_changeText = dateReadingAnnouncement(kihon.dateReading);
+        return;
+    case ListChange::Enlargement: {
+        const QString text = enlargementAnnouncement(kihon.enlargementLevel) + u' ';
+        if (change.byKey)
+            AD4->Voice(text);
+        else
+            m_changeText = text;
+        return;
     }
-    setPeriodAround(date);
-    DataHyoji(0);
+    case ListChange::Colours:
+        m_changeText = colourAnnouncement(kihon.colourScheme);
+        return;
+    }
 }
 
 void TYoteiF::Touroku_Hizuke_Move(bool down)
@@ -772,19 +754,6 @@ void TYoteiF::Touroku_Hizuke_Move(bool down)
     appointmentbook::periodOfFoundDate(kihon.appointmentView, found, kihon.startWeekday, kihon.startMonth, DisplayPeriodFrom,
                              DisplayPeriodTo);
     DataHyoji(0);
-}
-
-void TYoteiF::KakuDaiHenkoCon(int tag, QString &changeText)
-{
-    kihon.enlargementLevel = tag - 50;
-    SetEnlargementLevel(kihon.enlargementLevel);
-    ApplyEnlargementToGrid(Grid1);
-    applyColumnWidths();
-    saveSettings();
-    checkMenus();
-    changeText = (kihon.enlargementLevel == 1 ? QStringLiteral("拡大　標準")
-                                              : QStringLiteral("拡大 ") + QString::number(kihon.enlargementLevel - 1))
-                 + u' ';
 }
 
 // ---- the mailbox ------------------------------------------------------------
@@ -855,16 +824,6 @@ bool TYoteiF::keyDown(QWidget *receiver, QKeyEvent *event)
     const bool shift = !alt && (mods & Qt::ShiftModifier);
     const bool plain = !alt && !ctrl && !shift;
     const QString kinds = Grid1->columnKinds();
-    auto stepLevel = [&](int delta) {
-        int level = kihon.enlargementLevel + delta;
-        if (level > 8)
-            level = 1;
-        if (level < 1)
-            level = 8;
-        QString text;
-        KakuDaiHenkoCon(level + 50, text);
-        AD4->Voice(text);
-    };
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -888,7 +847,7 @@ bool TYoteiF::keyDown(QWidget *receiver, QKeyEvent *event)
         HensyuCon(shift ? 200 : 2);
         return true;
     case Qt::Key_F6:
-        stepLevel(1);
+        stepEnlargement(1);
         return true;
     case Qt::Key_Space:
         if (m_rowCount > 0) {
@@ -916,7 +875,7 @@ bool TYoteiF::keyDown(QWidget *receiver, QKeyEvent *event)
     case Qt::Key_PageDown: {
         const bool up = event->key() == Qt::Key_PageUp;
         if (alt)
-            stepLevel(up ? -1 : 1);
+            stepEnlargement(up ? -1 : 1);
         else
             HensyuCon((up ? 14 : 15) + (ctrl ? 2 : 0));
         return true;
@@ -956,7 +915,7 @@ void TYoteiF::closeEvent(QCloseEvent *event)
     Timer2->stop();
     if (m_patientId >= 1 && m_patientChanged)
         answerCaller(true);
-    SpokenDialog::closeEvent(event);
+    ListDialog::closeEvent(event);
 }
 
 } // namespace quenlar

@@ -12,21 +12,16 @@
 #include "appointments/AppointmentBook.h"
 #include "appointments/AppointmentQueries.h"
 #include "core/data/MailboxPoll.h"
-#include "core/widgets/SpokenWindow.h"
+#include "core/widgets/ListWindow.h"
 
 #include <QList>
 #include <QString>
 
-class QAction;
-class QMenu;
-class QMenuBar;
 class QTimer;
 
 namespace quenlar {
 
-class SpokenGrid;
-
-class TYoteiF : public SpokenDialog
+class TYoteiF : public ListDialog
 {
     Q_OBJECT
 public:
@@ -38,9 +33,7 @@ public:
     void HensyuCon(int tag);
     // A selection list of the 各選択設定 menu: its list editor, then the row again.
     void SelectClick(QAction *item);
-    void HizukeJunpCon(int kind);
     void Touroku_Hizuke_Move(bool down);
-    void KakuDaiHenkoCon(int tag, QString &changeText);
     void sejyututenkighyoji(int row);
     void Timer2Timer() { m_poll.tick(); }
 
@@ -87,10 +80,18 @@ private:
     void copyCheckedRows();
     void receipts();
     void speakCurrentRow(const QString &prefix);
-    void setPeriodAround(int date);
     void saveSettings();
     int currentIndex() const;
     QString cellOfField(int row, const QString &field) const;
+
+    // The shared Tags.
+    ListViewFields listViewFields() override;
+    QList<SpokenGrid *> listGrids() override { return {Grid1}; }
+    void checkListMenus() override { checkMenus(); }
+    void applyListWidths() override { applyColumnWidths(); }
+    std::optional<int> askJumpDate(int kind, const QString &caption) override;
+    void viewChosen(int) override { rebuildDateMenu(); }
+    void listChanged(const ListChange &change) override;
 
     // How the book was opened.
     int m_patientId = 0;

@@ -338,12 +338,6 @@ int menuCommand(const QString &menuName, int tag)
     return tag;
 }
 
-QString enlargementChangeText(int level)
-{
-    return (level == 1 ? QStringLiteral("拡大　標準") : QStringLiteral("拡大 ") + QString::number(level - 1))
-           + QStringLiteral("に変更 ");
-}
-
 } // namespace totals
 
 } // namespace quenlar

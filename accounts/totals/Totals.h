@@ -70,8 +70,6 @@ QString csvFileName(const QString &chosen);
 constexpr int StartWeekdayCommand = 130;
 constexpr int StartMonthCommand = 150;
 int menuCommand(const QString &menuName, int tag);
-// "拡大　標準に変更 " for level 1, else "拡大 n に変更 " with n = level − 1.
-QString enlargementChangeText(int level);
 
 } // namespace totals
 

@@ -37,11 +37,6 @@ namespace {
 const QString kFormName = QStringLiteral("SyukeiViewF");
 const QString kViewsCaption = QStringLiteral("表示形式(&T)    Ctrl+F1");
 
-int todayYmd()
-{
-    return kihon.today > 0 ? kihon.today : DateToYmd(AppContext::instance().clock().now().date());
-}
-
 QMenu *addSubmenu(QMenu *parent, const QString &name, const QString &caption)
 {
     QMenu *menu = parent->addMenu(caption);
@@ -52,7 +47,7 @@ QMenu *addSubmenu(QMenu *parent, const QString &name, const QString &caption)
 } // namespace
 
 TSyukeiViewF::TSyukeiViewF(const TotalsRequest &request, QWidget *parent)
-    : SpokenDialog(kFormName, QStringLiteral("集計"), OkFlag::Clear, parent)
+    : ListDialog(kFormName, QStringLiteral("集計"), OkFlag::Clear, parent)
 {
     StopSpeech();
     setWindowState(Qt::WindowMaximized);
@@ -80,7 +75,7 @@ TSyukeiViewF::TSyukeiViewF(const TotalsRequest &request, QWidget *parent)
     layout->setMenuBar(MainMenu1);
     layout->addWidget(Grid1);
 
-    setPeriodAround(todayYmd());
+    setPeriodAround(RunToday());
     paintColours(Grid1);
     LoadEtcLists();
     LoadMlistbLists(false);
@@ -170,17 +165,6 @@ void TSyukeiViewF::checkMenus()
     CheckMenuItemByTag(SyukeiTukiHen, kihon.startMonth + 38);
     CheckMenuItemByTag(syubetu0, m_kind + 29);
     CheckMenuItemByTag(syukeisyug, m_detailKind + 42);
-}
-
-void TSyukeiViewF::setPeriodAround(int date)
-{
-    int from = 0;
-    int to = 0;
-    GetPeriodRange(kihon.totalsView, date, kihon.startWeekday, to, from, kihon.startMonth);
-    if (from <= 0)
-        return;
-    DisplayPeriodFrom = from;
-    DisplayPeriodTo = to;
 }
 
 void TSyukeiViewF::saveSettings()
@@ -302,24 +286,6 @@ void TSyukeiViewF::hensyu(int command, const QString &caption)
     case 10:
         close();
         return;
-    case 11: case 12: case 13:
-        HizukeJunpCon(command - 10);
-        break;
-    case 14: case 15: case 16: case 17:
-        StepDisplayPeriod(command == 14 || command == 16 ? KeyPageUp : KeyPageDown, command >= 16,
-                          kihon.totalsView, kihon.startWeekday, kihon.startMonth, text);
-        break;
-    case 21: case 22: case 23: case 24:
-        if (command - 20 == kihon.totalsView)
-            return;
-        kihon.totalsView = command - 20;
-        saveSettings();
-        rebuildDateMenu();
-        hizukehen->setEnabled(true);
-        setPeriodAround(todayYmd());
-        hyojikeisikig->setTitle(kViewsCaption);
-        checkMenus();
-        break;
     case 25: {
         const std::optional<PeriodAnswer> period = FormDispatcher::instance().open(PeriodRequest{});
         if (!period || period->from <= 0 || period->to <= 0)
@@ -350,23 +316,6 @@ void TSyukeiViewF::hensyu(int command, const QString &caption)
         m_detailKind = command - 42;
         text = caption;
         break;
-    case 51: case 52: case 53: case 54: case 55: case 56: case 57: case 58:
-        if (command - 50 != kihon.enlargementLevel) {
-            KakuDaiHenkoCon(command, text);
-            saveSettings();
-            say(text);
-        }
-        return;
-    case 61: case 62: case 63: case 64: case 65: case 66: case 67: case 68:
-        if (command - 60 != kihon.colourScheme) {
-            kihon.colourScheme = command - 60;
-            SetSchemeColours();
-            ApplyColourScheme(Grid1);
-            saveSettings();
-            checkMenus();
-            say(caption + QStringLiteral("に変更"));
-        }
-        return;
     default:
         if (command > totals::StartWeekdayCommand && command <= totals::StartWeekdayCommand + 7) {
             kihon.startWeekday = command - totals::StartWeekdayCommand;
@@ -375,6 +324,7 @@ void TSyukeiViewF::hensyu(int command, const QString &caption)
             kihon.startMonth = command - totals::StartMonthCommand;
             text = QStringLiteral("基準月 ") + caption;
         } else {
+            runListTag(command, caption);
             return;
         }
         saveSettings();
@@ -385,40 +335,54 @@ void TSyukeiViewF::hensyu(int command, const QString &caption)
     HizukeCaphionHyoji(text);
 }
 
-void TSyukeiViewF::HizukeJunpCon(int kind)
+// ---- the shared Tags ----------------------------------------------------------
+
+ListViewFields TSyukeiViewF::listViewFields()
 {
-    if (kind == 3) {
-        setPeriodAround(todayYmd());
-        return;
-    }
+    return {&kihon.totalsView, &kihon.startWeekday, &kihon.startMonth};
+}
+
+std::optional<int> TSyukeiViewF::askJumpDate(int kind, const QString &)
+{
+    // Both jumps take a date here.
     const QString caption = kind == 1 ? QStringLiteral("日にち指定ジャンプ") : QStringLiteral("年月日指定ジャンプ");
     const std::optional<QString> answer = FormDispatcher::instance().open(InputParams{
         .formCaption = caption, .labelCaption = caption, .text = QString::number(DisplayPeriodFrom), .type = QStringLiteral("日付")});
     if (answer && !answer->isEmpty() && IsAllDigits(*answer))
-        setPeriodAround(StrToIntSafe(*answer));
+        return StrToIntSafe(*answer);
+    return std::nullopt;
 }
 
-void TSyukeiViewF::KakuDaiHenkoCon(int tag, QString &changeText)
+void TSyukeiViewF::viewChosen(int)
 {
-    kihon.enlargementLevel = tag - 50;
-    CheckMenuItemByTag(findChild<QMenu *>(QStringLiteral("show1")), tag);
-    SetEnlargementLevel(kihon.enlargementLevel);
-    ApplyEnlargementToGrid(Grid1);
-    applyColumnWidths();
-    changeText = totals::enlargementChangeText(kihon.enlargementLevel);
+    rebuildDateMenu();
+    hizukehen->setEnabled(true);
+    hyojikeisikig->setTitle(kViewsCaption);
 }
 
-void TSyukeiViewF::stepLevel(int delta)
+void TSyukeiViewF::listChanged(const ListChange &change)
 {
-    int level = kihon.enlargementLevel + delta;
-    if (level > 8)
-        level = 1;
-    if (level < 1)
-        level = 8;
-    QString text;
-    KakuDaiHenkoCon(level + 50, text);
-    saveSettings();
-    say(text);
+    switch (change.kind) {
+    case ListChange::Unchanged:
+        // A jump given up still shows the period again.
+        if (change.tag >= 11 && change.tag <= 13)
+            HizukeCaphionHyoji(QString());
+        return;
+    case ListChange::Period:
+        HizukeCaphionHyoji(change.text);
+        return;
+    case ListChange::View:
+        HizukeCaphionHyoji(QString());
+        return;
+    case ListChange::DateReading:
+        return;
+    case ListChange::Enlargement:
+        say(enlargementAnnouncement(kihon.enlargementLevel) + QStringLiteral("に変更 "));
+        return;
+    case ListChange::Colours:
+        say(colourAnnouncement(kihon.colourScheme));
+        return;
+    }
 }
 
 void TSyukeiViewF::exportCsv()
@@ -516,13 +480,13 @@ bool TSyukeiViewF::keyDown(QWidget *receiver, QKeyEvent *event)
         }
         return true;
     case Qt::Key_F6:
-        stepLevel(1);
+        stepEnlargement(1);
         return true;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
         const bool up = event->key() == Qt::Key_PageUp;
         if (alt)
-            stepLevel(up ? -1 : 1);
+            stepEnlargement(up ? -1 : 1);
         else if (!shift)
             hensyu((up ? 14 : 15) + (ctrl ? 2 : 0), QString());
         return true;

@@ -9,19 +9,13 @@
 
 #include "accounts/totals/Totals.h"
 #include "core/data/AccountRequests.h"
-#include "core/widgets/SpokenWindow.h"
+#include "core/widgets/ListWindow.h"
 
 #include <QString>
 
-class QAction;
-class QMenu;
-class QMenuBar;
-
 namespace quenlar {
 
-class SpokenGrid;
-
-class TSyukeiViewF : public SpokenDialog
+class TSyukeiViewF : public ListDialog
 {
     Q_OBJECT
 public:
@@ -30,9 +24,7 @@ public:
 
     // A menu command (see totals::menuCommand) with the item's caption.
     void hensyu(int command, const QString &caption);
-    void HizukeJunpCon(int kind);
     void HizukeCaphionHyoji(const QString &text);
-    void KakuDaiHenkoCon(int tag, QString &changeText);
     void UpDown(int key);
     void LeftRigth(int key);
     void Ymiage(const QString &prefix, int row, int startColumn);
@@ -64,15 +56,22 @@ private:
     void rebuildDateMenu();
     void checkMenus();
     void showKindMenus();
-    void setPeriodAround(int date);
     void GridSet();
     void DataHyoji();
     void applyColumnWidths();
     void saveSettings();
-    void stepLevel(int delta);
     void exportCsv();
     QString sectionName() const;
     bool isTotalsRow(int row) const;
+
+    // The shared Tags.
+    ListViewFields listViewFields() override;
+    QList<SpokenGrid *> listGrids() override { return {Grid1}; }
+    void checkListMenus() override { checkMenus(); }
+    void applyListWidths() override { applyColumnWidths(); }
+    std::optional<int> askJumpDate(int kind, const QString &caption) override;
+    void viewChosen(int view) override;
+    void listChanged(const ListChange &change) override;
 
     int m_kind = 1;
     int m_sortOrder = 1;

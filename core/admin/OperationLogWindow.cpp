@@ -27,9 +27,6 @@ namespace {
 
 OperationLogQueries queries() { return OperationLogQueries(AD4->session()); }
 
-// The run's today (the main window keeps it), else the clock's.
-int today() { return kihon.today > 0 ? kihon.today : DateToYmd(AppContext::instance().clock().now().date()); }
-
 QMenu *addSubmenu(QMenu *parent, const QString &name, const QString &caption)
 {
     QMenu *menu = parent->addMenu(caption);
@@ -40,13 +37,12 @@ QMenu *addSubmenu(QMenu *parent, const QString &name, const QString &caption)
 } // namespace
 
 TASever_log_ViewF::TASever_log_ViewF(QWidget *parent)
-    : SpokenMainWindow(QStringLiteral("ASever_log_ViewF"), QStringLiteral("サーバーログ一覧表"), OkFlag::Keep, parent)
+    : ListMainWindow(QStringLiteral("ASever_log_ViewF"), QStringLiteral("サーバーログ一覧表"), OkFlag::Keep, parent)
 {
     StopSpeech();
     m_settings = queries().settings();
     buildMenus();
-    GetPeriodRange(m_settings.view, today(), m_settings.startWeekday, DisplayPeriodTo, DisplayPeriodFrom,
-                   m_settings.startMonth);
+    setPeriodAround(RunToday());
     m_grid = new SpokenGrid(this);
     m_grid->setObjectName(QStringLiteral("Grid1"));
     m_grid->setAccessibleName(QStringLiteral("データベースログ一覧表"));
@@ -227,15 +223,7 @@ bool TASever_log_ViewF::keyDown(QWidget *receiver, QKeyEvent *event)
     if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
         const bool down = key == Qt::Key_PageDown;
         if (mods & Qt::AltModifier) {
-            int level = kihon.enlargementLevel + (down ? 1 : -1);
-            if (level < 1)
-                level = 8;
-            if (level > 8)
-                level = 1;
-            QString text;
-            KakuDaiHenkoCon(50 + level, text);
-            SaveClientSettings(DBSeti.computerSettingName);
-            VoiceQueue::current().Voice(text);
+            stepEnlargement(down ? 1 : -1);
             return true;
         }
         if (mods & Qt::ControlModifier) {
@@ -265,53 +253,10 @@ void TASever_log_ViewF::HensyuCon(int tag)
     StopSpeech();
     QString change;
     switch (tag) {
-    case 11:
-    case 12:
-    case 13:
-        HizukeJunpCon(tag - 10);
-        return;
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-        StepDisplayPeriod(tag == 14 || tag == 16 ? 33 : 34, tag >= 16, m_settings.view, m_settings.startWeekday,
-                          m_settings.startMonth, change);
-        DataHyoji(false);
-        break;
     case 18:
     case 19:
         Touroku_Hizuke_Move(tag == 18);
         return;
-    case 21:
-    case 22:
-    case 23:
-    case 24: {
-        if (tag - 20 == m_settings.view)
-            return;
-        const int view = tag - 20;
-        logsetsave([view](LogViewSettings &s) { s.view = view; });
-        SaveClientSettings(DBSeti.computerSettingName);
-        const MenuClickHandler click = [this](QAction *item) { HensyuCon(item->data().toInt()); };
-        BuildDateViewMenus(QStringLiteral("1"), menuBar(), false, m_settings.view, click);
-        GetPeriodRange(m_settings.view, today(), m_settings.startWeekday, DisplayPeriodTo, DisplayPeriodFrom,
-                       m_settings.startMonth);
-        checkMenus();
-        DataHyoji(false);
-        change = QStringList{QStringLiteral("日間表示"), QStringLiteral("週間表示"), QStringLiteral("月間表示"),
-                             QStringLiteral("年間表示")}
-                     .value(m_settings.view - 1)
-            + QStringLiteral("に変更");
-        break;
-    }
-    case 26:
-    case 27:
-    case 28:
-        kihon.dateReading = tag - 25;
-        checkMenus();
-        SaveClientSettings(DBSeti.computerSettingName);
-        change = QStringLiteral("日付読み ") + GetCommaItem(QStringLiteral("曜日も読む,通常,年は省く"), tag - 25)
-            + QStringLiteral("に設定");
-        break;
     case 101:
     case 102:
         logsetsave([seconds = tag == 101](LogViewSettings &s) { s.timeSeconds = seconds; });
@@ -334,60 +279,69 @@ void TASever_log_ViewF::HensyuCon(int tag)
         close();
         return;
     default:
-        if (tag >= 51 && tag <= 58) {
-            if (tag - 50 == kihon.enlargementLevel)
-                return;
-            KakuDaiHenkoCon(tag, change);
-            SaveClientSettings(DBSeti.computerSettingName);
-        } else if (tag >= 61 && tag <= 68) {
-            if (tag - 60 == kihon.colourScheme)
-                return;
-            kihon.colourScheme = tag - 60;
-            checkMenus();
-            SetSchemeColours();
-            ApplyColourScheme(m_grid);
-            SaveClientSettings(DBSeti.computerSettingName);
-            change = QStringList{QStringLiteral("白黒"), QStringLiteral("白黒反転"), QStringLiteral("黒黄"),
-                                 QStringLiteral("黒黄反転"), QStringLiteral("黒緑"), QStringLiteral("黒緑反転"),
-                                 QStringLiteral("青黄"), QStringLiteral("青黄反転")}
-                         .value(tag - 61)
-                + QStringLiteral("に変更");
-        } else {
+        runListTag(tag);
+        return;
+    }
+    GridYmiage(change + windowTitle(), m_grid->gridColumn(), m_grid->gridRow());
+}
+
+// ---- the shared Tags ----------------------------------------------------------
+
+ListViewFields TASever_log_ViewF::listViewFields()
+{
+    return {&m_settings.view, &m_settings.startWeekday, &m_settings.startMonth};
+}
+
+std::optional<int> TASever_log_ViewF::askJumpDate(int kind, const QString &)
+{
+    const QString t = kind == 1 ? QStringLiteral("日にち指定ジャンプ") : QStringLiteral("年月日指定ジャンプ");
+    const QString y = kind == 1 ? QStringLiteral("数値") : QStringLiteral("日付");
+    const std::optional<QString> answer = FormDispatcher::instance().open(
+        InputParams{.formCaption = t, .labelCaption = t, .type = y, .keypress = QStringLiteral("0123456789-")});
+    if (!answer)
+        return std::nullopt;
+    const int n = StrToIntSafe(*answer);
+    return kind == 1 ? YmdAddDays(DisplayPeriodFrom, n) : n;
+}
+
+void TASever_log_ViewF::viewChosen(int view)
+{
+    logsetsave([view](LogViewSettings &s) { s.view = view; });
+    const MenuClickHandler click = [this](QAction *item) { HensyuCon(item->data().toInt()); };
+    BuildDateViewMenus(QStringLiteral("1"), menuBar(), false, view, click);
+}
+
+void TASever_log_ViewF::listChanged(const ListChange &change)
+{
+    static const QStringList views = {QStringLiteral("日間表示"), QStringLiteral("週間表示"),
+                                      QStringLiteral("月間表示"), QStringLiteral("年間表示")};
+    QString text;
+    switch (change.kind) {
+    case ListChange::Unchanged:
+        return;
+    case ListChange::Period:
+        DataHyoji(false);
+        text = change.text;
+        break;
+    case ListChange::View:
+        DataHyoji(false);
+        text = views.value(m_settings.view - 1) + QStringLiteral("に変更");
+        break;
+    case ListChange::DateReading:
+        text = dateReadingAnnouncement(kihon.dateReading);
+        break;
+    case ListChange::Enlargement:
+        text = enlargementAnnouncement(kihon.enlargementLevel);
+        if (change.byKey) {
+            VoiceQueue::current().Voice(text);
             return;
         }
         break;
+    case ListChange::Colours:
+        text = colourAnnouncement(kihon.colourScheme);
+        break;
     }
-    if (!change.isEmpty())
-        GridYmiage(change + windowTitle(), m_grid->gridColumn(), m_grid->gridRow());
-}
-
-void TASever_log_ViewF::KakuDaiHenkoCon(int tag, QString &changeText)
-{
-    const int level = qBound(1, tag - 50, 8);
-    kihon.enlargementLevel = level;
-    checkMenus();
-    SetEnlargementLevel(level);
-    ApplyEnlargementToGrid(m_grid);
-    GridSet();
-    changeText = level == 1 ? QStringLiteral("拡大　標準") : QStringLiteral("拡大 ") + QString::number(level - 1);
-}
-
-void TASever_log_ViewF::HizukeJunpCon(int kind)
-{
-    int date = today();
-    if (kind == 1 || kind == 2) {
-        const QString t = kind == 1 ? QStringLiteral("日にち指定ジャンプ") : QStringLiteral("年月日指定ジャンプ");
-        const QString y = kind == 1 ? QStringLiteral("数値") : QStringLiteral("日付");
-        const std::optional<QString> answer = FormDispatcher::instance().open(
-            InputParams{.formCaption = t, .labelCaption = t, .type = y, .keypress = QStringLiteral("0123456789-")});
-        if (!answer)
-            return;
-        const int n = StrToIntSafe(*answer);
-        date = kind == 1 ? YmdAddDays(DisplayPeriodFrom, n) : n;
-    }
-    GetPeriodRange(m_settings.view, date, m_settings.startWeekday, DisplayPeriodTo, DisplayPeriodFrom,
-                   m_settings.startMonth);
-    DataHyoji();
+    GridYmiage(text + windowTitle(), m_grid->gridColumn(), m_grid->gridRow());
 }
 
 void TASever_log_ViewF::Touroku_Hizuke_Move(bool up)

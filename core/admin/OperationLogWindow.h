@@ -5,19 +5,15 @@
 // colours of the period list windows.
 
 #include "core/admin/OperationLog.h"
-#include "core/widgets/SpokenWindow.h"
+#include "core/widgets/ListWindow.h"
 
 #include <QString>
 
 #include <functional>
 
-class QMenu;
-
 namespace quenlar {
 
-class SpokenGrid;
-
-class TASever_log_ViewF : public SpokenMainWindow
+class TASever_log_ViewF : public ListMainWindow
 {
 public:
     explicit TASever_log_ViewF(QWidget *parent = nullptr);
@@ -42,12 +38,19 @@ private:
     void GridYmiage(const QString &prefix, int firstColumn, int row);
     void GridUpDown(int key);
     void GridLeftRigth(int key);
-    void HizukeJunpCon(int kind);
     void Touroku_Hizuke_Move(bool up);
-    void KakuDaiHenkoCon(int tag, QString &changeText);
     // Stores the one setting the command changed, here and over the stored text.
     void logsetsave(const std::function<void(LogViewSettings &)> &change);
     void columnWidth();
+
+    // The shared Tags.
+    ListViewFields listViewFields() override;
+    QList<SpokenGrid *> listGrids() override { return {m_grid}; }
+    void checkListMenus() override { checkMenus(); }
+    void applyListWidths() override { GridSet(); }
+    std::optional<int> askJumpDate(int kind, const QString &caption) override;
+    void viewChosen(int view) override;
+    void listChanged(const ListChange &change) override;
 
     SpokenGrid *m_grid = nullptr;
     LogViewSettings m_settings;

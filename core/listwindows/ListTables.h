@@ -2,6 +2,8 @@
 // The tables the list windows are built from, without widgets: the menu
 // table's rows and a function-key table's answer.
 
+#include "core/data/ListDisplay.h"
+
 #include <QString>
 
 namespace quenlar {
@@ -44,17 +46,6 @@ inline TableMenuItem TableTickedRow(TableMenuItem i)
 {
     i.checkable = true;
     return i;
-}
-
-// The enlargement level moved by step, wrapping within 1 to 8.
-inline int steppedLevel(int level, int step)
-{
-    int next = level + step;
-    if (next < 1)
-        next = 8;
-    if (next > 8)
-        next = 1;
-    return next;
 }
 
 // What a key of a list window's function-key table does.

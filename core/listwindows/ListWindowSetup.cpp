@@ -2,6 +2,7 @@
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
+#include "core/dialogs/HelpViewer.h"
 #include "core/listwindows/KanaNavigation.h"
 #include "core/widgets/InputWidths.h"
 #include "core/widgets/RuntimeControls.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QHash>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopedValueRollback>
@@ -215,6 +217,26 @@ void SearchByKanaKey(SpokenGrid *grid, int column, int key)
         AD4->Voice(prefix + QStringLiteral("で該当なし"));
 }
 
+bool PreviewKanaKey(QKeyEvent *event, SpokenGrid *grid, int furiganaColumn, const KanaKeyHandlers &handlers)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool alone = modifiers == Qt::NoModifier
+        || (qPopulationCount(quint32(modifiers.toInt())) == 1 && handlers.modifiers.testAnyFlags(modifiers));
+    if (furiganaColumn < 1 || !alone)
+        return false;
+    const int key = windowsVirtualKey(*event);
+    if (key == VK_ESCAPE) {
+        handlers.close();
+        return true;
+    }
+    if (key == VK_PRIOR || key == VK_NEXT)
+        return handlers.page(key, modifiers);
+    if (!IsKanaSearchKey(key) || (handlers.passes && handlers.passes(key, modifiers)))
+        return false;
+    SearchByKanaKey(grid, furiganaColumn, key);
+    return true;
+}
+
 namespace {
 // Whether the operator could choose the item from the menus: the item and
 // every menu above it enabled and shown.
@@ -233,6 +255,17 @@ bool usableFromMenus(const QAction *item, int depth = 0)
     return true;
 }
 } // namespace
+
+ListKeyHandlers WindowListKeys(QWidget *window, const QString &helpTopic, const std::function<void()> &sayAgain)
+{
+    ListKeyHandlers handlers;
+    handlers.close = [window] { window->close(); };
+    handlers.help = [helpTopic, sayAgain] {
+        ShowTopicHelp(helpTopic);
+        sayAgain();
+    };
+    return handlers;
+}
 
 bool RunListKey(const ListKeyDecision &decision, const QMenuBar *menuBar, const ListKeyHandlers &handlers)
 {

@@ -14,6 +14,7 @@
 #include <functional>
 
 class QAction;
+class QKeyEvent;
 class QMenuBar;
 class QWidget;
 
@@ -91,6 +92,21 @@ bool IsKanaSearchKey(int key);
 // key's kana and says the row, or says that none does.
 void SearchByKanaKey(SpokenGrid *grid, int column, int key);
 
+// The window's side of the keys a kana-sorted grid takes before it moves.
+struct KanaKeyHandlers {
+    // The modifiers a key is taken with, each alone (none always).
+    Qt::KeyboardModifiers modifiers;
+    std::function<void()> close;
+    // Page Up or Page Down (Windows key number); false lets the key on.
+    std::function<bool(int key, Qt::KeyboardModifiers modifiers)> page;
+    // A reading key that goes on to a menu shortcut instead; none when empty.
+    std::function<bool(int key, Qt::KeyboardModifiers modifiers)> passes;
+};
+// A key ahead of a kana-sorted grid: Esc closes the window, Page Up and
+// Page Down page, a reading key searches the furigana column of grid.
+// True when the key was taken; nothing without a furigana column.
+bool PreviewKanaKey(QKeyEvent *event, SpokenGrid *grid, int furiganaColumn, const KanaKeyHandlers &handlers);
+
 // The window's side of a key's answer.
 struct ListKeyHandlers {
     std::function<void()> close;
@@ -101,6 +117,9 @@ struct ListKeyHandlers {
     // A command whose menu item is disabled or hidden; nothing when empty.
     std::function<void(QAction *item)> unavailable;
 };
+// The handlers of Esc and F1 alike in every list window: Esc closes it, F1
+// shows the help topic and then sayAgain tells the operator where they are.
+ListKeyHandlers WindowListKeys(QWidget *window, const QString &helpTopic, const std::function<void()> &sayAgain);
 // Carries out a key's answer: a command runs only while its item on
 // menuBar is enabled and shown. False when the key goes on to the grid.
 bool RunListKey(const ListKeyDecision &decision, const QMenuBar *menuBar, const ListKeyHandlers &handlers);

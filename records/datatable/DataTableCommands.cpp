@@ -245,21 +245,10 @@ int nextGrid(int tag, const GridsView &view)
     return view.rows(2) > 0 ? 3 : grid;
 }
 
-QString enlargementAnnouncement(int level)
-{
-    return level <= 1 ? QStringLiteral("拡大　標準") : QStringLiteral("拡大 ") + QString::number(level - 1);
-}
-
 QString activeFilterAnnouncement(int filter, const QString &caption)
 {
     return QStringLiteral("稼動 ") + GetCommaItem(QStringLiteral("全て,チェック,チェック ナシ"), filter)
         + QStringLiteral("に設定 ") + caption;
-}
-
-QString dateReadingAnnouncement(int reading)
-{
-    return QStringLiteral("日付読み ") + GetCommaItem(QStringLiteral("曜日も読む,通常,年は省く"), reading)
-        + QStringLiteral("に設定");
 }
 
 QString splitScreenAnnouncement(bool on)

@@ -97,14 +97,13 @@ int nextGrid(int tag, const GridsView &view);
 
 // ---- enlargement -----------------------------------------------------------------------
 
+using quenlar::enlargementAnnouncement;
 using quenlar::steppedLevel;
-// "拡大　標準" at level 1, else "拡大 " + (level - 1).
-QString enlargementAnnouncement(int level);
 
 // ---- spoken texts of the settings commands ---------------------------------------
 
 QString activeFilterAnnouncement(int filter, const QString &caption);
-QString dateReadingAnnouncement(int reading);
+using quenlar::dateReadingAnnouncement;
 QString splitScreenAnnouncement(bool on);
 QString blankReadingAnnouncement(bool on);
 QString listKindAnnouncement(bool patientScreen);

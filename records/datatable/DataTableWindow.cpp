@@ -78,7 +78,7 @@ TMainF::TMainF(const DataTableRequest &request, QWidget *parent)
 }
 
 TMainF::TMainF(const DataTableRequest *given, QWidget *parent)
-    : SpokenDialog(QStringLiteral("MainF"), QStringLiteral("データ表"), OkFlag::Keep, parent)
+    : ListDialog(QStringLiteral("MainF"), QStringLiteral("データ表"), OkFlag::Keep, parent)
     , m_queries(AD4->session())
 {
     const DataTableRequest request = given ? *given : DataTableRequest::fromText(parameterText());
@@ -157,7 +157,7 @@ bool TMainF::event(QEvent *event)
     }
     if ((event->type() == QEvent::Polish || event->type() == QEvent::Show) && m_opened)
         fillMenus();
-    return SpokenDialog::event(event);
+    return ListDialog::event(event);
 }
 
 SpokenGrid *TMainF::grid(int n) const
@@ -416,33 +416,24 @@ void TMainF::GamenBukatu()
 
 void TMainF::resizeEvent(QResizeEvent *event)
 {
-    SpokenDialog::resizeEvent(event);
+    ListDialog::resizeEvent(event);
     GamenBukatu();
 }
 
 bool TMainF::kanaKeyPreview(QKeyEvent *event)
 {
-    SpokenGrid *g = m_grids[0];
-    const int furigana = m_columns[0].furiganaColumn;
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (furigana < 1 || (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier))
-        return false;
-    const int key = windowsVirtualKey(*event);
-    if (key == VK_ESCAPE) {
-        close();
-        return true;
-    }
-    if (key == VK_PRIOR || key == VK_NEXT) {
+    KanaKeyHandlers handlers;
+    handlers.modifiers = Qt::ControlModifier;
+    handlers.close = [this] { close(); };
+    // Ctrl pages by the larger kana groups; only the patients page.
+    handlers.page = [this](int key, Qt::KeyboardModifiers modifiers) {
         if (m_currentGrid != 1)
             return false;
-        StepKanaGroup(g, key, modifiers == Qt::ControlModifier ? 2 : 0, furigana);
+        StepKanaGroup(m_grids[0], key, modifiers == Qt::ControlModifier ? 2 : 0, m_columns[0].furiganaColumn);
         GridYmiageCon(QString());
         return true;
-    }
-    if (!IsKanaSearchKey(key))
-        return false;
-    SearchByKanaKey(g, furigana, key);
-    return true;
+    };
+    return PreviewKanaKey(event, m_grids[0], m_columns[0].furiganaColumn, handlers);
 }
 
 bool TMainF::eventFilter(QObject *watched, QEvent *event)
@@ -456,19 +447,19 @@ bool TMainF::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (!spokenwindow::operatorMovedFocus(reason))
-            return SpokenDialog::eventFilter(watched, event);
+            return ListDialog::eventFilter(watched, event);
         for (int n = 1; n <= 3; ++n)
             if (watched == m_grids[n - 1])
                 GridEnter(n);
     }
-    return SpokenDialog::eventFilter(watched, event);
+    return ListDialog::eventFilter(watched, event);
 }
 
 void TMainF::closeEvent(QCloseEvent *event)
 {
     m_poll.timer().stop();
     kihon.quickExtractionActive = false;
-    SpokenDialog::closeEvent(event);
+    ListDialog::closeEvent(event);
 }
 
 void TMainF::reloadLists()

@@ -11,7 +11,7 @@
 
 #include "core/data/MailboxPoll.h"
 #include "core/listwindows/ListWindowSetup.h"
-#include "core/widgets/SpokenWindow.h"
+#include "core/widgets/ListWindow.h"
 #include "records/datatable/DataTableCommands.h"
 #include "records/datatable/DataTableQueries.h"
 #include "records/datatable/DataTablePoll.h"
@@ -26,16 +26,9 @@
 #include <QString>
 #include <QTimer>
 
-class QAction;
-class QKeyEvent;
-class QMenu;
-class QMenuBar;
-
 namespace quenlar {
 
-class SpokenGrid;
-
-class TMainF : public SpokenDialog
+class TMainF : public ListDialog
 {
     Q_OBJECT
 
@@ -86,8 +79,6 @@ public:
     // Commands by Tag: menu clicks and keys alike.
     void HensyuCon(int tag);
     void HenClick(QAction *item);
-    // Applies enlargement level tag - 50; the announcement of the new level.
-    void KakuDaiHenkoCon(int tag, QString &announcement);
     void insatuClick(QAction *item);
     void AtenaClick(QAction *item);
     void SelectClick(QAction *item);
@@ -174,6 +165,12 @@ private:
     QList<int> addressExportPatients() const;
     QString cursorCell(int n, const QString &field) const;
     QStringList kindTitles() const;
+
+    // The shared Tags: enlargement, colours and date reading (no periods here).
+    QList<SpokenGrid *> listGrids() override;
+    void checkListMenus() override { checkMenus(); }
+    void applyListWidths() override;
+    void listChanged(const ListChange &change) override;
 
     DataTableQueries m_queries;
     SpokenGrid *m_grids[3] = {};

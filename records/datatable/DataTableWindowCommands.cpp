@@ -12,7 +12,6 @@
 #include "core/data/SelectionLists.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
-#include "core/dialogs/HelpViewer.h"
 #include "core/dialogs/MemoViewer.h"
 #include "core/helpers/Files.h"
 #include "core/helpers/ParamText.h"
@@ -319,6 +318,8 @@ void TMainF::HensyuCon(int tag)
     ensureLowerGrids();
     StopSpeech();
     HandOverText.clear();
+    if (runListTag(tag))
+        return;
     QString announcement;
     bool speak = true;
     const GridsView v = view();
@@ -372,12 +373,6 @@ void TMainF::HensyuCon(int tag)
         if (FormDispatcher::instance().open(FieldDefinitionRequest{v.currentGrid}) == WriteAnswer::Stored)
             definitionsChanged();
         break;
-    case 26: case 27: case 28:
-        kihon.dateReading = tag - 25;
-        checkMenus();
-        announcement = dateReadingAnnouncement(tag - 25);
-        saveSettings();
-        break;
     case 31: case 32: {
         const int target = nextGrid(tag, v);
         if (target != m_currentGrid && m_grids[target - 1]->isEnabled()) {
@@ -392,23 +387,6 @@ void TMainF::HensyuCon(int tag)
         checkMenus();
         GamenBukatu();
         announcement = splitScreenAnnouncement(kihon.splitScreen);
-        saveSettings();
-        break;
-    case 51: case 52: case 53: case 54: case 55: case 56: case 57: case 58:
-        if (tag - 50 == kihon.enlargementLevel)
-            break;
-        KakuDaiHenkoCon(tag, announcement);
-        saveSettings();
-        break;
-    case 61: case 62: case 63: case 64: case 65: case 66: case 67: case 68:
-        if (tag - 60 == kihon.colourScheme)
-            break;
-        kihon.colourScheme = tag - 60;
-        checkMenus();
-        SetSchemeColours();
-        announcement = GridSpeech::schemeCaption(tag - 60) + QStringLiteral("に変更");
-        for (SpokenGrid *g : m_grids)
-            PaintSchemeColours(g);
         saveSettings();
         break;
     case 70:
@@ -735,19 +713,45 @@ void TMainF::toggleQuickSearch(QAction *item)
     saveSettings();
 }
 
-void TMainF::KakuDaiHenkoCon(int tag, QString &announcement)
+// ---- the shared Tags ------------------------------------------------------------
+
+QList<SpokenGrid *> TMainF::listGrids()
 {
     ensureLowerGrids();
-    const int level = tag - 50;
-    kihon.enlargementLevel = level;
-    checkMenus();
-    SetEnlargementLevel(level);
+    return {m_grids[0], m_grids[1], m_grids[2]};
+}
+
+void TMainF::applyListWidths()
+{
     const QString widths = StoredListColumnWidths();
-    for (int n = 1; n <= 3; ++n) {
-        ApplyEnlargementToGrid(m_grids[n - 1]);
+    for (int n = 1; n <= 3; ++n)
         applyWidths(n, widths);
+}
+
+void TMainF::listChanged(const ListChange &change)
+{
+    QString announcement;
+    switch (change.kind) {
+    case ListChange::DateReading:
+        announcement = dateReadingAnnouncement(kihon.dateReading);
+        break;
+    case ListChange::Enlargement:
+        announcement = enlargementAnnouncement(kihon.enlargementLevel);
+        // A key's step is said at once, without the row.
+        if (change.byKey) {
+            StopSpeech();
+            AD4->Voice(announcement);
+            return;
+        }
+        break;
+    case ListChange::Colours:
+        announcement = colourAnnouncement(kihon.colourScheme);
+        break;
+    default:
+        break;
     }
-    announcement = enlargementAnnouncement(level);
+    if (isVisible())
+        GridYmiageCon(announcement + windowTitle());
 }
 
 // ---- print items and lists --------------------------------------------------------
@@ -838,20 +842,9 @@ bool TMainF::keyDown(QWidget *receiver, QKeyEvent *event)
     const int key = windowsVirtualKey(*event);
     const KeyDecision d = keyDecision(key, gridModifier(event->modifiers()), m_currentGrid);
     QScopedValueRollback<bool> refresh(m_refreshing, true);
-    ListKeyHandlers handlers;
-    handlers.close = [this] { close(); };
-    handlers.help = [this] {
-        ShowTopicHelp(helpTopic());
-        GridYmiageCon(windowTitle());
-    };
+    ListKeyHandlers handlers = WindowListKeys(this, helpTopic(), [this] { GridYmiageCon(windowTitle()); });
     handlers.toggleMark = [this] { toggleMark(); };
-    handlers.stepLevel = [this](int step) {
-        QString announcement;
-        KakuDaiHenkoCon(50 + steppedLevel(kihon.enlargementLevel, step), announcement);
-        saveSettings();
-        StopSpeech();
-        AD4->Voice(announcement);
-    };
+    handlers.stepLevel = [this](int step) { stepEnlargement(step); };
     handlers.command = [this](int tag) { HensyuCon(tag); };
     // Nothing to do: say so rather than nothing.
     handlers.unavailable = [](QAction *item) {

@@ -55,11 +55,6 @@ const QString kNoChecks = QStringLiteral("チェックが１件もありませ�
 const QString kFetchingWords = QStringLiteral("読み込んでいます");
 const QString kStillFetchingWords = QStringLiteral("まだ読み込み中です。エスケープで取り消します。");
 
-int today()
-{
-    return kihon.today > 0 ? kihon.today : DateToYmd(AppContext::instance().clock().now().date());
-}
-
 // The rows of a grid already read, handed to the grid in blocks.
 class RowListSource final : public GridRowSource
 {
@@ -109,7 +104,7 @@ private:
 } // namespace
 
 TMDatehyo2F::TMDatehyo2F(QWidget *parent)
-    : SpokenDialog(QStringLiteral("MDatehyo2F"), QStringLiteral("データ表2"), OkFlag::Keep, parent)
+    : ListDialog(QStringLiteral("MDatehyo2F"), QStringLiteral("データ表2"), OkFlag::Keep, parent)
     , m_queries(AD4->session())
 {
     setWindowTitle(QStringLiteral("データ表2"));
@@ -131,7 +126,7 @@ TMDatehyo2F::TMDatehyo2F(QWidget *parent)
 
     m_form = kihon.appointmentView >= 1 && kihon.appointmentView <= 4 ? kihon.appointmentView : 3;
     LoadSingleEtcList(QStringLiteral("clist1"));
-    setPeriodAround(today());
+    setPeriodAround(RunToday());
     LoadEtcLists();
     LoadMlistbLists(false);
     databaseteigiset();
@@ -157,7 +152,7 @@ void TMDatehyo2F::databaseteigiset()
                      {kSettingsKey, kDefinitionRow});
         m_definitionName = GetSectionValue(m_settings.definitionMemo, QStringLiteral("定義"), QStringLiteral("定義名"));
         m_form = 3;
-        setPeriodAround(today());
+        setPeriodAround(RunToday());
         m_insuranceCaption = QStringLiteral("全て");
         m_insurance = -1;
     }
@@ -336,7 +331,7 @@ bool TMDatehyo2F::eventFilter(QObject *watched, QEvent *event)
             if (watched == m_grids[n - 1])
                 gridEnter(n);
     }
-    return SpokenDialog::eventFilter(watched, event);
+    return ListDialog::eventFilter(watched, event);
 }
 
 void TMDatehyo2F::closeEvent(QCloseEvent *event)
@@ -349,18 +344,7 @@ void TMDatehyo2F::closeEvent(QCloseEvent *event)
     // Windows 1 and 3 get this computer's own definitions back.
     if (m_settings.claimMode)
         LoadOwnDefinitions();
-    SpokenDialog::closeEvent(event);
-}
-
-void TMDatehyo2F::setPeriodAround(int date)
-{
-    int from = 0;
-    int to = 0;
-    GetPeriodRange(m_form, date, kihon.startWeekday, to, from, kihon.startMonth);
-    if (from <= 0)
-        return;
-    DisplayPeriodFrom = from;
-    DisplayPeriodTo = to;
+    ListDialog::closeEvent(event);
 }
 
 void TMDatehyo2F::saveSettings()
@@ -497,7 +481,6 @@ void TMDatehyo2F::HensyuCon(int tag, const QString &caption)
     if (refusedWhileFetching())
         return;
     StopSpeech();
-    QString announcement;
     switch (tag) {
     case 1:
         correction();
@@ -514,46 +497,9 @@ void TMDatehyo2F::HensyuCon(int tag, const QString &caption)
     case 10:
         definitionSettings();
         return;
-    case 11: case 12:
-        dateJump(tag, caption);
-        return;
-    case 13:
-        setPeriodAround(today());
-        GridDathyoji();
-        speakRow(windowTitle() + u' ' + caption);
-        return;
-    case 14: case 15: case 16: case 17:
-        StepDisplayPeriod(tag == 14 || tag == 16 ? 33 : 34, tag >= 16, m_form, kihon.startWeekday, kihon.startMonth,
-                          announcement);
-        GridDathyoji();
-        speakRow(windowTitle() + u' ' + announcement);
-        return;
     case 18: case 19:
         if (adjacentDate(tag))
             speakRow(windowTitle() + u' ' + caption);
-        return;
-    case 21: case 22: case 23: case 24:
-        changeView(tag - 20, caption);
-        return;
-    case 26: case 27: case 28:
-        kihon.dateReading = tag - 25;
-        checkMenus();
-        saveSettings();
-        say(datatable::dateReadingAnnouncement(tag - 25));
-        return;
-    case 51: case 52: case 53: case 54: case 55: case 56: case 57: case 58:
-        KakuDaiHenkoCon(tag, announcement);
-        saveSettings();
-        say(announcement);
-        return;
-    case 61: case 62: case 63: case 64: case 65: case 66: case 67: case 68:
-        kihon.colourScheme = tag - 60;
-        SetSchemeColours();
-        for (SpokenGrid *g : m_grids)
-            PaintSchemeColours(g);
-        checkMenus();
-        saveSettings();
-        say(caption + QStringLiteral("に変更"));
         return;
     case 70: case 71:
         setLock(tag == 70);
@@ -573,12 +519,18 @@ void TMDatehyo2F::HensyuCon(int tag, const QString &caption)
     case 120:
         claimCommand(tag, caption);
         return;
+    case 21: case 22: case 23: case 24:
+        // A claim shows a month, whatever the view.
+        if (!m_settings.claimMode)
+            runListTag(tag, caption);
+        return;
     default:
         if (tag > 30 && tag <= 37) {
             kihon.startWeekday = tag - 30;
         } else if (tag > 38 && tag <= 50) {
             kihon.startMonth = tag - 38;
         } else {
+            runListTag(tag, caption);
             return;
         }
         checkMenus();
@@ -590,59 +542,66 @@ void TMDatehyo2F::HensyuCon(int tag, const QString &caption)
     }
 }
 
-void TMDatehyo2F::KakuDaiHenkoCon(int tag, QString &announcement)
+// ---- the shared Tags ------------------------------------------------------------------
+
+ListViewFields TMDatehyo2F::listViewFields()
 {
-    kihon.enlargementLevel = tag - 50;
-    SetEnlargementLevel(kihon.enlargementLevel);
-    for (int n = 1; n <= 2; ++n) {
-        ApplyEnlargementToGrid(m_grids[n - 1]);
+    return {&m_form, &kihon.startWeekday, &kihon.startMonth};
+}
+
+void TMDatehyo2F::applyListWidths()
+{
+    for (int n = 1; n <= 2; ++n)
         applyWidths(n);
-    }
-    checkMenus();
-    announcement = datatable::enlargementAnnouncement(kihon.enlargementLevel) + QStringLiteral("に変更");
 }
 
-void TMDatehyo2F::stepLevel(int step)
-{
-    QString announcement;
-    KakuDaiHenkoCon(50 + datatable::steppedLevel(kihon.enlargementLevel, step), announcement);
-    saveSettings();
-    say(announcement);
-}
-
-void TMDatehyo2F::changeView(int form, const QString &caption)
-{
-    if (form == m_form || m_settings.claimMode)
-        return;
-    m_form = form;
-    kihon.appointmentView = form;
-    saveSettings();
-    rebuildDateMenus();
-    checkMenus();
-    setPeriodAround(today());
-    GridDathyoji();
-    speakRow(windowTitle() + u' ' + caption + QStringLiteral("に変更"));
-}
-
-void TMDatehyo2F::dateJump(int tag, const QString &caption)
+std::optional<int> TMDatehyo2F::askJumpDate(int kind, const QString &caption)
 {
     InputParams request;
     request.formCaption = caption;
     request.labelCaption = caption;
-    request.type = tag == 11 ? QStringLiteral("数値") : QStringLiteral("日付");
+    request.type = kind == 1 ? QStringLiteral("数値") : QStringLiteral("日付");
     request.max = 10000;
     request.min = -10000;
     request.keypress = QStringLiteral("0123456789-");
     const std::optional<QString> typed = FormDispatcher::instance().open(request);
     if (!typed)
-        return;
+        return std::nullopt;
     const QString answer = ToAsciiForms(*typed);
-    const int date = tag == 11 ? YmdAddDays(DisplayPeriodFrom, StrToIntSafe(answer)) : StrToIntSafe(answer);
-    if (date <= 0)
+    const int date = kind == 1 ? YmdAddDays(DisplayPeriodFrom, StrToIntSafe(answer)) : StrToIntSafe(answer);
+    return date > 0 ? std::optional<int>(date) : std::nullopt;
+}
+
+void TMDatehyo2F::viewChosen(int view)
+{
+    kihon.appointmentView = view;
+    rebuildDateMenus();
+}
+
+void TMDatehyo2F::listChanged(const ListChange &change)
+{
+    switch (change.kind) {
+    case ListChange::Unchanged:
         return;
-    setPeriodAround(date);
-    GridDathyoji();
-    speakRow(windowTitle() + u' ' + caption);
+    case ListChange::Period:
+        GridDathyoji();
+        // A step says where it went, a jump the item chosen.
+        speakRow(windowTitle() + u' ' + (change.tag >= 14 ? change.text : change.caption));
+        return;
+    case ListChange::View:
+        GridDathyoji();
+        speakRow(windowTitle() + u' ' + change.caption + QStringLiteral("に変更"));
+        return;
+    case ListChange::DateReading:
+        say(dateReadingAnnouncement(kihon.dateReading));
+        return;
+    case ListChange::Enlargement:
+        say(enlargementAnnouncement(kihon.enlargementLevel) + QStringLiteral("に変更"));
+        return;
+    case ListChange::Colours:
+        say(colourAnnouncement(kihon.colourScheme));
+        return;
+    }
 }
 
 bool TMDatehyo2F::adjacentDate(int tag)
@@ -839,7 +798,7 @@ bool TMDatehyo2F::keyDown(QWidget *receiver, QKeyEvent *event)
         saveSettings();
         rebuildDateMenus();
         checkMenus();
-        setPeriodAround(today());
+        setPeriodAround(RunToday());
         GridDathyoji();
         StopSpeech();
         say(viewFormWord(m_form) + windowTitle());
@@ -847,10 +806,10 @@ bool TMDatehyo2F::keyDown(QWidget *receiver, QKeyEvent *event)
     }
     case KeyAction::LevelDown:
     case KeyAction::LevelUp:
-        stepLevel(d.action == KeyAction::LevelUp ? 1 : -1);
+        stepEnlargement(d.action == KeyAction::LevelUp ? 1 : -1);
         return true;
     case KeyAction::TodayQuiet:
-        setPeriodAround(today());
+        setPeriodAround(RunToday());
         GridDathyoji();
         return true;
     case KeyAction::AdjacentQuiet:

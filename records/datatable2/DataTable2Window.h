@@ -8,7 +8,7 @@
 // and the claim forms are at hand. Without it, it is a period view with the
 // four period units. The rules live in DataTable2 and DataTable2Queries.
 
-#include "core/widgets/SpokenWindow.h"
+#include "core/widgets/ListWindow.h"
 #include "records/datatable2/ClaimDefinitions.h"
 #include "records/datatable2/DataTable2.h"
 #include "records/datatable2/DataTable2Queries.h"
@@ -18,16 +18,9 @@
 
 #include <functional>
 
-class QAction;
-class QKeyEvent;
-class QMenu;
-class QMenuBar;
-
 namespace quenlar {
 
-class SpokenGrid;
-
-class TMDatehyo2F : public SpokenDialog
+class TMDatehyo2F : public ListDialog
 {
     Q_OBJECT
 
@@ -81,7 +74,6 @@ private:
     void captionhyoji();
     void gridEnter(int n);
     void speakRow(const QString &prefix);
-    void setPeriodAround(int date);
     void saveSettings();
     void HenClick(QAction *item);
     void correction();
@@ -93,16 +85,22 @@ private:
     void openClaimList();
     void basicInformation();
     void definitionSettings();
-    void dateJump(int tag, const QString &caption);
     bool adjacentDate(int tag);
-    void changeView(int form, const QString &caption);
-    void stepLevel(int step);
-    void KakuDaiHenkoCon(int tag, QString &announcement);
     QString nameOfCurrentPatient() const;
     int syojyoColumn() const;
     int cursorId(int n) const;
     ClaimResult whileFetching(HttpCancel &cancel, const std::function<ClaimResult()> &fetch);
     bool refusedWhileFetching();
+
+    // The shared Tags; choosing the level or scheme in force says it again.
+    ListViewFields listViewFields() override;
+    QList<SpokenGrid *> listGrids() override { return {m_grids[0], m_grids[1]}; }
+    void checkListMenus() override { checkMenus(); }
+    void applyListWidths() override;
+    std::optional<int> askJumpDate(int kind, const QString &caption) override;
+    void viewChosen(int view) override;
+    bool sameChoiceRuns() const override { return true; }
+    void listChanged(const ListChange &change) override;
 
     DataTable2Queries m_queries;
     SpokenGrid *m_grids[2] = {};

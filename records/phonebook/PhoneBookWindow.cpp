@@ -11,7 +11,6 @@
 #include "core/data/SelectionLists.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
-#include "core/dialogs/HelpViewer.h"
 #include "core/helpers/ParamText.h"
 #include "core/listwindows/CellActions.h"
 #include "core/listwindows/ContactLookup.h"
@@ -56,7 +55,7 @@ const QString kSection = QStringLiteral("TelF");
 } // namespace
 
 TTelF::TTelF(QWidget *parent)
-    : SpokenDialog(QStringLiteral("TelF"), QStringLiteral("電話帳"), OkFlag::Keep, parent)
+    : ListDialog(QStringLiteral("TelF"), QStringLiteral("電話帳"), OkFlag::Keep, parent)
     , m_queries(AD4->session())
 {
     StopSpeech();
@@ -195,50 +194,34 @@ void TTelF::speakRow(const QString &prefix)
 
 bool TTelF::kanaKeyPreview(QKeyEvent *event)
 {
-    const int furigana = m_columns.furiganaColumn;
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (furigana < 1 || (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier && modifiers != Qt::ControlModifier))
-        return false;
-    const int key = windowsVirtualKey(*event);
-    if (key == VK_ESCAPE) {
-        close();
-        return true;
-    }
-    if (key == VK_PRIOR || key == VK_NEXT) {
-        StepKanaGroup(m_grid, key, 0, furigana);
+    KanaKeyHandlers handlers;
+    handlers.modifiers = Qt::ShiftModifier | Qt::ControlModifier;
+    handlers.close = [this] { close(); };
+    handlers.page = [this](int key, Qt::KeyboardModifiers) {
+        StepKanaGroup(m_grid, key, 0, m_columns.furiganaColumn);
         speakRow(windowTitle());
         return true;
-    }
+    };
     // A menu shortcut (Ctrl+A) goes on to its menu item.
-    if (!IsKanaSearchKey(key) || (modifiers == Qt::ControlModifier && key == 'A'))
-        return false;
-    SearchByKanaKey(m_grid, furigana, key);
-    return true;
+    handlers.passes = [](int key, Qt::KeyboardModifiers modifiers) {
+        return modifiers == Qt::ControlModifier && key == 'A';
+    };
+    return PreviewKanaKey(event, m_grid, m_columns.furiganaColumn, handlers);
 }
 
 bool TTelF::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && watched == m_grid && kanaKeyPreview(static_cast<QKeyEvent *>(event)))
         return true;
-    return SpokenDialog::eventFilter(watched, event);
+    return ListDialog::eventFilter(watched, event);
 }
 
 bool TTelF::keyDown(QWidget *receiver, QKeyEvent *event)
 {
     Q_UNUSED(receiver);
-    ListKeyHandlers handlers;
-    handlers.close = [this] { close(); };
-    handlers.help = [this] {
-        ShowTopicHelp(helpTopic());
-        speakRow(windowTitle());
-    };
+    ListKeyHandlers handlers = WindowListKeys(this, helpTopic(), [this] { speakRow(windowTitle()); });
     handlers.toggleMark = [this] { toggleMark(); };
-    handlers.stepLevel = [this](int step) {
-        QString announcement;
-        levelChanged(datatable::steppedLevel(kihon.enlargementLevel, step), announcement);
-        StopSpeech();
-        AD4->Voice(announcement);
-    };
+    handlers.stepLevel = [this](int step) { stepEnlargement(step); };
     handlers.command = [this](int tag) { HensyuCon(tag); };
     return RunListKey(keyDecision(windowsVirtualKey(*event), gridModifier(event->modifiers())), m_menuBar, handlers);
 }
@@ -269,6 +252,8 @@ void TTelF::saveSettings()
 void TTelF::HensyuCon(int tag)
 {
     StopSpeech();
+    if (runListTag(tag))
+        return;
     QString announcement;
     bool speak = true;
     switch (tag) {
@@ -298,20 +283,6 @@ void TTelF::HensyuCon(int tag)
         break;
     case 19:
         simpleExtraction();
-        break;
-    case 51: case 52: case 53: case 54: case 55: case 56: case 57: case 58:
-        if (tag - 50 != kihon.enlargementLevel)
-            levelChanged(tag - 50, announcement);
-        break;
-    case 61: case 62: case 63: case 64: case 65: case 66: case 67: case 68:
-        if (tag - 60 == kihon.colourScheme)
-            break;
-        kihon.colourScheme = tag - 60;
-        CheckMenuItemByTag(submenu(QStringLiteral("show2")), tag);
-        SetSchemeColours();
-        announcement = GridSpeech::schemeCaption(tag - 60) + QStringLiteral("に変更");
-        PaintSchemeColours(m_grid);
-        saveSettings();
         break;
     case 71: {
         QList<int> ids;
@@ -371,15 +342,30 @@ void TTelF::simpleExtraction()
     }
 }
 
-void TTelF::levelChanged(int level, QString &announcement)
+// ---- the shared Tags ------------------------------------------------------------
+
+void TTelF::checkListMenus()
 {
-    kihon.enlargementLevel = level;
-    CheckMenuItemByTag(submenu(QStringLiteral("show1")), level + 50);
-    SetEnlargementLevel(level);
-    ApplyEnlargementToGrid(m_grid);
-    applyWidths();
-    announcement = datatable::enlargementAnnouncement(level) + QStringLiteral("に変更");
-    saveSettings();
+    CheckMenuItemByTag(submenu(QStringLiteral("show1")), kihon.enlargementLevel + 50);
+    CheckMenuItemByTag(submenu(QStringLiteral("show2")), kihon.colourScheme + 60);
+}
+
+void TTelF::listChanged(const ListChange &change)
+{
+    QString announcement;
+    if (change.kind == ListChange::Enlargement) {
+        announcement = enlargementAnnouncement(kihon.enlargementLevel) + QStringLiteral("に変更");
+        // A key's step is said at once, without the row.
+        if (change.byKey) {
+            StopSpeech();
+            AD4->Voice(announcement);
+            return;
+        }
+    } else if (change.kind == ListChange::Colours) {
+        announcement = colourAnnouncement(kihon.colourScheme);
+    }
+    if (isVisible())
+        speakRow(windowTitle() + u' ' + announcement);
 }
 
 bool TTelF::cellWidth()
@@ -454,7 +440,7 @@ void TTelF::closeEvent(QCloseEvent *event)
 {
     m_poll.timer().stop();
     kihon.quickExtractionActive = false;
-    SpokenDialog::closeEvent(event);
+    ListDialog::closeEvent(event);
 }
 
 } // namespace quenlar

@@ -9,23 +9,16 @@
 // The rules live in PhoneBook and PhoneBookQueries.
 
 #include "core/data/MailboxPoll.h"
-#include "core/widgets/SpokenWindow.h"
+#include "core/widgets/ListWindow.h"
 #include "records/phonebook/PhoneBookQueries.h"
 
 #include <QList>
 #include <QString>
 #include <QTimer>
 
-class QAction;
-class QKeyEvent;
-class QMenu;
-class QMenuBar;
-
 namespace quenlar {
 
-class SpokenGrid;
-
-class TTelF : public SpokenDialog
+class TTelF : public ListDialog
 {
     Q_OBJECT
 
@@ -67,12 +60,17 @@ private:
     void markMenus();
     void recordCommand(int tag);
     void simpleExtraction();
-    void levelChanged(int level, QString &announcement);
     bool cellWidth();
     void toggleQuickSearch(QAction *item);
     void saveSettings();
     void noticeRead(const QString &notice);
     QString title() const;
+
+    // The shared Tags: enlargement and colours.
+    QList<SpokenGrid *> listGrids() override { return {m_grid}; }
+    void checkListMenus() override;
+    void applyListWidths() override { applyWidths(); }
+    void listChanged(const ListChange &change) override;
 
     PhoneBookQueries m_queries;
     PhoneBookColumns m_columns;
