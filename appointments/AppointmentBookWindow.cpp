@@ -60,7 +60,7 @@ void openWindow(const QString &kind, const QString &text)
 } // namespace
 
 TYoteiF::TYoteiF(const AppointmentBookRequest &request, QWidget *parent)
-    : ListDialog(kFormName, QStringLiteral("予定"), OkFlag::Clear, parent)
+    : ListDialog(kFormName, QStringLiteral("予定"), parent)
 {
     StopSpeech();
     setWindowState(Qt::WindowMaximized);
@@ -207,7 +207,6 @@ void TYoteiF::SelectClick(QAction *item)
 {
     StopSpeech();
     if (OpenListEditor(item)) {
-        kihon.okFlag = false;
         // The lists the book's cells name may have changed.
         LoadSingleEtcList(QStringLiteral("clist2"));
         LoadEtcLists();
@@ -559,7 +558,6 @@ void TYoteiF::HensyuCon(int tag)
     }
     if (m_speakAfterCommand && isVisible())
         speakCurrentRow(m_changeText);
-    kihon.okFlag = false;
 }
 
 void TYoteiF::recordCommand(int tag)

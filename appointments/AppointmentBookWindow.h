@@ -6,8 +6,8 @@
 // posting, receipts, settings) and the 5-second mailbox poll.
 //
 // Opened with an empty parameter text (all appointments) or with
-// "[設定]" id=<kkid> and 患者= 全体 / 特定患者のみ. Answers "変更" in the
-// exchange string when opened for a patient whose records changed.
+// "[設定]" id=<kkid> and 患者= 全体 / 特定患者のみ. Answers true when opened
+// for a patient whose records changed.
 
 #include "appointments/AppointmentBook.h"
 #include "appointments/AppointmentQueries.h"

@@ -25,8 +25,7 @@ const QStringList kTitles = {QStringLiteral("NO"), QStringLiteral("フィール�
 } // namespace
 
 TYotei_add_kanjya_setF::TYotei_add_kanjya_setF(QWidget *parent)
-    : SpokenDialog(QStringLiteral("Yotei_add_kanjya_setF"), QStringLiteral("予定時患者一覧表設定"), OkFlag::Clear,
-                   parent)
+    : SpokenDialog(QStringLiteral("Yotei_add_kanjya_setF"), QStringLiteral("予定時患者一覧表設定"), parent)
 {
     StopSpeech();
     setWindowTitle(QStringLiteral("患者一覧表示設定"));

@@ -34,7 +34,7 @@ Dialogs &dialogs() { return AppContext::instance().dialogs(); }
 } // namespace
 
 TYoteikyusinSetF::TYoteikyusinSetF(QWidget *parent)
-    : SpokenDialog(QStringLiteral("YoteikyusinSetF"), QStringLiteral("休診日設定"), OkFlag::Clear, parent)
+    : SpokenDialog(QStringLiteral("YoteikyusinSetF"), QStringLiteral("休診日設定"), parent)
     , m_days(std::make_unique<ClosedDays>(AD4->session()))
 {
     setWindowState(Qt::WindowMaximized);

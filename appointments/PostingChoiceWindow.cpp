@@ -14,7 +14,7 @@
 namespace quenlar {
 
 TYoyakutenkibtnF::TYoyakutenkibtnF(int kkid, int karteid, int yoteiid, const QString &times, int date, QWidget *parent)
-    : SpokenDialog(QStringLiteral("YoyakutenkibtnF"), QStringLiteral("予約の施術転記の選択"), OkFlag::Clear, parent)
+    : SpokenDialog(QStringLiteral("YoyakutenkibtnF"), QStringLiteral("予約の施術転記の選択"), parent)
 {
     setWindowTitle(QStringLiteral("YoyakutenkibtnF"));
     m_kkid = kkid;

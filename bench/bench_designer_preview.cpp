@@ -127,7 +127,7 @@ int main(int argc, char **argv)
     int which = 0;
     const double previewOnly = bench::timed(runs, [&] {
         which = 1 - which;
-        window.preview()->recompose(kKind, lines[which], HandOverText);
+        window.preview()->recompose(kKind, lines[which], QString());
         QImage image(view->sizeHint(), QImage::Format_ARGB32_Premultiplied);
         view->render(&image);
     });
@@ -137,7 +137,7 @@ int main(int argc, char **argv)
     const double composed = bench::timed(runs, [&] {
         PrintDocument doc;
         PrintComposer composer(doc, services);
-        composer.read(texts[0], HandOverText);
+        composer.read(texts[0], QString());
         composer.compose();
     });
 

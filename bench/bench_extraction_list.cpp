@@ -19,6 +19,7 @@
 #include "bench/BenchCompare.h"
 
 #include "core/data/FieldDefinitions.h"
+#include "core/data/FormRequests.h"
 #include "core/widgets/SpokenGrid.h"
 #include "records/extraction/ExtractionListWindow.h"
 #include "records/extraction/ExtractionRun.h"
@@ -28,6 +29,7 @@
 #include <QProcess>
 #include <QVBoxLayout>
 #include <QSqlQuery>
+#include <memory>
 #include <QSqlRecord>
 
 #include <unistd.h>
@@ -160,12 +162,16 @@ int child(const QString &what, bool oneGrid)
     clock.start();
     try {
         if (what.startsWith(QLatin1String("list"))) {
-            ExchangeString = QStringLiteral("[設定]\r\ngindex=3\r\n対象=施術\r\n命令=抽出");
-            TM_TyusyutuItiranF window;
-            window.resize(1200, 800);
-            window.show();
-            window.grab(); // paints the first screen
-            rows = window.grid(1)->recordCount();
+            FormCall call(QStringLiteral("[設定]\r\ngindex=3\r\n対象=施術\r\n命令=抽出"));
+            std::unique_ptr<TM_TyusyutuItiranF> window;
+            {
+                FormCallScope scope(call);
+                window = std::make_unique<TM_TyusyutuItiranF>();
+            }
+            window->resize(1200, 800);
+            window->show();
+            window->grab(); // paints the first screen
+            rows = window->grid(1)->recordCount();
         } else {
             rows = floorRead(dataModule.session(), oneGrid);
         }

@@ -202,7 +202,6 @@ void windowCosts(DbSession &s, int runs)
     QFile::remove(engineFile);
     const QStringList files = QDir(folder.path()).entryList({QStringLiteral("*.bkp")}, QDir::Files, QDir::Time);
     const QString newest = folder.filePath(files.value(0));
-    kihon.handOverNumber = 2;
     TBRestoreF restoreWindow;
     restoreWindow.show();
     QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);

@@ -131,9 +131,8 @@ void measure(int runs)
     kihon.totalsView = 4;
     kihon.startMonth = 1;
     kihon.today = kTo;
-    kihon.handOverNumber = 1;
     {
-        TSyukeiViewF window;
+        TSyukeiViewF window(TotalsRequest{1});
         window.resize(1200, 800);
         DisplayPeriodFrom = kFrom;
         DisplayPeriodTo = kTo;

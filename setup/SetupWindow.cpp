@@ -75,7 +75,7 @@ SetupMedia readSetupMedia(const QString &folder)
 // ---- TmainF ---------------------------------------------------------------
 
 TmainF::TmainF(const SetupMedia &media, ServiceLister &services, QWidget *parent)
-    : SpokenDialog(QStringLiteral("mainF"), QString(), OkFlag::Keep, parent)
+    : SpokenDialog(QStringLiteral("mainF"), QString(), parent)
     , m_media(media)
     , m_services(services)
 {
@@ -268,7 +268,7 @@ void TmainF::installClient()
 // ---- Tsever_selectF -------------------------------------------------------
 
 Tsever_selectF::Tsever_selectF(QWidget *parent)
-    : SpokenDialog(QStringLiteral("sever_selectF"), QString(), OkFlag::Keep, parent)
+    : SpokenDialog(QStringLiteral("sever_selectF"), QString(), parent)
 {
     setWindowTitle(QStringLiteral("サーバー、クライアントのセットアップ選択"));
     auto *layout = new QVBoxLayout(this);
@@ -298,7 +298,7 @@ void Tsever_selectF::showEvent(QShowEvent *event)
 // ---- TSetupInputF -------------------------------------------------------------
 
 TSetupInputF::TSetupInputF(const QString &formCaption, const QString &labelCaption, bool secret, QWidget *parent)
-    : SpokenDialog(QStringLiteral("CInputF"), QString(), OkFlag::Keep, parent)
+    : SpokenDialog(QStringLiteral("CInputF"), QString(), parent)
 {
     setWindowTitle(formCaption);
     Label1 = new QLabel(labelCaption, this);
@@ -335,7 +335,7 @@ bool TSetupInputF::keyDown(QWidget *receiver, QKeyEvent *event)
 // ---- TForm1 ---------------------------------------------------------------
 
 TForm1::TForm1(const QString &text, QWidget *parent)
-    : SpokenDialog(QStringLiteral("Form1"), QString(), OkFlag::Keep, parent)
+    : SpokenDialog(QStringLiteral("Form1"), QString(), parent)
     , m_text(text)
 {
     setWindowTitle(QStringLiteral("サーバー設定の確認"));

@@ -47,7 +47,7 @@ int thisYear()
 } // namespace
 
 TYotei_ryosyuSetF::TYotei_ryosyuSetF(const AppointmentReceiptRequest &request, QWidget *parent)
-    : SpokenDialog(QStringLiteral("Yotei_ryosyuSetF"), QStringLiteral("予定_領収書設定"), OkFlag::Keep, parent)
+    : SpokenDialog(QStringLiteral("Yotei_ryosyuSetF"), QStringLiteral("予定_領収書設定"), parent)
 {
     StopSpeech();
     setWindowTitle(QStringLiteral("領収書設定"));

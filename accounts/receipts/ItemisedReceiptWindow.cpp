@@ -44,7 +44,7 @@ const QStringList kDateFormatCaptions = {QStringLiteral("1 西暦(2013年10月20
 } // namespace
 
 TmeisairyosyuViewF::TmeisairyosyuViewF(const ItemisedRun &run, QWidget *parent)
-    : SpokenDialog(QStringLiteral("meisairyosyuViewF"), QStringLiteral("明細付領収書"), OkFlag::Clear, parent)
+    : SpokenDialog(QStringLiteral("meisairyosyuViewF"), QStringLiteral("明細付領収書"), parent)
 {
     StopSpeech();
     setWindowState(Qt::WindowMaximized);

@@ -34,8 +34,7 @@ const QString kConfirmSuffix = QStringLiteral("の　確認");
 } // namespace
 
 TMeisai_Kikan_hizukeinputF::TMeisai_Kikan_hizukeinputF(const PeriodRequest &request, QWidget *parent)
-    : SpokenDialog(QStringLiteral("Meisai_Kikan_hizukeinputF"), QStringLiteral("明細付領収書日付設定"), OkFlag::Clear,
-                   parent)
+    : SpokenDialog(QStringLiteral("Meisai_Kikan_hizukeinputF"), QStringLiteral("明細付領収書日付設定"), parent)
 {
     StopSpeech();
     m_dateCount = request.receipt ? 3 : 2;

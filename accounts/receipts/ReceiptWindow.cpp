@@ -70,7 +70,7 @@ void dropSelection(QWidget *control)
 } // namespace
 
 TRyosyuSetF::TRyosyuSetF(const ReceiptRequest &request, QWidget *parent)
-    : SpokenDialog(QStringLiteral("RyosyuSetF"), QStringLiteral("領収書"), OkFlag::Keep, parent)
+    : SpokenDialog(QStringLiteral("RyosyuSetF"), QStringLiteral("領収書"), parent)
     , m_request(request)
 {
     StopSpeech();

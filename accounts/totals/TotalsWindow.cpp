@@ -47,7 +47,7 @@ QMenu *addSubmenu(QMenu *parent, const QString &name, const QString &caption)
 } // namespace
 
 TSyukeiViewF::TSyukeiViewF(const TotalsRequest &request, QWidget *parent)
-    : ListDialog(kFormName, QStringLiteral("集計"), OkFlag::Clear, parent)
+    : ListDialog(kFormName, QStringLiteral("集計"), parent)
 {
     StopSpeech();
     setWindowState(Qt::WindowMaximized);

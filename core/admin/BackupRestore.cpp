@@ -86,10 +86,10 @@ std::optional<QString> pathInFolder(const QString &folder, const QString &fileNa
     return joined;
 }
 
-QString restoreFolder(const QString &sharedFolder, int handOverNumber)
+QString restoreFolder(const QString &sharedFolder, bool fromAutomaticBackups)
 {
     // No shared folder: no sub-folder of it either.
-    if (handOverNumber != 1 || sharedFolder.isEmpty())
+    if (!fromAutomaticBackups || sharedFolder.isEmpty())
         return sharedFolder;
     QString folder = sharedFolder;
     if (!folder.endsWith(u'/'))
@@ -97,9 +97,9 @@ QString restoreFolder(const QString &sharedFolder, int handOverNumber)
     return folder + QStringLiteral("AutoBackUp");
 }
 
-QString restoreCaption(int handOverNumber)
+QString restoreCaption(bool fromAutomaticBackups)
 {
-    return (handOverNumber == 1 ? QStringLiteral("オート") : QString()) + QStringLiteral("バックアップ先から復元する。");
+    return (fromAutomaticBackups ? QStringLiteral("オート") : QString()) + QStringLiteral("バックアップ先から復元する。");
 }
 
 QString FormatBackupStamp(const QString &stamp)

@@ -44,10 +44,10 @@ QString backupFileName(const QString &name, const QDateTime &when);
 std::optional<QString> pathInFolder(const QString &folder, const QString &fileName);
 
 // The folder of the restore window: the shared folder, or its "AutoBackUp"
-// sub-folder for hand-over number 1.
-QString restoreFolder(const QString &sharedFolder, int handOverNumber);
-// The restore window's caption by hand-over number.
-QString restoreCaption(int handOverNumber);
+// sub-folder for the automatic backups.
+QString restoreFolder(const QString &sharedFolder, bool fromAutomaticBackups);
+// The restore window's caption, which names the automatic backups.
+QString restoreCaption(bool fromAutomaticBackups);
 
 // "yymmddhhnn" said as yy年mm月dd日hh時nn分; any other text as it stands.
 QString FormatBackupStamp(const QString &stamp);

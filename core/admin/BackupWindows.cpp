@@ -187,7 +187,7 @@ std::optional<QString> BackupFileList::arrow(int key)
 // ---- バックアップ ----------------------------------------------------------------
 
 TBackupF::TBackupF(QWidget *parent)
-    : SpokenDialog(QStringLiteral("BackupF"), QStringLiteral("バックアップ"), OkFlag::Keep, parent)
+    : SpokenDialog(QStringLiteral("BackupF"), QStringLiteral("バックアップ"), parent)
     , m_work(AD4->session(), DBSeti.computerSettingName, DBSeti.mode, DBSeti.productName)
     , m_files(this)
 {
@@ -448,8 +448,8 @@ bool TBackupF::keyDown(QWidget *receiver, QKeyEvent *event)
 
 // ---- リストア ------------------------------------------------------------------
 
-TBRestoreF::TBRestoreF(QWidget *parent)
-    : SpokenDialog(QStringLiteral("BRestoreF"), QStringLiteral("リストア"), OkFlag::Keep, parent)
+TBRestoreF::TBRestoreF(const RestoreRequest &request, QWidget *parent)
+    : SpokenDialog(QStringLiteral("BRestoreF"), QStringLiteral("リストア"), parent)
     , m_work(AD4->session(), DBSeti.computerSettingName, DBSeti.mode, DBSeti.productName)
     , m_files(this)
 {
@@ -457,7 +457,7 @@ TBRestoreF::TBRestoreF(QWidget *parent)
     // What the main window was about to say of its focus is no longer so.
     VoiceQueue::current().cancel();
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(restoreCaption(kihon.handOverNumber));
+    setWindowTitle(restoreCaption(request.fromAutomaticBackups));
 
     m_folder = new QLineEdit(this);
     m_folder->setReadOnly(true);
@@ -518,7 +518,7 @@ TBRestoreF::TBRestoreF(QWidget *parent)
     sayMoves(m_tables);
 
     m_run->setEnabled(false);
-    m_folderPath = restoreFolder(m_work.loadSettings().folder, kihon.handOverNumber);
+    m_folderPath = restoreFolder(m_work.loadSettings().folder, request.fromAutomaticBackups);
     m_folder->setText(m_folderPath);
     if (isFolder(m_folderPath))
         m_files.fill(m_folderPath);
@@ -667,7 +667,7 @@ void registerBackupWindows()
 {
     FormDispatcher &dispatcher = FormDispatcher::instance();
     dispatcher.registerForm(QStringLiteral("バックアップ"), [] { return new TBackupF; });
-    dispatcher.registerForm(QStringLiteral("リストア"), [] { return new TBRestoreF; });
+    dispatcher.registerRequest<RestoreRequest>([](const RestoreRequest &request) { return new TBRestoreF(request); });
 }
 
 } // namespace quenlar

@@ -3,6 +3,7 @@
 // TBRestoreF (kind "リストア"). Thin: what they do lies in BackupRestore.
 
 #include "core/admin/BackupRestore.h"
+#include "core/data/RestoreRequest.h"
 #include "core/widgets/SpokenWindow.h"
 
 #include <optional>
@@ -83,7 +84,7 @@ private:
 class TBRestoreF : public SpokenDialog
 {
 public:
-    explicit TBRestoreF(QWidget *parent = nullptr);
+    explicit TBRestoreF(const RestoreRequest &request = {}, QWidget *parent = nullptr);
 
     void run();                          // 実行
     void browseFolder();                 // フォルダ参照

@@ -21,7 +21,7 @@ namespace {
 } // namespace
 
 EditorGridWindow::EditorGridWindow(const QString &objectName, const QString &helpTopic, QWidget *parent)
-    : SpokenDialog(objectName, helpTopic, OkFlag::Clear, parent)
+    : SpokenDialog(objectName, helpTopic, parent)
 {
     setWindowState(Qt::WindowMaximized);
     MainMenu1 = new QMenuBar(this);

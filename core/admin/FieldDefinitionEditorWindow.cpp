@@ -176,7 +176,6 @@ void TCTeigiSetF::moveField()
 {
     if (m_editor.rowCount() < 2)
         return;
-    kihon.positionNumber = 0;
     const std::optional<ListPickAnswer> answer = FormDispatcher::instance().open(ListPickerRequest{
         .mode = QStringLiteral("定義ソート"), .items = m_editor.moveList().split(u','), .current = row()});
     if (answer && answer->position >= 1) {

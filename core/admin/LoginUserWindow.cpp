@@ -24,7 +24,7 @@
 namespace quenlar {
 
 TASever_userF::TASever_userF(const LoginUserRequest &request, QWidget *parent)
-    : SpokenMainWindow(QStringLiteral("ASever_userF"), QStringLiteral("サーバーユーザー設定"), OkFlag::Clear, parent)
+    : SpokenMainWindow(QStringLiteral("ASever_userF"), QStringLiteral("サーバーユーザー設定"), parent)
     , m_sortno(request.sortno)
 {
     StopSpeech();

@@ -12,7 +12,7 @@
 namespace quenlar {
 
 NewPasswordDialog::NewPasswordDialog(const QString &title, QWidget *parent)
-    : SpokenDialog(QStringLiteral("NewPasswordF"), QStringLiteral("サーバー設定"), OkFlag::Keep, parent)
+    : SpokenDialog(QStringLiteral("NewPasswordF"), QStringLiteral("サーバー設定"), parent)
     , m_title(title)
 {
     setWindowTitle(title + QStringLiteral("編集"));

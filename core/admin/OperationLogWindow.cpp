@@ -37,7 +37,7 @@ QMenu *addSubmenu(QMenu *parent, const QString &name, const QString &caption)
 } // namespace
 
 TASever_log_ViewF::TASever_log_ViewF(QWidget *parent)
-    : ListMainWindow(QStringLiteral("ASever_log_ViewF"), QStringLiteral("サーバーログ一覧表"), OkFlag::Keep, parent)
+    : ListMainWindow(QStringLiteral("ASever_log_ViewF"), QStringLiteral("サーバーログ一覧表"), parent)
 {
     StopSpeech();
     m_settings = queries().settings();

@@ -48,7 +48,7 @@ const QString kDone = QStringLiteral("完了");
 } // namespace
 
 TSeverSet1F::TSeverSet1F(QWidget *parent)
-    : SpokenMainWindow(QStringLiteral("SeverSet1F"), QStringLiteral("サーバー設定"), OkFlag::Keep, parent)
+    : SpokenMainWindow(QStringLiteral("SeverSet1F"), QStringLiteral("サーバー設定"), parent)
 {
     StopSpeech();
     setWindowTitle(QStringLiteral("サーバー設定"));

@@ -32,12 +32,7 @@ struct TKihon {
     int activeFilter = 0;           // 稼動
     bool myCalendar = false;        // マイカレンダー
     QString perClientText;          // 各クライアントの設定
-    QString helpTopicText;
     QString helpFileBaseName;
-    int handOverNumber = 0;
-    int positionNumber = 0;
-    int lastAddedId = 0;
-    bool okFlag = false;
     int today = 0;
     QString recentMonths;           // 最近の患者選択
     int recentMonthsChoice = 0;     // 最近の患者選択No
@@ -50,9 +45,7 @@ struct TKihon {
     QString mainSort;               // 主ソート
     QString secondSort;             // 副ソート
     bool noticeSpeech = false;      // 他のパソコンの変更メッセージ
-    QString printParameter;
     bool quickExtractionActive = false;
-    bool quickExtractionListFlag = false;
     bool extractionListFirstChoice = false; // 抽出一覧選択初期
     bool extractionListSort = false;        // 抽出一覧選択ソート
     bool westernDateOnItemisedReceipts = false; // 明細領収書・西暦日付チェック
@@ -89,12 +82,6 @@ struct TKihon {
 
 // The record of the run.
 extern TKihon kihon;
-
-// The exchange string: a window's parameters in, its answer out.
-extern QString ExchangeString;
-// The text a caller hands to a window that expects more than a parameter
-// text (print record data, a patient for the data table, a default date).
-extern QString HandOverText;
 
 // Stores the named columns (a comma list among S, S1, S2, N, MEMO1, MEMO2,
 // MEMO3) of the SET_T row with that KEY and S: updated when the row exists,

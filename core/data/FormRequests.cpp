@@ -65,8 +65,6 @@ void openForm(const QString &kind, const QString &parameterText)
 {
     if (const FormOpener &opener = formOpener())
         opener(kind, parameterText);
-    else
-        ExchangeString = parameterText;
 }
 
 void openFormCall(const QString &kind, FormCall &call)

@@ -99,8 +99,8 @@ void setFormOpener(FormOpener opener);
 void setFormCallOpener(FormCallOpener opener);
 void setMemoOpener(MemoOpener opener);
 
-// Opens the window of that kind with a parameter text. Without a dispatcher
-// the exchange string still takes the text and nothing opens.
+// Opens the window of that kind with a parameter text; nothing opens without
+// a dispatcher.
 void openForm(const QString &kind, const QString &parameterText);
 // Opens the window of that kind for one call; nothing opens without a dispatcher.
 void openFormCall(const QString &kind, FormCall &call);

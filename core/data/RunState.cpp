@@ -12,8 +12,6 @@ namespace quenlar {
 
 TKihon kihon;
 LoginSession loginSession;
-QString ExchangeString;
-QString HandOverText;
 
 DBSeti_r DBSeti;
 QString basicDefinitionText;
@@ -33,8 +31,6 @@ void ResetRunState()
 {
     kihon = TKihon{};
     loginSession = LoginSession{};
-    ExchangeString.clear();
-    HandOverText.clear();
     DBSeti = DBSeti_r{};
     basicDefinitionText.clear();
     basicDefinitionFile.clear();

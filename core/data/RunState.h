@@ -5,7 +5,7 @@
 // test case starts from a clean run. Each piece keeps the name the code has
 // always used, declared beside its type:
 //
-//   kihon, ExchangeString, HandOverText      core/data/ComputerSettings.h
+//   kihon                                    core/data/ComputerSettings.h
 //   loginSession                             core/data/LoginSession.h
 //   DBSeti, basicDefinitionText,
 //   basicDefinitionFile                      core/data/StartupRecord.h

@@ -147,7 +147,7 @@ QString CheckListModel::cellText(int row, int column) const
 using namespace quenlar;
 
 TChkListSelectF::TChkListSelectF(const CheckListRequest &request, QWidget *parent)
-    : SpokenDialog(QStringLiteral("ChkListSelectF"), QStringLiteral("チェックリスト"), OkFlag::Keep, parent)
+    : SpokenDialog(QStringLiteral("ChkListSelectF"), QStringLiteral("チェックリスト"), parent)
     , m_caption(request.caption)
 {
     setWindowTitle(m_caption);

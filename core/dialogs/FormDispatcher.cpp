@@ -158,9 +158,6 @@ void FormDispatcher::EtcFormOpen(const QString &kind, const QString &parameterTe
 
 void FormDispatcher::open(const QString &kind, FormCall &call)
 {
-    // Set before the kind is looked at: replaced even when nothing opens.
-    ExchangeString = call.parameterText();
-
     const int n = kindNumber(kind);
     if (n == 0) {
         // The operator chose something: silence would leave them guessing.
@@ -178,8 +175,7 @@ void FormDispatcher::open(const QString &kind, FormCall &call)
     } else if (kind == QStringLiteral("カレンダー")) {
         // The almanac always shows the stored text, never the caller's.
         call = FormCall(m_almanacText ? m_almanacText() : QString());
-        ExchangeString = call.parameterText();
-        if (ExchangeString.isEmpty()) {
+        if (call.parameterText().isEmpty()) {
             AppContext::instance().dialogs().message(QStringLiteral("カレンダーデータがありません"), kCaption);
             return;
         }

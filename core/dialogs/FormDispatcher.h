@@ -8,8 +8,8 @@
 //
 // The menus built from definitions name a kind word and a parameter text:
 // EtcFormOpen reads the text with the kind's request reader and opens the
-// same way. Windows not yet answering through their call read the text from
-// the exchange string and answer there with kihon.okFlag.
+// same way: a kind without a typed request hands its window the text alone
+// (SpokenWindow::parameterText()).
 //
 // The table of kinds is fixed; each window registers its factory when its
 // unit is built. A kind outside the table, or one without a factory, opens

@@ -217,7 +217,7 @@ const QString kDocumentEnd = QStringLiteral("最後 ");
 } // namespace
 
 TAHelpF::TAHelpF(const QString &topic, QWidget *parent)
-    : SpokenDialog(QStringLiteral("AHelpF"), QString(), OkFlag::Keep, parent)
+    : SpokenDialog(QStringLiteral("AHelpF"), QString(), parent)
 {
     setWindowTitle(QStringLiteral("ヘルプ"));
     setWindowState(Qt::WindowMaximized);
@@ -596,8 +596,6 @@ void ShowTopicHelp(const QString &topic)
             words::Confirm);
         return;
     }
-    // The pickers keep their mode word here; it must not outlive the help.
-    kihon.helpTopicText.clear();
     quenlar::FormDispatcher::showModalAndWait(new TAHelpF(topic));
 }
 

@@ -301,14 +301,14 @@ InputEnterOutcome InputEnterRule::enter(const QString &text, const QString &init
 using namespace quenlar;
 
 TCInputF::TCInputF(const InputParams &params, QWidget *parent)
-    : SpokenDialog(QStringLiteral("CInputF"), QStringLiteral("インプット"), OkFlag::Clear, parent)
+    : SpokenDialog(QStringLiteral("CInputF"), QStringLiteral("インプット"), parent)
     , m_params(params)
 {
     m_rule = std::make_unique<InputEnterRule>(m_params, TakeNextPasswordVerifier());
     m_params.data.clear(); // the stored forms live on in the rule's verifier only
     if (m_params.isPassword()) {
         // The call must not keep what the caller put into data.
-        clearExchangeString();
+        forgetCallRequest();
     }
     buildControls();
 }
@@ -478,13 +478,6 @@ bool TCInputF::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn && m_activated && (watched == m_edit || watched == m_memo))
         speakFocus();
     return QDialog::eventFilter(watched, event);
-}
-
-void TCInputF::closeEvent(QCloseEvent *event)
-{
-    if (!m_answered)
-        kihon.handOverNumber = 0;
-    QDialog::closeEvent(event);
 }
 
 } // namespace quenlar

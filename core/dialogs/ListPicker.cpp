@@ -100,17 +100,17 @@ void SelectListModel::build(const ListPickerRequest &request, const QString &pro
     }
     case Mode::DefinitionSort: {
         const QStringList &texts = request.items;
-        const int handOverNumber = request.current;
+        const int current = request.current;
         for (int i = 0; i < texts.size(); ++i) {
             const int position = i + 1;
-            const QString suffix = position < handOverNumber   ? QStringLiteral(" の上")
-                                   : position == handOverNumber ? kCurrentMark
-                                                                : QStringLiteral(" の下");
+            const QString suffix = position < current    ? QStringLiteral(" の上")
+                                   : position == current ? kCurrentMark
+                                                         : QStringLiteral(" の下");
             m_items << SelectItem{texts.at(i) + suffix, 0, QString(), false};
         }
-        if (handOverNumber >= 1 && handOverNumber <= m_items.size()) {
-            m_selected = handOverNumber - 1;
-            m_current = handOverNumber;
+        if (current >= 1 && current <= m_items.size()) {
+            m_selected = current - 1;
+            m_current = current;
             m_announcements << QStringLiteral("並び替えの選択 ") + m_items.at(m_selected).text;
         }
         return;
@@ -186,7 +186,7 @@ namespace {
 } // namespace
 
 TCSELECTF::TCSELECTF(const ListPickerRequest &request, QWidget *parent)
-    : SpokenDialog(QStringLiteral("CSELECTF"), request.mode, OkFlag::Clear, parent)
+    : SpokenDialog(QStringLiteral("CSELECTF"), request.mode, parent)
     , m_modeWord(request.mode)
 {
     const SelectListModel::Mode mode = SelectListModel::modeOf(m_modeWord);

@@ -85,7 +85,7 @@ void setumeimemoopen(const QString &text, const QString &caption)
 }
 
 TAsetumeimemoF::TAsetumeimemoF(const QString &text, const QString &caption, QWidget *parent)
-    : SpokenDialog(QStringLiteral("AsetumeimemoF"), QStringLiteral("説明メモ"), OkFlag::Keep, parent)
+    : SpokenDialog(QStringLiteral("AsetumeimemoF"), QStringLiteral("説明メモ"), parent)
 {
     setWindowTitle(caption);
     setWindowState(Qt::WindowMaximized);

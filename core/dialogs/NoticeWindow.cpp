@@ -10,7 +10,7 @@
 namespace quenlar {
 
 Tmsgf::Tmsgf(const NoticeRequest &request, QWidget *parent)
-    : SpokenDialog(QStringLiteral("msgf"), QStringLiteral("メッセージ"), OkFlag::Keep, parent,
+    : SpokenDialog(QStringLiteral("msgf"), QStringLiteral("メッセージ"), parent,
                    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_params(request)
 {

@@ -107,11 +107,11 @@ QLineEdit *makePasswordEdit(QWidget *parent, const QString &name, int tag, int t
 } // namespace
 
 TPasswordF::TPasswordF(const StartupPasswordRequest &request, QWidget *parent)
-    : SpokenDialog(QStringLiteral("PasswordF"), QStringLiteral("パスワード"), OkFlag::Keep, parent)
+    : SpokenDialog(QStringLiteral("PasswordF"), QStringLiteral("パスワード"), parent)
     , m_logic(storedPasswordFrom(request.storedPassword))
 {
     // Nothing of the stored form stays behind in the call.
-    clearExchangeString();
+    forgetCallRequest();
     setWindowTitle(QStringLiteral("起動パスワード設定"));
     paintColours(this);
 

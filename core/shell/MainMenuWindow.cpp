@@ -27,7 +27,7 @@ bool TAMinmenuF::networked()
 }
 
 TAMinmenuF::TAMinmenuF(const StartupTexts &texts, QWidget *parent)
-    : SpokenMainWindow(QStringLiteral("AMinmenuF"), QStringLiteral("メイン画面"), OkFlag::Keep, parent)
+    : SpokenMainWindow(QStringLiteral("AMinmenuF"), QStringLiteral("メイン画面"), parent)
     , m_terminate([] { QCoreApplication::exit(kExitStartFailed); })
 {
     buildButtons(texts);

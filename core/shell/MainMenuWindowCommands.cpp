@@ -11,6 +11,7 @@
 #include "core/data/FormRequests.h"
 #include "core/data/ListEditorRequest.h"
 #include "core/data/ListSettings.h"
+#include "core/data/RestoreRequest.h"
 #include "core/data/PrintRequests.h"
 #include "core/data/SettingsRows.h"
 #include "core/data/StartupRecord.h"
@@ -52,14 +53,11 @@ void TAMinmenuF::Buttonclk(int n)
         tell(QStringLiteral("接続されていません。"), QString());
         return;
     }
-    HandOverText.clear();
-    ExchangeString.clear();
     m_timer1.stop();
     if (n == 99) {
         close();
         return;
     }
-    kihon.handOverNumber = 0;
     if (networked() && (n == 1 || n == 2 || n == 6))
         m_timer1.start();
     static const QHash<int, QString> kinds{{1, QStringLiteral("データ表")}, {2, QStringLiteral("予定")},
@@ -127,22 +125,21 @@ void TAMinmenuF::etcClick(QAction *item)
         openWindow(QStringLiteral("抽出入力"), QString());
         break;
     case 20:
-        kihon.handOverNumber = 0;
         openWindow(QStringLiteral("バックアップ"), QString());
         break;
     case 21: {
-        kihon.handOverNumber = 1;
         const QDir autoFolder(AddTrailingBackslash(kihon.sharedFolder) + QStringLiteral("AutoBackUp"));
         if (kihon.sharedFolder.isEmpty() || autoFolder.entryList({QStringLiteral("*.bkp")}, QDir::Files).isEmpty()) {
             tell(QStringLiteral("自動バックアップファイルはありません"));
             break;
         }
-        openWindow(QStringLiteral("リストア"), QString());
+        FormDispatcher::instance().open(RestoreRequest{.fromAutomaticBackups = true});
+        FormActivate();
         break;
     }
     case 22:
-        kihon.handOverNumber = 2;
-        openWindow(QStringLiteral("リストア"), QString());
+        FormDispatcher::instance().open(RestoreRequest{});
+        FormActivate();
         break;
     case 30: case 31: case 32: case 33: case 34: case 35: case 36: case 37: case 38:
         FormDispatcher::instance().open(TotalsRequest{tag - 29});

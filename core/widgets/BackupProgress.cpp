@@ -26,7 +26,7 @@ std::optional<QString> BackupAnnouncer::progress(int percent, qint64 elapsedMs)
 }
 
 BackupProgressWindow::BackupProgressWindow(const QString &caption, const QString &startText, QWidget *parent)
-    : SpokenDialog(QStringLiteral("BackupProgressF"), QString(), OkFlag::Keep, parent)
+    : SpokenDialog(QStringLiteral("BackupProgressF"), QString(), parent)
     , m_startText(startText)
 {
     setWindowTitle(caption);

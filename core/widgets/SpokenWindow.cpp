@@ -51,24 +51,12 @@ void guardEarlyFocus()
 
 } // namespace
 
-void start(QWidget *window, const QString &objectName, OkFlag okFlag)
+void start(QWidget *window, const QString &objectName)
 {
     StopSpeech();
     guardEarlyFocus();
     window->setProperty(kSpokenWindowProperty, true);
     window->setObjectName(objectName);
-    if (okFlag == OkFlag::Clear)
-        kihon.okFlag = false;
-}
-
-QString exchangeText()
-{
-    return ExchangeString;
-}
-
-void clearExchangeText()
-{
-    ExchangeString.clear();
 }
 
 void hookKeys(QWidget *window, std::function<bool(QWidget *, QKeyEvent *)> handler)

@@ -2,11 +2,10 @@
 // The spoken window base: every window of the system starts the same way.
 //
 // Made, a window stops the speech of the window before it, takes the call
-// it is made for (its request in, its answer out; the exchange string for a
-// window made outside a call), clears the OK flag
-// when it is one that answers, and hooks its key handler onto itself and
-// every child (run-time controls too, as they arrive), so a key reaches
-// keyDown before a grid or list has moved. Unless the window handles them
+// it is made for (its request in, its answer out; a window made outside a
+// call has no parameters and answers nobody), and hooks its key handler
+// onto itself and every child (run-time controls too, as they arrive), so a
+// key reaches keyDown before a grid or list has moved. Unless the window handles them
 // itself, Esc closes it and F1 shows its help topic. FormActivate runs each
 // time the window becomes the active window (the main window runs it after
 // each window it opened instead); m_activated is the window's own record of
@@ -30,15 +29,9 @@ class QTableView;
 
 namespace quenlar {
 
-// Whether the window clears the OK flag when it is made: windows that answer
-// their caller do; a notice, a memo or the help viewer leave it as it is.
-enum class OkFlag { Clear, Keep };
-
 namespace spokenwindow {
 // The shared steps, kept out of the template.
-void start(QWidget *window, const QString &objectName, OkFlag okFlag);
-QString exchangeText();
-void clearExchangeText();
+void start(QWidget *window, const QString &objectName);
 void hookKeys(QWidget *window, std::function<bool(QWidget *, QKeyEvent *)> handler);
 // What F1 opens: the help viewer, a floor above, hands itself over at start
 // (registerCoreDialogs); without it F1 does nothing.
@@ -66,25 +59,25 @@ template <class Base>
 class SpokenWindow : public Base
 {
 public:
-    SpokenWindow(const QString &objectName, const QString &helpTopic, OkFlag okFlag, QWidget *parent = nullptr,
+    SpokenWindow(const QString &objectName, const QString &helpTopic, QWidget *parent = nullptr,
                  Qt::WindowFlags flags = {})
         : Base(parent, flags)
         , m_helpTopic(helpTopic)
     {
-        spokenwindow::start(this, objectName, okFlag);
+        spokenwindow::start(this, objectName);
         m_call = FormCall::take();
-        m_parameterText = m_call ? m_call->parameterText() : spokenwindow::exchangeText();
+        if (m_call)
+            m_parameterText = m_call->parameterText();
         spokenwindow::hookKeys(this, [this](QWidget *receiver, QKeyEvent *event) { return keyDown(receiver, event); });
     }
 
 protected:
     // The parameter text the caller handed over when the window was made.
     const QString &parameterText() const { return m_parameterText; }
-    // Takes the handed-over text out of the exchange string and the call (it
-    // may hold a password or a stored form the window must not leave behind).
-    void clearExchangeString()
+    // Takes the handed-over request out of the call (it may hold a password
+    // or a stored form the window must not leave behind).
+    void forgetCallRequest()
     {
-        spokenwindow::clearExchangeText();
         if (m_call)
             m_call->forgetRequest();
     }

@@ -127,7 +127,7 @@ void PrintPageView::paintEvent(QPaintEvent *)
 // ---- the window ------------------------------------------------------------------
 
 TinsatuF::TinsatuF(const PrintRequest &request, QWidget *parent)
-    : SpokenMainWindow(QStringLiteral("insatuF"), QStringLiteral("印刷"), OkFlag::Keep, parent)
+    : SpokenMainWindow(QStringLiteral("insatuF"), QStringLiteral("印刷"), parent)
     , m_jobLayout(request.layout)
 {
     setWindowTitle(QStringLiteral(" 印刷プレビュー"));

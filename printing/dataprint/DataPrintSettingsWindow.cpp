@@ -106,7 +106,7 @@ SpokenGrid *makeGrid(QWidget *parent, const QString &name, const QStringList &ti
 } // namespace
 
 Tdatainsatu_setF::Tdatainsatu_setF(const DataPrintSettingsRequest &request, QWidget *parent)
-    : SpokenDialog(QStringLiteral("datainsatu_setF"), QStringLiteral("データ印刷設定表"), OkFlag::Keep, parent)
+    : SpokenDialog(QStringLiteral("datainsatu_setF"), QStringLiteral("データ印刷設定表"), parent)
 {
     StopSpeech();
     setWindowTitle(QStringLiteral("データプリント印刷設定"));

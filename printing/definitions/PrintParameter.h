@@ -1,5 +1,5 @@
 #pragma once
-// The print window's parameter text (the exchange string) in its three
+// The print window's parameter text in its three
 // shapes, and the steps by which every print feeder starts a print job.
 //
 //   document:         [印刷定義] / 基本定義名=kind / the definition text

@@ -65,7 +65,7 @@ QString senderMemo(const QString &name)
 
 TInsatujyuusyoSetF::TInsatujyuusyoSetF(const QString &title, const DesignRow &row, const QString &handOver,
                                        QWidget *parent)
-    : SpokenDialog(QStringLiteral("InsatujyuusyoSetF"), QStringLiteral("印刷設定"), OkFlag::Clear, parent)
+    : SpokenDialog(QStringLiteral("InsatujyuusyoSetF"), QStringLiteral("印刷設定"), parent)
     , m_settings(std::make_unique<BlockSettings>(readInput(title, row, handOver)))
 {
     setWindowTitle(m_settings->caption());

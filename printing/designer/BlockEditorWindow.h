@@ -3,7 +3,7 @@
 // sender-address or detail-table block laid out from their layout in the
 // common print settings, and one column grid per column group of the
 // detail table. The logic lives in BlockSettings; the designer creates this
-// window itself and reads its answer from the exchange string.
+// window itself, in a call of its own, and reads the block's data it answers.
 
 #include "core/widgets/SpokenWindow.h"
 #include "printing/designer/BlockSettings.h"

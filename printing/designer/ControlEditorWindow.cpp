@@ -52,7 +52,7 @@ ControlEditor::Sources withMachineDefaults(ControlEditor::Sources sources)
 
 TInsatuControlF1::TInsatuControlF1(const ControlEditRequest &request, QWidget *parent,
                                    const ControlEditor::Sources &sources)
-    : SpokenDialog(QStringLiteral("InsatuControlF1"), QStringLiteral("印刷コントロール"), OkFlag::Clear, parent)
+    : SpokenDialog(QStringLiteral("InsatuControlF1"), QStringLiteral("印刷コントロール"), parent)
     , m_editor(request, withMachineDefaults(sources))
 {
     StopSpeech();

@@ -79,7 +79,7 @@ QString programFolderOfRun()
 } // namespace
 
 TInsatSet1F::TInsatSet1F(const PrintDesignRequest &request, QWidget *parent)
-    : SpokenMainWindow(QStringLiteral("InsatSet1F"), QStringLiteral("印刷設定"), OkFlag::Clear, parent)
+    : SpokenMainWindow(QStringLiteral("InsatSet1F"), QStringLiteral("印刷設定"), parent)
 {
     m_kind = request.layout.kind;
     m_idno = request.layout.idno;

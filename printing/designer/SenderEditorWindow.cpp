@@ -22,7 +22,7 @@
 namespace quenlar {
 
 TInsatu_sasidasiSetF::TInsatu_sasidasiSetF(int idno, const QString &caption, QWidget *parent)
-    : SpokenDialog(QStringLiteral("Insatu_sasidasiSetF"), QStringLiteral("印刷設定"), OkFlag::Keep, parent)
+    : SpokenDialog(QStringLiteral("Insatu_sasidasiSetF"), QStringLiteral("印刷設定"), parent)
     , m_opened(SenderAddress::forMenuItem(idno, caption))
 {
     setWindowTitle(QStringLiteral("差出人住所設定"));

@@ -29,7 +29,7 @@ namespace quenlar {
 using namespace almanacbook;
 
 TCalenderF::TCalenderF(QWidget *parent)
-    : SpokenMainWindow(QStringLiteral("CalenderF"), QStringLiteral("カレンダー"), OkFlag::Keep, parent)
+    : SpokenMainWindow(QStringLiteral("CalenderF"), QStringLiteral("カレンダー"), parent)
 {
     StopSpeech();
     setWindowTitle(QStringLiteral("カレンダー"));

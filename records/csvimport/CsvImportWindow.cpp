@@ -72,7 +72,7 @@ TCSVInportF *TCSVInportF::open(const QString &fileName, int kind, QWidget *paren
 }
 
 TCSVInportF::TCSVInportF(const QString &fileName, int kind, CsvFile file, QWidget *parent)
-    : SpokenMainWindow(QStringLiteral("CSVInportF"), QStringLiteral("CSVインポート"), OkFlag::Keep, parent)
+    : SpokenMainWindow(QStringLiteral("CSVInportF"), QStringLiteral("CSVインポート"), parent)
     , m_fileName(fileName)
     , m_kind(kind)
     , m_file(std::move(file))
@@ -406,7 +406,7 @@ bool TCSVInportF::keyDown(QWidget *receiver, QKeyEvent *event)
 
 TCSVKakuninhyoF::TCSVKakuninhyoF(const QStringList &titles, const QStringList &fields, const QList<QStringList> &rows,
                                  QWidget *parent, const WorkStep &step)
-    : SpokenDialog(QStringLiteral("CSVKakuninhyoF"), QStringLiteral("CSVインポート"), OkFlag::Keep, parent)
+    : SpokenDialog(QStringLiteral("CSVKakuninhyoF"), QStringLiteral("CSVインポート"), parent)
     , m_fieldList(previewFieldList(fields))
 {
     StopSpeech();

@@ -60,7 +60,7 @@ private:
 } // namespace
 
 TMain_chkhenjoF::TMain_chkhenjoF(QWidget *parent)
-    : SpokenDialog(QStringLiteral("Main_chkhenjoF"), kCaption, OkFlag::Clear, parent)
+    : SpokenDialog(QStringLiteral("Main_chkhenjoF"), kCaption, parent)
     , m_queries(AD4->session())
 {
     StopSpeech();

@@ -78,7 +78,7 @@ TMainF::TMainF(const DataTableRequest &request, QWidget *parent)
 }
 
 TMainF::TMainF(const DataTableRequest *given, QWidget *parent)
-    : ListDialog(QStringLiteral("MainF"), QStringLiteral("データ表"), OkFlag::Keep, parent)
+    : ListDialog(QStringLiteral("MainF"), QStringLiteral("データ表"), parent)
     , m_queries(AD4->session())
 {
     const DataTableRequest request = given ? *given : DataTableRequest::fromText(parameterText());

@@ -317,7 +317,6 @@ void TMainF::HensyuCon(int tag)
 {
     ensureLowerGrids();
     StopSpeech();
-    HandOverText.clear();
     if (runListTag(tag))
         return;
     QString announcement;

@@ -33,7 +33,7 @@ const QString kCaption = QStringLiteral("最近の患者表示の月設定");
 }
 
 TNew_kanjya_setF::TNew_kanjya_setF(QWidget *parent)
-    : SpokenDialog(QStringLiteral("New_kanjya_setF"), kCaption, OkFlag::Clear, parent)
+    : SpokenDialog(QStringLiteral("New_kanjya_setF"), kCaption, parent)
     , m_months(RecentMonthsList::fromSettings(kihon.recentMonths, kihon.recentMonthsChoice))
 {
     StopSpeech();

@@ -30,7 +30,7 @@ using namespace datatable2;
 // ---- the claim list ------------------------------------------------------------------
 
 TMdatahyo2_itiranF::TMdatahyo2_itiranF(const ClaimList &list, const QString &caption, QWidget *parent)
-    : SpokenDialog(QStringLiteral("Mdatahyo2_itiranF"), QStringLiteral("データ表2"), OkFlag::Keep, parent)
+    : SpokenDialog(QStringLiteral("Mdatahyo2_itiranF"), QStringLiteral("データ表2"), parent)
     , m_list(list)
 {
     StopSpeech();
@@ -157,7 +157,7 @@ bool TMdatahyo2_itiranF::keyDown(QWidget *receiver, QKeyEvent *event)
 
 TMdatahyo2_kihonF::TMdatahyo2_kihonF(const QList<BasicField> &fields, const QString &stored, const QString &caption,
                                      QWidget *parent)
-    : SpokenDialog(QStringLiteral("Mdatahyo2_kihonF"), QStringLiteral("データ表2"), OkFlag::Keep, parent)
+    : SpokenDialog(QStringLiteral("Mdatahyo2_kihonF"), QStringLiteral("データ表2"), parent)
     , m_fields(fields)
 {
     StopSpeech();

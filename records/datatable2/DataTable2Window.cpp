@@ -104,7 +104,7 @@ private:
 } // namespace
 
 TMDatehyo2F::TMDatehyo2F(QWidget *parent)
-    : ListDialog(QStringLiteral("MDatehyo2F"), QStringLiteral("データ表2"), OkFlag::Keep, parent)
+    : ListDialog(QStringLiteral("MDatehyo2F"), QStringLiteral("データ表2"), parent)
     , m_queries(AD4->session())
 {
     setWindowTitle(QStringLiteral("データ表2"));

@@ -41,7 +41,7 @@ using namespace extractiontalk;
 
 
 TM_TyusyutuInputF::TM_TyusyutuInputF(QWidget *parent)
-    : SpokenDialog(QStringLiteral("M_TyusyutuInputF"), QStringLiteral("抽出入力"), OkFlag::Clear, parent)
+    : SpokenDialog(QStringLiteral("M_TyusyutuInputF"), QStringLiteral("抽出入力"), parent)
 {
     setWindowTitle(QStringLiteral("抽出入力"));
     try {

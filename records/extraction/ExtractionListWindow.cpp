@@ -90,7 +90,7 @@ private:
 } // namespace
 
 TM_TyusyutuItiranF::TM_TyusyutuItiranF(QWidget *parent)
-    : SpokenDialog(QStringLiteral("M_TyusyutuItiranF"), QStringLiteral("抽出一覧表"), OkFlag::Clear, parent)
+    : SpokenDialog(QStringLiteral("M_TyusyutuItiranF"), QStringLiteral("抽出一覧表"), parent)
 {
     const ExtractionListRequest *typed = callRequest<ExtractionListRequest>();
     const RecordRequest request = typed ? typed->list : ExtractionListRequest::fromText(parameterText()).list;

@@ -48,7 +48,7 @@ QString fieldTitle(int window, const QString &field)
 } // namespace
 
 TDKanityusyutuinputF::TDKanityusyutuinputF(QWidget *parent)
-    : SpokenDialog(QStringLiteral("DKanityusyutuinputF"), QStringLiteral("簡易抽出"), OkFlag::Clear, parent)
+    : SpokenDialog(QStringLiteral("DKanityusyutuinputF"), QStringLiteral("簡易抽出"), parent)
 {
     const QuickExtractionRequest *typed = callRequest<QuickExtractionRequest>();
     const QuickExtractionRequest request = typed ? *typed : QuickExtractionRequest::fromText(parameterText());

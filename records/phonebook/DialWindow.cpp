@@ -36,7 +36,7 @@ QFont sized(QWidget *widget, int points)
 } // namespace
 
 TTelSetF::TTelSetF(QWidget *parent)
-    : SpokenDialog(QStringLiteral("TelSetF"), QStringLiteral("オートダイヤル"), OkFlag::Keep, parent)
+    : SpokenDialog(QStringLiteral("TelSetF"), QStringLiteral("オートダイヤル"), parent)
 {
     StopSpeech();
     setWindowTitle(QStringLiteral("オートダイヤル"));
@@ -144,7 +144,7 @@ void TTelSetF::openSettings()
 }
 
 TTelComSetF::TTelComSetF(QWidget *parent)
-    : SpokenDialog(QStringLiteral("TelComSetF"), QStringLiteral("ダイヤル設定"), OkFlag::Keep, parent)
+    : SpokenDialog(QStringLiteral("TelComSetF"), QStringLiteral("ダイヤル設定"), parent)
 {
     StopSpeech();
     setWindowTitle(QStringLiteral("ダイヤル設定"));

@@ -55,7 +55,7 @@ const QString kSection = QStringLiteral("TelF");
 } // namespace
 
 TTelF::TTelF(QWidget *parent)
-    : ListDialog(QStringLiteral("TelF"), QStringLiteral("電話帳"), OkFlag::Keep, parent)
+    : ListDialog(QStringLiteral("TelF"), QStringLiteral("電話帳"), parent)
     , m_queries(AD4->session())
 {
     StopSpeech();

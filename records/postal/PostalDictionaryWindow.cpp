@@ -34,7 +34,7 @@ bool isKanaKey(int key)
 } // namespace
 
 TYoubin1F::TYoubin1F(QWidget *parent)
-    : SpokenDialog(QStringLiteral("Youbin1F"), QStringLiteral("郵便辞書"), OkFlag::Clear, parent)
+    : SpokenDialog(QStringLiteral("Youbin1F"), QStringLiteral("郵便辞書"), parent)
 {
     StopSpeech();
     setWindowTitle(QStringLiteral("郵便辞書"));

@@ -267,7 +267,6 @@ void TMDatainputF::deleteRecord()
         return;
     }
     answerCaller(RecordRequest::Answer{.deleted = true});
-    kihon.positionNumber = m_params.gindex == 1 ? idno : 0;
     kihon.changedInThisRun = true;
     menuAction(2)->setEnabled(false);
     close();

@@ -97,13 +97,13 @@ QWidget *TMDatainputF::Entry::widget() const
 }
 
 TMDatainputF::TMDatainputF(const RecordRequest &request, QWidget *parent)
-    : SpokenMainWindow(QStringLiteral("MDatainputF"), QStringLiteral("入力フォーム"), OkFlag::Clear, parent)
+    : SpokenMainWindow(QStringLiteral("MDatainputF"), QStringLiteral("入力フォーム"), parent)
 {
     start(request);
 }
 
 TMDatainputF::TMDatainputF(QWidget *parent)
-    : SpokenMainWindow(QStringLiteral("MDatainputF"), QStringLiteral("入力フォーム"), OkFlag::Clear, parent)
+    : SpokenMainWindow(QStringLiteral("MDatainputF"), QStringLiteral("入力フォーム"), parent)
 {
     start(RecordRequest::fromText(parameterText()));
 }
@@ -113,7 +113,7 @@ void TMDatainputF::start(const RecordRequest &request)
     if (AD4 && !AD4->connected())
         AD4->Connect();
     m_params = paramsOf(request);
-    clearExchangeString();
+    forgetCallRequest();
     m_table = TeigiGdat[qBound(1, m_params.gindex, 5)].tableName;
     m_keyField = TeigiGdat[qBound(1, m_params.gindex, 5)].keyField;
     if (m_params.gindex < 1 || m_params.gindex > 5)

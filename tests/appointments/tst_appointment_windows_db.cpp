@@ -59,7 +59,7 @@ public:
     explicit StandInForm(StandIn *standIn)
     {
         const FormCall *call = FormCall::current();
-        const QString text = call ? call->parameterText() : ExchangeString;
+        const QString text = call ? call->parameterText() : QString();
         standIn->texts << text;
         if (standIn->act)
             standIn->act(text);
@@ -729,7 +729,7 @@ void TestAppointmentWindows::selectionListsAndCheckCaption()
     QVERIFY(contents);
     QStringList opened;
     FormDispatcher::instance().registerForm(QStringLiteral("分類設定"), [&opened] {
-        opened << ExchangeString;
+        opened << FormCall::current()->parameterText();
         auto *d = new QDialog;
         QTimer::singleShot(0, d, &QDialog::accept);
         return d;

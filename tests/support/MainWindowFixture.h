@@ -213,7 +213,7 @@ protected:
     InputStandIn m_input;
     QStringList m_notices;          // titles of the notices shown
     QStringList m_opened;           // kinds of the windows opened
-    QList<int> m_handOver;          // kihon.handOverNumber when each opened
+    QList<int> m_handOver;          // the totals' kind when each opened (0 for the others)
     QList<bool> m_timer1WhileOpen;  // Timer1 running while each was open
     int m_terminations = 0;
 
@@ -229,10 +229,9 @@ protected:
     {
         FormDispatcher::instance().registerForm(kind, [this, kind]() -> QWidget * {
             m_opened << kind;
-            // The totals take their kind typed; the others still by the number.
             const FormCall *call = FormCall::current();
             const TotalsRequest *totals = call ? call->request<TotalsRequest>() : nullptr;
-            m_handOver << (totals ? totals->kind : kihon.handOverNumber);
+            m_handOver << (totals ? totals->kind : 0);
             m_timer1WhileOpen << (AMinmenuF && AMinmenuF->timer1().isActive());
             return nullptr;
         });

@@ -38,7 +38,7 @@ public:
     explicit StandInForm(StandIn *standIn)
     {
         const FormCall *call = FormCall::current();
-        standIn->texts << (call ? call->parameterText() : ExchangeString);
+        standIn->texts << (call ? call->parameterText() : QString());
         if (standIn->act)
             standIn->act();
         QTimer::singleShot(0, this, &QDialog::accept);

@@ -3,7 +3,7 @@
 // active window and waited for, so their activation step has run and keys
 // reach them.
 //
-//   auto window = openWindow<TSeverSet1F>(parameterText); // via ExchangeString
+//   auto window = openWindow<TSeverSet1F>(parameterText); // a call of its own
 //   FormCall call;                                       // outlives the window
 //   auto input = openWindowFor<TCInputF>(call, params);  // answers into call
 //   QVERIFY(window);
@@ -31,13 +31,22 @@ inline bool showActive(QWidget *window)
     return QTest::qWaitForWindowActive(window);
 }
 
-// Makes a window of type T, the parameter text put into ExchangeString first
-// when one is given, and shows it active. Null when it never became active.
+// Makes a window of type T and shows it active; a parameter text, when one
+// is given, comes in a call of the window's own, which goes with the window.
+// Null when it never became active.
 template <class T> std::unique_ptr<T> openWindow(const std::optional<QString> &parameterText = std::nullopt)
 {
-    if (parameterText)
-        ExchangeString = *parameterText;
-    auto window = std::make_unique<T>();
+    std::unique_ptr<T> window;
+    if (parameterText) {
+        auto *call = new FormCall(*parameterText);
+        {
+            FormCallScope scope(*call);
+            window = std::make_unique<T>();
+        }
+        QObject::connect(window.get(), &QObject::destroyed, [call] { delete call; });
+    } else {
+        window = std::make_unique<T>();
+    }
     if (!showActive(window.get()))
         return nullptr;
     return window;

@@ -52,7 +52,8 @@ public:
             standIn->handOvers << job->recordData;
             standIn->layouts << job->layout;
         } else {
-            standIn->exchanges << ExchangeString;
+            const FormCall *call = FormCall::current();
+            standIn->exchanges << (call ? call->parameterText() : QString());
             standIn->handOvers << QString();
         }
         if (standIn->act)
@@ -369,7 +370,9 @@ void TestReceiptWindows::appointmentReceipts()
     // Another layout without a kind word must stay as it is.
     const int other = addLayout(s, QStringLiteral("他"), QStringLiteral("x"), QString());
 
-    auto window = openWindow<TYotei_ryosyuSetF>(QStringLiteral("山田%2C太郎;20240610,鈴木;20240611,佐藤;20240612"));
+    FormCall call;
+    auto window = openWindowFor<TYotei_ryosyuSetF>(
+        call, AppointmentReceiptRequest::fromText(QStringLiteral("山田%2C太郎;20240610,鈴木;20240611,佐藤;20240612")));
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("領収書設定"));
     QCOMPARE(window->rowCount(), 3);
@@ -477,7 +480,8 @@ void TestReceiptWindows::olderDefaultsRowAndDesigner()
         QStringLiteral("INSERT INTO set_t (key, s1, s2, memo1) VALUES ('印刷設定', '予約領収書', '6,2000', 'n=0,基本,用紙=A4')"),
         {}, QStringLiteral("idno")));
 
-    auto window = openWindow<TYotei_ryosyuSetF>(QStringLiteral("山田;20240610"));
+    FormCall call;
+    auto window = openWindowFor<TYotei_ryosyuSetF>(call, AppointmentReceiptRequest::fromText(QStringLiteral("山田;20240610")));
     QVERIFY(window);
     QCOMPARE(window->yearEdit->text(), QStringLiteral("6"));
     QCOMPARE(window->amountEdit->text(), QStringLiteral("2000"));

@@ -527,7 +527,6 @@ private Q_SLOTS:
         s.exec(QStringLiteral("DELETE FROM user_t WHERE kkid = ?"), {kkid});
         // An empty file, newer than the backup.
         touch(QDir(folder).filePath(QStringLiteral("zz2612141806.bkp")), -1);
-        kihon.handOverNumber = 2;
         {
             auto window = openWindow<TBRestoreF>();
             QVERIFY(window);
@@ -579,7 +578,6 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder));
         BackupRestore work(s, QStringLiteral("PC1"), mode, kProduct);
         work.storeFolder(folder);
-        kihon.handOverNumber = 2;
         const BackupOutcome made = work.backup(folder, QStringLiteral("abc"), QString(), 3,
                                                QDateTime(QDate(2026, 12, 14), QTime(18, 5)));
         QVERIFY2(made.ok, qPrintable(made.error));

@@ -24,12 +24,9 @@ private Q_SLOTS:
     {
         TAD4 module;
         module.setMode(2);
-        kihon.okFlag = true;
         kihon.typingEcho = false;   // starts true: a reset that zeroes would miss it
         loginSession.userName = QStringLiteral("管理者");
         kihon.today = 20261214;
-        ExchangeString = QStringLiteral("答え");
-        HandOverText = QStringLiteral("1,予定to患者");
         DBSeti.mode = 1;
         DBSeti.computerSettingName = QStringLiteral("PC1");
         basicDefinitionText = QStringLiteral("[定義]\r\nタイプ=ローカル版\r\n[END]");
@@ -46,12 +43,9 @@ private Q_SLOTS:
 
         ResetRunState();
 
-        QVERIFY(!kihon.okFlag);
         QVERIFY(kihon.typingEcho);
         QVERIFY(loginSession.userName.isEmpty());
         QCOMPARE(kihon.today, 0);
-        QVERIFY(ExchangeString.isEmpty());
-        QVERIFY(HandOverText.isEmpty());
         QCOMPARE(DBSeti.mode, 0);
         QVERIFY(DBSeti.computerSettingName.isEmpty());
         QVERIFY(basicDefinitionText.isEmpty());

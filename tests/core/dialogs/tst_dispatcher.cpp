@@ -38,13 +38,19 @@ Seen seen;
 
 enum class Answer { Confirm, CloseOnly, HideOnly };
 
+QString currentCallText()
+{
+    const FormCall *call = FormCall::current();
+    return call ? call->parameterText() : QString();
+}
+
 // A dialog that reads its parameters, answers as told and closes itself.
 class TestDialog : public QDialog {
 public:
-    explicit TestDialog(Answer answer) : m_answer(answer)
+    explicit TestDialog(Answer answer) : m_answer(answer), m_call(FormCall::take())
     {
         ++seen.created;
-        seen.parameters = ExchangeString;
+        seen.parameters = currentCallText();
         seen.window = this;
     }
 
@@ -54,8 +60,8 @@ protected:
         QDialog::showEvent(event);
         QTimer::singleShot(0, this, [this] {
             if (m_answer == Answer::Confirm) {
-                ExchangeString = QStringLiteral("答え");
-                kihon.okFlag = true;
+                if (m_call)
+                    m_call->setAnswer(QStringLiteral("答え"));
                 accept();
             } else {
                 close();
@@ -65,6 +71,7 @@ protected:
 
 private:
     Answer m_answer;
+    FormCall *m_call;
 };
 
 // A plain window (no dialog) that closes or only hides itself.
@@ -73,7 +80,7 @@ public:
     explicit TestWindow(Answer answer) : m_answer(answer)
     {
         ++seen.created;
-        seen.parameters = ExchangeString;
+        seen.parameters = currentCallText();
         seen.window = this;
     }
 
@@ -114,7 +121,7 @@ TypedSeen typedSeen;
 class WordDialog : public quenlar::SpokenDialog {
 public:
     explicit WordDialog(const WordRequest &request)
-        : SpokenDialog(QStringLiteral("WordDialog"), QString(), quenlar::OkFlag::Clear), m_word(request.word)
+        : SpokenDialog(QStringLiteral("WordDialog"), QString()), m_word(request.word)
     {
         typedSeen.requests << m_word;
     }
@@ -202,31 +209,19 @@ private Q_SLOTS:
     {
         auto &d = FormDispatcher::instance();
         d.registerForm(QStringLiteral("インプット"), [] { return new TestDialog(Answer::Confirm); });
-        d.EtcFormOpen(QStringLiteral("インプット"), QStringLiteral("[設定]\r\nタイトル=名前"));
+        FormCall call(QStringLiteral("[設定]\r\nタイトル=名前"));
+        d.open(QStringLiteral("インプット"), call);
         QCOMPARE(seen.created, 1);
         QCOMPARE(seen.parameters, QStringLiteral("[設定]\r\nタイトル=名前"));
-        QCOMPARE(ExchangeString, QStringLiteral("答え"));
-        QVERIFY(kihon.okFlag);
+        QCOMPARE(call.answer<QString>(), std::optional<QString>(QStringLiteral("答え")));
         QVERIFY(seen.window.isNull()); // freed when it closed
-    }
 
-    void okFlagKeepsItsValueWhenTheWindowLeavesIt_data()
-    {
-        QTest::addColumn<bool>("before");
-        QTest::newRow("true stays") << true;
-        QTest::newRow("false stays") << false;
-    }
-
-    void okFlagKeepsItsValueWhenTheWindowLeavesIt()
-    {
-        QFETCH(bool, before);
-        FormDispatcher::instance().registerForm(QStringLiteral("メッセージ"),
-                                                [] { return new TestDialog(Answer::CloseOnly); });
-        kihon.okFlag = before;
-        FormDispatcher::instance().EtcFormOpen(QStringLiteral("メッセージ"), QStringLiteral("x"));
-        QCOMPARE(seen.created, 1);
-        QCOMPARE(kihon.okFlag, before);
-        QCOMPARE(ExchangeString, QStringLiteral("x")); // not cleared after the window
+        // A window that closes without answering leaves its call unanswered.
+        d.registerForm(QStringLiteral("メッセージ"), [] { return new TestDialog(Answer::CloseOnly); });
+        FormCall unanswered(QStringLiteral("x"));
+        d.open(QStringLiteral("メッセージ"), unanswered);
+        QCOMPARE(seen.created, 2);
+        QVERIFY(!unanswered.answered());
     }
 
     void plainWindowsReturnWhenGone_data()
@@ -256,9 +251,7 @@ private Q_SLOTS:
     void unknownOrUnregisteredKindOpensNothing()
     {
         QFETCH(QString, kind);
-        ExchangeString = QStringLiteral("前の値");
         FormDispatcher::instance().EtcFormOpen(kind, QString());
-        QCOMPARE(ExchangeString, QString());
         QCOMPARE(seen.created, 0);
         QVERIFY(m_dialogs->shown.isEmpty());
         // Said, not left in silence.
@@ -281,7 +274,6 @@ private Q_SLOTS:
             QCOMPARE(m_dialogs->shown.last().text,
                      QStringLiteral("郵便番号辞書がありません\r\n郵便番号辞書更新をしてください。"));
             QCOMPARE(m_dialogs->shown.last().caption, QStringLiteral("確認"));
-            QCOMPARE(ExchangeString, QStringLiteral("1234567"));
         }
 
         // One district is enough; found whatever the letter case of its name.
@@ -321,19 +313,25 @@ private Q_SLOTS:
         QCOMPARE(seen.parameters, stored);
     }
 
-    void nestedWindowsShareTheExchangeString()
+    void nestedWindowsAnswerTheirOwnCalls()
     {
         auto &d = FormDispatcher::instance();
         d.registerForm(QStringLiteral("インプット"), [] { return new TestDialog(Answer::Confirm); });
         QString outerRead;
-        d.registerForm(QStringLiteral("選択リスト"), [&outerRead] {
-            outerRead = ExchangeString;
-            FormDispatcher::instance().EtcFormOpen(QStringLiteral("インプット"), QStringLiteral("内"));
+        std::optional<QString> innerAnswer;
+        d.registerForm(QStringLiteral("選択リスト"), [&outerRead, &innerAnswer] {
+            outerRead = currentCallText();
+            FormCall inner(QStringLiteral("内"));
+            FormDispatcher::instance().open(QStringLiteral("インプット"), inner);
+            innerAnswer = inner.answer<QString>();
             return nullptr; // opens nothing itself
         });
-        d.EtcFormOpen(QStringLiteral("選択リスト"), QStringLiteral("外"));
+        FormCall outer(QStringLiteral("外"));
+        d.open(QStringLiteral("選択リスト"), outer);
         QCOMPARE(outerRead, QStringLiteral("外"));
-        QCOMPARE(ExchangeString, QStringLiteral("答え"));
+        QCOMPARE(seen.parameters, QStringLiteral("内"));
+        QCOMPARE(innerAnswer, std::optional<QString>(QStringLiteral("答え")));
+        QVERIFY(!outer.answered());
     }
 
     void typedOpenGivesBackTheWindowsAnswer_data()
@@ -357,8 +355,7 @@ private Q_SLOTS:
         QCOMPARE(got.value_or(QString()), answer);
         // The floors below the dialogs reach the same typed open.
         QCOMPARE(openRequest(WordRequest{word}).value_or(QString()), answer);
-        // A window made outside any call reads the exchange string and answers nobody.
-        ExchangeString = QStringLiteral("[設定]\r\nword=外");
+        // A window made outside any call answers nobody.
         { WordDialog direct(WordRequest{QStringLiteral("直")}); }
         QVERIFY(!FormCall::current());
     }

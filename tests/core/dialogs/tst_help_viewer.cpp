@@ -355,7 +355,6 @@ private Q_SLOTS:
 
     void showTopicHelpOpensAndCloses()
     {
-        kihon.helpTopicText = QStringLiteral("選択ソート");
         int rowAtOpen = -1;
         QString memoAtOpen;
         QTimer::singleShot(0, this, [&] {
@@ -367,7 +366,6 @@ private Q_SLOTS:
             QTest::keyClick(viewer->grid(), Qt::Key_Escape);
         });
         ShowTopicHelp(QStringLiteral("データ表"));
-        QCOMPARE(kihon.helpTopicText, QString());
         QCOMPARE(rowAtOpen, 2); // the window's own heading
         QCOMPARE(memoAtOpen, QStringLiteral("データ表の説明"));
         QVERIFY(m_dialogs->shown.isEmpty());
@@ -402,12 +400,10 @@ private Q_SLOTS:
     void missingHelpFile()
     {
         QVERIFY(QFile::remove(helpPath()));
-        kihon.helpTopicText = QStringLiteral("選択ソート");
         ShowTopicHelp();
         QCOMPARE(m_dialogs->shown.size(), 1);
         QCOMPARE(m_dialogs->shown.at(0).text, QStringLiteral("ヘルプファイル(trevixhelp_l)がありません"));
         QCOMPARE(m_dialogs->shown.at(0).caption, QStringLiteral("確認"));
-        QCOMPARE(kihon.helpTopicText, QStringLiteral("選択ソート"));
         QVERIFY(!QApplication::activeModalWidget());
     }
 };

@@ -175,7 +175,6 @@ private Q_SLOTS:
         QFETCH(QString, caption);
 
         QVERIFY(open(params(lines)));
-        kihon.handOverNumber = 7;
         bool ascii = true;
         for (QChar ch : typed)
             ascii = ascii && ch.unicode() < 0x80;
@@ -204,9 +203,6 @@ private Q_SLOTS:
             if (!closes && !message.isEmpty())
                 QVERIFY2(edit()->text().isEmpty(), "a wrong password is cleared");
         }
-        // Closing without an answer resets the hand-over number.
-        if (closes)
-            QCOMPARE(kihon.handOverNumber, message.isEmpty() ? 7 : 0);
     }
 
     void existingFolderIsAnswered()
@@ -297,11 +293,9 @@ private Q_SLOTS:
         QCOMPARE(said().constLast(), QStringLiteral("切り取り"));
         QVERIFY(edit()->text().isEmpty());
 
-        kihon.handOverNumber = 4;
         QTest::keyClick(edit(), Qt::Key_Escape);
         QVERIFY(!m_window->isVisible());
         QVERIFY(!m_call->answered());
-        QCOMPARE(kihon.handOverNumber, 0);
     }
 
     void memoAnswersOnDecide()

@@ -472,16 +472,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("menuName");
         QTest::addColumn<int>("tag");
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<int>("handOver");
         QTest::addColumn<QString>("parameters");
-        QTest::newRow("detailed extraction") << "tyusyutu0" << 13 << "抽出入力" << 0 << "";
-        QTest::newRow("backup") << "menteg" << 20 << "バックアップ" << 0 << "";
-        QTest::newRow("restore from a manual backup") << "menteg" << 22 << "リストア" << 2 << "";
-        QTest::newRow("restore from an automatic backup") << "menteg" << 21 << "リストア" << 1 << "";
-        QTest::newRow("no automatic backup") << "menteg" << 21 << "" << 1 << "";
-        QTest::newRow("totals by patient") << "syubetu0" << 30 << "集計" << 1 << "";
-        QTest::newRow("totals by staff") << "syubetu0" << 32 << "集計" << 3 << "";
-        QTest::newRow("data print settings") << "insatusetg" << 120 << "データ印刷設定表" << 0 << "3";
+        QTest::newRow("detailed extraction") << "tyusyutu0" << 13 << "抽出入力" << "";
+        QTest::newRow("backup") << "menteg" << 20 << "バックアップ" << "";
+        QTest::newRow("restore from a manual backup") << "menteg" << 22 << "リストア" << "";
+        QTest::newRow("restore from an automatic backup") << "menteg" << 21 << "リストア" << "1";
+        QTest::newRow("no automatic backup") << "menteg" << 21 << "" << "";
+        QTest::newRow("totals by patient") << "syubetu0" << 30 << "集計" << "1";
+        QTest::newRow("totals by staff") << "syubetu0" << 32 << "集計" << "3";
+        QTest::newRow("data print settings") << "insatusetg" << 120 << "データ印刷設定表" << "3";
     }
 
     void menuWindows()
@@ -489,7 +488,6 @@ private Q_SLOTS:
         QFETCH(QString, menuName);
         QFETCH(int, tag);
         QFETCH(QString, kind);
-        QFETCH(int, handOver);
         QFETCH(QString, parameters);
         QUENLAR_OPEN_PRACTICE(p, QStringLiteral("sqlite"), 0);
         p.addOwnRow();
@@ -501,13 +499,13 @@ private Q_SLOTS:
         QStringList seen;
         for (const QString &k : QStringList{"抽出入力", "バックアップ", "リストア", "データ印刷設定表"}) {
             FormDispatcher::instance().registerForm(k, [&seen, k]() -> QWidget * {
-                seen << k + u'|' + QString::number(kihon.handOverNumber) + u'|' + ExchangeString;
+                seen << k + u'|' + FormCall::current()->parameterText();
                 return nullptr;
             });
         }
         // The totals take their kind typed.
         FormDispatcher::instance().registerRequest<TotalsRequest>([&seen](const TotalsRequest &request) -> QWidget * {
-            seen << TotalsRequest::kindWord() + u'|' + QString::number(request.kind) + u'|';
+            seen << TotalsRequest::kindWord() + u'|' + QString::number(request.kind);
             return nullptr;
         });
         auto w = makeWindow();
@@ -516,7 +514,7 @@ private Q_SLOTS:
         QVERIFY(item);
         item->trigger();
         QCOMPARE(seen, kind.isEmpty() ? QStringList()
-                                      : QStringList{kind + u'|' + QString::number(handOver) + u'|' + parameters});
+                                      : QStringList{kind + u'|' + parameters});
         QCOMPARE(m_dialogs->texts, kind.isEmpty() ? QStringList{QStringLiteral("自動バックアップファイルはありません")}
                                                   : QStringList());
         for (const QString &k : QStringList{"抽出入力", "バックアップ", "リストア", "集計", "データ印刷設定表"})

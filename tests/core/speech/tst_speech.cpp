@@ -213,7 +213,7 @@ private Q_SLOTS:
         quenlar::SpeechDispatcherSpeech *speech = dispatcher.get();
         services.speech(quenlar::withSpeechLog(std::move(dispatcher)));
         qputenv("QUENLAR_SPEECH_LOG", QByteArray());
-        SpokenDialog window(QStringLiteral("TestF"), QString(), OkFlag::Keep);
+        SpokenDialog window(QStringLiteral("TestF"), QString());
         window.show();
         Speak(QStringLiteral("一"));
         Speak(QStringLiteral("二"));

@@ -30,7 +30,7 @@ namespace {
 class PeriodList : public ListDialog {
 public:
     explicit PeriodList(bool withView = true)
-        : ListDialog(QStringLiteral("PeriodList"), QString(), OkFlag::Keep)
+        : ListDialog(QStringLiteral("PeriodList"), QString())
         , m_withView(withView)
     {
         menuBar = new QMenuBar(this);

@@ -25,7 +25,7 @@ namespace {
 // reaches, as the system's dialogs do.
 class FieldDialog : public SpokenDialog {
 public:
-    FieldDialog() : SpokenDialog(QStringLiteral("FieldDialog"), QString(), OkFlag::Keep)
+    FieldDialog() : SpokenDialog(QStringLiteral("FieldDialog"), QString())
     {
         setWindowTitle(QStringLiteral("日付設定"));
         auto *layout = new QVBoxLayout(this);

@@ -87,7 +87,7 @@ QWidget *keyTarget(SpokenMessageBox *box)
 // A spoken dialog whose Enter asks a question, counting how often it asks.
 class AskingDialog : public SpokenDialog {
 public:
-    AskingDialog() : SpokenDialog(QStringLiteral("AskingDialog"), QString(), OkFlag::Keep)
+    AskingDialog() : SpokenDialog(QStringLiteral("AskingDialog"), QString())
     {
         setWindowTitle(QStringLiteral("登録の確認"));
         edit = new QLineEdit(this);

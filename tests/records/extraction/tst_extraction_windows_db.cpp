@@ -236,8 +236,10 @@ private Q_SLOTS:
         QVERIFY(!w->isVisible());
 
         // The list shows the active patients of the work table.
-        ExchangeString = QStringLiteral("[設定]\r\ngindex=1\r\n対象=患者\r\n命令=抽出");
+        FormCall listCall(QStringLiteral("[設定]\r\ngindex=1\r\n対象=患者\r\n命令=抽出"));
+        std::optional<FormCallScope> listScope(std::in_place, listCall);
         TM_TyusyutuItiranF list;
+        listScope.reset();
         SpokenGrid *grid = list.grid(1);
         QVERIFY(grid && !list.grid(2));
         const int active = m.db.session().scalar(QStringLiteral("SELECT COUNT(*) FROM user_t WHERE kadouchk = ?"), {true}).toInt();

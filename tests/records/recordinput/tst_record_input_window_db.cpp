@@ -185,9 +185,10 @@ private Q_SLOTS:
     void controlsFollowTheDefinitions()
     {
         OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
-        auto w = openWindow<TMDatainputF>(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1"));
+        FormCall call(QStringLiteral("[設定]\r\n命令=追加\r\ngindex=1"));
+        auto w = openWindowFor<TMDatainputF>(call);
         QVERIFY(w);
-        QVERIFY(ExchangeString.isEmpty());
+        QVERIFY(call.parameterText().isEmpty());
         QVERIFY(control<QLineEdit>(w.get(), "kkid")->isReadOnly());
         QVERIFY(control<QLineEdit>(w.get(), "clist1")->isReadOnly());
         QVERIFY(!control<QLineEdit>(w.get(), "namae1")->isReadOnly());
@@ -631,7 +632,6 @@ private Q_SLOTS:
         w->Hensyu(3);
         QCOMPARE(m_dialogs->shown.last().text, recordinput::deleteQuestion(true));
         QCOMPARE(call.answer<RecordRequest::Answer>(), std::optional(RecordRequest::Answer{.deleted = true}));
-        QCOMPARE(kihon.positionNumber, withAppointment);
         QCOMPARE(s.scalar(QStringLiteral("SELECT kkid FROM yotei_t")).toInt(), 0);
         QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM log_t")).toInt(), 0);   // local mode
     }
@@ -655,7 +655,6 @@ private Q_SLOTS:
             QTest::keyClick(symptoms, Qt::Key_Space);
             QCOMPARE(asked, QStringList{QStringLiteral("症状|")});
             QCOMPARE(symptoms->text(), QStringLiteral("腰痛"));
-            QVERIFY(!kihon.okFlag);
             QVERIFY(w->menuAction(2)->isEnabled());
             // A change not registered: closing asks, and No keeps the form.
             m_dialogs->answers << DialogAnswer::No;

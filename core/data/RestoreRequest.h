@@ -1,0 +1,21 @@
+#pragma once
+// What the restore window (kind "リストア") is handed: whether it restores
+// from the automatic backups' folder or from the backup folder. It answers
+// nothing; what it restored is told in the window itself.
+
+#include <QString>
+
+namespace quenlar {
+
+struct RestoreRequest {
+    bool fromAutomaticBackups = false;
+
+    using Answer = bool;
+    static QString kindWord() { return QStringLiteral("リストア"); }
+
+    QString toText() const { return fromAutomaticBackups ? QStringLiteral("1") : QString(); }
+    static RestoreRequest fromText(const QString &parameterText) { return {parameterText.trimmed() == u"1"}; }
+    bool operator==(const RestoreRequest &) const = default;
+};
+
+} // namespace quenlar
