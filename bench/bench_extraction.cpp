@@ -15,17 +15,14 @@
 // A practice's sizes: --scale 1,10.
 
 #include "bench/BenchCompare.h"
+#include "bench/BenchExtractionList.h"
 
 #include "core/data/FieldDefinitions.h"
-#include "core/data/FormRequests.h"
-#include "core/widgets/SpokenGrid.h"
 #include "records/extraction/ExtractionConditions.h"
-#include "records/extraction/ExtractionListWindow.h"
 #include "records/extraction/ExtractionRun.h"
 #include "platform/db/NativeConnection.h"
 
 #include <QSqlQuery>
-#include <memory>
 #include <QSqlRecord>
 
 using namespace quenlar;
@@ -131,16 +128,7 @@ void resultList(DbSession &s, int runs, bool oneGrid)
         runs,
         [&] {
             const qint64 before = residentNow();
-            FormCall call(QStringLiteral("[設定]\r\ngindex=3\r\n対象=施術\r\n命令=抽出"));
-            std::unique_ptr<TM_TyusyutuItiranF> window;
-            {
-                FormCallScope scope(call);
-                window = std::make_unique<TM_TyusyutuItiranF>();
-            }
-            window->resize(1200, 800);
-            window->show();
-            window->grab(); // paints the first screen
-            rows = window->grid(1)->recordCount();
+            rows = showTreatmentResultList();
             added = qMax(added, residentNow() - before);
         },
         [&] { drain(s.exec(floorSql, {true})); });

@@ -17,11 +17,10 @@
 //   bench_extraction_list [--scale F[,F...]] [--runs N] [--pg-host H] [--pg-port P] [--pg-user U]
 
 #include "bench/BenchCompare.h"
+#include "bench/BenchExtractionList.h"
 
 #include "core/data/FieldDefinitions.h"
-#include "core/data/FormRequests.h"
 #include "core/widgets/SpokenGrid.h"
-#include "records/extraction/ExtractionListWindow.h"
 #include "records/extraction/ExtractionRun.h"
 
 #include <QElapsedTimer>
@@ -29,7 +28,6 @@
 #include <QProcess>
 #include <QVBoxLayout>
 #include <QSqlQuery>
-#include <memory>
 #include <QSqlRecord>
 
 #include <unistd.h>
@@ -162,16 +160,7 @@ int child(const QString &what, bool oneGrid)
     clock.start();
     try {
         if (what.startsWith(QLatin1String("list"))) {
-            FormCall call(QStringLiteral("[設定]\r\ngindex=3\r\n対象=施術\r\n命令=抽出"));
-            std::unique_ptr<TM_TyusyutuItiranF> window;
-            {
-                FormCallScope scope(call);
-                window = std::make_unique<TM_TyusyutuItiranF>();
-            }
-            window->resize(1200, 800);
-            window->show();
-            window->grab(); // paints the first screen
-            rows = window->grid(1)->recordCount();
+            rows = showTreatmentResultList();
         } else {
             rows = floorRead(dataModule.session(), oneGrid);
         }
