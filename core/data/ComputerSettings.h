@@ -4,7 +4,9 @@
 //
 // The persistent part of the record is a parameter text in MEMO3 of the
 // computer's own SET_T row (KEY '定義設定', S = its computer setting name).
-// The other fields are state that windows hand each other during the run.
+// The few other fields are the run's own state (connected, today, whether
+// a quick extraction is open); what one window hands another goes in the
+// typed request and answer of its call.
 
 #include <QString>
 
