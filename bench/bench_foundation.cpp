@@ -283,9 +283,31 @@ void backupAndRestore(DbSession &s, int runs)
         const auto pageCopy = [&] { ok = ok && runTool(shell, {target, QStringLiteral(".restore '%1'").arg(copy)}); };
         const auto [restoreTime, pageFloor] = timedInTurn(runs, [&] { backup::restoreBackup(s, bkp, product); }, pageCopy,
                                                       settle);
-        const bool byPages = s.scalar(QStringLiteral("PRAGMA page_count")).toLongLong()
-                                 * s.scalar(QStringLiteral("PRAGMA page_size")).toLongLong()
-                             == QFileInfo(bkp).size();
+        // A restore by pages leaves the database the file's size, with the
+        // pages of the tables it set aside (held live, not in the file: the
+        // extraction's kept counts) on top.
+        QStringList fileTables;
+        {
+            DbSession file;
+            DbParams params;
+            params.sqlitePath = bkp;
+            params.readOnly = true;
+            if (file.open(params))
+                fileTables = file.scalar(QStringLiteral("SELECT group_concat(name, ',') FROM sqlite_schema "
+                                                        "WHERE type = 'table'")).toString().split(u',');
+        }
+        qint64 setAsidePages = 0;
+        const QStringList liveTables = s.scalar(QStringLiteral("SELECT group_concat(name, ',') FROM sqlite_schema "
+                                                               "WHERE type = 'table'")).toString().split(u',');
+        for (const QString &table : liveTables)
+            if (!fileTables.contains(table))
+                setAsidePages += s.scalar(QStringLiteral("SELECT COUNT(*) FROM dbstat WHERE name IN "
+                                                         "(SELECT name FROM sqlite_schema WHERE tbl_name = ?)"),
+                                          {table}).toLongLong();
+        const qint64 pageSize = s.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        const qint64 restoredSize = s.scalar(QStringLiteral("PRAGMA page_count")).toLongLong() * pageSize;
+        const bool byPages = restoredSize >= QFileInfo(bkp).size()
+                             && restoredSize <= QFileInfo(bkp).size() + setAsidePages * pageSize;
         if (ok)
             goalRow(QStringLiteral("restore (%1)").arg(byPages ? QStringLiteral("by pages") : QStringLiteral("BY ROWS")),
                     restoreTime, QStringLiteral("sqlite3 .restore"), pageFloor, 2);

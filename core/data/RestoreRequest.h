@@ -5,12 +5,14 @@
 
 #include <QString>
 
+#include <variant>
+
 namespace quenlar {
 
 struct RestoreRequest {
     bool fromAutomaticBackups = false;
 
-    using Answer = bool;
+    using Answer = std::monostate;   // the window answers nothing
     static QString kindWord() { return QStringLiteral("リストア"); }
 
     QString toText() const { return fromAutomaticBackups ? QStringLiteral("1") : QString(); }
