@@ -87,12 +87,17 @@ void BuildRecentMonthsMenu(QMenu *menuItem, const MenuClickHandler &onClick)
 }
 
 QStringList BuildQuickSearchMenu(QMenu *menuItem, int recordKind, const QString &currentSelection,
-                                 const MenuClickHandler &onClick)
+                                 const MenuClickHandler &onTick, const MenuClickHandler &onCommand)
 {
     QStringList checked;
     if (!menuItem)
         return checked;
     ClearMenuAndSubmenus(menuItem);
+    const MenuClickHandler onClick = [onTick, onCommand](QAction *item) {
+        const MenuClickHandler &handler = item->data().toInt() == 0 ? onTick : onCommand;
+        if (handler)
+            handler(item);
+    };
     for (const QuickSearchItem &quick : QuickSearchMenuItems(recordKind, currentSelection)) {
         QAction *item = AddMenuEntry(menuItem, quick.entry, onClick);
         item->setCheckable(true);

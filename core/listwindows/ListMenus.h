@@ -39,8 +39,10 @@ QList<MenuItemEntry> AggregationMenuItems();
 
 void BuildRecentMonthsMenu(QMenu *menuItem, const MenuClickHandler &onClick);
 // Gives the names of the ticked items; each window keeps its own selection.
+// A click on an item without a Tag goes to onTick (the window ticks it);
+// one with a Tag, to its command.
 QStringList BuildQuickSearchMenu(QMenu *menuItem, int recordKind, const QString &currentSelection,
-                                 const MenuClickHandler &onClick);
+                                 const MenuClickHandler &onTick, const MenuClickHandler &onCommand);
 void BuildAggregationMenu(QMenu *menuItem, const MenuClickHandler &onClick);
 
 // The list editor's parameter text for a selection-settings item of that

@@ -142,12 +142,7 @@ void TMainF::buildRuntimeMenus()
     // A click ticks the item itself; the Tag command stores the ticks. The
     // item "kani" has no Tag of its own.
     BuildQuickSearchMenu(submenu(QStringLiteral("kanityusyutuSetg")), 1, kihon.patientQuickSearchFields,
-                         [this](QAction *item) {
-                             if (item->data().toInt() == 0)
-                                 toggleQuickSearch(item);
-                             else
-                                 HenClick(item);
-                         });
+                         [this](QAction *item) { toggleQuickSearch(item); }, henClick);
     m_receiptItems.clear();
     m_addressItems.clear();
     BuildPrintSettingsMenu(submenu(QStringLiteral("file0")), m_receiptItems, [this](QAction *item) { insatuClick(item); });

@@ -98,12 +98,7 @@ void TTelF::buildMenus()
     auto henClick = [this](QAction *item) { HenClick(item); };
     BuildDateViewMenus(QStringLiteral("56"), m_menuBar, false, 0, henClick);
     BuildQuickSearchMenu(submenu(QStringLiteral("kanityusyutuSetg")), 5, kihon.phoneQuickSearchFields,
-                         [this](QAction *item) {
-                             if (item->data().toInt() == 0)
-                                 toggleQuickSearch(item);
-                             else
-                                 HenClick(item);
-                         });
+                         [this](QAction *item) { toggleQuickSearch(item); }, henClick);
     m_printItems.clear();
     BuildPrintSettingsMenu(submenu(QStringLiteral("atena0")), m_printItems, [this](QAction *item) { insatuClick(item); });
     CheckMenuItemByTag(submenu(QStringLiteral("show1")), kihon.enlargementLevel + 50);

@@ -92,10 +92,20 @@ private Q_SLOTS:
 
         kihon.appointmentSearchFields = QStringLiteral("idno");
         QMenu menu;
-        QCOMPARE(BuildQuickSearchMenu(&menu, 5, QStringLiteral("tel1;kani"), {}),
+        QStringList ticked;
+        QStringList commanded;
+        QCOMPARE(BuildQuickSearchMenu(
+                     &menu, 5, QStringLiteral("tel1;kani"), [&](QAction *item) { ticked << item->objectName(); },
+                     [&](QAction *item) { commanded << item->objectName(); }),
                  (QStringList{"tel1", "kani"}));
         QCOMPARE(menu.actions().size(), 3);
         QCOMPARE(menu.actions().at(0)->objectName(), QStringLiteral("tel1"));
+        // A field's item runs its Tag's command; the button's item is ticked
+        // by the window.
+        for (QAction *item : menu.actions())
+            item->trigger();
+        QCOMPARE(commanded, (QStringList{"tel1", "furigana1"}));
+        QCOMPARE(ticked, QStringList{"kani"});
         QCOMPARE(kihon.appointmentSearchFields, QStringLiteral("idno"));
         TeigiGdat[1] = savedPatients;
         TeigiGdat[5] = savedPhones;
