@@ -3,8 +3,9 @@
 // of a practice (a one-year and a twenty-year date range, each with an
 // amount and a memo pattern, all must match), beside the floor: one
 // CREATE TABLE … AS of the same rows (every column, one transaction). Then
-// the result list of every treatment marked, opened in one grid and in two,
-// beside the hand-written query of its first screen read plainly, with the
+// the result list of the twenty years' hits (counted by the list) and of
+// every treatment marked (counted by the run), opened in one grid and in
+// two, beside the hand-written query of its first screen read plainly, with the
 // memory the window added. Figure and floor are timed in turn, the rows
 // read once ahead of each. The goals:
 // the run within 1.5x of its floor; the list's first screen within 0.5 s
@@ -106,9 +107,9 @@ void extractionRun(DbSession &s, int runs, const RunCase &c)
             ours, QStringLiteral("CREATE TABLE … AS"), floor, 1.5);
 }
 
-// The result list opened on every treatment, in one grid or two; the floor
-// is the first screen's rows written by hand.
-void resultList(DbSession &s, int runs, bool oneGrid)
+// The result list opened on the marked treatments (of: which), in one grid
+// or two; the floor is the first screen's rows written by hand.
+void resultList(DbSession &s, int runs, bool oneGrid, const QString &of)
 {
     kihon.extractionListDisplay = oneGrid;
     const QString marked = QStringLiteral(" IN (SELECT sejyutuid FROM ") + kWork + QStringLiteral(" WHERE tyusyutuchk = ?)");
@@ -132,7 +133,9 @@ void resultList(DbSession &s, int runs, bool oneGrid)
             added = qMax(added, residentNow() - before);
         },
         [&] { drain(s.exec(floorSql, {true})); });
-    goalRow(QStringLiteral("result list, %1, %2 rows").arg(oneGrid ? QStringLiteral("one grid") : QStringLiteral("two grids")).arg(rows),
+    goalRow(QStringLiteral("list of %1, %2, %3 rows")
+                .arg(of, oneGrid ? QStringLiteral("one grid") : QStringLiteral("two grids"))
+                .arg(rows),
             open, QStringLiteral("first screen by hand"), floor, 0, 500);
     out() << QStringLiteral("    memory added %1 MB (goal under 100 MB: %2)")
                  .arg(double(added) / (1 << 20), 0, 'f', 1)
@@ -148,19 +151,23 @@ void measure(int runs)
     kihon.extractionWorkTable = kWork;
     DbSession &s = dataModule.session();
     try {
-        for (const RunCase &c : {RunCase{"one year", "2024/1/1", "2024/12/31", 20240101, 20241231},
-                                 RunCase{"twenty years", "2005/1/1", "2024/12/31", 20050101, 20241231}})
-            extractionRun(s, runs, c);
-        // Every treatment marked, for the list.
-        ExtractionRun(s, kWork).run(QStringLiteral("sejyutuid"), {QStringLiteral("timeline >= ?"), {0}}, {},
-                                    QStringLiteral("sejyutu_t"), {}, true);
         for (mmc &f : TeigiGdat[3].fields)
             f.extraction = f.fieldName == u"timeline" || f.fieldName == u"gikoku1" || f.fieldName == u"num1"
                 || f.fieldName == u"koumoku1";
         for (mmc &f : TeigiGdat[1].fields)
             f.extraction = f.fieldName == u"furigana1" || f.fieldName == u"namae1";
-        resultList(s, runs, true);
-        resultList(s, runs, false);
+        for (const RunCase &c : {RunCase{"one year", "2024/1/1", "2024/12/31", 20240101, 20241231},
+                                 RunCase{"twenty years", "2005/1/1", "2024/12/31", 20050101, 20241231}})
+            extractionRun(s, runs, c);
+        // The hits of twenty years, fewer than the run keeps counts for: the
+        // list counts them for itself.
+        resultList(s, runs, true, QStringLiteral("twenty years"));
+        resultList(s, runs, false, QStringLiteral("twenty years"));
+        // Every treatment marked.
+        ExtractionRun(s, kWork).run(QStringLiteral("sejyutuid"), {QStringLiteral("timeline >= ?"), {0}}, {},
+                                    QStringLiteral("sejyutu_t"), {}, true);
+        resultList(s, runs, true, QStringLiteral("every treatment"));
+        resultList(s, runs, false, QStringLiteral("every treatment"));
     } catch (const DatabaseError &e) {
         out() << "  failed: " << e.message() << Qt::endl;
     }

@@ -5,18 +5,9 @@
 #include "core/admin/BackupRestore.h"
 #include "core/data/RestoreRequest.h"
 #include "core/widgets/SpokenWindow.h"
+#include "core/widgets/WidgetClasses.h"
 
 #include <optional>
-
-class QAction;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QMenu;
-class QMenuBar;
-class QPlainTextEdit;
-class QPushButton;
-class QTableWidget;
 
 namespace quenlar {
 

@@ -164,17 +164,20 @@ void StoreColumnWidth(const QString &section, const QString &fields, int column,
     SaveColumnWidth(section, fields, QString::number(width), kihon.enlargementLevel, column + 1);
 }
 
-void AskColumnWidth(SpokenGrid *grid, const QString &section, const QString &fields, bool &sizing)
+bool AskColumnWidth(const QAction *item, SpokenGrid *grid, const QString &section, const QString &fields, bool &sizing)
 {
+    if (!item || !item->isVisible())
+        return false;
     const int column = grid->gridColumn();
     int width = grid->columnWidth(column);
     if (!controlWidthinput(grid->cell(column, 0), QString::number(width), width))
-        return;
+        return true;
     {
         QScopedValueRollback<bool> sizingNow(sizing, true);
         grid->setColumnWidth(column, width);
     }
     SaveColumnWidth(section, fields, QString::number(width), kihon.enlargementLevel, column + 1);
+    return true;
 }
 
 FieldAlignedDelegate::FieldAlignedDelegate(SpokenGrid *grid, const QList<mmc> *fields)

@@ -63,9 +63,10 @@ void ApplyStoredColumnWidths(SpokenGrid *grid, const QString &section, const QSt
                              const QString &stored);
 QString StoredListColumnWidths();
 void StoreColumnWidth(const QString &section, const QString &fields, int column, int width, bool sizing);
-// The cell-width command: asks the width of the current column, sets and
-// stores it.
-void AskColumnWidth(SpokenGrid *grid, const QString &section, const QString &fields, bool &sizing);
+// The cell-width command, there while the menu shows its item (a setting of
+// the computer): asks the width of the current column, sets and stores it.
+// False when the item is hidden.
+bool AskColumnWidth(const QAction *item, SpokenGrid *grid, const QString &section, const QString &fields, bool &sizing);
 
 // Hidden text centred, and each field column aligned by its 並び (left,
 // centre, right; the number column right). fields: element c-1 for grid

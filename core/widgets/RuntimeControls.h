@@ -19,6 +19,7 @@
 
 #include "core/data/ListSettings.h"
 #include "core/widgets/SpokenGrid.h"
+#include "core/widgets/WidgetClasses.h"
 #include "core/helpers/TextHelpers.h"
 
 #include <QList>
@@ -27,18 +28,6 @@
 #include <QStringList>
 
 #include <functional>
-
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QMenu;
-class QMenuBar;
-class QPlainTextEdit;
-class QTableWidget;
-class QWidget;
 
 namespace quenlar {
 

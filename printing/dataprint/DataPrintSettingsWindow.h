@@ -50,9 +50,14 @@ public:
     QList<SpokenGrid *> layoutGrids;
 
 protected:
+    // Ctrl+Tab turns the page wherever the focus is; Enter in a length
+    // checks it and says it.
     bool keyDown(QWidget *receiver, QKeyEvent *event) override;
+    // Says an input or grid the operator moves to; checks a length left.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Asks whether to store the changes first.
     void closeEvent(QCloseEvent *event) override;
+    // Puts the cursor in the first selection grid and says it.
     void FormActivate() override;
 
 private:

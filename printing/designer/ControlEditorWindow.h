@@ -32,9 +32,13 @@ public:
     QPushButton *Button2 = nullptr;   // キャンセル
 
 protected:
+    // Enter in a millimetre input checks the value and says it.
     bool keyDown(QWidget *receiver, QKeyEvent *event) override;
+    // Says a property the operator moves to; checks the one left.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Asks before changes are thrown away; frees the property inputs.
     void closeEvent(QCloseEvent *event) override;
+    // Says what is edited, then the first property.
     void FormActivate() override;
 
 private:

@@ -62,9 +62,14 @@ public:
     QMenu *senderMenu() const { return m_senderMenu; }
 
 protected:
+    // The cell editor's Enter and Esc, then the layout grid's commands.
     bool keyDown(QWidget *receiver, QKeyEvent *event) override;
+    // Says the grid or input the operator comes back to, the caption once.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Asks before unstored edits are left; answers whether a layout was
+    // stored.
     void closeEvent(QCloseEvent *event) override;
+    // Only marks the window shown: the grid taking the focus speaks.
     void FormActivate() override;
 
 private:

@@ -157,7 +157,6 @@ private:
     void recentMonths(int tag);
     void monthSettings();
     void dataPrint();
-    bool cellWidth();
     void toggleQuickSearch(QAction *item);
     void saveSettings();
     void selectGrid1Row(int row);

@@ -427,7 +427,9 @@ void TMainF::HensyuCon(int tag)
         announcement = listKindAnnouncement(kihon.quickExtractionListKind);
         break;
     case 200:
-        speak = cellWidth();
+        speak = AskColumnWidth(menuItem(QStringLiteral("cellWg")), m_grids[m_currentGrid - 1],
+                               QStringLiteral("MainF_") + QString::number(m_currentGrid),
+                               m_columns[m_currentGrid - 1].fieldListText(), m_sizing);
         break;
     default:
         break;
@@ -682,16 +684,6 @@ void TMainF::dataPrint()
         return;
     }
     openRequest(PrintRequest{{.parameterText = text}});
-}
-
-bool TMainF::cellWidth()
-{
-    QAction *item = menuItem(QStringLiteral("cellWg"));
-    if (!item || !item->isVisible())
-        return false;
-    AskColumnWidth(m_grids[m_currentGrid - 1], QStringLiteral("MainF_") + QString::number(m_currentGrid),
-                   m_columns[m_currentGrid - 1].fieldListText(), m_sizing);
-    return true;
 }
 
 void TMainF::toggleQuickSearch(QAction *item)

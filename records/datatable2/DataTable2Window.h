@@ -55,8 +55,12 @@ public:
     QMenu *submenu(const QString &name) const;
 
 protected:
+    // The grids' keys; while rows are fetched only Esc, which cancels.
     bool keyDown(QWidget *receiver, QKeyEvent *event) override;
+    // Says the grid the operator moves to.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Refused while rows are fetched; a claim view gives back this
+    // computer's definitions.
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -28,7 +28,7 @@ namespace {
 
 const QString kMark = QStringLiteral("tyusyutuchk");
 // Copied rows from which the result list's count needs a vacuumed table.
-constexpr qint64 kVacuumFromRows = 100000;
+constexpr qint64 kVacuumFromRows = kExtractionCountsKeptFromRows;
 
 bool plainName(const QString &name)
 {
@@ -105,9 +105,9 @@ BoundStatement keptCountsInsert(const QString &w, const ExtractionCounts &counts
 }
 
 // The statement that keeps the counts of a work table w whose every row is
-// a hit, both read from the table in one pass, so it may follow the copy at
-// once: the rows, and the patients still there among them (none without
-// kkid). The mark is not read: it lies past nearly every other column.
+// a hit, both read from the table in one pass: the rows, and the patients
+// still there among them (none without kkid). The mark is not read: it lies
+// past nearly every other column.
 BoundStatement keptCountsOfAllHits(const QString &w, const QString &keyField, const QStringList &columns)
 {
     const QString insert =
@@ -196,9 +196,10 @@ bool SearchPattern::matches(const QString &value) const
     return value == text;
 }
 
-ExtractionRun::ExtractionRun(DbSession &session, const QString &workTable)
+ExtractionRun::ExtractionRun(DbSession &session, const QString &workTable, qint64 countsKeptFromRows)
     : m_session(session)
     , m_workTable(workTable.toLower())
+    , m_countsKeptFromRows(countsKeptFromRows)
 {
     // The name comes from the settings record: never a lasting table.
     if (!plainName(m_workTable) || schema::findTable(m_workTable))
@@ -260,9 +261,6 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
     };
     const WorkStep &step = report;
     const QString kept = countsTable(w);
-    // On a server the counts of a copy whose rows are all hits are kept by
-    // the statements sent with the copy: no second wait for them.
-    const bool countedWithCopy = postgres && copiedAreHits && !kept.isEmpty();
     qint64 copied = 0;
     ExtractionCounts counts;
     counts.keyField = key;
@@ -352,8 +350,6 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                           << BoundStatement{QStringLiteral("ALTER TABLE ") + w + QStringLiteral(" ALTER COLUMN ") + kMark
                                                 + QStringLiteral(" DROP DEFAULT"),
                                             {}};
-                if (countedWithCopy)
-                    first << keptCountsOfAllHits(w, key, columns);
                 copied = ExecPostgresPipeline(m_session, first, [&] { ReportStep(step, done, total); }).at(copy);
                 m_session.forgetColumns(kept);
                 m_session.forgetColumns(w);
@@ -435,8 +431,10 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                                              + looked.join(QStringLiteral(", ")) + u')',
                                          {}};
             // The counts are kept in this transaction, each run's own (none
-            // where the name leaves no room for them).
-            if (!kept.isEmpty() && !countedWithCopy && !vacuumAfter)
+            // where the name leaves no room for them). A table to be vacuumed
+            // is counted after the vacuum, from its index.
+            const bool countsKept = !kept.isEmpty() && copied >= m_countsKeptFromRows;
+            if (countsKept && !vacuumAfter)
                 finish << (copiedAreHits ? keptCountsOfAllHits(w, key, columns) : keptCountsInsert(w, counts, columns));
             if (postgres)
                 ExecPostgresPipeline(m_session, finish);
@@ -464,7 +462,7 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
     }
     // Written after the vacuum, whose count of the patients reads the index
     // alone; should this fail, the list counts for itself.
-    if (kept.isEmpty() || countedWithCopy)
+    if (kept.isEmpty() || copied < m_countsKeptFromRows)
         return counts.hits;
     try {
         m_session.runInTransaction([&] { ExecPostgresPipeline(m_session, {keptCountsInsert(w, counts, columns)}); });

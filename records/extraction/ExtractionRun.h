@@ -45,13 +45,20 @@ struct SearchPattern {
 // Hits from which a run on a server indexes its work table and gathers its
 // statistics for the result list; fewer are read whole by the list anyway.
 constexpr qint64 kExtractionIndexFromRows = 1000;
+// Copied rows from which a run keeps its counts for the result list (and a
+// server vacuums the work table): the list's own count of fewer is not
+// heard, while counting the patients of tens of thousands of hits would
+// add a sixth to the run.
+constexpr qint64 kExtractionCountsKeptFromRows = 100000;
 
 class ExtractionRun
 {
 public:
     // workTable: this computer's work table; refused (DatabaseError) when it
-    // is no plain name or names a lasting table.
-    ExtractionRun(DbSession &session, const QString &workTable);
+    // is no plain name or names a lasting table. countsKeptFromRows: the
+    // copied rows from which the counts are kept (tests keep them always).
+    ExtractionRun(DbSession &session, const QString &workTable,
+                  qint64 countsKeptFromRows = kExtractionCountsKeptFromRows);
 
     // Copies the rows of table meeting the condition and marks them. Each
     // searched field is then tested with its search text: with allMustMatch
@@ -75,9 +82,10 @@ private:
 
     DbSession &m_session;
     QString m_workTable;
+    qint64 m_countsKeptFromRows;
 };
 
-// A run's counts, kept beside its work table so the result list opens
+// A run's counts, kept beside a large work table so the result list opens
 // without counting a long list of hits again: the marked rows, and the
 // patients that have one (0 for rows without a patient). Whatever else
 // changes the marks or remakes the table forgets them, and the list counts.

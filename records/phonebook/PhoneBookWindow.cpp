@@ -299,7 +299,8 @@ void TTelF::HensyuCon(int tag)
         close();
         return;
     case 200:
-        speak = cellWidth();
+        speak = AskColumnWidth(menuItem(QStringLiteral("cellWg")), m_grid, kSection, m_columns.selectList.join(u','),
+                               m_sizing);
         break;
     default:
         break;
@@ -361,15 +362,6 @@ void TTelF::listChanged(const ListChange &change)
     }
     if (isVisible())
         speakRow(windowTitle() + u' ' + announcement);
-}
-
-bool TTelF::cellWidth()
-{
-    QAction *item = menuItem(QStringLiteral("cellWg"));
-    if (!item || !item->isVisible())
-        return false;
-    AskColumnWidth(m_grid, kSection, m_columns.selectList.join(u','), m_sizing);
-    return true;
 }
 
 void TTelF::toggleQuickSearch(QAction *item)

@@ -43,8 +43,11 @@ public:
     QMenu *submenu(const QString &name) const;
 
 protected:
+    // The list keys: marks, enlargement and the menu's commands.
     bool keyDown(QWidget *receiver, QKeyEvent *event) override;
+    // The grid's kana keys move to the rows of that reading.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Stops watching for changes and ends the quick search.
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -60,7 +63,6 @@ private:
     void markMenus();
     void recordCommand(int tag);
     void simpleExtraction();
-    bool cellWidth();
     void toggleQuickSearch(QAction *item);
     void saveSettings();
     void noticeRead(const QString &notice);

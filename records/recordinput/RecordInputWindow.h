@@ -7,6 +7,7 @@
 // RecordInputQueries. The rules live in RecordInput.
 
 #include "core/widgets/SpokenWindow.h"
+#include "core/widgets/WidgetClasses.h"
 #include "records/recordinput/RecordInput.h"
 #include "records/recordinput/RecordInputQueries.h"
 
@@ -14,14 +15,6 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
-
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
 
 namespace quenlar {
 

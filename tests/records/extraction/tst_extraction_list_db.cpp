@@ -241,7 +241,7 @@ private Q_SLOTS:
         for (const char *reading : {"アイ", "カキ", "カク"})
             s.exec(QStringLiteral("INSERT INTO user_t (namae1, furigana1) VALUES (?, ?)"),
                    {QString::fromUtf8(reading), QString::fromUtf8(reading)});
-        ExtractionRun run(s, kWork);
+        ExtractionRun run(s, kWork, 0);
         QCOMPARE(run.run(QStringLiteral("kkid"), {QStringLiteral("kkid > ?"), {0}}, {}, QStringLiteral("user_t"), {}, true), 3);
         QCOMPARE(KeptExtractionCounts(s, kWork)->hits, 3);
         ExtractionList list(s, kWork);

@@ -354,22 +354,27 @@ private Q_SLOTS:
     }
 
     // On a server a small result goes without the work table's indexes and
-    // statistics. Either side of that size the kept counts and the list's
-    // answers are those of the marked treatments: in one grid with their
-    // patients, the patients once each, and one patient's hits.
+    // statistics, and one smaller than a vacuumed table without kept counts.
+    // Either way the list's answers are those of the marked treatments: in
+    // one grid with their patients, the patients once each, and one
+    // patient's hits; where counts are kept, they are the marked ones.
     void smallAndLargeResultsAnswerAlike_data()
     {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<int>("hits");
+        QTest::addColumn<bool>("counted");
         for (const QString &engine : engineNames()) {
-            QTest::newRow(qPrintable(engine + QStringLiteral(" small"))) << engine << 30;
-            QTest::newRow(qPrintable(engine + QStringLiteral(" large"))) << engine << int(kExtractionIndexFromRows) + 30;
+            QTest::newRow(qPrintable(engine + QStringLiteral(" small, counted by the list"))) << engine << 30 << false;
+            QTest::newRow(qPrintable(engine + QStringLiteral(" small, counts kept"))) << engine << 30 << true;
+            QTest::newRow(qPrintable(engine + QStringLiteral(" large, counts kept")))
+                << engine << int(kExtractionIndexFromRows) + 30 << true;
         }
     }
     void smallAndLargeResultsAnswerAlike()
     {
         QFETCH(QString, engine);
         QFETCH(int, hits);
+        QFETCH(bool, counted);
         QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
         DbSession &s = m.db.session();
         // Twelve patients read in the reverse order of their keys; the hits
@@ -383,15 +388,17 @@ private Q_SLOTS:
                               "CASE WHEN i <= ? THEN 20240101 + i % 28 ELSE 20230101 END, "
                               "CASE WHEN i % 5 = 0 THEN NULL ELSE 900 + i % 7 END, i FROM n"),
                {2 * hits, hits});
-        ExtractionRun run(s, kWork);
+        ExtractionRun run(s, kWork, counted ? 0 : kExtractionCountsKeptFromRows);
         QCOMPARE(run.run(QStringLiteral("sejyutuid"), {QStringLiteral("timeline >= ?"), {20240101}}, {},
                          QStringLiteral("sejyutu_t"), {}, true),
                  hits);
         const std::optional<ExtractionCounts> kept = KeptExtractionCounts(s, kWork);
-        QVERIFY(kept);
-        QCOMPARE(kept->keyField, QStringLiteral("sejyutuid"));
-        QCOMPARE(kept->hits, hits);
-        QCOMPARE(kept->patients, 12);
+        QCOMPARE(bool(kept), counted);
+        if (kept) {
+            QCOMPARE(kept->keyField, QStringLiteral("sejyutuid"));
+            QCOMPARE(kept->hits, hits);
+            QCOMPARE(kept->patients, 12);
+        }
 
         ExtractionList list(s, kWork);
         const QString hitsInOrder = QStringLiteral(
@@ -412,8 +419,11 @@ private Q_SLOTS:
         s.exec(QStringLiteral("DELETE FROM user_t WHERE kkid = ?"), {12});
         run.run(QStringLiteral("sejyutuid"), {QStringLiteral("timeline >= ?"), {20240101}}, {},
                 QStringLiteral("sejyutu_t"), {}, true);
-        QCOMPARE(KeptExtractionCounts(s, kWork)->hits, hits);
-        QCOMPARE(KeptExtractionCounts(s, kWork)->patients, 11);
+        if (counted) {
+            QCOMPARE(KeptExtractionCounts(s, kWork)->hits, hits);
+            QCOMPARE(KeptExtractionCounts(s, kWork)->patients, 11);
+        }
+        QCOMPARE(ExtractionList(s, kWork).patientsWithHits({QStringLiteral("namae1")}).size(), 11);
     }
 
     // Where a search text still decides the marks after the copy, the kept
@@ -452,8 +462,8 @@ private Q_SLOTS:
             s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, memo1, clist1) VALUES (?, ?, ?, ?)"), row);
         const SqlCondition condition = all ? SqlCondition{QStringLiteral("timeline >= ?"), {20230101}}
                                            : SqlCondition{QStringLiteral("timeline >= ?"), {20240101}};
-        const int hits =
-            ExtractionRun(s, kWork).run(QStringLiteral("sejyutuid"), condition, {field}, QStringLiteral("sejyutu_t"), {text}, all);
+        const int hits = ExtractionRun(s, kWork, 0).run(QStringLiteral("sejyutuid"), condition, {field},
+                                                       QStringLiteral("sejyutu_t"), {text}, all);
         QCOMPARE(hits, patients);
         const std::optional<ExtractionCounts> kept = KeptExtractionCounts(s, kWork);
         QVERIFY(kept);
@@ -474,7 +484,7 @@ private Q_SLOTS:
         DbSession &s = m.db.session();
         const QString longName = QStringLiteral("tyusyutu_") + QString(54, u'x');
         QCOMPARE(longName.size(), 63);
-        ExtractionRun run(s, longName);
+        ExtractionRun run(s, longName, 0);
         for (int repeat = 0; repeat < 2; ++repeat)
             QCOMPARE(run.run(QStringLiteral("kkid"), {}, {QStringLiteral("namae1")}, QStringLiteral("user_t"),
                              {QStringLiteral("山*")}, true),
@@ -494,7 +504,7 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, QStringLiteral("postgres"), ModuleOptions().lastingTablesOnly().withFreshCaches());
         fillPractice(m);
         DbSession &s = m.db.session();
-        ExtractionRun run(s, kWork);
+        ExtractionRun run(s, kWork, 0);
         QCOMPARE(run.run(QStringLiteral("kkid"), {}, {QStringLiteral("namae1")}, QStringLiteral("user_t"),
                          {QStringLiteral("山*")}, true),
                  2);
