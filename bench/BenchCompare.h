@@ -7,6 +7,8 @@
 #include "bench/BenchInstallation.h"
 
 #include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <unistd.h>
 
@@ -34,6 +36,22 @@ inline std::pair<double, double> timedInTurn(int runs, const std::function<void(
         }
     }
     return {median(a), median(b)};
+}
+
+// A floor's hand-written query read plainly: every value of every row as
+// text, as a window reads what it shows; the number of rows.
+inline int readEveryValue(QSqlQuery query)
+{
+    const int columns = query.record().count();
+    qint64 sink = 0;
+    int rows = 0;
+    while (query.next()) {
+        ++rows;
+        for (int c = 0; c < columns; ++c)
+            sink += query.value(c).toString().size();
+    }
+    Q_UNUSED(sink);
+    return rows;
 }
 
 // A figure beside its floor with the ratio, and the goal as a ratio to the

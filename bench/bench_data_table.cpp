@@ -34,21 +34,6 @@ namespace {
 
 constexpr int kMoves = 100;
 
-// Every value of every row read as text, as plainly as the engine gives it.
-int drain(QSqlQuery query)
-{
-    const int columns = query.record().count();
-    int n = 0;
-    qint64 sink = 0;
-    while (query.next()) {
-        for (int c = 0; c < columns; ++c)
-            sink += query.value(c).toString().size();
-        ++n;
-    }
-    Q_UNUSED(sink);
-    return n;
-}
-
 // What the window shows, written by hand: the patient count, the first
 // screen of patients (the shown columns, by reading), one patient's chief
 // complaints and the newest complaint's treatments.
@@ -87,7 +72,7 @@ struct HandQueries {
             for (int c = 1; c < q.record().count(); ++c)
                 q.value(c).toString();
         }
-        drain(session.exec(treatments, {last}));
+        readEveryValue(session.exec(treatments, {last}));
     }
 };
 
@@ -104,7 +89,7 @@ void measure(int runs, DbSession &session)
 
     const auto [openWindow, openHand] = timedInTurn(runs, [] { TMainF window; }, [&] {
         session.scalar(hand.count);
-        drain(session.exec(hand.patients));
+        readEveryValue(session.exec(hand.patients));
         hand.lowerGrids(session, firstPatients.value(0));
     });
     goalRow(QStringLiteral("open the data table, %1 patients").arg(patients), openWindow,

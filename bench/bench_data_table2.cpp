@@ -8,7 +8,7 @@
 //   bench_data_table2 [--scale F] [--runs N]
 //                     [--pg-host H] [--pg-port P] [--pg-user U]
 
-#include "bench/BenchInstallation.h"
+#include "bench/BenchCompare.h"
 #include "core/data/SettingsRows.h"
 #include "platform/AppContext.h"
 #include "platform/db/DbSession.h"
@@ -22,18 +22,6 @@ using namespace quenlar;
 using namespace quenlar::bench;
 
 namespace {
-
-int drain(QSqlQuery query)
-{
-    int n = 0;
-    const int columns = query.record().count();
-    while (query.next()) {
-        for (int c = 0; c < columns; ++c)
-            query.value(c).toString();
-        ++n;
-    }
-    return n;
-}
 
 double elapsed(const std::function<void()> &work)
 {
@@ -87,10 +75,10 @@ void measure(int runs, DbSession &session)
         session.scalar(QStringLiteral("SELECT COUNT(*) FROM sejyutu_t WHERE kkid > 0 AND seikyuchk = ? "
                                       "AND timeline >= ? AND timeline <= ?"),
                        {true, from, to});
-        drain(session.exec(QStringLiteral("SELECT timeline, gikoku1, mlista, mlistb, tanto, num1, koumoku1, memo1, "
-                                          "sejyutuid, seikyuchk FROM sejyutu_t WHERE kkid = ? AND timeline >= ? "
-                                          "AND timeline <= ? ORDER BY timeline, COALESCE(gikoku1, -1), sejyutuid"),
-                           {first, from, to}));
+        readEveryValue(session.exec(QStringLiteral("SELECT timeline, gikoku1, mlista, mlistb, tanto, num1, koumoku1, memo1, "
+                                                   "sejyutuid, seikyuchk FROM sejyutu_t WHERE kkid = ? AND timeline >= ? "
+                                                   "AND timeline <= ? ORDER BY timeline, COALESCE(gikoku1, -1), sejyutuid"),
+                                    {first, from, to}));
     };
     int listed = 0;
     QList<double> windowTimes, rawTimes;

@@ -33,16 +33,6 @@ namespace {
 
 const QString kWork = QStringLiteral("tyusyutu_1");
 
-void drain(QSqlQuery query)
-{
-    const int columns = query.record().count();
-    qint64 sink = 0;
-    while (query.next())
-        for (int c = 0; c < columns; ++c)
-            sink += query.value(c).toString().size();
-    Q_UNUSED(sink);
-}
-
 struct RunCase {
     const char *name;
     const char *from;
@@ -132,7 +122,7 @@ void resultList(DbSession &s, int runs, bool oneGrid, const QString &of)
             rows = showTreatmentResultList();
             added = qMax(added, residentNow() - before);
         },
-        [&] { drain(s.exec(floorSql, {true})); });
+        [&] { readEveryValue(s.exec(floorSql, {true})); });
     goalRow(QStringLiteral("list of %1, %2, %3 rows")
                 .arg(of, oneGrid ? QStringLiteral("one grid") : QStringLiteral("two grids"))
                 .arg(rows),

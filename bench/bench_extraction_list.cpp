@@ -52,20 +52,6 @@ void listFields()
         f.extraction = f.fieldName == u"furigana1" || f.fieldName == u"namae1";
 }
 
-int drain(QSqlQuery query)
-{
-    const int columns = query.record().count();
-    qint64 sink = 0;
-    int rows = 0;
-    while (query.next()) {
-        ++rows;
-        for (int c = 0; c < columns; ++c)
-            sink += query.value(c).toString().size();
-    }
-    Q_UNUSED(sink);
-    return rows;
-}
-
 // The first screen written by hand: the first block of the list's rows, and
 // in two grids the hits of the first patient as well.
 int floorRead(DbSession &s, bool oneGrid)
@@ -93,7 +79,7 @@ int floorRead(DbSession &s, bool oneGrid)
         }
         if (values.isEmpty())
             return 0;
-        return drain(s.exec(QStringLiteral("SELECT sejyutu_t.sejyutuid, sejyutu_t.kkid, user_t.furigana1, user_t.namae1, "
+        return readEveryValue(s.exec(QStringLiteral("SELECT sejyutu_t.sejyutuid, sejyutu_t.kkid, user_t.furigana1, user_t.namae1, "
                                            "sejyutu_t.timeline, sejyutu_t.gikoku1, sejyutu_t.num1, sejyutu_t.koumoku1 "
                                            "FROM sejyutu_t INNER JOIN user_t ON sejyutu_t.kkid = user_t.kkid "
                                            "WHERE sejyutu_t.sejyutuid IN (")
@@ -116,7 +102,7 @@ int floorRead(DbSession &s, bool oneGrid)
         patients.value(2).toString();
     }
     if (first.isValid())
-        rows += drain(s.exec(QStringLiteral("SELECT sejyutu_t.sejyutuid, sejyutu_t.kkid, sejyutu_t.timeline, "
+        rows += readEveryValue(s.exec(QStringLiteral("SELECT sejyutu_t.sejyutuid, sejyutu_t.kkid, sejyutu_t.timeline, "
                                             "sejyutu_t.gikoku1, sejyutu_t.num1, sejyutu_t.koumoku1 FROM sejyutu_t "
                                             "WHERE sejyutu_t.kkid = ?")
                                  + marked

@@ -78,16 +78,6 @@ using quenlar::recordinput::WriteRequest;
 
 namespace {
 
-// Resident memory of the process in bytes.
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-}
-
 // Backup and restore figures of every scale, for the comparison at the end.
 struct ScaledFigure {
     double scale = 1;
@@ -123,7 +113,7 @@ QString goal(double figure, double floor, double within)
 // the memory it added.
 void listGrid(const QString &what, const std::function<std::shared_ptr<GridRowSource>()> &source, int columns)
 {
-    const qint64 before = residentBytes();
+    const qint64 before = residentNow();
     QElapsedTimer clock;
     clock.start();
     auto grid = std::make_unique<SpokenGrid>();
@@ -139,7 +129,7 @@ void listGrid(const QString &what, const std::function<std::shared_ptr<GridRowSo
     grid->show();
     grid->grab(); // paints the first screen
     const double first = clock.nsecsElapsed() / 1e6;
-    const qint64 added = residentBytes() - before;
+    const qint64 added = residentNow() - before;
     // The speech of a move reads the row it reaches.
     clock.restart();
     const QString spoken = GridSpeech::rowText(*grid, 0, QString(), grid->recordCount(), grid->gridRowCount() - 1,

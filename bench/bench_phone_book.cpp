@@ -27,21 +27,6 @@ using namespace quenlar::bench;
 
 namespace {
 
-// Every value of every row read as text, as plainly as the engine gives it.
-int drain(QSqlQuery query)
-{
-    const int columns = query.record().count();
-    int n = 0;
-    qint64 sink = 0;
-    while (query.next()) {
-        for (int c = 0; c < columns; ++c)
-            sink += query.value(c).toString().size();
-        ++n;
-    }
-    Q_UNUSED(sink);
-    return n;
-}
-
 void measure(int runs, DbSession &session)
 {
     // The phone book by hand: every entry's key and reading (what kana
@@ -61,9 +46,9 @@ void measure(int runs, DbSession &session)
     const qint64 entries = session.scalar(count).toLongLong();
 
     const auto [openWindow, openHand] = timedInTurn(runs, [] { TTelF window; }, [&] {
-        drain(session.exec(keys));
+        readEveryValue(session.exec(keys));
         session.scalar(count);
-        drain(session.exec(firstScreen));
+        readEveryValue(session.exec(firstScreen));
     });
     goalRow(QStringLiteral("open the phone book, %1 entries").arg(entries), openWindow,
             QStringLiteral("hand-written keys and first screen"), openHand, 2);
@@ -77,7 +62,7 @@ void measure(int runs, DbSession &session)
         + QStringLiteral(" FROM user_t ORDER BY user_t.furigana1, user_t.kkid");
     const qint64 patients = session.scalar(QStringLiteral("SELECT COUNT(*) FROM user_t")).toLongLong();
     const auto [checkWindow, checkHand] =
-        timedInTurn(runs, [] { TMain_chkhenjoF window; }, [&] { drain(session.exec(checkSql)); });
+        timedInTurn(runs, [] { TMain_chkhenjoF window; }, [&] { readEveryValue(session.exec(checkSql)); });
     goalRow(QStringLiteral("open the check-change table, %1 patients").arg(patients), checkWindow,
             QStringLiteral("hand-written SELECT"), checkHand, 2);
 }
