@@ -420,14 +420,6 @@ void TInsatSet1F::layOutMemo()
         Memo1->document()->setPlainText(m_memoText);
 }
 
-void TInsatSet1F::FormActivate()
-{
-    if (m_activated)
-        return;
-    // The grid taking the focus with the window says the caption and row.
-    m_activated = true;
-}
-
 void TInsatSet1F::speakEntry()
 {
     // The first words of the window name it.

@@ -69,8 +69,6 @@ protected:
     // Asks before unstored edits are left; answers whether a layout was
     // stored.
     void closeEvent(QCloseEvent *event) override;
-    // Only marks the window shown: the grid taking the focus speaks.
-    void FormActivate() override;
 
 private:
     void buildControls();

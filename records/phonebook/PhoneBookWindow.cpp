@@ -204,16 +204,11 @@ bool TTelF::kanaKeyPreview(QKeyEvent *event)
     return PreviewKanaKey(event, m_grid, m_columns.furiganaColumn, handlers);
 }
 
-bool TTelF::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress && watched == m_grid && kanaKeyPreview(static_cast<QKeyEvent *>(event)))
-        return true;
-    return ListDialog::eventFilter(watched, event);
-}
-
 bool TTelF::keyDown(QWidget *receiver, QKeyEvent *event)
 {
-    Q_UNUSED(receiver);
+    // The grid's kana keys move to the rows of that reading before any list key.
+    if (receiver == m_grid && kanaKeyPreview(event))
+        return true;
     ListKeyHandlers handlers = WindowListKeys(this, helpTopic(), [this] { speakRow(windowTitle()); });
     handlers.toggleMark = [this] { toggleMark(); };
     handlers.stepLevel = [this](int step) { stepEnlargement(step); };

@@ -43,10 +43,9 @@ public:
     QMenu *submenu(const QString &name) const;
 
 protected:
-    // The list keys: marks, enlargement and the menu's commands.
+    // The grid's kana keys, then the list keys: marks, enlargement and the
+    // menu's commands.
     bool keyDown(QWidget *receiver, QKeyEvent *event) override;
-    // The grid's kana keys move to the rows of that reading.
-    bool eventFilter(QObject *watched, QEvent *event) override;
     // Stops watching for changes and ends the quick search.
     void closeEvent(QCloseEvent *event) override;
 
