@@ -20,7 +20,6 @@
 #include "printing/definitions/PrintParameter.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -401,18 +400,12 @@ bool TmeisairyosyuViewF::eventFilter(QObject *watched, QEvent *event)
             const QString text = watched == ComboBox1 ? ComboBox1->currentText() : static_cast<QLineEdit *>(watched)->text();
             say(name + QStringLiteral("の 文字入力 ") + text);
         }
-    } else if (event->type() == QEvent::FocusOut && watched == Edit2 && !m_closing && !m_checking) {
+    } else if (event->type() == QEvent::FocusOut && watched == Edit2 && !closing() && !m_checking) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (spokenwindow::operatorMovedFocus(reason))
             insatubiSet();
     }
     return SpokenDialog::eventFilter(watched, event);
-}
-
-void TmeisairyosyuViewF::closeEvent(QCloseEvent *event)
-{
-    m_closing = true;
-    SpokenDialog::closeEvent(event);
 }
 
 } // namespace quenlar

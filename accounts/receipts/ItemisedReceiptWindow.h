@@ -58,7 +58,6 @@ public:
 protected:
     bool keyDown(QWidget *receiver, QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildControls();
@@ -75,7 +74,6 @@ private:
     int m_to = 0;
     int m_printDate = 0;     // the print date as yyyymmdd (Edit2's Tag)
     int m_dateFormat = 1;    // 1 to 4, FormatYmdByNo
-    bool m_closing = false;
     bool m_checking = false;
 };
 

@@ -253,7 +253,7 @@ void TMeisai_Kikan_hizukeinputF::hizukecon(int n)
 void TMeisai_Kikan_hizukeinputF::Edit2Exit(int n)
 {
     QLineEdit *e = edit(n);
-    if (m_closing || m_checking || e->text().isEmpty())
+    if (closing() || m_checking || e->text().isEmpty())
         return;
     const int d = ReadDateText(e->text());
     if (d <= 0) {
@@ -353,7 +353,6 @@ bool TMeisai_Kikan_hizukeinputF::keyDown(QWidget *receiver, QKeyEvent *event)
 
 void TMeisai_Kikan_hizukeinputF::closeEvent(QCloseEvent *event)
 {
-    m_closing = true;
     if (!receiptMode() && !m_answered)
         withdrawAnswer();
     SpokenDialog::closeEvent(event);

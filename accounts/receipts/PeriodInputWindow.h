@@ -60,7 +60,6 @@ private:
 
     int m_dateCount = 2;
     QString m_patientList;
-    bool m_closing = false;
     bool m_checking = false;
     bool m_answered = false;
     bool m_named = false;

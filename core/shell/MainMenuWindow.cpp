@@ -221,7 +221,7 @@ bool TAMinmenuF::eventFilter(QObject *watched, QEvent *event)
     const bool fromMenu = event->type() == QEvent::FocusIn
         && (static_cast<QFocusEvent *>(event)->reason() == Qt::PopupFocusReason
             || static_cast<QFocusEvent *>(event)->reason() == Qt::MenuBarFocusReason);
-    if (event->type() == QEvent::FocusIn && !m_closing && !fromMenu) {
+    if (event->type() == QEvent::FocusIn && !closing() && !fromMenu) {
         for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it) {
             if (it.value() == watched) {
                 if (it.key() != 3)

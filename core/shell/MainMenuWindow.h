@@ -129,8 +129,6 @@ private:
     // stopped once for it, not at every tick.
     QString m_lastNotice;
     int m_lastButton = 1;
-    // Set when the window starts to close; the buttons fall silent.
-    bool m_closing = false;
     // The shared folder whose backup leftovers this run has removed.
     QString m_leftoversRemovedFrom;
     // A read of the mailbox or a check of the connection still waiting on

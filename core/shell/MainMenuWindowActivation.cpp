@@ -324,7 +324,6 @@ void TAMinmenuF::versave()
 
 void TAMinmenuF::closeEvent(QCloseEvent *event)
 {
-    m_closing = true;
     m_timer1.stop();
     m_timer2.stop();
     m_timer3.stop();

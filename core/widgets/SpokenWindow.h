@@ -9,7 +9,9 @@
 // itself, Esc closes it and F1 shows its help topic. FormActivate runs each
 // time the window becomes the active window (the main window runs it after
 // each window it opened instead); m_activated is the window's own record of
-// its first activation. The colour scheme and enlargement level of
+// its first activation. From a close request until the window is shown
+// again (or the close was refused) closing() is true, so a control's leave
+// step can keep quiet while the window goes. The colour scheme and enlargement level of
 // kihon are put on controls through paintColours and enlargeGrid.
 //
 // SpokenDialog serves the dialogs and list windows, SpokenMainWindow the
@@ -20,6 +22,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -121,16 +124,38 @@ protected:
     void paintColours(QWidget *control) { spokenwindow::paintColours(control); }
     void enlargeGrid(QTableView *grid) { spokenwindow::enlargeGrid(grid); }
 
+    // Whether the window is on its way out: a focus leaving a control now is
+    // the window going, not the operator moving on.
+    bool closing() const { return m_closeUnderway; }
+
     bool event(QEvent *event) override
     {
-        if (event->type() == QEvent::WindowActivate)
+        switch (event->type()) {
+        case QEvent::WindowActivate:
             windowActivated();
+            break;
+        case QEvent::Show:
+            m_closeUnderway = false;
+            break;
+        case QEvent::Close: {
+            // A dialog hides inside its close step, before the event returns.
+            m_closeUnderway = true;
+            const QPointer<QObject> alive(this);
+            const bool handled = Base::event(event);
+            if (alive && !event->isAccepted())
+                m_closeUnderway = false;
+            return handled;
+        }
+        default:
+            break;
+        }
         return Base::event(event);
     }
 
     bool m_activated = false;
 
 private:
+    bool m_closeUnderway = false;
     FormCall *m_call = nullptr;   // lives on the opener's stack until the window is gone
     QString m_parameterText;
     QString m_helpTopic;

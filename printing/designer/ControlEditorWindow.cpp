@@ -200,23 +200,19 @@ bool TInsatuControlF1::eventFilter(QObject *watched, QEvent *event)
     } else if (control && event->type() == QEvent::FocusOut) {
         if (spokenwindow::operatorMovedFocus(static_cast<QFocusEvent *>(event)->reason()))
             editLeave(fieldOf(control));
+    } else if (event->type() == QEvent::KeyPress && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return
+                                                     || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter)) {
+        // Enter in a millimetre input takes the value as a leave would and
+        // says it.
+        const int field = fieldOf(watched);
+        if (field >= 0 && m_editor.fields().at(field).kind == ControlInputKind::Millimetres) {
+            editLeave(field);
+            StopSpeech();
+            say(m_editor.fields().at(field).text);
+            return true;
+        }
     }
     return SpokenDialog::eventFilter(watched, event);
-}
-
-bool TInsatuControlF1::keyDown(QWidget *receiver, QKeyEvent *event)
-{
-    if (closeAndHelpKeys(event))
-        return true;
-    const int field = fieldOf(receiver);
-    if (field >= 0 && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && m_editor.fields().at(field).kind == ControlInputKind::Millimetres) {
-        editLeave(field);
-        StopSpeech();
-        say(m_editor.fields().at(field).text);
-        return true;
-    }
-    return false;
 }
 
 void TInsatuControlF1::Button1Click(int tag)

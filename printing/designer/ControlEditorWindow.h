@@ -32,9 +32,8 @@ public:
     QPushButton *Button2 = nullptr;   // キャンセル
 
 protected:
-    // Enter in a millimetre input checks the value and says it.
-    bool keyDown(QWidget *receiver, QKeyEvent *event) override;
-    // Says a property the operator moves to; checks the one left.
+    // Says a property the operator moves to; checks the one left, or the
+    // millimetres of the one where Enter is pressed.
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Asks before changes are thrown away; frees the property inputs.
     void closeEvent(QCloseEvent *event) override;

@@ -1,6 +1,7 @@
 #include "FakeServices.h"
 
 #include "core/speech/VoiceQueue.h"
+#include "platform/speech/SpeechBackends.h"
 
 
 namespace quenlar::test {
@@ -126,6 +127,15 @@ QStringList takeSpoken(FakeSpeech &speech, VoiceQueue &queue)
         queue.Timer1Timer();
     const QStringList all = speech.spoken;
     speech.spoken.clear();
+    return all;
+}
+
+QStringList takeSpoken(RecordingSpeech &speech, VoiceQueue &queue, bool withStops)
+{
+    if (queue.isArmed())
+        queue.Timer1Timer();
+    const QStringList all = withStops ? speech.events() : speech.spokenTexts();
+    speech.clear();
     return all;
 }
 

@@ -16,6 +16,7 @@
 #include <functional>
 
 namespace quenlar {
+class RecordingSpeech;
 class VoiceQueue;
 }
 
@@ -124,5 +125,8 @@ public:
 // Everything said since the last call, a pending announcement of the voice
 // queue spoken first; the record is emptied.
 QStringList takeSpoken(FakeSpeech &speech, VoiceQueue &queue);
+// The same from the recording back end: the spoken texts, or with
+// withStops every event, a stop written as "<stop>".
+QStringList takeSpoken(RecordingSpeech &speech, VoiceQueue &queue, bool withStops = false);
 
 } // namespace quenlar::test

@@ -121,15 +121,7 @@ class TestListWindow : public QObject {
     ScopedServices *m_services = nullptr;
     RecordingSpeech *m_speech = nullptr;
 
-    QStringList said()
-    {
-        VoiceQueue &queue = VoiceQueue::current();
-        if (queue.isArmed())
-            queue.Timer1Timer();
-        const QStringList all = m_speech->spokenTexts();
-        m_speech->clear();
-        return all;
-    }
+    QStringList said() { return test::takeSpoken(*m_speech, VoiceQueue::current()); }
 
 private Q_SLOTS:
     void init()

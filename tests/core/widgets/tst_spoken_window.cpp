@@ -13,6 +13,7 @@
 #include "support/FakeServices.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -37,13 +38,25 @@ public:
     }
     QLineEdit *first = new QLineEdit(QStringLiteral("2025/06/01"), this);
     QLineEdit *second = new QLineEdit(this);
+    bool refuseClose = false;
+    QList<bool> closingAtLeave;   // closing() at each focus the first field loses
+    using SpokenDialog::closing;
 
 protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (refuseClose)
+            event->ignore();
+        else
+            SpokenDialog::closeEvent(event);
+    }
     void FormActivate() override { Speak(windowTitle()); }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::FocusIn && watched == first)
             VoiceQueue::current().Voice(QStringLiteral("開始日付の 文字入力 ") + first->text());
+        else if (event->type() == QEvent::FocusOut && watched == first)
+            closingAtLeave << closing();
         else if (event->type() == QEvent::FocusIn && watched == second)
             VoiceQueue::current().Voice(QStringLiteral("終了日付の 文字入力"));
         return SpokenDialog::eventFilter(watched, event);
@@ -61,16 +74,7 @@ class TestSpokenWindow : public QObject {
     // What was said since the last call: the pending words go out first,
     // as on a busy machine, where the voice's tick comes before the window
     // manager's activation.
-    QStringList said()
-    {
-        VoiceQueue &queue = VoiceQueue::current();
-        if (queue.isArmed())
-            queue.Timer1Timer();
-        QStringList all = m_speech->events();
-        m_speech->clear();
-        all.removeAll(QStringLiteral("<stop>"));
-        return all;
-    }
+    QStringList said() { return test::takeSpoken(*m_speech, VoiceQueue::current()); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -131,6 +135,36 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         QTRY_VERIFY(dialog.first->hasFocus());
         QCOMPARE(dialog.first->selectedText(), QStringLiteral("2025/06/01"));
+    }
+
+    // From a close request the window is closing: the focus its field loses
+    // as it goes is no leave of the operator's. A refused close, or the
+    // window shown again, is open as before.
+    void closingFromTheCloseUntilShownAgain()
+    {
+        FieldDialog dialog;
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTRY_VERIFY(dialog.first->hasFocus());
+
+        dialog.refuseClose = true;
+        QTest::keyClick(dialog.first, Qt::Key_Escape);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.closing());
+        QTest::keyClick(dialog.first, Qt::Key_Tab);
+        QCOMPARE(dialog.closingAtLeave, QList<bool>{false});
+        QTest::keyClick(dialog.second, Qt::Key_Backtab);
+
+        dialog.refuseClose = false;
+        dialog.closingAtLeave.clear();
+        QTest::keyClick(dialog.first, Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(dialog.closing());
+        QCOMPARE(dialog.closingAtLeave, QList<bool>{true});
+
+        dialog.show();
+        QVERIFY(!dialog.closing());
     }
 };
 

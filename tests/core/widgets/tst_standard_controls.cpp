@@ -16,6 +16,7 @@
 #include "platform/QtTranslations.h"
 #include "platform/ScreenReader.h"
 #include "platform/speech/SpeechBackends.h"
+#include "support/FakeServices.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -148,15 +149,7 @@ class TestStandardControls : public QObject {
     RecordingSpeech *m_speech = nullptr;
 
     // Everything said since the last call, the pending announcement first.
-    QStringList said()
-    {
-        VoiceQueue &queue = VoiceQueue::current();
-        if (queue.isArmed())
-            queue.Timer1Timer();
-        const QStringList all = m_speech->events();
-        m_speech->clear();
-        return all;
-    }
+    QStringList said() { return test::takeSpoken(*m_speech, VoiceQueue::current(), true); }
     // The last words after the events of a key have run.
     QString lastHeard()
     {

@@ -310,6 +310,17 @@ private Q_SLOTS:
         QVERIFY(window->Button1->isEnabled());
         QTest::keyClick(left, Qt::Key_Tab);
         QCOMPARE(left->text(), QStringLiteral("3.00"));
+        // Enter in a length takes it as a leave would and says it; the
+        // focus stays.
+        auto *top = qobject_cast<QLineEdit *>(window->input(window->editor().indexOf(QStringLiteral("上"))));
+        QVERIFY(top);
+        top->setFocus(Qt::TabFocusReason);
+        top->selectAll();
+        QTest::keyClicks(top, QStringLiteral("2.5"));
+        QTest::keyClick(top, Qt::Key_Return);
+        QCOMPARE(top->text(), QStringLiteral("2.50"));
+        QCOMPARE(fixture.said().last(), QStringLiteral("2.50"));
+        QVERIFY(top->hasFocus());
         auto *box = qobject_cast<QComboBox *>(window->input(window->editor().indexOf(QStringLiteral("線種別"))));
         QVERIFY(box);
         box->setFocus(Qt::TabFocusReason);
@@ -323,7 +334,7 @@ private Q_SLOTS:
         QVERIFY(!call.answered());   // closing was refused: nothing answered
         window->Button1Click(1);
         QCOMPARE(call.answer<ControlEditAnswer>()->toText(),
-                 QStringLiteral("0,四角,枠;位置=明細部,左=3.00,上=2.00,幅=3.00,高=4.00,ペン太=0.10,線種別=点線"));
+                 QStringLiteral("0,四角,枠;位置=明細部,左=3.00,上=2.50,幅=3.00,高=4.00,ペン太=0.10,線種別=点線"));
         QVERIFY(!window->isVisible());
     }
 };
