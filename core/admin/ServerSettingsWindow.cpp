@@ -102,7 +102,7 @@ void TSeverSet1F::say(const QString &text)
 bool TSeverSet1F::eventFilter(QObject *watched, QEvent *event)
 {
     const bool in = event->type() == QEvent::FocusIn;
-    if (m_closing || (!in && event->type() != QEvent::FocusOut))
+    if (m_silent || (!in && event->type() != QEvent::FocusOut))
         return SpokenMainWindow::eventFilter(watched, event);
     const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
     auto *control = static_cast<QWidget *>(watched);
@@ -197,7 +197,7 @@ void TSeverSet1F::ListBoxClick()
 
 void TSeverSet1F::clearPage()
 {
-    m_closing = true;   // no focus speech while the controls go
+    m_silent = true;   // no focus speech while the controls go
     for (QObject *child : m_pageArea->children())
         if (child->isWidgetType())
             delete child;
@@ -209,7 +209,7 @@ void TSeverSet1F::clearPage()
     m_lockCombo = nullptr;
     m_rows.clear();
     m_columns = {};
-    m_closing = false;
+    m_silent = false;
 }
 
 void TSeverSet1F::showPage(int page)
@@ -960,7 +960,7 @@ void TSeverSet1F::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    m_closing = true;
+    m_silent = true;
     SpokenMainWindow::closeEvent(event);
 }
 

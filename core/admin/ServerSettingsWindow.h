@@ -128,7 +128,8 @@ private:
     QAction *m_autoOff = nullptr;
     QMenu *m_enlargement = nullptr;
     bool m_filling = false;
-    bool m_closing = false;
+    // No focus speech while the page's controls go, or the window.
+    bool m_silent = false;
     ReturnSpeech m_returnSpeech{this};
 };
 

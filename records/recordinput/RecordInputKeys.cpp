@@ -188,7 +188,7 @@ bool TMDatainputF::eventFilter(QObject *watched, QEvent *event)
                 entry->check->setPalette(QPalette());
                 PaintSchemeColours(entry->check);
             }
-            if (entry->edit && !m_closing && !leaveEdit(*entry)) {
+            if (entry->edit && !m_closeAgreed && !leaveEdit(*entry)) {
                 QLineEdit *edit = entry->edit;
                 QTimer::singleShot(0, edit, [edit] { edit->setFocus(); });
             }
@@ -235,7 +235,7 @@ void TMDatainputF::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    m_closing = true;
+    m_closeAgreed = true;
     SpokenMainWindow::closeEvent(event);
 }
 

@@ -107,7 +107,9 @@ private:
     QList<QAction *> m_actions;
     int m_focused = -1;
     bool m_ready = false;
-    bool m_closing = false;
+    // Set once the close is agreed: a field the window takes the focus from
+    // as it goes is not checked.
+    bool m_closeAgreed = false;
     QString m_reading;   // the input method's composition before conversion
     // What the controls held once the record was loaded, and the stored
     // texts: a correction writes only what changed.

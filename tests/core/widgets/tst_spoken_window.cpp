@@ -76,6 +76,14 @@ class TestSpokenWindow : public QObject {
     // manager's activation.
     QStringList said() { return test::takeSpoken(*m_speech, VoiceQueue::current()); }
 
+    // Shows the dialog as the active window, its first field focused.
+    static bool showActive(FieldDialog &dialog)
+    {
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        return QTest::qWaitForWindowActive(&dialog) && QTest::qWaitFor([&] { return dialog.first->hasFocus(); });
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -130,10 +138,7 @@ private Q_SLOTS:
     void earlyFocusStillSelectsTheText()
     {
         FieldDialog dialog;
-        dialog.show();
-        QApplication::setActiveWindow(&dialog);
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        QTRY_VERIFY(dialog.first->hasFocus());
+        QVERIFY(showActive(dialog));
         QCOMPARE(dialog.first->selectedText(), QStringLiteral("2025/06/01"));
     }
 
@@ -143,10 +148,7 @@ private Q_SLOTS:
     void closingFromTheCloseUntilShownAgain()
     {
         FieldDialog dialog;
-        dialog.show();
-        QApplication::setActiveWindow(&dialog);
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        QTRY_VERIFY(dialog.first->hasFocus());
+        QVERIFY(showActive(dialog));
 
         dialog.refuseClose = true;
         QTest::keyClick(dialog.first, Qt::Key_Escape);

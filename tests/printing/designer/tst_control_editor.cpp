@@ -41,6 +41,21 @@ ControlEditRequest correcting(const QString &type, const QString &name, const QS
     return r;
 }
 
+// A property's input in the window.
+template <class Input>
+Input *inputOf(const TInsatuControlF1 &window, const QString &property)
+{
+    return qobject_cast<Input *>(window.input(window.editor().indexOf(property)));
+}
+
+// Moves to the input as by Tab and types over what it holds.
+void typeOver(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus(Qt::TabFocusReason);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
 QString answerOf(const ControlEditor &editor, QString *refusal = nullptr)
 {
     const std::optional<ControlEditAnswer> a = editor.answer(refusal);
@@ -257,7 +272,7 @@ private Q_SLOTS:
             ControlEditRequest r;
             r.type = type;
             TInsatuControlF1 window(r);
-            auto *box = qobject_cast<QComboBox *>(window.input(window.editor().indexOf(QStringLiteral("フォント名"))));
+            auto *box = inputOf<QComboBox>(window, QStringLiteral("フォント名"));
             QVERIFY(box);
             QStringList faces;
             for (int i = 0; i < box->count(); ++i)
@@ -276,11 +291,9 @@ private Q_SLOTS:
                        QStringLiteral("位置=明細部,左=1.00,上=2.00,高=4.00,線数=2,間隔=5.00,ペン太=0.10,線種別=実線")),
             nullptr, sources());
         QVERIFY(window);
-        auto *count = qobject_cast<QLineEdit *>(window->input(window->editor().indexOf(QStringLiteral("線数"))));
+        auto *count = inputOf<QLineEdit>(*window, QStringLiteral("線数"));
         QVERIFY(count);
-        count->setFocus(Qt::TabFocusReason);
-        count->selectAll();
-        QTest::keyClicks(count, QStringLiteral("3."));
+        typeOver(count, QStringLiteral("3."));
         QTest::keyClick(count, Qt::Key_Tab);
         QCOMPARE(count->text(), QStringLiteral("3"));
         window->Button1Click(1);
@@ -301,7 +314,7 @@ private Q_SLOTS:
         QCOMPARE(window->windowTitle(), QStringLiteral("コントロール 四角 訂正"));
         QVERIFY(fixture.said().contains(QStringLiteral("コントロール 四角 訂正 タイトルの文字入力 枠")));
         QVERIFY(!window->Button1->isEnabled());
-        auto *left = qobject_cast<QLineEdit *>(window->input(window->editor().indexOf(QStringLiteral("左"))));
+        auto *left = inputOf<QLineEdit>(*window, QStringLiteral("左"));
         QVERIFY(left);
         left->setFocus(Qt::TabFocusReason);
         QCOMPARE(fixture.said().last(), QStringLiteral("左の数値入力 1.00"));
@@ -312,16 +325,14 @@ private Q_SLOTS:
         QCOMPARE(left->text(), QStringLiteral("3.00"));
         // Enter in a length takes it as a leave would and says it; the
         // focus stays.
-        auto *top = qobject_cast<QLineEdit *>(window->input(window->editor().indexOf(QStringLiteral("上"))));
+        auto *top = inputOf<QLineEdit>(*window, QStringLiteral("上"));
         QVERIFY(top);
-        top->setFocus(Qt::TabFocusReason);
-        top->selectAll();
-        QTest::keyClicks(top, QStringLiteral("2.5"));
+        typeOver(top, QStringLiteral("2.5"));
         QTest::keyClick(top, Qt::Key_Return);
         QCOMPARE(top->text(), QStringLiteral("2.50"));
         QCOMPARE(fixture.said().last(), QStringLiteral("2.50"));
         QVERIFY(top->hasFocus());
-        auto *box = qobject_cast<QComboBox *>(window->input(window->editor().indexOf(QStringLiteral("線種別"))));
+        auto *box = inputOf<QComboBox>(*window, QStringLiteral("線種別"));
         QVERIFY(box);
         box->setFocus(Qt::TabFocusReason);
         QVERIFY(fixture.said().contains(QStringLiteral("線種別の選択 点線")));
