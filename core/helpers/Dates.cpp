@@ -401,7 +401,8 @@ QString FormatYmd(int ymd, const QString &style)
     if (!date.isValid())
         return QString();
     if (style == QStringLiteral("/"))
-        return QStringLiteral("%1/%2/%3").arg(date.year()).arg(date.month()).arg(date.day());
+        return QString::number(date.year()) + u'/' + QString::number(date.month()) + u'/'
+            + QString::number(date.day());
 
     const int era = quenlar::eraIndexOf(date);
     if (era < 0)

@@ -17,31 +17,55 @@ bool flagValue(const QVariant &value)
     return text == u"true" || text == u"1" || text == u"t";
 }
 
-QString DataTableCellText(const mmc &field, const QVariant &value, bool weekday, int mlistaOfRow, const QDate &today)
+DataTableCellKind DataTableCellKindOf(const mmc &field)
 {
     const QString &name = field.fieldName;
     const QString code = field.controlCode.toUpper();
-    const QString stored = value.isNull() ? QString() : value.toString();
     if (code == u"H")
-        return flagValue(value) ? QStringLiteral("●") : QString();
+        return DataTableCellKind::Flag;
     if (code == u"C") {
         if (name.contains(QStringLiteral("slists")))
-            return stored;
-        const bool idList = name.contains(QStringLiteral("slistn")) || name == u"tanto" || name == u"mlista"
-            || name == u"mlistb";
-        if (!idList)
-            return QString();
-        const int id = stored.toInt();
-        if (name == u"mlistb") {
-            QString text;
-            GetMlistbText(mlistaOfRow, id, text);
-            return text;
-        }
-        return GetEtcListText(name, id);
+            return DataTableCellKind::Stored;
+        if (name == u"mlistb")
+            return DataTableCellKind::DetailItem;
+        const bool idList = name.contains(QStringLiteral("slistn")) || name == u"tanto" || name == u"mlista";
+        return idList ? DataTableCellKind::ListId : DataTableCellKind::Empty;
     }
     if (code != u"E" && code != u"N" && code != u"M")
-        return stored;
-    if (name.contains(QStringLiteral("timeline")) || name.contains(QStringLiteral("hizuke"))) {
+        return DataTableCellKind::Stored;
+    if (name.contains(QStringLiteral("timeline")) || name.contains(QStringLiteral("hizuke")))
+        return DataTableCellKind::Date;
+    if (name == u"birthday1")
+        return DataTableCellKind::Birthday;
+    if (name == u"clist1")
+        return DataTableCellKind::ListTexts;
+    if (name.contains(QStringLiteral("snum")) || name.contains(QStringLiteral("sstr")))
+        return DataTableCellKind::WithUnit;
+    return DataTableCellKind::Stored;
+}
+
+QString DataTableCellText(const mmc &field, const QVariant &value, bool weekday, int mlistaOfRow, const QDate &today)
+{
+    return DataTableCellText(DataTableCellKindOf(field), field, value, weekday, mlistaOfRow, today);
+}
+
+QString DataTableCellText(DataTableCellKind kind, const mmc &field, const QVariant &value, bool weekday,
+                          int mlistaOfRow, const QDate &today)
+{
+    if (kind == DataTableCellKind::Flag)
+        return flagValue(value) ? QStringLiteral("●") : QString();
+    if (kind == DataTableCellKind::Empty)
+        return QString();
+    const QString stored = value.isNull() ? QString() : value.toString();
+    switch (kind) {
+    case DataTableCellKind::ListId:
+        return GetEtcListText(field.fieldName, stored.toInt());
+    case DataTableCellKind::DetailItem: {
+        QString text;
+        GetMlistbText(mlistaOfRow, stored.toInt(), text);
+        return text;
+    }
+    case DataTableCellKind::Date: {
         const int ymd = stored.toInt();
         if (ymd <= 0)
             return stored;
@@ -50,15 +74,16 @@ QString DataTableCellText(const mmc &field, const QVariant &value, bool weekday,
             text += u'(' + YmdWeekdayName(ymd) + u')';
         return text;
     }
-    if (name == u"birthday1")
+    case DataTableCellKind::Birthday:
         return today.isValid() ? BirthdayText(stored.toInt(), today) : BirthdayText(stored.toInt());
-    if (name == u"clist1")
+    case DataTableCellKind::ListTexts:
         return GetListTextsForIds(stored);
-    if (name.contains(QStringLiteral("snum")) || name.contains(QStringLiteral("sstr"))) {
+    case DataTableCellKind::WithUnit:
         // An empty number shows no lone unit.
         return stored.isEmpty() ? stored : stored + field.unit;
+    default:
+        return stored;
     }
-    return stored;
 }
 
 } // namespace quenlar

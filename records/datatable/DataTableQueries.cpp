@@ -141,10 +141,26 @@ GridQuery DataTableQueries::treatments(const GridColumns &c, int complaintId)
 
 namespace {
 
+// How each shown column's cells are written, worked out once for a refill.
+QList<DataTableCellKind> cellKinds(const GridColumns &c)
+{
+    QList<DataTableCellKind> kinds;
+    kinds.reserve(c.columns.size());
+    for (const mmc &field : c.columns)
+        kinds << DataTableCellKindOf(field);
+    return kinds;
+}
+
+// Ages are reckoned on today; the clock is read only where a column shows one.
+QDate todayFor(const QList<DataTableCellKind> &kinds)
+{
+    return kinds.contains(DataTableCellKind::Birthday) ? AppContext::instance().clock().today() : QDate();
+}
+
 // The cells of a row from its values by position (a record or a plain list).
 template <typename Values>
-QStringList cellsFrom(const GridColumns &c, const Values &values, int rowNumber, bool weekday,
-                      const QDate &today = QDate())
+QStringList cellsFrom(const GridColumns &c, const QList<DataTableCellKind> &kinds, const Values &values,
+                      int rowNumber, bool weekday, const QDate &today = QDate())
 {
     QStringList cells;
     cells.reserve(int(c.captions.size()));
@@ -153,7 +169,7 @@ QStringList cellsFrom(const GridColumns &c, const Values &values, int rowNumber,
     for (int i = 0; i < c.columns.size(); ++i) {
         const mmc &field = c.columns.at(i);
         const QVariant value = values.value(i);
-        cells << DataTableCellText(field, value, weekday, mlista, today);
+        cells << DataTableCellText(kinds.at(i), field, value, weekday, mlista, today);
         if (field.fieldName == u"mlista")
             mlista = value.toInt();
     }
@@ -166,12 +182,12 @@ QStringList cellsFrom(const GridColumns &c, const Values &values, int rowNumber,
 
 QStringList DataTableQueries::cellsOf(const GridColumns &c, const QSqlRecord &record, int rowNumber, bool weekday)
 {
-    return cellsFrom(c, record, rowNumber, weekday);
+    return cellsFrom(c, cellKinds(c), record, rowNumber, weekday);
 }
 
 QStringList DataTableQueries::cellsOf(const GridColumns &c, const QVariantList &values, int rowNumber, bool weekday)
 {
-    return cellsFrom(c, values, rowNumber, weekday);
+    return cellsFrom(c, cellKinds(c), values, rowNumber, weekday);
 }
 
 QList<DataTableRowKey> DataTableQueries::keys(const GridColumns &c, const GridQuery &query)
@@ -201,7 +217,8 @@ QList<DataTableRow> DataTableQueries::rows(const GridColumns &c, const GridQuery
     QSqlQuery q = m_session.exec(query.orderedSql(), query.values);
     const int columns = q.record().count();
     const int k = query.fieldCount;
-    const QDate today = AppContext::instance().clock().today();
+    const QList<DataTableCellKind> kinds = cellKinds(c);
+    const QDate today = todayFor(kinds);
     // Values read straight from the query: no record is built per row.
     QVariantList values;
     while (q.next()) {
@@ -217,7 +234,7 @@ QList<DataTableRow> DataTableQueries::rows(const GridColumns &c, const GridQuery
         }
         if (c.grid == 3)
             key.treatmentId = values.value(k + 3).toInt();
-        rows << DataTableRow{cellsFrom(c, values, int(rows.size()) + 1, weekday, today), key};
+        rows << DataTableRow{cellsFrom(c, kinds, values, int(rows.size()) + 1, weekday, today), key};
     }
     return rows;
 }
@@ -233,11 +250,12 @@ std::shared_ptr<LazyKeyedGridRowSource> DataTableQueries::rowSource(const GridCo
     statement.order = {qualified(c.table, QStringLiteral("furigana1")), qualified(c.table, QStringLiteral("kkid"))};
     // Ages are reckoned on the day each block is read.
     const auto columns = std::make_shared<const GridColumns>(c);
+    const QList<DataTableCellKind> kinds = cellKinds(c);
     return std::make_shared<LazyKeyedGridRowSource>(
-        m_session, statement, int(c.captions.size()), LazyKeyedGridRowSource::FormatterMaker([columns, weekday] {
-            const QDate today = AppContext::instance().clock().today();
-            return [columns, weekday, today](const QVariantList &values, int rowNumber) {
-                return cellsFrom(*columns, values, rowNumber, weekday, today);
+        m_session, statement, int(c.captions.size()), LazyKeyedGridRowSource::FormatterMaker([columns, kinds, weekday] {
+            const QDate today = todayFor(kinds);
+            return [columns, kinds, weekday, today](const QVariantList &values, int rowNumber) {
+                return cellsFrom(*columns, kinds, values, rowNumber, weekday, today);
             };
         }));
 }

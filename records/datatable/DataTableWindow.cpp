@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace quenlar {
@@ -212,8 +213,8 @@ void TMainF::fillGrid(int n, int selectId, int patientId, int complaintId)
     RefreshScope refresh(m_refreshing);
     {
         UpdatesOff updatesOff(g);
-        clearGrid(n);
         if (n == 1) {
+            clearGrid(n);
             PatientFilter filter;
             filter.activeFilter = kihon.activeFilter;
             if (kihon.recentMonthsChoice > 0)
@@ -228,15 +229,23 @@ void TMainF::fillGrid(int n, int selectId, int patientId, int complaintId)
                 g->setRowSource(patients);
         } else {
             const GridQuery query = n == 2 ? m_queries.complaints(c, patientId) : m_queries.treatments(c, complaintId);
+            // A grid whose rows cannot be read is left empty, not showing
+            // the rows of the patient before.
+            auto clearOnFailure = qScopeGuard([this, n] { clearGrid(n); });
             const QList<DataTableRow> rows = m_queries.rows(c, query, kihon.weekdayWithDates);
-            // Read whole, the rows go into the grid together, not cell by cell.
+            clearOnFailure.dismiss();
+            // Read whole, the rows replace the grid's in one step, not cell by
+            // cell; a grid left without rows is cleared.
+            m_keys[n - 1].clear();
             QList<QStringList> cells;
             cells.reserve(rows.size());
             for (const DataTableRow &row : rows) {
                 m_keys[n - 1] << row.key;
                 cells << row.cells;
             }
-            if (!cells.isEmpty())
+            if (cells.isEmpty())
+                clearGrid(n);
+            else
                 g->setRowSource(std::make_shared<ListGridRowSource>(std::move(cells)));
         }
         g->setRecordCount(int(m_keys[n - 1].size()));
