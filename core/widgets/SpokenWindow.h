@@ -11,8 +11,9 @@
 // each window it opened instead); m_activated is the window's own record of
 // its first activation. From a close request until the window is shown
 // again (or the close was refused) closing() is true, so a control's leave
-// step can keep quiet while the window goes. The colour scheme and enlargement level of
-// kihon are put on controls through paintColours and enlargeGrid.
+// step can keep quiet while the window goes. The colour scheme and
+// enlargement level of kihon are put on controls through paintColours and
+// enlargeGrid.
 //
 // SpokenDialog serves the dialogs and list windows, SpokenMainWindow the
 // windows with a menu bar and status line of their own.
