@@ -44,6 +44,15 @@ DataTableCellKind DataTableCellKindOf(const mmc &field)
     return DataTableCellKind::Stored;
 }
 
+QList<DataTableCellKind> DataTableCellKindsOf(const QList<mmc> &fields)
+{
+    QList<DataTableCellKind> kinds;
+    kinds.reserve(fields.size());
+    for (const mmc &field : fields)
+        kinds << DataTableCellKindOf(field);
+    return kinds;
+}
+
 QString DataTableCellText(const mmc &field, const QVariant &value, bool weekday, int mlistaOfRow, const QDate &today)
 {
     return DataTableCellText(DataTableCellKindOf(field), field, value, weekday, mlistaOfRow, today);
@@ -52,12 +61,14 @@ QString DataTableCellText(const mmc &field, const QVariant &value, bool weekday,
 QString DataTableCellText(DataTableCellKind kind, const mmc &field, const QVariant &value, bool weekday,
                           int mlistaOfRow, const QDate &today)
 {
-    if (kind == DataTableCellKind::Flag)
-        return flagValue(value) ? QStringLiteral("●") : QString();
-    if (kind == DataTableCellKind::Empty)
-        return QString();
     const QString stored = value.isNull() ? QString() : value.toString();
     switch (kind) {
+    case DataTableCellKind::Stored:
+        return stored;
+    case DataTableCellKind::Flag:
+        return flagValue(value) ? QStringLiteral("●") : QString();
+    case DataTableCellKind::Empty:
+        return QString();
     case DataTableCellKind::ListId:
         return GetEtcListText(field.fieldName, stored.toInt());
     case DataTableCellKind::DetailItem: {
@@ -81,9 +92,8 @@ QString DataTableCellText(DataTableCellKind kind, const mmc &field, const QVaria
     case DataTableCellKind::WithUnit:
         // An empty number shows no lone unit.
         return stored.isEmpty() ? stored : stored + field.unit;
-    default:
-        return stored;
     }
+    return stored;
 }
 
 } // namespace quenlar

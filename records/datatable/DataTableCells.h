@@ -27,6 +27,8 @@ enum class DataTableCellKind {
     WithUnit,     // a number or text with its field's unit
 };
 DataTableCellKind DataTableCellKindOf(const mmc &field);
+// The kinds of a grid's field columns, in order.
+QList<DataTableCellKind> DataTableCellKindsOf(const QList<mmc> &fields);
 
 // The cell text of a field column. mlistaOfRow is the treatment item read
 // last in the same row (for a detail item, mlistb); weekday adds "(火)" to dates.

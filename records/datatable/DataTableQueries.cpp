@@ -141,16 +141,6 @@ GridQuery DataTableQueries::treatments(const GridColumns &c, int complaintId)
 
 namespace {
 
-// How each shown column's cells are written, worked out once for a refill.
-QList<DataTableCellKind> cellKinds(const GridColumns &c)
-{
-    QList<DataTableCellKind> kinds;
-    kinds.reserve(c.columns.size());
-    for (const mmc &field : c.columns)
-        kinds << DataTableCellKindOf(field);
-    return kinds;
-}
-
 // Ages are reckoned on today; the clock is read only where a column shows one.
 QDate todayFor(const QList<DataTableCellKind> &kinds)
 {
@@ -182,12 +172,12 @@ QStringList cellsFrom(const GridColumns &c, const QList<DataTableCellKind> &kind
 
 QStringList DataTableQueries::cellsOf(const GridColumns &c, const QSqlRecord &record, int rowNumber, bool weekday)
 {
-    return cellsFrom(c, cellKinds(c), record, rowNumber, weekday);
+    return cellsFrom(c, DataTableCellKindsOf(c.columns), record, rowNumber, weekday);
 }
 
 QStringList DataTableQueries::cellsOf(const GridColumns &c, const QVariantList &values, int rowNumber, bool weekday)
 {
-    return cellsFrom(c, cellKinds(c), values, rowNumber, weekday);
+    return cellsFrom(c, DataTableCellKindsOf(c.columns), values, rowNumber, weekday);
 }
 
 QList<DataTableRowKey> DataTableQueries::keys(const GridColumns &c, const GridQuery &query)
@@ -217,7 +207,7 @@ QList<DataTableRow> DataTableQueries::rows(const GridColumns &c, const GridQuery
     QSqlQuery q = m_session.exec(query.orderedSql(), query.values);
     const int columns = q.record().count();
     const int k = query.fieldCount;
-    const QList<DataTableCellKind> kinds = cellKinds(c);
+    const QList<DataTableCellKind> kinds = DataTableCellKindsOf(c.columns);
     const QDate today = todayFor(kinds);
     // Values read straight from the query: no record is built per row.
     QVariantList values;
@@ -250,7 +240,7 @@ std::shared_ptr<LazyKeyedGridRowSource> DataTableQueries::rowSource(const GridCo
     statement.order = {qualified(c.table, QStringLiteral("furigana1")), qualified(c.table, QStringLiteral("kkid"))};
     // Ages are reckoned on the day each block is read.
     const auto columns = std::make_shared<const GridColumns>(c);
-    const QList<DataTableCellKind> kinds = cellKinds(c);
+    const QList<DataTableCellKind> kinds = DataTableCellKindsOf(c.columns);
     return std::make_shared<LazyKeyedGridRowSource>(
         m_session, statement, int(c.captions.size()), LazyKeyedGridRowSource::FormatterMaker([columns, kinds, weekday] {
             const QDate today = todayFor(kinds);

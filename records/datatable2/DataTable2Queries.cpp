@@ -50,6 +50,7 @@ QList<DataTable2Row> DataTable2Queries::rows(const GridColumns &c, const QString
     // Values read by position straight from the query: a record built per
     // row cost more than the rest of the row's cells together.
     const int fields = int(c.columns.size());
+    const QList<DataTableCellKind> kinds = DataTableCellKindsOf(c.columns);
     while (q.next()) {
         DataTable2Row row;
         row.cells.reserve(fields + 1);
@@ -58,7 +59,7 @@ QList<DataTable2Row> DataTable2Queries::rows(const GridColumns &c, const QString
         for (int i = 0; i < fields; ++i) {
             const mmc &field = c.columns.at(i);
             const QVariant value = q.value(i);
-            row.cells << DataTableCellText(field, value, weekday, mlista);
+            row.cells << DataTableCellText(kinds.at(i), field, value, weekday, mlista);
             if (field.fieldName == u"mlista")
                 mlista = value.toInt();
         }
