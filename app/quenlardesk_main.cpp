@@ -4,6 +4,7 @@
 #include "printing/designer/PrintLayoutDesignerWindow.h"
 #include "printing/designer/ControlEditorWindow.h"
 #include "printing/dataprint/DataPrintSettingsWindow.h"
+#include "printing/definitions/PrintDefinition.h"
 #include "core/data/DataModule.h"
 #include "core/admin/BackupWindows.h"
 
@@ -11,6 +12,7 @@
 
 #include "core/data/SettingsRows.h"
 #include "core/data/ComputerSettings.h"
+#include "core/shell/MainMenuLogic.h"
 #include "core/shell/MainMenuWindow.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/shell/GuardedApplication.h"
@@ -84,6 +86,9 @@ int main(int argc, char **argv)
     registerSelectionListEditor();
     registerFieldDefinitionEditor();
     registerServerAdminWindows();
+    // A print-definition file found at start replaces a layout only when
+    // the printing floor can read it.
+    setPrintDefinitionCheck(&PrintDefinitionFault);
 
     const StartupResult start = RunProgramStart([](const QString &parameters, QString &answer) {
         const std::optional<QString> typed = FormDispatcher::instance().open(InputParams::parse(parameters));

@@ -156,6 +156,14 @@ bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
     return constantTimeEqual(a, b);
 }
 
+QByteArray sha512(const QByteArray &data)
+{
+    ensureCryptoReady();
+    QByteArray digest(64, '\0');
+    gcry_md_hash_buffer(GCRY_MD_SHA512, digest.data(), data.constData(), size_t(data.size()));
+    return digest;
+}
+
 QByteArray blowfishEncrypt(const QByteArray &plain, const QString &keyText)
 {
     return blowfishCfb(plain, keyText, true);
@@ -212,7 +220,7 @@ Ed25519KeyPair generateEd25519KeyPair()
 QByteArray ed25519Sign(const QByteArray &message, const QByteArray &secretKey)
 {
     ensureCryptoReady();
-    if (secretKey.size() != 32)
+    if (secretKey.size() != 32 || message.size() > kEd25519MaxMessage)
         return QByteArray();
     Sexp key;
     Sexp data;
@@ -235,7 +243,7 @@ QByteArray ed25519Sign(const QByteArray &message, const QByteArray &secretKey)
 bool ed25519Verify(const QByteArray &message, const QByteArray &signature, const QByteArray &publicKey)
 {
     ensureCryptoReady();
-    if (signature.size() != 64 || publicKey.size() != 32)
+    if (signature.size() != 64 || publicKey.size() != 32 || message.size() > kEd25519MaxMessage)
         return false;
     Sexp key;
     Sexp data;

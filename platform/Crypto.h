@@ -37,14 +37,23 @@ QByteArray hmacSha256(const QByteArray &data, const QByteArray &key);
 // Compares without leaking where two byte strings differ.
 bool equalInConstantTime(const QByteArray &a, const QByteArray &b);
 
-// Ed25519 signatures of release archives: 32-byte keys, 64-byte signatures.
+// SHA-512 of every byte (64 bytes).
+QByteArray sha512(const QByteArray &data);
+
+// Ed25519 signatures: 32-byte keys, 64-byte signatures. libgcrypt takes the
+// message as an S-expression datum whose length it keeps in 16 bits, so a
+// longer message would be signed and checked as a part of itself: these
+// take short messages only (a digest, say) and refuse anything longer than
+// kEd25519MaxMessage. Large data is signed through its digest.
+constexpr qsizetype kEd25519MaxMessage = 1024;
 struct Ed25519KeyPair {
     QByteArray publicKey;
     QByteArray secretKey;
 };
 Ed25519KeyPair generateEd25519KeyPair();
-// Empty when the key is not a usable secret key.
+// Empty when the key is not a usable secret key or the message is too long.
 QByteArray ed25519Sign(const QByteArray &message, const QByteArray &secretKey);
+// False as well for a message too long to be checked whole.
 bool ed25519Verify(const QByteArray &message, const QByteArray &signature, const QByteArray &publicKey);
 
 } // namespace quenlar

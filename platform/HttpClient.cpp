@@ -14,6 +14,14 @@ namespace quenlar {
 
 namespace {
 
+// Errors of the connection or the protocol, as against an answer whose
+// status the caller judges (404 and the like).
+bool cutShort(QNetworkReply::NetworkError error)
+{
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError)
+        || (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::ProtocolFailure);
+}
+
 class QtHttpClient final : public HttpClient {
 public:
     HttpResponse get(const QUrl &url, int timeoutMs, qint64 maxBytes, HttpCancel *cancel) override
@@ -75,7 +83,9 @@ public:
             response.error = QStringLiteral("タイムアウトしました");
         } else if (tooLarge || (maxBytes >= 0 && response.body.size() > maxBytes)) {
             response.error = QStringLiteral("受信データが大きすぎます");
-        } else if (reply->error() != QNetworkReply::NoError && response.status == 0) {
+        } else if (reply->error() != QNetworkReply::NoError && (response.status == 0 || cutShort(reply->error()))) {
+            // A status came, but the connection broke before the whole body
+            // did: what arrived is not the page.
             response.error = reply->errorString();
         } else {
             response.ok = true;

@@ -33,6 +33,66 @@ Converter openCp932(bool stopOnUnmappable)
     return converter;
 }
 
+// ICU's windows-31j is IBM-943's table, which swaps three control bytes
+// (0x1A reads as U+001C, 0x1C as U+007F, 0x7F as U+001A); Windows code page
+// 932, which the spreadsheets writing these files use, maps them to
+// themselves. They only ever stand alone (no lead or trail byte takes these
+// values), so they are put right around the converter. Found by asking the
+// converter, so a table that already agrees with Windows is left alone.
+struct ControlByteFix {
+    char toIcu[256];    // byte as Windows means it -> byte ICU reads so
+    char fromIcu[256];  // byte ICU wrote -> byte Windows writes
+    bool needed = false;
+};
+
+const ControlByteFix &controlByteFix()
+{
+    static const ControlByteFix fix = [] {
+        ControlByteFix f;
+        for (int b = 0; b < 256; ++b)
+            f.toIcu[b] = f.fromIcu[b] = char(b);
+        UErrorCode status = U_ZERO_ERROR;
+        Converter converter(ucnv_open(kCp932, &status));
+        if (!converter)
+            return f;
+        for (const unsigned char byte : {0x1A, 0x1C, 0x7F}) {
+            UChar read[2] = {0, 0};
+            status = U_ZERO_ERROR;
+            const char in = char(byte);
+            const int32_t n = ucnv_toUChars(converter.get(), read, 2, &in, 1, &status);
+            const UChar meant = read[0];
+            if (U_FAILURE(status) || n != 1 || meant == byte || meant > 0x7F)
+                continue;
+            // ICU reads this byte as the control character meant.
+            f.toIcu[meant] = char(byte);
+            f.fromIcu[byte] = char(meant);
+            f.needed = true;
+        }
+        return f;
+    }();
+    return fix;
+}
+
+QByteArray mapBytes(const QByteArray &bytes, const char (&table)[256])
+{
+    QByteArray out = bytes;
+    for (char &byte : out)
+        byte = table[static_cast<unsigned char>(byte)];
+    return out;
+}
+
+bool hasControlBytesToFix(const QByteArray &bytes)
+{
+    return controlByteFix().needed
+        && (bytes.contains('\x1A') || bytes.contains('\x1C') || bytes.contains('\x7F'));
+}
+
+// The bytes as ICU's table reads what Windows meant.
+QByteArray forIcu(const QByteArray &bytes)
+{
+    return hasControlBytesToFix(bytes) ? mapBytes(bytes, controlByteFix().toIcu) : bytes;
+}
+
 // Encodes into CP932; ok is false when a character has no CP932 form.
 QByteArray encodeCp932(const QString &text, bool stopOnUnmappable, bool *ok)
 {
@@ -57,7 +117,7 @@ QByteArray encodeCp932(const QString &text, bool stopOnUnmappable, bool *ok)
         return QByteArray();
     }
     out.truncate(written);
-    return out;
+    return hasControlBytesToFix(out) ? mapBytes(out, controlByteFix().fromIcu) : out;
 }
 
 bool isCleanUtf8(const QByteArray &bytes)
@@ -68,8 +128,9 @@ bool isCleanUtf8(const QByteArray &bytes)
 }
 
 // True when every byte sequence is a CP932 character.
-bool isCleanCp932(const QByteArray &bytes)
+bool isCleanCp932(const QByteArray &windowsBytes)
 {
+    const QByteArray bytes = forIcu(windowsBytes);
     Converter converter = openCp932(true);
     if (!converter)
         return false;
@@ -121,8 +182,9 @@ QByteArray toCp932(const QString &text)
     return encodeCp932(text, false, nullptr);
 }
 
-QString fromCp932(const QByteArray &bytes)
+QString fromCp932(const QByteArray &windowsBytes)
 {
+    const QByteArray bytes = forIcu(windowsBytes);
     if (bytes.isEmpty())
         return QString();
     Converter converter = openCp932(false);
@@ -157,6 +219,11 @@ QString decodeSystemText(const QByteArray &bytes)
             return utf8;
     }
     return fromCp932(bytes);
+}
+
+bool isSystemText(const QByteArray &bytes)
+{
+    return !bytes.contains('\0') && (isCleanUtf8(bytes) || isCleanCp932(bytes));
 }
 
 QByteArray encodeSystemText(const QString &text)

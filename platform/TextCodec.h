@@ -22,6 +22,10 @@ int cp932Length(const QString &text);
 // decodes cleanly unless it is also plausible CP932 (short half-width kana
 // form valid two-byte UTF-8); else CP932.
 QString decodeSystemText(const QByteArray &bytes);
+// True when the bytes are a text the system reads: no NUL byte, and clean
+// UTF-8 or clean CP932 (a file cut inside a character, or bytes of no code
+// page, are not).
+bool isSystemText(const QByteArray &bytes);
 // Encodes as CP932; when a character has no CP932 form the whole text is
 // UTF-8 with a BOM instead.
 QByteArray encodeSystemText(const QString &text);

@@ -105,8 +105,13 @@ InstallationCheck CheckInstallation()
     // A local installation keeps its database in the data folder; the
     // networked editions' database lives on the server.
     if (GetSectionValue(text, QStringLiteral("定義"), QStringLiteral("タイプ"), QString()) != u"サーバー版") {
-        const QString dataFolder = quenlar::programFolder() + u'/'
-            + GetSectionValue(text, QStringLiteral("定義"), QStringLiteral("dataph"), QString());
+        const QString dataSubFolder = GetSectionValue(text, QStringLiteral("定義"), QStringLiteral("dataph"), QString());
+        const QString dataFolder = DataFolderBelow(quenlar::programFolder(), dataSubFolder);
+        if (dataFolder.isEmpty()) {
+            check.status = kExitDamagedDefinitionFile;
+            check.message = DataFolderOutsideMessage(dataSubFolder);
+            return check;
+        }
         const QString database = quenlar::schema::localDatabasePath(dataFolder);
         if (!QFileInfo(database).isFile()) {
             check.status = kExitNoDatabase;

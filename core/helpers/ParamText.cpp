@@ -181,6 +181,16 @@ QString GetSectionBlock(const QString &text, const QString &name, const QString 
     return joinContentLines(lines, header + 1, end);
 }
 
+SectionBlockState SectionBlockStateOf(const QString &text, const QString &name, const QString &brackets)
+{
+    const BlockMarks marks = blockMarks(name, brackets);
+    const QStringList lines = SplitLines(text);
+    const int header = findLineNoCase(lines, marks.header);
+    if (header < 0)
+        return SectionBlockState::Missing;
+    return findLineExact(lines, marks.end, header + 1) >= 0 ? SectionBlockState::Closed : SectionBlockState::Unclosed;
+}
+
 void SetSectionBlock(QString &text, const QString &name, const QString &brackets, const QString &content)
 {
     const BlockMarks marks = blockMarks(name, brackets);

@@ -24,6 +24,10 @@ void SetSectionValue(QString &text, const QString &section, const QString &key, 
 
 // Blocks; the bracket pair is a two-character text such as "[]" or "{}".
 QString GetSectionBlock(const QString &text, const QString &name, const QString &brackets);
+// Whether the block is there and closed by its end line: a file cut short
+// inside the block has the header alone.
+enum class SectionBlockState { Missing, Unclosed, Closed };
+SectionBlockState SectionBlockStateOf(const QString &text, const QString &name, const QString &brackets);
 void SetSectionBlock(QString &text, const QString &name, const QString &brackets, const QString &content);
 QString ReplaceSectionBlock(const QString &text, const QString &name, const QString &brackets,
                             const QString &newBlock);

@@ -306,6 +306,40 @@ QByteArray trustedReleaseKey()
     return QByteArray::fromBase64(SystemSetting(QStringLiteral("verupkey"), QString()).toLatin1());
 }
 
+namespace {
+
+// What is signed: a digest of every byte, behind words of its own so that
+// no signature made for something else can pass for a release's.
+QByteArray releaseSignedMessage(const QByteArray &archiveBytes)
+{
+    return QByteArrayLiteral("quenlar client release archive\0") + sha512(archiveBytes);
+}
+
+} // namespace
+
+QByteArray releaseSignatureFile(const QByteArray &archiveBytes, const QByteArray &secretKey)
+{
+    const QByteArray signature = ed25519Sign(releaseSignedMessage(archiveBytes), secretKey);
+    return signature.isEmpty() ? QByteArray() : kReleaseSignatureMarker + signature.toBase64() + '\n';
+}
+
+ReleaseSignature checkReleaseSignature(const QByteArray &archiveBytes, const QByteArray &signatureFile,
+                                       const QByteArray &publicKey)
+{
+    const QByteArray text = signatureFile.trimmed();
+    if (!text.startsWith(kReleaseSignatureMarker)) {
+        // The bare base64 of a signature is what older builds wrote.
+        const auto old = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+        return old && old.decoded.size() == 64 ? ReleaseSignature::OldForm : ReleaseSignature::Invalid;
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(text.mid(kReleaseSignatureMarker.size()),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != 64)
+        return ReleaseSignature::Invalid;
+    return ed25519Verify(releaseSignedMessage(archiveBytes), decoded.decoded, publicKey) ? ReleaseSignature::Valid
+                                                                                          : ReleaseSignature::Invalid;
+}
+
 int releaseVersionOf(const QByteArray &archiveBytes)
 {
     const std::optional<QByteArray> entry = readArchiveEntry(archiveBytes, kReleaseVersionEntry);
@@ -355,8 +389,15 @@ VersionUpResult applySignedRelease(const QString &archivePath, const QByteArray 
         result.message = QStringLiteral("バージョンアップファイルがありません。");
         return result;
     }
-    const QByteArray signature = QByteArray::fromBase64(readAll(archivePath + QStringLiteral(".sig"), &ok).trimmed());
-    if (!ok || !ed25519Verify(archive, signature, publicKey)) {
+    const QByteArray signatureFile = readAll(archivePath + QStringLiteral(".sig"), &ok);
+    const ReleaseSignature signature =
+        ok ? checkReleaseSignature(archive, signatureFile, publicKey) : ReleaseSignature::Invalid;
+    if (signature == ReleaseSignature::OldForm) {
+        result.message = QStringLiteral("バージョンアップファイルの署名が古い方式のため確認できません。"
+                                        "リリースを署名し直してください。実行しませんでした。");
+        return result;
+    }
+    if (signature != ReleaseSignature::Valid) {
         result.message = QStringLiteral("バージョンアップファイルの署名が確認できません。実行しませんでした。");
         return result;
     }
@@ -396,6 +437,21 @@ VersionUpResult applySignedRelease(const QString &archivePath, const QByteArray 
             removeTree(work.workFolder());
             return failed(QStringLiteral("書庫に不正な項目があります: ") + name);
         }
+    }
+    // Unpacked below a folder of its own, the release would sit beside the
+    // program and the next start would run the old one.
+    if (!QFileInfo(work.newFolder() + u'/' + kReleaseMainProgram).isFile()) {
+        QStringList misplaced;
+        for (const QString &name : files)
+            if (name.endsWith(u'/' + kReleaseMainProgram))
+                misplaced << name;
+        removeTree(work.workFolder());
+        return failed(QStringLiteral("書庫の最上位にプログラム本体 ") + kReleaseMainProgram
+                      + QStringLiteral(" がないため、プログラムを置き換えられません。")
+                      + (misplaced.isEmpty() ? QString()
+                                             : QStringLiteral("(") + misplaced.join(QStringLiteral("、"))
+                                                   + QStringLiteral(" はフォルダごと詰められています)"))
+                      + QStringLiteral("実行しませんでした。"));
     }
     if (!work.prepare(files)) {
         error = work.error();
@@ -463,32 +519,34 @@ bool signRelease(const QString &archivePath, const QByteArray &secretKey, QStrin
             *error = archivePath + QStringLiteral(" carries no ") + kReleaseVersionEntry;
         return false;
     }
-    const QByteArray signature = ed25519Sign(archive, secretKey);
+    const QByteArray signature = releaseSignatureFile(archive, secretKey);
     if (signature.isEmpty()) {
         if (error)
             *error = QStringLiteral("the secret key cannot sign");
         return false;
     }
     QSaveFile file(archivePath + QStringLiteral(".sig"));
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(signature) != signature.size() || !file.commit()) {
         if (error)
             *error = file.errorString();
         return false;
     }
-    file.write(signature.toBase64() + '\n');
-    return file.commit();
+    return true;
 }
 
 bool packRelease(const QString &archivePath, const QString &folder, int version, QString *error)
 {
     QList<ArchiveFile> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    // QDir gives a name relative to a relative folder unchanged ("new/x"
+    // for the folder "new"), so names are taken from the absolute path.
+    const QDir top(QFileInfo(folder).absoluteFilePath());
+    QDirIterator it(top.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info(path);
         if (info.isSymLink())
             continue;  // links are refused on unpacking
-        const QString name = QDir(folder).relativeFilePath(path);
+        const QString name = top.relativeFilePath(path);
         if (name == kReleaseVersionEntry)
             continue;
         bool ok = false;

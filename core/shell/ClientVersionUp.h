@@ -3,8 +3,9 @@
 //
 // The shared folder holds "ver.ini" (section 設定: ver, the release's
 // version) and the release archive with its signature (archive name +
-// ".sig", the base64 of an Ed25519 signature). The archive carries its own
-// version, so an older or equal release is never installed. Nothing from the shared folder
+// ".sig": a marker, then the base64 of an Ed25519 signature over a digest of
+// every byte of the archive). The archive carries its own version, so an
+// older or equal release is never installed. Nothing from the shared folder
 // is run or unpacked unless its signature verifies against the public key
 // this installation trusts (the system setting "verupkey", base64).
 
@@ -42,6 +43,22 @@ QByteArray trustedReleaseKey();
 // unpacked, it tells the program folder's installed release.
 inline const QString kReleaseVersionEntry = QStringLiteral("quenlar-release.ver");
 
+// The main program a release must carry at its top: a release packed with
+// its folder's name in front ("new/quenlardesk") would replace nothing.
+inline const QString kReleaseMainProgram = QStringLiteral("quenlardesk");
+
+// The first line of a release's ".sig" file names how it was signed;
+// signatures of builds before it (the bare base64 of a signature over the
+// archive itself, which covered only part of a large one) are refused.
+inline const QByteArray kReleaseSignatureMarker = QByteArrayLiteral("quenlar-release-ed25519-sha512 ");
+
+// The ".sig" file of an archive (empty when the key cannot sign): Ed25519
+// over a domain-separated SHA-512 digest of every byte.
+QByteArray releaseSignatureFile(const QByteArray &archiveBytes, const QByteArray &secretKey);
+enum class ReleaseSignature { Valid, Invalid, OldForm };
+ReleaseSignature checkReleaseSignature(const QByteArray &archiveBytes, const QByteArray &signatureFile,
+                                       const QByteArray &publicKey);
+
 // The version a release archive carries (0 when it carries none).
 int releaseVersionOf(const QByteArray &archiveBytes);
 // The version installed in the program folder: the larger of the running
@@ -55,9 +72,10 @@ using VersionUpStepHook = std::function<bool(const QString &step)>;
 
 // Reads the archive once into memory, verifies those bytes against its
 // ".sig" and the key, and unpacks only those bytes into the target folder.
-// Refused (nothing unpacked) when the signature is missing or does not
-// verify, when the release is not newer than the installed version, or when
-// an entry could leave the folder.
+// Refused (nothing unpacked) when the signature is missing, made the old way
+// or does not verify, when the release is not newer than the installed
+// version, when it does not carry the main program at its top, or when an
+// entry could leave the folder.
 // The whole release is unpacked beside the installed files first; then each
 // file replaces the installed one in one rename (the release's version entry
 // last), the replaced files kept until all are in place. A switch that fails
@@ -81,7 +99,8 @@ VersionUpRecovery finishInterruptedVersionUp(const QString &targetFolder, const 
 bool signRelease(const QString &archivePath, const QByteArray &secretKey, QString *error = nullptr);
 
 // Packs every file below folder (executable marks kept) with the version
-// entry into a gzip-compressed tar archive.
+// entry into a gzip-compressed tar archive, named as they lie in the folder
+// however the folder is given.
 bool packRelease(const QString &archivePath, const QString &folder, int version, QString *error = nullptr);
 
 } // namespace quenlar

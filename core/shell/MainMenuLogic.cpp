@@ -94,9 +94,12 @@ QString teigisyusei(const QString &programFolder, const QString &computerSetting
     const QString block = GetSectionValue(file, QStringLiteral("変更項目"), QStringLiteral("項目"));
     if (block.isEmpty())
         return QString();
+    // A file without the block it names, or cut short inside it, has
+    // nothing to apply: the stored block (the input widths, say) must not be
+    // emptied or cut by it, nor marked done.
+    if (SectionBlockStateOf(file, block, QStringLiteral("[]")) != SectionBlockState::Closed)
+        return QString();
     const QString fileBlock = GetSectionBlock(file, block, QStringLiteral("[]"));
-    // A file without the block it names has nothing to apply; the stored
-    // block (the input widths, say) must not be emptied by it.
     if (fileBlock.isEmpty())
         return QString();
     SettingsRows rows(AD4->session(), computerSettingName);
@@ -112,29 +115,79 @@ QString teigisyusei(const QString &programFolder, const QString &computerSetting
     return block;
 }
 
-QString InsatuteigiSet(const QString &programFolder, int mode)
+namespace {
+PrintDefinitionCheck &printDefinitionCheck()
 {
+    static PrintDefinitionCheck check;
+    return check;
+}
+
+// Why a print-definition file may not replace a stored layout, or empty.
+QString printDefinitionFileFault(const QString &path, QString *name, int *date, QString *definition)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("ファイルを開けません");
+    const QByteArray bytes = file.readAll();
+    if (!quenlar::isSystemText(bytes))
+        return QStringLiteral("文字の読めないファイルです");
+    const QString text = quenlar::decodeSystemText(bytes);
+    *name = GetSectionValue(text, QStringLiteral("設定"), QStringLiteral("定義名"));
+    if (name->isEmpty())
+        return QStringLiteral("[設定]に定義名がありません");
+    *date = StrToIntSafe(GetSectionValue(text, QStringLiteral("設定"), QStringLiteral("日付")));
+    // The layout ends at its [END]: without it the file was cut short.
+    switch (SectionBlockStateOf(text, QStringLiteral("定義"), QStringLiteral("[]"))) {
+    case SectionBlockState::Missing:
+        return QStringLiteral("[定義]がありません");
+    case SectionBlockState::Unclosed:
+        return QStringLiteral("[定義]が[END]で終わっていません。ファイルが途中で切れています");
+    case SectionBlockState::Closed:
+        break;
+    }
+    *definition = GetSectionBlock(text, QStringLiteral("定義"), QStringLiteral("[]"));
+    if (definition->isEmpty())
+        return QStringLiteral("[定義]が空です");
+    return printDefinitionCheck() ? printDefinitionCheck()(*definition) : QString();
+}
+} // namespace
+
+void setPrintDefinitionCheck(PrintDefinitionCheck check)
+{
+    printDefinitionCheck() = std::move(check);
+}
+
+PrintDefinitionImport InsatuteigiSet(const QString &programFolder, int mode, const QStringList &skipped)
+{
+    PrintDefinitionImport import;
     QDir dir(programFolder);
     const QStringList candidates = dir.entryList(QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::Name);
-    QString name;
     for (const QString &candidate : candidates) {
-        if (candidate.contains(QStringLiteral("印刷定義"))) {
-            name = candidate;
+        if (candidate.contains(QStringLiteral("印刷定義")) && !skipped.contains(candidate)) {
+            import.file = candidate;
             break;
         }
     }
-    if (name.isEmpty())
-        return QString();
-    const QString path = dir.filePath(name);
+    if (import.file.isEmpty())
+        return import;
+    const QString path = dir.filePath(import.file);
     if (mode == 0 || mode == 1) {
-        const QString file = quenlar::readSystemTextFile(path);
-        const QString definitionName = GetSectionValue(file, QStringLiteral("設定"), QStringLiteral("定義名"));
-        const int date = StrToIntSafe(GetSectionValue(file, QStringLiteral("設定"), QStringLiteral("日付")));
-        const QString definition = GetSectionBlock(file, QStringLiteral("定義"), QStringLiteral("[]"));
+        QString definitionName;
+        int date = 0;
+        QString definition;
+        import.refusal = printDefinitionFileFault(path, &definitionName, &date, &definition);
+        if (!import.refusal.isEmpty())
+            return import;
         SettingsRows::current().storePrintDefinition(definitionName, date, definition);
     }
     QFile::remove(path);
-    return name;
+    return import;
+}
+
+QString PrintDefinitionRefusalMessage(const PrintDefinitionImport &import)
+{
+    return QStringLiteral("印刷定義ファイル(%1)を読み込めませんでした。%2。登録されている印刷定義はそのままです。")
+        .arg(import.file, import.refusal);
 }
 
 void StoreSharedFolder(const QString &folder)

@@ -7,7 +7,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace quenlar {
@@ -27,11 +29,26 @@ QString MainWindowCaption(const QString &productName, int mode);
 // widths text of kihon is set from the file.
 QString teigisyusei(const QString &programFolder, const QString &computerSettingName);
 
+// What a print-definition file's layout is checked with before it may
+// replace a stored one: why it cannot be used, or empty. The printing floor
+// sets it at start; unset, only the file's form is checked.
+using PrintDefinitionCheck = std::function<QString(const QString &definition)>;
+void setPrintDefinitionCheck(PrintDefinitionCheck check);
+
+struct PrintDefinitionImport {
+    QString file;     // the file handled, empty when there was none
+    QString refusal;  // why it was refused (kept, the stored layout unchanged)
+};
+
 // Imports the first regular file of the program folder whose name contains
-// "印刷定義" (by name order) into the '印刷設定' rows in modes 0 and 1 when it
-// is newer than the stored row, and deletes that file (only that file).
-// Gives the file name handled, empty when there was none.
-QString InsatuteigiSet(const QString &programFolder, int mode);
+// "印刷定義" (by name order, leaving out the names in skipped) into the
+// '印刷設定' rows in modes 0 and 1 when it is newer than the stored row, and
+// deletes that file (only that file). A file that does not read whole (cut
+// short, no [定義] block, bytes of no code page, no name) or whose layout
+// does not pass the check is refused: kept where it is, nothing stored.
+PrintDefinitionImport InsatuteigiSet(const QString &programFolder, int mode, const QStringList &skipped = {});
+// What the operator is told of a refused file.
+QString PrintDefinitionRefusalMessage(const PrintDefinitionImport &import);
 
 // The help text's name in the folder (the working folder at activation):
 // with both "trevixhelp.txt" and "trevixhelp_l.txt" the first is deleted;

@@ -13,6 +13,7 @@
 #include "core/widgets/SpokenWindow.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -123,6 +124,9 @@ private:
     bool m_terminationRequested = false;
     bool m_shownOnce = false;
     bool m_captionSpoken = false;
+    // Print-definition files refused in this run: told once, then passed
+    // over so the files after them are still taken.
+    QStringList m_refusedPrintDefinitions;
     // The settings as last stored, put back when a save fails.
     QString m_savedSettings;
     // The notice left last in the mailbox for the data windows: speech is

@@ -195,7 +195,12 @@ bool TAMinmenuF::runActivationSteps()
     }
     m_loginPassed = true;
 
-    InsatuteigiSet(DBSeti.programFolder, DBSeti.mode);
+    const PrintDefinitionImport printDefinition =
+        InsatuteigiSet(DBSeti.programFolder, DBSeti.mode, m_refusedPrintDefinitions);
+    if (!printDefinition.refusal.isEmpty()) {
+        m_refusedPrintDefinitions << printDefinition.file;
+        tell(PrintDefinitionRefusalMessage(printDefinition));
+    }
     setWindowTitle(MainWindowCaption(DBSeti.productName, DBSeti.mode));
     const int ownIdno = rows.ownIdno();
     kihon.extractionWorkTable = quenlar::schema::extractionTableName(ownIdno);

@@ -15,6 +15,7 @@
 #include "platform/db/PasswordFile.h"
 #include "platform/db/Schema.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -74,6 +75,20 @@ QString ThisComputerName()
 QString DamagedDefinitionFileMessage(const QString &file)
 {
     return QStringLiteral("カルテの基本定義ファイル(%1)が読めません。ファイルが壊れています。").arg(file);
+}
+
+QString DataFolderBelow(const QString &base, const QString &dataSubFolder)
+{
+    const QString root = QDir::cleanPath(quenlar::rootFolder());
+    const QString folder = QDir::cleanPath(base + u'/' + dataSubFolder);
+    return folder.startsWith(root + u'/') ? folder : QString();
+}
+
+QString DataFolderOutsideMessage(const QString &dataSubFolder)
+{
+    return QStringLiteral("カルテの基本定義ファイルのデータフォルダ(%1)がインストールフォルダの外を指しています。"
+                          "インストールし直してください。")
+        .arg(dataSubFolder);
 }
 
 QString ServerAddressDialogText()
@@ -140,9 +155,20 @@ StartupResult RunProgramStart(const ServerAddressAsker &askServerAddress)
     DBSeti.computerSettingName = ThisComputerName();
     texts.label2 = DBSeti.computerSettingName;
 
+    // The database, and the modes the data folder is given, stay inside
+    // the installation whatever the definition file says.
+    const QString dataBase = edition != kNetworkedEdition ? DBSeti.programFolder
+                                                          : quenlar::rootFolder() + QStringLiteral("/severdata");
+    const QString dataFolder = DataFolderBelow(dataBase, dataSubFolder);
+    if (dataFolder.isEmpty()) {
+        result.terminate = true;
+        result.exitCode = kExitDamagedDefinitionFile;
+        result.message = DataFolderOutsideMessage(dataSubFolder);
+        return result;
+    }
     if (edition != kNetworkedEdition) {
         DBSeti.mode = 0;
-        DBSeti.dataFolder = DBSeti.programFolder + u'/' + dataSubFolder;
+        DBSeti.dataFolder = dataFolder;
         // The patient records' folder, made open to others by older builds.
         if (QFileInfo(DBSeti.dataFolder).isDir())
             ForcePrivateFolder(DBSeti.dataFolder);
@@ -179,7 +205,7 @@ StartupResult RunProgramStart(const ServerAddressAsker &askServerAddress)
         }
         if (!result.terminate)
             keepPasswordInPasswordFile();
-        DBSeti.dataFolder = quenlar::rootFolder() + QStringLiteral("/severdata/") + dataSubFolder;
+        DBSeti.dataFolder = dataFolder;
         texts.passwordset0Caption = QStringLiteral("サーバー設定");
         texts.passwordset0Visible = DBSeti.mode == 1;
         loginSession.userNumber = DBSeti.mode == 1 ? 9999 : 0;

@@ -52,6 +52,13 @@ constexpr int kExitNoDatabase = 5;
 // The message for a basic definition file that does not read.
 QString DamagedDefinitionFileMessage(const QString &file);
 
+// The data folder the definition file's "dataph" names below base (the
+// program folder, or the server's data folder): empty when it would lie
+// outside the installation's root ("../..", say), which no setup writes.
+QString DataFolderBelow(const QString &base, const QString &dataSubFolder);
+// The message for such a "dataph".
+QString DataFolderOutsideMessage(const QString &dataSubFolder);
+
 struct StartupResult {
     bool terminate = false;
     int exitCode = 0;            // the program's exit status when it ends here

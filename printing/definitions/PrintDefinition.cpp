@@ -540,6 +540,15 @@ bool LaysOutAnything(const PrintDefinition &definition)
     return definition.sender.present || definition.detail.present;
 }
 
+QString PrintDefinitionFault(const QString &text)
+{
+    QString error;
+    const PrintDefinition definition = ReadPrintDefinition(text, &error);
+    if (!error.isEmpty())
+        return error;
+    return LaysOutAnything(definition) ? QString() : QStringLiteral("印刷するものが何もない定義です");
+}
+
 PrintDefinition ReadPrintDefinition(const QString &text, QString *error)
 {
     return ReadPrintDefinition(ParseDefinitionText(text).lines, error);

@@ -198,6 +198,11 @@ struct PrintDefinition {
 // or a block); page settings alone print blank paper.
 bool LaysOutAnything(const PrintDefinition &definition);
 
+// Why a definition cannot replace a stored layout: the conversion error
+// that stops its reading, or that it lays out nothing; empty when it is
+// usable.
+QString PrintDefinitionFault(const QString &text);
+
 // Reads a definition (or a whole parameter text holding one). A page
 // setting or detail pen that is no length stops the reading: *error gets
 // the conversion error and the definition read so far comes back.

@@ -5,9 +5,6 @@
 #include "platform/TextCodec.h"
 
 #include <QFile>
-#include <QStringDecoder>
-
-#include <unicode/ucnv.h>
 
 namespace quenlar::csvimport {
 
@@ -16,27 +13,6 @@ namespace {
 // Characters between two reports of the reading.
 constexpr qsizetype kReportChars = 1 << 16;
 constexpr qsizetype kReportRows = 2000;
-
-// Text the system reads: no NUL byte, and clean UTF-8 or clean CP932.
-bool isText(const QByteArray &bytes)
-{
-    if (bytes.contains('\0'))
-        return false;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return true;
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter *cp932 = ucnv_open("windows-31j", &status);
-    if (U_FAILURE(status))
-        return false;
-    ucnv_setToUCallBack(cp932, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    QString out(bytes.size() + 1, Qt::Uninitialized);
-    ucnv_toUChars(cp932, reinterpret_cast<UChar *>(out.data()), int32_t(out.size()), bytes.constData(),
-                  int32_t(bytes.size()), &status);
-    ucnv_close(cp932);
-    return !U_FAILURE(status);
-}
 
 } // namespace
 
@@ -154,7 +130,7 @@ CsvFile readCsvFile(const QString &path, const WorkStep &step)
         return out;
     }
     const QByteArray bytes = file.readAll();
-    if (!isText(bytes)) {
+    if (!isSystemText(bytes)) {
         out.error = QStringLiteral("CSVファイルではありません（文字の読めないファイルです）");
         return out;
     }

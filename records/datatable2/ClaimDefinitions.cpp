@@ -148,6 +148,11 @@ ClaimResult ClaimDefinitions::load(const QString &name)
     const QString memo3 = GetSectionBlock(text, QStringLiteral("memo3"), kBars);
     if (memo1.isEmpty() || memo2.isEmpty() || memo3.isEmpty())
         return {false, loadFailed(name, QStringLiteral("定義の内容がありません。"))};
+    // Each block ends at its |END|: a text cut short on the way stores nothing.
+    for (const QString &block : {QStringLiteral("memo1"), QStringLiteral("memo2"), QStringLiteral("memo3")}) {
+        if (SectionBlockStateOf(text, block, kBars) != SectionBlockState::Closed)
+            return {false, loadFailed(name, QStringLiteral("定義が途中で切れています。"))};
+    }
     const QString kindList = GetSectionValue(text, QStringLiteral("定義"), QStringLiteral("種別"));
     const QString shortList = GetSectionValue(text, QStringLiteral("定義"), QStringLiteral("省略名"));
     const int count = CountCommaItems(kindList);

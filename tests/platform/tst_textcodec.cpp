@@ -18,6 +18,9 @@ private Q_SLOTS:
     void shortTextsReadAsTheyWereWritten();
     void writesCp932WithCrLf();
     void keepsCharactersCp932Lacks();
+    void controlBytesReadAsWindowsReadsThem();
+    void textOrNot_data();
+    void textOrNot();
 };
 
 void TestTextCodec::byteCounts_data()
@@ -110,6 +113,41 @@ void TestTextCodec::keepsCharactersCp932Lacks()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().startsWith("\xEF\xBB\xBF"));
     QCOMPARE(readSystemTextFile(path), text);
+}
+
+void TestTextCodec::controlBytesReadAsWindowsReadsThem()
+{
+    // Code page 932 maps 0x1A, 0x1C and 0x7F to themselves (IBM-943, whose
+    // table ICU's windows-31j is, swaps them), beside kanji whose trail
+    // bytes come close (表 is 95 5C, ソ 83 5C, 〇 81 5A).
+    const QByteArray bytes = QByteArray("a\x1A" "b\x1C" "c\x7F" "d,") + toCp932(QStringLiteral("表ソ〇山田"));
+    const QString text = QStringLiteral("a\u001Ab\u001Cc\u007Fd,表ソ〇山田");
+    QCOMPARE(fromCp932(bytes), text);
+    QCOMPARE(toCp932(text), bytes);
+    for (const char byte : {'\x1A', '\x1C', '\x7F'}) {
+        QCOMPARE(fromCp932(QByteArray(1, byte)), QString(QChar(char16_t(byte))));
+        QCOMPARE(toCp932(QString(QChar(char16_t(byte)))), QByteArray(1, byte));
+    }
+    QVERIFY(isSystemText(bytes));
+}
+
+void TestTextCodec::textOrNot_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("text");
+    const QByteArray kanji = toCp932(QStringLiteral("山田太郎,東京都"));
+    QTest::newRow("cp932") << kanji << true;
+    QTest::newRow("utf-8") << QStringLiteral("山田太郎").toUtf8() << true;
+    QTest::newRow("cp932 cut inside a kanji") << kanji.left(kanji.size() - 1) << false;
+    QTest::newRow("a NUL byte") << QByteArray("a\0b", 3) << false;
+    QTest::newRow("bytes of no code page") << QByteArray("\x85\x40\xFF\xFE") << false;
+}
+
+void TestTextCodec::textOrNot()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, text);
+    QCOMPARE(isSystemText(bytes), text);
 }
 
 QTEST_MAIN(TestTextCodec)

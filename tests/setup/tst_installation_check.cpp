@@ -60,6 +60,16 @@ void TestInstallationCheck::checkAnswersEachState()
     QCOMPARE(CheckInstallation().status, 0);
     QVERIFY(QFile::remove(schema::localDatabasePath(root.filePath(QStringLiteral("quenlardesk/trevixdata")))));
     QCOMPARE(CheckInstallation().status, kExitNoDatabase);
+
+    // A data folder named outside the installation is refused, not looked for.
+    bool readable = false;
+    const QString text = DecryptFileToText(DefinitionFileKey(), definition, &readable);
+    QVERIFY(readable);
+    QVERIFY(EncryptTextToFile(QString(text).replace(QStringLiteral("dataph=trevixdata"), QStringLiteral("dataph=../..")),
+                              DefinitionFileKey(), definition));
+    const InstallationCheck outside = CheckInstallation();
+    QCOMPARE(outside.status, kExitDamagedDefinitionFile);
+    QCOMPARE(outside.message, DataFolderOutsideMessage(QStringLiteral("../..")));
     qunsetenv("QUENLAR_ROOT");
 }
 

@@ -54,7 +54,12 @@ public:
     // The address of the server's root, ending in "/".
     QString url() const { return QStringLiteral("https://127.0.0.1:%1/").arg(m_server.serverPort()); }
 
-    void serve(const QByteArray &path, int status, const QByteArray &body) { m_pages[path] = {status, body}; }
+    // claimedLength, when given, is the Content-Length sent: larger than the
+    // body, the connection closes before the page has all come.
+    void serve(const QByteArray &path, int status, const QByteArray &body, qsizetype claimedLength = -1)
+    {
+        m_pages[path] = {status, body, claimedLength};
+    }
 
     // This process trusts the server's certificate from now on.
     void trust() const
@@ -78,6 +83,7 @@ private:
     struct Page {
         int status = 404;
         QByteArray body;
+        qsizetype claimedLength = -1;
     };
 
     bool makeCertificate()
@@ -119,10 +125,11 @@ private:
         if (!request.contains("\r\n\r\n"))
             return;
         const QByteArray path = request.split(' ').value(1);
-        const Page page = m_pages.value(path, Page{404, "<html>no such page</html>"});
+        const Page page = m_pages.value(path, Page{404, "<html>no such page</html>", -1});
         const QByteArray reason = page.status == 200 ? "OK" : "Not Found";
+        const qsizetype length = page.claimedLength >= 0 ? page.claimedLength : page.body.size();
         socket->write("HTTP/1.1 " + QByteArray::number(page.status) + ' ' + reason + "\r\nContent-Length: "
-                      + QByteArray::number(page.body.size()) + "\r\nConnection: close\r\n\r\n" + page.body);
+                      + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n" + page.body);
         socket->disconnectFromHost();
     }
 

@@ -45,10 +45,12 @@ private Q_SLOTS:
     void updaterFinishesAVersionUpCutShort();
 
 private:
-    // A release archive of the files plus its version entry.
+    // A release archive of the files plus the main program and its version
+    // entry.
     QString makeArchive(const QTemporaryDir &dir, QList<QPair<QString, QByteArray>> files, int version = 30190)
     {
         const QString path = dir.filePath(kClientArchiveName);
+        files << qMakePair(kReleaseMainProgram, QByteArray("program ") + QByteArray::number(version));
         if (version > 0)
             files << qMakePair(kReleaseVersionEntry, QByteArray::number(version));
         QString error;
@@ -429,8 +431,7 @@ void TestClientVersionUp::olderOrEqualReleaseIsRefused()
                                             c.release);
         if (c.release == 0) {
             QVERIFY(!signRelease(archive, keys.secretKey)); // nothing says which version it is
-            const QByteArray signature = ed25519Sign(fileBytes(archive), keys.secretKey);
-            writeBytes(archive + QStringLiteral(".sig"), signature.toBase64());
+            writeBytes(archive + QStringLiteral(".sig"), releaseSignatureFile(fileBytes(archive), keys.secretKey));
         } else {
             QVERIFY(signRelease(archive, keys.secretKey));
         }
@@ -456,6 +457,7 @@ void TestClientVersionUp::updaterProgramInstallsSignedRelease()
     QVERIFY(writeUpdaterIni(program, shared.path()));
     QTemporaryDir release;
     writeBytes(release.filePath(QStringLiteral("trevixhelp_l.txt")), "new help");
+    writeBytes(release.filePath(kReleaseMainProgram), "new program"); // not marked runnable: never started
     QVERIFY(packRelease(shared.filePath(kClientArchiveName), release.path(), 30190));
     QVERIFY(signRelease(shared.filePath(kClientArchiveName), keys.secretKey));
 

@@ -7,6 +7,9 @@
 #include "support/WindowTestHelpers.h"
 
 #include "core/helpers/ParamText.h"
+#include "core/shell/MainMenuLogic.h"
+#include "platform/TextCodec.h"
+#include "printing/definitions/PrintDefinition.h"
 #include "core/data/SettingsRows.h"
 #include "platform/db/NativeConnection.h"
 
@@ -18,6 +21,29 @@
 
 using namespace quenlar;
 using namespace quenlar::test;
+
+namespace {
+
+// A layout of some size, as a practice's receipt would be.
+const QString kPrintLayout = [] {
+    QStringList lines{QStringLiteral("1=0,基本,用紙=A5"), QStringLiteral("2=0,基本,用紙方向=縦")};
+    for (int n = 3; n < 40; ++n)
+        lines << QStringLiteral("%1=0,横文字,欄%1;左=%2.00,上=%3.00,幅=30.00,高=5.00,文字=長谷川治療院　北一条西")
+                     .arg(n)
+                     .arg(n % 10 * 10)
+                     .arg(n * 4);
+    return lines.join(QStringLiteral("\r\n"));
+}();
+
+QString printDefinitionFileText(const QString &name, int date)
+{
+    return QStringLiteral("[設定]\r\n定義名=%1\r\n日付=%2\r\n[END]\r\n[定義]\r\n%3\r\n[END]\r\n")
+        .arg(name)
+        .arg(date)
+        .arg(kPrintLayout);
+}
+
+} // namespace
 
 class TestMainWindowActivation : public MainWindowTest
 {
@@ -439,6 +465,11 @@ private Q_SLOTS:
         QVERIFY(p.ad4.Connect());
         QCOMPARE(teigisyusei(p.programFolder, kPc), QString());
         QCOMPARE(p.own(QStringLiteral("memo2")), memo2);
+        // Nor does one cut short inside that block: not stored, not marked done.
+        writeProgramFile(p.programFolder + QStringLiteral("/定義変更.txt"),
+                         QStringLiteral("[変更項目]\r\n項目=入力用\r\n[END]\r\n[入力用]\r\nkoumoku=250,26"));
+        QCOMPARE(teigisyusei(p.programFolder, kPc), QString());
+        QCOMPARE(p.own(QStringLiteral("memo2")), memo2);
         writeProgramFile(p.programFolder + QStringLiteral("/定義変更.txt"),
                          QStringLiteral("[変更項目]\r\n項目=入力用\r\n[END]\r\n[入力用]\r\n"
                                         "koumoku=250,260,270,280,290,300,310,320\r\n[END]\r\n"));
@@ -480,6 +511,7 @@ private Q_SLOTS:
         QFETCH(int, storedDate);
         QFETCH(int, fileDate);
         QFETCH(bool, imported);
+        setPrintDefinitionCheck(&PrintDefinitionFault);
         QUENLAR_OPEN_PRACTICE(p, QStringLiteral("sqlite"), mode);
         QVERIFY(p.ad4.Connect());
         // Without the starting layout of that name: the case says what is stored.
@@ -489,13 +521,12 @@ private Q_SLOTS:
                         {QStringLiteral("予約領収書"), storedDate, QStringLiteral("old")});
         const QString folder = p.programFolder;
         QVERIFY(QDir().mkpath(folder + QStringLiteral("/0印刷定義フォルダ")));
-        writeProgramFile(folder + QStringLiteral("/印刷定義A.txt"),
-                         QStringLiteral("[設定]\r\n定義名=予約領収書\r\n日付=%1\r\n[END]\r\n[定義]\r\n"
-                                        "用紙=A5\r\n'店名=山田治療院\r\n[END]\r\n")
-                             .arg(fileDate));
-        writeProgramFile(folder + QStringLiteral("/印刷定義B.txt"), QStringLiteral("[設定]\r\n定義名=別\r\n[END]\r\n"));
+        writeProgramFile(folder + QStringLiteral("/印刷定義A.txt"), printDefinitionFileText(QStringLiteral("予約領収書"), fileDate));
+        writeProgramFile(folder + QStringLiteral("/印刷定義B.txt"), printDefinitionFileText(QStringLiteral("別"), fileDate));
 
-        QCOMPARE(InsatuteigiSet(folder, mode), QStringLiteral("印刷定義A.txt"));
+        const PrintDefinitionImport first = InsatuteigiSet(folder, mode);
+        QCOMPARE(first.file, QStringLiteral("印刷定義A.txt"));
+        QCOMPARE(first.refusal, QString());
         QVERIFY(!QFile::exists(folder + QStringLiteral("/印刷定義A.txt")));
         QVERIFY(QFile::exists(folder + QStringLiteral("/印刷定義B.txt")));
         QVERIFY(QFileInfo(folder + QStringLiteral("/0印刷定義フォルダ")).isDir());
@@ -506,15 +537,87 @@ private Q_SLOTS:
         if (imported) {
             QVERIFY(row);
             QCOMPARE(row->value(0).toInt(), fileDate);
-            QCOMPARE(row->value(1).toString(), QStringLiteral("用紙=A5\r\n'店名=山田治療院"));
+            QCOMPARE(row->value(1).toString(), kPrintLayout);
             QCOMPARE(row->value(2).toString(), QString());
         } else if (storedDate) {
             QCOMPARE(row->value(0).toInt(), storedDate);
             QCOMPARE(row->value(1).toString(), QStringLiteral("old"));
         }
         // The next file is taken by the next call.
-        QCOMPARE(InsatuteigiSet(folder, mode), QStringLiteral("印刷定義B.txt"));
-        QCOMPARE(InsatuteigiSet(folder, mode), QString());
+        QCOMPARE(InsatuteigiSet(folder, mode).file, QStringLiteral("印刷定義B.txt"));
+        QCOMPARE(InsatuteigiSet(folder, mode).file, QString());
+    }
+
+    // A file that does not read whole, or whose layout does not, replaces
+    // nothing: it stays where it is and the operator is told which and why.
+    void printDefinitionFileThatDoesNotReadIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QString good = printDefinitionFileText(QStringLiteral("予約領収書"), 20300101);
+        const QString head = QStringLiteral("[設定]\r\n定義名=予約領収書\r\n日付=20300101\r\n[END]\r\n");
+        QString cut = good;
+        while (cp932Length(cut) > 700)
+            cut.chop(1);
+        QTest::newRow("cut to 700 bytes") << toCp932(cut) << "[定義]が[END]で終わっていません。ファイルが途中で切れています";
+        QTest::newRow("its settings only") << toCp932(head) << "[定義]がありません";
+        QTest::newRow("an empty layout") << toCp932(head + QStringLiteral("[定義]\r\n[END]\r\n")) << "[定義]が空です";
+        QTest::newRow("no name") << toCp932(QString(good).replace(QStringLiteral("定義名=予約領収書"), QString()))
+                                 << "[設定]に定義名がありません";
+        QByteArray damaged = toCp932(good);
+        damaged.insert(damaged.indexOf("\r\n", 300) + 2, "\xFF\xFE\r\n");
+        QTest::newRow("bytes of no code page") << damaged << "文字の読めないファイルです";
+        QTest::newRow("a length that is no number")
+            << toCp932(head + QStringLiteral("[定義]\r\n1=0,基本,上余白=abc\r\n2=0,横文字,店名;文字=山田\r\n[END]\r\n"))
+            << "'abc' は正しい数値ではありません。";
+        QTest::newRow("a layout of nothing")
+            << toCp932(head + QStringLiteral("[定義]\r\n1=0,基本,用紙=A5\r\n[END]\r\n")) << "印刷するものが何もない定義です";
+    }
+
+    void printDefinitionFileThatDoesNotReadIsKept()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        setPrintDefinitionCheck(&PrintDefinitionFault);
+        QUENLAR_OPEN_PRACTICE(p, QStringLiteral("sqlite"), 0);
+        p.addOwnRow();
+        QVERIFY(p.ad4.Connect());
+        p.db().exec(QStringLiteral("DELETE FROM set_t WHERE key = '印刷設定' AND s1 = ?"), {QStringLiteral("予約領収書")});
+        p.db().exec(QStringLiteral("INSERT INTO set_t (key, s1, n, memo1) VALUES ('印刷設定', ?, ?, ?)"),
+                    {QStringLiteral("予約領収書"), 20200101, kPrintLayout});
+        const QString bad = p.programFolder + QStringLiteral("/印刷定義A.txt");
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        writeProgramFile(p.programFolder + QStringLiteral("/印刷定義B.txt"), printDefinitionFileText(QStringLiteral("別"), 20300101));
+        const auto stored = [&] {
+            return p.db().firstRow(QStringLiteral("SELECT n, memo1 FROM set_t WHERE key = '印刷設定' AND s1 = ?"),
+                                   {QStringLiteral("予約領収書")});
+        };
+
+        const PrintDefinitionImport refused = InsatuteigiSet(p.programFolder, 0);
+        QCOMPARE(refused.file, QStringLiteral("印刷定義A.txt"));
+        QCOMPARE(refused.refusal, reason);
+        QVERIFY(QFile::exists(bad));
+        QCOMPARE(stored()->value(0).toInt(), 20200101);
+        QCOMPARE(stored()->value(1).toString(), kPrintLayout);
+
+        // The window tells it once, then takes the files after it.
+        auto w = makeWindow();
+        w->FormActivate();
+        const QString told = PrintDefinitionRefusalMessage(refused);
+        QCOMPARE(told, QStringLiteral("印刷定義ファイル(印刷定義A.txt)を読み込めませんでした。") + reason
+                           + QStringLiteral("。登録されている印刷定義はそのままです。"));
+        QCOMPARE(m_dialogs->texts.count(told), 1);
+        w->FormActivate();
+        QCOMPARE(m_dialogs->texts.count(told), 1);
+        QVERIFY(QFile::exists(bad));
+        QVERIFY(!QFile::exists(p.programFolder + QStringLiteral("/印刷定義B.txt")));
+        QCOMPARE(p.db().scalar(QStringLiteral("SELECT COUNT(*) FROM set_t WHERE key = '印刷設定' AND s1 = ?"), {QStringLiteral("別")})
+                     .toInt(),
+                 1);
+        QCOMPARE(stored()->value(1).toString(), kPrintLayout);
     }
 };
 

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void damagedDefinitionFileEnds();
     void cutDefinitionFileEndsWithoutStoringAnything();
     void localMode();
+    void dataFolderStaysInsideTheInstallation_data();
+    void dataFolderStaysInsideTheInstallation();
     void modeTable_data();
     void modeTable();
     void resolvedNameSkipsIniAndDialog();
@@ -38,7 +40,7 @@ private Q_SLOTS:
 
 private:
     void writeDefinition(const QString &edition, const QString &serverName = QString(),
-                         const QString &password = QStringLiteral("pw"));
+                         const QString &password = QStringLiteral("pw"), const QString &dataph = QStringLiteral("data"));
     QString passwordFile() const { return m_root->path() + QStringLiteral("/pgpass"); }
     void setComputerName(const QString &name);
 
@@ -69,12 +71,13 @@ void TestProgramStart::cleanup()
     m_root.reset();
 }
 
-void TestProgramStart::writeDefinition(const QString &edition, const QString &serverName, const QString &password)
+void TestProgramStart::writeDefinition(const QString &edition, const QString &serverName, const QString &password,
+                                       const QString &dataph)
 {
     QString text = QStringLiteral("[定義]\r\nタイプ=%1\r\nseihinname=カルテ\r\nproname=quenlardesk\r\n"
-                                  "dataph=data\r\nremoteuser=karte\r\nremotepassword=%2\r\nremotedatabase=karte\r\n"
+                                  "dataph=%3\r\nremoteuser=karte\r\nremotepassword=%2\r\nremotedatabase=karte\r\n"
                                   "tablepassword=tp\r\n[END]\r\n")
-                       .arg(edition, password);
+                       .arg(edition, password, dataph);
     if (!serverName.isNull())
         text += QStringLiteral("\r\n\r\n[更新]\r\nサーバーコンピュータ名=%1\r\n").arg(serverName);
     QVERIFY(EncryptTextToFile(text, QStringLiteral("pardomix"),
@@ -157,6 +160,46 @@ void TestProgramStart::localMode()
     QVERIFY(!result.texts.passwordset0Visible);
     QCOMPARE(kihon.today, 20261214);
     QVERIFY(m_resolver->lookedUp.isEmpty());
+}
+
+void TestProgramStart::dataFolderStaysInsideTheInstallation_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("dataph");
+    QTest::addColumn<QString>("dataFolder"); // below the root; empty: refused
+    const QString local = QStringLiteral("ローカル版");
+    const QString server = QStringLiteral("サーバー版");
+    QTest::newRow("as the setup writes it") << local << "trevixdata" << "/quenlardesk/trevixdata";
+    QTest::newRow("a folder below it") << local << "trevixdata/2026" << "/quenlardesk/trevixdata/2026";
+    QTest::newRow("the program folder itself") << local << "" << "/quenlardesk";
+    QTest::newRow("a slash in front stays below") << local << "/etc" << "/quenlardesk/etc";
+    QTest::newRow("up to the root") << local << ".." << "";
+    QTest::newRow("up and out") << local << "../.." << "";
+    QTest::newRow("out beside the root") << local << "../../etc" << "";
+    QTest::newRow("in and out again") << local << "trevixdata/../../.." << "";
+    QTest::newRow("server, as written") << server << "trevixdata" << "/severdata/trevixdata";
+    QTest::newRow("server, up and out") << server << "../.." << "";
+}
+
+void TestProgramStart::dataFolderStaysInsideTheInstallation()
+{
+    QFETCH(QString, edition);
+    QFETCH(QString, dataph);
+    QFETCH(QString, dataFolder);
+    setComputerName(QStringLiteral("SERVER"));
+    writeDefinition(edition, QStringLiteral("SERVER"), QStringLiteral("pw"), dataph);
+    m_resolver->forward.insert(QStringLiteral("SERVER"), {QStringLiteral("192.0.2.10")});
+    const StartupResult result = RunProgramStart({});
+    if (dataFolder.isEmpty()) {
+        QVERIFY(result.terminate);
+        QCOMPARE(result.exitCode, kExitDamagedDefinitionFile);
+        QCOMPARE(result.message, QStringLiteral("カルテの基本定義ファイルのデータフォルダ(%1)がインストールフォルダの外を指しています。"
+                                                "インストールし直してください。").arg(dataph));
+        QCOMPARE(DBSeti.dataFolder, QString());
+    } else {
+        QVERIFY2(!result.terminate, qPrintable(result.message));
+        QCOMPARE(DBSeti.dataFolder, m_root->path() + dataFolder);
+    }
 }
 
 void TestProgramStart::modeTable_data()

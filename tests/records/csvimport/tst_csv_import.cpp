@@ -5,6 +5,9 @@
 #include "records/csvimport/CsvImport.h"
 #include "records/csvimport/CsvPreview.h"
 
+#include "platform/TextCodec.h"
+
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace quenlar;
@@ -55,6 +58,28 @@ private Q_SLOTS:
         const CsvFile file = parseCsv(text);
         QCOMPARE(file.error, error);
         QVERIFY(file.records.isEmpty());
+    }
+
+    void cp932FileReadsAsWindowsWroteIt()
+    {
+        // A spreadsheet's CP932 file with the control bytes code page 932
+        // keeps as they are, beside kanji, and one cut inside a kanji.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cp932.csv"));
+        const QByteArray bytes = toCp932(QStringLiteral("山田,東京都\r\n")) + QByteArray("a\x1A" "b,c\x1C" "d,e\x7F" "f\r\n");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const CsvFile read = readCsvFile(path);
+        QVERIFY2(read.ok(), qPrintable(read.error));
+        QCOMPARE(read.records, (Records{{QStringLiteral("山田"), QStringLiteral("東京都")},
+                                        {QStringLiteral("a\u001Ab"), QStringLiteral("c\u001Cd"), QStringLiteral("e\u007Ff")}}));
+
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(toCp932(QStringLiteral("山田,東京都")).chopped(1));
+        file.close();
+        QCOMPARE(readCsvFile(path).error, QStringLiteral("CSVファイルではありません（文字の読めないファイルです）"));
     }
 
     void mappingStepsWithoutDuplicates()

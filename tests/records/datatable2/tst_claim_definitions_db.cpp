@@ -81,6 +81,11 @@ private Q_SLOTS:
         m_server->trust();
         m_server->serve(pathOf("市助成"), 200, kDefinition.toUtf8());
         m_server->serve(pathOf("空"), 200, QByteArray());
+        // A connection closed before all it announced had come (what came
+        // looks whole), and a text cut inside memo3.
+        const QByteArray whole = kDefinition.toUtf8();
+        m_server->serve(pathOf("途中で切断"), 200, whole, whole.size() + 100);
+        m_server->serve(pathOf("途中まで"), 200, whole.left(whole.indexOf("[帳票1]")));
         m_server->serve(pathOf("種別なし"), 200,
                         QString(kDefinition).replace(QStringLiteral("種別=国保様式,後期様式\r\n省略名"),
                                                      QStringLiteral("種別=\r\n省略名")).toUtf8());
@@ -153,6 +158,8 @@ private Q_SLOTS:
             const QByteArray e = engine.toUtf8();
             QTest::addRow("%s 404", e.data()) << engine << QString() << QStringLiteral("無い定義");
             QTest::addRow("%s empty body", e.data()) << engine << QString() << QStringLiteral("空");
+            QTest::addRow("%s connection closed early", e.data()) << engine << QString() << QStringLiteral("途中で切断");
+            QTest::addRow("%s body cut short", e.data()) << engine << QString() << QStringLiteral("途中まで");
             QTest::addRow("%s bad certificate", e.data()) << engine << untrusted->url() + QStringLiteral("teigi/")
                                                           << QStringLiteral("市助成");
             QTest::addRow("%s network error", e.data()) << engine << refused << QStringLiteral("市助成");
