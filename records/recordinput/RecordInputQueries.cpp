@@ -2,6 +2,7 @@
 
 #include "core/data/ChangeNotices.h"
 #include "core/helpers/ParamText.h"
+#include "core/listwindows/ContactLookup.h"
 #include "platform/db/DbSession.h"
 
 #include <QSqlRecord>
@@ -144,22 +145,31 @@ RecordOwner RecordInputQueries::ownerRow(int idno, bool lock)
     return owner;
 }
 
-void RecordInputQueries::writePatientBack(int kkid, const FieldValues &values)
+QStringList RecordInputQueries::writePatientBack(int kkid, const FieldValues &values,
+                                                 const QHash<QString, QVariant> &shown)
 {
-    QStringList sets;
-    QVariantList bound;
+    QStringList kept;
     for (const auto &[name, value] : values) {
         if (!kPatientWriteBack.contains(name))
             continue;
-        sets << name + QStringLiteral(" = ?");
-        bound << value;
+        const auto before = shown.constFind(name);
+        if (before == shown.constEnd()) {
+            m_session.exec(QStringLiteral("UPDATE user_t SET ") + name + QStringLiteral(" = ? WHERE kkid = ?"),
+                           {value, kkid});
+            continue;
+        }
+        if (before->toString() == value.toString())
+            continue; // not changed here: what is stored stays, whoever wrote it
+        // Only over the value the form showed (or the same change made
+        // elsewhere); another computer's correction of the field stays.
+        if (changedRows(m_session,
+                        QStringLiteral("UPDATE user_t SET ") + name + QStringLiteral(" = ? WHERE kkid = ? AND (")
+                            + name + QStringLiteral(" = ? OR ") + name + QStringLiteral(" = ?)"),
+                        {value, kkid, before->toString(), value})
+            == 0)
+            kept << name;
     }
-    if (sets.isEmpty())
-        return;
-    bound << kkid;
-    m_session.exec(QStringLiteral("UPDATE user_t SET ") + sets.join(QStringLiteral(", "))
-                       + QStringLiteral(" WHERE kkid = ?"),
-                   bound);
+    return kept;
 }
 
 WriteResult RecordInputQueries::add(const WriteRequest &request, ChangeNoticeService *notices)
@@ -194,12 +204,16 @@ WriteResult RecordInputQueries::add(const WriteRequest &request, ChangeNoticeSer
         result.refusal = missingOwner(request);
         if (!result.refusal.isEmpty())
             return;
+        if (duplicateAppeared(request)) {
+            result.duplicate = true;
+            return;
+        }
         result.id = int(m_session.insertReturning(QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (")
                                                       + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
                                                       + placeholders(columns.size()) + u')',
                                                   values, m_key));
         if (m_gindex == 4 && request.kkid > 0)
-            writePatientBack(request.kkid, request.values);
+            result.patientFieldsKept = writePatientBack(request.kkid, request.values, request.shown);
         // A posted treatment is linked in the same commit, so no treatment
         // is ever left without its appointment's link.
         if (m_gindex == 3 && request.yoteiid > 0) {
@@ -209,7 +223,7 @@ WriteResult RecordInputQueries::add(const WriteRequest &request, ChangeNoticeSer
                            {id, id, request.yoteiid});
         }
     });
-    if (!result.refusal.isEmpty()) {
+    if (!result.refusal.isEmpty() || result.duplicate) {
         result.id = 0;
         return result;
     }
@@ -219,6 +233,19 @@ WriteResult RecordInputQueries::add(const WriteRequest &request, ChangeNoticeSer
         notices->notifyAdded(m_gindex, kkid, request.krid, result.id);
     }
     return result;
+}
+
+bool RecordInputQueries::duplicateAppeared(const WriteRequest &request)
+{
+    if (request.duplicateAccepted || request.duplicateReading.isEmpty() || request.duplicateName.isEmpty()
+        || (m_gindex != 1 && m_gindex != 4 && m_gindex != 5))
+        return false;
+    // Held to the commit: another computer's add of the same person waits,
+    // then finds this one.
+    m_session.lockTableForWrite(m_gindex == 5 ? QStringLiteral("tel_t") : QStringLiteral("user_t"));
+    // An appointment's own patient is not her duplicate.
+    return FindDuplicatePerson(m_session, request.duplicateReading, request.duplicateName,
+                               m_gindex == 4 ? request.kkid : 0, m_gindex);
 }
 
 QString RecordInputQueries::missingOwner(const WriteRequest &request)
@@ -280,7 +307,7 @@ WriteResult RecordInputQueries::correct(const WriteRequest &request, ChangeNotic
             return;
         stored = owner(request.idno);
         if (m_gindex == 4 && stored.kkid > 0)
-            writePatientBack(stored.kkid, request.values);
+            result.patientFieldsKept = writePatientBack(stored.kkid, request.values, request.shown);
     });
     if (result.written && notices)
         notices->notifyCorrected(m_gindex, stored.kkid, stored.karteid, request.idno);

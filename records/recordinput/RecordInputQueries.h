@@ -59,6 +59,16 @@ struct WriteRequest {
     int today = 0;      // the settings record's today (default timeline)
     int currentDate = 0; // the computer's date (kosinbi, torokubi)
     FieldValues values; // field → bound value, in control order
+    // The values the form showed at opening: an appointment writes a
+    // patient's reading, name or telephone back only where the operator
+    // changed it from these, and only over the value they showed.
+    QHash<QString, QVariant> shown;
+    // A new patient, appointment or phone-book entry: the person asked about
+    // as a duplicate (reading as normalised, name), and whether the operator
+    // has already answered to register it all the same.
+    QString duplicateReading;
+    QString duplicateName;
+    bool duplicateAccepted = false;
     FiscalYearLock fiscalLock; // a correction of a dated record goes by its stored date
 };
 
@@ -66,6 +76,13 @@ struct WriteResult {
     bool written = false;  // false: refused, or the corrected record is gone (deleted elsewhere)
     int id = 0;            // the record added or corrected
     QString refusal;       // why nothing was written (empty: the corrected record is gone)
+    // The patient's fields another computer changed meanwhile: kept as
+    // stored, not written back.
+    QStringList patientFieldsKept;
+    // Nothing written: the same person was registered on another computer
+    // since the question was asked (or instead of none); ask, then add again
+    // with duplicateAccepted.
+    bool duplicate = false;
 };
 
 struct RemoveResult {
@@ -96,9 +113,13 @@ public:
 
     // INSERT … RETURNING: the id of this very row. A record of a patient,
     // chief complaint or appointment that no longer exists is refused.
-    // Appointments with a patient write the name, reading and phones back
-    // into the patient, and a posted treatment joins its appointment's list,
-    // in the same transaction; the notice follows the commit.
+    // Appointments with a patient write the name, reading and phones the
+    // operator changed back into the patient (not over a value another
+    // computer changed meanwhile), and a posted treatment joins its
+    // appointment's list, in the same transaction; the notice follows the
+    // commit. The duplicate check runs again inside it, under the write lock
+    // of the table it reads, so two computers registering one person at the
+    // same moment do not both go unasked.
     WriteResult add(const WriteRequest &request, ChangeNoticeService *notices);
     // UPDATE of the record idno; written false when no row was changed, or
     // (with a refusal) when the stored date lies outside the fiscal lock.
@@ -118,10 +139,11 @@ public:
     bool closedDay(int date, QString &remark);
 
 private:
-    void writePatientBack(int kkid, const FieldValues &values);
+    QStringList writePatientBack(int kkid, const FieldValues &values, const QHash<QString, QVariant> &shown);
     RecordOwner lockedOwner(int idno);
     RecordOwner ownerRow(int idno, bool lock);
     QString missingOwner(const WriteRequest &request);
+    bool duplicateAppeared(const WriteRequest &request);
     QString column(const QString &field);
 
     DbSession &m_session;

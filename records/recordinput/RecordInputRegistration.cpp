@@ -141,13 +141,17 @@ void TMDatainputF::registerRecord()
     const bool add = m_params.isAdd();
     Entry *furigana = entryOf(QStringLiteral("furigana1"));
     Entry *name = entryOf(QStringLiteral("namae1"));
+    const bool checksDuplicate = add && (m_params.gindex == 1 || m_params.gindex == 4 || m_params.gindex == 5)
+        && furigana && name && !m_params.cellCopy;
+    bool duplicateAccepted = false;
     try {
-        if (add && (m_params.gindex == 1 || m_params.gindex == 4 || m_params.gindex == 5) && furigana && name
-            && !m_params.cellCopy
+        if (checksDuplicate
             && FindDuplicatePerson(AD4->session(), NormalizeKanaText(entryText(*furigana)), entryText(*name),
-                                   duplicateSkipId(), m_params.gindex)
-            && !ask(duplicateQuestion(entryText(*furigana), entryText(*name))))
-            return;
+                                   duplicateSkipId(), m_params.gindex)) {
+            if (!ask(duplicateQuestion(entryText(*furigana), entryText(*name))))
+                return;
+            duplicateAccepted = true;
+        }
     } catch (const DatabaseError &e) {
         tellDatabaseError(e);
         return;
@@ -193,6 +197,12 @@ void TMDatainputF::registerRecord()
     request.today = kihon.today;
     request.currentDate = currentDate();
     request.values = add ? *values : changedValues(*values, m_shownValues, m_storedTexts);
+    request.shown = m_shownValues;
+    if (checksDuplicate) {
+        request.duplicateReading = NormalizeKanaText(entryText(*furigana));
+        request.duplicateName = entryText(*name);
+        request.duplicateAccepted = duplicateAccepted;
+    }
     if (!add)
         request.fiscalLock = AD4->fiscalYearLock();
     ChangeNoticeService notices(AD4->session(), DBSeti.computerSettingName, AD4->mode());
@@ -200,6 +210,14 @@ void TMDatainputF::registerRecord()
     try {
         RecordInputQueries queries(AD4->session(), m_params.gindex);
         result = add ? queries.add(request, &notices) : queries.correct(request, &notices);
+        // Another computer registered the same person after the check above:
+        // asked now, as it would have been then.
+        if (result.duplicate) {
+            if (!ask(duplicateQuestion(entryText(*furigana), entryText(*name))))
+                return;
+            request.duplicateAccepted = true;
+            result = queries.add(request, &notices);
+        }
     } catch (const DatabaseError &e) {
         tellDatabaseError(e);
         return;
@@ -210,6 +228,17 @@ void TMDatainputF::registerRecord()
         tell(text);
         Speak(text);
         return;
+    }
+    if (!result.patientFieldsKept.isEmpty()) {
+        QStringList labels;
+        for (const QString &field : std::as_const(result.patientFieldsKept)) {
+            const Entry *e = entryOf(field);
+            labels << (e ? e->plan.label : field);
+        }
+        const QString text = QStringLiteral("患者の") + labels.join(QStringLiteral("、"))
+            + QStringLiteral("は他のパソコンで変更されていたため、変更しませんでした");
+        tell(text);
+        Speak(text);
     }
     answerCaller(RecordRequest::Answer{.id = result.id});
     kihon.changedInThisRun = true;

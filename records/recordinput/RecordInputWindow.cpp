@@ -152,6 +152,8 @@ void TMDatainputF::start(const RecordRequest &request)
         closedDayWarning();
     if (m_params.loadsRecord())
         loadRecord();
+    else
+        rememberShownValues(); // a patient's fields the form was filled with go back only where changed
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { updateEditCommands(); });
     m_ready = true;
     if (!m_entries.isEmpty())

@@ -7,7 +7,9 @@
 # patient registered, booked, posted and given her receipts and a postcard;
 # the month's totals written to CSV; her number dialled into a modem on a
 # pseudo-terminal; a backup, a patient deleted and restored; a client killed
-# while registering; the database server stopped and started. Both traces,
+# while registering; the database server stopped and started; a booking made
+# while the other computer corrects the patient, and one new patient
+# registered on both computers at the same moment. Both traces,
 # the prints and the CSV are kept in the build folder (e2e/) whatever the outcome.
 #
 # Usage: practice_day.sh BUILD_DIR
@@ -520,6 +522,72 @@ for c in server client; do
     settle "$(lines)"
 done
 step "e. the database server stopped and started"
+
+# ---- f. two computers at once ------------------------------------------------------
+# The client books her from a form filled with her fields while the server
+# corrects her telephone: the booking leaves the correction alone.
+on client
+key Escape                                       # the data table closes
+key alt+e Down Return                            # 予定
+wait_for "予定" || fail "the client's appointment book did not open"
+key F2                                           # the patient search
+key Tab
+type_text "サクラ"
+key Return                                       # one patient: book for her?
+key Return                                       # はい: the input form, filled with her fields
+key ctrl+a
+type_ascii "$(date -d '+3 days' +%Y/%m/%d)"      # 予定日
+key Return
+on server
+key Escape                                       # the data table closes
+mark
+key alt+e Return                                 # opened again, on her row
+wait_said "患者 2件" || fail "the server's data table did not open again"
+key F3                                           # her form
+for _ in $(seq 30); do
+    last_said | grep -q "電話番号の" && break
+    key Tab
+done
+last_said | grep -q "電話番号の" || fail "no telephone field reached by Tab"
+type_ascii "03-5555"
+key F5 Return                                    # 登録しますか, はい
+[ "$(count "SELECT tel1 FROM user_t WHERE namae1 = '桜花子'")" = 03-5555 ] || fail "her telephone was not corrected"
+on client
+key F5 Return                                    # the booking: 登録しますか, はい
+[ "$(count "SELECT count(*) FROM yotei_t WHERE timeline = $(date -d '+3 days' +%Y%m%d)")" = 1 ] \
+    || fail "the booking was not stored: $(count "SELECT * FROM yotei_t")"
+[ "$(count "SELECT tel1 FROM user_t WHERE namae1 = '桜花子'")" = 03-5555 ] \
+    || fail "the booking wrote her old telephone back over the correction"
+key Escape                                       # the book closes
+step "f. her telephone corrected on the server while the client booked her"
+
+# Both computers register one new patient at the same moment: the client's
+# "登録しますか" waits while the server stores her; its はい then finds her and
+# asks the duplicate question.
+mark
+key alt+e Return                                 # データ表
+wait_said "患者 2件" || fail "the client's data table did not open"
+key F2
+type_text "ワカバ"
+key Tab
+type_text "若葉"
+on server
+key F2
+type_text "ワカバ"
+key Tab
+type_text "若葉"
+on client
+key_awaiting "登録しますか" F5
+on server
+key F5 Return                                    # 登録しますか, はい
+[ "$(count "SELECT count(*) FROM user_t WHERE namae1 = '若葉'")" = 1 ] || fail "the server did not store the new patient"
+on client
+mark
+key Return                                       # はい: the duplicate question comes now
+wait_said "の重複があります" || fail "the client was not asked about the patient stored meanwhile"
+key Return                                       # はい: registered all the same
+[ "$(count "SELECT count(*) FROM user_t WHERE namae1 = '若葉'")" = 2 ] || fail "the client's answer was not stored"
+step "f. one new patient registered on both computers at once, the second asked"
 
 # ---- what was printed, rendered to look at ---------------------------------------
 for pdf in "$HOME"/*.pdf; do

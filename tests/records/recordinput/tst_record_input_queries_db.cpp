@@ -10,6 +10,7 @@
 
 #include "core/data/ChangeNotices.h"
 #include "core/data/InitialDatabase.h"
+#include "core/listwindows/KanaText.h"
 #include "records/recordinput/RecordInputQueries.h"
 
 #include <QRegularExpression>
@@ -315,6 +316,57 @@ private Q_SLOTS:
         QCOMPARE(p.mailbox("PC-B"), QString());
     }
 
+    // An appointment booked from a form filled with the patient's fields
+    // writes back only what the operator changed there, and never over a
+    // value another computer changed since the form opened.
+    void anAppointmentWritesBackOnlyWhatTheOperatorChanged_data() { addEngineRows(); }
+    void anAppointmentWritesBackOnlyWhatTheOperatorChanged()
+    {
+        QFETCH(QString, engine);
+        OPEN_PRACTICE(p, engine);
+        const int kkid = p.patient(QStringLiteral("山田"));
+        const QList<QPair<QString, FieldInput>> shownInputs{{QStringLiteral("furigana1"), text(QStringLiteral("ヤマダ"))},
+                                                            {QStringLiteral("namae1"), text(QStringLiteral("山田"))},
+                                                            {QStringLiteral("tel1"), text(QStringLiteral("03-1"))},
+                                                            {QStringLiteral("tel2"), text(QString())}};
+        WriteRequest r;
+        r.gindex = 4;
+        r.kkid = kkid;
+        r.today = 20240610;
+        r.currentDate = 20240601;
+        for (const auto &[field, value] : values(shownInputs))
+            r.shown.insert(field, value);
+        r.values = values({{QStringLiteral("furigana1"), text(QStringLiteral("ヤマダ"))},
+                           {QStringLiteral("namae1"), text(QStringLiteral("山田 花子"))},
+                           {QStringLiteral("tel1"), text(QStringLiteral("03-1"))},
+                           {QStringLiteral("tel2"), text(QStringLiteral("090-2"))}});
+
+        // Meanwhile another computer corrects her telephone and her name.
+        DbSession other;
+        QVERIFY(other.open(p.db.params()));
+        other.exec(QStringLiteral("UPDATE user_t SET tel1 = ?, namae1 = ? WHERE kkid = ?"),
+                   {QStringLiteral("03-9"), QStringLiteral("山田 太郎"), kkid});
+        other.close();
+
+        const WriteResult added = RecordInputQueries(p.s(), 4).add(r, nullptr);
+        QVERIFY(added.written);
+        QCOMPARE(added.patientFieldsKept, QStringList{QStringLiteral("namae1")});
+        const QSqlRecord patient =
+            p.row(QStringLiteral("SELECT furigana1, namae1, tel1, tel2 FROM user_t WHERE kkid = ?"), {kkid});
+        QCOMPARE(patient.value(0).toString(), QStringLiteral("ヤマダ"));
+        QCOMPARE(patient.value(1).toString(), QStringLiteral("山田 太郎")); // changed both places: the stored one stays
+        QCOMPARE(patient.value(2).toString(), QStringLiteral("03-9"));      // not changed here: the correction survives
+        QCOMPARE(patient.value(3).toString(), QStringLiteral("090-2"));     // changed here only: written back
+        // The appointment itself holds what the operator typed.
+        QCOMPARE(p.s().scalar(QStringLiteral("SELECT namae1 FROM yotei_t WHERE yoteiid = ?"), {added.id}).toString(),
+                 QStringLiteral("山田 花子"));
+
+        // The same change made on both computers is no conflict.
+        r.shown.insert(QStringLiteral("tel2"), QString());
+        r.values = values({{QStringLiteral("tel2"), text(QStringLiteral("090-2"))}});
+        QCOMPARE(RecordInputQueries(p.s(), 4).add(r, nullptr).patientFieldsKept, QStringList());
+    }
+
     void deletionRefusalsGoByTheRecordsOwnIds_data() { addEngineRows(); }
     void deletionRefusalsGoByTheRecordsOwnIds()
     {
@@ -437,6 +489,48 @@ private Q_SLOTS:
         QCOMPARE(p.s().scalar(QStringLiteral("SELECT namae1 FROM tel_t WHERE telid = ?"), {idA}).toString(), QStringLiteral("A"));
         QCOMPARE(p.s().scalar(QStringLiteral("SELECT namae1 FROM tel_t WHERE telid = ?"), {idB}).toString(), QStringLiteral("B"));
         second.close();
+    }
+
+    // Two computers register the same new patient at the same moment: the
+    // one that commits second waits for the first, finds its patient and is
+    // asked; answered yes, it registers all the same.
+    void twoComputersRegisteringOnePersonAreAsked_data() { addEngineRows(); }
+    void twoComputersRegisteringOnePersonAreAsked()
+    {
+        QFETCH(QString, engine);
+        OPEN_PRACTICE(p, engine);
+        const auto request = [] {
+            WriteRequest r;
+            r.gindex = 1;
+            r.values = values({{QStringLiteral("furigana1"), text(QStringLiteral("ﾔﾏﾀﾞ ﾊﾅｺ"))},
+                               {QStringLiteral("namae1"), text(QStringLiteral("山田 花子"))}});
+            r.duplicateReading = NormalizeKanaText(QStringLiteral("ﾔﾏﾀﾞ ﾊﾅｺ"));
+            r.duplicateName = QStringLiteral("山田 花子");
+            return r;
+        };
+        const auto patients = [&] {
+            return p.s().scalar(QStringLiteral("SELECT COUNT(*) FROM user_t WHERE namae1 = ?"), {QStringLiteral("山田 花子")}).toInt();
+        };
+        WriteResult mine;
+        WriteResult theirs;
+        const QString error = raceAgainstOpenTransaction(
+            p.s(), [&] { mine = RecordInputQueries(p.s(), 1).add(request(), nullptr); },
+            [&](DbSession &other) { theirs = RecordInputQueries(other, 1).add(request(), nullptr); });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(mine.written);
+        QVERIFY(!theirs.written);
+        QVERIFY(theirs.duplicate);
+        QCOMPARE(theirs.id, 0);
+        QCOMPARE(patients(), 1);
+
+        WriteRequest again = request();
+        again.duplicateAccepted = true;
+        QVERIFY(RecordInputQueries(p.s(), 1).add(again, nullptr).written);
+        QCOMPARE(patients(), 2);
+        // A phone-book entry is checked against the phone book alone.
+        WriteRequest phone = request();
+        phone.gindex = 5;
+        QVERIFY(RecordInputQueries(p.s(), 5).add(phone, nullptr).written);
     }
 
     void aNoticeThatFailsAfterTheCommitIsNoFailure_data() { addEngineRows(); }
