@@ -352,6 +352,7 @@ private Q_SLOTS:
         else
             QCOMPARE(e.move(3, 1), 1);
         QCOMPARE(runOnAnotherComputer(m.db.params(), elsewhere, {kList}), QString());
+        // A registration refused leaves the sort numbers as they were read.
         const bool conflict = expected.first().endsWith(QStringLiteral(":10"));
         QString refusal;
         try {
