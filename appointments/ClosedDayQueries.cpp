@@ -1,6 +1,8 @@
 #include "appointments/ClosedDayQueries.h"
 
+#include "core/data/DataModule.h"
 #include "core/helpers/Dates.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/DbSession.h"
 
 #include <QSqlQuery>
@@ -29,13 +31,36 @@ QList<ClosedDay> ClosedDayQueries::month(int year, int month)
     return list;
 }
 
-void ClosedDayQueries::store(const QList<ClosedDay> &days)
+void ClosedDayQueries::store(const QList<ClosedDayEdit> &edits)
 {
     m_session.runInTransaction([&] {
-        for (const ClosedDay &day : days)
-            m_session.exec(QStringLiteral("INSERT INTO hizuke_t (hizuke, str, chk) VALUES (?, ?, ?) "
-                                          "ON CONFLICT (hizuke) DO UPDATE SET str = excluded.str, chk = excluded.chk"),
-                           {day.date, day.remark, day.closed});
+        for (const ClosedDayEdit &edit : edits) {
+            QStringList columns{QStringLiteral("hizuke")};
+            QVariantList values{edit.date};
+            if (edit.remark) {
+                columns << QStringLiteral("str");
+                values << *edit.remark;
+            }
+            if (edit.closed) {
+                columns << QStringLiteral("chk");
+                values << *edit.closed;
+            }
+            if (columns.size() == 1)
+                continue;
+            QStringList assignments;
+            for (int i = 1; i < columns.size(); ++i)
+                assignments << columns.at(i) + QStringLiteral(" = excluded.") + columns.at(i);
+            const QStringList marks(columns.size(), QStringLiteral("?"));
+            if (changedRows(m_session,
+                            QStringLiteral("INSERT INTO hizuke_t (") + columns.join(QStringLiteral(", "))
+                                + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", "))
+                                + QStringLiteral(") ON CONFLICT (hizuke) DO UPDATE SET ")
+                                + assignments.join(QStringLiteral(", ")),
+                            values)
+                == 0)
+                throw DatabaseError(FormatYmd(edit.date, QStringLiteral("年月日"))
+                                    + QStringLiteral("の設定を登録できませんでした。"));
+        }
     });
 }
 

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace quenlar {
 
 class DbSession;
@@ -17,6 +19,14 @@ struct ClosedDay {
     bool closed = false;
 };
 
+// What a store writes of one day: the values given, nothing else of the
+// row (what another computer wrote to the other value stays).
+struct ClosedDayEdit {
+    int date = 0;
+    std::optional<QString> remark;
+    std::optional<bool> closed;
+};
+
 class ClosedDayQueries
 {
 public:
@@ -24,9 +34,10 @@ public:
 
     // Every day of the month in order, with the stored remark and mark.
     QList<ClosedDay> month(int year, int month);
-    // Stores the days (each replaces its date's remark and mark), all in one
-    // transaction; a failure rolls back and throws "ロールバックしました:".
-    void store(const QList<ClosedDay> &days);
+    // Stores the edits (a day without a row gets one), all in one
+    // transaction; a failure, or a day whose write stored nothing, rolls
+    // back and throws "ロールバックしました:".
+    void store(const QList<ClosedDayEdit> &edits);
     // Sets or clears the closed mark of every date of the list, keeping the
     // remarks; one transaction.
     void setClosed(const QList<int> &dates, bool closed);

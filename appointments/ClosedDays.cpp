@@ -14,7 +14,7 @@ void ClosedDays::load(int year, int month)
     m_month = month;
     m_days.clear();
     for (const ClosedDay &day : m_queries.month(year, month))
-        m_days << Day{day, false};
+        m_days << Day{day, false, day};
     m_editing = false;
 }
 
@@ -38,13 +38,24 @@ void ClosedDays::setClosed(int index, bool closed)
 
 void ClosedDays::store()
 {
-    QList<ClosedDay> changed;
-    for (const Day &day : m_days)
+    QList<ClosedDayEdit> edits;
+    for (const Day &day : m_days) {
+        if (!day.changed)
+            continue;
+        ClosedDayEdit edit{day.day.date, std::nullopt, std::nullopt};
+        if (day.day.remark != day.stored.remark)
+            edit.remark = day.day.remark;
+        if (day.day.closed != day.stored.closed)
+            edit.closed = day.day.closed;
+        if (edit.remark || edit.closed)
+            edits << edit;
+    }
+    m_queries.store(edits);
+    for (Day &day : m_days) {
         if (day.changed)
-            changed << day.day;
-    m_queries.store(changed);
-    for (Day &day : m_days)
+            day.stored = day.day;
         day.changed = false;
+    }
     m_editing = false;
     m_changeText = QStringLiteral("変更");
 }

@@ -16,6 +16,7 @@ public:
     struct Day {
         ClosedDay day;
         bool changed = false;
+        ClosedDay stored;   // as read, or as this window last stored it
     };
 
     explicit ClosedDays(DbSession &session) : m_queries(session) {}
@@ -32,7 +33,9 @@ public:
     bool editing() const { return m_editing; }
 
     // Stores the changed days in one transaction and leaves the editing
-    // state; the change text becomes "変更". Throws on a database error
+    // state; the change text becomes "変更". Of each day only the value
+    // changed here is written (the remark, the mark or both), so what
+    // another computer wrote to the other stays. Throws on a database error
     // (the edits and their marks stay).
     void store();
     // Reads the month again: edits are dropped, the change text is emptied.

@@ -50,9 +50,11 @@ SelectionListEditor::SelectionListEditor(const ListEditorRequest &request)
 void SelectionListEditor::load(const QList<ListEditorRow> &stored)
 {
     m_rows.clear();
+    m_loaded.clear();
     for (ListEditorRow row : stored) {
         row.state = ListRowState::Stored;
         m_rows << row;
+        m_loaded.insert(row.idno, row);
     }
     m_leadingNone = !m_rows.isEmpty() && m_rows.first().str.contains(kNoneText);
     if (m_rows.isEmpty())
@@ -333,7 +335,7 @@ QList<ListWrite> SelectionListEditor::writes() const
             writes << ListWrite{ListWrite::Insert, row, counter};
             counter += 1;
         } else {
-            writes << ListWrite{ListWrite::Update, row, counter + 1};
+            writes << ListWrite{ListWrite::Update, row, counter + 1, m_loaded.value(row.idno)};
             counter += 2;
         }
     }

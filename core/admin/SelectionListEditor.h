@@ -11,6 +11,7 @@
 
 #include "core/data/ListEditorRequest.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -33,12 +34,15 @@ struct ListEditorRow {
 };
 
 // One statement of a registration, in the order they run: inserts and
-// updates in grid order, then the deletions.
+// updates in grid order, then the deletions. An update writes the sort
+// number and only the values that differ from the entry as it was read,
+// and those only while the table still holds what was read.
 struct ListWrite {
     enum Kind { Insert, Update, Delete };
     Kind kind = Update;
     ListEditorRow row;
     int sortno = 0;
+    ListEditorRow loaded;   // an update's entry as read at opening
 };
 
 class SelectionListEditor
@@ -119,6 +123,8 @@ private:
     ListEditorRequest m_request;
     QList<ListEditorColumn> m_columns;
     QList<ListEditorRow> m_rows;
+    // The stored entries as read, by idno.
+    QHash<int, ListEditorRow> m_loaded;
     bool m_leadingNone = false;
     bool m_changed = false;
 };

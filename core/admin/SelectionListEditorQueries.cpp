@@ -7,6 +7,8 @@
 
 #include <QSqlQuery>
 
+#include <optional>
+
 namespace quenlar::listeditorqueries {
 
 namespace {
@@ -63,7 +65,10 @@ QList<int> storeOnce(DbSession &session, const ListEditorRequest &request, const
     // nothing of the registration: the list the operator edited is not the
     // list stored.
     AllOrNothing checked(session);
-    const WriteAnswer answer = checked.run([&] {
+    // A value corrected here and changed on another computer since the
+    // list was read: the entry's text as read.
+    std::optional<QString> changedEntry;
+    const auto work = [&] {
         session.lockTableForWrite(table);
         int nextId = int(session.nextNumber(table, QStringLiteral("id"), listColumn(request) + QStringLiteral(" = ?"),
                                             {listValue(request)}));
@@ -82,13 +87,34 @@ QList<int> storeOnce(DbSession &session, const ListEditorRequest &request, const
                 break;
             }
             case ListWrite::Update: {
+                // The order is the registration's own: every stored entry
+                // takes its sort number, and an entry gone ends the work.
+                checked.mustChange(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET sortno = ? WHERE idno = ?"),
+                                   {write.sortno, write.row.idno});
                 QStringList assignments;
-                for (const QString &column : columns)
-                    assignments << column + QStringLiteral(" = ?");
-                assignments << QStringLiteral("sortno = ?");
-                checked.mustChange(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
-                                       + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE idno = ?"),
-                                   values + QVariantList{write.sortno, write.row.idno});
+                QVariantList newValues;
+                QStringList conditions{QStringLiteral("idno = ?")};
+                QVariantList readValues{write.row.idno};
+                for (int i = 0; i < columns.size(); ++i) {
+                    const QVariant read = valueOf(write.loaded, columns.at(i));
+                    if (values.at(i) == read)
+                        continue;
+                    assignments << columns.at(i) + QStringLiteral(" = ?");
+                    newValues << values.at(i);
+                    conditions << columns.at(i) + QStringLiteral(" = ?");
+                    readValues << read;
+                }
+                if (assignments.isEmpty())
+                    break;
+                if (changedRows(session,
+                                QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
+                                    + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ")
+                                    + conditions.join(QStringLiteral(" AND ")),
+                                newValues + readValues)
+                    == 0) {
+                    changedEntry = write.loaded.str;
+                    throw ListEntryChanged(write.loaded.str);
+                }
                 break;
             }
             case ListWrite::Delete:
@@ -98,7 +124,15 @@ QList<int> storeOnce(DbSession &session, const ListEditorRequest &request, const
             }
         }
         SettingsRows(session, computerName).postToOthers(QStringLiteral("select"));
-    });
+    };
+    WriteAnswer answer = WriteAnswer::Stored;
+    try {
+        answer = checked.run(work);
+    } catch (const DatabaseError &) {
+        if (changedEntry)
+            throw ListEntryChanged(*changedEntry);
+        throw;
+    }
     if (answer == WriteAnswer::NothingStored)
         throw ListEntryGone();
     return newIds;
@@ -143,6 +177,8 @@ QList<int> store(DbSession &session, const ListEditorRequest &request, const QLi
         try {
             return storeOnce(session, request, writes, computerName);
         } catch (const ListEntryGone &) {
+            throw;
+        } catch (const ListEntryChanged &) {
             throw;
         } catch (const DatabaseError &e) {
             // Only an id another computer took first is worth a second run.

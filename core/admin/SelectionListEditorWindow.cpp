@@ -185,6 +185,14 @@ void TCetcselectF::store()
         tell(e.message());
         speakRow(QString());
         return;
+    } catch (const listeditorqueries::ListEntryChanged &e) {
+        // The list as it stands now; the edits made here are gone with it.
+        answerCaller(WriteAnswer::NothingStored);
+        m_editor.load(listeditorqueries::load(AD4->session(), m_editor.request()));
+        showRows();
+        tell(e.message());
+        speakRow(QString());
+        return;
     } catch (const DatabaseError &e) {
         // Nothing was written; the edits stay for another try.
         answerCaller(WriteAnswer::Refused);

@@ -82,6 +82,11 @@ QString clientCountText(int page, int count)
         + (page == serversettings::Users ? QStringLiteral("ユーザー") : QString()) + QStringLiteral("が登録されています。");
 }
 
+QString clientGoneText(const QString &computer)
+{
+    return computer + QStringLiteral("のデータは他のパソコンで削除されています");
+}
+
 ServerGridColumns serverGridColumns(int page, const Gdat &window6)
 {
     ServerGridColumns c;

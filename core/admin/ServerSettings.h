@@ -52,6 +52,8 @@ bool serverSettingsKeyAllowed(int page, QChar character);
 
 // "3件のクライアントユーザーが登録されています。" / "クライアントの登録はありません".
 QString clientCountText(int page, int count);
+// A client's row deleted on another computer: "PC3のデータは他のパソコンで削除されています".
+QString clientGoneText(const QString &computer);
 
 // The columns of a grid page: field names (column 0 "no", the last "jyotai"),
 // titles and alignments ("0" left, "1" centre, "2" right).

@@ -1,8 +1,12 @@
 #include "core/admin/ServerSettingsQueries.h"
 
 #include "core/data/SettingsRows.h"
+#include "core/helpers/SpokenWords.h"
 #include "platform/Crypto.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/DbSession.h"
+
+#include <algorithm>
 
 namespace quenlar {
 
@@ -52,21 +56,45 @@ QList<ClientComputerRow> ServerSettingsQueries::clients(const QString &serverCom
     return list;
 }
 
-void ServerSettingsQueries::saveClients(const QList<ClientComputerRow> &rows)
+ClientSaveAnswer ServerSettingsQueries::saveClients(const QList<ClientComputerRow> &shown,
+                                                   const QList<ClientComputerRow> &rows)
 {
     SettingsRows settings(m_session, m_computer);
-    m_session.runInTransaction([&] {
-        for (int r = 0; r < rows.size(); ++r) {
-            const ClientComputerRow &row = rows.at(r);
-            QStringList columns{QStringLiteral("s2"), QStringLiteral("chk"), QStringLiteral("n1")};
-            QVariantList values{row.displayName, row.active, r + 1};
-            if (!row.newPassword.isEmpty()) {
-                columns << QStringLiteral("s3");
-                values << hashPasswordNoCase(row.newPassword);
+    ClientSaveAnswer result;
+    bool gone = false;
+    try {
+        m_session.runInTransaction([&] {
+            for (int r = 0; r < rows.size(); ++r) {
+                const ClientComputerRow &row = rows.at(r);
+                const auto read = std::find_if(shown.begin(), shown.end(),
+                                               [&](const ClientComputerRow &s) { return s.idno == row.idno; });
+                QStringList columns{QStringLiteral("n1")};
+                QVariantList values{r + 1};
+                if (read == shown.end() || row.displayName != read->displayName) {
+                    columns << QStringLiteral("s2");
+                    values << row.displayName;
+                }
+                if (read == shown.end() || row.active != read->active) {
+                    columns << QStringLiteral("chk");
+                    values << row.active;
+                }
+                if (!row.newPassword.isEmpty()) {
+                    columns << QStringLiteral("s3");
+                    values << hashPasswordNoCase(row.newPassword);
+                }
+                if (settings.updateComputerRow(row.idno, columns, values) == 0) {
+                    gone = true;
+                    result.goneComputer = row.computerName;
+                    throw DatabaseError(words::DeletedElsewhere);
+                }
             }
-            settings.updateComputerRow(row.idno, columns, values);
-        }
-    });
+        });
+    } catch (const DatabaseError &) {
+        if (!gone)
+            throw;
+        result.answer = WriteAnswer::NothingStored;
+    }
+    return result;
 }
 
 ServerTimeSettings ServerSettingsQueries::timeSettings()

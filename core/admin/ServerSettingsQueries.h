@@ -8,6 +8,7 @@
 // empty one leaves the stored password.
 
 #include "core/admin/ServerSettings.h"
+#include "core/data/FormRequests.h"
 
 #include <QList>
 #include <QString>
@@ -28,6 +29,13 @@ struct ClientComputerRow {
     bool active = false;    // chk
 };
 
+// What a save of page 1 came to: Stored, or NothingStored (nothing written)
+// with the computer whose row another computer deleted meanwhile.
+struct ClientSaveAnswer {
+    WriteAnswer answer = WriteAnswer::Stored;
+    QString goneComputer;
+};
+
 class ServerSettingsQueries
 {
 public:
@@ -43,8 +51,11 @@ public:
 
     // ---- page 1 -----------------------------------------------------------
     QList<ClientComputerRow> clients(const QString &serverComputer);
-    // Names, passwords and switches, and the position (n1) by list order.
-    void saveClients(const QList<ClientComputerRow> &rows);
+    // The position (n1) of every row by list order, and of the names and
+    // switches only those changed on the page since it read `shown` (by
+    // idno), so what another computer corrected meanwhile stays; a typed
+    // password. All rows or none: a row gone stores nothing.
+    ClientSaveAnswer saveClients(const QList<ClientComputerRow> &shown, const QList<ClientComputerRow> &rows);
 
     // ---- pages 3 and 4 ----------------------------------------------------
     ServerTimeSettings timeSettings();

@@ -400,6 +400,7 @@ void TSeverSet1F::renderGrid()
 void TSeverSet1F::clianthyoji()
 {
     const QList<ClientComputerRow> clients = queries().clients(DBSeti.serverComputerName);
+    m_clients = clients;
     for (int n = 0; n < clients.size(); ++n) {
         const ClientComputerRow &client = clients.at(n);
         Row row;
@@ -834,13 +835,19 @@ bool TSeverSet1F::cliantsave()
     for (const Row &row : m_rows) {
         ClientComputerRow client;
         client.idno = row.id;
+        client.computerName = row.cells.value(1);
         client.displayName = row.cells.value(2);
         client.newPassword = row.newPassword;
         client.active = row.checks.value(4);
         rows << client;
     }
-    queries().saveClients(rows);
+    const ClientSaveAnswer answer = queries().saveClients(m_clients, rows);
     fillGrid();
+    if (answer.answer != WriteAnswer::Stored) {
+        // Nothing stored: the list shows the computers as they stand now.
+        dialogs().message(clientGoneText(answer.goneComputer), words::Confirm);
+        return false;
+    }
     dialogs().message(kDone, QString());
     return true;
 }

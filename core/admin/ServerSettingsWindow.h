@@ -8,6 +8,7 @@
 // in hojo_t; passwords are written as hashes and never shown or said.
 
 #include "core/admin/ServerSettings.h"
+#include "core/admin/ServerSettingsQueries.h"
 #include "core/widgets/ReturnSpeech.h"
 #include "core/widgets/SpokenWindow.h"
 
@@ -122,6 +123,8 @@ private:
     QPointer<QWidget> m_widthControl;   // the page's control entered last
     ServerGridColumns m_columns;
     QList<Row> m_rows;
+    // Page 1's clients as read, so a save writes only what changed here.
+    QList<ClientComputerRow> m_clients;
     QHash<int, QAction *> m_items;
     QAction *m_cancel = nullptr;
     QAction *m_autoOn = nullptr;

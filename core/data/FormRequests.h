@@ -119,8 +119,9 @@ void openMemo(const QString &text, const QString &caption);
 // ---- what a write came to ---------------------------------------------------
 // The outcome of a write made for the operator's command, as a window hands
 // it back to its opener and a query class to its window. Only Stored reads
-// as done: NothingStored is a row deleted on another computer meanwhile,
-// Refused a rule or the engine saying no, Cancelled the operator's own no.
+// as done: NothingStored is a row deleted (or a value changed) on another
+// computer meanwhile, Refused a rule or the engine saying no, Cancelled the
+// operator's own no.
 enum class WriteAnswer { Stored, NothingStored, Refused, Cancelled };
 
 // The answer of the window that last wrote for its opener. The opener sets

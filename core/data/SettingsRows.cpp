@@ -359,17 +359,21 @@ QList<QSqlRecord> SettingsRows::otherComputerRows(const QString &exceptName, con
     return rows;
 }
 
-void SettingsRows::updateComputerRow(int idno, const QStringList &columns, const QVariantList &values)
+int SettingsRows::updateComputerRow(int idno, const QStringList &columns, const QVariantList &values)
 {
     dropSnapshot();
     QStringList assignments;
     for (const QString &name : columns)
         assignments << column(name) + QStringLiteral(" = ?");
     if (assignments.isEmpty())
-        return;
-    m_session.exec(QStringLiteral("UPDATE set_t SET ") + assignments.join(QStringLiteral(", "))
-                       + QStringLiteral(" WHERE idno = ? AND key = ?"),
-                   values + QVariantList{idno, settingkey::Definition});
+        return m_session
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM set_t WHERE idno = ? AND key = ?"),
+                    {idno, settingkey::Definition})
+            .toInt();
+    return changedRows(m_session,
+                       QStringLiteral("UPDATE set_t SET ") + assignments.join(QStringLiteral(", "))
+                           + QStringLiteral(" WHERE idno = ? AND key = ?"),
+                       values + QVariantList{idno, settingkey::Definition});
 }
 
 bool SettingsRows::claimComputerRow(const QString &computer, const QString &definitions, const QString &widths)

@@ -111,8 +111,9 @@ public:
     // with the columns given, by position (n1) then idno.
     QList<QSqlRecord> otherComputerRows(const QString &exceptName, const QStringList &columns);
     // Sets the columns of one "定義設定" row by its idno (no transaction of
-    // its own: the caller's page save holds one).
-    void updateComputerRow(int idno, const QStringList &columns, const QVariantList &values);
+    // its own: the caller's page save holds one). The rows changed: 0 when
+    // the row is gone (deleted on another computer).
+    int updateComputerRow(int idno, const QStringList &columns, const QVariantList &values);
     // The definition text (memo1) of the named computer copied to every
     // other computer's row; the number of rows written. One transaction.
     int copyDefinitionsToOthers(const QString &fromName);

@@ -5,6 +5,7 @@
 #include "appointments/AppointmentBook.h"
 #include "appointments/AppointmentQueries.h"
 #include "appointments/ClosedDayQueries.h"
+#include "appointments/ClosedDays.h"
 #include "core/helpers/ParamText.h"
 #include "platform/db/Schema.h"
 #include "platform/TextCodec.h"
@@ -50,6 +51,8 @@ private Q_SLOTS:
     void patientLinkAndLatestChiefComplaint();
     void closedDaysStoreAndBulk_data() { addEngineRows(); }
     void closedDaysStoreAndBulk();
+    void closedDayEditKeepsTheOtherValue_data();
+    void closedDayEditKeepsTheOtherValue();
     void closedDayMigrationMergesDuplicates_data() { addEngineRows(); }
     void closedDayMigrationMergesDuplicates();
     void myCalendar();
@@ -235,6 +238,52 @@ void TestAppointmentQueries::closedDaysStoreAndBulk()
     QCOMPARE(march.at(1).remark, remark);   // March 2nd is a Saturday too
     QVERIFY(!march.at(1).closed);
     QVERIFY(march.at(3).closed);            // the Monday is left alone
+}
+
+// 更新 writes of a day only the value changed here: the remark or the
+// closed mark another computer wrote to that day meanwhile stays, whether
+// the day had a row at opening or got one meanwhile.
+void TestAppointmentQueries::closedDayEditKeepsTheOtherValue_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("rowAtOpening");
+    QTest::addColumn<bool>("markHere");
+    for (const QString &engine : engineNames())
+        for (const bool rowAtOpening : {true, false})
+            for (const bool markHere : {true, false})
+                QTest::addRow("%s %s, %s here", qPrintable(engine), rowAtOpening ? "stored day" : "new day",
+                              markHere ? "mark" : "remark")
+                    << engine << rowAtOpening << markHere;
+}
+
+void TestAppointmentQueries::closedDayEditKeepsTheOtherValue()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, rowAtOpening);
+    QFETCH(bool, markHere);
+    QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly());
+    DbSession &s = m.db.session();
+    constexpr int kDay = 20240610;
+    if (rowAtOpening)
+        s.exec(QStringLiteral("INSERT INTO hizuke_t (hizuke, str, chk) VALUES (?, ?, ?)"), {kDay, QStringLiteral("旧"), false});
+    ClosedDays days(s);
+    days.load(2024, 6);
+    if (markHere)
+        days.setClosed(9, true);
+    else
+        days.setRemark(9, QStringLiteral("臨時"));
+    const QString elsewhere = markHere ? QStringLiteral("INSERT INTO hizuke_t (hizuke, str) VALUES (?, ?) "
+                                                       "ON CONFLICT (hizuke) DO UPDATE SET str = excluded.str")
+                                       : QStringLiteral("INSERT INTO hizuke_t (hizuke, chk) VALUES (?, ?) "
+                                                        "ON CONFLICT (hizuke) DO UPDATE SET chk = excluded.chk");
+    QCOMPARE(runOnAnotherComputer(m.db.params(), elsewhere,
+                                  {kDay, markHere ? QVariant(QStringLiteral("祝日")) : QVariant(true)}),
+             QString());
+    days.store();
+    const QList<ClosedDay> june = ClosedDayQueries(s).month(2024, 6);
+    QCOMPARE(june.at(9).remark, markHere ? QStringLiteral("祝日") : QStringLiteral("臨時"));
+    QVERIFY(june.at(9).closed);
+    QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM hizuke_t")).toInt(), 1);
 }
 
 void TestAppointmentQueries::closedDayMigrationMergesDuplicates()

@@ -1,7 +1,8 @@
 // The list editor on both engines: what one registration writes, that a
 // failure writes nothing and a retry no duplicates, two computers adding to
-// one list at once, the unique ids an existing database is given, and the
-// window driven by its keys.
+// one list at once, the unique ids an existing database is given, a
+// correction made on another computer meanwhile kept, and the window driven
+// by its keys.
 #include "support/WindowFixture.h"
 #include "support/StandInWindows.h"
 
@@ -301,6 +302,77 @@ private Q_SLOTS:
         QCOMPARE(d.refusalOf(false, 1, QStringLiteral("12345678901")), QString()); // a text, not an amount
     }
 
+    // Another computer corrects the list between opening and 登録: what it
+    // corrected stays unless this registration corrected the same value,
+    // which stores nothing and names the entry.
+    void correctionsElsewhereStay_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<QStringList>("expected");
+        const QString otherName = QStringLiteral("UPDATE etc_t SET str = '国保(変更)' WHERE fi = ? AND id = 2");
+        const QString sameName = QStringLiteral("UPDATE etc_t SET str = '社保(変更)' WHERE fi = ? AND id = 1");
+        const QString shownOff = QStringLiteral("UPDATE etc_t SET chk = false WHERE fi = ? AND id = 1");
+        for (const QString &engine : engineNames()) {
+            QTest::addRow("%s another entry", qPrintable(engine))
+                << engine << QStringLiteral("correct") << otherName
+                << QStringList{"1:社保本人:2", "2:国保(変更):4", "5:自費:6"};
+            QTest::addRow("%s another column", qPrintable(engine))
+                << engine << QStringLiteral("shown") << sameName
+                << QStringList{"1:社保(変更):2", "2:国保:4", "5:自費:6"};
+            QTest::addRow("%s moved", qPrintable(engine))
+                << engine << QStringLiteral("move") << otherName
+                << QStringList{"5:自費:2", "1:社保:4", "2:国保(変更):6"};
+            QTest::addRow("%s same value", qPrintable(engine))
+                << engine << QStringLiteral("correct") << sameName
+                << QStringList{"1:社保(変更):10", "2:国保:11", "5:自費:12"};
+            QTest::addRow("%s same check box", qPrintable(engine))
+                << engine << QStringLiteral("shown") << shownOff << QStringList{"1:社保:10", "2:国保:11", "5:自費:12"};
+        }
+    }
+    void correctionsElsewhereStay()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, edit);
+        QFETCH(QString, elsewhere);
+        QFETCH(QStringList, expected);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(kPc));
+        DbSession &s = m.db.session();
+        addOtherComputer(s);
+        addEntry(s, kList, 1, QStringLiteral("社保"), 10);
+        addEntry(s, kList, 2, QStringLiteral("国保"), 11);
+        addEntry(s, kList, 5, QStringLiteral("自費"), 12);
+        SelectionListEditor e(listRequest());
+        e.load(listeditorqueries::load(s, e.request()));
+        if (edit == u"correct")
+            QVERIFY(e.correct(1, 1, QStringLiteral("社保本人")));
+        else if (edit == u"shown")
+            QVERIFY(e.toggleShown(1));
+        else
+            QCOMPARE(e.move(3, 1), 1);
+        QCOMPARE(runOnAnotherComputer(m.db.params(), elsewhere, {kList}), QString());
+        // A registration refused leaves the sort numbers as they were read.
+        const bool conflict = expected.first().endsWith(QStringLiteral(":10"));
+        QString refusal;
+        try {
+            listeditorqueries::store(s, e.request(), e.writes(), kPc);
+        } catch (const DatabaseError &error) {
+            refusal = error.message();
+        }
+        QCOMPARE(listRows(s), expected);
+        const bool shown = s.scalar(QStringLiteral("SELECT chk FROM etc_t WHERE fi = ? AND id = 1"), {kList}).toBool();
+        if (conflict) {
+            QVERIFY2(refusal.contains(QStringLiteral("「社保」")), qPrintable(refusal));
+            QCOMPARE(shown, edit != u"shown");
+            QCOMPARE(mailboxOf(s, QStringLiteral("PC2")), QString());
+        } else {
+            QCOMPARE(refusal, QString());
+            QCOMPARE(shown, edit != u"shown");
+            QCOMPARE(mailboxOf(s, QStringLiteral("PC2")), QStringLiteral("select"));
+        }
+    }
+
     // Two computers adding to one list at the same moment: every entry
     // stored once, every id distinct, no registration failing.
     void twoComputersAddAtOnce_data() { addEngineRows(); }
@@ -437,6 +509,42 @@ private Q_SLOTS:
         QVERIFY(call.answer<WriteAnswer>() == WriteAnswer::Refused);
         QVERIFY(s.scalar(QStringLiteral("SELECT chk FROM etc_t WHERE fi = ?"), {kList}).toBool());
         m_fixture->dialogs->answers.enqueue(DialogAnswer::Yes);
+        window->close();
+    }
+
+    // The window whose registration met a value changed elsewhere names the
+    // entry, stays open and shows the list as it stands now.
+    void windowReloadsAfterChangeElsewhere_data() { addEngineRows(); }
+    void windowReloadsAfterChangeElsewhere()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(kPc));
+        DbSession &s = m.db.session();
+        addEntry(s, kList, 1, QStringLiteral("社保"), 1);
+        addEntry(s, kList, 2, QStringLiteral("国保"), 2);
+        FormCall call;
+        auto window = openWindowFor<TCetcselectF>(call, listRequest());
+        QVERIFY(window);
+        QTest::keyClick(window->Grid1, Qt::Key_Right);
+        QTest::keyClick(window->Grid1, Qt::Key_Right);
+        QTest::keyClick(window->Grid1, Qt::Key_Space);
+        QTest::keyClick(window->Grid1, Qt::Key_Down);
+        QTest::keyClick(window->Grid1, Qt::Key_Z);
+        QCOMPARE(window->editor().row(2).key, QStringLiteral("Z"));
+        QCOMPARE(runOnAnotherComputer(m.db.params(),
+                                      QStringLiteral("UPDATE etc_t SET chk = false, str = '社保(変更)' WHERE fi = ? AND id = 1"),
+                                      {kList}),
+                 QString());
+        m_fixture->dialogs->answers.enqueue(DialogAnswer::Yes);
+        window->tourokug->trigger();
+        QVERIFY(window->isVisible());
+        QVERIFY(call.answer<WriteAnswer>() == WriteAnswer::NothingStored);
+        QCOMPARE(m_fixture->dialogs->shown.last().text,
+                 QStringLiteral("「社保」は他のコンピュータで変更されていますので、登録できませんでした。読み直します。"));
+        QCOMPARE(window->editor().row(1).str, QStringLiteral("社保(変更)"));
+        QCOMPARE(window->editor().row(2).key, QString());
+        QVERIFY(!window->tourokug->isEnabled());
+        QCOMPARE(s.scalar(QStringLiteral("SELECT key FROM etc_t WHERE fi = ? AND id = 2"), {kList}).toString(), QString());
         window->close();
     }
 };

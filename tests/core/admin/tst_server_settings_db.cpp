@@ -403,6 +403,61 @@ private Q_SLOTS:
                                      s.scalar(QStringLiteral("SELECT s3 FROM set_t WHERE idno = ?"), {pc3}).toString()));
     }
 
+    // Between opening page 1 and 更新 another computer corrects a client's
+    // name, or deletes a client's row. A correction stays beside the check
+    // changed here; a row gone stores nothing, is named instead of "完了",
+    // and the page shows the computers as they stand.
+    void clientsSaveBesideAnotherComputer_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("deleted");
+        for (const QString &engine : engineNames()) {
+            QTest::addRow("%s corrected", qPrintable(engine)) << engine << false;
+            QTest::addRow("%s deleted", qPrintable(engine)) << engine << true;
+        }
+    }
+    void clientsSaveBesideAnotherComputer()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, deleted);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(kPc).withFreshCaches());
+        open(m);
+        DbSession &s = m.db.session();
+        const int pc3 = addComputer(s, QStringLiteral("PC3"), 0);   // listed first
+        auto window = openWindow<TSeverSet1F>();
+        QVERIFY(window);
+        window->pageList()->setCurrentRow(1);
+        SpokenGrid *grid = window->grid();
+        grid->setFocus();
+        grid->setGridCursor(4, 1);
+        QTest::keyClick(grid, Qt::Key_Space);
+        QVERIFY(window->editing());
+        const QString elsewhere = deleted ? QStringLiteral("DELETE FROM set_t WHERE key = '定義設定' AND s = 'PC2'")
+                                          : QStringLiteral("UPDATE set_t SET s2 = s2 || '(変更)' WHERE key = '定義設定'");
+        QCOMPARE(runOnAnotherComputer(m.db.params(), elsewhere), QString());
+        m_fixture->dialogs->shown.clear();
+        m_fixture->dialogs->answers << DialogAnswer::Yes;
+        window->fileclk(3);
+        QVERIFY(!m_fixture->dialogs->shown.isEmpty());
+        const auto pc3Row = s.firstRow(QStringLiteral("SELECT s2, chk, n1 FROM set_t WHERE idno = ?"), {pc3});
+        QVERIFY(pc3Row);
+        if (deleted) {
+            QCOMPARE(m_fixture->dialogs->shown.constLast().text,
+                     QStringLiteral("PC2のデータは他のパソコンで削除されています"));
+            QVERIFY(toBoolTolerant(pc3Row->value(1)));
+            QCOMPARE(pc3Row->value(2).toInt(), 0);
+            QCOMPARE(window->rowCount(), 1);
+        } else {
+            QCOMPARE(m_fixture->dialogs->shown.constLast().text, QStringLiteral("完了"));
+            QCOMPARE(pc3Row->value(0).toString(), QStringLiteral("PC3の名(変更)"));
+            QVERIFY(!toBoolTolerant(pc3Row->value(1)));
+            QCOMPARE(pc3Row->value(2).toInt(), 1);
+            QCOMPARE(s.scalar(QStringLiteral("SELECT s2 FROM set_t WHERE s = 'PC2'")).toString(),
+                     QStringLiteral("PC2の名(変更)"));
+            QCOMPARE(grid->cell(2, 1), QStringLiteral("PC3の名(変更)"));
+        }
+    }
+
     void noClientsSaidSo_data() { addEngineRows(); }
     void noClientsSaidSo()
     {
