@@ -124,6 +124,9 @@ private:
     bool m_terminationRequested = false;
     bool m_shownOnce = false;
     bool m_captionSpoken = false;
+    // The activation has connected in this run: on a server, what follows
+    // is kept or won back by the polls and the reconnector.
+    bool m_connectedOnce = false;
     // Print-definition files refused in this run: told once, then passed
     // over so the files after them are still taken.
     QStringList m_refusedPrintDefinitions;

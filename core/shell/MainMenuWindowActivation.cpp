@@ -89,12 +89,25 @@ bool TAMinmenuF::runActivationSteps()
         requestTermination();
         return false;
     }
-    if (!AD4->Connect()) {
+    // A server connection this run holds is kept unless the server has
+    // closed it: a check here would hold the window for a whole answer
+    // deadline on a server that stalls, and a reconnection for the connect
+    // timeout besides. One that is lost is the reconnector's, whose
+    // attempts never hold the window.
+    const bool onServer = networked() && m_connectedOnce && AD4->session().isPostgres();
+    if (onServer && (!AD4->connected() || AD4->session().linkLost())) {
+        startPollingTimers();
+        return false;
+    }
+    if (onServer && !AD4->session().closedByServer()) {
+        // kept as it is
+    } else if (!AD4->Connect()) {
         // The timers retry the connection; the rest waits for it.
         m_reconnector.failed(quenlar::AppContext::instance().clock().now());
         startPollingTimers();
         return false;
     }
+    m_connectedOnce = true;
     m_reconnector.reset();
     if (DBSeti.mode == 1 && !SettingsRows::tableExists(AD4->session())) {
         tell(QStringLiteral("データファイルがありません。"));

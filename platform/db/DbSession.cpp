@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <libpq-fe.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -403,6 +404,19 @@ int DbSession::socketDescriptor() const
         return -1;
     PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
     return connection ? PQsocket(connection) : -1;
+}
+
+bool DbSession::closedByServer() const
+{
+    if (!isPostgres())
+        return false;
+    const int socket = socketDescriptor();
+    if (socket < 0)
+        return true;
+    // An idle connection has nothing to read: anything there is the
+    // server's goodbye or the end of the connection.
+    pollfd idle{socket, POLLIN, 0};
+    return ::poll(&idle, 1, 0) > 0 && (idle.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 bool DbSession::ensureOpen()

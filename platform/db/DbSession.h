@@ -130,6 +130,12 @@ public:
     // its connected flags).
     void setLinkLostHandler(std::function<void()> handler) { m_onLinkLost = std::move(handler); }
 
+    // PostgreSQL: true when the server has closed the idle connection (a
+    // restart, an administrator's kill): its socket has an end or an error
+    // to read. Asks nothing of the server, so a stalled one costs no wait.
+    // False on SQLite and while the connection is fine or merely silent.
+    bool closedByServer() const;
+
     // PostgreSQL: the socket of the open connection (-1: none). Another
     // thread may shut it down to end a statement waiting on a silent server.
     int socketDescriptor() const;

@@ -247,6 +247,64 @@ private Q_SLOTS:
         QVERIFY(!m_dialogs->texts.contains(QStringLiteral("切断されました。")));
     }
 
+    // A window closing while the server stalls: the main window's
+    // activation asks the server nothing of its own, says the stall once
+    // and leaves the connection to the reconnector.
+    void activationDuringAStallWaitsOneDeadline()
+    {
+        QUENLAR_OPEN_PRACTICE(p, QStringLiteral("postgres"), 2);
+        p.addOwnRow();
+        StallingProxy proxy(p.params.host, p.params.port);
+        QVERIFY(connectThrough(proxy, p.params));
+        auto w = makeWindow();
+        w->FormActivate();
+        w->timer1().stop();
+        w->timer2().stop();
+        QVERIFY(kihon.connected);
+        proxy.stall(4000);
+        QElapsedTimer activation;
+        activation.start();
+        runGuarded([&] { w->FormActivate(); });
+        // Back while the server is still silent: one answer deadline (300 ms
+        // here), no check before it, no reconnection after it.
+        QVERIFY2(activation.elapsed() < 2000, qPrintable(QString::number(activation.elapsed())));
+        QCOMPARE(m_dialogs->texts.count(kServerNoAnswer), 1);
+        QVERIFY(!kihon.connected);
+        // Activations meanwhile wait for nothing and say nothing more.
+        activation.restart();
+        runGuarded([&] { w->FormActivate(); });
+        QVERIFY(activation.elapsed() < 200);
+        QCOMPARE(m_dialogs->texts.count(kServerNoAnswer), 1);
+        // Once the server answers, the reconnector brings it back.
+        QTRY_VERIFY_WITH_TIMEOUT((m_clock->current = m_clock->current.addSecs(60), w->Timer2Timer(), kihon.connected), 15000);
+        runGuarded([&] { w->FormActivate(); });
+        QVERIFY(kihon.connected);
+        QCOMPARE(m_dialogs->texts.count(kServerNoAnswer), 1);
+    }
+
+    // A server restarted under an idle connection: the activation sees the
+    // connection closed and opens a new one at once.
+    void activationReopensAConnectionTheServerClosed()
+    {
+        QUENLAR_OPEN_PRACTICE(p, QStringLiteral("postgres"), 2);
+        p.addOwnRow();
+        auto w = makeWindow();
+        w->FormActivate();
+        w->timer1().stop();
+        w->timer2().stop();
+        QVERIFY(kihon.connected);
+        DbSession admin;
+        QVERIFY(admin.open(p.params));
+        const int pid = AD4->session().scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+        admin.exec(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
+        admin.close();
+        QTRY_VERIFY(AD4->session().closedByServer());
+        runGuarded([&] { w->FormActivate(); });
+        QVERIFY(m_dialogs->texts.isEmpty());
+        QVERIFY(kihon.connected);
+        QVERIFY(AD4->session().scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt() != pid);
+    }
+
     void mailboxCommands_data()
     {
         QTest::addColumn<QString>("engine");
