@@ -16,32 +16,39 @@ namespace quenlar {
 
 namespace {
 
-// A restore keeps the computer rows of the database it restores into.
+// A restore keeps the computer rows of the database it restores into, and
+// how far its receipt numbers went: a number printed since the backup is
+// never given again.
 class ComputerRowsKeep final : public backup::RestoreRowKeep
 {
 public:
     QString table() const override { return QStringLiteral("set_t"); }
     void lock(DbSession &live, const QList<const TableDef *> &tables) override
     {
-        if (restoresSettings(tables))
+        if (restores(tables, table()))
             SettingsRows(live).lockForRestore();
     }
     void read(DbSession &live, const QList<const TableDef *> &tables) override
     {
-        m_kept = restoresSettings(tables) ? SettingsRows(live).computerRowsToKeep() : KeptComputerRows();
+        m_kept = restores(tables, table()) ? SettingsRows(live).computerRowsToKeep() : KeptComputerRows();
+        m_receiptsGiven = restores(tables, table()) || restores(tables, QStringLiteral("sejyutu_t"))
+                              ? SettingsRows(live).receiptNumbersGiven()
+                              : 0;
     }
     void applyTo(DbSession &into, qint64 keysGiven) const override
     {
         SettingsRows(into).putBackComputerRows(m_kept, keysGiven);
+        SettingsRows(into).keepReceiptNumbersGiven(m_receiptsGiven, keysGiven);
     }
 
 private:
-    bool restoresSettings(const QList<const TableDef *> &tables) const
+    static bool restores(const QList<const TableDef *> &tables, const QString &name)
     {
-        return std::any_of(tables.begin(), tables.end(), [this](const TableDef *t) { return t->name == table(); });
+        return std::any_of(tables.begin(), tables.end(), [&name](const TableDef *t) { return t->name == name; });
     }
 
     KeptComputerRows m_kept;
+    qint64 m_receiptsGiven = 0;
 };
 
 } // namespace

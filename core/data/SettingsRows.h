@@ -7,7 +7,8 @@
 // (memo1), input widths (memo2), start-up password (s3), mailbox (s1) and
 // version (n); the one "sever" row holds the practice's shared settings;
 // "印刷設定" rows hold print definitions; "自動更新" and "補助定義" one
-// setting each. Column names are our own constants or checked against the
+// setting each; the "領収番号" row (n) the largest receipt number given
+// before the last restore. Column names are our own constants or checked against the
 // table's real columns; every value is bound.
 
 #include <QList>
@@ -29,6 +30,7 @@ inline const QString Server = QStringLiteral("sever");
 inline const QString PrintSettings = QStringLiteral("印刷設定");
 inline const QString AutoUpdate = QStringLiteral("自動更新");
 inline const QString AuxDefinition = QStringLiteral("補助定義");
+inline const QString ReceiptNumbers = QStringLiteral("領収番号");
 } // namespace settingkey
 
 // One print definition row: its key, its name (s1) and its kind word (s).
@@ -197,6 +199,20 @@ public:
     // move goes on after the largest key, and after keysGiven (how far the
     // live table's numbering had gone).
     void putBackComputerRows(const KeptComputerRows &kept, qint64 keysGiven);
+
+    // ---- how far the receipt numbers went ----------------------------------
+    // Receipt numbers go on after the largest on a treatment. A restore
+    // brings back older treatments but not the receipts printed since, so
+    // the largest number given before it stays in the "領収番号" row.
+    // That number (0 without the row); the next receipt number comes after it.
+    qint64 receiptNumberMark();
+    // The largest receipt number given so far: the mark or the largest on a
+    // treatment. Read by a restore before it writes.
+    qint64 receiptNumbersGiven();
+    // Once the table holds the backup's rows: the mark raised to `given`
+    // (the live database's receiptNumbersGiven) unless it is there already.
+    // A new row goes on after the largest key and after keysGiven.
+    void keepReceiptNumbersGiven(qint64 given, qint64 keysGiven);
 
     // ---- print settings ---------------------------------------------------
     // The common templates (the "共通" print settings row).

@@ -1,4 +1,5 @@
-// The settings rows' part in a restore: the computer rows it keeps.
+// The settings rows' part in a restore: the computer rows it keeps, and
+// how far the receipt numbers had gone.
 #include "core/data/SettingsRows.h"
 
 #include "platform/db/DbSession.h"
@@ -140,6 +141,36 @@ void SettingsRows::putBackComputerRows(const KeptComputerRows &kept, qint64 keys
         values[0] = idno;
         into.exec(insert, values);
     }
+}
+
+qint64 SettingsRows::receiptNumberMark()
+{
+    if (!m_session.hasTable(kTable))
+        return 0;
+    return m_session
+        .scalar(QStringLiteral("SELECT COALESCE(MAX(n), 0) FROM set_t WHERE key = ?"), {settingkey::ReceiptNumbers})
+        .toLongLong();
+}
+
+qint64 SettingsRows::receiptNumbersGiven()
+{
+    qint64 given = receiptNumberMark();
+    if (m_session.hasTable(QStringLiteral("sejyutu_t")))
+        given = qMax(given, m_session.scalar(QStringLiteral("SELECT COALESCE(MAX(ryosyu), 0) FROM sejyutu_t"))
+                                .toLongLong());
+    return given;
+}
+
+void SettingsRows::keepReceiptNumbersGiven(qint64 given, qint64 keysGiven)
+{
+    if (given <= 0 || !m_session.hasTable(kTable) || given <= receiptNumberMark())
+        return;
+    const QString &key = settingkey::ReceiptNumbers;
+    if (m_session.exec(QStringLiteral("UPDATE set_t SET n = ? WHERE key = ?"), {given, key}).numRowsAffected() > 0)
+        return;
+    const qint64 idno =
+        qMax(m_session.scalar(QStringLiteral("SELECT COALESCE(MAX(idno), 0) FROM set_t")).toLongLong(), keysGiven) + 1;
+    m_session.exec(QStringLiteral("INSERT INTO set_t (idno, key, n) VALUES (?, ?, ?)"), {idno, key, given});
 }
 
 } // namespace quenlar

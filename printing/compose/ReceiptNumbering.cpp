@@ -1,6 +1,7 @@
 #include "printing/compose/ReceiptNumbering.h"
 
 #include "core/data/DataModule.h"
+#include "core/data/SettingsRows.h"
 #include "platform/db/DbSession.h"
 
 namespace quenlar {
@@ -31,7 +32,10 @@ qint64 GiveReceiptNumber(DbSession &session, const QList<qint64> &ids)
     AllOrNothing writes(session);
     const WriteAnswer answer = writes.run([&] {
         session.lockTableForWrite(QStringLiteral("sejyutu_t"));
-        number = session.nextNumber(QStringLiteral("sejyutu_t"), QStringLiteral("ryosyu"));
+        // After a restore the treatments may hold smaller numbers than
+        // receipts already printed.
+        number = qMax(session.nextNumber(QStringLiteral("sejyutu_t"), QStringLiteral("ryosyu")),
+                      SettingsRows(session).receiptNumberMark() + 1);
         for (qint64 id : ids)
             writes.mustChange(QStringLiteral("UPDATE sejyutu_t SET ryosyu = ? WHERE sejyutuid = ?"), {number, id});
     });

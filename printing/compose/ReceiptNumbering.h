@@ -2,7 +2,8 @@
 // Receipt numbers given when the print window closes: the treatments whose
 // receipts were printed (sejyutu_t ids in the settings record's receipt
 // record text) get one new number, the largest + 1, all in one transaction
-// under the table's write lock, so two computers never give the same one.
+// under the table's write lock, so two computers never give the same one;
+// after a restore, past every number given before it too.
 
 #include <QList>
 #include <QString>

@@ -297,10 +297,10 @@ void TMDatainputF::refillCombos()
 
 // ---- loading --------------------------------------------------------------
 
-void TMDatainputF::loadRecord()
+bool TMDatainputF::loadRecord(const QString &told)
 {
     if (!AD4 || m_table.isEmpty())
-        return;
+        return true;
     QStringList fields;
     for (const Entry &e : m_entries)
         fields << e.plan.field;
@@ -308,11 +308,15 @@ void TMDatainputF::loadRecord()
     try {
         loaded = RecordInputQueries(AD4->session(), m_params.gindex).load(fields, m_params.idno);
     } catch (const DatabaseError &e) {
-        tellDatabaseError(e);
-        return;
+        if (operatorDatabaseMessage(e.message()) != told)
+            tellDatabaseError(e);
+        return false;
     }
-    if (!loaded.found)
-        return;
+    if (!loaded.found) {
+        tell(kDeletedElsewhere);
+        Speak(kDeletedElsewhere);
+        return false;
+    }
     const bool wasReady = m_ready;
     m_ready = false;
     for (int i = 0; i < m_entries.size(); ++i) {
@@ -361,6 +365,7 @@ void TMDatainputF::loadRecord()
     }
     rememberShownValues();
     m_ready = wasReady;
+    return true;
 }
 
 // ---- texts ----------------------------------------------------------------

@@ -127,11 +127,13 @@ void TMDatainputF::start(const RecordRequest &request)
             m_params.command = kView;
         }
     }
+    QString told;
     try {
         LoadEtcLists();
         LoadMlistbLists(true);
     } catch (const DatabaseError &e) {
         tellDatabaseError(e);
+        told = operatorDatabaseMessage(e.message());
     }
     LoadSingleEtcList(m_params.gindex == 4 ? QStringLiteral("clist2") : QStringLiteral("clist1"));
 
@@ -150,9 +152,12 @@ void TMDatainputF::start(const RecordRequest &request)
     applyModeState();
     if (m_params.gindex == 4)
         closedDayWarning();
-    if (m_params.loadsRecord())
-        loadRecord();
-    else
+    if (m_params.loadsRecord() && !loadRecord(told)) {
+        // Empty fields shown as the record would be registered as such.
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    if (!m_params.loadsRecord())
         rememberShownValues(); // a patient's fields the form was filled with go back only where changed
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { updateEditCommands(); });
     m_ready = true;

@@ -63,7 +63,9 @@ private:
     void buildSelectMenu();
     void selectListEdited(QAction *item);
     void prefill();
-    void loadRecord();
+    // False (told why) when the record could not be read; an error the
+    // same as `told` (the lists' just before) is not told again.
+    bool loadRecord(const QString &told = {});
     void applyModeState();
     void fillCombo(Entry &entry, int selectedId, const QString &currentText);
     void fillDetailCombo(Entry &entry, int selectedId);

@@ -1,9 +1,12 @@
 #include "printing/compose/ReceiptNumbering.h"
 #include "setup/SeedTexts.h"
 
+#include "core/admin/BackupRestore.h"
 #include "core/data/InitialDatabase.h"
 #include "support/DbTestFixture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QThread>
 #include <QtTest>
 
@@ -95,6 +98,57 @@ private Q_SLOTS:
         QCOMPARE(taken.load(), qint64(4));
         QCOMPARE(receiptOf(a, t1), qint64(4));
         other.close();
+    }
+
+    // Receipts printed after a backup keep their numbers when the backup is
+    // restored over the database: numbering goes on past them, and past
+    // them again when an older backup is restored once more.
+    void numbersGoOnPastARestore_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("byRows");
+        for (const QString &engine : test::engineNames())
+            QTest::addRow("%s", qPrintable(engine)) << engine << false;
+        // A column only the backup has: SQLite copies rows, not pages.
+        QTest::addRow("sqlite, row by row") << QStringLiteral("sqlite") << true;
+    }
+    void numbersGoOnPastARestore()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, byRows);
+        QUENLAR_OPEN_TEST_DB(db, engine);
+        DbSession &s = db.session();
+        createInitialDatabase(s, defaultSeedTexts());
+        const QString folder = db.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(folder));
+        BackupRestore work(s, QStringLiteral("PC1"), engine == u"postgres" ? 1 : 0, QStringLiteral("quenlar"));
+
+        const qint64 t1 = addTreatment(s), t2 = addTreatment(s);
+        QCOMPARE(GiveReceiptNumber(s, {t1}), qint64(1));
+        QCOMPARE(GiveReceiptNumber(s, {t2}), qint64(2));
+        if (byRows)
+            s.exec(QStringLiteral("ALTER TABLE sejyutu_t ADD COLUMN bikou TEXT"));
+        const BackupOutcome made = work.backup(folder, QStringLiteral("医院"), QString(), 5,
+                                               QDateTime(QDate(2026, 12, 14), QTime(18, 5)));
+        QVERIFY2(made.ok, qPrintable(made.error));
+        const QString file = QFileInfo(made.file).fileName();
+        if (byRows)
+            s.exec(QStringLiteral("ALTER TABLE sejyutu_t DROP COLUMN bikou"));
+
+        const qint64 t3 = addTreatment(s);
+        QCOMPARE(GiveReceiptNumber(s, {t3}), qint64(3));
+        QCOMPARE(GiveReceiptNumber(s, {t1}), qint64(4));
+
+        const RestoreOutcome restored = work.restore(folder, file);
+        QVERIFY2(restored.ok, qPrintable(restored.error));
+        QCOMPARE(receiptOf(s, t1), qint64(1));
+        QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM sejyutu_t")).toInt(), 2);
+        QCOMPARE(GiveReceiptNumber(s, {t2}), qint64(5));
+
+        const RestoreOutcome again = work.restore(folder, file);
+        QVERIFY2(again.ok, qPrintable(again.error));
+        QCOMPARE(GiveReceiptNumber(s, {t1, t2}), qint64(6));
+        QCOMPARE(receiptOf(s, t2), qint64(6));
     }
 };
 

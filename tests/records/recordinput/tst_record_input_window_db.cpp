@@ -5,6 +5,7 @@
 // input method's composition, spoken focus changes, and registration and
 // deletion as the callers see them.
 
+#include "support/SilentServers.h"
 #include "support/StandInWindows.h"
 #include "support/WindowFixture.h"
 
@@ -817,6 +818,47 @@ private Q_SLOTS:
         QVERIFY(m_dialogs->shown.last().text.endsWith(QStringLiteral("過ぎていますので編集できません")));
         QCOMPARE(direct->command(), QStringLiteral("閲覧"));
         QVERIFY(control<QLineEdit>(direct.get(), "timeline")->isReadOnly());
+    }
+
+    // A correction whose record cannot be read (deleted on another computer,
+    // or the server stalls past the answer deadline) is not shown as a
+    // record of empty fields: the form says why and goes, answering nothing.
+    void aRecordThatCannotBeReadIsNotShown_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("stalls");
+        QTest::addColumn<QString>("told");
+        const QString deleted = QStringLiteral("このデータは他のパソコンで削除されています");
+        for (const QString &engine : engineNames())
+            QTest::addRow("%s, deleted", qPrintable(engine)) << engine << false << deleted;
+        QTest::addRow("postgres, stalled") << QStringLiteral("postgres") << true << kServerNoAnswer;
+    }
+    void aRecordThatCannotBeReadIsNotShown()
+    {
+        QFETCH(bool, stalls);
+        QFETCH(QString, told);
+        OPEN_FORM_PRACTICE(m, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        DbSession &s = m.db.session();
+        const int kkid = addPatient(s, 1);
+        std::unique_ptr<StallingProxy> proxy;
+        if (stalls) {
+            proxy = std::make_unique<StallingProxy>(m.db.params().host, m.db.params().port);
+            QVERIFY(connectThrough(*proxy, m.db.params()));
+            proxy->stall(3000);
+        } else {
+            s.exec(QStringLiteral("DELETE FROM user_t WHERE kkid = ?"), {kkid});
+        }
+        FormCall call;
+        std::unique_ptr<TMDatainputF> w;
+        {
+            FormCallScope scope(call);
+            w = std::make_unique<TMDatainputF>(RecordRequest{.command = QStringLiteral("訂正"), .gindex = 1, .idno = kkid});
+        }
+        w->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 1000);
+        QCOMPARE(m_dialogs->shown.size(), 1);
+        QCOMPARE(m_dialogs->shown.last().text, told);
+        QVERIFY(!call.answered());
     }
 };
 
