@@ -75,9 +75,11 @@ bool serverSslOn(DbSession &session)
 
 bool serverCertificateInPlace(DbSession &admin)
 {
+    // A field of the file's row, not the row: "row IS NOT NULL" asks every
+    // field, and the creation time is NULL on Linux.
     return toBoolTolerant(admin.scalar(QStringLiteral(
-        "SELECT pg_stat_file(current_setting('ssl_cert_file'), true) IS NOT NULL "
-        "AND pg_stat_file(current_setting('ssl_key_file'), true) IS NOT NULL")));
+        "SELECT (pg_stat_file(current_setting('ssl_cert_file'), true)).size IS NOT NULL "
+        "AND (pg_stat_file(current_setting('ssl_key_file'), true)).size IS NOT NULL")));
 }
 
 QString serverDataFolder(DbSession &admin)

@@ -102,4 +102,23 @@ echo "$password" | install --role-password-stdin >"$work/again.out" 2>&1 || { ca
 grep -q 'データ作成はしませんでした' "$work/again.out" || { cat "$work/again.out"; fail "the data were made anew"; }
 [ "$(role_sql prefer "SELECT count(*) FROM set_t WHERE key = '定義設定' AND s = 'SERVER-PC'")" = 1 ] \
     || fail "a reinstallation did not register the computer again"
+
+# ---- a certificate in place, TLS turned off by the administrator -----------
+# The setup sees the certificate there and turns TLS on, making none.
+as_owner_sql "ALTER SYSTEM SET ssl = off" >/dev/null && as_owner_sql "SELECT pg_reload_conf()" >/dev/null \
+    || fail "ssl could not be turned off"
+for _ in $(seq 50); do role_sql require "SELECT 1" >/dev/null 2>&1 || break; sleep 0.1; done
+role_sql require "SELECT 1" >/dev/null 2>&1 && fail "ssl did not go off"
+certificate=$(md5sum <"$data/quenlar_server.crt")
+if [ "$(id -u)" -eq 0 ]; then
+    eval "runuser -u postgres -- ${command#sudo -u postgres }" <<<"$password" >"$work/off.out" 2>&1 \
+        || { cat "$work/off.out"; fail "the superuser's steps over a certificate in place failed"; }
+else
+    install >"$work/off.out" 2>&1 || { cat "$work/off.out"; fail "the installation over a certificate in place failed"; }
+fi
+shown=$(grep -oP '接続パスワードは\(\K[^)]+' "$work/off.out")
+[ -n "$shown" ] && password=$shown
+role_sql require "SELECT 1" >/dev/null || { cat "$work/off.out"; fail "the certificate in place was not seen: TLS stayed off"; }
+[ "$(md5sum <"$data/quenlar_server.crt")" = "$certificate" ] || fail "a new certificate was made over the one in place"
+restart_and_check "TLS was turned on over a certificate in place"
 echo "server tls: Debian's way in, TLS only where it holds, and a restart after each passed"
