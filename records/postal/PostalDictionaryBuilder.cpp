@@ -80,6 +80,7 @@ std::optional<QJsonObject> readMaster(const QString &folder, const QString &name
 }
 
 // The fields of one CSV line: quoted fields may hold commas and doubled quotes.
+// The fields of a line; a quote left open (a line cut short) gives none.
 QStringList csvFields(const QString &line)
 {
     QStringList fields;
@@ -107,9 +108,14 @@ QStringList csvFields(const QString &line)
             field += c;
         }
     }
+    if (quoted)
+        return {};
     fields << field;
     return fields;
 }
+
+// Every line of KEN_ALL has these fields; fewer is a line cut short.
+constexpr int kKenAllFields = 15;
 
 bool remarkOpen(const QString &name)
 {
@@ -219,8 +225,8 @@ bool readKenAllText(const QString &text, PostalRows &rows, QString *error)
             continue;
         const QStringList f = csvFields(line);
         const QString where = QStringLiteral("line %1: ").arg(n + 1);
-        if (f.size() < 9)
-            return fail(error, where + QStringLiteral("fewer than 9 fields"));
+        if (f.size() < kKenAllFields)
+            return fail(error, where + QStringLiteral("fewer than %1 fields or a quote left open").arg(kKenAllFields));
         if (!isDigits(f.at(0), 5) || !isDigits(f.at(2), 7))
             return fail(error, where + QStringLiteral("no municipal code or postcode"));
         const int kuno = f.at(0).toInt();

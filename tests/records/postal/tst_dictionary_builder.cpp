@@ -100,8 +100,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("message");
-        QTest::newRow("too few fields") << QStringLiteral(R"~(13101,"100  ","1000001","ﾄｳｷｮｳﾄ")~")
-                                        << QStringLiteral("line 3: fewer than 9 fields");
+        const QString tooFew = QStringLiteral("line 3: fewer than 15 fields or a quote left open");
+        QTest::newRow("too few fields") << QStringLiteral(R"~(13101,"100  ","1000001","ﾄｳｷｮｳﾄ")~") << tooFew;
+        // Cut short after the district's name, and inside it.
+        QTest::newRow("cut after the district") << QStringLiteral(R"~(13101,"100  ","1000001","ﾄｳｷｮｳﾄ","ﾁﾖﾀﾞｸ","ﾁﾖﾀﾞ","東京都","千代田区","千代田")~")
+                                                << tooFew;
+        QTest::newRow("cut inside the district")
+            << QStringLiteral("13101,\"100  \",\"1000001\",\"ﾄｳｷｮｳﾄ\",\"ﾁﾖﾀﾞｸ\",\"ﾁﾖﾀﾞ\",\"東京都\",\"千代田区\",\"千代") << tooFew;
         QTest::newRow("short postcode") << QStringLiteral(R"~(13101,"100  ","100001","ﾄｳｷｮｳﾄ","ﾁﾖﾀﾞｸ","ﾁﾖﾀﾞ","東京都","千代田区","千代田",0,0,0,0,0,0)~")
                                         << QStringLiteral("line 3: no municipal code or postcode");
         QTest::newRow("no such prefecture") << QStringLiteral(R"~(13101,"100  ","1000001","ﾄｳｷｮｳﾄ","ﾁﾖﾀﾞｸ","ﾁﾖﾀﾞ","東京","千代田区","千代田",0,0,0,0,0,0)~")
