@@ -2,9 +2,12 @@
 // how far the receipt numbers had gone.
 #include "core/data/SettingsRows.h"
 
+#include "core/data/InitialDatabase.h"
+
 #include "platform/db/DbSession.h"
 #include "platform/db/Schema.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 namespace quenlar {
@@ -17,6 +20,19 @@ const QString kTable = QStringLiteral("set_t");
 QString cell(const QVariant &value)
 {
     return value.isNull() ? QStringLiteral("\x01null") : value.toString();
+}
+
+// A computer row whose field definitions and widths are still those a
+// fresh installation writes.
+bool untouchedTemplate(const KeptComputerRows::Row &row, const QStringList &columns)
+{
+    const qsizetype definitions = columns.indexOf(QStringLiteral("memo1"));
+    const qsizetype widths = columns.indexOf(QStringLiteral("memo2"));
+    if (definitions < 0 || widths < 0)
+        return false;
+    const SeedTexts fresh = coreSeedTexts();
+    return row.values.at(definitions).toString() == fresh.definitionText
+        && row.values.at(widths).toString() == fresh.widthText;
 }
 
 } // namespace
@@ -87,6 +103,7 @@ void SettingsRows::putBackComputerRows(const KeptComputerRows &kept, qint64 keys
         if (!names.contains(row.name))
             names << row.name;
     QList<const Row *> toInsert;
+    QHash<const Row *, QPair<QVariant, QVariant>> templateTaken;
     for (const QString &name : names) {
         QList<const Row *> ofName;
         for (const Row &row : kept.rows)
@@ -108,6 +125,16 @@ void SettingsRows::putBackComputerRows(const KeptComputerRows &kept, qint64 keys
         }
         if (same && at == ofName.size())
             continue;
+        // A computer set up after the backup was made still holds the fresh
+        // installation's field definitions and widths: the practice's own,
+        // as the backup has them, are what it works with from now on.
+        if (const std::optional<QSqlRecord> backup =
+                into.firstRow(QStringLiteral("SELECT memo1, memo2 FROM set_t WHERE key = ? AND s = ? ORDER BY idno"),
+                              {key, name})) {
+            for (const Row *row : std::as_const(ofName))
+                if (untouchedTemplate(*row, kept.columns))
+                    templateTaken.insert(row, {backup->value(0), backup->value(1)});
+        }
         into.exec(QStringLiteral("DELETE FROM set_t WHERE key = ? AND s = ?"), {key, name});
         toInsert << ofName;
     }
@@ -139,6 +166,12 @@ void SettingsRows::putBackComputerRows(const KeptComputerRows &kept, qint64 keys
         }
         QVariantList values = keptValues(*row);
         values[0] = idno;
+        if (const auto taken = templateTaken.constFind(row); taken != templateTaken.constEnd()) {
+            if (const qsizetype at = columns.indexOf(QStringLiteral("memo1")); at >= 0)
+                values[at] = taken->first;
+            if (const qsizetype at = columns.indexOf(QStringLiteral("memo2")); at >= 0)
+                values[at] = taken->second;
+        }
         into.exec(insert, values);
     }
 }

@@ -393,6 +393,58 @@ private Q_SLOTS:
         QCOMPARE(nextPatientKey(t), qint64(11));
     }
 
+    // A local practice's backup restored onto a server computer of the same
+    // name, set up after it: the fresh installation's field definitions and
+    // widths give way to the practice's own; the rest of the server's row,
+    // and a computer whose definitions were changed, stay as they are.
+    void restoreOntoAFreshComputerKeepsThePracticesDefinitions_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        for (const QString &from : engineNames())
+            for (const QString &to : engineNames())
+                QTest::addRow("%s to %s", qPrintable(from), qPrintable(to)) << from << to;
+    }
+    void restoreOntoAFreshComputerKeepsThePracticesDefinitions()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QUENLAR_OPEN_TEST_DB(local, from);
+        QUENLAR_OPEN_TEST_DB(server, to);
+        DbSession &l = local.session();
+        DbSession &t = server.session();
+        const SeedTexts fresh = defaultSeedTexts();
+        createInitialDatabase(l, fresh);
+        SettingsRows(l, QStringLiteral("DEBIAN")).claimDefinitionTemplate(QStringLiteral("[医院の定義]"),
+                                                                        QStringLiteral("[医院の幅]"));
+        SettingsRows(l).claimComputerRow(QStringLiteral("CLIENT-PC"), QStringLiteral("[古い定義]"),
+                                         QStringLiteral("[古い幅]"));
+        createInitialDatabase(t, fresh);
+        SettingsRows(t, QStringLiteral("DEBIAN")).claimDefinitionTemplate(fresh.definitionText, fresh.widthText);
+        SettingsRows(t).claimComputerRow(QStringLiteral("CLIENT-PC"), QStringLiteral("[受付の定義]"),
+                                         QStringLiteral("[受付の幅]"));
+        t.exec(QStringLiteral("UPDATE set_t SET s3 = ? WHERE key = ? AND s = ?"),
+               {QStringLiteral("server pass"), QStringLiteral("定義設定"), QStringLiteral("DEBIAN")});
+
+        const QString folder = local.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(folder));
+        const BackupOutcome made = BackupRestore(l, QStringLiteral("DEBIAN"), 0, kProduct)
+                                       .backup(folder, QStringLiteral("医院"), QString(), 5,
+                                               QDateTime(QDate(2026, 12, 14), QTime(18, 5)));
+        QVERIFY2(made.ok, qPrintable(made.error));
+        const RestoreOutcome restored = BackupRestore(t, QStringLiteral("DEBIAN"), to == u"postgres" ? 1 : 0, kProduct)
+                                            .restore(folder, QFileInfo(made.file).fileName());
+        QVERIFY2(restored.ok, qPrintable(restored.error));
+
+        SettingsRows own(t, QStringLiteral("DEBIAN"));
+        QCOMPARE(own.ownText(QStringLiteral("memo1")), QStringLiteral("[医院の定義]"));
+        QCOMPARE(own.ownText(QStringLiteral("memo2")), QStringLiteral("[医院の幅]"));
+        QCOMPARE(own.ownText(QStringLiteral("s3")), QStringLiteral("server pass"));
+        SettingsRows client(t, QStringLiteral("CLIENT-PC"));
+        QCOMPARE(client.ownText(QStringLiteral("memo1")), QStringLiteral("[受付の定義]"));
+        QCOMPARE(client.ownText(QStringLiteral("memo2")), QStringLiteral("[受付の幅]"));
+    }
+
     // A file that is no backup of this practice leaves the data as it was.
     void badFilesLeaveTheDataUnchanged_data()
     {
