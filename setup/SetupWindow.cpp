@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quenlar {
@@ -83,6 +85,8 @@ TmainF::TmainF(const SetupMedia &media, ServiceLister &services, QWidget *parent
                    + QStringLiteral("セットアップ"));
     Memo1 = new QPlainTextEdit(this);
     Memo1->setReadOnly(true);
+    // Read line by line with the arrows, as a text is.
+    Memo1->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     Memo1->setAccessibleName(QStringLiteral("説明"));
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Button1 = new QPushButton(this);
@@ -384,9 +388,15 @@ int RunSetupWindow()
     SetSpokenReading(QStringLiteral("Debian"), QStringLiteral("デビアン"));
     SystemdServiceLister services;
     TmainF window(media, services);
-    if (!window.FormShow())
-        return 0;
-    window.exec();
+    if (window.FormShow())
+        window.exec();
+    // However it ends (Esc on a window, the last OK), the setup says so.
+    StopSpeech();
+    Speak(kSetupEnds);
+    // Time for the words to reach the speech daemon before the program goes.
+    QEventLoop settle;
+    QTimer::singleShot(800, &settle, &QEventLoop::quit);
+    settle.exec();
     return 0;
 }
 

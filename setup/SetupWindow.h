@@ -27,6 +27,9 @@ struct SetupMedia {
 };
 SetupMedia readSetupMedia(const QString &folder);
 
+// What the setup says as it ends, whichever way.
+inline const QString kSetupEnds = QStringLiteral("セットアップを終了します。");
+
 class TmainF : public SpokenDialog {
     Q_OBJECT
 public:

@@ -33,9 +33,13 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace quenlar {
 
@@ -163,6 +167,42 @@ QString stateWords(const QWidget *widget)
         return QStringLiteral(" 文字入力 ") + edit->text();
     }
     return QString();
+}
+
+// The keys that move among the lines of a text.
+bool isLineMove(const QKeyEvent *event)
+{
+    if ((event->modifiers() & ~(Qt::KeypadModifier | Qt::ControlModifier)) != Qt::NoModifier)
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return (event->modifiers() & Qt::ControlModifier) != 0;
+    default:
+        return false;
+    }
+}
+
+// The line of a text the cursor is on, or that it is empty.
+QString lineWords(QWidget *text)
+{
+    // Without a cursor of the keyboard's the keys scroll: the top line shown.
+    QTextCursor cursor;
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(text))
+        cursor = plain->textInteractionFlags() & Qt::TextSelectableByKeyboard ? plain->textCursor()
+                                                                               : plain->cursorForPosition(QPoint(0, 0));
+    else if (auto *rich = qobject_cast<QTextEdit *>(text))
+        cursor = rich->textInteractionFlags() & Qt::TextSelectableByKeyboard ? rich->textCursor()
+                                                                              : rich->cursorForPosition(QPoint(0, 0));
+    const QString line = cursor.block().text();
+    // A line of blanks (full-width ones too) says nothing: it is said as empty.
+    const bool blank = std::all_of(line.cbegin(), line.cend(), [](QChar ch) { return ch.isSpace(); });
+    return blank ? QStringLiteral("空行") : line;
 }
 
 // The next or previous control of the window that Tab could reach.
@@ -616,6 +656,26 @@ bool StandardControlSpeech::keyPress(QWidget *receiver, QKeyEvent *event)
             if (focus && focus == QApplication::focusWidget() && SpokenCount() == before
                 && !VoiceQueue::current().isArmed())
                 VoiceQueue::current().Voice(QStringLiteral("ほかに移る所はありません"));
+        });
+    }
+    // A check box turned by Space says its new state, unless its window
+    // said something of its own.
+    if (event->key() == Qt::Key_Space && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+        && speaking()) {
+        if (auto *box = qobject_cast<QAbstractButton *>(receiver); box && box->isCheckable()) {
+            QTimer::singleShot(0, this, [box = QPointer<QAbstractButton>(box), before = SpokenCount()] {
+                if (box && SpokenCount() == before && !VoiceQueue::current().isArmed())
+                    VoiceQueue::current().Voice(controlName(box) + stateWords(box));
+            });
+        }
+    }
+    // A line moved to in a text that cannot be typed into (an explanation)
+    // is read, unless its window said something of its own.
+    if (isLineMove(event) && speaking() && !plainEditorWritable(receiver)
+        && (qobject_cast<QPlainTextEdit *>(receiver) || qobject_cast<QTextEdit *>(receiver))) {
+        QTimer::singleShot(0, this, [text = QPointer<QWidget>(receiver), before = SpokenCount()] {
+            if (text && SpokenCount() == before && !VoiceQueue::current().isArmed())
+                VoiceQueue::current().Voice(lineWords(text));
         });
     }
     // Ctrl+A in a text selects it all: said, not done in silence.

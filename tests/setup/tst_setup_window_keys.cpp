@@ -149,6 +149,23 @@ private Q_SLOTS:
         window.desktopBox()->setChecked(false);
         walk({{Qt::Key_Down, Qt::NoModifier, menu},
               {Qt::Key_Up, Qt::NoModifier, QStringLiteral("デスクトップ チェックなし")}});
+        if (QTest::currentTestFailed())
+            return;
+        // Space turns a box and says its new state.
+        walk({{Qt::Key_Space, Qt::NoModifier, desktop},
+              {Qt::Key_Space, Qt::NoModifier, QStringLiteral("デスクトップ チェックなし")}});
+        QVERIFY(!window.desktopBox()->isChecked());
+        if (QTest::currentTestFailed())
+            return;
+        // The explanation, read line by line.
+        window.memo()->setPlainText(QStringLiteral("一行目\n\n三行目"));
+        window.memo()->setFocus();
+        heard();
+        walk({{Qt::Key_Down, Qt::NoModifier, QStringLiteral("空行")},
+              {Qt::Key_Down, Qt::NoModifier, QStringLiteral("三行目")},
+              {Qt::Key_Up, Qt::NoModifier, QStringLiteral("空行")},
+              {Qt::Key_Up, Qt::NoModifier, QStringLiteral("一行目")},
+              {Qt::Key_Up, Qt::NoModifier, QStringLiteral("一行目")}});
     }
 
     void choiceSaysEachButton()
