@@ -44,11 +44,14 @@ QList<ItemisedLine> ItemisedReceiptQueries::lines(int kkid, int from, int to)
         line.amount = q.value(1).toLongLong();
         const int mlista = q.value(2).toInt();
         const int mlistb = q.value(3).toInt();
-        const QString item = GetEtcListText(QStringLiteral("mlista"), mlista);
+        // A treatment without a 施術項目 or a 明細 shows nothing there, not the
+        // lists' "登録なし" (an item since deleted still says so).
+        const QString item = mlista > 0 ? GetEtcListText(QStringLiteral("mlista"), mlista) : QString();
         QString detail;
         GetMlistbText(mlista, mlistb, detail);
-        // A treatment without a 明細 shows nothing there, not the lists' "登録なし".
-        line.treatment = detail.isEmpty() || detail == QStringLiteral("登録なし") ? item : item + u' ' + detail;
+        if (detail == QStringLiteral("登録なし"))
+            detail.clear();
+        line.treatment = detail.isEmpty() ? item : item.isEmpty() ? detail : item + u' ' + detail;
         result << line;
     }
     return result;

@@ -170,6 +170,7 @@ private Q_SLOTS:
         const int big = addPatient(s, QStringLiteral("高額"));
         addTreatment(s, big, 20131005, 2000000000, 2000000000, 2000000000, 1, 1);
         addTreatment(s, big, 20131006, 1, 0, 0, 9, 0);
+        addTreatment(s, big, 20131007, 5, 0, 0, 0, 0);
         LoadEtcLists();
         LoadMlistbLists(false);
 
@@ -191,7 +192,9 @@ private Q_SLOTS:
         QCOMPARE(r.at(2).lines.at(0).amount, qint64(6000000000));
         // An item that is gone says so; a treatment without a 明細 has nothing there.
         QCOMPARE(r.at(2).lines.at(1).treatment, QStringLiteral("登録なし"));
-        QCOMPARE(r.at(2).totalText(), QStringLiteral("6,000,000,001"));
+        // A treatment without a 施術項目 has nothing in 内容.
+        QCOMPARE(r.at(2).lines.at(2).treatment, QString());
+        QCOMPARE(r.at(2).totalText(), QStringLiteral("6,000,000,006"));
 
         QVERIFY(!q.anyTreatments({{p.suzuki, {}, {}}}, 20131001, 20131031));
         QVERIFY(q.anyTreatments({{p.suzuki, {}, {}}, {p.yamada, {}, {}}}, 20131001, 20131031));
