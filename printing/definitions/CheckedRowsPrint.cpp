@@ -4,6 +4,7 @@
 #include "core/speech/GridSpeech.h"
 #include "core/widgets/SpokenGrid.h"
 #include "printing/definitions/PrintParameter.h"
+#include "printing/definitions/PrintRecordData.h"
 
 #include <QStringList>
 
@@ -33,12 +34,13 @@ QString printValue(const QString &field, QString value)
 QString CheckedRowsPrintData(const GridCells &grid, const QList<int> &markedRows, const QString &columnKinds,
                              const RecordFieldsOfRow &recordFields)
 {
-    QStringList blocks;
-    int number = 0;
+    // Through the shared writer, which numbers the blocks without gaps: a
+    // reader stops at the first number missing.
+    PrintRecordData data;
     const int fields = CountCommaItems(columnKinds);
     for (int row : markedRows) {
-        ++number;
-        QList<QPair<QString, QString>> values;
+        PrintRecord record;
+        QList<QPair<QString, QString>> &values = record.variables;
         const auto put = [&values](const QString &field, const QString &value) {
             for (auto &held : values)
                 if (held.first.compare(field, Qt::CaseInsensitive) == 0) {
@@ -58,13 +60,11 @@ QString CheckedRowsPrintData(const GridCells &grid, const QList<int> &markedRows
                 put(field, value);
         if (values.isEmpty())
             continue;
-        QStringList lines{QStringLiteral("{%1}").arg(number), QStringLiteral("[変数]")};
-        for (const auto &[field, value] : values)
-            lines << field + u'=' + printValue(field, value);
-        lines << QStringLiteral("{END}");
-        blocks << lines.join(QStringLiteral("\r\n"));
+        for (auto &[field, value] : values)
+            value = printValue(field, value);
+        data.records << record;
     }
-    return blocks.join(QStringLiteral("\r\n"));
+    return WritePrintRecordData(data);
 }
 
 bool PrintCheckedRows(const PrintJobParameter &layout, const SpokenGrid *grid, const QString &columnKinds,

@@ -18,10 +18,11 @@ class SpokenGrid;
 // read from the record itself): field name and value.
 using RecordFieldsOfRow = std::function<QList<QPair<QString, QString>>(int row)>;
 
-// The print record data of the marked rows: per row a block "{n}", "[変数]",
-// field=value lines for the columns of the kinds list, then the record's own
-// fields (which take the place of a shown column of the same name),
-// postcode1 digits only, "{END}"; rows that give no line give no block.
+// The print record data of the marked rows: per row a record of field=value
+// for the columns of the kinds list, then the record's own fields (which
+// take the place of a shown column of the same name), postcode1 digits
+// only; rows that give no field give no record, and the records are
+// numbered without gaps.
 QString CheckedRowsPrintData(const GridCells &grid, const QList<int> &markedRows, const QString &columnKinds,
                              const RecordFieldsOfRow &recordFields = {});
 // Hands the print record data of the marked rows to the print window (or the

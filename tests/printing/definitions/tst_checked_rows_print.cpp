@@ -2,10 +2,28 @@
 
 #include "core/widgets/SpokenGrid.h"
 #include "printing/definitions/CheckedRowsPrint.h"
+#include "printing/definitions/PrintRecordData.h"
 
 #include <QtTest>
 
 using namespace quenlar;
+
+namespace {
+
+// The records a print reader finds, each as its field=value pairs.
+QStringList records(const QString &data)
+{
+    QStringList found;
+    for (const PrintRecord &record : ParsePrintRecordData(data).records) {
+        QStringList pairs;
+        for (const auto &[field, value] : record.variables)
+            pairs << field + u'=' + value;
+        found << pairs.join(u'|');
+    }
+    return found;
+}
+
+} // namespace
 
 class TestCheckedRowsPrint : public QObject {
     Q_OBJECT
@@ -30,10 +48,9 @@ private Q_SLOTS:
 
         QCOMPARE(grid.markedRows(), (QList<int>{1, 3}));
         // Postcodes keep their digits only; a line break becomes a blank.
-        const QString expected = QStringLiteral(
-            "{1}\r\n[変数]\r\nfurigana1=ヤマダ\r\npostcode1=1000001\r\nemail1=yamada@example.jp\r\ntel1=03-1111-2222\r\n{END}"
-            "\r\n{2}\r\n[変数]\r\nfurigana1=タナカ\r\npostcode1=5300001\r\nemail1=\r\ntel1=06 7777\r\n{END}");
-        QCOMPARE(CheckedRowsPrintData(grid, grid.markedRows(), kinds), expected);
+        QCOMPARE(records(CheckedRowsPrintData(grid, grid.markedRows(), kinds)),
+                 (QStringList{QStringLiteral("furigana1=ヤマダ|postcode1=1000001|email1=yamada@example.jp|tel1=03-1111-2222"),
+                              QStringLiteral("furigana1=タナカ|postcode1=5300001|email1=|tel1=06 7777")}));
         QCOMPARE(CheckedRowsPrintData(grid, {}, kinds), QString());
         QCOMPARE(CheckedRowsPrintData(grid, grid.markedRows(), QString()), QString());
 
@@ -47,14 +64,23 @@ private Q_SLOTS:
             return {{QStringLiteral("POSTCODE1"), QStringLiteral("１５４-0015")},
                     {QStringLiteral("jyusyo1"), QStringLiteral("東京都\r\n世田谷区")}};
         };
-        QCOMPARE(CheckedRowsPrintData(grid, grid.markedRows(), kinds, record),
-                 QStringLiteral("{1}\r\n[変数]\r\nfurigana1=ヤマダ\r\npostcode1=1540015\r\nemail1=yamada@example.jp\r\n"
-                                "tel1=03-1111-2222\r\njyusyo1=東京都 世田谷区\r\n{END}"
-                                "\r\n{2}\r\n[変数]\r\nfurigana1=タナカ\r\npostcode1=5300001\r\nemail1=\r\ntel1=06 7777\r\n{END}"));
+        QCOMPARE(records(CheckedRowsPrintData(grid, grid.markedRows(), kinds, record)),
+                 (QStringList{QStringLiteral("furigana1=ヤマダ|postcode1=1540015|email1=yamada@example.jp|"
+                                             "tel1=03-1111-2222|jyusyo1=東京都 世田谷区"),
+                              QStringLiteral("furigana1=タナカ|postcode1=5300001|email1=|tel1=06 7777")}));
         QCOMPARE(asked, (QList<int>{1, 3}));
         // A grid that shows no field still prints the record's.
-        QCOMPARE(CheckedRowsPrintData(grid, {1}, QString(), record),
-                 QStringLiteral("{1}\r\n[変数]\r\nPOSTCODE1=1540015\r\njyusyo1=東京都 世田谷区\r\n{END}"));
+        QCOMPARE(records(CheckedRowsPrintData(grid, {1}, QString(), record)),
+                 QStringList{QStringLiteral("POSTCODE1=1540015|jyusyo1=東京都 世田谷区")});
+        // A marked row that gives nothing (its record deleted meanwhile)
+        // leaves no gap: the rows after it are read and printed.
+        grid.setCell(0, 2, QStringLiteral("2C"));
+        QCOMPARE(records(CheckedRowsPrintData(grid, grid.markedRows(), QString(), [](int row) -> QList<QPair<QString, QString>> {
+                     if (row == 1)
+                         return {};
+                     return {{QStringLiteral("namae1"), QString::number(row)}};
+                 })),
+                 (QStringList{QStringLiteral("namae1=2"), QStringLiteral("namae1=3")}));
     }
 };
 
