@@ -151,6 +151,15 @@ for c in server client; do
     wait_ready || fail "the $c computer's main window did not put its titles on within 15 s"
 done
 last_said() { grep ' speak ' "$log" | tail -n1 | cut -d' ' -f4-; }
+# Tab until the field whose words hold the pattern is said (at most $2 Tabs, 30).
+tab_to() {
+    local _
+    for _ in $(seq "${2:-30}"); do
+        last_said | grep -q "$1" && return 0
+        key Tab
+    done
+    last_said | grep -q "$1"
+}
 # The trace of a computer from here on: a wait for what the next steps say.
 mark() { mark_line=$(lines); }
 said_since_mark() { tail -n +"$((mark_line + 1))" "$log" | grep ' speak ' | cut -d' ' -f4-; }
@@ -175,11 +184,7 @@ key F2
 type_text "サクラ"                                # フリガナ
 key Tab
 type_text "桜花子"                                # 名前
-for _ in $(seq 30); do
-    last_said | grep -q "郵便番号の" && break
-    key Tab
-done
-last_said | grep -q "郵便番号の" || fail "no postcode field reached by Tab"
+tab_to "郵便番号の" || fail "no postcode field reached by Tab"
 by_reading=1
 key_awaiting "県別" ctrl+F4                        # the postal dictionary
 key s                                            # kana key ﾄ: 東京都
@@ -357,11 +362,7 @@ key F2                                           # her entry
 type_text "サクラ"
 key Tab
 type_text "桜花子"
-for _ in $(seq 10); do
-    last_said | grep -q "電話番号の" && break
-    key Tab
-done
-last_said | grep -q "電話番号の" || fail "no phone number field reached by Tab"
+tab_to "電話番号の" 10 || fail "no phone number field reached by Tab"
 type_ascii "03-5555-1234"
 key F5 Return                                    # 登録しますか, はい
 [ "$(count "SELECT count(*) FROM tel_t WHERE namae1 = '桜花子' AND tel1 = '03-5555-1234'")" = 1 ] \
@@ -544,11 +545,7 @@ mark
 key alt+e Return                                 # opened again, on her row
 wait_said "患者 2件" || fail "the server's data table did not open again"
 key F3                                           # her form
-for _ in $(seq 30); do
-    last_said | grep -q "電話番号の" && break
-    key Tab
-done
-last_said | grep -q "電話番号の" || fail "no telephone field reached by Tab"
+tab_to "電話番号の" || fail "no telephone field reached by Tab"
 type_ascii "03-5555"
 key F5 Return                                    # 登録しますか, はい
 [ "$(count "SELECT tel1 FROM user_t WHERE namae1 = '桜花子'")" = 03-5555 ] || fail "her telephone was not corrected"

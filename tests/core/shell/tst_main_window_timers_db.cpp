@@ -24,6 +24,16 @@ class TestMainWindowTimers : public MainWindowTest
 {
     Q_OBJECT
 
+    // The main window once activated, its timers stopped: the test ticks them.
+    std::unique_ptr<TAMinmenuF> activatedWindowWithoutTimers()
+    {
+        auto w = makeWindow();
+        w->FormActivate();
+        w->timer1().stop();
+        w->timer2().stop();
+        return w;
+    }
+
 private Q_SLOTS:
     // ---- timers ------------------------------------------------------------------
 
@@ -32,10 +42,7 @@ private Q_SLOTS:
         QUENLAR_OPEN_PRACTICE(p, QStringLiteral("sqlite"), 2);
         p.addOwnRow();
         m_clock->current = QDateTime(QDate(2026, 12, 14), QTime(23, 59, 50));
-        auto w = makeWindow();
-        w->FormActivate();
-        w->timer1().stop();
-        w->timer2().stop();
+        auto w = activatedWindowWithoutTimers();
         // Session state (a temporary table) survives the check of the connection.
         p.ad4.session().exec(QStringLiteral("CREATE TEMP TABLE keep_me (x INTEGER)"));
         w->Timer2Timer();
@@ -227,10 +234,7 @@ private Q_SLOTS:
         p.addOwnRow();
         StallingProxy proxy(p.params.host, p.params.port);
         QVERIFY(connectThrough(proxy, p.params));
-        auto w = makeWindow();
-        w->FormActivate();
-        w->timer1().stop();
-        w->timer2().stop();
+        auto w = activatedWindowWithoutTimers();
         const bool echo = kihon.typingEcho;
         checkStalledKey(proxy, {
             .press = [&] { runGuarded([&] { w->action(QStringLiteral("nyuryokuyomig"))->trigger(); }); },
@@ -256,10 +260,7 @@ private Q_SLOTS:
         p.addOwnRow();
         StallingProxy proxy(p.params.host, p.params.port);
         QVERIFY(connectThrough(proxy, p.params));
-        auto w = makeWindow();
-        w->FormActivate();
-        w->timer1().stop();
-        w->timer2().stop();
+        auto w = activatedWindowWithoutTimers();
         QVERIFY(kihon.connected);
         proxy.stall(4000);
         QElapsedTimer activation;
@@ -288,10 +289,7 @@ private Q_SLOTS:
     {
         QUENLAR_OPEN_PRACTICE(p, QStringLiteral("postgres"), 2);
         p.addOwnRow();
-        auto w = makeWindow();
-        w->FormActivate();
-        w->timer1().stop();
-        w->timer2().stop();
+        auto w = activatedWindowWithoutTimers();
         QVERIFY(kihon.connected);
         DbSession admin;
         QVERIFY(admin.open(p.params));
@@ -320,10 +318,7 @@ private Q_SLOTS:
         QFETCH(int, mode);
         QUENLAR_OPEN_PRACTICE(p, engine, mode);
         p.addOwnRow();
-        auto w = makeWindow();
-        w->FormActivate();
-        w->timer1().stop();
-        w->timer2().stop();
+        auto w = activatedWindowWithoutTimers();
         QAction *fiscal = w->action(QStringLiteral("nendog"));
         QVERIFY(!fiscal->isVisible());
 
