@@ -195,9 +195,17 @@ QString removalRefusal(const QString &folder)
         return QStringLiteral("基本定義ファイル(%1)が読めないため削除しません。").arg(definition.filePath());
     const QString named = GetSectionValue(text, kDefinitionSection, QStringLiteral("proph"), QString());
     const QString namedReal = named.isEmpty() ? QString() : QFileInfo(named).canonicalFilePath();
-    if (named.isEmpty() || (QDir::cleanPath(named) != cleaned && (namedReal.isEmpty() || namedReal != real)))
-        return QStringLiteral("基本定義ファイルは別のフォルダ(%1)のものなので、%2は削除しません。").arg(named, folder);
-    return QString();
+    if (!named.isEmpty() && (QDir::cleanPath(named) == cleaned || (!namedReal.isEmpty() && namedReal == real)))
+        return QString();
+    // An installation moved or copied here still names the folder it was
+    // made in: it is this folder's own when its program stands beside it.
+    // A definition file alone, without the program, vouches for nothing.
+    const QString program = GetSectionValue(text, kDefinitionSection, QStringLiteral("proname"), QString());
+    const bool plainName = !program.isEmpty() && !program.contains(u'/') && program != u"." && program != u"..";
+    const QFileInfo programFile(plainName ? findFileNoCase(cleaned, program) : QString());
+    if (!named.isEmpty() && plainName && programFile.isFile() && !programFile.isSymLink())
+        return QString();
+    return QStringLiteral("基本定義ファイルは別のフォルダ(%1)のものなので、%2は削除しません。").arg(named, folder);
 }
 
 // ---- what every installation shares ---------------------------------------

@@ -315,6 +315,11 @@ void TestSetupFlow::removalGuard_data()
     QTest::newRow("not a definition file") << QStringLiteral("@/quenlardesk") << QStringLiteral("garbage") << false;
     QTest::newRow("another folder's definition") << QStringLiteral("@/quenlardesk") << QStringLiteral("other")
                                                  << false;
+    // An installation moved or copied here: its program beside the file
+    // that still names where it was made.
+    QTest::newRow("moved installation") << QStringLiteral("@/quenlardesk") << QStringLiteral("moved") << true;
+    QTest::newRow("its program a link") << QStringLiteral("@/quenlardesk") << QStringLiteral("moved, linked program")
+                                        << false;
     // A program folder that is a link to a real installation is still a link.
     QTest::newRow("link to an installation") << QStringLiteral("@/linked") << QStringLiteral("ours") << false;
 }
@@ -335,6 +340,16 @@ void TestSetupFlow::removalGuard()
                                   DefinitionFileKey(), file));
     else if (definition == u"garbage")
         touch(file);
+    if (definition.startsWith(u"moved")) {
+        QVERIFY(EncryptTextToFile(LocalEditionDefinitionText(QStringLiteral("quenlar"), m_root->filePath("before")),
+                                  DefinitionFileKey(), file));
+        if (definition.endsWith(u"linked program")) {
+            touch(m_root->filePath(QStringLiteral("elsewhere-program")));
+            QVERIFY(QFile::link(m_root->filePath(QStringLiteral("elsewhere-program")), installed + QStringLiteral("/quenlardesk")));
+        } else {
+            touch(installed + QStringLiteral("/quenlardesk"));
+        }
+    }
     if (folder.endsWith(QStringLiteral("/linked")))
         QVERIFY(QFile::link(installed, folder));
     const QString refusal = removalRefusal(folder);
