@@ -41,6 +41,19 @@ QString matchEntry(const QString &folder, const QString &part)
     return part;
 }
 
+// folder + the parts of path ("/" between them), each matched as matchEntry does.
+QString matchParts(const QString &folder, const QString &path)
+{
+    QString current = withoutTrailingSlash(folder);
+    for (const QString &part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        const QString entry = matchEntry(current, part);
+        current = current.isEmpty() ? entry
+                  : current == QLatin1String("/") ? current + entry
+                                                  : current + QLatin1Char('/') + entry;
+    }
+    return current;
+}
+
 } // namespace
 
 QString rootOptionOf(const QStringList &arguments)
@@ -82,28 +95,21 @@ QString programFolder()
 
 QString findFileNoCase(const QString &folder, const QString &name)
 {
+    // A name the system gives may be written the Windows way ("files\kdb.cab").
     QString normalised = name;
     normalised.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QStringList parts = normalised.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString current = withoutTrailingSlash(folder);
-    for (const QString &part : parts) {
-        const QString entry = matchEntry(current, part);
-        current = current.isEmpty() ? entry
-                  : current == QLatin1String("/") ? current + entry
-                                                  : current + QLatin1Char('/') + entry;
-    }
-    return current;
+    return matchParts(folder, normalised);
 }
 
 QString resolvePathNoCase(const QString &path)
 {
     if (path.isEmpty() || QFileInfo::exists(path))
         return path;
-    QString normalised = path;
-    normalised.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (normalised.startsWith(QLatin1Char('/')))
-        return findFileNoCase(QStringLiteral("/"), normalised.mid(1));
-    return findFileNoCase(QString(), normalised);
+    // A whole path comes from the root, a setting or a person: "\" is a
+    // letter of a name on Linux, never a separator.
+    if (path.startsWith(QLatin1Char('/')))
+        return matchParts(QStringLiteral("/"), path.mid(1));
+    return matchParts(QString(), path);
 }
 
 bool writeWholeAndSync(int fd, const QByteArray &bytes)

@@ -32,8 +32,9 @@ QString programFolder();
 // that do not exist keep the spelling given, so the result also serves to
 // create the file.
 QString findFileNoCase(const QString &folder, const QString &name);
-// The same for a whole path: every part below the first one that does not
-// exist as written is matched without regard to letter case.
+// The same for a whole path (the root, a setting, what a person typed):
+// every part below the first one that does not exist as written is matched
+// without regard to letter case. Only "/" separates; "\" is a letter.
 QString resolvePathNoCase(const QString &path);
 
 // Writes every byte to an open file, again where a signal cut a write

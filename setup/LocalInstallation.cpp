@@ -137,6 +137,10 @@ LocalInstallResult InstallLocal(const LocalInstallOptions &options)
     const QString programFolder = quenlar::programFolder();
     const QString dataFolder = programFolder + u'/' + kDataSubFolder;
     const QString computerName = options.computerName.isEmpty() ? ThisComputerName() : options.computerName;
+    // A server or client side stays what it is: a local database here would hide the practice's.
+    result.message = modeChangeRefusal(kOfferLocal, options.productName, computerName);
+    if (!result.message.isEmpty())
+        return result;
 
     ForceFolder(programFolder);
     if (options.copyPrograms) {

@@ -54,7 +54,8 @@ InstallationCheck CheckInstallation();
 // Runs the local installation. With copyPrograms the programs come first:
 // when the program is not in the program folder afterwards, nothing else is
 // done and the message says why. A basic definition file that exists but does
-// not read is never replaced (the result says it is damaged). An existing database is never replaced: the
+// not read is never replaced (the result says it is damaged), nor is a server or client side (the
+// result says to remove it first). An existing database is never replaced: the
 // message then says no data was created.
 LocalInstallResult InstallLocal(const LocalInstallOptions &options = {});
 

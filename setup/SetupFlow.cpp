@@ -105,6 +105,50 @@ void makeShortcuts(const ShortcutChoice &choice, const QString &productName, con
                    programFolder);
 }
 
+// The installed basic definition text; empty when there is none or it does not read.
+QString installedDefinitionText()
+{
+    const QString file = findFileNoCase(quenlar::programFolder(), kBasicDefinitionFileName);
+    if (!QFileInfo(file).isFile())
+        return QString();
+    bool readable = false;
+    const QString text = DecryptFileToText(DefinitionFileKey(), file, &readable);
+    return readable ? text : QString();
+}
+
+// A client keeps in quenlar.ini the key of the settings row it registered,
+// with the server and database it lies in ("12@server:5432/quenlar"): a row
+// of its name is its own only when it bears that key. The file outlives a
+// removal, so a client removed while the server was away finds its row again.
+const QString kRegistrationKey = QStringLiteral("registration");
+
+QString registrationPlace(const QString &server, int port, const QString &database)
+{
+    return server + u':' + QString::number(port) + u'/' + database;
+}
+
+qint64 keptRegistration(const QString &place)
+{
+    const QString value = SystemSetting(kRegistrationKey, QString());
+    const qsizetype at = value.indexOf(u'@');
+    if (at <= 0 || value.mid(at + 1) != place)
+        return 0;
+    return value.left(at).toLongLong();
+}
+
+// idno 0 forgets the place's registration.
+void keepRegistration(const QString &place, qint64 idno)
+{
+    IniFile ini(SystemSettingsPath());
+    if (idno > 0)
+        ini.writeString(QStringLiteral("system"), kRegistrationKey, QString::number(idno) + u'@' + place);
+    else if (keptRegistration(place) > 0)
+        ini.removeKey(QStringLiteral("system"), kRegistrationKey);
+    else
+        return;
+    ini.save();
+}
+
 } // namespace
 
 // ---- offers ---------------------------------------------------------------
@@ -166,6 +210,29 @@ bool programInstalledIn(const QString &folder, const QString &programName)
 bool databaseServiceListed(ServiceLister &lister)
 {
     return lister.serviceNames().contains(SystemSetting(QStringLiteral("pgservice"), QStringLiteral("postgresql")));
+}
+
+int installedKind(const QString &computerName)
+{
+    const QString text = installedDefinitionText();
+    if (text.isEmpty())
+        return kOfferNone;
+    if (GetSectionValue(text, kDefinitionSection, QStringLiteral("タイプ"), QString()) != kNetworkedEditionWord)
+        return kOfferLocal;
+    return GetSectionValue(text, kUpdateSection, kServerNameKey, QString()) == computerNameOr(computerName)
+        ? kOfferServer
+        : kOfferClient;
+}
+
+QString modeChangeRefusal(int offer, const QString &productName, const QString &computerName)
+{
+    const int installed = installedKind(computerName);
+    if (installed == kOfferNone || installed == offer)
+        return QString();
+    return QStringLiteral("このコンピュータには%1の%2がインストールされています。\r\n"
+                          "%3に変えるには、先にアンインストールしてから(quenlarinst --remove)、"
+                          "もう一度インストールしてください。")
+        .arg(productName, editionWordOf(installed), editionWordOf(offer));
 }
 
 QString removalRefusal(const QString &folder)
@@ -380,6 +447,9 @@ InstallResult InstallServer(const ServerInstallOptions &options)
     const QString caption = options.productName + QStringLiteral("のインストール");
     const QString computer = computerNameOr(options.computerName);
     const QString programFolder = quenlar::programFolder();
+    result.message = modeChangeRefusal(kOfferServer, options.productName, computer);
+    if (!result.message.isEmpty())
+        return result;
 
     DbParams admin = options.admin;
     admin.engine = DbEngine::PostgreSQL;
@@ -512,6 +582,14 @@ QString ServerUnreachableMessage()
                           "確認してください。");
 }
 
+QString ComputerNameTakenMessage(const QString &computerName)
+{
+    return QStringLiteral("コンピュータ名(%1)は、別のコンピュータがすでにサーバーに登録しています。\r\n"
+                          "このコンピュータに別の名前を付けてから、もう一度インストールしてください。\r\n"
+                          "名前は%2の[system]に「computername=新しい名前」の行を書いて付けます。")
+        .arg(computerName, SystemSettingsPath());
+}
+
 QString WrongRolePasswordMessage()
 {
     return QStringLiteral("接続パスワードが違います。\r\n"
@@ -549,6 +627,18 @@ InstallResult InstallClient(const ClientInstallOptions &options)
     const QString caption = options.productName + QStringLiteral("のインストール");
     const QString computer = computerNameOr(options.computerName);
     const QString programFolder = quenlar::programFolder();
+    result.message = modeChangeRefusal(kOfferClient, options.productName, computer);
+    if (!result.message.isEmpty())
+        return result;
+    // The row this installation registered before; a client installed
+    // before rows were marked takes its unmarked row again.
+    const QString place = registrationPlace(options.serverName, options.port, options.database);
+    const qint64 kept = keptRegistration(place);
+    const QString installed = installedDefinitionText();
+    const bool adoptUnmarked = kept == 0 && !installed.isEmpty()
+        && GetSectionValue(installed, kUpdateSection, kServerNameKey, QString()) == options.serverName
+        && GetSectionValue(installed, kDefinitionSection, QStringLiteral("remotedatabase"), QString())
+            == options.database;
 
     const QString address = HostNameToIP(options.serverName);
     DbParams params;
@@ -585,12 +675,31 @@ InstallResult InstallClient(const ClientInstallOptions &options)
             result.message = QStringLiteral("サーバーにデータベースがありません。先にサーバー側をインストールしてください。");
             return result;
         }
+        if (computerNameHeldByAnother(session, computer, kept, adoptUnmarked)) {
+            result.message = ComputerNameTakenMessage(computer);
+            return result;
+        }
     } catch (const DatabaseError &e) {
         result.message = e.message();
         return result;
     }
     if (options.confirm && !options.confirm(caption + QStringLiteral("しますか。")))
         return result;
+
+    // Registered before anything is copied: a name taken meanwhile leaves nothing behind.
+    try {
+        const SeedTexts texts = defaultSeedTexts();
+        const qint64 registered =
+            registerClientComputer(session, computer, texts.definitionText, texts.widthText, kept, adoptUnmarked);
+        if (registered == 0) {
+            result.message = ComputerNameTakenMessage(computer);
+            return result;
+        }
+        keepRegistration(place, registered);
+    } catch (const DatabaseError &e) {
+        result.message = e.message();
+        return result;
+    }
 
     if (!installProgramFiles(options.mediaFolder, programFolder, &error)) {
         result.message = error;
@@ -607,13 +716,6 @@ InstallResult InstallClient(const ClientInstallOptions &options)
     if (!storeInPasswordFile(postgresPasswordFilePath(), {address, options.port, options.database, options.role},
                              options.password, &error)) {
         result.message = error;
-        return result;
-    }
-    try {
-        const SeedTexts texts = defaultSeedTexts();
-        registerClientComputer(session, computer, texts.definitionText, texts.widthText);
-    } catch (const DatabaseError &e) {
-        result.message = e.message();
         return result;
     }
     makeShortcuts(options.shortcuts, options.productName, programFolder);
@@ -658,10 +760,14 @@ InstallResult RemoveInstallation(const RemovalOptions &options)
         bool done = false;
         if (!params.host.isEmpty() && session.open(params)) {
             try {
-                if (client)
-                    unregisterComputer(session, computerNameOr(options.computerName));
-                else
+                if (client) {
+                    // Only the row this installation registered goes.
+                    const QString place = registrationPlace(serverComputer, params.port, params.database);
+                    unregisterComputer(session, computerNameOr(options.computerName), keptRegistration(place));
+                    keepRegistration(place, 0);
+                } else {
                     markServerUninstalled(session);
+                }
                 done = true;
             } catch (const DatabaseError &) {
             }

@@ -52,6 +52,16 @@ bool programInstalledIn(const QString &folder, const QString &programName);
 // is among the services.
 bool databaseServiceListed(ServiceLister &lister);
 
+// The kind of installation the root folder holds, as the offer that makes
+// it (kOfferLocal, kOfferServer, kOfferClient); kOfferNone when there is
+// none or its definition file does not read. A networked installation is
+// the server side where its definition file names this computer the server.
+int installedKind(const QString &computerName);
+// Why the installation of offer may not be made over the one the root
+// folder holds (empty: it may): an installation never changes the mode of
+// another (local, server side, client side); removing it comes first.
+QString modeChangeRefusal(int offer, const QString &productName, const QString &computerName);
+
 // ---- removal guard --------------------------------------------------------
 // Why folder must not be removed (empty: it may): a removal deletes only an
 // absolute folder at least two levels deep that holds the installed
@@ -154,6 +164,9 @@ struct ClientInstallOptions {
     std::function<bool(const QString &question)> confirm;
 };
 QString ServerUnreachableMessage();
+// What a client is told when another installation registered its name,
+// with where the name is set.
+QString ComputerNameTakenMessage(const QString &computerName);
 QString WrongRolePasswordMessage();
 // Why the server refuses the client's login (the operator's words), empty
 // when it lets it in.

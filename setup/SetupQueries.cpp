@@ -31,15 +31,21 @@ QString serverFormatted(DbSession &admin, const QString &pattern, const QVariant
 
 } // namespace
 
-bool registerClientComputer(DbSession &session, const QString &computer, const QString &definitions,
-                            const QString &widths)
+qint64 registerClientComputer(DbSession &session, const QString &computer, const QString &definitions,
+                              const QString &widths, qint64 ownIdno, bool adoptUnmarked)
 {
-    return SettingsRows(session).claimComputerRow(computer, definitions, widths);
+    return SettingsRows(session).claimComputerRow(computer, definitions, widths, ownIdno, adoptUnmarked);
 }
 
-int unregisterComputer(DbSession &session, const QString &computer)
+bool computerNameHeldByAnother(DbSession &session, const QString &computer, qint64 ownIdno, bool adoptUnmarked)
 {
-    return SettingsRows(session).removeComputerRow(computer);
+    return SettingsRows(session).computerRowHolder(computer, ownIdno, adoptUnmarked)
+        == SettingsRows::ComputerRowHolder::Other;
+}
+
+int unregisterComputer(DbSession &session, const QString &computer, qint64 idno)
+{
+    return SettingsRows(session).removeComputerRow(computer, idno);
 }
 
 void markServerUninstalled(DbSession &session)

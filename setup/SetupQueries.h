@@ -8,14 +8,21 @@
 
 namespace quenlar {
 
-// A client's '定義設定' row: kept (and allowed to start again) when this
-// computer has one, else added with the given definitions and widths, so a
-// reinstallation never registers the computer twice. One transaction under
-// the table's write lock; true when a row was added.
-bool registerClientComputer(DbSession &session, const QString &computer, const QString &definitions,
-                            const QString &widths);
-// Removes the computer's '定義設定' row (a client's removal); the rows removed.
-int unregisterComputer(DbSession &session, const QString &computer);
+// A client's '定義設定' row: this installation's own row (marked, with the
+// key it kept in ownIdno, or unmarked with adoptUnmarked) is kept and
+// allowed to start again, a free name gets a new marked row with the given
+// definitions and widths, so a reinstallation never registers the computer
+// twice. A name another installation registered is never taken. One
+// transaction under the table's write lock; the row's key, 0 when refused.
+qint64 registerClientComputer(DbSession &session, const QString &computer, const QString &definitions,
+                              const QString &widths, qint64 ownIdno = 0, bool adoptUnmarked = false);
+// Whether another installation holds the computer's name (what
+// registerClientComputer would refuse).
+bool computerNameHeldByAnother(DbSession &session, const QString &computer, qint64 ownIdno, bool adoptUnmarked);
+// Removes the '定義設定' row this installation registered (a client's
+// removal): the marked row with the key kept, or for an installation that
+// kept none (0), the unmarked row of its name. The rows removed.
+int unregisterComputer(DbSession &session, const QString &computer, qint64 idno);
 // The row 'サーバーインストール' says the server side was removed.
 void markServerUninstalled(DbSession &session);
 

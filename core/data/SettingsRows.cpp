@@ -376,32 +376,65 @@ int SettingsRows::updateComputerRow(int idno, const QStringList &columns, const 
                        values + QVariantList{idno, settingkey::Definition});
 }
 
-bool SettingsRows::claimComputerRow(const QString &computer, const QString &definitions, const QString &widths)
+SettingsRows::ComputerRowHolder SettingsRows::computerRowHolder(const QString &computer, qint64 ownIdno,
+                                                                bool adoptUnmarked, qint64 *idno)
 {
-    dropSnapshot();
-    bool added = false;
-    m_session.runInTransaction([&] {
-        m_session.lockTableForWrite(QStringLiteral("set_t"));
-        const int kept = m_session
-                             .exec(QStringLiteral("UPDATE set_t SET chk = ? WHERE key = ? AND s = ?"),
-                                   {true, settingkey::Definition, computer})
-                             .numRowsAffected();
-        if (kept > 0)
-            return;
-        m_session.exec(QStringLiteral("INSERT INTO set_t (key, s, chk, memo1, memo2) VALUES (?, ?, ?, ?, ?)"),
-                       {settingkey::Definition, computer, true, definitions, widths});
-        added = true;
-    });
-    return added;
+    QSqlQuery rows = m_session.exec(QStringLiteral("SELECT idno, chk1 FROM set_t WHERE key = ? AND s = ? ORDER BY idno"),
+                                    {settingkey::Definition, computer});
+    ComputerRowHolder holder = ComputerRowHolder::None;
+    while (rows.next()) {
+        const qint64 key = rows.value(0).toLongLong();
+        const bool marked = toBoolTolerant(rows.value(1));
+        if (marked ? (ownIdno > 0 && key == ownIdno) : adoptUnmarked) {
+            if (idno)
+                *idno = key;
+            return ComputerRowHolder::This;
+        }
+        holder = ComputerRowHolder::Other;
+    }
+    return holder;
 }
 
-int SettingsRows::removeComputerRow(const QString &computer)
+qint64 SettingsRows::claimComputerRow(const QString &computer, const QString &definitions, const QString &widths,
+                                      qint64 ownIdno, bool adoptUnmarked, bool *added)
+{
+    dropSnapshot();
+    qint64 idno = 0;
+    if (added)
+        *added = false;
+    m_session.runInTransaction([&] {
+        m_session.lockTableForWrite(QStringLiteral("set_t"));
+        switch (computerRowHolder(computer, ownIdno, adoptUnmarked, &idno)) {
+        case ComputerRowHolder::Other:
+            return;
+        case ComputerRowHolder::This:
+            m_session.exec(QStringLiteral("UPDATE set_t SET chk = ?, chk1 = ? WHERE idno = ?"), {true, true, idno});
+            return;
+        case ComputerRowHolder::None:
+            break;
+        }
+        idno = m_session.insertReturning(
+            QStringLiteral("INSERT INTO set_t (key, s, chk, chk1, memo1, memo2) VALUES (?, ?, ?, ?, ?, ?)"),
+            {settingkey::Definition, computer, true, true, definitions, widths}, QStringLiteral("idno"));
+        if (added)
+            *added = true;
+    });
+    return idno;
+}
+
+int SettingsRows::removeComputerRow(const QString &computer, qint64 idno)
 {
     dropSnapshot();
     int removed = 0;
     m_session.runInTransaction([&] {
-        removed = m_session.exec(QStringLiteral("DELETE FROM set_t WHERE key = ? AND s = ?"), {settingkey::Definition, computer})
-                      .numRowsAffected();
+        removed = idno > 0 ? m_session
+                                 .exec(QStringLiteral("DELETE FROM set_t WHERE key = ? AND s = ? AND idno = ? AND chk1 = ?"),
+                                       {settingkey::Definition, computer, idno, true})
+                                 .numRowsAffected()
+                           : m_session
+                                 .exec(QStringLiteral("DELETE FROM set_t WHERE key = ? AND s = ? AND chk1 = ?"),
+                                       {settingkey::Definition, computer, false})
+                                 .numRowsAffected();
     });
     return removed;
 }
@@ -604,19 +637,23 @@ void SettingsRows::claimDefinitionTemplate(const QString &definitions, const QSt
     dropSnapshot();
     m_session.runInTransaction([&] {
         m_session.lockTableForWrite(QStringLiteral("set_t"));
-        if (m_session.firstRow(QStringLiteral("SELECT idno FROM set_t WHERE key = ? AND s = ?"),
-                               {settingkey::Definition, m_computer}))
+        // The row of this computer's name is its own: the installation's
+        // definition file names this computer as the database's.
+        if (m_session.exec(QStringLiteral("UPDATE set_t SET chk1 = ? WHERE key = ? AND s = ?"),
+                           {true, settingkey::Definition, m_computer})
+                .numRowsAffected()
+            > 0)
             return;
         const int changed =
             m_session
-                .exec(QStringLiteral("UPDATE set_t SET s = ?, chk = ?, memo1 = ?, memo2 = ? WHERE idno = "
+                .exec(QStringLiteral("UPDATE set_t SET s = ?, chk = ?, chk1 = ?, memo1 = ?, memo2 = ? WHERE idno = "
                                      "(SELECT MIN(idno) FROM set_t WHERE key = ? AND s = '')"),
-                      {m_computer, true, definitions, widths, settingkey::Definition})
+                      {m_computer, true, true, definitions, widths, settingkey::Definition})
                 .numRowsAffected();
         if (changed > 0)
             return;
-        m_session.exec(QStringLiteral("INSERT INTO set_t (key, s, chk, memo1, memo2) VALUES (?, ?, ?, ?, ?)"),
-                       {settingkey::Definition, m_computer, true, definitions, widths});
+        m_session.exec(QStringLiteral("INSERT INTO set_t (key, s, chk, chk1, memo1, memo2) VALUES (?, ?, ?, ?, ?, ?)"),
+                       {settingkey::Definition, m_computer, true, true, definitions, widths});
     });
 }
 

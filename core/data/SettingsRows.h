@@ -119,12 +119,24 @@ public:
     // The definition text (memo1) of the named computer copied to every
     // other computer's row; the number of rows written. One transaction.
     int copyDefinitionsToOthers(const QString &fromName);
-    // The installation's claim of a computer's "定義設定" row: an existing
-    // row is switched on again and kept; else a new one with the texts
-    // given. True when a row was added. One transaction, the table locked.
-    bool claimComputerRow(const QString &computer, const QString &definitions, const QString &widths);
-    // Deletes a computer's "定義設定" row; the number of rows deleted.
-    int removeComputerRow(const QString &computer);
+    // A computer's "定義設定" row as one installation sees it. A row bearing
+    // the installation mark (chk1) belongs to the installation that keeps its
+    // key (ownIdno; 0: none kept); an unmarked row, written before rows were
+    // marked, is this installation's only where adoptUnmarked says so.
+    enum class ComputerRowHolder { None, This, Other };
+    ComputerRowHolder computerRowHolder(const QString &computer, qint64 ownIdno, bool adoptUnmarked = false,
+                                        qint64 *idno = nullptr);
+    // The installation's claim of a computer's "定義設定" row: its own row
+    // is switched on again, marked and kept; a name without a row gets a new
+    // marked row with the texts given. The row's key; 0 when the name is
+    // another installation's, which is never taken. *added: a row was
+    // added. One transaction, the table locked.
+    qint64 claimComputerRow(const QString &computer, const QString &definitions, const QString &widths,
+                            qint64 ownIdno = 0, bool adoptUnmarked = false, bool *added = nullptr);
+    // Deletes an installation's computer row: the marked row of that name
+    // with the key it kept, or for an installation that kept none (idno 0)
+    // the unmarked rows of that name. The number of rows deleted.
+    int removeComputerRow(const QString &computer, qint64 idno);
     // The server installation's mark becomes "アンインストール".
     void markServerUninstalled();
     // A column of the first row with that key word and s.
@@ -175,7 +187,9 @@ public:
     int removeRows(const QString &key, const QString &s);
 
     // This computer takes the template row of a new database ("定義設定"
-    // with an empty s) with its definitions and input widths.
+    // with an empty s) with its definitions and input widths. The database's
+    // own computer (local or server) marks its row as an installation's
+    // (chk1), an existing row of its name included, so no client takes it.
     void claimDefinitionTemplate(const QString &definitions, const QString &widths);
     // A new own row with the definitions and input widths of the template row.
     void addOwnRowFromTemplate(int templateIdno);

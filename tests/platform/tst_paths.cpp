@@ -84,6 +84,20 @@ private Q_SLOTS:
         QCOMPARE(quenlar::resolvePathNoCase(tmp.filePath("none/x.txt")), tmp.filePath("none/x.txt"));
     }
 
+    // A folder name may hold a backslash on Linux: a whole path keeps it as a
+    // letter, a name the system gives below a folder still reads it as a separator.
+    void backslashInAPath()
+    {
+        QTemporaryDir tmp;
+        const QString root = tmp.filePath("a\\b");
+        touch(root + "/Quenlardesk/Trevixkihon.dat");
+        touch(tmp.filePath("a/b/quenlardesk/trevixkihon.dat")); // what reading it as a separator finds
+        QCOMPARE(quenlar::resolvePathNoCase(root + "/quenlardesk/trevixkihon.dat"),
+                 root + "/Quenlardesk/Trevixkihon.dat");
+        QCOMPARE(quenlar::resolvePathNoCase(tmp.filePath("c\\d/new")), tmp.filePath("c\\d/new"));
+        QCOMPARE(quenlar::findFileNoCase(root, "quenlardesk\\trevixkihon.dat"), root + "/Quenlardesk/Trevixkihon.dat");
+    }
+
     void tempWorkFolder()
     {
         QString folder;

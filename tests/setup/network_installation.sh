@@ -3,7 +3,8 @@
 # against the test run's PostgreSQL cluster (as its superuser), then a client
 # side into another root folder with the password the server side showed;
 # the client's quenlardesk under Xvfb connects over TLS and speaks its main
-# window; removing the client leaves the server's data in place.
+# window; removing the client leaves the server's data in place. No
+# installation changes another's mode or takes the server's computer name.
 # Arguments: BUILD_DIR.
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -42,6 +43,16 @@ grep -q 'サーバー名は(SERVER-PC)' "$server_root/quenlardesk/サーバー�
     || fail "サーバー名.txt does not name the server"
 grep -rqF -- "$password" "$server_root" && fail "the role password was left in the server's files"
 sql "INSERT INTO user_t (namae1) VALUES ('残る患者')" "$database" >/dev/null || fail "the practice's tables are missing"
+server_row() { count "SELECT concat_ws(':', idno, chk, md5(memo1 || memo2)) FROM set_t WHERE key = '定義設定' AND s = 'SERVER-PC'"; }
+server_row_before=$(server_row)
+
+# A local installation over the server side is refused and says how to change the mode.
+cp "$server_root/quenlardesk/trevixkihon.dat" "$work/server-definition"
+"$build/quenlarinst" --local --root "$server_root" >"$work/local-over.out" 2>&1 \
+    && fail "a local installation replaced the server side"
+grep -q 'アンインストール' "$work/local-over.out" || { cat "$work/local-over.out"; fail "the refusal does not say how to change"; }
+cmp -s "$work/server-definition" "$server_root/quenlardesk/trevixkihon.dat" || fail "the server's definition file was changed"
+[ -e "$server_root/quenlardesk/trevixdata" ] && fail "a local database was made over the server side"
 
 # ---- client side ------------------------------------------------------------
 # A wrong password reaches nothing and installs nothing.
@@ -70,6 +81,32 @@ done
 grep -qF ":$pg_port:$database:$role:$password" "$work/client.pgpass" || fail "the password file lacks the client's login"
 grep -rqF -- "$password" "$client_root" && fail "the role password was written into the client's files"
 
+# A client of the server's name (both "debian", say) is refused before it
+# copies anything, and says which name to change; the server's row stays.
+twin_root="$work/twin"
+mkdir -p "$twin_root"
+printf '[system]\ncomputername=SERVER-PC\n' > "$twin_root/quenlar.ini"
+echo "$password" | PGPASSFILE="$work/twin.pgpass" "$build/quenlarinst" --client --root "$twin_root" \
+    --no-shortcuts --server-name 127.0.0.1 --port "$pg_port" --database "$database" --role "$role" \
+    >"$work/twin.out" 2>&1 && fail "a client took the server's computer name"
+grep -q 'コンピュータ名(SERVER-PC)' "$work/twin.out" && grep -q 'computername=' "$work/twin.out" \
+    || { cat "$work/twin.out"; fail "the refusal does not say which name to change"; }
+[ -e "$twin_root/quenlardesk" ] && fail "a refused client left files"
+[ "$(server_row)" = "$server_row_before" ] || fail "a client of the server's name changed the server's row"
+
+# A client renamed to the server's name after its installation removes only
+# the row it registered.
+second_root="$work/second"
+mkdir -p "$second_root"
+printf '[system]\ncomputername=CLIENT-2\n' > "$second_root/quenlar.ini"
+echo "$password" | PGPASSFILE="$work/second.pgpass" "$build/quenlarinst" --client --root "$second_root" \
+    --no-shortcuts --server-name 127.0.0.1 --port "$pg_port" --database "$database" --role "$role" \
+    >"$work/second.out" 2>&1 || { cat "$work/second.out"; fail "the second client was not installed"; }
+sed -i 's/^computername=CLIENT-2/computername=SERVER-PC/' "$second_root/quenlar.ini"
+PGPASSFILE="$work/second.pgpass" "$build/quenlarinst" --remove --root "$second_root" --no-shortcuts \
+    >"$work/second-remove.out" 2>&1 || { cat "$work/second-remove.out"; fail "the second client was not removed"; }
+[ "$(server_row)" = "$server_row_before" ] || fail "a client's removal took the server's row"
+
 # ---- the client's program ---------------------------------------------------
 : >"$log"
 export QUENLAR_SPEECH_LOG="$log"
@@ -91,6 +128,7 @@ grep -qx 'otherhost:5432:otherdb:me:mine' "$work/client.pgpass" && grep -qx '\*:
     || fail "the removal took the user's own lines of the password file"
 [ "$(count "SELECT count(*) FROM set_t WHERE key = '定義設定' AND s = 'CLIENT-PC'")" = 0 ] \
     || fail "the removed client is still registered"
+grep -q '^registration=' "$client_root/quenlar.ini" && fail "the removal kept the client's registration"
 [ "$(count "SELECT count(*) FROM user_t WHERE namae1 = '残る患者'")" = 1 ] || fail "the server's data was touched"
 [ "$(count "SELECT count(*) FROM set_t WHERE key = '定義設定' AND s = 'SERVER-PC'")" = 1 ] \
     || fail "the server's own registration was touched"

@@ -22,6 +22,7 @@ class TestInstallationCheck : public QObject {
 private Q_SLOTS:
     void checkAnswersEachState();
     void patientFilesAreTheOwnersAlone();
+    void rootWithABackslash();
 };
 
 void TestInstallationCheck::checkAnswersEachState()
@@ -131,6 +132,26 @@ void TestInstallationCheck::patientFilesAreTheOwnersAlone()
                                                   | QFileDevice::ReadOther | QFileDevice::ExeOther));
     QVERIFY(!RunProgramStart({}).terminate);
     QCOMPARE(modeOf(dataFolder), mode_t(0700));
+}
+
+// "\" is a letter of a folder's name on Linux: the installation goes into
+// the folder named, and no folder is made where the name would be cut.
+void TestInstallationCheck::rootWithABackslash()
+{
+    QTemporaryDir parent;
+    const QString root = parent.filePath(QStringLiteral("医院\\quenlar"));
+    qputenv("QUENLAR_ROOT", root.toUtf8());
+    const auto unset = qScopeGuard([] { qunsetenv("QUENLAR_ROOT"); });
+    ScopedServices services;
+    services.clock(std::make_unique<test::FakeClock>(QDate(2026, 12, 14)));
+    LocalInstallOptions options;
+    options.computerName = QStringLiteral("PC1");
+    const LocalInstallResult installed = InstallLocal(options);
+    QVERIFY2(installed.ok, qPrintable(installed.message));
+    QCOMPARE(CheckInstallation().status, 0);
+    QVERIFY(QFileInfo(root + QStringLiteral("/quenlardesk/trevixkihon.dat")).isFile());
+    QCOMPARE(QDir(parent.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("医院\\quenlar")});
 }
 
 QTEST_MAIN(TestInstallationCheck)

@@ -1,6 +1,7 @@
 // This computer's '定義設定' row as the installations write it: the template
-// claim of a new database, and a client's registration that a reinstall
-// never doubles.
+// claim of a new database, a client's registration that a reinstall never
+// doubles, and rows of other installations that no registration or removal
+// touches.
 #include "support/DbTestFixture.h"
 
 #include "core/data/InitialDatabase.h"
@@ -36,6 +37,10 @@ private Q_SLOTS:
     void templateClaim();
     void clientReinstallLeavesOneRow_data() { addEngineRows(); }
     void clientReinstallLeavesOneRow();
+    void rowsOfOtherInstallationsStay_data() { addEngineRows(); }
+    void rowsOfOtherInstallationsStay();
+    void unmarkedRowsOfEarlierInstallations_data() { addEngineRows(); }
+    void unmarkedRowsOfEarlierInstallations();
 };
 
 void TestRegistration::templateClaim_data()
@@ -77,16 +82,90 @@ void TestRegistration::clientReinstallLeavesOneRow()
     createInitialDatabase(db.session(), defaultSeedTexts());
     SettingsRows(db.session(), QStringLiteral("SERVER")).claimDefinitionTemplate(QStringLiteral("s"), QString());
 
-    QVERIFY(registerClientComputer(db.session(), QStringLiteral("PC-2"), QStringLiteral("defs"), QString()));
+    const qint64 own = registerClientComputer(db.session(), QStringLiteral("PC-2"), QStringLiteral("defs"), QString());
+    QVERIFY(own > 0);
     // The practice changed the client's definitions and switched it off; a
     // reinstall keeps them and lets it start again.
     db.session().exec(QStringLiteral("UPDATE set_t SET memo1 = 'edited', chk = ? WHERE s = 'PC-2'"), {false});
-    QVERIFY(!registerClientComputer(db.session(), QStringLiteral("PC-2"), QStringLiteral("defs"), QString()));
+    QCOMPARE(registerClientComputer(db.session(), QStringLiteral("PC-2"), QStringLiteral("defs"), QString(), own), own);
     QCOMPARE(definitionRows(db.session()),
              (QStringList{QStringLiteral("SERVER|s|on"), QStringLiteral("PC-2|edited|on")}));
 
-    QCOMPARE(unregisterComputer(db.session(), QStringLiteral("PC-2")), 1);
+    QCOMPARE(unregisterComputer(db.session(), QStringLiteral("PC-2"), own), 1);
     QCOMPARE(definitionRows(db.session()), QStringList{QStringLiteral("SERVER|s|on")});
+}
+
+void TestRegistration::rowsOfOtherInstallationsStay()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    QVERIFY2(db.ok(), qPrintable(db.error()));
+    DbSession &session = db.session();
+    createInitialDatabase(session, defaultSeedTexts());
+    SettingsRows(session, QStringLiteral("debian")).claimDefinitionTemplate(QStringLiteral("server"), QString());
+    const QStringList serverOnly{QStringLiteral("debian|server|on")};
+
+    // A client of the server's name is refused, whatever it kept or adopts.
+    for (const qint64 kept : {qint64(0), qint64(99)})
+        for (const bool adopt : {false, true}) {
+            QVERIFY(computerNameHeldByAnother(session, QStringLiteral("debian"), kept, adopt));
+            QCOMPARE(registerClientComputer(session, QStringLiteral("debian"), QStringLiteral("client"), QString(),
+                                            kept, adopt),
+                     qint64(0));
+        }
+    QCOMPARE(definitionRows(session), serverOnly);
+
+    // Two clients of one name: the second is refused, the first repairs its own.
+    const qint64 first = registerClientComputer(session, QStringLiteral("PC-2"), QStringLiteral("first"), QString());
+    QVERIFY(first > 0);
+    QCOMPARE(registerClientComputer(session, QStringLiteral("PC-2"), QStringLiteral("second"), QString()), qint64(0));
+    QCOMPARE(registerClientComputer(session, QStringLiteral("PC-2"), QStringLiteral("second"), QString(), first + 1),
+             qint64(0));
+    QCOMPARE(registerClientComputer(session, QStringLiteral("PC-2"), QStringLiteral("again"), QString(), first), first);
+
+    // A removal deletes only the row its installation registered: never the
+    // server's, never another client's, nor one an installation that kept no
+    // key could take for its own.
+    QCOMPARE(unregisterComputer(session, QStringLiteral("debian"), 0), 0);
+    QCOMPARE(unregisterComputer(session, QStringLiteral("debian"), first), 0);
+    QCOMPARE(unregisterComputer(session, QStringLiteral("PC-2"), 0), 0);
+    QCOMPARE(unregisterComputer(session, QStringLiteral("PC-2"), first + 1), 0);
+    QCOMPARE(definitionRows(session), serverOnly + QStringList{QStringLiteral("PC-2|first|on")});
+    QCOMPARE(unregisterComputer(session, QStringLiteral("PC-2"), first), 1);
+    QCOMPARE(definitionRows(session), serverOnly);
+}
+
+void TestRegistration::unmarkedRowsOfEarlierInstallations()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    QVERIFY2(db.ok(), qPrintable(db.error()));
+    DbSession &session = db.session();
+    createInitialDatabase(session, defaultSeedTexts());
+    // Rows as installations wrote them before rows were marked.
+    session.exec(QStringLiteral("UPDATE set_t SET s = 'debian', memo1 = 'server' WHERE key = '定義設定'"));
+    for (const char *name : {"OLD-1", "OLD-2"})
+        session.exec(QStringLiteral("INSERT INTO set_t (key, s, chk, memo1) VALUES ('定義設定', ?, ?, 'old')"),
+                     {QString::fromLatin1(name), true});
+
+    // A new client never takes an unmarked row; the client that wrote it does.
+    QCOMPARE(registerClientComputer(session, QStringLiteral("OLD-1"), QStringLiteral("new"), QString()), qint64(0));
+    const qint64 adopted =
+        registerClientComputer(session, QStringLiteral("OLD-1"), QStringLiteral("new"), QString(), 0, true);
+    QVERIFY(adopted > 0);
+    QCOMPARE(registerClientComputer(session, QStringLiteral("OLD-1"), QStringLiteral("new"), QString(), 0, true),
+             qint64(0)); // marked now: only its key names it
+    QCOMPARE(registerClientComputer(session, QStringLiteral("OLD-1"), QStringLiteral("new"), QString(), adopted),
+             adopted);
+
+    // The server side run again marks its own row: the removal of an earlier
+    // client of its name leaves it.
+    SettingsRows(session, QStringLiteral("debian")).claimDefinitionTemplate(QStringLiteral("template"), QString());
+    QCOMPARE(unregisterComputer(session, QStringLiteral("debian"), 0), 0);
+    // An earlier client's removal takes its unmarked row as it always did.
+    QCOMPARE(unregisterComputer(session, QStringLiteral("OLD-2"), 0), 1);
+    QCOMPARE(definitionRows(session),
+             (QStringList{QStringLiteral("debian|server|on"), QStringLiteral("OLD-1|old|on")}));
 }
 
 QTEST_GUILESS_MAIN(TestRegistration)

@@ -107,6 +107,8 @@ private Q_SLOTS:
     void localOfferPutsTheProgramInPlace_data();
     void localOfferPutsTheProgramInPlace();
     void inputDialogAnswersOnlyWithAText();
+    void installationKeepsItsMode_data();
+    void installationKeepsItsMode();
     void removalGuard_data();
     void removalGuard();
     void removalKeepsDataWaveAndImageOnly();
@@ -297,6 +299,83 @@ void TestSetupFlow::inputDialogAnswersOnlyWithAText()
     QTest::keyClick(dialog.edit(), Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.answer(), QStringLiteral("server1"));
+}
+
+void TestSetupFlow::installationKeepsItsMode_data()
+{
+    QTest::addColumn<int>("installed");
+    QTest::addColumn<int>("offer");
+    QTest::newRow("local over a server side") << kOfferServer << kOfferLocal;
+    QTest::newRow("local over a client side") << kOfferClient << kOfferLocal;
+    QTest::newRow("server side over a local one") << kOfferLocal << kOfferServer;
+    QTest::newRow("server side over a client side") << kOfferClient << kOfferServer;
+    QTest::newRow("client side over a local one") << kOfferLocal << kOfferClient;
+    QTest::newRow("client side over the server side") << kOfferServer << kOfferClient;
+    QTest::newRow("local again") << kOfferLocal << kOfferLocal;
+}
+
+void TestSetupFlow::installationKeepsItsMode()
+{
+    QFETCH(int, installed);
+    QFETCH(int, offer);
+    const QString computer = QStringLiteral("PC1");
+    const QString folder = programFolder();
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/trevixkihon.dat");
+    const QString text = installed == kOfferLocal
+        ? LocalEditionDefinitionText(QStringLiteral("quenlar"), folder)
+        : NetworkEditionDefinitionText(QStringLiteral("quenlar"), folder, QStringLiteral("role"), QStringLiteral("db"))
+            + QStringLiteral("\r\n\r\n[更新]\r\nサーバーコンピュータ名=")
+            + (installed == kOfferServer ? computer : QStringLiteral("SERVER-PC"));
+    QVERIFY(EncryptTextToFile(text, DefinitionFileKey(), file));
+    QCOMPARE(installedKind(computer), installed);
+    const QByteArray before = [&] {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }();
+
+    ScopedServices services;
+    services.clock(std::make_unique<test::FakeClock>(QDate(2026, 12, 14)));
+    QString told;
+    bool ok = false;
+    if (offer == kOfferLocal) {
+        LocalInstallOptions options;
+        options.computerName = computer;
+        const LocalInstallResult result = InstallLocal(options);
+        ok = result.ok;
+        told = result.message;
+    } else if (offer == kOfferServer) {
+        ServerInstallOptions options;
+        options.computerName = computer;
+        options.admin.host = m_root->path(); // no server answers here
+        options.admin.port = 1;
+        options.shortcuts.desktop = options.shortcuts.menu = false;
+        const InstallResult result = InstallServer(options);
+        ok = result.ok;
+        told = result.message;
+    } else {
+        ClientInstallOptions options;
+        options.computerName = computer;
+        options.serverName = QStringLiteral("127.0.0.1");
+        options.port = 1;
+        options.shortcuts.desktop = options.shortcuts.menu = false;
+        const InstallResult result = InstallClient(options);
+        ok = result.ok;
+        told = result.message;
+    }
+    if (installed == offer) {
+        QVERIFY2(ok, qPrintable(told));
+        return;
+    }
+    // Refused before anything changed, saying what is there and how to change it.
+    QVERIFY(!ok);
+    QVERIFY2(told.contains(editionWordOf(installed)) && told.contains(editionWordOf(offer))
+                 && told.contains(QStringLiteral("アンインストール")),
+             qPrintable(told));
+    QFile in(file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(in.readAll(), before);
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/trevixdata")));
 }
 
 void TestSetupFlow::removalGuard_data()
