@@ -12,18 +12,30 @@
 //   quenlarinst --server [--pg-host H] [--pg-port P] [--pg-superuser U]
 //               [--database D] [--role R] [--install-postgresql]
 //               [--make-certificate] [--role-password-stdin]
-//                                        the server side on this computer; the
-//                                        practice's new password is printed once;
-//                                        TLS is turned on where a certificate is
-//                                        in place (or made, self-signed)
+//               [--new-role-password]
+//                                        the server side on this computer; a new
+//                                        practice's password is printed once;
+//                                        a practice role that is there keeps its
+//                                        password, which is then given on standard
+//                                        input (--role-password-stdin);
+//                                        --new-role-password gives it a new one
+//                                        (the one given, else one printed once),
+//                                        which every client then needs; TLS is
+//                                        turned on where a certificate is in
+//                                        place (or made, self-signed)
 //   quenlarinst --server-database [--pg-host H] [--pg-port P] [--pg-superuser U]
 //               [--database D] [--role R] [--make-certificate]
+//               [--new-role-password]
 //                                        the superuser's steps alone (role,
 //                                        database, TLS), run as the system user
 //                                        the superuser logs in as (Debian's
-//                                        "postgres"); the role password is read
-//                                        from standard input when it is not a
-//                                        terminal, else a new one is printed
+//                                        "postgres"); a role password on standard
+//                                        input (when it is not a terminal) makes
+//                                        the role, or must be the password of the
+//                                        role that is there; without one a new
+//                                        role's password is printed, and a role
+//                                        that is there keeps its own;
+//                                        --new-role-password as for --server
 //   quenlarinst --client --server-name S [--port P] [--database D] [--role R]
 //                                        a client side; the role password is
 //                                        read from the first line of standard input
@@ -81,18 +93,25 @@ int runServerDatabaseSteps(const ServerInstallOptions &options)
     admin.engine = DbEngine::PostgreSQL;
     admin.database = QStringLiteral("postgres");
     admin.statementTimeoutMs = 0;
+    const auto lines = [](const QString &text) { return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
     DbSession session;
-    QString error;
-    if (!session.open(admin, &error)) {
-        err << QStringLiteral("データベースサーバー(PostgreSQL)に管理者として接続できませんでした。") << '\n'
-            << error << '\n';
+    if (!session.open(admin)) {
+        err << lines(superuserLoginRefusal(admin)) << '\n';
         return 1;
     }
     try {
         const ServerDatabaseResult result = RunServerDatabaseSteps(session, options, given);
+        if (!result.refusal.isEmpty()) {
+            err << lines(result.refusal) << '\n';
+            return 1;
+        }
         if (!result.newPassword.isEmpty())
             out << QStringLiteral("接続パスワードは(") << result.newPassword
                 << QStringLiteral(")です。サーバー側のインストールで入力します。") << '\n';
+        if (result.roleKept && given.isEmpty())
+            out << lines(RoleKeptMessage(options)) << '\n';
+        if (result.passwordReset)
+            out << lines(ClientsNeedNewPasswordMessage()) << '\n';
         if (!result.tls.on)
             out << QString(result.tls.note).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << '\n';
     } catch (const DatabaseError &e) {
@@ -138,6 +157,7 @@ int runUnattended(const QStringList &arguments)
         options.database = optionValue(arguments, QStringLiteral("--database"), options.database);
         options.role = optionValue(arguments, QStringLiteral("--role"), options.role);
         options.shortcuts = shortcuts;
+        options.newRolePassword = arguments.contains(QStringLiteral("--new-role-password"));
         const bool certificate = arguments.contains(QStringLiteral("--make-certificate"));
         options.consentToMakeCertificate = [certificate] { return certificate; };
         return options;

@@ -53,7 +53,10 @@ bool tlsProven(const DbParams &login)
 {
     DbParams demanding = login;
     demanding.sslmode = QStringLiteral("require");
-    return probePostgresLogin(demanding).outcome == LoginOutcome::Ok;
+    const LoginOutcome outcome = probePostgresLogin(demanding).outcome;
+    // Without the password (a role that keeps one this computer does not
+    // know), the server asking for it over TLS proves the channel.
+    return outcome == LoginOutcome::Ok || (login.password.isEmpty() && outcome == LoginOutcome::PasswordRefused);
 }
 
 bool makeSelfSignedCertificate(const QString &computerName, QByteArray *certificatePem, QByteArray *keyPem,

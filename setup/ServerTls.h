@@ -32,7 +32,8 @@ struct TlsOptions {
 // admin: a superuser's session on the server of this computer.
 TlsSetup ensureServerTls(DbSession &admin, const TlsOptions &options);
 
-// Whether a login that demands TLS gets in.
+// Whether a login that demands TLS gets in; for a login without a password,
+// whether the server asks for it over TLS.
 bool tlsProven(const DbParams &login);
 
 // A self-signed certificate and its key (PEM) from openssl, through the

@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace quenlar {
@@ -347,21 +348,93 @@ DbParams practiceLoginOf(int port, const QString &database, const QString &role,
 // The command that runs the superuser's steps as the system user the
 // database server's superuser logs in as (Debian's cluster: "postgres", by
 // its own socket only).
-QStringList serverDatabaseArguments(const ServerInstallOptions &options, bool makeCertificate)
+QStringList serverDatabaseArguments(const ServerInstallOptions &options, bool makeCertificate,
+                                    bool newRolePassword = false)
 {
     QStringList arguments{QCoreApplication::applicationFilePath(), QStringLiteral("--server-database")};
     if (!options.admin.host.isEmpty() && options.admin.host != kDefaultServerSocketFolder)
         arguments << QStringLiteral("--pg-host") << options.admin.host;
-    arguments << QStringLiteral("--pg-port") << QString::number(options.admin.port) << QStringLiteral("--database")
-              << options.database << QStringLiteral("--role") << options.role;
+    arguments << QStringLiteral("--pg-port") << QString::number(options.admin.port);
+    if (!options.admin.user.isEmpty() && options.admin.user != u"postgres")
+        arguments << QStringLiteral("--pg-superuser") << options.admin.user;
+    arguments << QStringLiteral("--database") << options.database << QStringLiteral("--role") << options.role;
     if (makeCertificate)
         arguments << QStringLiteral("--make-certificate");
+    if (newRolePassword)
+        arguments << QStringLiteral("--new-role-password");
     return arguments;
 }
 
 QString superuserSystemUser(const ServerInstallOptions &options)
 {
     return options.admin.user.isEmpty() ? QStringLiteral("postgres") : options.admin.user;
+}
+
+bool systemUserExists(const QString &name)
+{
+    return !name.isEmpty() && ::getpwnam(QFile::encodeName(name).constData()) != nullptr;
+}
+
+const QString kNewPasswordHint = QStringLiteral(
+    "接続パスワードがわからない場合は、--new-role-passwordを付けて実行すると新しい接続パスワードになります。"
+    "その場合は、すべてのクライアントに新しい接続パスワードを入力し直す必要があります。");
+
+QString serverWrongRolePasswordMessage(const ServerInstallOptions &options)
+{
+    return QStringLiteral("接続パスワードが違います。\r\n接続ユーザー(%1)の接続パスワードを確認してください。\r\n")
+               .arg(options.role)
+        + kNewPasswordHint;
+}
+
+// Why the practice's own login on this computer fails, in the operator's words.
+QString practiceLoginRefusal(LoginOutcome outcome, const ServerInstallOptions &options, int port)
+{
+    switch (outcome) {
+    case LoginOutcome::Ok:
+        return QString();
+    case LoginOutcome::PasswordRefused:
+        return serverWrongRolePasswordMessage(options);
+    case LoginOutcome::AccessRefused:
+        return QStringLiteral("データベースサーバー(PostgreSQL)の設定が、接続ユーザー(%1)のこのコンピュータからの接続を許可していません。")
+            .arg(options.role);
+    case LoginOutcome::NoDatabase:
+        return QStringLiteral("データベースサーバーにデータベース(%1)がありません。").arg(options.database);
+    case LoginOutcome::Unreachable:
+        return QStringLiteral("このコンピュータのデータベースサーバー(PostgreSQL)がポート%1で応答しません。"
+                              "サーバーが起動しているか確認してください。")
+            .arg(port);
+    case LoginOutcome::Refused:
+        break;
+    }
+    return QStringLiteral("データベースサーバー(PostgreSQL)が接続ユーザー(%1)の接続を拒否しました。").arg(options.role);
+}
+
+QString superuserRefusalOf(const DbParams &admin, const LoginProbe &probe)
+{
+    switch (probe.outcome) {
+    case LoginOutcome::Unreachable:
+        return QStringLiteral("このコンピュータのデータベースサーバー(PostgreSQL)が応答しません。"
+                              "サーバーが起動しているか確認してください。");
+    case LoginOutcome::PasswordRefused:
+        return QStringLiteral("データベースサーバー(PostgreSQL)が管理者(%1)のパスワードを受け付けませんでした。"
+                              "パスワード(環境変数PGPASSWORD)を確認してください。")
+            .arg(admin.user);
+    case LoginOutcome::AccessRefused:
+        // Over the server's own socket, its rules tie the superuser to the
+        // system user of its name (peer login, Debian's default).
+        if (admin.host.startsWith(u'/'))
+            return QStringLiteral("データベースサーバー(PostgreSQL)は、管理者(%1)の接続をシステムユーザー%1からだけ許可しています。")
+                .arg(admin.user);
+        return QStringLiteral("データベースサーバー(PostgreSQL)の設定が、このコンピュータからの管理者(%1)の接続を許可していません。")
+            .arg(admin.user);
+    case LoginOutcome::Refused:
+        return QStringLiteral("データベースサーバー(PostgreSQL)が管理者(%1)の接続を拒否しました(エラーコード%2)。")
+            .arg(admin.user, probe.sqlstate);
+    case LoginOutcome::Ok:
+    case LoginOutcome::NoDatabase:
+        break;
+    }
+    return QStringLiteral("データベースサーバー(PostgreSQL)に管理者(%1)として接続できませんでした。").arg(admin.user);
 }
 
 QString shellQuoted(const QStringList &arguments)
@@ -380,8 +453,29 @@ QString shellQuoted(const QStringList &arguments)
 
 QString ServerDatabaseCommand(const ServerInstallOptions &options)
 {
+    if (!systemUserExists(superuserSystemUser(options)))
+        return QString();
     return QStringLiteral("sudo -u ") + shellQuoted({superuserSystemUser(options)}) + u' '
-        + shellQuoted(serverDatabaseArguments(options, false));
+        + shellQuoted(serverDatabaseArguments(options, false, options.newRolePassword));
+}
+
+QString superuserLoginRefusal(const DbParams &admin)
+{
+    return superuserRefusalOf(admin, probePostgresLogin(admin));
+}
+
+QString RoleKeptMessage(const ServerInstallOptions &options)
+{
+    return QStringLiteral("接続ユーザー(%1)はすでにあり、接続パスワードはそのままです。\r\n"
+                          "サーバー側のインストールでは、クライアントのインストールで入力したのと同じ接続パスワードを入力します。\r\n")
+               .arg(options.role)
+        + kNewPasswordHint;
+}
+
+QString ClientsNeedNewPasswordMessage()
+{
+    return QStringLiteral("接続パスワードを新しくしました。すべてのクライアントに新しい接続パスワードを入力し直してください"
+                          "(クライアント側をもう一度インストールします)。");
 }
 
 bool runWithPrivilegePrompt(const QString &systemUser, const QStringList &command, const QString &password,
@@ -406,35 +500,44 @@ bool runWithPrivilegePrompt(const QString &systemUser, const QStringList &comman
 }
 
 ServerDatabaseResult RunServerDatabaseSteps(DbSession &adminSession, const ServerInstallOptions &options,
-                                            const QString &givenPassword)
+                                            const QString &givenPassword, bool passwordNeeded)
 {
     ServerDatabaseResult result;
     DbParams admin = adminSession.params();
     QString error;
-    // A second installation keeps the role's password when this computer knows it,
-    // so the clients already installed keep working; a password handed over
-    // by the installation that runs these steps apart is the one it keeps.
-    std::optional<QString> password;
-    if (!givenPassword.isEmpty()) {
-        password = givenPassword;
-        createOrResetRole(adminSession, options.role, *password);
-    } else {
-        if (roleExists(adminSession, options.role))
-            password = passwordFileLookup(postgresPasswordFilePath(),
-                                          {QStringLiteral("localhost"), admin.port, options.database, options.role});
-        if (!password) {
-            password = generateRolePassword();
-            createOrResetRole(adminSession, options.role, *password);
-            result.newPassword = *password;
+    // A role that is there keeps its password: every installed computer
+    // logs in with it. Only the administrator's explicit wish gives it a new one.
+    const bool exists = roleExists(adminSession, options.role);
+    if (exists && !options.newRolePassword) {
+        if (!givenPassword.isEmpty()) {
+            if (!rolePasswordIs(adminSession, options.role, givenPassword)) {
+                result.refusal = serverWrongRolePasswordMessage(options);
+                return result;
+            }
+            result.password = givenPassword;
+        } else {
+            // A line of the password file (a catch-all one too) counts only when it is the role's.
+            const std::optional<QString> stored = passwordFileLookup(
+                postgresPasswordFilePath(), {QStringLiteral("localhost"), admin.port, options.database, options.role});
+            if (stored && rolePasswordIs(adminSession, options.role, *stored))
+                result.password = *stored;
         }
+        result.roleKept = true;
+        if (result.password.isEmpty() && passwordNeeded)
+            return result;
+    } else {
+        result.password = givenPassword.isEmpty() ? generateRolePassword() : givenPassword;
+        if (givenPassword.isEmpty())
+            result.newPassword = result.password;
+        createOrResetRole(adminSession, options.role, result.password);
+        result.passwordReset = exists;
     }
-    result.password = *password;
     if (!DbSession::postgresDatabaseExists(admin, options.database)
         && !DbSession::createPostgresDatabase(admin, options.database, &error))
         throw DatabaseError(error);
     setDatabaseOwner(adminSession, options.database, options.role);
     TlsOptions tls;
-    tls.practiceLogin = practiceLoginOf(admin.port, options.database, options.role, *password);
+    tls.practiceLogin = practiceLoginOf(admin.port, options.database, options.role, result.password);
     tls.consentToMakeCertificate = options.consentToMakeCertificate;
     tls.computerName = computerNameOr(options.computerName);
     result.tls = ensureServerTls(adminSession, tls);
@@ -460,63 +563,110 @@ InstallResult InstallServer(const ServerInstallOptions &options)
     DbSession adminSession;
     QString error;
     bool adminOpen = adminSession.open(admin, &error);
-    if (!adminOpen) {
+    if (!adminOpen && options.consentToInstallServer) {
         SystemdServiceLister systemd;
         ServiceLister &services = options.services ? *options.services : systemd;
-        const bool installed = !databaseServiceListed(services) && options.consentToInstallServer
-            && options.consentToInstallServer() && installDebianServerPackage();
+        const bool installed = !databaseServiceListed(services) && options.consentToInstallServer()
+            && installDebianServerPackage();
         adminOpen = installed && adminSession.open(admin, &error);
     }
 
+    const auto practiceLogin = [&](const QString &password) {
+        return practiceLoginOf(admin.port, options.database, options.role, password);
+    };
+    const auto loginOutcome = [&](const QString &password) {
+        return probePostgresLogin(practiceLogin(password)).outcome;
+    };
     ServerDatabaseResult database;
     try {
         if (adminOpen) {
-            database = RunServerDatabaseSteps(adminSession, options, options.rolePassword);
+            database = RunServerDatabaseSteps(adminSession, options, options.rolePassword, true);
+            if (!database.refusal.isEmpty() || database.password.isEmpty()) {
+                result.message = database.refusal.isEmpty() ? RoleKeptMessage(options) : database.refusal;
+                result.rolePasswordNeeded = true;
+                return result;
+            }
         } else {
             // The superuser's steps done apart (by the system's privilege
             // prompt, or by hand with the command below): the practice's
-            // own login then does the rest.
-            std::optional<QString> known = options.rolePassword.isEmpty() ? passwordFileLookup(passwordFile, login)
-                                                                           : std::optional<QString>(options.rolePassword);
-            const auto loginWorks = [&](const QString &password) {
-                return probePostgresLogin(practiceLoginOf(admin.port, options.database, options.role, password)).outcome
-                    == LoginOutcome::Ok;
-            };
-            if (!(known && loginWorks(*known)) && options.runServerDatabaseStepsApart) {
-                const QString password = known ? *known : generateRolePassword();
+            // own login then does the rest. What the server answered the
+            // superuser decides whether running them as its system user can help.
+            const LoginProbe adminProbe = probePostgresLogin(admin);
+            const bool apart = (adminProbe.outcome == LoginOutcome::PasswordRefused
+                                || adminProbe.outcome == LoginOutcome::AccessRefused)
+                && systemUserExists(superuserSystemUser(options));
+            // A password is used only once a login with it succeeds: a line
+            // of the password file may be a catch-all of the user's own.
+            // A password given that already lets the practice in stands, a new one asked for or not.
+            std::optional<QString> candidate;
+            if (!options.rolePassword.isEmpty())
+                candidate = options.rolePassword;
+            else if (!options.newRolePassword)
+                candidate = passwordFileLookup(passwordFile, login);
+            std::optional<QString> known;
+            if (candidate && !candidate->isEmpty() && loginOutcome(*candidate) == LoginOutcome::Ok)
+                known = candidate;
+            if (!known && apart && options.runServerDatabaseStepsApart) {
+                // A role that is there refuses a password not its own (unless a new one is asked for).
+                const QString password = options.rolePassword.isEmpty() ? generateRolePassword() : options.rolePassword;
                 QString note;
-                const auto runApart = [&](bool makeCertificate) {
-                    return options.runServerDatabaseStepsApart(superuserSystemUser(options),
-                                                               serverDatabaseArguments(options, makeCertificate),
-                                                               password, &note);
+                const auto runApart = [&](bool makeCertificate, bool newPassword) {
+                    return options.runServerDatabaseStepsApart(
+                        superuserSystemUser(options), serverDatabaseArguments(options, makeCertificate, newPassword),
+                        password, &note);
                 };
-                if (runApart(false) && loginWorks(password)) {
+                if (runApart(false, options.newRolePassword) && loginOutcome(password) == LoginOutcome::Ok) {
                     known = password;
                     database.newPassword = options.rolePassword.isEmpty() ? password : QString();
+                    database.passwordReset = options.newRolePassword;
                     database.tls.note = note;
                     // A certificate is made only when asked for, once it is known to be missing.
-                    if (!tlsProven(practiceLoginOf(admin.port, options.database, options.role, password))
-                        && options.consentToMakeCertificate && options.consentToMakeCertificate() && runApart(true))
+                    if (!tlsProven(practiceLogin(password)) && options.consentToMakeCertificate
+                        && options.consentToMakeCertificate() && runApart(true, false))
                         database.tls.note = note;
                 }
             }
-            if (!known || !loginWorks(*known)) {
-                result.message = QStringLiteral("このコンピュータのデータベースサーバー(PostgreSQL)に管理者として接続できませんでした。\r\n"
-                                                "端末で次のコマンドを実行し、表示された接続パスワードでもう一度サーバー側をインストールしてください。\r\n")
-                    + ServerDatabaseCommand(options);
-                result.adminLoginFailed = true;
+            if (!known) {
+                const LoginOutcome given = options.rolePassword.isEmpty() || options.newRolePassword
+                    ? LoginOutcome::Ok
+                    : loginOutcome(options.rolePassword);
+                if (given == LoginOutcome::PasswordRefused) {
+                    // Refused as it stands; the role may also not be made yet.
+                    result.message = serverWrongRolePasswordMessage(options);
+                    if (apart)
+                        result.message += QStringLiteral("\r\n接続ユーザーをまだ作っていない場合は、端末で次のコマンドを実行してください。\r\n")
+                            + ServerDatabaseCommand(options);
+                    return result;
+                }
+                if (given != LoginOutcome::Ok) {
+                    result.message = practiceLoginRefusal(given, options, admin.port);
+                    return result;
+                }
+                result.message = superuserRefusalOf(admin, adminProbe);
+                if (apart) {
+                    result.message += QStringLiteral("\r\n端末で次のコマンドを実行し、表示された接続パスワードでもう一度サーバー側をインストールしてください。"
+                                                     "接続ユーザーがすでにある場合は、クライアントのインストールで入力したのと同じ接続パスワードを入力します。\r\n")
+                        + ServerDatabaseCommand(options);
+                    result.adminLoginFailed = true;
+                } else if (adminProbe.outcome == LoginOutcome::AccessRefused) {
+                    result.message += QStringLiteral("\r\nシステムユーザー(%1)はこのコンピュータにありません。"
+                                                     "管理者の名前(--pg-superuser)を確認してください。")
+                                          .arg(superuserSystemUser(options));
+                }
                 return result;
             }
             database.password = *known;
-            database.tls.on = tlsProven(practiceLoginOf(admin.port, options.database, options.role, *known));
-            if (!database.tls.on && database.tls.note.isEmpty())
+            database.tls.on = tlsProven(practiceLogin(*known));
+            if (!database.tls.on && database.tls.note.isEmpty()) {
+                const QString steps = shellQuoted(serverDatabaseArguments(options, true));
                 database.tls.note = QStringLiteral("データベースサーバーの暗号化(TLS)が無効です。次のコマンドで有効にできます。\r\n")
-                    + shellQuoted({QStringLiteral("sudo"), QStringLiteral("-u"), superuserSystemUser(options)})
-                    + u' ' + shellQuoted(serverDatabaseArguments(options, true));
+                    + (systemUserExists(superuserSystemUser(options))
+                           ? shellQuoted({QStringLiteral("sudo"), QStringLiteral("-u"), superuserSystemUser(options)})
+                                 + u' ' + steps
+                           : steps);
+            }
         }
         result.password = database.newPassword;
-        if (!storeInPasswordFile(passwordFile, login, database.password, &error))
-            throw DatabaseError(error);
 
         if (!installProgramFiles(options.mediaFolder, programFolder, &error)) {
             result.message = error;
@@ -531,9 +681,17 @@ InstallResult InstallServer(const ServerInstallOptions &options)
         }
         writeConnectionSettings(admin.port, QString());
 
-        // The practice's tables belong to its role: made over its own login.
+        // The practice's tables belong to its role: made over its own login,
+        // whose password is kept for this computer's program once it let us in.
         DbSession session;
-        if (!session.open(practiceLoginOf(admin.port, options.database, options.role, database.password), &error))
+        if (!session.open(practiceLogin(database.password))) {
+            result.message = practiceLoginRefusal(loginOutcome(database.password), options, admin.port);
+            if (result.message.isEmpty())
+                result.message = QStringLiteral("データベース(%1)に接続ユーザー(%2)として接続できませんでした。")
+                                     .arg(options.database, options.role);
+            return result;
+        }
+        if (!storeInPasswordFile(passwordFile, login, database.password, &error))
             throw DatabaseError(error);
         const SeedTexts texts = defaultSeedTexts();
         if (!session.hasTable(QStringLiteral("user_t"))) {
@@ -566,6 +724,8 @@ InstallResult InstallServer(const ServerInstallOptions &options)
     if (!result.password.isEmpty())
         result.message += QStringLiteral("\r\n接続パスワードは(") + result.password
             + QStringLiteral(")です。クライアントのインストールで入力します。この画面でしか表示されません。");
+    if (database.passwordReset)
+        result.message += QStringLiteral("\r\n") + ClientsNeedNewPasswordMessage();
     result.tlsOn = database.tls.on;
     if (!database.tls.on)
         result.message += QStringLiteral("\r\n") + database.tls.note;

@@ -73,7 +73,8 @@ struct InstallResult {
     bool ok = false;
     QString message;          // what the operator is told
     bool createdDatabase = false;
-    bool adminLoginFailed = false; // the superuser's login was refused or unreachable
+    bool adminLoginFailed = false; // the superuser's steps are to be run apart: the practice's password is asked
+    bool rolePasswordNeeded = false; // the practice's role is there and keeps a password this computer does not know
     bool tlsOn = false;            // a server side: TLS proven by a connection that demanded it
     QString password;         // a server side's new role password, shown once
     QString serverNameText;   // a server side's note kept as "サーバー名.txt"
@@ -119,6 +120,9 @@ struct ServerInstallOptions {
     // superuser's steps were run by hand); empty: this computer's password
     // file, else a new one.
     QString rolePassword;
+    // The practice role gets a new password even when it is there already
+    // (the given one, else a new one shown once): every client then needs it.
+    bool newRolePassword = false;
     // Runs the superuser's steps as the system user the superuser logs in
     // as, where this user cannot (Debian's own cluster: "postgres" by peer
     // login only): that user, the program and its arguments, the role
@@ -129,23 +133,40 @@ struct ServerInstallOptions {
 };
 InstallResult InstallServer(const ServerInstallOptions &options);
 
-// The superuser's steps of a server side: the practice's role (a password
-// given, kept from this computer's password file, or new), its database,
-// and TLS. "quenlarinst --server-database" runs them alone.
+// The superuser's steps of a server side: the practice's role, its
+// database, and TLS. "quenlarinst --server-database" runs them alone. A role
+// that is there keeps its password unless options.newRolePassword: a given
+// password must be its own, else nothing is done (refusal); without one,
+// this computer's password file gives it when the role's verifier proves
+// it. A new role gets the given password, else a new one.
 struct ServerDatabaseResult {
-    QString password;    // the role's password
+    QString password;    // the role's password; empty when the role keeps one this computer does not know
     QString newPassword; // set when a new one was made: shown once
+    bool roleKept = false;      // the role was there and keeps its password
+    bool passwordReset = false; // the role was there and got a new password: every client needs it
+    QString refusal;     // why nothing was done (the operator's words)
     TlsSetup tls;
 };
+// passwordNeeded: stop before the database and TLS steps when the role
+// keeps a password this computer does not know (an installation needs it).
 ServerDatabaseResult RunServerDatabaseSteps(DbSession &admin, const ServerInstallOptions &options,
-                                            const QString &givenPassword);
+                                            const QString &givenPassword, bool passwordNeeded = false);
+// What the superuser's login failing says, by the server's answer: its
+// password refused, the server not answering, or a login the server's
+// rules let not in (a superuser that logs in only as its system user).
+QString superuserLoginRefusal(const DbParams &admin);
+// The words of a role that is there and keeps its password, and how to go on.
+QString RoleKeptMessage(const ServerInstallOptions &options);
+// Said when an existing role got a new password.
+QString ClientsNeedNewPasswordMessage();
 // Runs command as systemUser through the system's own privilege prompt
 // (pkexec), the password on its standard input; false when there is no
 // such prompt, it was refused or the command failed. *note: its output.
 bool runWithPrivilegePrompt(const QString &systemUser, const QStringList &command, const QString &password,
                             QString *note);
 // What an administrator runs in a terminal when the setup cannot log in as
-// the superuser: "sudo -u postgres …/quenlarinst --server-database …".
+// the superuser: "sudo -u postgres …/quenlarinst --server-database …";
+// empty when no system user of the superuser's name exists.
 QString ServerDatabaseCommand(const ServerInstallOptions &options);
 
 // ---- client side ----------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 #include <QPasswordDigestor>
+#include <QRegularExpression>
 
 namespace quenlar {
 
@@ -65,6 +66,25 @@ void createOrResetRole(DbSession &admin, const QString &role, const QString &pas
     const QString pattern = roleExists(admin, name) ? QStringLiteral("ALTER ROLE %I WITH LOGIN PASSWORD %L")
                                                     : QStringLiteral("CREATE ROLE %I WITH LOGIN PASSWORD %L");
     admin.exec(serverFormatted(admin, pattern, {name, verifier}));
+}
+
+bool rolePasswordIs(DbSession &admin, const QString &role, const QString &password)
+{
+    const auto row = admin.firstRow(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = ?"), {role});
+    if (!row || password.isEmpty())
+        return false;
+    const QString stored = row->value(0).toString();
+    // SCRAM-SHA-256$<iterations>:<salt>$<stored key>:<server key>
+    static const QRegularExpression scram(QStringLiteral("^SCRAM-SHA-256\\$(\\d+):([A-Za-z0-9+/=]+)\\$"));
+    const QRegularExpressionMatch match = scram.match(stored);
+    if (match.hasMatch()) {
+        const QByteArray salt = QByteArray::fromBase64(match.captured(2).toLatin1());
+        return !salt.isEmpty() && scramVerifier(password, salt, match.captured(1).toInt()) == stored;
+    }
+    if (stored.startsWith(QStringLiteral("md5")))
+        return stored.mid(3)
+            == QString::fromLatin1(QCryptographicHash::hash((password + role).toUtf8(), QCryptographicHash::Md5).toHex());
+    return false;
 }
 
 void setDatabaseOwner(DbSession &admin, const QString &database, const QString &role)

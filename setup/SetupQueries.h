@@ -31,6 +31,9 @@ bool roleExists(DbSession &admin, const QString &role);
 // Creates the login role or gives it a new password; the password goes to
 // the server only as its SCRAM verifier.
 void createOrResetRole(DbSession &admin, const QString &role, const QString &password);
+// Whether password is the role's: checked against the verifier the server
+// keeps (SCRAM-SHA-256 or MD5), so no login rule of the server decides it.
+bool rolePasswordIs(DbSession &admin, const QString &role, const QString &password);
 void setDatabaseOwner(DbSession &admin, const QString &database, const QString &role);
 // Whether the server's setting says TLS is on. It says so also when the
 // certificate failed to load: only a connection that demands TLS proves it.

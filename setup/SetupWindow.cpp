@@ -229,8 +229,9 @@ void TmainF::installServer()
     // "postgres": its steps go through the system's privilege prompt.
     options.runServerDatabaseStepsApart = runWithPrivilegePrompt;
     InstallResult result = InstallServer(options);
-    if (result.adminLoginFailed) {
-        // Run by hand as the message says, the steps show the practice's password.
+    if (result.adminLoginFailed || result.rolePasswordNeeded) {
+        // Run by hand as the message says, the steps show the practice's
+        // password; a practice role that is there keeps its own.
         tell(result.message);
         TSetupInputF password(QStringLiteral("接続パスワード設定"), QStringLiteral("表示された接続パスワード"), true);
         if (password.exec() != QDialog::Accepted)

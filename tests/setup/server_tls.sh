@@ -72,6 +72,28 @@ if [ "$(id -u)" -eq 0 ]; then
     grep -q '証明書がない' "$work/steps.out" || { cat "$work/steps.out"; fail "no word that TLS stays off"; }
     echo "$password" | install --role-password-stdin >"$work/second.out" 2>&1 \
         || { cat "$work/second.out"; fail "the server side did not install with the shown password"; }
+    # Run again, the superuser's steps leave the practice's role its password.
+    eval "runuser -u postgres -- ${command#sudo -u postgres }" </dev/null >"$work/steps-again.out" 2>&1 \
+        || { cat "$work/steps-again.out"; fail "the superuser's steps failed the second time"; }
+    grep -q 'すでにあり' "$work/steps-again.out" || { cat "$work/steps-again.out"; fail "no word that the role is kept"; }
+    grep -q '接続パスワードは(' "$work/steps-again.out" && fail "the superuser's steps gave the role a new password"
+    role_sql prefer "SELECT 1" >/dev/null || fail "the practice's password stopped working after the steps ran again"
+    # A wrong password is told as such, not as the superuser's refusal.
+    echo "wrong-password" | install --role-password-stdin >"$work/wrong.out" 2>&1 && fail "a wrong password installed"
+    grep -q '接続パスワードが違います' "$work/wrong.out" || { cat "$work/wrong.out"; fail "no wrong-password message"; }
+    # The superuser's refusals by their kind: a refused password, with the
+    # command only for a system user that exists; the steps' own failure in our words.
+    PGPASSWORD=wrong PGPASSFILE="$work/none.pgpass" "$build/quenlarinst" --server --root "$work/other" --no-shortcuts \
+        --pg-host 127.0.0.1 --pg-port "$port" --pg-superuser pgadmin --database "$database" --role "$role" \
+        >"$work/admin-wrong.out" 2>&1 && fail "installed with a wrong superuser password"
+    grep -q 'パスワードを受け付けませんでした' "$work/admin-wrong.out" \
+        || { cat "$work/admin-wrong.out"; fail "a refused superuser password was not told"; }
+    grep -q 'sudo' "$work/admin-wrong.out" && { cat "$work/admin-wrong.out"; fail "sudo was named for a user that does not exist"; }
+    grep -q 'システムユーザーpostgresからだけ' "$work/first.out" || { cat "$work/first.out"; fail "the peer-only superuser was not told"; }
+    "$build/quenlarinst" --server-database --pg-host "$work" --pg-port "$port" --database "$database" --role "$role" \
+        </dev/null >"$work/steps-root.out" 2>&1 && fail "the superuser's steps ran as root over peer"
+    grep -q 'システムユーザーpostgresからだけ' "$work/steps-root.out" && ! grep -q 'FATAL' "$work/steps-root.out" \
+        || { cat "$work/steps-root.out"; fail "the steps' own refusal was not said in the operator's words"; }
 else
     # The superuser is this user: the setup does its steps itself.
     install >"$work/second.out" 2>&1 || { cat "$work/second.out"; fail "the server side was not installed"; }

@@ -44,8 +44,10 @@ desk_ends() {
 }
 
 # ---- the server side ------------------------------------------------------------
+# The role is the cluster's, shared with the other tests: this run gives it a password of its own.
 PGPASSFILE="$work/server.pgpass" "$build/quenlarinst" --server --root "$server_root" --no-shortcuts \
     --pg-host "$pg_host" --pg-port "$pg_port" --pg-superuser "$pg_super" --database "$database" --role "$role" \
+    --new-role-password \
     >"$work/server.out" 2>&1 || { cat "$work/server.out"; fail "the server side was not installed"; }
 password=$(grep -oP '接続パスワードは\(\K[^)]+' "$work/server.out")
 [ -n "$password" ] || { cat "$work/server.out"; fail "the server side showed no password"; }
