@@ -150,7 +150,9 @@ LocalInstallResult InstallLocal(const LocalInstallOptions &options)
                                                             : options.mediaFolder;
         if (installProgramFiles(media, programFolder, &error)
             && !QFileInfo(QDir(programFolder).filePath(QStringLiteral("quenlardesk"))).isFile())
-            error = QStringLiteral("インストールメディア(%1)にプログラム(quenlardesk)がありません。").arg(media);
+            // Said in words: a folder's path would be read out letter by letter.
+            error = QStringLiteral("セットアップのフォルダにプログラム本体がありません。"
+                                   "プログラムのファイルをセットアップと同じフォルダに置いてから、もう一度インストールしてください。");
         if (!error.isEmpty()) {
             result.message = caption + QStringLiteral("ができませんでした。\r\n") + error;
             return result;

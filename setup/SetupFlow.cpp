@@ -302,7 +302,7 @@ bool installProgramFiles(const QString &mediaFolder, const QString &programFolde
         }
         QString reason;
         if (!extractArchiveSafely(archive, work.path(), &reason)) {
-            *error = QStringLiteral("%1を展開できませんでした。%2").arg(archive, reason);
+            *error = QStringLiteral("セットアップのプログラムの書庫を展開できませんでした。%1").arg(reason);
             return false;
         }
         if (!copyTree(work.path(), programFolder, error))

@@ -136,7 +136,8 @@ if [ "$(id -u)" -eq 0 ]; then
     eval "runuser -u postgres -- ${command#sudo -u postgres }" <<<"$password" >"$work/off.out" 2>&1 \
         || { cat "$work/off.out"; fail "the superuser's steps over a certificate in place failed"; }
 else
-    install >"$work/off.out" 2>&1 || { cat "$work/off.out"; fail "the installation over a certificate in place failed"; }
+    echo "$password" | install --role-password-stdin >"$work/off.out" 2>&1 \
+        || { cat "$work/off.out"; fail "the installation over a certificate in place failed"; }
 fi
 shown=$(grep -oP '接続パスワードは\(\K[^)]+' "$work/off.out")
 [ -n "$shown" ] && password=$shown

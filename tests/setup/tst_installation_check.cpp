@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -23,6 +24,7 @@ private Q_SLOTS:
     void checkAnswersEachState();
     void patientFilesAreTheOwnersAlone();
     void rootWithABackslash();
+    void mediaWithoutTheProgramIsSaidInWords();
 };
 
 void TestInstallationCheck::checkAnswersEachState()
@@ -152,6 +154,28 @@ void TestInstallationCheck::rootWithABackslash()
     QVERIFY(QFileInfo(root + QStringLiteral("/quenlardesk/trevixkihon.dat")).isFile());
     QCOMPARE(QDir(parent.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("医院\\quenlar")});
+}
+
+// Media without the program: refused in words an ear can take, never with
+// the media folder's path read out letter by letter; nothing is installed.
+void TestInstallationCheck::mediaWithoutTheProgramIsSaidInWords()
+{
+    QTemporaryDir root;
+    QTemporaryDir media;
+    qputenv("QUENLAR_ROOT", root.path().toUtf8());
+    const auto unset = qScopeGuard([] { qunsetenv("QUENLAR_ROOT"); });
+    ScopedServices services;
+    services.clock(std::make_unique<test::FakeClock>(QDate(2026, 12, 14)));
+    LocalInstallOptions options;
+    options.computerName = QStringLiteral("PC1");
+    options.productName = QStringLiteral("カルテ");
+    options.copyPrograms = true;
+    options.mediaFolder = media.path();
+    const LocalInstallResult refused = InstallLocal(options);
+    QVERIFY(!refused.ok);
+    QVERIFY2(refused.message.contains(QStringLiteral("プログラム本体がありません")), qPrintable(refused.message));
+    QVERIFY2(!refused.message.contains(QRegularExpression(QStringLiteral("[A-Za-z/]"))), qPrintable(refused.message));
+    QCOMPARE(CheckInstallation().status, kExitNoDefinitionFile);
 }
 
 QTEST_MAIN(TestInstallationCheck)
