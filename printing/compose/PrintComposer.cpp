@@ -13,6 +13,8 @@ const QString kGothic = QStringLiteral("ＭＳ ゴシック");
 const QString kPostcard = QStringLiteral("官製葉書");
 // The page numbers of the receipts with details, 3.5 mm high.
 constexpr int kPageNumberHeight = 350;
+// The strip along the paper's edges that most printers leave blank (5 mm).
+constexpr int kUnprintableEdge = 500;
 
 QString sizeText(int height, int width)
 {
@@ -815,10 +817,13 @@ void PrintComposer::BuildListing()
         if (!l.title.isEmpty())
             m_doc.DrawTextInBox(0, l.top, false, l.title, QString(), 0, 1, l.titleHeight, l.titleHeight + 5,
                                 paperWidth);
-        // The box is as wide as its text: a page number is never cut.
+        // The box is as wide as its text: a page number is never cut. It
+        // stands below the strip along the paper's edge that most printers
+        // cannot print.
         const QString pageText = QStringLiteral("page %1").arg(pageNumber);
-        m_doc.DrawTextInBox(paperWidth - 1500, 100, false, pageText, QString(), 1, 0, 300, 400,
-                            qMax(800, PrintDocument::TextWidth(pageText, QString(), 300, false) + 50));
+        const int pageTextWidth = qMax(800, PrintDocument::TextWidth(pageText, QString(), 300, false) + 50);
+        m_doc.DrawTextInBox(qMin(paperWidth - 1500, paperWidth - kUnprintableEdge - pageTextWidth), kUnprintableEdge,
+                            false, pageText, QString(), 1, 0, 300, 400, pageTextWidth);
         m_doc.DrawBox(l.left, contentTop, 1, contentHeight, w);
         y = contentTop;
         used = 0;

@@ -283,8 +283,9 @@ void TestSetupFlow::localOfferPutsTheProgramInPlace()
     // A failed copy leaves no installation behind that the next setup would offer to remove.
     QCOMPARE(QFile::exists(programFolder() + QStringLiteral("/trevixkihon.dat")), programOnMedia);
     QCOMPARE(QFile::exists(folders.desktop + QStringLiteral("/quenlar.desktop")), programOnMedia);
+    // Named in words: the media folder's path would be read letter by letter.
     if (!programOnMedia)
-        QVERIFY2(told.contains(media) && told.contains(QStringLiteral("quenlardesk")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("プログラム本体がありません")) && !told.contains(media), qPrintable(told));
 }
 
 void TestSetupFlow::inputDialogAnswersOnlyWithAText()
@@ -512,7 +513,7 @@ void TestSetupFlow::mediaArchives()
     if (accepted)
         QCOMPARE(readAll(target + QStringLiteral("/help/a.txt")), QStringLiteral("help"));
     else
-        QVERIFY2(error.contains(QStringLiteral("quenlardesk.tar.gz")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("プログラムの書庫を展開できませんでした")), qPrintable(error));
 }
 
 void TestSetupFlow::shortcutsAddedAndRemoved()

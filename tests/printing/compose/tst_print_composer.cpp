@@ -452,9 +452,15 @@ private Q_SLOTS:
             QVERIFY(job.textOp(QStringLiteral("page %1").arg(page + 1), page));
         QVERIFY(job.textOp("行0"));
         QVERIFY(job.textOp("行27", 1));
-        // The page text gets the width it needs.
+        // The page text gets the width it needs, and stands where a printer
+        // prints: 5 mm or more inside the paper's edges.
         const DrawOp *pageText = job.textOp(QStringLiteral("page 1"));
         QVERIFY(pageText->rect.width() >= PrintDocument::TextWidth(pageText->text, QString(), 300, false));
+        QVERIFY2(pageText->rect.top() >= 500, qPrintable(QString::number(pageText->rect.top())));
+        for (const DrawOp *number : {pageText, job.textOp(QStringLiteral("page 3"), 2)}) {
+            QVERIFY2(number->rect.right() < 21000 - 500 && number->rect.left() > 21000 - 1600,
+                     qPrintable(QStringLiteral("%1 %2").arg(number->rect.left()).arg(number->rect.width())));
+        }
 
         // Lines of one character break the page like any other.
         p.listingLines = QStringList(120, QStringLiteral("a"));
