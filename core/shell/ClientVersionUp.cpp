@@ -558,6 +558,13 @@ bool packRelease(const QString &archivePath, const QString &folder, int version,
         }
         files << ArchiveFile{name, data, info.isExecutable()};
     }
+    // The updater refuses a release without the main program at its top:
+    // better said here than by every client.
+    if (!QFileInfo(top.filePath(kReleaseMainProgram)).isFile()) {
+        if (error)
+            *error = top.path() + QStringLiteral(" has no ") + kReleaseMainProgram + QStringLiteral(" at its top");
+        return false;
+    }
     files << ArchiveFile{kReleaseVersionEntry, QByteArray::number(version) + '\n', false};
     return writeTarGzFiles(archivePath, files, error);
 }

@@ -100,7 +100,8 @@ bool signRelease(const QString &archivePath, const QByteArray &secretKey, QStrin
 
 // Packs every file below folder (executable marks kept) with the version
 // entry into a gzip-compressed tar archive, named as they lie in the folder
-// however the folder is given.
+// however the folder is given. A folder without the main program at its top
+// is refused.
 bool packRelease(const QString &archivePath, const QString &folder, int version, QString *error = nullptr);
 
 } // namespace quenlar

@@ -244,6 +244,16 @@ void TestReleaseSignature::signerAndUpdaterNeverAbort()
     QVERIFY2(sign.exitCode() == 0, sign.readAllStandardError().constData());
     const QString archive = work.filePath(QStringLiteral("shared/kartearc.cab"));
     const QByteArray signedBytes = fileBytes(archive);
+    // A folder without the main program is refused as it is packed.
+    QVERIFY(QDir().mkpath(work.filePath(QStringLiteral("help-only"))));
+    QVERIFY(writeBytes(work.filePath(QStringLiteral("help-only/trevixhelp_l.txt")), "help"));
+    sign.start(QStringLiteral(QUENLAR_QUENLARSIGN),
+               {QStringLiteral("release"), QStringLiteral("secret"), QStringLiteral("30201"),
+                QStringLiteral("shared/other.cab"), QStringLiteral("help-only")});
+    QVERIFY(sign.waitForFinished(60000));
+    QCOMPARE(sign.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sign.exitCode(), 1);
+    QVERIFY(!QFile::exists(work.filePath(QStringLiteral("shared/other.cab"))));
     QCOMPARE(readArchiveEntry(signedBytes, kReleaseMainProgram).value_or(QByteArray()), program);
 
     // A client of the root, trusting that key.
