@@ -79,11 +79,12 @@ bool rolePasswordIs(DbSession &admin, const QString &role, const QString &passwo
     const QRegularExpressionMatch match = scram.match(stored);
     if (match.hasMatch()) {
         const QByteArray salt = QByteArray::fromBase64(match.captured(2).toLatin1());
-        return !salt.isEmpty() && scramVerifier(password, salt, match.captured(1).toInt()) == stored;
+        return !salt.isEmpty()
+            && equalInConstantTime(scramVerifier(password, salt, match.captured(1).toInt()).toUtf8(), stored.toUtf8());
     }
     if (stored.startsWith(QStringLiteral("md5")))
-        return stored.mid(3)
-            == QString::fromLatin1(QCryptographicHash::hash((password + role).toUtf8(), QCryptographicHash::Md5).toHex());
+        return equalInConstantTime(stored.mid(3).toLatin1(),
+                                   QCryptographicHash::hash((password + role).toUtf8(), QCryptographicHash::Md5).toHex());
     return false;
 }
 
