@@ -16,6 +16,7 @@
 #include "platform/db/DatabaseError.h"
 #include "printing/compose/ReceiptNumbering.h"
 #include "printing/definitions/PrintTemplates.h"
+#include "printing/definitions/SenderRows.h"
 
 #include <QAbstractPrintDialog>
 #include <QApplication>
@@ -59,7 +60,8 @@ PrintComposerServices composerServices()
     s.senderText = [](const QString &name) -> QString {
         if (!AD4 || !AD4->connected())
             return QString();
-        return SettingsRows(AD4->session()).textOf(QStringLiteral("差出設定"), name, QStringLiteral("memo1"));
+        SettingsRows rows(AD4->session());
+        return SenderMemoByName(rows, name);
     };
     s.askStartCell = [](int maxCell) -> std::optional<int> {
         const std::optional<QString> answer =

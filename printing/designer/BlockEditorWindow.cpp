@@ -10,6 +10,7 @@
 #include "platform/AppContext.h"
 #include "platform/db/DatabaseError.h"
 #include "printing/definitions/PrintParameter.h"
+#include "printing/definitions/SenderRows.h"
 #include "printing/designer/EditorButtons.h"
 
 #include <QApplication>
@@ -41,7 +42,8 @@ BlockEditorInput readInput(const QString &title, const DesignRow &row, const QSt
     in.handOver = handOver;
     if (AD4 && AD4->connected()) {
         try {
-            for (const PrintSettingRow &row : SettingsRows(AD4->session()).senders())
+            SettingsRows rows(AD4->session());
+            for (const PrintSettingRow &row : SenderRowList(rows))
                 in.senders << row.name;
         } catch (const DatabaseError &) {
             // No sender rows to offer: only "しない".
@@ -55,7 +57,8 @@ QString senderMemo(const QString &name)
     if (name.isEmpty() || !AD4 || !AD4->connected())
         return QString();
     try {
-        return SettingsRows(AD4->session()).textOf(QStringLiteral("差出設定"), name, QStringLiteral("memo1"));
+        SettingsRows rows(AD4->session());
+        return SenderMemoByName(rows, name);
     } catch (const DatabaseError &) {
         return QString();
     }

@@ -18,6 +18,7 @@
 #include "platform/db/DatabaseError.h"
 #include "printing/compose/PrintWindow.h"
 #include "printing/definitions/PrintParameter.h"
+#include "printing/definitions/SenderRows.h"
 #include "printing/designer/ControlEditor.h"
 #include "printing/designer/BlockEditorWindow.h"
 #include "printing/designer/PrintLayoutStore.h"
@@ -293,7 +294,8 @@ void TInsatSet1F::buildSenderMenu()
     if (!AD4 || !AD4->connected())
         return;
     try {
-        for (const PrintSettingRow &row : SettingsRows(AD4->session()).senders()) {
+        SettingsRows rows(AD4->session());
+        for (const PrintSettingRow &row : SenderRowList(rows)) {
             QAction *item = m_senderMenu->addAction(row.name);
             const int idno = row.idno;
             const QString name = row.name;

@@ -4,6 +4,7 @@
 #include "core/helpers/ParamText.h"
 #include "platform/db/DbSession.h"
 #include "printing/definitions/PrintDefinition.h"
+#include "printing/definitions/SenderRows.h"
 
 #include <QSqlRecord>
 
@@ -49,8 +50,8 @@ void LoadSender(SettingsRows &rows, SenderAddress &sender)
     const auto row = rows.senderRow(sender.idno);
     if (!row)
         return;
-    sender.name = row->value(0).toString();
-    sender.readMemo(row->value(1).toString());
+    sender.name = SenderFreeName(row->value(0).toString());
+    sender.readMemo(SenderFreeMemo(row->value(1).toString()));
     sender.nameLocked = toBoolTolerant(row->value(2));
 }
 
