@@ -229,6 +229,31 @@ void TYotei_ryosyuSetF::kiteitisave()
         ReceiptQueries(AD4->session()).saveAppointmentDefaults(receipt::AppointmentDefaultsText(currentDefaults()));
 }
 
+bool TYotei_ryosyuSetF::readyToPrint()
+{
+    if (receipt::FiscalYearMissing(yearEdit->text())) {
+        dialogs().message(receipt::YearDefaultMissing, words::Confirm);
+        yearEdit->setFocus();
+        return false;
+    }
+    switch (receipt::CheckAmount(amountEdit->text())) {
+    case receipt::AmountCheck::Missing:
+        dialogs().message(receipt::AmountDefaultMissing, words::Confirm);
+        amountEdit->setFocus();
+        return false;
+    case receipt::AmountCheck::Zero:
+        // One question for every receipt of the print.
+        if (dialogs().question(receipt::ZeroAmountQuestion, words::Confirm) != DialogAnswer::Yes) {
+            amountEdit->setFocus();
+            return false;
+        }
+        return true;
+    case receipt::AmountCheck::Ok:
+        return true;
+    }
+    return true;
+}
+
 void TYotei_ryosyuSetF::Button1Click(int tag)
 {
     if (tag == 2) {
@@ -236,6 +261,9 @@ void TYotei_ryosyuSetF::Button1Click(int tag)
         return;
     }
     if (!AD4)
+        return;
+    // The designer opens whatever the fields hold; a print needs both.
+    if (tag == 1 && !readyToPrint())
         return;
     if (m_changed) {
         try {

@@ -23,6 +23,8 @@ public:
     explicit TYotei_ryosyuSetF(const AppointmentReceiptRequest &request = {}, QWidget *parent = nullptr);
 
     // Tag 1 決定 (print), 2 キャンセル, 3 印刷設定 (the layout designer).
+    // A print is refused while the year or the amount is empty; an amount
+    // of 0 is asked about first.
     void Button1Click(int tag);
     // The range check of an edit whose text changed since it was entered;
     // false (message, text back) when refused.
@@ -52,6 +54,8 @@ protected:
 
 private:
     void controlAdd();
+    // The year and the amount a print needs; false (said why) when refused.
+    bool readyToPrint();
     void ControlEnter(QWidget *control);
     void Gridkigakuhyoji();
     receipt::AppointmentDefaults currentDefaults() const;

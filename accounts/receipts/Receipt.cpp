@@ -103,6 +103,14 @@ QString KingakuText(const QString &amount)
     return u'\\' + FormatThousands(digitValue(amount), true) + u'-';
 }
 
+AmountCheck CheckAmount(const QString &amount)
+{
+    if (DigitsOnly(amount).isEmpty())
+        return AmountCheck::Missing;
+    // Asked whenever the receipt would read "\0-".
+    return digitValue(amount) == 0 ? AmountCheck::Zero : AmountCheck::Ok;
+}
+
 QString NameValue(const QString &memoText)
 {
     QStringList lines;
@@ -231,6 +239,11 @@ bool FiscalYearInRange(const QString &text, int thisYear)
     // era year of today's era is as good as a western one.
     const int eraYearNext = eraYearOf(QDate(thisYear, 12, 31)) + 1;
     return (1 <= v && v <= eraYearNext) || (28 <= v && v < thisYear + 2);
+}
+
+bool FiscalYearMissing(const QString &text)
+{
+    return DigitsOnly(text).isEmpty();
 }
 
 bool AmountInRange(const QString &text)

@@ -62,6 +62,13 @@ int ReadReceiptDate(const QString &text);
 // give "\0-".
 QString KingakuText(const QString &amount);
 
+// An amount without digits is missing and refused; a 0 is printed only
+// when the operator says so.
+enum class AmountCheck { Ok, Missing, Zero };
+AmountCheck CheckAmount(const QString &amount);
+inline const QString AmountMissing = QStringLiteral("金額が未入力です。");
+inline const QString ZeroAmountQuestion = QStringLiteral("金額が0円です。印刷しますか");
+
 // The name as one value: its lines (two at most) joined by the line
 // separator the print window keeps as lines, empty lines dropped.
 QString NameValue(const QString &memoText);
@@ -135,6 +142,11 @@ QString AppointmentAmountText(const QString &amount, bool yenMark);
 // 2025) or 28 <= v < this year + 2 (平成 28 on, or a western year);
 // amount 1 <= v < 3000.
 bool FiscalYearInRange(const QString &text, int thisYear);
+// The receipts print the year before "年度分として": without its digits
+// they are refused.
+bool FiscalYearMissing(const QString &text);
+inline const QString YearDefaultMissing = QStringLiteral("年度規定値が未入力です。");
+inline const QString AmountDefaultMissing = QStringLiteral("金額規定値が未入力です。");
 bool AmountInRange(const QString &text);
 
 struct AppointmentRow {

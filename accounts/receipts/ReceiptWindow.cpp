@@ -319,6 +319,20 @@ void TRyosyuSetF::insatuClick(receipt::Copies copies)
         Edit2->setFocus();
         return;
     }
+    switch (receipt::CheckAmount(Edit4->text())) {
+    case receipt::AmountCheck::Missing:
+        dialogs().message(receipt::AmountMissing, words::Confirm);
+        Edit4->setFocus();
+        return;
+    case receipt::AmountCheck::Zero:
+        if (dialogs().question(receipt::ZeroAmountQuestion, words::Confirm) != DialogAnswer::Yes) {
+            Edit4->setFocus();
+            return;
+        }
+        break;
+    case receipt::AmountCheck::Ok:
+        break;
+    }
     receipt::ReceiptFields fields;
     fields.name = Memo1->toPlainText();
     fields.dateText = Edit2->text();

@@ -27,8 +27,9 @@ public:
     // still pending die with the window.
     ~TRyosyuSetF() override;
 
-    // Prints the receipt records of the choice; refused (with the date
-    // message) while the date does not read.
+    // Prints the receipt records of the choice; refused (with a message)
+    // while the date does not read or the amount is empty; an amount of 0
+    // is asked about first.
     void insatuClick(receipt::Copies copies);
     // Date form: Tag 1 era, 2 western.
     void hizukeinsatu2Click(int tag);

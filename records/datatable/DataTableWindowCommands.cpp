@@ -771,8 +771,9 @@ void TMainF::insatuClick(QAction *item)
             rowCells << g->cell(c, row);
         cells << rowCells;
     }
-    // The marks may be gone since the menu was drawn: no receipt of 0 yen.
-    if (treatmentMode && ids.isEmpty()) {
+    // Nothing marked (in any grid, or the marks gone since the menu was
+    // drawn): no receipt of 0 yen.
+    if (cells.isEmpty()) {
         tell(QStringLiteral("チェックした") + treatmentTitle + QStringLiteral("がありません。"));
         return;
     }

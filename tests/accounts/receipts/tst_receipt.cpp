@@ -42,23 +42,31 @@ class TestReceipt : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The printed amount, and whether the print refuses it (no digits) or
+    // asks first (it would read "\0-").
     void kingakuTexts_data()
     {
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("kingaku");
-        QTest::newRow("thousands") << "12345" << "\\12,345-";
-        QTest::newRow("empty") << "" << "\\0-";
-        QTest::newRow("zero") << "0" << "\\0-";
-        QTest::newRow("millions") << "1234567" << "\\1,234,567-";
-        QTest::newRow("full-width digits") << "１５００" << "\\1,500-";
-        QTest::newRow("signs dropped") << "\\3,000" << "\\3,000-";
-        QTest::newRow("too long") << "123456789012345678901234" << "\\0-";
+        QTest::addColumn<int>("check");
+        const int ok = int(AmountCheck::Ok), missing = int(AmountCheck::Missing), zero = int(AmountCheck::Zero);
+        QTest::newRow("thousands") << "12345" << "\\12,345-" << ok;
+        QTest::newRow("empty") << "" << "\\0-" << missing;
+        QTest::newRow("yen sign alone") << "\\" << "\\0-" << missing;
+        QTest::newRow("zero") << "0" << "\\0-" << zero;
+        QTest::newRow("zeros") << "000" << "\\0-" << zero;
+        QTest::newRow("millions") << "1234567" << "\\1,234,567-" << ok;
+        QTest::newRow("full-width digits") << "１５００" << "\\1,500-" << ok;
+        QTest::newRow("signs dropped") << "\\3,000" << "\\3,000-" << ok;
+        QTest::newRow("too long") << "123456789012345678901234" << "\\0-" << zero;
     }
     void kingakuTexts()
     {
         QFETCH(QString, amount);
         QFETCH(QString, kingaku);
+        QFETCH(int, check);
         QCOMPARE(KingakuText(amount), kingaku);
+        QCOMPARE(int(CheckAmount(amount)), check);
     }
 
     void requestAndName()

@@ -139,6 +139,10 @@ private Q_SLOTS:
     void pendingIdsBelongToTheJob();
     void dateNameAndAmount_data() { addEngineRows(); }
     void dateNameAndAmount();
+    void emptyOrZeroAmount_data() { addEngineRows(); }
+    void emptyOrZeroAmount();
+    void appointmentYearAndAmount_data() { addEngineRows(); }
+    void appointmentYearAndAmount();
     void menusKeysAndSpeech_data() { addEngineRows(); }
     void menusKeysAndSpeech();
     void appointmentReceipts_data() { addEngineRows(); }
@@ -276,6 +280,111 @@ void TestReceiptWindows::dateNameAndAmount()
     QCOMPARE(record.variable(QStringLiteral("nen")) + record.variable(QStringLiteral("tuki"))
                  + record.variable(QStringLiteral("hi")),
              QStringLiteral("151"));
+}
+
+// An empty amount is refused as the date is, and the operator is put in
+// the amount; a 0 is printed only when the operator says so, asked once
+// for the receipt and its stub.
+void TestReceiptWindows::emptyOrZeroAmount()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine);
+    StandIns standIns;
+    auto window = openReceipt(QStringLiteral("標準,山田,"),
+                              addLayout(m.db.session(), QString(), DefaultPrintDefinition(QStringLiteral("領収設定"))));
+    QVERIFY(window);
+    const auto press = [&window](QPushButton *button) {
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+    };
+    press(window->Button2);
+    window->sasidasi1->trigger();
+    QVERIFY(standIns.print.handOvers.isEmpty());
+    QCOMPARE(messages(), QStringList({receipt::AmountMissing, receipt::AmountMissing}));
+    QCOMPARE(m_dialogs->shown.last().caption, QStringLiteral("確認"));
+    QTRY_VERIFY(window->Edit4->hasFocus());
+
+    QTest::keyClicks(window->Edit4, QStringLiteral("00"));
+    m_dialogs->answers << DialogAnswer::No << DialogAnswer::Yes;
+    press(window->Button1);
+    QVERIFY(standIns.print.handOvers.isEmpty());
+    QTRY_VERIFY(window->Edit4->hasFocus());
+    press(window->Button1);
+    QCOMPARE(standIns.print.handOvers.size(), 1);
+    const PrintRecordData data = ParsePrintRecordData(standIns.print.handOvers.at(0));
+    QCOMPARE(data.records.size(), 2);
+    QCOMPARE(data.records.at(0).variable(QStringLiteral("kingaku")), QStringLiteral("\\0-"));
+    QStringList questions;
+    for (const auto &shown : m_dialogs->shown)
+        if (shown.isQuestion)
+            questions << shown.text + u'/' + shown.caption;
+    QCOMPARE(questions, QStringList(2, receipt::ZeroAmountQuestion + QStringLiteral("/確認")));
+
+    // An amount asks nothing.
+    window->Edit4->selectAll();
+    QTest::keyClicks(window->Edit4, QStringLiteral("1500"));
+    press(window->Button2);
+    QCOMPARE(standIns.print.handOvers.size(), 2);
+    QCOMPARE(m_dialogs->shown.size(), 4);
+}
+
+// The appointment receipts print the year and the amount: an empty one is
+// refused, named, with its field taking the cursor and nothing stored; a
+// stored amount of 0 is asked about once for all the receipts.
+void TestReceiptWindows::appointmentYearAndAmount()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine);
+    StandIns standIns;
+    DbSession &s = m.db.session();
+    s.exec(QStringLiteral("DELETE FROM set_t WHERE key = '印刷設定' AND s1 = '予約領収書'"));
+    const auto defaultsRows = [&s] {
+        return s.scalar(QStringLiteral("SELECT COUNT(*) FROM set_t WHERE key = '印刷設定' AND s1 = '予約領収書'")).toInt();
+    };
+    FormCall call;
+    auto window = openWindowFor<TYotei_ryosyuSetF>(
+        call, AppointmentReceiptRequest::fromText(QStringLiteral("山田;20240610,鈴木;20240611,佐藤;20240612")));
+    QVERIFY(window);
+    const auto decide = [&window] {
+        window->Button1->setFocus();
+        QTest::keyClick(window->Button1, Qt::Key_Space);
+    };
+    decide();
+    QCOMPARE(messages(), QStringList{receipt::YearDefaultMissing});
+    QCOMPARE(m_dialogs->shown.last().caption, QStringLiteral("確認"));
+    QTRY_VERIFY(window->yearEdit->hasFocus());
+    QTest::keyClicks(window->yearEdit, QStringLiteral("7"));
+    decide();
+    QCOMPARE(messages().last(), receipt::AmountDefaultMissing);
+    QTRY_VERIFY(window->amountEdit->hasFocus());
+    QCOMPARE(defaultsRows(), 0);
+    QVERIFY(standIns.print.exchanges.isEmpty());
+    window->close();
+
+    // A 0 stored in the defaults (no 0 can be typed): one question, and No
+    // prints nothing.
+    s.exec(QStringLiteral("INSERT INTO set_t (key, s1, memo1, memo2) VALUES ('印刷設定', '予約領収書', ?, ?)"),
+           {StartingLayouts().at(4).definition,
+            QStringLiteral("[設定]\r\n年度規定値=7\r\n金額規定値=0\r\n[END]")});
+    FormCall again;
+    window = openWindowFor<TYotei_ryosyuSetF>(
+        again, AppointmentReceiptRequest::fromText(QStringLiteral("山田;20240610,鈴木;20240611,佐藤;20240612")));
+    QVERIFY(window);
+    m_dialogs->shown.clear();
+    m_dialogs->answers << DialogAnswer::No << DialogAnswer::Yes;
+    decide();
+    QVERIFY(standIns.print.exchanges.isEmpty());
+    QTRY_VERIFY(window->amountEdit->hasFocus());
+    decide();
+    QCOMPARE(standIns.print.exchanges.size(), 1);
+    const PrintRecordData data = ParsePrintRecordData(standIns.print.handOvers.at(0));
+    QCOMPARE(data.records.size(), 3);
+    QCOMPARE(data.records.at(2).variable(QStringLiteral("kingaku")), QStringLiteral("\\0-"));
+    QCOMPARE(data.records.at(2).variable(QStringLiteral("nendo")), QStringLiteral("7"));
+    QCOMPARE(m_dialogs->shown.size(), 2);
+    QCOMPARE(m_dialogs->shown.at(0).text, receipt::ZeroAmountQuestion);
+    QVERIFY(m_dialogs->shown.at(1).isQuestion);
+    window->close();
 }
 
 void TestReceiptWindows::menusKeysAndSpeech()

@@ -448,20 +448,36 @@ private Q_SLOTS:
         QVERIFY(w->menuItem(QStringLiteral("searthen5"))->isEnabled());
     }
 
-    // 施術領収書発行 with no treatment marked any more (the grid was read
-    // again under the menu) opens no receipt of 0 yen: the operator is told.
-    void treatmentReceiptWithoutMarksSaysSo()
+    // A receipt with no treatment marked opens no receipt of 0 yen, in any
+    // grid, nor when the marks are gone since the menu was drawn (the grid
+    // was read again under it): the operator is told.
+    void receiptWithoutMarksSaysSo_data()
     {
+        QTest::addColumn<int>("grid");
+        QTest::addColumn<bool>("marksGone");
+        QTest::newRow("patients") << 1 << false;
+        QTest::newRow("chief complaints") << 2 << false;
+        QTest::newRow("treatments") << 3 << false;
+        QTest::newRow("marks gone under the menu") << 3 << true;
+    }
+    void receiptWithoutMarksSaysSo()
+    {
+        QFETCH(int, grid);
+        QFETCH(bool, marksGone);
         QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
         prepare(m);
         kihon.receiptNumberShown = false;
         auto w = openOnYamada();
         QVERIFY(w);
-        enter(w.get(), 3);
-        QTest::keyClick(w->grid(3), Qt::Key_Space);
-        QCOMPARE(w->menuItem(QStringLiteral("set4"))->text(), QStringLiteral("施術領収書発行"));
-        for (int r : w->grid(3)->markedRows())
-            w->grid(3)->setCell(0, r, GridSpeech::markedCell(w->grid(3)->cell(0, r), false));
+        enter(w.get(), grid);
+        if (marksGone) {
+            QTest::keyClick(w->grid(3), Qt::Key_Space);
+            QCOMPARE(w->menuItem(QStringLiteral("set4"))->text(), QStringLiteral("施術領収書発行"));
+            for (int r : w->grid(3)->markedRows())
+                w->grid(3)->setCell(0, r, GridSpeech::markedCell(w->grid(3)->cell(0, r), false));
+        } else {
+            QCOMPARE(w->menuItem(QStringLiteral("set4"))->text(), QStringLiteral("領収書発行"));
+        }
         StandIn receipt;
         FormDispatcher::instance().registerForm(QStringLiteral("領収書"), [&receipt] { return new StandInForm(&receipt); });
         QAction item(QStringLiteral("領収書"));
@@ -469,7 +485,7 @@ private Q_SLOTS:
         w->insatuClick(&item);
         FormDispatcher::instance().registerForm(QStringLiteral("領収書"), {});
         QVERIFY(receipt.texts.isEmpty());
-        QVERIFY2(shown(*m_dialogs, QStringLiteral("チェックした施術がありません")), qPrintable(said()));
+        QVERIFY2(shown(*m_dialogs, QStringLiteral("チェックした施術がありません。")), qPrintable(said()));
     }
 
     // An address print takes the address from the record: the postcode
