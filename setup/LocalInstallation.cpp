@@ -141,6 +141,8 @@ LocalInstallResult InstallLocal(const LocalInstallOptions &options)
     result.message = modeChangeRefusal(kOfferLocal, options.productName, computerName);
     if (!result.message.isEmpty())
         return result;
+    // Refused on the way, the attempt takes back what it wrote.
+    InstallationAttempt attempt;
 
     ForceFolder(programFolder);
     if (options.copyPrograms) {
@@ -173,6 +175,7 @@ LocalInstallResult InstallLocal(const LocalInstallOptions &options)
 
     const QString databaseFile = quenlar::schema::localDatabasePath(dataFolder);
     if (QFileInfo::exists(databaseFile)) {
+        attempt.keep();
         result.ok = true;
         result.message = caption + QStringLiteral("が完了しました。(データ作成はしませんでした)");
         return result;
@@ -197,6 +200,7 @@ LocalInstallResult InstallLocal(const LocalInstallOptions &options)
         result.message = QStringLiteral("データベースを作成できませんでした。") + e.message();
         return result;
     }
+    attempt.keep();
     result.ok = true;
     result.createdDatabase = true;
     result.message = caption + QStringLiteral("が完了しました。(データ新規作成しました)");

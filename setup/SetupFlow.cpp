@@ -28,6 +28,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -277,6 +279,98 @@ QString removalRefusal(const QString &folder)
 }
 
 // ---- what every installation shares ---------------------------------------
+
+namespace {
+
+// Every entry below folder, links not followed, as paths relative to it;
+// the folders named in closed are listed, not what they hold.
+void collectEntries(const QString &root, const QString &folder, const QSet<QString> &closed, QSet<QString> &entries)
+{
+    const QFileInfoList list =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &info : list) {
+        const QString relative = QDir(root).relativeFilePath(info.filePath());
+        entries.insert(relative);
+        if (info.isDir() && !info.isSymLink() && !closed.contains(relative))
+            collectEntries(root, info.filePath(), closed, entries);
+    }
+}
+
+QSet<QString> entriesBelow(const QString &root, const QSet<QString> &closed)
+{
+    QSet<QString> entries;
+    collectEntries(root, root, closed, entries);
+    return entries;
+}
+
+} // namespace
+
+InstallationAttempt::File InstallationAttempt::read(const QString &path)
+{
+    File file;
+    file.path = path;
+    QFile in(path);
+    file.existed = QFileInfo(path).isFile() && in.open(QIODevice::ReadOnly);
+    if (file.existed)
+        file.bytes = in.readAll();
+    return file;
+}
+
+InstallationAttempt::InstallationAttempt()
+    : m_root(rootFolder())
+{
+    m_rootExisted = QFileInfo(m_root).isDir();
+    // The practice's own folders are no installation's to take back, whatever
+    // a running program writes into them meanwhile.
+    for (const QString &name : {kDataSubFolder, QStringLiteral("wave"), QStringLiteral("image")}) {
+        const QFileInfo folder(QDir(quenlar::programFolder()).filePath(name));
+        if (folder.isDir() && !folder.isSymLink())
+            m_closed.insert(QDir(m_root).relativeFilePath(folder.filePath()));
+    }
+    m_before = entriesBelow(m_root, m_closed);
+    m_restored << read(findFileNoCase(quenlar::programFolder(), kBasicDefinitionFileName))
+               << read(SystemSettingsPath());
+}
+
+InstallationAttempt::~InstallationAttempt()
+{
+    if (!m_kept)
+        undo();
+}
+
+void InstallationAttempt::keepSettingsFile()
+{
+    const QString settings = SystemSettingsPath();
+    m_before.insert(QDir(m_root).relativeFilePath(settings));
+    m_restored.removeIf([&](const File &file) { return file.path == settings; });
+}
+
+void InstallationAttempt::undo()
+{
+    // Deepest first: a folder this attempt made holds only what it made.
+    QStringList added;
+    for (const QString &entry : entriesBelow(m_root, m_closed))
+        if (!m_before.contains(entry))
+            added << entry;
+    std::sort(added.begin(), added.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &entry : added) {
+        const QString path = QDir(m_root).filePath(entry);
+        const QFileInfo info(path);
+        if (info.isDir() && !info.isSymLink())
+            QDir().rmdir(path);
+        else
+            QFile::remove(path);
+    }
+    for (const File &file : std::as_const(m_restored)) {
+        if (!file.existed || read(file.path).bytes == file.bytes)
+            continue;
+        QFile out(file.path);
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(file.bytes);
+    }
+    if (!m_rootExisted)
+        QDir().rmdir(m_root);
+}
 
 QString NetworkEditionDefinitionText(const QString &productName, const QString &programFolder,
                                      const QString &role, const QString &database)
@@ -553,6 +647,7 @@ InstallResult InstallServer(const ServerInstallOptions &options)
     result.message = modeChangeRefusal(kOfferServer, options.productName, computer);
     if (!result.message.isEmpty())
         return result;
+    InstallationAttempt attempt;
 
     DbParams admin = options.admin;
     admin.engine = DbEngine::PostgreSQL;
@@ -668,21 +763,9 @@ InstallResult InstallServer(const ServerInstallOptions &options)
         }
         result.password = database.newPassword;
 
-        if (!installProgramFiles(options.mediaFolder, programFolder, &error)) {
-            result.message = error;
-            return result;
-        }
-        const QString definition = NetworkEditionDefinitionText(options.productName, programFolder, options.role,
-                                                                options.database)
-            + QStringLiteral("\r\n\r\n[更新]\r\n") + kServerNameKey + u'=' + computer;
-        if (!writeBasicDefinition(programFolder, definition, &error)) {
-            result.message = error;
-            return result;
-        }
-        writeConnectionSettings(admin.port, QString());
-
         // The practice's tables belong to its role: made over its own login,
         // whose password is kept for this computer's program once it let us in.
+        // All of it before anything is copied: what the server refuses leaves no files.
         DbSession session;
         if (!session.open(practiceLogin(database.password))) {
             result.message = practiceLoginRefusal(loginOutcome(database.password), options, admin.port);
@@ -709,6 +792,20 @@ InstallResult InstallServer(const ServerInstallOptions &options)
         result.message = e.message();
         return result;
     }
+
+    if (!installProgramFiles(options.mediaFolder, programFolder, &error)) {
+        result.message = error;
+        return result;
+    }
+    const QString definition = NetworkEditionDefinitionText(options.productName, programFolder, options.role,
+                                                            options.database)
+        + QStringLiteral("\r\n\r\n[更新]\r\n") + kServerNameKey + u'=' + computer;
+    if (!writeBasicDefinition(programFolder, definition, &error)) {
+        result.message = error;
+        return result;
+    }
+    writeConnectionSettings(admin.port, QString());
+    attempt.keep();
 
     makeShortcuts(options.shortcuts, options.productName, programFolder);
     const QString done = caption
@@ -847,37 +944,50 @@ InstallResult InstallClient(const ClientInstallOptions &options)
         return result;
 
     // Registered before anything is copied: a name taken meanwhile leaves nothing behind.
+    InstallationAttempt attempt;
+    qint64 registered = 0;
+    bool added = false;
     try {
         const SeedTexts texts = defaultSeedTexts();
-        const qint64 registered =
-            registerClientComputer(session, computer, texts.definitionText, texts.widthText, kept, adoptUnmarked);
+        registered = registerClientComputer(session, computer, texts.definitionText, texts.widthText, kept,
+                                            adoptUnmarked, &added);
         if (registered == 0) {
             result.message = ComputerNameTakenMessage(computer);
             return result;
         }
         keepRegistration(place, registered);
+        // A row that was there before stays this installation's, and its key with it.
+        if (!added)
+            attempt.keepSettingsFile();
     } catch (const DatabaseError &e) {
         result.message = e.message();
         return result;
     }
-
-    if (!installProgramFiles(options.mediaFolder, programFolder, &error)) {
-        result.message = error;
+    // Refused from here on, the row this attempt registered goes with its files,
+    // so trying again finds the name free.
+    const auto refuse = [&](const QString &message) {
+        if (added) {
+            try {
+                unregisterComputer(session, computer, registered);
+            } catch (const DatabaseError &) {
+            }
+        }
+        result.message = message;
         return result;
-    }
+    };
+
+    if (!installProgramFiles(options.mediaFolder, programFolder, &error))
+        return refuse(error);
     const QString definition = NetworkEditionDefinitionText(options.productName, programFolder, options.role,
                                                             options.database)
         + QStringLiteral("\r\n\r\n[更新]\r\n") + kServerNameKey + u'=' + options.serverName;
-    if (!writeBasicDefinition(programFolder, definition, &error)) {
-        result.message = error;
-        return result;
-    }
-    writeConnectionSettings(options.port, options.sslmode);
+    if (!writeBasicDefinition(programFolder, definition, &error))
+        return refuse(error);
     if (!storeInPasswordFile(postgresPasswordFilePath(), {address, options.port, options.database, options.role},
-                             options.password, &error)) {
-        result.message = error;
-        return result;
-    }
+                             options.password, &error))
+        return refuse(error);
+    writeConnectionSettings(options.port, options.sslmode);
+    attempt.keep();
     makeShortcuts(options.shortcuts, options.productName, programFolder);
     result.ok = true;
     result.message = caption + QStringLiteral("が完了しました。");

@@ -10,6 +10,9 @@
 #include "platform/db/DbSession.h"
 #include "setup/ServerTls.h"
 
+#include <QByteArray>
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -84,6 +87,39 @@ struct ShortcutChoice {
     bool desktop = true;
     bool menu = true;
     ShortcutFolders folders = defaultShortcutFolders();
+};
+
+// One installation's writes below the root folder, taken back when it is
+// refused: every file and folder that was not there when it began goes, and
+// the installed definition file and quenlar.ini get their old contents
+// again. Nothing that was there before is deleted, so a refused attempt
+// leaves no installation the next setup would offer to remove.
+class InstallationAttempt {
+public:
+    InstallationAttempt();
+    ~InstallationAttempt();
+    InstallationAttempt(const InstallationAttempt &) = delete;
+    InstallationAttempt &operator=(const InstallationAttempt &) = delete;
+    // The installation is done: everything it wrote stays.
+    void keep() { m_kept = true; }
+    // quenlar.ini stays as it is now, whatever happens next.
+    void keepSettingsFile();
+
+private:
+    struct File {
+        QString path;
+        bool existed = false;
+        QByteArray bytes;
+    };
+    static File read(const QString &path);
+    void undo();
+
+    QString m_root;
+    bool m_rootExisted = false;
+    QSet<QString> m_closed; // folders whose content is never touched
+    QSet<QString> m_before;
+    QList<File> m_restored;
+    bool m_kept = false;
 };
 
 // The setup's definition text of a networked edition (section "定義").

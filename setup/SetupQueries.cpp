@@ -33,9 +33,9 @@ QString serverFormatted(DbSession &admin, const QString &pattern, const QVariant
 } // namespace
 
 qint64 registerClientComputer(DbSession &session, const QString &computer, const QString &definitions,
-                              const QString &widths, qint64 ownIdno, bool adoptUnmarked)
+                              const QString &widths, qint64 ownIdno, bool adoptUnmarked, bool *added)
 {
-    return SettingsRows(session).claimComputerRow(computer, definitions, widths, ownIdno, adoptUnmarked);
+    return SettingsRows(session).claimComputerRow(computer, definitions, widths, ownIdno, adoptUnmarked, added);
 }
 
 bool computerNameHeldByAnother(DbSession &session, const QString &computer, qint64 ownIdno, bool adoptUnmarked)

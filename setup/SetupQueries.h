@@ -14,8 +14,10 @@ namespace quenlar {
 // definitions and widths, so a reinstallation never registers the computer
 // twice. A name another installation registered is never taken. One
 // transaction under the table's write lock; the row's key, 0 when refused.
+// *added: the row is new.
 qint64 registerClientComputer(DbSession &session, const QString &computer, const QString &definitions,
-                              const QString &widths, qint64 ownIdno = 0, bool adoptUnmarked = false);
+                              const QString &widths, qint64 ownIdno = 0, bool adoptUnmarked = false,
+                              bool *added = nullptr);
 // Whether another installation holds the computer's name (what
 // registerClientComputer would refuse).
 bool computerNameHeldByAnother(DbSession &session, const QString &computer, qint64 ownIdno, bool adoptUnmarked);

@@ -4,8 +4,9 @@
 #   pgcluster.sh stop STATE_DIR
 # The cluster lives in a private temporary folder, listens on loopback only,
 # and runs as an unprivileged user when we are root. With openssl at hand it
-# offers TLS with a throwaway certificate, and the login "quenlar_e2e" (the
-# installation's end-to-end test) must come over TLS with its password.
+# offers TLS with a throwaway certificate, and the logins "quenlar_e2e" and
+# "quenlar_repeat" (the installation's end-to-end tests) must come over TLS
+# with their passwords.
 set -euo pipefail
 action=$1
 state=$2
@@ -53,8 +54,8 @@ case "$action" in
       [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$dir/server.key" "$dir/server.crt"
       ssl=on
       hba="$dir/data/pg_hba.conf"
-      { echo "hostssl all quenlar_e2e 127.0.0.1/32 scram-sha-256"
-        echo "host all quenlar_e2e 127.0.0.1/32 reject"
+      { echo "hostssl all quenlar_e2e,quenlar_repeat 127.0.0.1/32 scram-sha-256"
+        echo "host all quenlar_e2e,quenlar_repeat 127.0.0.1/32 reject"
         cat "$hba"; } > "$hba.new"
       cat "$hba.new" > "$hba" && rm -f "$hba.new"
     fi

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QFile>
 #include <QPushButton>
@@ -87,6 +88,22 @@ QString readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Every entry below folder, with what each file holds.
+QStringList treeOf(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        const QByteArray bytes = it.fileInfo().isFile() && file.open(QIODevice::ReadOnly) ? file.readAll() : "dir";
+        entries << QDir(folder).relativeFilePath(path) + u' ' + QString::fromLatin1(bytes.toHex());
+    }
+    entries.sort();
+    return entries;
 }
 
 } // namespace
@@ -264,28 +281,41 @@ void TestSetupFlow::localOfferPutsTheProgramInPlace()
                               DefinitionFileKey(), media + QStringLiteral("/trevixkihon.dat")));
     if (programOnMedia)
         touch(media + QStringLiteral("/quenlardesk"), "#!/bin/sh\n");
+    // What a practice keeps in the program folder before any installation.
+    touch(programFolder() + QStringLiteral("/wave/chime.wav"), "RIFF");
     ScopedServices services;
     services.speech(std::make_unique<test::FakeSpeech>());
     auto *dialogs = services.dialogs(std::make_unique<test::FakeDialogs>());
     dialogs->defaultAnswer = DialogAnswer::Yes;
     FakeServiceLister lister({});
-    TmainF window(readSetupMedia(media), lister);
     const ShortcutFolders folders{m_root->filePath(QStringLiteral("Desktop")),
                                   m_root->filePath(QStringLiteral("applications"))};
-    window.setShortcutFolders(folders);
-    QVERIFY(window.FormShow());
-    QCOMPARE(window.offer(), kOfferLocal);
-    window.button()->click();
+    const auto runSetup = [&] {
+        TmainF window(readSetupMedia(media), lister);
+        window.setShortcutFolders(folders);
+        if (!window.FormShow() || window.offer() != kOfferLocal)
+            return QStringLiteral("no local offer");
+        window.button()->click();
+        return dialogs->shown.last().text;
+    };
+    const QStringList before = treeOf(m_root->path());
 
-    const QString told = dialogs->shown.last().text;
+    const QString told = runSetup();
     QCOMPARE(QFileInfo(programFolder() + QStringLiteral("/quenlardesk")).isFile(), programOnMedia);
     QCOMPARE(told.contains(QStringLiteral("完了")), programOnMedia);
-    // A failed copy leaves no installation behind that the next setup would offer to remove.
-    QCOMPARE(QFile::exists(programFolder() + QStringLiteral("/trevixkihon.dat")), programOnMedia);
     QCOMPARE(QFile::exists(folders.desktop + QStringLiteral("/quenlar.desktop")), programOnMedia);
+    if (programOnMedia)
+        return;
     // Named in words: the media folder's path would be read letter by letter.
-    if (!programOnMedia)
-        QVERIFY2(told.contains(QStringLiteral("プログラム本体がありません")) && !told.contains(media), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("プログラム本体がありません")) && !told.contains(media), qPrintable(told));
+    // Nothing of the refused installation stays (no help texts, no
+    // dictionary) that the next setup would offer to remove.
+    QCOMPARE(treeOf(m_root->path()), before);
+
+    touch(media + QStringLiteral("/quenlardesk"), "#!/bin/sh\n");
+    QVERIFY2(runSetup().contains(QStringLiteral("完了")), qPrintable(dialogs->shown.last().text));
+    QVERIFY(QFile::exists(programFolder() + QStringLiteral("/trevixkihon.dat")));
+    QCOMPARE(readAll(programFolder() + QStringLiteral("/wave/chime.wav")), QStringLiteral("RIFF"));
 }
 
 void TestSetupFlow::inputDialogAnswersOnlyWithAText()
@@ -330,10 +360,7 @@ void TestSetupFlow::installationKeepsItsMode()
             + (installed == kOfferServer ? computer : QStringLiteral("SERVER-PC"));
     QVERIFY(EncryptTextToFile(text, DefinitionFileKey(), file));
     QCOMPARE(installedKind(computer), installed);
-    const QByteArray before = [&] {
-        QFile in(file);
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    }();
+    const QStringList before = treeOf(m_root->path());
 
     ScopedServices services;
     services.clock(std::make_unique<test::FakeClock>(QDate(2026, 12, 14)));
@@ -373,10 +400,7 @@ void TestSetupFlow::installationKeepsItsMode()
     QVERIFY2(told.contains(editionWordOf(installed)) && told.contains(editionWordOf(offer))
                  && told.contains(QStringLiteral("アンインストール")),
              qPrintable(told));
-    QFile in(file);
-    QVERIFY(in.open(QIODevice::ReadOnly));
-    QCOMPARE(in.readAll(), before);
-    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/trevixdata")));
+    QCOMPARE(treeOf(m_root->path()), before);
 }
 
 void TestSetupFlow::removalGuard_data()
