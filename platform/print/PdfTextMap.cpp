@@ -357,13 +357,17 @@ QByteArray MendPdfTextMaps(const QByteArray &pdf)
     }
     std::sort(used.begin(), used.end(), [](const Entry &a, const Entry &b) { return a.offset < b.offset; });
     // The maps are the objects the fonts name as their ToUnicode.
-    static const QRegularExpression mapReference(QStringLiteral("/ToUnicode\\s+(\\d+)\\s+0\\s+R"));
     std::vector<bool> isMap(size_t(count), false);
     bool anyMap = false;
-    for (QRegularExpressionMatchIterator it = mapReference.globalMatch(QString::fromLatin1(pdf.left(xref)));
-         it.hasNext();) {
-        const qsizetype n = it.next().captured(1).toLongLong();
-        if (n > 0 && n < count)
+    for (qsizetype at = pdf.indexOf("/ToUnicode"); at >= 0 && at < xref; at = pdf.indexOf("/ToUnicode", at + 1)) {
+        qsizetype i = at + 10;
+        while (i < xref && (pdf.at(i) == ' ' || pdf.at(i) == '\n' || pdf.at(i) == '\r'))
+            ++i;
+        qsizetype n = 0;
+        const qsizetype digits = i;
+        while (i < xref && pdf.at(i) >= '0' && pdf.at(i) <= '9' && n < count)
+            n = n * 10 + (pdf.at(i++) - '0');
+        if (i > digits && n > 0 && n < count)
             isMap[size_t(n)] = anyMap = true;
     }
     if (!anyMap)

@@ -1,6 +1,7 @@
 #include "platform/print/Barcode.h"
 #include "platform/print/FontMap.h"
 #include "platform/print/PaperSizes.h"
+#include "platform/print/PdfTextMap.h"
 #include "platform/print/PrintDocument.h"
 #include "platform/print/VerticalText.h"
 
@@ -547,6 +548,16 @@ private Q_SLOTS:
             QVERIFY2(read.text.contains(QString::fromUtf8(word)), qPrintable(read.text));
         for (const QChar c : read.text)
             QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(read.text));
+
+        // A mended file needs no more mending, and bytes not laid out as
+        // the writer lays them are left as they are.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray pdf = file.readAll();
+        QCOMPARE(MendPdfTextMaps(pdf), pdf);
+        for (const QByteArray &odd : {QByteArray(), QByteArray("%PDF-1.4\nxref\n0 9\nstartxref\n9\n%%EOF\n"),
+                                      pdf.left(pdf.size() / 2), pdf.left(pdf.indexOf("xref")) + pdf.mid(pdf.indexOf("trailer"))})
+            QCOMPARE(MendPdfTextMaps(odd), odd);
     }
 
     void pdfHasTheDocumentsPages()
