@@ -12,14 +12,22 @@ namespace quenlar {
 namespace {
 
 // Positions (UTF-16 offsets, 0 and the end excluded) where ICU allows a
-// line to start, by the locale's rules.
-std::vector<int> breaksOf(const QString &text, const char *locale)
+// line to start, by the locale's rules. The iterators are made once per
+// thread: making one loads its rules and dictionaries.
+std::vector<int> breaksOf(const QString &text, bool phrases)
 {
+    thread_local std::unique_ptr<icu::BreakIterator> iterators[2];
+    std::unique_ptr<icu::BreakIterator> &it = iterators[phrases ? 1 : 0];
     std::vector<int> out;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createLineInstance(icu::Locale(locale), status));
-    if (U_FAILURE(status) || !it)
-        return out;
+    if (!it) {
+        UErrorCode status = U_ZERO_ERROR;
+        it.reset(icu::BreakIterator::createLineInstance(
+            icu::Locale(phrases ? "ja@lb=strict;lw=phrase" : "ja@lb=strict"), status));
+        if (U_FAILURE(status))
+            it.reset();
+        if (!it)
+            return out;
+    }
     const icu::UnicodeString u(reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
     it->setText(u);
     for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next())
@@ -64,10 +72,10 @@ QStringList WrapText(const QString &text, int width, const std::function<int(con
     for (int i = 1; i < text.size(); ++i)
         if (!MayNotStartLine(text.at(i)))
             strength[size_t(i)] = 0;
-    for (const int p : breaksOf(text, "ja@lb=strict"))
+    for (const int p : breaksOf(text, false))
         if (!MayNotStartLine(text.at(p)))
             strength[size_t(p)] = 1;
-    for (const int p : breaksOf(text, "ja@lb=strict;lw=phrase"))
+    for (const int p : breaksOf(text, true))
         if (strength[size_t(p)] == 1)
             strength[size_t(p)] = 2;
     strength[size_t(text.size())] = 3;
