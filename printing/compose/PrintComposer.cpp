@@ -134,10 +134,10 @@ TextWidthAt widthsIn(const QString &face, bool bold)
 
 // True when a drawing sets a text smaller than readable, or than intended
 // where that is smaller still.
-bool setTooSmall(const QList<DrawOp> &ops, int intended)
+bool setTooSmall(const QList<DrawOp> &ops, int intended, qsizetype from = 0)
 {
-    for (const DrawOp &op : ops)
-        if (op.kind == DrawOp::Kind::Text && op.fontHeight < qMin(kReadableHeight, intended))
+    for (qsizetype i = from; i < ops.size(); ++i)
+        if (ops.at(i).kind == DrawOp::Kind::Text && ops.at(i).fontHeight < qMin(kReadableHeight, intended))
             return true;
     return false;
 }
@@ -336,7 +336,7 @@ void PrintComposer::drawControls(int x0, int y0, const PrintRecord &record)
         if (!m_drawings || !isText) {
             const qsizetype before = m_doc.current().ops.size();
             drawControl(c, x, y, std::move(text), columnEnd, postcard);
-            if (isText && setTooSmall(m_doc.current().ops.mid(before), c.fontHeight))
+            if (isText && setTooSmall(m_doc.current().ops, c.fontHeight, before))
                 noteCramped(c.name);
             continue;
         }
@@ -499,7 +499,7 @@ void PrintComposer::drawSender(int x0, int y0)
     if (!m_drawings) {
         const qsizetype before = m_doc.current().ops.size();
         drawSenderParts(x0, y0);
-        if (setTooSmall(m_doc.current().ops.mid(before), smallestPart))
+        if (setTooSmall(m_doc.current().ops, smallestPart, before))
             noteCramped(kSenderBlock);
         return;
     }
