@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "platform/print/Barcode.h"
 #include "platform/print/FontMap.h"
+#include "platform/print/PdfTextMap.h"
 #include "platform/print/VerticalText.h"
 
 #include <QFile>
@@ -674,18 +675,26 @@ bool WritePdf(const PrintDocument &document, const QString &path, int from, int 
         QPdfWriter writer(path);
         writer.setResolution(1200);
         writer.setCreator(QStringLiteral("quenlar"));
-        return RenderDocument(writer, document, from, to, step);
+        if (!RenderDocument(writer, document, from, to, step))
+            return false;
     } catch (const WorkCancelled &) {
         QFile::remove(path); // the pages written so far are no document
         throw;
     }
+    // The writer is closed: its file's text reads as printed.
+    return MendPdfTextFile(path);
 }
 
 bool PrintToPrinter(QPrinter &printer, const PrintDocument &document, int from, int to, const WorkStep &step)
 {
     printer.setFullPage(true);
     try {
-        return RenderDocument(printer, document, from, to, step);
+        if (!RenderDocument(printer, document, from, to, step))
+            return false;
+        // Printed into a PDF file: its text reads as printed.
+        if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+            return MendPdfTextFile(printer.outputFileName());
+        return true;
     } catch (const WorkCancelled &) {
         // Printing into a file leaves no part of a file either.
         if (!printer.outputFileName().isEmpty())

@@ -1,6 +1,7 @@
 #include "printing/compose/PrintComposer.h"
 
 #include "core/helpers/ParamText.h"
+#include "platform/print/TextWrap.h"
 #include "platform/print/VerticalText.h"
 
 #include <QTextBoundaryFinder>
@@ -11,10 +12,17 @@ namespace {
 
 const QString kGothic = QStringLiteral("ＭＳ ゴシック");
 const QString kPostcard = QStringLiteral("官製葉書");
+const QString kSenderBlock = QStringLiteral("差出住所");
 // The page numbers of the receipts with details, 3.5 mm high.
 constexpr int kPageNumberHeight = 350;
 // The strip along the paper's edges that most printers leave blank (5 mm).
 constexpr int kUnprintableEdge = 500;
+// Below this character height (2.5 mm) a text is hard to read: a text that
+// would be set smaller on its lines is wrapped instead where its box holds
+// more lines, and the designer hears of a text set smaller still.
+constexpr int kReadableHeight = 250;
+// The room a detail cell's text keeps from the cell's rules (0.5 mm).
+constexpr int kCellMargin = 50;
 
 QString sizeText(int height, int width)
 {
@@ -87,17 +95,51 @@ int fitVertical(const QString &text, const QString &face, int charHeight, int av
     return qMax(1, h);
 }
 
-// The character height, at most h, at which a line fits the width.
-int fitWidth(const QString &line, const QString &face, bool bold, int h, int width)
+// A vertical text in as few columns of the given length as hold it at the
+// readable height or above (three at most), broken where Japanese allows,
+// each as large as that number of columns allows; nothing when three do
+// not hold it.
+QStringList wrapColumns(const QString &text, const QString &face, int charHeight, int length)
 {
-    if (width <= 0 || line.isEmpty())
-        return h;
-    const int w = PrintDocument::TextWidth(line, face, h, bold);
-    if (w > width)
-        h = int(qint64(h) * width / w);
-    while (h > 1 && PrintDocument::TextWidth(line, face, h, bold) > width)
-        h = h * 98 / 100;
-    return qMax(1, h);
+    if (length <= 0)
+        return {};
+    for (const int most : {2, 3}) {
+        for (int h = charHeight; h >= qMin(kReadableHeight, charHeight); h = qMin(h - 1, h * 98 / 100)) {
+            const QStringList columns =
+                WrapText(text, length, [&](const QString &part) { return verticalLength(part, face, h); });
+            bool fits = columns.size() <= most;
+            for (const QString &column : columns)
+                fits = fits && verticalLength(column, face, h) <= length;
+            if (fits)
+                return columns;
+        }
+    }
+    return {};
+}
+
+// The largest height, at most charHeight, at which every column fits.
+int columnHeightOf(const QStringList &columns, const QString &face, int charHeight, int length)
+{
+    int h = charHeight;
+    for (const QString &column : columns)
+        h = qMin(h, fitVertical(column, face, charHeight, length));
+    return h;
+}
+
+// The width of a text in a face at any height.
+TextWidthAt widthsIn(const QString &face, bool bold)
+{
+    return [face, bold](const QString &text, int height) { return PrintDocument::TextWidth(text, face, height, bold); };
+}
+
+// True when a drawing sets a text smaller than readable, or than intended
+// where that is smaller still.
+bool setTooSmall(const QList<DrawOp> &ops, int intended, qsizetype from = 0)
+{
+    for (qsizetype i = from; i < ops.size(); ++i)
+        if (ops.at(i).kind == DrawOp::Kind::Text && ops.at(i).fontHeight < qMin(kReadableHeight, intended))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -118,6 +160,12 @@ bool PrintComposer::isCellKind(const QString &kind)
 {
     // A part of the list counts too ("葉書").
     return !kind.isEmpty() && QStringLiteral("葉書設定,タックシール,封筒設定,領収設定").contains(kind);
+}
+
+void PrintComposer::noteCramped(const QString &name)
+{
+    if (!m_cramped.contains(name))
+        m_cramped << name;
 }
 
 void PrintComposer::fail(const QString &text)
@@ -229,6 +277,7 @@ QPoint PrintComposer::cellOrigin(int cell) const
 
 void PrintComposer::compose()
 {
+    m_cramped.clear();
     if (isListing()) {
         BuildListing();
         return;
@@ -283,18 +332,27 @@ void PrintComposer::drawControls(int x0, int y0, const PrintRecord &record)
         const int columnEnd = vertical ? columnBottom(c, y0) : 0;
         // Texts are what takes composing; pictures are read afresh, as
         // their files may change, and the rest is drawn at once.
-        if (!m_drawings || !(vertical || c.type == QStringLiteral("横文字"))) {
+        const bool isText = vertical || c.type == QStringLiteral("横文字");
+        if (!m_drawings || !isText) {
+            const qsizetype before = m_doc.current().ops.size();
             drawControl(c, x, y, std::move(text), columnEnd, postcard);
+            if (isText && setTooSmall(m_doc.current().ops, c.fontHeight, before))
+                noteCramped(c.name);
             continue;
         }
         const ControlDrawingKey key{c, QPoint(x, y), text, columnEnd, postcard};
         if (const QList<DrawOp> *kept = m_drawings->find(key)) {
             m_doc.current().ops += *kept;
+            if (setTooSmall(*kept, c.fontHeight))
+                noteCramped(c.name);
             continue;
         }
         const qsizetype before = m_doc.current().ops.size();
         drawControl(c, x, y, std::move(text), columnEnd, postcard);
-        m_drawings->keep(key, m_doc.current().ops.mid(before));
+        const QList<DrawOp> drawn = m_doc.current().ops.mid(before);
+        if (setTooSmall(drawn, c.fontHeight))
+            noteCramped(c.name);
+        m_drawings->keep(key, drawn);
     }
 }
 
@@ -371,15 +429,12 @@ int PrintComposer::columnBottom(const ControlRecord &column, int y0) const
 void PrintComposer::drawFittedText(int x, int y, bool bold, const QString &text, const QString &face, int vAlign,
                                    int hAlign, int charHeight, int boxHeight, int boxWidth)
 {
-    const QStringList lines = text.split(kLineSeparator, Qt::SkipEmptyParts);
+    const FittedText fitted = FitTextInBox(text, kLineSeparator, charHeight, boxWidth, boxHeight, kReadableHeight,
+                                           widthsIn(face, bold));
+    const QStringList &lines = fitted.lines;
     if (lines.isEmpty())
         return;
-    int h = charHeight;
-    if (boxHeight > 0)
-        h = qMin(h, boxHeight / int(lines.size()));
-    for (const QString &line : lines)
-        h = fitWidth(line, face, bold, h, boxWidth);
-    h = qMax(1, h);
+    const int h = fitted.charHeight;
     if (lines.size() == 1) {
         m_doc.DrawTextInBox(x, y, bold, lines.first(), face, vAlign, hAlign, h, boxHeight, boxWidth);
         return;
@@ -392,35 +447,36 @@ void PrintComposer::drawFittedText(int x, int y, bool bold, const QString &text,
 }
 
 void PrintComposer::drawCellText(int x, int y, const QString &text, const QString &face, int hAlign, int charHeight,
-                                 int rowHeight, int width)
+                                 int rowHeight, int width, int indent)
 {
     if (text.isEmpty())
         return;
-    const int one = fitWidth(text, face, false, rowHeight > 0 ? qMin(charHeight, rowHeight) : charHeight, width);
-    // Two lines, cut where their widths come closest, when the row holds
-    // them at a larger size than one line gets.
-    const QStringList chars = rowHeight > 0 && qMin(charHeight, rowHeight / 2) > one ? characters(text) : QStringList();
-    if (chars.size() > 1) {
-        const int full = PrintDocument::TextWidth(text, face, charHeight, false);
-        qsizetype cut = 1;
-        for (qsizetype i = 1; i < chars.size(); ++i) {
-            const QString head = QStringList(chars.mid(0, i)).join(QString());
-            cut = i;
-            if (2 * PrintDocument::TextWidth(head, face, charHeight, false) >= full)
-                break;
-        }
-        const QString first = QStringList(chars.mid(0, cut)).join(QString());
-        const QString second = QStringList(chars.mid(cut)).join(QString());
-        const int two = fitWidth(second, face, false, fitWidth(first, face, false, qMin(charHeight, rowHeight / 2), width),
-                                 width);
-        if (two > one) {
-            const int top = y + (rowHeight - 2 * two) / 2;
-            m_doc.DrawTextInBox(x, top, false, first, face, 0, hAlign, two, two, width);
-            m_doc.DrawTextInBox(x, top + two, false, second, face, 0, hAlign, two, two, width);
-            return;
-        }
+    // Inside the cell's rules, every line indented alike on its aligned side.
+    const int margin = qMin(kCellMargin, width / 8);
+    const int vMargin = rowHeight > 0 ? qMin(kCellMargin, rowHeight / 8) : 0;
+    int left = x + margin;
+    int inner = width - 2 * margin;
+    if (indent > 0 && inner > 2 * indent && hAlign != 1) {
+        inner -= indent;
+        if (hAlign == 0)
+            left += indent;
     }
-    m_doc.DrawTextInBox(x, y, false, text, face, 1, hAlign, one, rowHeight, width);
+    const int innerHeight = rowHeight > 0 ? rowHeight - 2 * vMargin : 0;
+    // As large as the cell holds it, on as many lines as that takes.
+    const FittedText fitted = FitTextInBox(text, kLineSeparator, charHeight, inner, innerHeight, charHeight,
+                                           widthsIn(face, false));
+    if (fitted.lines.isEmpty())
+        return;
+    const int h = fitted.charHeight;
+    if (h < qMin(kReadableHeight, charHeight))
+        noteCramped(QStringLiteral("明細設定"));
+    if (fitted.lines.size() == 1) {
+        m_doc.DrawTextInBox(left, y, false, fitted.lines.first(), face, 1, hAlign, h, rowHeight, inner);
+        return;
+    }
+    const int top = y + (rowHeight - h * int(fitted.lines.size())) / 2;
+    for (int i = 0; i < fitted.lines.size(); ++i)
+        m_doc.DrawTextInBox(left, top + i * h, false, fitted.lines.at(i), face, 0, hAlign, h, h, inner);
 }
 
 QString PrintComposer::senderPartText(const SenderPart &part) const
@@ -436,18 +492,30 @@ void PrintComposer::drawSender(int x0, int y0)
     const SenderBlock &s = m_definition.sender;
     if (!s.present || !s.on)
         return;
+    int smallestPart = 0;
+    for (const SenderPart &part : s.parts)
+        if (part.charHeight > 0 && (smallestPart == 0 || part.charHeight < smallestPart))
+            smallestPart = part.charHeight;
     if (!m_drawings) {
+        const qsizetype before = m_doc.current().ops.size();
         drawSenderParts(x0, y0);
+        if (setTooSmall(m_doc.current().ops, smallestPart, before))
+            noteCramped(kSenderBlock);
         return;
     }
     const SenderDrawingKey key{s, QPoint(x0, y0), m_senderMemo, areaBottom(y0), m_definition.page.paper == kPostcard};
     if (const QList<DrawOp> *kept = m_drawings->find(key)) {
         m_doc.current().ops += *kept;
+        if (setTooSmall(*kept, smallestPart))
+            noteCramped(kSenderBlock);
         return;
     }
     const qsizetype before = m_doc.current().ops.size();
     drawSenderParts(x0, y0);
-    m_drawings->keep(key, m_doc.current().ops.mid(before));
+    const QList<DrawOp> drawn = m_doc.current().ops.mid(before);
+    if (setTooSmall(drawn, smallestPart))
+        noteCramped(kSenderBlock);
+    m_drawings->keep(key, drawn);
 }
 
 void PrintComposer::drawSenderParts(int x0, int y0)
@@ -463,6 +531,7 @@ void PrintComposer::drawSenderParts(int x0, int y0)
             && !postcodeDigits(senderPartText(part)).isEmpty())
             boxes = QRect(part.left, part.top, 6 * 400 + 100 + 500, qMax(part.height, part.charHeight));
     }
+    int shift = 0; // how far wrapped columns moved the later ones left
     for (const SenderPart &part : s.parts) {
         if (part.charHeight <= 0)
             continue;
@@ -476,12 +545,26 @@ void PrintComposer::drawSenderParts(int x0, int y0)
                                postcodeDigits(text).size() == 7 ? u'〒' + postcodeText(text) : text, kGothic, 1, 0,
                                part.charHeight, part.height, part.width);
         } else if (s.vertical) {
-            const int x = bx - part.left;
+            const int x = bx - part.left - shift;
             const int y = by + part.top;
             int bottom = areaBottom(y0);
             if (!boxes.isNull() && y < boxes.top() && x > boxes.left() && x - part.charHeight < boxes.right())
                 bottom = qMin(bottom, boxes.top() - 100);
-            m_doc.DrawVerticalText(x, y, text, s.fontName, fitVertical(text, s.fontName, part.charHeight, bottom - y));
+            const int h = fitVertical(text, s.fontName, part.charHeight, bottom - y);
+            const QStringList columns = h < qMin(kReadableHeight, part.charHeight)
+                                            ? wrapColumns(text, s.fontName, part.charHeight, bottom - y)
+                                            : QStringList();
+            if (columns.size() < 2) {
+                m_doc.DrawVerticalText(x, y, text, s.fontName, h);
+                continue;
+            }
+            // A column too long to read goes on in columns to its left, and
+            // the parts after it move left with it.
+            const int ch = qMin(part.charHeight, columnHeightOf(columns, s.fontName, part.charHeight, bottom - y));
+            const int pitch = ch * 5 / 4;
+            for (int i = 0; i < columns.size(); ++i)
+                m_doc.DrawVerticalText(x - i * pitch, y, columns.at(i), s.fontName, ch);
+            shift += int(columns.size() - 1) * pitch;
         } else {
             drawFittedText(bx + part.left, by + part.top, false, text, s.fontName, 1, 0, part.charHeight,
                            part.height, part.width);
@@ -775,8 +858,10 @@ void PrintComposer::buildClaimForms()
             const QStringList items = line.split(u';');
             for (int i = 0; i < items.size() && i < columns.widths.size(); ++i) {
                 const int align = columns.aligns.value(i);
-                const QString text = align == 0 ? u' ' + items.at(i) : align == 2 ? items.at(i) + u' ' : items.at(i);
-                drawCellText(x, rowY, text, d.fontName, align, d.fontHeight, d.rowHeight, columns.widths.at(i));
+                // A blank's width in from a left or right aligned side, on every line.
+                const int indent = align == 1 ? 0 : PrintDocument::TextWidth(QStringLiteral(" "), d.fontName, d.fontHeight, false);
+                drawCellText(x, rowY, items.at(i), d.fontName, align, d.fontHeight, d.rowHeight, columns.widths.at(i),
+                             indent);
                 x += columns.widths.at(i);
             }
             rowY += d.rowHeight;

@@ -81,6 +81,10 @@ public:
     bool hasLayout() const;
     // True when a page carries anything beyond its paper-edge hairline.
     bool hasInk() const;
+    // The names of the controls (the blocks by "差出住所" and "明細設定")
+    // whose text the pages made so far set smaller than readable, in
+    // layout order of first finding.
+    const QStringList &crampedTexts() const { return m_cramped; }
     // The status-bar texts of check mode.
     QStringList statusTexts() const;
 
@@ -116,10 +120,12 @@ private:
     // Text of a control's box: lines kept apart, set smaller until it fits.
     void drawFittedText(int x, int y, bool bold, const QString &text, const QString &face, int vAlign, int hAlign,
                         int charHeight, int boxHeight, int boxWidth);
-    // A detail cell's text: set smaller until it fits its column, or on two
-    // lines where the row holds them larger; never cut.
+    // A detail cell's text inside the cell's rules, indented on its aligned
+    // side by indent: as large as it fits, on more lines where the row
+    // holds them larger; never cut.
     void drawCellText(int x, int y, const QString &text, const QString &face, int hAlign, int charHeight,
-                      int rowHeight, int width);
+                      int rowHeight, int width, int indent = 0);
+    void noteCramped(const QString &name);
     // The pages a receipt with details takes for one record.
     int itemisedPageCount(const PrintRecord &record) const;
     QString headingName(int column) const;
@@ -133,6 +139,7 @@ private:
     PrintGeometry m_geometry;
     QString m_senderMemo;
     QString m_error;
+    QStringList m_cramped;
     bool m_checkMode = false;
     bool m_readFailed = false;
     ComposedDrawings *m_drawings = nullptr;

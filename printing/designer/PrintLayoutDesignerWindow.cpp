@@ -394,7 +394,9 @@ void TInsatSet1F::speakRow(const QString &prefix)
     const int r = currentRow();
     if (r < 0)
         return;
-    speak(prefix + RowSpeech(r, m_design.row(r)));
+    // A control whose text the preview sets too small to read says so.
+    const bool cramped = m_preview && m_preview->composer().crampedTexts().contains(m_design.row(r).item);
+    speak(prefix + RowSpeech(r, m_design.row(r)) + (cramped ? QStringLiteral(" 文字が枠に収まりません") : QString()));
 }
 
 void TInsatSet1F::showCurrentMemo()

@@ -1,6 +1,7 @@
 #include "platform/print/Barcode.h"
 #include "platform/print/FontMap.h"
 #include "platform/print/PaperSizes.h"
+#include "platform/print/PdfTextMap.h"
 #include "platform/print/PrintDocument.h"
 #include "platform/print/VerticalText.h"
 
@@ -11,6 +12,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -53,6 +57,24 @@ QImage paintedTextByText(const PrintPage &page, QSize size, double scale)
         painter.restore();
     }
     return image;
+}
+
+// What pdftotext reads from a PDF, blanks and breaks dropped, and what it
+// complained of.
+struct PdfRead {
+    QString text;
+    QString complaints;
+};
+
+PdfRead readPdf(const QString &path)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")), {path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000))
+        return {};
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    text.remove(QRegularExpression(QStringLiteral("[\\s\\x{3000}]")));
+    return {text, QString::fromUtf8(p.readAllStandardError())};
 }
 
 QImage paintedByRenderPage(const PrintPage &page, QSize size, double scale)
@@ -483,6 +505,59 @@ private Q_SLOTS:
         const QImage cutImage = paintedByRenderPage(cutPage, QSize(600, 300), 0.1);
         QVERIFY(!inkOutside(cutImage, QRect(99, 99, 302, 102)));
         QCOMPARE(differingPixels(cutImage, paintedTextByText(cutPage, QSize(600, 300), 0.1)), 0);
+    }
+
+    // The text of a PDF is the text printed: the Japanese faces draw 長 and
+    // the radical ⻑ with one glyph, and the writer's map named the radical.
+    // Eleven ideographs in a row whose radicals follow one another make the
+    // writer map them as one range.
+    void pdfTextIsTheTextPrinted_data()
+    {
+        QTest::addColumn<bool>("printer");
+        QTest::newRow("pdf writer") << false;
+        QTest::newRow("printer into a file") << true;
+    }
+    void pdfTextIsTheTextPrinted()
+    {
+        QFETCH(bool, printer);
+        QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty());
+        PrintDocument doc;
+        doc.setPaper(PaperForName(QStringLiteral("A4")));
+        doc.beginDoc();
+        doc.DrawTextInBox(1000, 1000, false, QStringLiteral("長谷川 一郎 様"), QStringLiteral("ＭＳ ゴシック"), 0, 0,
+                          600, 800, 12000);
+        doc.DrawTextInBox(1000, 2000, true, QStringLiteral("田 日 月 金 二 目 大 山 木"), QStringLiteral("ＭＳ 明朝"), 0,
+                          0, 600, 800, 12000);
+        doc.DrawTextInBox(1000, 3000, false, QStringLiteral("一丨丶丿乙亅二亠人儿入"), QString(), 0, 0, 600, 800, 12000);
+        doc.newPage();
+        doc.DrawVerticalText(15000, 1000, QStringLiteral("札幌市中央区北一条西二丁目"), QStringLiteral("@ＭＳ 明朝"), 600);
+        doc.endDoc();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("text.pdf"));
+        if (printer) {
+            QPrinter device(QPrinter::HighResolution);
+            device.setOutputFormat(QPrinter::PdfFormat);
+            device.setOutputFileName(path);
+            QVERIFY(PrintToPrinter(device, doc));
+        } else {
+            QVERIFY(WritePdf(doc, path));
+        }
+        const PdfRead read = readPdf(path);
+        QVERIFY2(read.complaints.isEmpty(), qPrintable(read.complaints));
+        for (const char *word : {"長谷川一郎様", "田日月金二目大山木", "一丨丶丿乙亅二亠人儿入", "北一条西二丁目"})
+            QVERIFY2(read.text.contains(QString::fromUtf8(word)), qPrintable(read.text));
+        for (const QChar c : read.text)
+            QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(read.text));
+
+        // A mended file needs no more mending, and bytes not laid out as
+        // the writer lays them are left as they are.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray pdf = file.readAll();
+        QCOMPARE(MendPdfTextMaps(pdf), pdf);
+        for (const QByteArray &odd : {QByteArray(), QByteArray("%PDF-1.4\nxref\n0 9\nstartxref\n9\n%%EOF\n"),
+                                      pdf.left(pdf.size() / 2), pdf.left(pdf.indexOf("xref")) + pdf.mid(pdf.indexOf("trailer"))})
+            QCOMPARE(MendPdfTextMaps(odd), odd);
     }
 
     void pdfHasTheDocumentsPages()

@@ -2,8 +2,14 @@
 #include "printing/definitions/PrintTemplates.h"
 #include "core/helpers/ParamText.h"
 
+#include "platform/print/TextWrap.h"
+
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace quenlar;
@@ -145,6 +151,29 @@ double clearOfEdges(const QImage &image)
         }
     }
     return nearest / 4.0;
+}
+
+// The text pdftotext reads from a PDF, blanks and breaks dropped.
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")), {path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000))
+        return QString();
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    text.remove(QRegularExpression(QStringLiteral("[\\s\\x{3000}]")));
+    return text;
+}
+
+// The texts drawn inside a box, top to bottom.
+QList<DrawOp> textsIn(const Job &job, const QRect &box)
+{
+    QList<DrawOp> out;
+    for (const DrawOp &op : job.texts())
+        if (box.contains(op.p1))
+            out << op;
+    std::sort(out.begin(), out.end(), [](const DrawOp &a, const DrawOp &b) { return a.p1.y() < b.p1.y(); });
+    return out;
 }
 
 } // namespace
@@ -364,17 +393,19 @@ private Q_SLOTS:
         // Headings: the hand-over's name, or the definition's when empty.
         QVERIFY(job.textOp("内容"));
         QVERIFY(job.textOp("金額"));
-        // Page 1: lines 1–4 in the first table, 5–8 in the second.
-        QCOMPARE(job.textOp("L1")->rect.topLeft(), QPoint(1000, 1000 + 2000 + 1000));
-        QCOMPARE(job.textOp("L5")->rect.topLeft(), QPoint(1000 + g.cellWidth + 1000, 1000 + 2000 + 1000));
+        // Page 1: lines 1–4 in the first table, 5–8 in the second, each
+        // 0.5 mm inside its cell's rules.
+        QCOMPARE(job.textOp("L1")->rect.topLeft(), QPoint(1000 + 50, 1000 + 2000 + 1000));
+        QCOMPARE(job.textOp("L5")->rect.topLeft(), QPoint(1000 + g.cellWidth + 1000 + 50, 1000 + 2000 + 1000));
         QVERIFY(!job.textOp("L9"));
         // Page 2: the same record from line 9, controls drawn again.
-        QCOMPARE(job.textOp("L9", 1)->rect.topLeft(), QPoint(1000, 4000));
+        QCOMPARE(job.textOp("L9", 1)->rect.topLeft(), QPoint(1000 + 50, 4000));
         QVERIFY(job.textOp("山田", 1));
         QVERIFY(job.textOp("L11", 1));
-        // A right-aligned amount ends at its column's right edge.
+        // A right-aligned amount ends inside its column's right edge.
         const DrawOp *amount = job.textOp("100");
-        QCOMPARE(amount->rect.left(), 1000 + 4000);
+        QCOMPARE(amount->rect.left(), 1000 + 4000 + 50);
+        QCOMPARE(amount->rect.right() + 1, 1000 + 4000 + 3000 - 50);
         QVERIFY(amount->p1.x() > amount->rect.left());
     }
 
@@ -421,10 +452,11 @@ private Q_SLOTS:
                                                       + QStringList{SplitLines(DefaultPrintDefinition(QStringLiteral("帳票1"))).last().section(u',', 1)}),
                 WritePrintRecordData(data));
         QCOMPARE(job.doc.pageCount(), 2);
-        QVERIFY(job.textOp(" R7.6.2") == nullptr); // 年月日 is centred: no blank added
+        // The items as given: a left or right aligned one is indented by
+        // its place, not by a blank in its text.
         QVERIFY(job.textOp("R7.6.2"));
-        QVERIFY(job.textOp(" 鍼"));       // left-aligned: one leading blank
-        QVERIFY(job.textOp("5,000 "));    // right-aligned: one trailing blank
+        QVERIFY(job.textOp("鍼"));
+        QVERIFY(job.textOp("5,000"));
         QVERIFY(job.textOp("年月日", 1)); // headings on every page
     }
 
@@ -589,6 +621,158 @@ private Q_SLOTS:
         for (const DrawOp &op : job.texts())
             if (longText.contains(op.text.trimmed()) && op.text.trimmed().size() >= 2)
                 QVERIFY2(op.fontHeight >= 200, qPrintable(QString::number(op.fontHeight)));
+    }
+
+    // Every print kind's PDF reads as the names and addresses printed, not
+    // as the radicals that share their glyphs.
+    void pdfTextOfEveryKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"葉書設定", "タックシール", "封筒設定", "領収設定", "明細付領収設定", "帳票1", "データ表印刷"})
+            QTest::newRow(kind) << QString::fromUtf8(kind);
+    }
+    void pdfTextOfEveryKind()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty());
+        Job job;
+        job.senderMemo = QStringLiteral("[差出]\r\n郵便番号=060-0001\r\n住所1=札幌市中央区北一条西2丁目\r\n"
+                                        "名前1=長谷川はり灸院\r\n電話1=011-222-3333\r\n[END]");
+        if (kind == kListingKind) {
+            PrintParameter p;
+            p.shape = PrintParameter::Shape::Listing;
+            p.kind = kListingKind;
+            p.listing.paperSize = QStringLiteral("A4");
+            p.listing.top = p.listing.bottom = p.listing.left = p.listing.right = 1500;
+            p.listing.charHeight = 400;
+            p.listing.lineHeight = 650;
+            p.listing.innerMargin = 300;
+            p.listingLines = {QStringLiteral("氏名 長谷川 一郎"), QStringLiteral("住所1 北一条西 田 日 月")};
+            job.run(WritePrintParameter(p), QString());
+        } else {
+            QString data = SamplePrintRecordData(kind);
+            data.replace(QStringLiteral("山田 太郎"), QStringLiteral("長谷川 一郎"))
+                .replace(QStringLiteral("東京都渋谷区神宮前1-2-3"), QStringLiteral("札幌市中央区北一条西2丁目"))
+                .replace(QStringLiteral("青葉マンション101号"), QStringLiteral("田日月ハイツ"))
+                .replace(QStringLiteral("施術代として"), QStringLiteral("田 日 月"))
+                .replace(QStringLiteral("鍼灸セット"), QStringLiteral("田日月"))
+                .replace(QStringLiteral("鍼（全身）"), QStringLiteral("田日月"));
+            job.run(startingParameter(kind, DefaultPrintDefinition(kind)), data);
+        }
+        QVERIFY2(job.messages.isEmpty(), qPrintable(job.messages.join(u'|')));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("job.pdf"));
+        QVERIFY(WritePdf(job.doc, path));
+        const QString text = pdfText(path);
+        for (const char *word : {"長谷川", "一郎", "北一条西", "田", "日", "月"})
+            QVERIFY2(text.contains(QString::fromUtf8(word)), qPrintable(word + (u' ' + text)));
+        for (const QChar c : text)
+            QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(text));
+    }
+
+    // A detail cell's text wraps where Japanese allows a line to break,
+    // keeps clear of the cell's rules, and every line of a left or right
+    // aligned claim-form cell stands a blank in from its side.
+    void detailCellsWrapWhereJapaneseAllows()
+    {
+        const QString text = QStringLiteral("右肩部および腰部の施術、ストレッチ");
+        PrintRecordData data;
+        PrintRecord r;
+        r.detailLines = {QStringLiteral("R7.6.2;") + text + QStringLiteral(";5,000")};
+        r.hasDetailSection = true;
+        data.records << r;
+        data.items.present = true;
+        data.items.columnNames = QStringLiteral("日付;内容;金額");
+        Job job;
+        // Table at (10, 10) mm: heading 6 mm, rows 12 mm; 内容 from 30 to
+        // 60 mm, 金額 from 60 to 80 mm.
+        job.run(parameter(QStringLiteral("帳票1"),
+                          {"基本,用紙=A4", "基本,用紙方向=縦", "基本,上余白=10.00", "基本,左余白=10.00",
+                           "基本,右余白=10.00", "基本,下余白=10.00",
+                           "明細設定,明細設定;印刷=する,余白上=0.00,余白右=0.00,余白下=10.00,余白左=0.00,"
+                           "フォント名=ＭＳ ゴシック,フォント高さ=4.00,項目文字高=3.00,セル高さ=12.00,セル外枠=0.40,"
+                           "セル縦線=0.20,セル横線=0.10,設定=日付|20.00|中;内容|30.00|左;金額|20.00|右H=6.00"}),
+                WritePrintRecordData(data));
+        const QRect cell(3000, 1600, 3000, 1200);
+        const QList<DrawOp> lines = textsIn(job, cell);
+        QVERIFY(lines.size() > 1);
+        QString joined;
+        for (const DrawOp &op : lines) {
+            joined += op.text;
+            QVERIFY2(!MayNotStartLine(op.text.front()), qPrintable(op.text));
+            QVERIFY2(cell.adjusted(50, 50, -50, -50).contains(inkOf(op)), qPrintable(op.text));
+            QCOMPARE(op.p1.x(), lines.first().p1.x());
+            QVERIFY(op.fontHeight >= 250);
+        }
+        QCOMPARE(joined, text);
+        QVERIFY(lines.first().p1.x() > cell.left() + 50); // the blank's indent inside the margin
+        // Words stay whole: no line ends inside one.
+        for (int i = 0; i + 1 < lines.size(); ++i) {
+            const QString pair = lines.at(i).text + u'|' + lines.at(i + 1).text;
+            for (const char *word : {"およ|び", "お|よび", "肩|部", "腰|部", "施|術", "ストレ|ッチ"})
+                QVERIFY2(!pair.contains(QString::fromUtf8(word)), qPrintable(pair));
+        }
+        const QList<DrawOp> amount = textsIn(job, QRect(6000, 1600, 2000, 1200));
+        QCOMPARE(amount.size(), 1);
+        QCOMPARE(amount.first().text, QStringLiteral("5,000"));
+        QVERIFY(inkOf(amount.first()).right() < 8000 - 50 - 50); // a blank in from the right rule's margin
+    }
+
+    // A text that would be set smaller than readable is wrapped where its
+    // box holds more lines; what cannot be read even so is named for the
+    // designer.
+    void textsWrapBeforeTheyGetTooSmall()
+    {
+        const QString free = QStringLiteral("初診時に問診票を記入していただきます。保険証と診察券をお持ちのうえ、十分前にお越しください。");
+        QCOMPARE(free.size(), 46);
+        auto memo = [](const QString &text) {
+            return QStringLiteral("横文字,メモ欄;左=10.00,上=5.00,幅=60.00,高=8.00,フォント高さ=4.00,文字=") + text;
+        };
+        Job job;
+        job.run(parameter(kCells, {"基本,用紙=A4", "基本,用紙方向=縦", memo(free)}), records({{"a=1"}}));
+        QString joined;
+        for (const DrawOp &op : job.texts()) {
+            joined += op.text;
+            QVERIFY2(op.fontHeight >= 250, qPrintable(QString::number(op.fontHeight)));
+            QVERIFY(QRect(1000, 500, 6000, 800).contains(inkOf(op)));
+        }
+        QCOMPARE(joined, free);
+        QVERIFY(job.texts().size() > 1);
+        QVERIFY(job.composer.crampedTexts().isEmpty());
+
+        // Too much for its box even wrapped: printed smaller and named.
+        Job cramped;
+        cramped.run(parameter(kCells, {"基本,用紙=A4", "基本,用紙方向=縦", memo(free + free + free),
+                                       "横文字,氏名;左=10.00,上=20.00,幅=60.00,高=8.00,フォント高さ=4.00,文字=長谷川 一郎"}),
+                    records({{"a=1"}}));
+        QCOMPARE(cramped.composer.crampedTexts(), QStringList{QStringLiteral("メモ欄")});
+
+        // The sender's long address on the starting postcard goes on in a
+        // second column instead, and the name moves left with it; an address
+        // that three columns cannot hold is named by its block.
+        const QString address = QStringLiteral("北海道札幌市中央区北一条西二丁目一番地札幌市役所本庁舎内健康づくり推進課分室");
+        for (const QString &sent : {address, address + address + address}) {
+            Job postcard;
+            postcard.senderMemo = QStringLiteral("[差出]\r\n郵便番号=060-0001\r\n住所1=") + sent
+                                  + QStringLiteral("\r\n名前1=桜はり灸院\r\n[END]");
+            postcard.run(startingParameter(QStringLiteral("葉書設定"), DefaultPrintDefinition(QStringLiteral("葉書設定"))),
+                         records({{"namae1=長谷川 一郎"}}));
+            if (sent != address) {
+                QCOMPARE(postcard.composer.crampedTexts(), QStringList{QStringLiteral("差出住所")});
+                continue;
+            }
+            QVERIFY2(postcard.composer.crampedTexts().isEmpty(), qPrintable(postcard.composer.crampedTexts().join(u',')));
+            QSet<int> columns;
+            for (const DrawOp &op : postcard.texts()) {
+                QVERIFY2(op.fontHeight >= 250, qPrintable(op.text + u' ' + QString::number(op.fontHeight)));
+                if (address.contains(op.text) && op.p1.y() > 6000 && op.p1.x() > 2400 && op.p1.x() < 3600)
+                    columns << op.p1.x();
+            }
+            QCOMPARE(columns.size(), 2);
+            // The name's column stood 12 mm left of the block's base (36 mm).
+            QVERIFY(postcard.textOp("桜"));
+            QVERIFY(postcard.textOp("桜")->p1.x() + 550 < 3600 - 1200);
+        }
     }
 
     // The paper's edge is drawn only in the designer's check mode: printed

@@ -78,9 +78,7 @@ QString pdfText(const QString &path)
     p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")), {path, QStringLiteral("-")});
     if (!p.waitForFinished(60000))
         return QString();
-    // The PDF maps some ideographs to the radicals that share their glyph
-    // (竹 read as ⽵); compatibility folding gives the text back.
-    QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
     text.remove(QRegularExpression(QStringLiteral("[\\s\\x{3000}]")));
     return text;
 }

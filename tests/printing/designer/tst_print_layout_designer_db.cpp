@@ -496,6 +496,34 @@ private Q_SLOTS:
     // By ear: Tab and Shift+Tab say each button; Space that changes nothing
     // and a move at the edges say why; Ctrl+Home and Ctrl+End say a row in
     // the words Up and Down use; the line types are said in Japanese.
+    // A control whose text the preview sets too small to read says so when
+    // the operator reaches its row; a control whose text fits does not.
+    void crampedTextSaidOnItsRow_data() { test::addEngineRows(); }
+    void crampedTextSaidOnItsRow()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
+        test::WindowFixture &f = *m_fixture;
+        openNew();
+        const QString address = QStringLiteral("北海道札幌市中央区北一条西二丁目一番地札幌市役所本庁舎内健康づくり推進課分室");
+        QVERIFY(m_request.recordData.contains(QStringLiteral("東京都渋谷区神宮前1-2-3")));
+        m_request.recordData.replace(QStringLiteral("東京都渋谷区神宮前1-2-3"), address + address);
+        auto window = openDesigner();
+        QVERIFY(window);
+        auto *grid = window->findChild<QTableWidget *>(QStringLiteral("Grid1"));
+        QTRY_VERIFY(grid->hasFocus());
+        for (const char *item : {"住所1", "名前"}) {
+            const int r = rowOf(*window, QString::fromUtf8(item));
+            QVERIFY(r > 1);
+            grid->setCurrentCell(r - 1, 2);
+            heard();
+            const QString said = RowSpeech(r, window->design().row(r))
+                                 + (r == rowOf(*window, QStringLiteral("住所1")) ? QStringLiteral(" 文字が枠に収まりません")
+                                                                                 : QString());
+            QCOMPARE(f.press(Qt::Key_Down), QStringList{said});
+        }
+    }
+
     void designerByEar_data() { test::addEngineRows(); }
     void designerByEar()
     {
