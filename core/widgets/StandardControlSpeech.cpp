@@ -808,8 +808,8 @@ bool StandardControlSpeech::eventFilter(QObject *watched, QEvent *event)
 namespace {
 
 // The label among the control's siblings that names it: one linked to it,
-// one whose caption is its name, else (when it has no name yet) the
-// nearest on its left or above.
+// one not linked yet whose caption is its name, else (when it has no name
+// yet) the nearest on its left or above, which may name others as well.
 QLabel *namingLabel(const QWidget *w)
 {
     const QWidget *parent = w->parentWidget();
@@ -831,7 +831,7 @@ QLabel *namingLabel(const QWidget *w)
     QLabel *best = nullptr;
     int bestDistance = INT_MAX;
     for (QLabel *label : labels) {
-        if (label->buddy() || label->text().isEmpty() || label->isHidden())
+        if (label->text().isEmpty() || label->isHidden())
             continue;
         const QRect l = label->geometry();
         const QRect g = w->geometry();
@@ -860,7 +860,7 @@ void nameControls(QWidget *window)
         if (auto *button = qobject_cast<QAbstractButton *>(w); button && !button->text().isEmpty())
             continue;
         QLabel *label = namingLabel(w);
-        if (label)
+        if (label && (!label->buddy() || label->buddy() == w))
             linkLabel(label, w);
         if (!w->accessibleName().isEmpty())
             continue;
