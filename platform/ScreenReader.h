@@ -8,11 +8,12 @@
 
 namespace quenlar {
 
-// Asked once per run (a missing session bus counts as "no screen reader").
-// The environment variable QUENLAR_SCREEN_READER=0 or 1 decides without asking.
+// Asked once, then followed as the bus reports it changed (a missing session
+// bus counts as "no screen reader"). The environment variable
+// QUENLAR_SCREEN_READER=0 or 1 decides without asking.
 bool screenReaderRunning();
 
-// Tests decide the answer; std::nullopt asks the bus again.
+// Tests decide the answer, whatever the bus says; std::nullopt asks the bus again.
 void setScreenReaderRunning(std::optional<bool> running);
 
 } // namespace quenlar

@@ -13,7 +13,10 @@ QUENLAR_BUILD_PACKAGES=(
 # The Japanese speech test measures the rendered sound with sox; the print
 # tests read the text of the PDFs they write with pdftotext. The test cluster
 # offers TLS, and the HTTPS tests serve, with certificates openssl makes.
-QUENLAR_TEST_PACKAGES=(postgresql-15 xauth xvfb openbox xdotool x11-xserver-utils sqlite3 sox poppler-utils openssl)
+# The accessible names are read over the AT-SPI bus as a screen reader reads
+# them (its bus launcher, with dbus-daemon, and the Python bindings).
+QUENLAR_TEST_PACKAGES=(postgresql-15 xauth xvfb openbox xdotool x11-xserver-utils sqlite3 sox poppler-utils openssl
+  at-spi2-core python3-pyatspi)
 # A speech engine with the daemon: packages go in without recommended ones,
 # and speech-dispatcher alone speaks nothing (kana through espeak-ng until an
 # HTS voice is placed for Open JTalk).

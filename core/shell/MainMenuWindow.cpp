@@ -7,6 +7,7 @@
 #include "core/shell/MainMenuLogic.h"
 #include "core/speech/VoiceQueue.h"
 #include "platform/IniFile.h"
+#include "platform/ScreenReader.h"
 
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -226,6 +227,9 @@ bool TAMinmenuF::eventFilter(QObject *watched, QEvent *event)
             if (it.value() == watched) {
                 if (it.key() != 3)
                     m_lastButton = it.key();
+                // A running screen reader says the button itself.
+                if (quenlar::screenReaderRunning())
+                    break;
                 // The first focus says which window this is, once.
                 QString words = it.value()->text();
                 if (!m_captionSpoken) {

@@ -3,6 +3,7 @@
 #include "core/data/ComputerSettings.h"
 #include "core/speech/Speech.h"
 #include "core/speech/VoiceQueue.h"
+#include "core/widgets/AccessibleNames.h"
 #include "core/widgets/ChildKeyHook.h"
 #include "core/widgets/SpokenGrid.h"
 #include "core/widgets/SpokenMessageBox.h"
@@ -804,42 +805,68 @@ bool StandardControlSpeech::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+namespace {
+
+// The label among the control's siblings that names it: one linked to it,
+// one not linked yet whose caption is its name, else (when it has no name
+// yet) the nearest on its left or above, which may name others as well.
+QLabel *namingLabel(const QWidget *w)
+{
+    const QWidget *parent = w->parentWidget();
+    if (!parent)
+        return nullptr;
+    const QList<QLabel *> labels = parent->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+    for (QLabel *label : labels) {
+        if (label->buddy() == w)
+            return label;
+    }
+    const QString name = w->accessibleName();
+    if (!name.isEmpty()) {
+        for (QLabel *label : labels) {
+            if (!label->buddy() && !label->isHidden() && spokenCaption(label->text()) == name)
+                return label;
+        }
+        return nullptr;
+    }
+    QLabel *best = nullptr;
+    int bestDistance = INT_MAX;
+    for (QLabel *label : labels) {
+        if (label->text().isEmpty() || label->isHidden())
+            continue;
+        const QRect l = label->geometry();
+        const QRect g = w->geometry();
+        const bool leftOf = l.right() <= g.left() + 4 && l.bottom() >= g.top() && l.top() <= g.bottom();
+        const bool above = l.bottom() <= g.top() + 4 && l.left() < g.right() && l.right() > g.left();
+        if (!leftOf && !above)
+            continue;
+        const int distance = (g.topLeft() - l.topLeft()).manhattanLength();
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = label;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
 void nameControls(QWidget *window)
 {
     const QList<QWidget *> children = window->findChildren<QWidget *>();
     for (QWidget *w : children) {
-        if (w->focusPolicy() == Qt::NoFocus || !w->accessibleName().isEmpty() || w->isWindow())
+        if (w->focusPolicy() == Qt::NoFocus || w->isWindow() || w->focusProxy())
             continue;
-        if (w->focusProxy())
+        // A button with a caption is named by it, whatever it says later.
+        if (auto *button = qobject_cast<QAbstractButton *>(w); button && !button->text().isEmpty())
+            continue;
+        QLabel *label = namingLabel(w);
+        if (label && (!label->buddy() || label->buddy() == w))
+            linkLabel(label, w);
+        if (!w->accessibleName().isEmpty())
             continue;
         QString name = controlName(w);
-        if (name.isEmpty()) {
-            // The label that names it, else the nearest label on its left or above.
-            const QWidget *parent = w->parentWidget();
-            const QLabel *best = nullptr;
-            int bestDistance = INT_MAX;
-            for (QLabel *label : parent->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
-                if (label->buddy() == w) {
-                    best = label;
-                    break;
-                }
-                if (label->text().isEmpty() || label->isHidden())
-                    continue;
-                const QRect l = label->geometry();
-                const QRect g = w->geometry();
-                const bool leftOf = l.right() <= g.left() + 4 && l.bottom() >= g.top() && l.top() <= g.bottom();
-                const bool above = l.bottom() <= g.top() + 4 && l.left() < g.right() && l.right() > g.left();
-                if (!leftOf && !above)
-                    continue;
-                const int distance = (g.topLeft() - l.topLeft()).manhattanLength();
-                if (distance < bestDistance) {
-                    bestDistance = distance;
-                    best = label;
-                }
-            }
-            if (best)
-                name = spokenCaption(best->text());
-        }
+        if (name.isEmpty() && label)
+            name = spokenCaption(label->text());
         if (name.isEmpty()) {
             // Inside a grid or list (a cell editor) the grid's own name serves.
             for (QWidget *p = w->parentWidget(); p && p != window && name.isEmpty(); p = p->parentWidget())

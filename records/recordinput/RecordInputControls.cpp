@@ -15,6 +15,7 @@
 #include "core/helpers/TextHelpers.h"
 #include "core/speech/Speech.h"
 #include "core/speech/VoiceQueue.h"
+#include "core/widgets/AccessibleNames.h"
 #include "core/widgets/InputCheckControls.h"
 #include "core/widgets/RuntimeControls.h"
 #include "platform/AppContext.h"
@@ -134,6 +135,7 @@ void TMDatainputF::buildControls()
         }
         if (QWidget *w = e.widget()) {
             w->setAccessibleName(plan.label);
+            linkLabel(e.label, w);
             w->installEventFilter(this);
             widest = qMax(widest, w->geometry().right());
         }

@@ -432,6 +432,12 @@ private Q_SLOTS:
         QCOMPARE(w->lastFocusedButton(), 99);
         VoiceQueue::current().Timer1Timer();
         QCOMPARE(m_speech->spoken.constLast(), QStringLiteral("終了"));
+        // A running screen reader says the button; the number is still kept.
+        setScreenReaderRunning(true);
+        focus(5);
+        QCOMPARE(w->lastFocusedButton(), 5);
+        QVERIFY(!VoiceQueue::current().isArmed());
+        setScreenReaderRunning(std::nullopt);
         w->timer1().stop();
         w->timer2().stop();
     }

@@ -26,6 +26,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QRegularExpression>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -674,6 +675,48 @@ private Q_SLOTS:
                 QVERIFY2(!face->text(QAccessible::Name).isEmpty(), qPrintable(w->objectName() + u' ' + w->metaObject()->className()));
             }
         }
+    }
+
+    // A screen reader reads each control by its field: every label linked to
+    // its control (a combo box has no other name for its field), and a button
+    // by the caption it shows now, not the one it had when the window opened.
+    void controlsAreNamedByTheirField()
+    {
+        QWidget window;
+        auto *grid = new QGridLayout(&window);
+        auto *title = new QLabel(QStringLiteral("敬称"), &window);
+        auto *title2 = new QComboBox(&window);
+        title2->addItems({QStringLiteral("様"), QStringLiteral("殿")});
+        auto *kind = new QLabel(QStringLiteral("保険種別"), &window);
+        auto *kind2 = new QComboBox(&window);
+        kind2->setEditable(true);
+        kind2->setEditText(QStringLiteral("自費"));
+        kind2->setAccessibleName(QStringLiteral("保険種別")); // named by the window itself
+        auto *both = new QLabel(QStringLiteral("鍼&灸"), &window);
+        auto *both2 = new QLineEdit(&window);
+        auto *button = new QPushButton(QStringLiteral("予約"), &window);
+        grid->addWidget(title, 0, 0);
+        grid->addWidget(title2, 0, 1);
+        grid->addWidget(kind, 1, 0);
+        grid->addWidget(kind2, 1, 1);
+        grid->addWidget(both, 2, 0);
+        grid->addWidget(both2, 2, 1);
+        grid->addWidget(button, 3, 1);
+        show(window);
+
+        // A combo box's field is its linked label (its accessible name is its value).
+        const auto labelOf = [](QWidget *w) {
+            const auto relations = QAccessible::queryAccessibleInterface(w)->relations(QAccessible::Label);
+            return relations.isEmpty() ? QString() : relations.constFirst().first->text(QAccessible::Name);
+        };
+        QCOMPARE(labelOf(title2), QStringLiteral("敬称"));
+        QCOMPARE(labelOf(kind2), QStringLiteral("保険種別"));
+        // An ampersand linked stays one, shown and said, and no shortcut.
+        QCOMPARE(labelOf(both2), QStringLiteral("鍼&灸"));
+        QCOMPARE(both2->accessibleName(), QStringLiteral("鍼&灸"));
+        const auto name = [](QWidget *w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+        button->setText(QStringLiteral("予定"));
+        QCOMPARE(name(button), QStringLiteral("予定"));
     }
 
     // Qt's own dialogs speak Japanese: their texts come from Qt's
