@@ -272,7 +272,8 @@ menu_to "領収書発行"
 key Right                                        # 領収書
 key_awaiting "領収書印刷" Return
 key shift+Tab                                    # 控えなし印刷
-key_awaiting "印刷プレビュー" Return
+key_awaiting "金額が0円です。印刷しますか" Return   # the posted treatment has no fee yet
+key_awaiting "印刷プレビュー" Return               # はい
 key_awaiting "PDF" Return                        # 印刷: the printer dialog
 key Return                                       # its 印刷: to a PDF file
 wait_file "$HOME/領収書.pdf" || fail "the receipt was not printed"
