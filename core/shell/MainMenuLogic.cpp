@@ -9,6 +9,7 @@
 #include "platform/Crypto.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
+#include "platform/db/LoginProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +43,29 @@ QString MainWindowCaption(const QString &productName, int mode)
 {
     return productName + QStringLiteral("メイン画面 (")
         + GetCommaItem(QStringLiteral("ローカル,サーバー,クライアント"), mode + 1) + QStringLiteral("版) ");
+}
+
+QString RefusedLoginMessage(const DbParams &params)
+{
+    if (params.engine != DbEngine::PostgreSQL)
+        return {};
+    switch (probePostgresLogin(params).outcome) {
+    case LoginOutcome::PasswordRefused:
+        return QStringLiteral("接続パスワードが違います。\r\n"
+                              "セットアップでこのパソコンをインストールし直し、"
+                              "サーバー側のインストールで表示された接続パスワードを入力してください。");
+    case LoginOutcome::AccessRefused:
+        return QStringLiteral("サーバーがこのパソコンからの接続を受け付けません。\r\n"
+                              "サーバー側のセットアップを確認してください。");
+    case LoginOutcome::NoDatabase:
+        return QStringLiteral("サーバーにこの診療所のデータベースがありません。\r\n"
+                              "サーバー側をインストールしてください。");
+    case LoginOutcome::Ok:
+    case LoginOutcome::Unreachable:
+    case LoginOutcome::Refused:
+        break;
+    }
+    return {};
 }
 
 namespace {

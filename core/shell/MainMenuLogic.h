@@ -14,6 +14,8 @@
 
 namespace quenlar {
 
+struct DbParams;
+
 // The active login users (see LoginUsers), in login order.
 QList<LoginUser> userpasswordsyutoku();
 // The active login user of that key (the answer of the login's verifier);
@@ -22,6 +24,12 @@ std::optional<LoginUser> loginUserByKey(int key);
 
 // The caption of the main window: product name + "メイン画面 (" + edition + "版) ".
 QString MainWindowCaption(const QString &productName, int mode);
+
+// What the operator is told when the server answers the first login of a
+// run with a refusal that no retry mends (a wrong password, a computer the
+// server lets not in, a practice database that is not there); empty when
+// the server is merely away, which the reconnection waits out.
+QString RefusedLoginMessage(const DbParams &params);
 
 // Applies "定義変更.txt" of the program folder to this computer's MEMO2 once
 // (the block is marked "更新=完了"). Gives the block name applied or found

@@ -102,6 +102,16 @@ bool TAMinmenuF::runActivationSteps()
     if (onServer && !AD4->session().closedByServer()) {
         // kept as it is
     } else if (!AD4->Connect()) {
+        // A login the server refuses stays refused: the operator is told
+        // why instead of waiting on retries with nothing said.
+        if (networked() && !m_connectedOnce) {
+            const QString refusal = RefusedLoginMessage(AD4->connectionParams());
+            if (!refusal.isEmpty()) {
+                tell(refusal);
+                requestTermination();
+                return false;
+            }
+        }
         // The timers retry the connection; the rest waits for it.
         m_reconnector.failed(quenlar::AppContext::instance().clock().now());
         startPollingTimers();

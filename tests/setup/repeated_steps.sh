@@ -180,4 +180,23 @@ for computer in "$server_name" CLIENT-PC "$server_name-2"; do
     [ "$(registered "$computer")" = 1 ] || fail "$computer is not registered exactly once"
 done
 programs_log_in "all installed again" server:サーバー client:クライアント twin:クライアント
+
+# ---- a password the server refuses --------------------------------------------
+# A computer whose saved password no longer matches is told so at start,
+# not left with its main window's title while the program retries.
+sed -i "s/:$password\$/:not-the-password/" "$work/twin.pgpass"
+grep -q ':not-the-password$' "$work/twin.pgpass" || fail "the client's password file holds no line to change"
+: >"$work/twin.speech"
+QUENLAR_SPEECH_LOG="$work/twin.speech" PGPASSFILE="$work/twin.pgpass" \
+    "$work/twin/quenlardesk/quenlardesk" --root "$work/twin" >"$work/twin.desk" 2>&1 &
+refused=$!
+pids+=($refused)
+for _ in $(seq 150); do
+    grep -qF '接続パスワードが違います' "$work/twin.speech" && break
+    sleep 0.1
+done
+kill "$refused" 2>/dev/null
+wait "$refused" 2>/dev/null
+grep -qF '接続パスワードが違います' "$work/twin.speech" \
+    || { cut -d' ' -f3- "$work/twin.speech"; fail "a refused password was not said"; }
 echo "repeated steps: every step twice and across modes passed"
