@@ -116,7 +116,18 @@ void measure(int runs)
     };
     // The builder as the window runs it: its progress reported all along.
     qint64 reports = 0;
-    const WorkStep listened = [&reports](qint64, qint64) { ++reports; };
+    QStringList figures;   // the figures reported, run after run ("|" between runs)
+    int lastPercent = -1;
+    const WorkStep listened = [&](qint64 done, qint64 total) {
+        ++reports;
+        const int percent = total > 0 ? int(done * 100 / total) : -1;
+        if (percent < 0 || percent == lastPercent)
+            return;
+        if (percent < lastPercent)
+            figures << QStringLiteral("|");
+        figures << QString::number(percent);
+        lastPercent = percent;
+    };
     const QList<Case> cases = {
         {QStringLiteral("patients by total"),
          TotalsQueries::patientTotals(amounts, kFrom, kTo, PatientTotalsOrder::Total),
@@ -140,8 +151,13 @@ void measure(int runs)
                                               [&] { runRaw(c.statement); });
         row(QStringLiteral("%1, %2 rows").arg(c.name).arg(rows), build, QStringLiteral("raw GROUP BY"), floor,
             c.within);
-        if (reports > 0)
-            out() << QStringLiteral("    %1 reports in %2 runs").arg(reports).arg(runs) << Qt::endl;
+        if (reports > 0) {
+            out() << QStringLiteral("    %1 reports in %2 runs, the figures: %3")
+                         .arg(reports)
+                         .arg(runs)
+                         .arg(figures.join(u' '))
+                  << Qt::endl;
+        }
     }
 
     // The window's refresh: statement, grid, widths and caption.
