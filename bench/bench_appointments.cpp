@@ -40,6 +40,9 @@ void measure(const PracticeSize &size, int runs, int busy)
     DbSession &s = module.session();
     const int month = size.lastDay / 100 * 100 - 100;   // the last full month, yyyymm00
     try {
+        // Filling is the bench's own preparation, not an operator's key: on
+        // a busy machine it may take longer than the answer deadline.
+        const StatementTimeoutScope preparation(s, 0);
         // The busy month: further appointments, most of them of patients.
         const int patients = s.scalar(QStringLiteral("SELECT MAX(kkid) FROM user_t")).toInt();
         BulkInserter insert(s, QStringLiteral("yotei_t"),

@@ -1,5 +1,6 @@
-// The designer's live preview of a full postcard layout (the starting
-// postcard with a picture from the image folder): one property change (a
+// The designer's live preview of a full postcard layout (the postcard a
+// practice starts with, its whole page drawn, with a picture from the image
+// folder): one property change (a
 // control moved by a millimetre), the preview redrawn and its page painted,
 // beside painting the same composed page once with QPainter alone.
 // Goal: under 50 ms, and within 2x of the painting alone.
@@ -67,10 +68,15 @@ int main(int argc, char **argv)
     }
     picture.save(folder.filePath(QStringLiteral("image/maru.png")));
     DBSeti.programFolder = folder.path();
-    QList<DesignRow> rows = TemplateDesignRows(PrintWindowSettings, kKind);
+    // The postcard a practice starts with (addressee's postcode, address
+    // and name in columns, the sender's block), and the picture.
+    QList<DesignRow> rows;
+    for (const StartingLayout &layout : StartingLayouts())
+        if (layout.kind == kKind)
+            rows = ReadDesignRows(layout.definition);
     rows << DesignRow{QStringLiteral("maru"), QStringLiteral("位置=明細部,左=8.00,上=8.00,高=20.00,幅=20.00,データ=maru.png"),
                       QStringLiteral("画像")};
-    request.layout = PrintJobParameter{kKind, 1, QStringLiteral("年賀")};
+    request.layout = PrintJobParameter{kKind, 1, QStringLiteral("宛名葉書")};
     request.parameterText = WriteDesignRows(rows);
 
     TInsatSet1F window(request);
@@ -90,12 +96,17 @@ int main(int argc, char **argv)
         bench::out() << "the postcard's picture was not set" << Qt::endl;
         return 1;
     }
+    if (window.preview()->document().page(0).ops.size() < 2) {
+        bench::out() << "the postcard's page draws nothing but its picture" << Qt::endl;
+        return 1;
+    }
     window.goToRow(control);
 
     // The redraw and the painting alone timed in turn, so a busy machine
     // weighs on both alike.
     PrintPageView *view = pageView(window.preview());
     const PrintDocument &document = window.preview()->document();
+    const qsizetype operations = document.page(0).ops.size();
     const QSize size = view->sizeHint();
     const double scale = 100 / 100.0 * view->logicalDpiX() / 2540.0;
     int step = 100;
@@ -127,7 +138,7 @@ int main(int argc, char **argv)
     int which = 0;
     const double previewOnly = bench::timed(runs, [&] {
         which = 1 - which;
-        window.preview()->recompose(kKind, lines[which], QString());
+        window.preview()->recompose(kKind, lines[which], request.recordData);
         QImage image(view->sizeHint(), QImage::Format_ARGB32_Premultiplied);
         view->render(&image);
     });
@@ -137,11 +148,11 @@ int main(int argc, char **argv)
     const double composed = bench::timed(runs, [&] {
         PrintDocument doc;
         PrintComposer composer(doc, services);
-        composer.read(texts[0], QString());
+        composer.read(texts[0], request.recordData);
         composer.compose();
     });
 
-    bench::out() << "Designer live preview, full postcard (" << document.page(0).ops.size() << " drawing operations)"
+    bench::out() << "Designer live preview, full postcard (" << operations << " drawing operations)"
                  << Qt::endl;
     bench::goalRow(QStringLiteral("one property changed, preview redrawn"), redraw, QStringLiteral("page painted alone"),
                    painted, 2, 50);

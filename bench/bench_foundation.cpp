@@ -8,7 +8,7 @@
 // beside the engine's floor (PostgreSQL: pg_dump -Fc -Z0, the uncompressed
 // dump, goal within 1.5x, with the compressed -Fc beside it; SQLite: the
 // backup made while an extraction's work table exists, goal within 1.5x of
-// VACUUM INTO, and its restore, also over a database holding one table the
+// VACUUM INTO of the practice without it, and its restore, also over a database holding one table the
 // backup lacks, each by the file's pages, goal within 2x of .restore), and
 // made from their windows beside the engine's own backup and restore.
 //
@@ -229,11 +229,28 @@ void backupAndRestore(DbSession &s, int runs)
                                        "(SELECT name FROM sqlite_schema WHERE tbl_name = ?)"),
                         {extraction}).toLongLong()
                * s.scalar(QStringLiteral("PRAGMA page_size")).toLongLong());
+        // The floor copies what the backup copies: VACUUM INTO of the same
+        // practice without the work table, a copy made once beforehand.
         const QString copy = folder.filePath(QStringLiteral("vacuum.db"));
+        const QString practiceAlone = folder.filePath(QStringLiteral("practice-alone.db"));
+        s.exec(QStringLiteral("VACUUM INTO ?"), {practiceAlone});
+        DbSession alone;
+        {
+            DbParams params;
+            params.sqlitePath = practiceAlone;
+            if (!alone.open(params)) {
+                out() << "  cannot open the practice without the work table" << Qt::endl;
+                return;
+            }
+            alone.exec(QStringLiteral("DROP TABLE ") + extraction);
+            alone.exec(QStringLiteral("VACUUM"));
+        }
         const auto [backupTime, vacuum] = timedInTurn(runs, makeBackup, [&] {
             QFile::remove(copy);
-            s.exec(QStringLiteral("VACUUM INTO ?"), {copy});
+            alone.exec(QStringLiteral("VACUUM INTO ?"), {copy});
         }, settle);
+        alone.close();
+        QFile::remove(practiceAlone);
         qint64 freePages = -1;
         {
             DbSession file;
@@ -244,19 +261,11 @@ void backupAndRestore(DbSession &s, int runs)
                 freePages = file.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
         }
         goalRow(QStringLiteral("backup (.bkp), work table %1 there").arg(workSize), backupTime,
-                QStringLiteral("VACUUM INTO"), vacuum, 1.5);
+                QStringLiteral("VACUUM INTO, no work table"), vacuum, 1.5);
         out() << QStringLiteral("    file %1, %2 free pages").arg(mb(QFileInfo(bkp).size())).arg(freePages) << Qt::endl;
         remember(s, QStringLiteral("backup (.bkp)"), backupTime);
         remember(s, QStringLiteral("  floor VACUUM INTO"), vacuum);
-        // The extraction ends; the floor's copy then holds what the backup
-        // holds, and its time is the backup's floor without the work table.
         s.exec(QStringLiteral("DROP TABLE IF EXISTS ") + extraction);
-        const double vacuumAlone = timed(1, [&] {
-            QFile::remove(copy);
-            s.exec(QStringLiteral("VACUUM INTO ?"), {copy});
-        }, settle);
-        goalRow(QStringLiteral("  the backup beside VACUUM INTO of its tables"), backupTime,
-                QStringLiteral("once, no work table"), vacuumAlone, 1.5);
         const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
         if (shell.isEmpty()) {
             const double restoreTime = timed(runs, [&] { backup::restoreBackup(s, bkp, product); }, settle);

@@ -1,6 +1,7 @@
 // Opening the operation log viewer on a year of generated log rows (the
-// year view: every row of the year listed) beside the raw query of the same
-// rows, each row and column read. The goal: within 2× of the raw query, and
+// year view: every row of the year listed) beside its floor, the same first
+// screen by hand: the rows counted and the first block read, each row and
+// column. The goal: within 2× of that floor, and
 // at ten times the rows within ten times the time.
 //
 //   bench_operation_log [--logs N[,N...]] [--runs N] [--pg-host H] [--pg-port P] [--pg-user U]
@@ -26,6 +27,9 @@ using namespace quenlar;
 using namespace quenlar::bench;
 
 namespace {
+
+// The rows the grid's first block brings (GridRowSource's block).
+constexpr int kFirstBlock = 256;
 
 struct Opening {
     QString engine;
@@ -62,15 +66,22 @@ void measure(int runs, int logs)
             shown = window.rowCount();
         },
         [&] {
-            QSqlQuery q = s.exec(
-                QStringLiteral("SELECT * FROM log_t WHERE hizuke >= ? AND hizuke <= ? ORDER BY hizuke, gikoku"), {from, to});
-            qint64 sink = 0;
+            // The same first screen by hand: the year's rows counted, and
+            // the first block the grid shows, each row and column read.
+            qint64 sink = s.scalar(QStringLiteral("SELECT COUNT(*) FROM log_t WHERE hizuke >= ? AND hizuke <= ?"),
+                                   {from, to})
+                              .toLongLong();
+            QSqlQuery q = s.exec(QStringLiteral("SELECT id, namae, s1, hizuke, gikoku, s2, s3 FROM log_t "
+                                                "WHERE hizuke >= ? AND hizuke <= ? "
+                                                "ORDER BY hizuke, gikoku NULLS FIRST, id, namae, s1, s2, s3 LIMIT ?"),
+                                 {from, to, kFirstBlock});
             while (q.next())
                 for (int c = 0; c < 7; ++c)
                     sink += q.value(c).toByteArray().size();
             Q_UNUSED(sink);
         });
-    goalRow(QStringLiteral("open the viewer, %1 rows").arg(shown), o, QStringLiteral("raw query"), r, 2.0);
+    goalRow(QStringLiteral("open the viewer, %1 rows").arg(shown), o, QStringLiteral("count and first screen"), r,
+            2.0);
     g_openings << Opening{s.isPostgres() ? QStringLiteral("postgres") : QStringLiteral("sqlite"), logs, o};
     AD4 = nullptr;
 }

@@ -50,6 +50,10 @@
 #include <algorithm>
 #include <memory>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 using namespace quenlar;
 using namespace quenlar::bench;
 
@@ -157,16 +161,34 @@ void measureFromExec(int runs)
     }
     QTemporaryDir work;
     Started server;
+    // Xvfb picks a free display itself and writes its number to a pipe:
+    // no guessing races another server starting meanwhile.
     QString display;
-    for (int n = 90; n < 110 && display.isEmpty(); ++n) {
-        if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-            continue;
+    int pipeEnds[2] = {-1, -1};
+    if (::pipe(pipeEnds) == 0) {
+        ::fcntl(pipeEnds[0], F_SETFD, FD_CLOEXEC);
         server.process = std::make_unique<QProcess>();
-        server.process->start(xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                                     QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        for (int i = 0; i < 100 && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); ++i)
-            QThread::msleep(50);
-        if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+        server.process->start(xvfb, {QStringLiteral("-displayfd"), QString::number(pipeEnds[1]),
+                                     QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                                     QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        ::close(pipeEnds[1]);
+        QByteArray number;
+        pollfd ready{pipeEnds[0], POLLIN, 0};
+        QElapsedTimer waited;
+        waited.start();
+        while (!number.endsWith('\n') && waited.elapsed() < 10000 && ::poll(&ready, 1, 100) >= 0) {
+            char chunk[16];
+            if (!(ready.revents & (POLLIN | POLLHUP)))
+                continue;
+            const ssize_t got = ::read(pipeEnds[0], chunk, sizeof chunk);
+            if (got <= 0)
+                break;
+            number.append(chunk, got);
+        }
+        ::close(pipeEnds[0]);
+        bool ok = false;
+        const int n = number.trimmed().toInt(&ok);
+        if (ok)
             display = QStringLiteral(":%1").arg(n);
     }
     if (display.isEmpty()) {

@@ -1,8 +1,10 @@
 // The year's totals by patient, by treatment item (with details) and by
 // staff member on the generated practice, beside the same GROUP BY run raw
 // (each row read, nothing converted) in the same run, and the totals by
-// patient over all twenty years (goal: under 0.5 s); then the whole refresh
-// of the totals window beside its builder. The goal: within 2× of the floor.
+// patient over all twenty years (goal: under 0.5 s), also with its progress
+// heard as the window hears it (goal: within 1.5× of the raw GROUP BY);
+// then the whole refresh of the totals window beside its builder. The goal,
+// unless said otherwise: within 2× of the floor; each row gives its verdict.
 //
 //   bench_totals [--scale F] [--runs N] [--pg-host H] [--pg-port P] [--pg-user U]
 //
@@ -57,13 +59,17 @@ QString ms(double value)
     return QStringLiteral("%1 ms").arg(value, 0, 'f', value < 10 ? 2 : 1);
 }
 
-void row(const QString &what, double figure, const QString &floorName, double floor)
+// A figure beside its floor, with the verdict against its goal (within × the floor).
+void row(const QString &what, double figure, const QString &floorName, double floor, double within)
 {
-    out() << QStringLiteral("  %1 %2  floor (%3) %4  ×%5")
+    const bool meets = floor > 0 && figure <= within * floor;
+    out() << QStringLiteral("  %1 %2  floor (%3) %4  ×%5  goal ×%6 %7")
                  .arg(what, -34)
                  .arg(ms(figure), -10)
                  .arg(floorName, ms(floor))
                  .arg(floor > 0 ? figure / floor : 0, 0, 'f', 2)
+                 .arg(within, 0, 'g', 2)
+                 .arg(meets ? QStringLiteral("meets") : QStringLiteral("MISSES"))
           << Qt::endl;
 }
 
@@ -106,6 +112,21 @@ void measure(int runs)
         QString name;
         SqlStatement statement;
         std::function<TotalsResult()> build;
+        double within = 2;
+    };
+    // The builder as the window runs it: its progress reported all along.
+    qint64 reports = 0;
+    QStringList figures;   // the figures reported, run after run ("|" between runs)
+    int lastPercent = -1;
+    const WorkStep listened = [&](qint64 done, qint64 total) {
+        ++reports;
+        const int percent = total > 0 ? int(done * 100 / total) : -1;
+        if (percent < 0 || percent == lastPercent)
+            return;
+        if (percent < lastPercent)
+            figures << QStringLiteral("|");
+        figures << QString::number(percent);
+        lastPercent = percent;
     };
     const QList<Case> cases = {
         {QStringLiteral("patients by total"),
@@ -119,12 +140,24 @@ void measure(int runs)
         {QStringLiteral("patients by total, 20 years"),
          TotalsQueries::patientTotals(amounts, kFirstYear, kTo, PatientTotalsOrder::Total),
          [] { return BuildPatientTotals(kFirstYear, kTo, 2); }},
+        {QStringLiteral("the same, its progress heard"),
+         TotalsQueries::patientTotals(amounts, kFirstYear, kTo, PatientTotalsOrder::Total),
+         [&] { return BuildPatientTotals(AD4->session(), kFirstYear, kTo, 2, listened); }, 1.5},
     };
     for (const Case &c : cases) {
         int rows = 0;
+        reports = 0;
         const auto [build, floor] = timedPair(runs, [&] { rows = int(c.build().rows.size()); },
                                               [&] { runRaw(c.statement); });
-        row(QStringLiteral("%1, %2 rows").arg(c.name).arg(rows), build, QStringLiteral("raw GROUP BY"), floor);
+        row(QStringLiteral("%1, %2 rows").arg(c.name).arg(rows), build, QStringLiteral("raw GROUP BY"), floor,
+            c.within);
+        if (reports > 0) {
+            out() << QStringLiteral("    %1 reports in %2 runs, the figures: %3")
+                         .arg(reports)
+                         .arg(runs)
+                         .arg(figures.join(u' '))
+                  << Qt::endl;
+        }
     }
 
     // The window's refresh: statement, grid, widths and caption.
@@ -141,7 +174,7 @@ void measure(int runs)
             const auto [refresh, build] = timedPair(runs, [&] { window.HizukeCaphionHyoji(QString()); },
                                                     [&] { BuildTotals(kind, kFrom, kTo, 1, 1); });
             row(QStringLiteral("window refresh, kind %1, %2 rows").arg(kind).arg(window.dataRows()), refresh,
-                QStringLiteral("builder"), build);
+                QStringLiteral("builder"), build, 2);
         }
     }
     AD4 = nullptr;

@@ -8,11 +8,8 @@
 #include "core/listwindows/CsvLines.h"
 #include "core/helpers/SpokenWords.h"
 
-#include <QMap>
 #include <QSqlQuery>
 #include <QSqlRecord>
-
-#include <algorithm>
 
 #include <functional>
 
@@ -37,26 +34,16 @@ QStringList amountTitles(const QStringList &amounts)
     return titles;
 }
 
-// Patient ranges a listened-to totals is summed in.
-constexpr int kChunks = 50;
-
 using Row = QVariantList;
 
-// The rows of a totals statement, each as its column values. With a step
-// the statement runs patient range by patient range, each range reported.
-QList<Row> fetchRows(TotalsQueries &queries, int from, int to,
-                     const std::function<SqlStatement(std::optional<KkidRange>)> &statement, const WorkStep &step)
+// The rows of a totals statement. With a step, the one statement runs
+// watched by the engine and its figure is reported as it grows (a cancel
+// from the step stops it).
+QList<Row> fetchRows(TotalsQueries &queries, int from, int to, const SqlStatement &statement, const WorkStep &step)
 {
-    QList<std::optional<KkidRange>> ranges;
-    if (step) {
-        for (const KkidRange &range : queries.kkidRanges(from, to, kChunks))
-            ranges << range;
-    } else {
-        ranges << std::nullopt;
-    }
-    QList<Row> rows;
-    for (qsizetype i = 0; i < ranges.size(); ++i) {
-        QSqlQuery query = queries.run(statement(ranges.at(i)));
+    if (!step) {
+        QList<Row> rows;
+        QSqlQuery query = queries.run(statement);
         const int columns = query.record().count();
         while (query.next()) {
             Row row;
@@ -65,35 +52,9 @@ QList<Row> fetchRows(TotalsQueries &queries, int from, int to,
             rows << row;
         }
         query.finish();
-        ReportStep(step, i + 1, ranges.size());
+        return rows;
     }
-    return rows;
-}
-
-// Rows of the same group from different patient ranges added together, in
-// the order of the group ids.
-QList<Row> mergeGroups(const QList<Row> &rows, int groups)
-{
-    QMap<QList<qint64>, QList<qint64>> sums;
-    for (const Row &row : rows) {
-        QList<qint64> key;
-        for (int c = 0; c < groups; ++c)
-            key << row.at(c).toLongLong();
-        QList<qint64> &sum = sums[key];
-        sum.resize(row.size() - groups, 0);
-        for (qsizetype c = groups; c < row.size(); ++c)
-            sum[c - groups] += row.at(c).toLongLong();
-    }
-    QList<Row> merged;
-    for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
-        Row row;
-        for (qint64 id : it.key())
-            row << id;
-        for (qint64 value : it.value())
-            row << value;
-        merged << row;
-    }
-    return merged;
+    return queries.runWatched(statement, from, to, step);
 }
 
 // Turns the rows into cells. Columns before firstSum are the group
@@ -147,24 +108,8 @@ TotalsResult BuildPatientTotals(DbSession &session, int from, int to, int sortOr
                        : sortOrder == 3 ? PatientTotalsOrder::Visits
                                         : PatientTotalsOrder::Reading;
     TotalsQueries queries(session);
-    QList<Row> rows = fetchRows(
-        queries, from, to,
-        [&](std::optional<KkidRange> kkids) { return TotalsQueries::patientTotals(amounts, from, to, order, kkids); },
-        step);
-    if (step) {
-        // Each patient range came in the statement's order; the whole list
-        // takes it again: the figure first, then the reading and the id.
-        const qsizetype kei = result.fields.size() - 1;
-        std::stable_sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) {
-            const qsizetype figure = order == PatientTotalsOrder::Total ? kei : 3;
-            if (order != PatientTotalsOrder::Reading && a.at(figure).toLongLong() != b.at(figure).toLongLong())
-                return a.at(figure).toLongLong() > b.at(figure).toLongLong();
-            const int byReading = QString::compare(a.at(1).toString(), b.at(1).toString());
-            if (byReading != 0)
-                return byReading < 0;
-            return a.at(0).toLongLong() < b.at(0).toLongLong();
-        });
-    }
+    const QList<Row> rows =
+        fetchRows(queries, from, to, TotalsQueries::patientTotals(amounts, from, to, order), step);
     const QString label = QStringLiteral("患者別合計");
     result.totalsRow = {label, label, label};
     result.labelColumns = 3;
@@ -189,12 +134,8 @@ TotalsResult BuildItemTotals(DbSession &session, int from, int to, int detailKin
     result.titles << amountTitles(amounts);
 
     TotalsQueries queries(session);
-    QList<Row> rows = fetchRows(
-        queries, from, to,
-        [&](std::optional<KkidRange> kkids) { return TotalsQueries::itemTotals(amounts, from, to, withDetail, kkids); },
-        step);
-    if (step)
-        rows = mergeGroups(rows, int(groups.size()));
+    const QList<Row> rows =
+        fetchRows(queries, from, to, TotalsQueries::itemTotals(amounts, from, to, withDetail), step);
     for (const QString &group : groups)
         result.totalsRow << amountTitle(group);
     result.labelColumns = int(groups.size());
@@ -222,11 +163,7 @@ TotalsResult BuildStaffTotals(DbSession &session, int from, int to, const WorkSt
     result.titles << amountTitle(QStringLiteral("tanto")) << amountTitles(amounts);
 
     TotalsQueries queries(session);
-    QList<Row> rows = fetchRows(
-        queries, from, to,
-        [&](std::optional<KkidRange> kkids) { return TotalsQueries::staffTotals(amounts, from, to, kkids); }, step);
-    if (step)
-        rows = mergeGroups(rows, 1);
+    const QList<Row> rows = fetchRows(queries, from, to, TotalsQueries::staffTotals(amounts, from, to), step);
     result.totalsRow << amountTitle(QStringLiteral("tanto")) + kTotal;
     result.labelColumns = 1;
     readRows(rows, 1, result,

@@ -40,8 +40,8 @@ QStringList TotalsAmountFields(DbSession &session);
 TotalsResult BuildPatientTotals(int from, int to, int sortOrder);
 TotalsResult BuildItemTotals(int from, int to, int detailKind);
 TotalsResult BuildStaffTotals(int from, int to);
-// With a step, the records are summed patient range by patient range, each
-// range reported; a cancel from the step gives no result.
+// With a step, the statement's progress is reported as the engine works
+// through it; a cancel from the step stops it and gives no result.
 TotalsResult BuildPatientTotals(DbSession &session, int from, int to, int sortOrder, const WorkStep &step = {});
 TotalsResult BuildItemTotals(DbSession &session, int from, int to, int detailKind, const WorkStep &step = {});
 TotalsResult BuildStaffTotals(DbSession &session, int from, int to, const WorkStep &step = {});

@@ -1,5 +1,9 @@
 #include "accounts/totals/TotalsQueries.h"
 
+#include "platform/db/NativeConnection.h"
+
+#include <QHash>
+
 #include <algorithm>
 
 namespace quenlar {
@@ -26,19 +30,15 @@ QString sumColumns(const QStringList &amounts)
 
 const QString kPeriod = QStringLiteral(" WHERE sejyutu_t.timeline>=? AND sejyutu_t.timeline<=?");
 
-// The period's condition and values, narrowed to the patients when given.
-QString period(const std::optional<KkidRange> &kkids)
+// SQLite instructions a statement took per record of its period when it
+// last ran here, by statement text; the first run guesses. The figure
+// spoken is only as good as this guess, and the guess learns.
+QHash<QString, double> &instructionsPerRecord()
 {
-    return kkids ? kPeriod + QStringLiteral(" AND sejyutu_t.kkid>=? AND sejyutu_t.kkid<=?") : kPeriod;
+    static QHash<QString, double> learnt;
+    return learnt;
 }
-
-QVariantList periodValues(int from, int to, const std::optional<KkidRange> &kkids)
-{
-    QVariantList values{from, to};
-    if (kkids)
-        values << kkids->first << kkids->last;
-    return values;
-}
+constexpr double kFirstGuessPerRecord = 40;
 
 } // namespace
 
@@ -53,8 +53,7 @@ QStringList TotalsQueries::checkedAmountColumns(const QStringList &names)
     return columns;
 }
 
-SqlStatement TotalsQueries::patientTotals(const QStringList &amounts, int from, int to, PatientTotalsOrder order,
-                                          std::optional<KkidRange> kkids)
+SqlStatement TotalsQueries::patientTotals(const QStringList &amounts, int from, int to, PatientTotalsOrder order)
 {
     QString orderBy;
     switch (order) {
@@ -84,34 +83,52 @@ SqlStatement TotalsQueries::patientTotals(const QStringList &amounts, int from, 
         QStringLiteral("SELECT s.kkid, user_t.furigana1, user_t.namae1, s.raiin, ") + outer.join(QStringLiteral(", "))
             + QStringLiteral(" FROM (SELECT sejyutu_t.kkid AS kkid, COUNT(*) AS raiin")
             + (sums.isEmpty() ? QString() : QStringLiteral(", ") + sums.join(QStringLiteral(", ")))
-            + QStringLiteral(" FROM sejyutu_t") + period(kkids)
+            + QStringLiteral(" FROM sejyutu_t") + kPeriod
             + QStringLiteral(" GROUP BY sejyutu_t.kkid) s INNER JOIN user_t ON s.kkid=user_t.kkid ORDER BY ") + orderBy,
-        periodValues(from, to, kkids)};
+        QVariantList{from, to}};
 }
 
-SqlStatement TotalsQueries::itemTotals(const QStringList &amounts, int from, int to, bool withDetail,
-                                       std::optional<KkidRange> kkids)
+SqlStatement TotalsQueries::itemTotals(const QStringList &amounts, int from, int to, bool withDetail)
 {
     const QString groups = withDetail ? QStringLiteral("sejyutu_t.mlista, sejyutu_t.mlistb")
                                       : QStringLiteral("sejyutu_t.mlista");
     return {QStringLiteral("SELECT ") + groups + QStringLiteral(", ") + sumColumns(amounts)
-                + QStringLiteral(" FROM sejyutu_t") + period(kkids) + QStringLiteral(" GROUP BY ") + groups
+                + QStringLiteral(" FROM sejyutu_t") + kPeriod + QStringLiteral(" GROUP BY ") + groups
                 + QStringLiteral(" ORDER BY ") + groups,
-            periodValues(from, to, kkids)};
+            QVariantList{from, to}};
 }
 
-SqlStatement TotalsQueries::staffTotals(const QStringList &amounts, int from, int to, std::optional<KkidRange> kkids)
+SqlStatement TotalsQueries::staffTotals(const QStringList &amounts, int from, int to)
 {
     return {QStringLiteral("SELECT sejyutu_t.tanto, ") + sumColumns(amounts) + QStringLiteral(" FROM sejyutu_t")
-                + period(kkids) + QStringLiteral(" GROUP BY sejyutu_t.tanto ORDER BY sejyutu_t.tanto"),
-            periodValues(from, to, kkids)};
+                + kPeriod + QStringLiteral(" GROUP BY sejyutu_t.tanto ORDER BY sejyutu_t.tanto"),
+            QVariantList{from, to}};
 }
 
-QList<KkidRange> TotalsQueries::kkidRanges(int from, int to, int chunks)
+QList<QVariantList> TotalsQueries::runWatched(const SqlStatement &statement, int from, int to, const WorkStep &step)
 {
-    QSqlQuery bounds = m_session.exec(
-        QStringLiteral("SELECT MIN(sejyutu_t.kkid), MAX(sejyutu_t.kkid) FROM sejyutu_t") + kPeriod, {from, to});
-    return keyRangesOf(bounds, chunks);
+    if (m_session.isPostgres()) {
+        // The grouping gives no figure until its rows stream; Esc is heard all along.
+        QList<QVariantList> rows =
+            SelectWatched(m_session, statement.sql, statement.values, [&](qint64 streamed) { step(streamed, 0); });
+        ReportStep(step, rows.size(), rows.size());
+        return rows;
+    }
+    // The period's records through the timeline index: a small part of the grouping's work.
+    const qint64 records = m_session.scalar(QStringLiteral("SELECT COUNT(*) FROM sejyutu_t") + kPeriod, {from, to})
+                               .toLongLong();
+    const double perRecord = instructionsPerRecord().value(statement.sql, kFirstGuessPerRecord);
+    const qint64 expected = qMax<qint64>(1, qint64(double(records) * perRecord));
+    qint64 instructions = 0;
+    QList<QVariantList> rows = SelectWatched(m_session, statement.sql, statement.values, [&](qint64 done) {
+        instructions = done;
+        // Never the whole before the rows are all there.
+        step(qMin(done, expected - 1), expected);
+    });
+    if (records > 0 && instructions > 0)
+        instructionsPerRecord().insert(statement.sql, double(instructions) / double(records));
+    ReportStep(step, expected, expected);
+    return rows;
 }
 
 } // namespace quenlar

@@ -8,23 +8,18 @@
 // value (the period) is bound. An amount column may hold NULL: each sum and
 // the row total count an empty amount as 0.
 
-#include "core/data/KeyRanges.h"
+#include "platform/WorkSteps.h"
 #include "platform/db/DbSession.h"
 
 #include <QSqlQuery>
 #include <QStringList>
 
-#include <optional>
 
 namespace quenlar {
 
 // Patient orders: 1 by reading, 2 by total (highest first), 3 by visits
 // (most first). Ties fall back on the reading, then the patient id.
 enum class PatientTotalsOrder { Reading = 1, Total = 2, Visits = 3 };
-
-// The patients a statement is narrowed to (both ends included), so a long
-// period is summed patient range by patient range.
-using KkidRange = KeyRange;
 
 class TotalsQueries
 {
@@ -37,17 +32,17 @@ public:
 
     // Columns: kkid, furigana1, namae1, raiin (the count of records), one
     // sum per amount column, kei.
-    static SqlStatement patientTotals(const QStringList &amounts, int from, int to, PatientTotalsOrder order,
-                                      std::optional<KkidRange> kkids = std::nullopt);
+    static SqlStatement patientTotals(const QStringList &amounts, int from, int to, PatientTotalsOrder order);
     // Columns: mlista (and mlistb with details), one sum per amount column,
     // kei; ordered by the ids.
-    static SqlStatement itemTotals(const QStringList &amounts, int from, int to, bool withDetail,
-                                   std::optional<KkidRange> kkids = std::nullopt);
+    static SqlStatement itemTotals(const QStringList &amounts, int from, int to, bool withDetail);
     // Columns: tanto, one sum per amount column, kei; ordered by the id.
-    static SqlStatement staffTotals(const QStringList &amounts, int from, int to,
-                                    std::optional<KkidRange> kkids = std::nullopt);
-    // Up to chunks ranges covering the patients with records in the period.
-    QList<KkidRange> kkidRanges(int from, int to, int chunks);
+    static SqlStatement staffTotals(const QStringList &amounts, int from, int to);
+    // The statement's rows, the engine's progress reported to step while it
+    // runs: on SQLite its instructions against those the period's records
+    // are expected to take, on PostgreSQL the rows streamed (the total
+    // known once the last has come). A throw from step stops the statement.
+    QList<QVariantList> runWatched(const SqlStatement &statement, int from, int to, const WorkStep &step);
 
     QSqlQuery run(const SqlStatement &statement) { return m_session.exec(statement.sql, statement.values); }
 

@@ -295,7 +295,8 @@ QStringList BackupRestore::tableNames()
 }
 
 BackupOutcome BackupRestore::backup(const QString &folder, const QString &name, const QString &comment, int kept,
-                                    const QDateTime &when, const backup::BackupProgress &progress)
+                                    const QDateTime &when, const backup::BackupProgress &progress,
+                                    const backup::BackupStop &stop)
 {
     BackupOutcome outcome;
     const QString fileName = backupFileName(name, when);
@@ -309,7 +310,10 @@ BackupOutcome BackupRestore::backup(const QString &folder, const QString &name, 
         return outcome;
     }
     try {
-        backup::createBackup(m_session, *path, m_product, comment, when, progress);
+        backup::createBackup(m_session, *path, m_product, comment, when, progress, stop);
+    } catch (const backup::Cancelled &) {
+        outcome.message = kBackupCancelled;
+        return outcome;
     } catch (const DatabaseError &e) {
         outcome.message = kBackupFailed;
         outcome.error = e.message();
@@ -337,7 +341,8 @@ std::optional<BackupInfo> BackupRestore::info(const QString &folder, const QStri
 }
 
 RestoreOutcome BackupRestore::restore(const QString &folder, const QString &fileName,
-                                      const backup::BackupProgress &progress, const backup::RestoreWaiting &waiting)
+                                      const backup::BackupProgress &progress, const backup::RestoreWaiting &waiting,
+                                      const backup::BackupStop &stop)
 {
     RestoreOutcome outcome;
     const std::optional<QString> path = pathInFolder(folder, fileName);
@@ -352,7 +357,10 @@ RestoreOutcome BackupRestore::restore(const QString &folder, const QString &file
             return outcome;
         }
         ComputerRowsKeep keep;
-        backup::restoreBackup(m_session, *path, m_product, progress, waiting, &keep);
+        backup::restoreBackup(m_session, *path, m_product, progress, waiting, &keep, stop);
+    } catch (const backup::Cancelled &) {
+        outcome.message = kRestoreCancelled;
+        return outcome;
     } catch (const backup::InUseByOthers &e) {
         outcome.message = e.message();
         return outcome;

@@ -98,6 +98,9 @@ QString wrongProduct(const QString &softwareName);
 inline const QString kBackupFailed = QStringLiteral("バックアップが失敗しました。");
 inline const QString kRestoreDone = QStringLiteral("復元が完了しました。");
 inline const QString kRestoreFailed = QStringLiteral("復元が失敗しました");
+// Esc gave the work up; nothing of it was left.
+inline const QString kBackupCancelled = QStringLiteral("バックアップを中止しました。");
+inline const QString kRestoreCancelled = QStringLiteral("復元を中止しました。");
 inline const QString kNameQuestion = QStringLiteral("更新しますか");
 // Told to the other computers after a restore.
 inline const QString kRestoreNotice = QStringLiteral("復元処理");
@@ -138,8 +141,10 @@ public:
     QStringList tableNames();
 
     // Backs up into folder/name+stamp.bkp and keeps the newest `kept`.
+    // stop gives it up (no file written, no old one removed).
     BackupOutcome backup(const QString &folder, const QString &name, const QString &comment, int kept,
-                         const QDateTime &when, const backup::BackupProgress &progress = {});
+                         const QDateTime &when, const backup::BackupProgress &progress = {},
+                         const backup::BackupStop &stop = {});
 
     // The information of a file of the folder; none when it cannot be read.
     std::optional<BackupInfo> info(const QString &folder, const QString &fileName, QString *error = nullptr);
@@ -148,9 +153,11 @@ public:
     // nothing; afterwards every other computer is told. `waiting` is told
     // when another computer's transaction holds what it must lock; one
     // that does not end within the lock timeout leaves everything as it
-    // was, with the message "他のコンピュータが使用中です".
+    // was, with the message "他のコンピュータが使用中です". stop gives it
+    // up with the data as it was.
     RestoreOutcome restore(const QString &folder, const QString &fileName,
-                           const backup::BackupProgress &progress = {}, const backup::RestoreWaiting &waiting = {});
+                           const backup::BackupProgress &progress = {}, const backup::RestoreWaiting &waiting = {},
+                           const backup::BackupStop &stop = {});
 
 private:
     DbSession &m_session;

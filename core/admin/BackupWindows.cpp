@@ -94,9 +94,12 @@ struct Progress {
     QString caption;
     QString startText;
     std::unique_ptr<BackupProgressWindow> window;
+    // Listens for Esc from the window's showing to its end.
+    std::unique_ptr<EscapeWatch> escape;
     void begin()
     {
         if (!window) {
+            escape = std::make_unique<EscapeWatch>();
             window = std::make_unique<BackupProgressWindow>(caption, startText, owner);
             window->begin();
         }
@@ -107,6 +110,15 @@ struct Progress {
             begin();
             window->setPercent(percent);
         };
+    }
+    backup::BackupStop stop()
+    {
+        return [this] { return escape && escape->pressed(); };
+    }
+    void end()
+    {
+        window.reset();
+        escape.reset();
     }
 };
 
@@ -384,10 +396,11 @@ void TBackupF::run()
     }
     if (dialogs().question(backupQuestion(folder), words::Confirm) != DialogAnswer::Yes)
         return;
-    Progress progress{this, QStringLiteral("バックアップ"), QStringLiteral("バックアップ中です。しばらくお待ちください。"), {}};
-    const BackupOutcome outcome = m_work.backup(folder, m_name->text(), m_comment->toPlainText(), m_settings.kept,
-                                                AppContext::instance().clock().now(), progress.callback());
-    progress.window.reset();
+    Progress progress{this, QStringLiteral("バックアップ"), QStringLiteral("バックアップ中です。しばらくお待ちください。"), {}, {}};
+    const BackupOutcome outcome =
+        m_work.backup(folder, m_name->text(), m_comment->toPlainText(), m_settings.kept,
+                      AppContext::instance().clock().now(), progress.callback(), progress.stop());
+    progress.end();
     if (!outcome.error.isEmpty())
         qWarning("backup: %s", qUtf8Printable(loggableDatabaseMessage(outcome.error)));
     m_files.fill(folder);
@@ -600,13 +613,16 @@ void TBRestoreF::run()
     }
     if (dialogs().question(restoreQuestion(name), words::Confirm) != DialogAnswer::Yes)
         return;
-    Progress progress{this, QStringLiteral("リストア"), QStringLiteral("復元中です。しばらくお待ちください。"), {}};
+    Progress progress{this, QStringLiteral("リストア"), QStringLiteral("復元中です。しばらくお待ちください。"), {}, {}};
     progress.begin();
-    const RestoreOutcome outcome = m_work.restore(m_folderPath, name, progress.callback(), [&progress] {
-        progress.begin();
-        progress.window->setText(kRestoreWaiting);
-    });
-    progress.window.reset();
+    const RestoreOutcome outcome = m_work.restore(
+        m_folderPath, name, progress.callback(),
+        [&progress] {
+            progress.begin();
+            progress.window->setText(kRestoreWaiting);
+        },
+        progress.stop());
+    progress.end();
     if (!outcome.error.isEmpty())
         qWarning("restore: %s", qUtf8Printable(loggableDatabaseMessage(outcome.error)));
     dialogs().message(outcome.message, words::Confirm);

@@ -1,13 +1,79 @@
 #include "core/widgets/BackupProgress.h"
 
 #include "core/speech/Speech.h"
+#include "core/speech/VoiceQueue.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
 namespace quenlar {
+
+namespace {
+
+constexpr qint64 kLongestQuietMs = 8000;
+constexpr qint64 kLookGapMs = 50;
+
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::Close:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+EscapeWatch::EscapeWatch()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+EscapeWatch::~EscapeWatch()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+}
+
+bool EscapeWatch::pressed()
+{
+    if (m_pressed || !QCoreApplication::instance()
+        || (m_sinceLook.isValid() && m_sinceLook.elapsed() < kLookGapMs))
+        return m_pressed;
+    m_sinceLook.start();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return m_pressed;
+}
+
+bool EscapeWatch::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        m_pressed = true;
+        return true;
+    }
+    if (isUserInput(type))
+        return true;
+    if (type == QEvent::Timer)
+        return !VoiceQueue::isQueueTimer(watched);
+    return false;
+}
 
 BackupAnnouncer::BackupAnnouncer(const QString &prefix, int step, qint64 gapMs)
     : m_prefix(prefix)
@@ -18,7 +84,9 @@ BackupAnnouncer::BackupAnnouncer(const QString &prefix, int step, qint64 gapMs)
 
 std::optional<QString> BackupAnnouncer::progress(int percent, qint64 elapsedMs)
 {
-    if (percent >= 100 || percent - m_lastPercent < m_step || elapsedMs - m_lastMs < m_gapMs)
+    const bool slowButMoving = percent > m_lastPercent && elapsedMs - m_lastMs >= kLongestQuietMs;
+    if (percent >= 100
+        || (!slowButMoving && (percent - m_lastPercent < m_step || elapsedMs - m_lastMs < m_gapMs)))
         return std::nullopt;
     m_lastPercent = percent;
     m_lastMs = elapsedMs;

@@ -7,7 +7,8 @@
 // The operator hears the start at once and then the figure now and then:
 // only when it grew by ten since the last one spoken and three seconds went
 // by, so short work is not talked over and the notice that follows is
-// heard whole.
+// heard whole; a figure that grows more slowly is said after eight seconds,
+// so a long work is never silent for ten.
 
 #include "core/widgets/SpokenWindow.h"
 
@@ -38,6 +39,28 @@ private:
     qint64 m_gapMs = 3000;
     int m_lastPercent = 0;
     qint64 m_lastMs = 0;
+};
+
+// Esc while a long work runs on the GUI thread, from the watch's making to
+// its end: an Esc is caught wherever the events turn meanwhile; other keys
+// and clicks reach no window and timers wait (the voice queue aside), so
+// nothing else touches the database connection in the middle of the work.
+class EscapeWatch : public QObject
+{
+public:
+    EscapeWatch();
+    ~EscapeWatch() override;
+
+    // Whether Esc was pressed; the events turn (and the windows are
+    // painted) every 50 ms at most.
+    bool pressed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QElapsedTimer m_sinceLook;
+    bool m_pressed = false;
 };
 
 class BackupProgressWindow : public SpokenDialog

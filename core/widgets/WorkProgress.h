@@ -10,8 +10,9 @@
 // report the GUI is painted; then keys and clicks reach no window and
 // timers wait, so nothing else touches the connection in the middle.
 //
-// The moment and the spacing are 2 s and 3 s; QUENLAR_PROGRESS_AFTER_MS
-// sets both, so a test or a walk-through on a small practice hears them.
+// The moment and the spacing are 0.7 s (the start is heard within a second
+// of the key) and 3 s; QUENLAR_PROGRESS_AFTER_MS sets both, so a test or a
+// walk-through on a small practice hears them.
 
 #include "core/widgets/BackupProgress.h"
 #include "platform/WorkSteps.h"
@@ -52,7 +53,7 @@ protected:
 
 private:
     QString m_work;
-    qint64 m_afterMs = 2000;
+    qint64 m_afterMs = 700;
     BackupAnnouncer m_announcer;
     QElapsedTimer m_clock;
     qint64 m_lastEventsMs = -1;

@@ -35,8 +35,26 @@ QStringList presentLastingTables(DbSession &session)
 
 namespace backup {
 
+namespace {
+
+// Whatever error a stop turned into on its way out (an interrupted
+// statement, a rolled-back transaction), the caller hears that it stopped.
+void stoppedAsCancelled(ProgressMeter &meter, const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const DatabaseError &) {
+        if (meter.stopped())
+            throw Cancelled();
+        throw;
+    }
+}
+
+} // namespace
+
 BackupInfo createBackup(DbSession &session, const QString &path, const QString &product,
-                        const QString &comment, const QDateTime &createdAt, const BackupProgress &progress)
+                        const QString &comment, const QDateTime &createdAt, const BackupProgress &progress,
+                        const BackupStop &stop)
 {
     if (session.transactionDepth() > 0)
         throw DatabaseError(QStringLiteral("トランザクションの中ではバックアップできません。"));
@@ -52,14 +70,18 @@ BackupInfo createBackup(DbSession &session, const QString &path, const QString &
 
     // A copy of a large practice takes as long as it takes.
     StatementTimeoutScope noLimit(session, 0);
-    ProgressMeter meter(progress);
+    ProgressMeter meter(progress, stop);
     meter.phase(0, 0);
     removeKilledBackupLeftovers(QFileInfo(path).absolutePath());
     TempFileGuard temp{makePrivateTempFile(path)};
-    if (session.isPostgres())
-        backupFromPostgres(session, path, temp.path, info, meter);
-    else
-        backupFromSqlite(session, temp.path, info, meter);
+    stoppedAsCancelled(meter, [&] {
+        if (session.isPostgres())
+            backupFromPostgres(session, path, temp.path, info, meter);
+        else
+            backupFromSqlite(session, temp.path, info, meter);
+        // The last moment to give up: the file is complete once renamed.
+        meter.checkStop();
+    });
     renameOver(temp.path, path);
     meter.finish();
     temp.keep = true;
@@ -85,7 +107,8 @@ static void restoreTables(DbSession &session, DbSession &file, const QString &pa
 }
 
 BackupInfo restoreBackup(DbSession &session, const QString &path, const QString &expectedProduct,
-                         const BackupProgress &progress, const RestoreWaiting &waiting, RestoreRowKeep *keep)
+                         const BackupProgress &progress, const RestoreWaiting &waiting, RestoreRowKeep *keep,
+                         const BackupStop &stop)
 {
     const BackupInfo info = readBackupInfo(path);
     if (!expectedProduct.isEmpty() && info.softwareName() != expectedProduct)
@@ -98,9 +121,9 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
     openBackupFile(file, path);
     // The digest covers every page SQLite reads the rows and indexes from,
     // so a file that matches it is the file the backup wrote.
-    ProgressMeter meter(progress);
+    ProgressMeter meter(progress, stop);
     meter.phase(0, kRestoreCheckPercent);
-    verifyFileDigest(file, path, info, meter);
+    stoppedAsCancelled(meter, [&] { verifyFileDigest(file, path, info, meter); });
     meter.phase(kRestoreCheckPercent, 99);
 
     QList<const TableDef *> tables;
@@ -119,7 +142,10 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
     if (session.transactionDepth() > 0)
         throw DatabaseError(QStringLiteral("トランザクションの中では復元できません。"));
     RestoreLock lock(session, waiting);
-    lock.run([&] { restoreTables(session, file, path, info, tables, lock, meter, keep); });
+    stoppedAsCancelled(meter, [&] {
+        meter.checkStop();
+        lock.run([&] { restoreTables(session, file, path, info, tables, lock, meter, keep); });
+    });
     meter.finish();
     return info;
 }

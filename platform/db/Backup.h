@@ -62,6 +62,19 @@ QString makeDescription(const QString &product, const QString &comment);
 using BackupProgress = std::function<void(int percent)>;
 // Told once when a restore has to wait for locks another computer holds.
 using RestoreWaiting = std::function<void()>;
+// Asked often at every stage of a backup or a restore (copying rows,
+// building indexes, the statistics, the digest), on the thread that runs
+// it; true gives the work up: it stops within a moment
+// and leaves nothing half made (no file, the data as it was), and Cancelled
+// is thrown.
+using BackupStop = std::function<bool()>;
+
+// A backup or a restore the caller's stop gave up.
+class Cancelled : public DatabaseError
+{
+public:
+    Cancelled() : DatabaseError(QStringLiteral("中止しました")) {}
+};
 
 // A restore whose locks did not come within the session's lock timeout:
 // another computer's transaction held them, and nothing was changed.
@@ -77,7 +90,7 @@ public:
 // the same name stays as it was).
 BackupInfo createBackup(DbSession &session, const QString &path, const QString &product,
                         const QString &comment, const QDateTime &createdAt = QDateTime::currentDateTime(),
-                        const BackupProgress &progress = {});
+                        const BackupProgress &progress = {}, const BackupStop &stop = {});
 
 // Removes the temporary files (and their journals) that backups of this
 // computer left in the folder when their process was killed; those of
@@ -97,7 +110,7 @@ BackupInfo readBackupInfo(const QString &path);
 // database put back over the backup's (RestoreKeep.h).
 BackupInfo restoreBackup(DbSession &session, const QString &path, const QString &expectedProduct = {},
                          const BackupProgress &progress = {}, const RestoreWaiting &waiting = {},
-                         RestoreRowKeep *keep = nullptr);
+                         RestoreRowKeep *keep = nullptr, const BackupStop &stop = {});
 
 } // namespace backup
 

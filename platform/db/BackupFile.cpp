@@ -238,8 +238,10 @@ QString computeFileDigest(DbSession &file, const QString &path, const BackupInfo
             hash.integer(first + i);
             hash.raw(buffer.constData() + i * pageSize, pageSize);
         }
-        if (meter)
+        if (meter) {
             meter->at(double(first + pages - 1) / double(pageCount));
+            meter->checkStop();
+        }
     }
     return hash.hex();
 }
@@ -286,6 +288,28 @@ sqlite3 *sqliteHandle(DbSession &file)
     if (!db)
         throw DatabaseError(kNotABackup);
     return db;
+}
+
+namespace {
+
+int stopWatchStep(void *meter)
+{
+    return static_cast<ProgressMeter *>(meter)->stopping() ? 1 : 0;
+}
+
+} // namespace
+
+SqliteStopWatch::SqliteStopWatch(DbSession &db, ProgressMeter &meter)
+    : m_db(SqliteConnection(db))
+{
+    if (m_db)
+        sqlite3_progress_handler(m_db, 20000, stopWatchStep, &meter);
+}
+
+SqliteStopWatch::~SqliteStopWatch()
+{
+    if (m_db)
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
 }
 
 void openScratchFile(DbSession &file, const QString &tempPath)

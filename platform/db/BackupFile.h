@@ -21,6 +21,22 @@ inline const QString kNotABackup = QStringLiteral("バックアップファイ�
 // The SQLite connection under a session, for SQLite's own calls.
 sqlite3 *sqliteHandle(DbSession &file);
 
+// While it lives, a statement of the SQLite session (copying rows, building
+// indexes, gathering statistics) is interrupted once the meter's caller
+// says stop; the statement's error then stands for the stop. Nothing on
+// another engine.
+class SqliteStopWatch
+{
+public:
+    SqliteStopWatch(DbSession &db, ProgressMeter &meter);
+    ~SqliteStopWatch();
+    SqliteStopWatch(const SqliteStopWatch &) = delete;
+    SqliteStopWatch &operator=(const SqliteStopWatch &) = delete;
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
 // A statement through SQLite's own calls, finalised when it goes.
 class SqliteStatement
 {

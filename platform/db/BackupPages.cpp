@@ -92,12 +92,17 @@ bool copyPages(DbSession &file, DbSession &session, ProgressMeter &meter)
     // In steps, to tell how far it is; the live database's write
     // transaction stays open until the last page is in.
     int rc = SQLITE_OK;
-    while ((rc = sqlite3_backup_step(copy, 4096)) == SQLITE_OK) {
+    while (!meter.stopping() && (rc = sqlite3_backup_step(copy, 4096)) == SQLITE_OK) {
         const int total = sqlite3_backup_pagecount(copy);
         if (total > 0)
             meter.at(double(total - sqlite3_backup_remaining(copy)) / double(total));
     }
+    // Finished before its end, the copy rolls the live database's write
+    // transaction back: the live pages stay as they were. Once the last
+    // step is done the restore is, and a stop comes too late.
     sqlite3_backup_finish(copy);
+    if (rc != SQLITE_DONE && meter.stopped())
+        throw Cancelled();
     if (rc != SQLITE_DONE)
         throw DatabaseError(QStringLiteral("復元が失敗しました。") + QString::fromUtf8(sqlite3_errstr(rc)));
     return true;
@@ -111,13 +116,14 @@ struct VacuumWatch {
     double expectedBytes;
 };
 
+// Interrupts the statement once the caller says stop.
 int vacuumProgress(void *context)
 {
     const auto *watch = static_cast<const VacuumWatch *>(context);
     struct stat st {};
-    if (::stat(watch->path.constData(), &st) == 0)
+    if (watch->meter->wanted() && ::stat(watch->path.constData(), &st) == 0)
         watch->meter->at(double(st.st_size) / watch->expectedBytes);
-    return 0; // never interrupts
+    return watch->meter->stopping() ? 1 : 0;
 }
 
 } // namespace
@@ -140,8 +146,7 @@ void backupFromSqlite(DbSession &session, const QString &tempPath, const BackupI
     if (!backup::tablesLeftOut(session, info.tables).isEmpty() && !backup::sqliteMainFile(session).isEmpty()) {
         openScratchFile(file, tempPath);
         sqlite3 *into = sqliteHandle(file);
-        if (meter.wanted())
-            sqlite3_progress_handler(into, 20000, vacuumProgress, &watch);
+        sqlite3_progress_handler(into, 20000, vacuumProgress, &watch);
         const auto quiet = qScopeGuard([&] { sqlite3_progress_handler(into, 0, nullptr, nullptr); });
         backup::copyListedTables(session, file, info.tables);
     } else {
@@ -150,8 +155,7 @@ void backupFromSqlite(DbSession &session, const QString &tempPath, const BackupI
         // takes its file name as a bound value.
         const QVariant sync = session.scalar(QStringLiteral("PRAGMA main.synchronous"));
         session.exec(QStringLiteral("PRAGMA main.synchronous=OFF"));
-        if (meter.wanted())
-            sqlite3_progress_handler(db, 20000, vacuumProgress, &watch);
+        sqlite3_progress_handler(db, 20000, vacuumProgress, &watch);
         {
             const auto quiet = qScopeGuard([&] {
                 sqlite3_progress_handler(db, 0, nullptr, nullptr);
@@ -169,6 +173,7 @@ void backupFromSqlite(DbSession &session, const QString &tempPath, const BackupI
                     file.exec(QStringLiteral("DROP TABLE ") + table);
         });
     }
+    meter.checkStop();
     meter.phase(kCopyPercent, kDigestEndPercent);
     writeBackupInfo(file, tempPath, info, meter);
     file.close();
@@ -196,6 +201,7 @@ bool restoreByPages(DbSession &session, DbSession &file, const QString &path, co
         takeLiveTables(source, session.params().sqlitePath, setAside);
         source.runInTransaction([&] { kept.applyTo(source); });
     }
+    meter.checkStop();
     if (source.isOpen() && copyPages(source, session, meter)) {
         // The log gives back the room the copy took.
         QSqlQuery checkpoint(session.database());

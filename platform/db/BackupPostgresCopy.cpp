@@ -453,6 +453,7 @@ void copyTableIntoPostgres(DbSession &file, DbSession &to, const TableDef &table
     buffer.reserve((1 << 20) + 65536);
     QString error;
     const int count = int(columns.size());
+    qint64 rows = 0;
     int rc = SQLITE_DONE;
     while (error.isEmpty() && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
         for (int i = 0; i < count; ++i) {
@@ -485,6 +486,8 @@ void copyTableIntoPostgres(DbSession &file, DbSession &to, const TableDef &table
         }
         buffer.append('\n');
         meter.rowCopied();
+        if ((++rows & 1023) == 0 && meter.stopping())
+            error = QStringLiteral("復元を中止しました。");
         if (buffer.size() >= (1 << 20)) {
             if (PQputCopyData(connection, buffer.constData(), int(buffer.size())) != 1)
                 error = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
@@ -549,6 +552,11 @@ void copyTableFromPostgres(DbSession &from, DbSession &file, const TableDef &tab
     RowBatch batch;
     while (queue.pop(batch)) {
         const int rows = batch.rows;
+        // The caller's thread hears its stop; the reader then cancels the server.
+        if (writeError.isEmpty() && tally.tellsMeter && tally.meter.stopping()) {
+            writeError = QStringLiteral("バックアップを中止しました。");
+            queue.abandon();
+        }
         if (writeError.isEmpty()) {
             writeError = insert.insert(batch);
             if (!writeError.isEmpty())

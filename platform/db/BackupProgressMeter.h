@@ -17,12 +17,34 @@ constexpr int kDigestEndPercent = 98;
 
 // Tells the caller how far a backup has come. The copy and the digest each
 // cover a part of 0–100; a figure goes out when it grew, at most every
-// 100 ms, and 100 once at the end.
+// 100 ms, and 100 once at the end. The caller's stop is asked as the work
+// goes (on the thread that started it, never on a helper thread); once it
+// says yes the work stops where it stands, leaves nothing and throws
+// Cancelled.
 class ProgressMeter
 {
 public:
-    explicit ProgressMeter(const backup::BackupProgress &report) : m_report(report) { m_clock.start(); }
+    explicit ProgressMeter(const backup::BackupProgress &report, const backup::BackupStop &stop = {})
+        : m_report(report), m_stop(stop)
+    {
+        m_clock.start();
+    }
     bool wanted() const { return bool(m_report); }
+    // Whether the work is to stop. Asked often (every few thousand rows or
+    // engine steps): the caller's stop keeps its own pace.
+    bool stopping()
+    {
+        if (!m_stopped && m_stop)
+            m_stopped = m_stop();
+        return m_stopped;
+    }
+    // Whether the caller has said stop (never asks again).
+    bool stopped() const { return m_stopped; }
+    void checkStop()
+    {
+        if (stopping())
+            throw Cancelled();
+    }
     // The part of the whole that the next step covers.
     void phase(int from, int to)
     {
@@ -77,7 +99,9 @@ public:
 
 private:
     backup::BackupProgress m_report;
+    backup::BackupStop m_stop;
     QElapsedTimer m_clock;
+    bool m_stopped = false;
     int m_from = 0;
     int m_to = 100;
     int m_last = -1;

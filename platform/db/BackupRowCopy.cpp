@@ -3,6 +3,7 @@
 #include "platform/db/BackupFile.h"
 #include "platform/db/BackupFolder.h"
 #include "platform/db/BackupPostgresCopy.h"
+#include "platform/db/NativeConnection.h"
 #include "platform/db/RestoreKeep.h"
 
 #include <QRegularExpression>
@@ -79,8 +80,13 @@ void copyTablesFromPostgres(DbSession &server, DbSession &file, const QStringLis
                             const std::function<void()> &tableDone = {})
 {
     file.runInTransaction([&] {
+        // On the caller's thread, its stop also interrupts the file's index
+        // builds (never the rollback that follows).
+        std::optional<SqliteStopWatch> watch;
+        if (tally.tellsMeter)
+            watch.emplace(file, tally.meter);
         for (const QString &name : tables) {
-            if (tally.stopped())
+            if (tally.stopped() || (tally.tellsMeter && tally.meter.stopping()))
                 throw DatabaseError(QStringLiteral("バックアップを中止しました。"));
             const TableDef *table = schema::findTable(name);
             file.exec(schema::createStatements(*table, DbEngine::SQLite).constFirst());
@@ -147,9 +153,13 @@ public:
     // copied every one of its tables.
     bool finish()
     {
-        while (m_finished.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+        while (m_finished.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
             m_meter.showRows();
+            if (m_meter.stopping())
+                m_stop = true;
+        }
         m_thread.join();
+        m_meter.checkStop();
         return m_ok;
     }
     const QStringList &tables() const { return m_tables; }
@@ -334,6 +344,7 @@ void restoreByRows(DbSession &session, DbSession &file, const QString &path, con
     double rowsDone = 0;
     // SQLite reads the file itself; PostgreSQL gets the rows through us.
     const bool attach = !session.isPostgres();
+    const auto stopped = [&] { meter.checkStop(); };
     if (attach) {
         session.exec(QStringLiteral("ATTACH DATABASE ? AS restore_source"), {path});
         // A large cache while the tables and their indexes are rewritten.
@@ -350,6 +361,9 @@ void restoreByRows(DbSession &session, DbSession &file, const QString &path, con
     try {
         // All or nothing: a failure rolls every table back to what it was.
         session.runInTransaction([&] {
+            // Every statement of the copy, the indexes' builds included,
+            // stops at the caller's word (never the rollback that follows).
+            const SqliteStopWatch watch(session, meter);
             lock.takeTables(tables);
             const KeptOnRestore kept(session, tables, keep);
             if (!attach) {
@@ -383,9 +397,11 @@ void restoreByRows(DbSession &session, DbSession &file, const QString &path, con
                     for (const IndexDef &index : table->indexes)
                         session.exec(QStringLiteral("DROP INDEX IF EXISTS ") + index.name);
                     copyTableIntoPostgres(file, session, *table, columns, meter);
+                    // Built on the server, cancelled there at the caller's word.
                     for (const QString &sql : indexStatements(*table, session.engine()))
-                        session.exec(sql);
+                        ExecPostgresBound(session, sql, {}, stopped);
                 }
+                meter.checkStop();
                 if (meter.wanted()) {
                     rowsDone += rows.value(done);
                     meter.at(allRows > 0 ? rowsDone / allRows : double(done + 1) / double(tables.size()));

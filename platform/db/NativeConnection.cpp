@@ -5,6 +5,8 @@
 
 #include <QElapsedTimer>
 #include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <libpq-fe.h>
 #include <poll.h>
@@ -223,10 +225,14 @@ qint64 ExecPostgresBound(DbSession &session, const QString &sql, const QVariantL
 
 namespace {
 
+// SQLite calls the watch after this many instructions of a statement.
+constexpr int kSqliteWatchInstructions = 1000;
+
 struct SqliteWatch {
     const std::function<void()> *waiting = nullptr;
     QElapsedTimer sinceCall;
     std::exception_ptr givenUp;
+    qint64 calls = 0;
 };
 
 // Called by SQLite every so many steps of its program; a non-zero answer
@@ -234,6 +240,7 @@ struct SqliteWatch {
 int sqliteWatchStep(void *data)
 {
     auto *watch = static_cast<SqliteWatch *>(data);
+    ++watch->calls;
     if (watch->givenUp)
         return 1;
     if (watch->sinceCall.elapsed() < 50)
@@ -250,17 +257,12 @@ int sqliteWatchStep(void *data)
 
 } // namespace
 
-void RunSqliteWatched(DbSession &session, const std::function<void()> &work, const std::function<void()> &waiting)
+namespace {
+
+void runSqliteWatch(sqlite3 *connection, SqliteWatch &watch, const std::function<void()> &work)
 {
-    sqlite3 *connection = SqliteConnection(session);
-    if (!connection || !waiting) {
-        work();
-        return;
-    }
-    SqliteWatch watch;
-    watch.waiting = &waiting;
     watch.sinceCall.start();
-    sqlite3_progress_handler(connection, 1000, sqliteWatchStep, &watch);
+    sqlite3_progress_handler(connection, kSqliteWatchInstructions, sqliteWatchStep, &watch);
     try {
         work();
     } catch (...) {
@@ -273,6 +275,111 @@ void RunSqliteWatched(DbSession &session, const std::function<void()> &work, con
     sqlite3_progress_handler(connection, 0, nullptr, nullptr);
     if (watch.givenUp)
         std::rethrow_exception(watch.givenUp);
+}
+
+} // namespace
+
+void RunSqliteWatched(DbSession &session, const std::function<void()> &work, const std::function<void()> &waiting)
+{
+    sqlite3 *connection = SqliteConnection(session);
+    if (!connection || !waiting) {
+        work();
+        return;
+    }
+    SqliteWatch watch;
+    watch.waiting = &waiting;
+    runSqliteWatch(connection, watch, work);
+}
+
+namespace {
+
+QList<QVariantList> selectSqliteWatched(DbSession &session, sqlite3 *connection, const QString &sql,
+                                        const QVariantList &values, const std::function<void(qint64)> &working)
+{
+    SqliteWatch watch;
+    const std::function<void()> waiting = [&] { working(watch.calls * kSqliteWatchInstructions); };
+    watch.waiting = &waiting;
+    QList<QVariantList> rows;
+    runSqliteWatch(connection, watch, [&] {
+        QSqlQuery query = session.exec(sql, values);
+        const int columns = query.record().count();
+        while (query.next()) {
+            QVariantList row;
+            row.reserve(columns);
+            for (int c = 0; c < columns; ++c)
+                row << query.value(c);
+            rows << row;
+        }
+        query.finish();
+        // An interruption met while the rows were read ends the reading
+        // without an error of the query's own.
+        if (watch.givenUp)
+            std::rethrow_exception(watch.givenUp);
+    });
+    working(watch.calls * kSqliteWatchInstructions);
+    return rows;
+}
+
+// Rows read between two calls of working while the server streams them.
+constexpr qint64 kRowsBetweenCalls = 1000;
+
+QList<QVariantList> selectPostgresWatched(PGconn *connection, const QString &sql, const QVariantList &values,
+                                          const std::function<void(qint64)> &working)
+{
+    const QByteArray text = numberedText(sql, values);
+    const BoundTexts bound(values);
+    if (!PQsendQueryParams(connection, text.constData(), int(bound.pointers.size()), nullptr, bound.pointers.data(),
+                           nullptr, nullptr, 0))
+        throw DatabaseError(QString::fromUtf8(PQerrorMessage(connection)).trimmed());
+    PQsetSingleRowMode(connection);
+    QList<QVariantList> rows;
+    QString error;
+    const std::function<void()> waiting = [&] { working(rows.size()); };
+    try {
+        for (;;) {
+            waitForServer(connection, waiting);
+            PGresult *result = PQgetResult(connection);
+            if (!result)
+                break;
+            const ExecStatusType status = PQresultStatus(result);
+            if (status == PGRES_SINGLE_TUPLE) {
+                const int columns = PQnfields(result);
+                QVariantList row;
+                row.reserve(columns);
+                for (int c = 0; c < columns; ++c)
+                    row << (PQgetisnull(result, 0, c)
+                                ? QVariant()
+                                : QVariant(QString::fromUtf8(PQgetvalue(result, 0, c), PQgetlength(result, 0, c))));
+                rows << row;
+                if (rows.size() % kRowsBetweenCalls == 0)
+                    working(rows.size());
+            } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && error.isEmpty()) {
+                error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+            }
+            PQclear(result);
+        }
+    } catch (...) {
+        // Given up: the server stops, and what it still sends is dropped.
+        cancelStatement(connection);
+        finishResults(connection, nullptr);
+        throw;
+    }
+    if (!error.isEmpty())
+        throw DatabaseError(error);
+    working(rows.size());
+    return rows;
+}
+
+} // namespace
+
+QList<QVariantList> SelectWatched(DbSession &session, const QString &sql, const QVariantList &values,
+                                  const std::function<void(qint64 work)> &working)
+{
+    if (PGconn *connection = PostgresConnection(session))
+        return selectPostgresWatched(connection, sql, values, working);
+    if (sqlite3 *connection = SqliteConnection(session))
+        return selectSqliteWatched(session, connection, sql, values, working);
+    throw DatabaseError(QStringLiteral("データベースに接続されていません。"));
 }
 
 void AppendCopyText(QByteArray &line, const char *data, qsizetype size)

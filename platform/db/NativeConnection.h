@@ -55,6 +55,17 @@ QList<qint64> ExecPostgresPipeline(DbSession &session, const QList<BoundStatemen
 // another engine work runs as it is.
 void RunSqliteWatched(DbSession &session, const std::function<void()> &work, const std::function<void()> &waiting);
 
+// Runs one query and reads its rows, telling working how far the engine
+// has come while it works, never by counting the caller's own steps: on
+// SQLite the instructions its program has run so far (from its progress
+// handler, also while the rows are read), on PostgreSQL the rows the server
+// has streamed so far (single-row mode). working is called every few tens of
+// milliseconds; when it throws, the statement stops (interrupted, or
+// cancelled on the server) and the exception goes on. On PostgreSQL each
+// value is the server's text (a QString, or a null QVariant for NULL).
+QList<QVariantList> SelectWatched(DbSession &session, const QString &sql, const QVariantList &values,
+                                  const std::function<void(qint64 work)> &working);
+
 // Appends a text in COPY's text format (backslash, line ends and tabs escaped).
 void AppendCopyText(QByteArray &line, const char *data, qsizetype size);
 // Reads the results a finished (or abandoned) COPY leaves; its error, if any.

@@ -116,10 +116,9 @@ private Q_SLOTS:
     }
 
     void emptyResults_data() { addEngineRows(); }
-    // Summed patient range by patient range (as when the window listens to
-    // its progress), every totals is the one of the single statement: the
-    // sums of a group met in several ranges added, the order kept.
-    void rangeByRangeIsTheSame_data()
+    // Watched by the engine (as when the window listens to its progress),
+    // every totals is the one read plainly: the same rows in the same order.
+    void watchedIsTheSame_data()
     {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<int>("kind");
@@ -132,7 +131,7 @@ private Q_SLOTS:
             QTest::addRow("%s staff", qPrintable(engine)) << engine << 3 << 0;
         }
     }
-    void rangeByRangeIsTheSame()
+    void watchedIsTheSame()
     {
         QFETCH(QString, engine);
         QFETCH(int, kind);
@@ -141,11 +140,13 @@ private Q_SLOTS:
         TotalsPractice practice(m.db.session());
         const TotalsResult whole = BuildTotals(kind, 20240501, 20240731, option, option);
         QList<qint64> reports;
-        const TotalsResult ranged = BuildTotals(kind, 20240501, 20240731, option, option,
-                                                [&](qint64 done, qint64 total) { reports << done << total; });
-        QCOMPARE(ranged.rows, whole.rows);
-        QCOMPARE(ranged.totalsRow, whole.totalsRow);
-        QVERIFY(reports.size() >= 4); // more than one range
+        const TotalsResult watched = BuildTotals(kind, 20240501, 20240731, option, option,
+                                                 [&](qint64 done, qint64 total) { reports << done << total; });
+        QVERIFY(!whole.rows.isEmpty());
+        QCOMPARE(watched.rows, whole.rows);
+        QCOMPARE(watched.totalsRow, whole.totalsRow);
+        // The end is reported whole.
+        QVERIFY(reports.size() >= 2);
         QCOMPARE(reports.last(), reports.at(reports.size() - 2));
         // A step that gives up leaves no result behind.
         QVERIFY_THROWS_EXCEPTION(

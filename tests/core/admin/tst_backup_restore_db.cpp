@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -566,6 +567,11 @@ private Q_SLOTS:
             Q_EMIT name->textEdited(name->text());
             QCOMPARE(name->text(), QStringLiteral("abc"));
             window->commentField()->setPlainText(QStringLiteral("処置前"));
+            // Esc while it works gives the backup up: said, and no file.
+            QCoreApplication::postEvent(qApp, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            window->run();
+            QCOMPARE(dialogs.shown.last().text, QStringLiteral("バックアップを中止しました。"));
+            QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
             window->run();
             QCOMPARE(dialogs.shown.last().text,
                      folder + QStringLiteral("フォルダに\r\nabc2612141805.bkpファイルにしてバックアップしました。"));
@@ -598,6 +604,10 @@ private Q_SLOTS:
             QVERIFY(!m_fixture->press(Qt::Key_Up).join(u' ').contains(QStringLiteral("壊れて")));
             QCOMPARE(window->softwareName(), kProduct);
             QCOMPARE(window->commentText(), QStringLiteral("処置前"));
+            QCoreApplication::postEvent(qApp, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            window->run();
+            QCOMPARE(dialogs.shown.last().text, QStringLiteral("復元を中止しました。"));
+            QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM user_t WHERE kkid = ?"), {kkid}).toInt(), 0);
             window->run();
             QCOMPARE(dialogs.shown.last().text, QStringLiteral("復元が完了しました。"));
         }

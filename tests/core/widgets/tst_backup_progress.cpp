@@ -19,9 +19,10 @@ private Q_SLOTS:
         QTest::newRow("a long one every three seconds")
             << QList<int>{5, 12, 20, 35, 50, 55, 70} << QList<int>{1, 3, 5, 6, 8, 13, 14}
             << QStringList{"12パーセント", "35パーセント", "55パーセント"};
-        QTest::newRow("a slow one every ten")
-            << QList<int>{3, 9, 15, 19, 26} << QList<int>{4, 8, 12, 16, 20}
-            << QStringList{"15パーセント", "26パーセント"};
+        // Never ten seconds without a figure while it moves.
+        QTest::newRow("a slow one every eight seconds")
+            << QList<int>{3, 9, 15, 19, 26, 27} << QList<int>{4, 8, 12, 16, 20, 30}
+            << QStringList{"9パーセント", "19パーセント", "27パーセント"};
         QTest::newRow("never the end, the notice says it")
             << QList<int>{50, 100} << QList<int>{10, 20} << QStringList{"50パーセント"};
     }

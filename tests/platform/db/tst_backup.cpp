@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <QSysInfo>
@@ -207,6 +208,80 @@ private Q_SLOTS:
                 QVERIFY2(figures.at(i) > figures.at(i - 1), qPrintable(QString::number(figures.at(i))));
         }
         QCOMPARE(dumpLastingTables(target.session()), dumpLastingTables(source.session()));
+    }
+
+    // Given up at any of the moments it looks (rows, indexes, the digest,
+    // up to its last look), a backup leaves no file, not even a temporary
+    // one, and a restore leaves the data as it was.
+    void stopLeavesNothingHalfMade_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        for (const QString &from : engineNames())
+            for (const QString &to : engineNames())
+                QTest::addRow("%s to %s", qPrintable(from), qPrintable(to)) << from << to;
+    }
+    void stopLeavesNothingHalfMade()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QUENLAR_OPEN_TEST_DB(source, from);
+        QUENLAR_OPEN_TEST_DB(target, to);
+        PracticeGenerator(PracticeSize().scaled(0.003)).fill(source.session());
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("whole.bkp"));
+        int backupAsks = 0;
+        backup::createBackup(source.session(), path, kProduct, QString(), QDateTime::currentDateTime(), {}, [&] {
+            ++backupAsks;
+            return false;
+        });
+        QVERIFY2(backupAsks >= 3, qPrintable(QString::number(backupAsks)));
+        // The looks while the server works come with time; a run with fewer
+        // of them than stopAt is never told to stop, and completes.
+        int cancelled = 0;
+        for (int stopAt = 1; stopAt <= backupAsks; stopAt += qMax(1, backupAsks / 5)) {
+            const QString stopped = folder.filePath(QStringLiteral("stopped.bkp"));
+            int asks = 0;
+            try {
+                backup::createBackup(source.session(), stopped, kProduct, QString(), QDateTime::currentDateTime(), {},
+                                     [&] { return ++asks >= stopAt; });
+                QVERIFY2(asks < stopAt, "a stop that was heard must not leave a backup");
+                QVERIFY(QFile::remove(stopped));
+            } catch (const backup::Cancelled &) {
+                ++cancelled;
+                QCOMPARE(asks, stopAt);
+            }
+            QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("whole.bkp")});
+            QCOMPARE(source.session().transactionDepth(), 0);
+        }
+        QVERIFY(cancelled >= 2);
+
+        int restoreAsks = 0;
+        backup::restoreBackup(target.session(), path, kProduct, {}, {}, nullptr, [&] {
+            ++restoreAsks;
+            return false;
+        });
+        QVERIFY2(restoreAsks >= 3, qPrintable(QString::number(restoreAsks)));
+        const auto changeTarget = [&] {
+            target.session().exec(QStringLiteral("DELETE FROM sejyutu_t WHERE sejyutuid % 2 = 0"));
+            return dumpLastingTables(target.session());
+        };
+        QStringList before = changeTarget();
+        cancelled = 0;
+        for (int stopAt = 1; stopAt <= restoreAsks; stopAt += qMax(1, restoreAsks / 5)) {
+            int asks = 0;
+            try {
+                backup::restoreBackup(target.session(), path, kProduct, {}, {}, nullptr,
+                                      [&] { return ++asks >= stopAt; });
+                QVERIFY2(asks < stopAt, "a stop that was heard must leave the data as it was");
+                before = changeTarget();
+            } catch (const backup::Cancelled &) {
+                ++cancelled;
+                QCOMPARE(target.session().transactionDepth(), 0);
+                QCOMPARE(dumpLastingTables(target.session()), before);
+            }
+        }
+        QVERIFY(cancelled >= 2);
     }
 
     void badFilesLeaveTheDataUnchanged_data()
