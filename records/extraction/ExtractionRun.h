@@ -17,9 +17,14 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
+class QSqlQuery;
+
 namespace quenlar {
+
+struct BoundStatement;
 
 // A WHERE condition of our own code with placeholders, and its values.
 struct SqlCondition {
@@ -78,7 +83,28 @@ public:
     const QString &workTable() const { return m_workTable; }
 
 private:
-    void testListField(const QString &key, const QString &field, const SearchPattern &pattern, bool allMustMatch);
+    struct Plan;
+    // The passes over the copied rows after the copy, and how many are done.
+    struct Passes {
+        Plan &plan;
+        int done = 0;
+        int total = 0;
+        void next() { ++done; }
+        // Reports rows of the pass under way as done.
+        void report(qint64 rows) const;
+    };
+
+    QString matchOf(Plan &p, const QString &field, const SearchPattern &pattern);
+    BoundStatement copySelect(Plan &p, bool markAdded, bool counted);
+    QList<BoundStatement> dropsBeforeCopy(Plan &p);
+    void copyOnServer(Plan &p);
+    void copyOnSqlite(Plan &p);
+    void markAndFinish(Plan &p);
+    QSqlQuery execPass(Passes &passes, const BoundStatement &statement);
+    QList<BoundStatement> finishingStatements(Plan &p);
+    void vacuumAfter(Plan &p, const WorkStep &outerStep);
+    void testListField(const QString &key, const QString &field, const SearchPattern &pattern, bool allMustMatch,
+                       const std::function<void(qint64 rows)> &rowsRead);
 
     DbSession &m_session;
     QString m_workTable;
