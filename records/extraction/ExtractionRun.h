@@ -6,7 +6,8 @@
 //
 // The work table is made with DROP TABLE IF EXISTS + CREATE TABLE … AS, so
 // a table left behind by a crashed run never blocks the next one. The whole
-// run (copy and every change of a mark) is one transaction. Search texts are
+// run (copy and every change of a mark) is one transaction. On SQLite the
+// table lies in a file of its own (WorkDatabase.h). Search texts are
 // bound as LIKE patterns with an escape character; only clist fields, whose
 // values are ids, are compared row by row on the texts of their entries.
 
@@ -70,9 +71,12 @@ public:
     // a row stays marked only when every field matches; without it a row is
     // marked when it meets the condition or any field matches (every row of
     // the table is a candidate then). The number of marked rows; database
-    // errors throw (after the rollback). The copy is one statement; step
-    // hears of it while the engine works and between the run's steps, and a
-    // cancel from step stops the engine and rolls the whole run back.
+    // errors throw (after the rollback). step hears of every statement
+    // while the engine works: during the copy the rows copied so far (total
+    // 0: not known yet; counted on SQLite), then the share done of the
+    // passes over the copied rows that follow. A cancel from step stops the
+    // engine and rolls the whole run back; from a server's vacuum after the
+    // commit, it drops the table.
     int run(const QString &keyField, const SqlCondition &condition, const QStringList &fields, const QString &table,
             const QStringList &searchTexts, bool allMustMatch, const WorkStep &step = {});
 
