@@ -144,6 +144,53 @@ private:
     DbSession &m_session;
 };
 
+// SQLite sorts an index's keys in pieces as large as the practice's cache,
+// and all in one piece while temporary data stays in memory: a single sort
+// of millions of keys, during which Esc is not heard for seconds. For the
+// run the pieces go to temporary files, and are made small while the work
+// table's indexes are built. Changed outside the transaction only.
+class SqliteSortsInPieces
+{
+public:
+    explicit SqliteSortsInPieces(DbSession &session) : m_session(session)
+    {
+        if (m_session.isPostgres() || m_session.transactionDepth() > 0)
+            return;
+        try {
+            m_session.exec(QStringLiteral("PRAGMA temp_store = FILE"));
+            m_changed = true;
+        } catch (const DatabaseError &) {
+        }
+    }
+    ~SqliteSortsInPieces()
+    {
+        if (!m_changed)
+            return;
+        try {
+            m_session.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+        } catch (...) {
+        }
+    }
+
+    // While the indexes are built: pieces of 8 MB.
+    static void smallPieces(DbSession &session, const std::function<void()> &work)
+    {
+        const QVariant cache = session.scalar(QStringLiteral("PRAGMA main.cache_size"));
+        session.exec(QStringLiteral("PRAGMA main.cache_size = -8192"));
+        const auto restore = qScopeGuard([&] {
+            try {
+                session.exec(QStringLiteral("PRAGMA main.cache_size = ") + QString::number(cache.toLongLong()));
+            } catch (...) {
+            }
+        });
+        work();
+    }
+
+private:
+    DbSession &m_session;
+    bool m_changed = false;
+};
+
 } // namespace
 
 SearchPattern SearchPattern::parse(const QString &searchText)
@@ -273,6 +320,7 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
     p.keptMade = p.kept.isEmpty() ? QString() : p.made.chopped(m_workTable.size()) + p.kept;
 
     CaseSensitiveLike caseGuard(m_session);
+    SqliteSortsInPieces sortGuard(m_session);
     // A cancel goes through the transaction as an error, so it rolls back.
     bool cancelled = false;
     if (outerStep)
@@ -484,8 +532,10 @@ void ExtractionRun::markAndFinish(Plan &p)
         ExecPostgresPipeline(m_session, finish, [&] { passes.report(0); });
         passes.done = passes.total;
     } else {
-        for (const BoundStatement &statement : finish)
-            execPass(passes, statement);
+        SqliteSortsInPieces::smallPieces(m_session, [&] {
+            for (const BoundStatement &statement : finish)
+                execPass(passes, statement);
+        });
     }
     m_session.forgetColumns(p.kept);
     passes.report(0);
