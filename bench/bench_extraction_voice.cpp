@@ -6,7 +6,8 @@
 // "抽出を中止しました" at moments through the run (goal under 1 s; the stage
 // is what was last heard), the time to close the window after the run
 // (goal under 1 s), the growth of the practice's database file by the
-// run, and the process's peak memory.
+// run, and the process's peak memory (the first engine's included in the
+// second's). The lines of the whole run are printed with their times.
 //
 //   bench_extraction_voice [--scale F[,F...]] [--runs N] [--pg-host H] [--pg-port P] [--pg-user U]
 
@@ -106,6 +107,7 @@ Heard wholeRun(DbSession &s)
     for (const auto &[at, text] : std::as_const(g_voice->lines)) {
         if (at > end)
             break;
+        out() << QStringLiteral("    %1  %2").arg(ms(at - start), 10).arg(text) << Qt::endl;
         if (heard.startSaid < 0 && text.startsWith(QStringLiteral("抽出を開始")))
             heard.startSaid = at - start;
         heard.longestGap = qMax(heard.longestGap, at - last);
