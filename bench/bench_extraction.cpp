@@ -169,20 +169,21 @@ void measure(int runs)
                 || f.fieldName == u"koumoku1";
         for (mmc &f : TeigiGdat[1].fields)
             f.extraction = f.fieldName == u"furigana1" || f.fieldName == u"namae1";
-        QList<RunCase> cases{
-            {QStringLiteral("one year"), QStringLiteral("2024/1/1"), QStringLiteral("2024/12/31"), 20240101, 20241231},
-            {QStringLiteral("twenty years"), QStringLiteral("2005/1/1"), QStringLiteral("2024/12/31"), 20050101, 20241231}};
-        // Many hits, as a twenty years' memo search finds in a practice of
-        // one size and of ten.
-        for (const int hits : {40000, 400000})
-            if (const std::optional<RunCase> c = casesOfHits(s, hits))
-                cases << *c;
-        for (const RunCase &c : std::as_const(cases))
+        for (const RunCase &c :
+             {RunCase{QStringLiteral("one year"), QStringLiteral("2024/1/1"), QStringLiteral("2024/12/31"), 20240101,
+                      20241231},
+              RunCase{QStringLiteral("twenty years"), QStringLiteral("2005/1/1"), QStringLiteral("2024/12/31"),
+                      20050101, 20241231}})
             extractionRun(s, runs, c);
         // The hits of twenty years, fewer than the run keeps counts for: the
         // list counts them for itself.
         resultList(s, runs, true, QStringLiteral("twenty years"));
         resultList(s, runs, false, QStringLiteral("twenty years"));
+        // Many hits, as a twenty years' memo search finds in a practice of
+        // one size and of ten.
+        for (const int hits : {40000, 400000})
+            if (const std::optional<RunCase> c = casesOfHits(s, hits))
+                extractionRun(s, runs, *c);
         // Every treatment marked.
         ExtractionRun(s, kWork).run(QStringLiteral("sejyutuid"), {QStringLiteral("timeline >= ?"), {0}}, {},
                                     QStringLiteral("sejyutu_t"), {}, true);
