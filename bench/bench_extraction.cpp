@@ -1,7 +1,8 @@
 // The detailed extraction on the generated practice, on each engine: the
 // run as the conditions window starts it (its progress heard), for the cases
 // of a practice (a one-year and a twenty-year date range, each with an
-// amount and a memo pattern, all must match), beside the floor: one
+// amount and a memo pattern, all must match; the last 40,000 and 400,000
+// treatments by date, where the practice has them), beside the floor: one
 // CREATE TABLE … AS of the same rows (every column, one transaction). Then
 // the result list of the twenty years' hits (counted by the list) and of
 // every treatment marked (counted by the run), opened in one grid and in
@@ -26,6 +27,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <optional>
+
 using namespace quenlar;
 using namespace quenlar::bench;
 
@@ -34,33 +37,53 @@ namespace {
 const QString kWork = QStringLiteral("tyusyutu_1");
 
 struct RunCase {
-    const char *name;
-    const char *from;
-    const char *to;
+    QString name;
+    QString from;
+    QString to;
     int fromYmd;
     int toYmd;
+    // An amount and a memo pattern as well as the dates.
+    bool amountAndMemo = true;
 };
+
+// The case of the last hits treatments by date (to the last one's date):
+// none when the practice has fewer.
+std::optional<RunCase> casesOfHits(DbSession &s, int hits)
+{
+    const std::optional<QSqlRecord> first = s.firstRow(
+        QStringLiteral("SELECT timeline FROM sejyutu_t ORDER BY timeline DESC LIMIT 1 OFFSET ?"), {hits - 1});
+    const int last = s.scalar(QStringLiteral("SELECT MAX(timeline) FROM sejyutu_t")).toInt();
+    if (!first || last <= 0)
+        return std::nullopt;
+    const int from = first->value(0).toInt();
+    auto slashed = [](int ymd) {
+        return QStringLiteral("%1/%2/%3").arg(ymd / 10000).arg(ymd / 100 % 100).arg(ymd % 100);
+    };
+    return RunCase{QStringLiteral("about %1 hits by date").arg(hits), slashed(from), slashed(last), from, last, false};
+}
 
 // The run of one case beside one CREATE TABLE … AS of the same rows.
 void extractionRun(DbSession &s, int runs, const RunCase &c)
 {
-    QList<ConditionEntry> entries(3);
+    QList<ConditionEntry> entries(c.amountAndMemo ? 3 : 1);
     entries[0].field = QStringLiteral("timeline");
     entries[0].kind = QStringLiteral("E");
-    entries[0].from = QString::fromUtf8(c.from);
-    entries[0].to = QString::fromUtf8(c.to);
-    entries[1].field = QStringLiteral("num1");
-    entries[1].kind = QStringLiteral("N");
-    entries[1].from = QStringLiteral("5000");
-    entries[2].field = QStringLiteral("memo1");
-    entries[2].kind = QStringLiteral("E");
-    entries[2].from = QStringLiteral("*良*");
-
-    const QString floorSql = QStringLiteral("CREATE TABLE tyusyutu_2 AS SELECT * FROM sejyutu_t WHERE timeline >= ? "
-                                            "AND timeline <= ? AND num1 >= ? AND memo1 LIKE ?");
-    const QVariantList floorValues{c.fromYmd, c.toYmd, 5000, QStringLiteral("%良%")};
-    const QString countSql = QStringLiteral("SELECT COUNT(*) FROM sejyutu_t WHERE timeline >= ? AND timeline <= ? "
-                                            "AND num1 >= ? AND memo1 LIKE ?");
+    entries[0].from = c.from;
+    entries[0].to = c.to;
+    QString where = QStringLiteral(" WHERE timeline >= ? AND timeline <= ?");
+    QVariantList floorValues{c.fromYmd, c.toYmd};
+    if (c.amountAndMemo) {
+        entries[1].field = QStringLiteral("num1");
+        entries[1].kind = QStringLiteral("N");
+        entries[1].from = QStringLiteral("5000");
+        entries[2].field = QStringLiteral("memo1");
+        entries[2].kind = QStringLiteral("E");
+        entries[2].from = QStringLiteral("*良*");
+        where += QStringLiteral(" AND num1 >= ? AND memo1 LIKE ?");
+        floorValues << 5000 << QStringLiteral("%良%");
+    }
+    const QString floorSql = QStringLiteral("CREATE TABLE tyusyutu_2 AS SELECT * FROM sejyutu_t") + where;
+    const QString countSql = QStringLiteral("SELECT COUNT(*) FROM sejyutu_t") + where;
     int hits = 0;
     qint64 floorHits = 0;
     // The window's progress: heard between steps, never given up here.
@@ -91,7 +114,7 @@ void extractionRun(DbSession &s, int runs, const RunCase &c)
     floorHits = s.scalar(QStringLiteral("SELECT COUNT(*) FROM tyusyutu_2")).toLongLong();
     s.exec(QStringLiteral("DROP TABLE IF EXISTS tyusyutu_2"));
     goalRow(QStringLiteral("extraction, %1, %2 hits%3")
-                .arg(QString::fromUtf8(c.name))
+                .arg(c.name)
                 .arg(hits)
                 .arg(hits == floorHits ? QString() : QStringLiteral(" (floor: %1!)").arg(floorHits)),
             ours, QStringLiteral("CREATE TABLE … AS"), floor, 1.5);
@@ -146,13 +169,21 @@ void measure(int runs)
                 || f.fieldName == u"koumoku1";
         for (mmc &f : TeigiGdat[1].fields)
             f.extraction = f.fieldName == u"furigana1" || f.fieldName == u"namae1";
-        for (const RunCase &c : {RunCase{"one year", "2024/1/1", "2024/12/31", 20240101, 20241231},
-                                 RunCase{"twenty years", "2005/1/1", "2024/12/31", 20050101, 20241231}})
+        for (const RunCase &c :
+             {RunCase{QStringLiteral("one year"), QStringLiteral("2024/1/1"), QStringLiteral("2024/12/31"), 20240101,
+                      20241231},
+              RunCase{QStringLiteral("twenty years"), QStringLiteral("2005/1/1"), QStringLiteral("2024/12/31"),
+                      20050101, 20241231}})
             extractionRun(s, runs, c);
         // The hits of twenty years, fewer than the run keeps counts for: the
         // list counts them for itself.
         resultList(s, runs, true, QStringLiteral("twenty years"));
         resultList(s, runs, false, QStringLiteral("twenty years"));
+        // Many hits, as a twenty years' memo search finds in a practice of
+        // one size and of ten.
+        for (const int hits : {40000, 400000})
+            if (const std::optional<RunCase> c = casesOfHits(s, hits))
+                extractionRun(s, runs, *c);
         // Every treatment marked.
         ExtractionRun(s, kWork).run(QStringLiteral("sejyutuid"), {QStringLiteral("timeline >= ?"), {0}}, {},
                                     QStringLiteral("sejyutu_t"), {}, true);

@@ -1,7 +1,8 @@
 // The extraction result list opened cold: every treatment of the generated
 // practice marked by an extraction, then the list opened in a fresh process
-// (this program started again as a child), the page cache dropped first
-// where we may (as root). The figure is the child's open of the list (the
+// (this program started again as a child), the cached pages of the
+// database's files dropped first (those files alone: the rest of the
+// machine keeps its cache). The figure is the child's open of the list (the
 // window made, shown and its first screen painted) after the program's
 // start and connection, which are not timed: once as the process's first
 // window, and once after a stand-in of the main window was painted, as the
@@ -30,6 +31,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace quenlar;
@@ -162,11 +164,52 @@ int child(const QString &what, bool oneGrid)
     return 0;
 }
 
+// The files of the practice's database (its work table's included), whose
+// cached pages are dropped before each child: the rest of the machine keeps
+// its cache. A server's files where its data folder may be read.
+QStringList g_databaseFiles;
+
+QStringList databaseFiles(DbSession &s)
+{
+    QStringList files;
+    if (!s.isPostgres()) {
+        QSqlQuery list = s.exec(QStringLiteral("PRAGMA database_list"));
+        while (list.next())
+            if (const QString file = list.value(2).toString(); !file.isEmpty())
+                files << file << file + QStringLiteral("-wal");
+        return files;
+    }
+    const QString folder = s.scalar(QStringLiteral("SELECT current_setting('data_directory')")).toString();
+    QSqlQuery relations = s.exec(QStringLiteral("SELECT pg_relation_filepath(oid) FROM pg_class WHERE relkind IN "
+                                                "('r', 'i', 't', 'm') AND pg_relation_filepath(oid) IS NOT NULL"));
+    while (relations.next()) {
+        const QString base = folder + u'/' + relations.value(0).toString();
+        for (const QString &fork : {QString(), QStringLiteral("_fsm"), QStringLiteral("_vm")}) {
+            if (!QFile::exists(base + fork))
+                continue;
+            files << base + fork;
+            for (int segment = 1; QFile::exists(base + fork + u'.' + QString::number(segment)); ++segment)
+                files << base + fork + u'.' + QString::number(segment);
+        }
+    }
+    return files;
+}
+
 bool dropPageCache()
 {
-    ::sync();
-    QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
-    return drop.open(QIODevice::WriteOnly) && drop.write("3\n") == 2;
+    bool every = !g_databaseFiles.isEmpty();
+    for (const QString &file : std::as_const(g_databaseFiles)) {
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            every = every && !QFile::exists(file);
+            continue;
+        }
+        // Dirty pages are not dropped: written first.
+        ::fdatasync(fd);
+        every = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0 && every;
+        ::close(fd);
+    }
+    return every;
 }
 
 struct ChildFigure {
@@ -245,7 +288,8 @@ void coldList(int runs, bool oneGrid)
                  .arg(double(floorAdded) / (1 << 20), 0, 'f', 1)
                  .arg(added < 100ll << 20 ? QStringLiteral("met") : QStringLiteral("MISSED"))
                  .arg(ms(median(process)))
-                 .arg(droppedEvery ? QStringLiteral("dropped before each child") : QStringLiteral("NOT dropped (not root?)"))
+                 .arg(droppedEvery ? QStringLiteral("of the database's files dropped before each child")
+                                  : QStringLiteral("NOT dropped (files not readable?)"))
           << Qt::endl;
 }
 
@@ -265,6 +309,11 @@ void measure(int runs)
         out() << "  failed: " << e.message() << Qt::endl;
         AD4 = nullptr;
         return;
+    }
+    try {
+        g_databaseFiles = databaseFiles(dataModule.session());
+    } catch (const DatabaseError &) {
+        // A server's data folder not shown to this user: its files stay cached.
     }
     // The children read the database on their own.
     dataModule.session().close();

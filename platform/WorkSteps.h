@@ -12,7 +12,8 @@ namespace quenlar {
 
 struct WorkCancelled {};
 
-// done of total (both in the work's own unit: rows, bytes, pages).
+// done of total (both in the work's own unit: rows, bytes, pages); a total
+// of 0 when it is not known yet, done counting what is done so far.
 using WorkStep = std::function<void(qint64 done, qint64 total)>;
 
 inline void ReportStep(const WorkStep &step, qint64 done, qint64 total)

@@ -52,6 +52,11 @@ QString WorkProgress::startText(const QString &work)
     return work + QStringLiteral("を開始します。エスケープキーで中止できます。");
 }
 
+QString WorkProgress::countText(const QString &work, qint64 count)
+{
+    return work + QStringLiteral("中 ") + QString::number(count) + QStringLiteral("件");
+}
+
 QString WorkProgress::cancelledText(const QString &work)
 {
     return work + QStringLiteral("を中止しました");
@@ -66,8 +71,10 @@ WorkProgress::WorkProgress(const QString &work)
     : m_work(work)
     , m_announcer(work + QStringLiteral("中 "), 1, afterMs() >= 0 ? afterMs() : 3000)
 {
-    if (afterMs() >= 0)
+    if (afterMs() >= 0) {
         m_afterMs = afterMs();
+        m_gapMs = afterMs();
+    }
     m_clock.start();
 }
 
@@ -92,6 +99,11 @@ void WorkProgress::report(qint64 done, qint64 total)
         const int percent = int(std::clamp<qint64>(done * 100 / total, 0, 100));
         if (const std::optional<QString> text = m_announcer.progress(percent, elapsed))
             Speak(*text);
+    } else if (m_started && done > m_lastCount && (m_lastCountMs < 0 || elapsed - m_lastCountMs >= m_gapMs)) {
+        // A total not known yet: the count itself, as it grows.
+        m_lastCount = done;
+        m_lastCountMs = elapsed;
+        Speak(countText(m_work, done));
     }
     QCoreApplication *app = QCoreApplication::instance();
     if (app && (m_lastEventsMs < 0 || elapsed - m_lastEventsMs >= kEventsGapMs)) {

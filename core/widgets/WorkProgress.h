@@ -10,9 +10,9 @@
 // report the GUI is painted; then keys and clicks reach no window and
 // timers wait, so nothing else touches the connection in the middle.
 //
-// The moment and the spacing are 0.7 s (the start is heard within a second
-// of the key) and 3 s; QUENLAR_PROGRESS_AFTER_MS sets both, so a test or a
-// walk-through on a small practice hears them.
+// The moment and the spacing are 0.5 s (the start is heard within a second
+// of the key) and 3 s; QUENLAR_PROGRESS_AFTER_MS
+// sets both, so a test or a walk-through on a small practice hears them.
 
 #include "core/widgets/BackupProgress.h"
 #include "platform/WorkSteps.h"
@@ -32,10 +32,13 @@ public:
 
     static QString startText(const QString &work);
     static QString cancelledText(const QString &work);
+    // What is said of a work whose total is not known yet ("抽出中 1200件").
+    static QString countText(const QString &work, qint64 count);
     static QString finishedText(const QString &work);
 
     // The work's report: may speak, paints the windows, and throws
-    // WorkCancelled once Esc was pressed.
+    // WorkCancelled once Esc was pressed. A total of 0 (not known yet)
+    // makes done a count of rows, said as it grows.
     void report(qint64 done, qint64 total);
     WorkStep step();
     // Says that the work ended (only when its start was said).
@@ -53,7 +56,10 @@ protected:
 
 private:
     QString m_work;
-    qint64 m_afterMs = 700;
+    qint64 m_afterMs = 500;
+    qint64 m_gapMs = 3000;
+    qint64 m_lastCount = 0;
+    qint64 m_lastCountMs = -1;
     BackupAnnouncer m_announcer;
     QElapsedTimer m_clock;
     qint64 m_lastEventsMs = -1;

@@ -233,6 +233,7 @@ struct SqliteWatch {
     QElapsedTimer sinceCall;
     std::exception_ptr givenUp;
     qint64 calls = 0;
+    qint64 *kilosteps = nullptr;
 };
 
 // Called by SQLite every so many steps of its program; a non-zero answer
@@ -243,7 +244,9 @@ int sqliteWatchStep(void *data)
     ++watch->calls;
     if (watch->givenUp)
         return 1;
-    if (watch->sinceCall.elapsed() < 50)
+    if (watch->kilosteps)
+        ++*watch->kilosteps;
+    if (!watch->waiting || !*watch->waiting || watch->sinceCall.elapsed() < 50)
         return 0;
     watch->sinceCall.restart();
     try {
@@ -380,6 +383,63 @@ QList<QVariantList> SelectWatched(DbSession &session, const QString &sql, const 
     if (sqlite3 *connection = SqliteConnection(session))
         return selectSqliteWatched(session, connection, sql, values, working);
     throw DatabaseError(QStringLiteral("データベースに接続されていません。"));
+}
+
+namespace {
+
+struct SqliteCount {
+    SqliteProgress progress;
+    const std::function<void(const SqliteProgress &)> *waiting = nullptr;
+};
+
+void sqliteCounted(sqlite3_context *context, int, sqlite3_value **values)
+{
+    ++static_cast<SqliteCount *>(sqlite3_user_data(context))->progress.counted;
+    sqlite3_result_value(context, values[0]);
+}
+
+} // namespace
+
+void RunSqliteCounted(DbSession &session, const std::function<void()> &work,
+                      const std::function<void(const SqliteProgress &)> &waiting)
+{
+    sqlite3 *connection = SqliteConnection(session);
+    if (!connection) {
+        work();
+        return;
+    }
+    SqliteCount count;
+    count.waiting = &waiting;
+    // Not deterministic: called for each row, never folded into a constant.
+    sqlite3_create_function_v2(connection, "quenlar_counted", 1, SQLITE_UTF8, &count, sqliteCounted, nullptr, nullptr,
+                               nullptr);
+    const auto unregister = [&] {
+        sqlite3_create_function_v2(connection, "quenlar_counted", 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr);
+    };
+    const std::function<void()> told = !waiting ? std::function<void()>() : [&count] {
+        (*count.waiting)(count.progress);
+    };
+    // The steps are counted at every call of the engine, the waiting only
+    // every few tens of milliseconds.
+    SqliteWatch watch;
+    watch.waiting = &told;
+    watch.sinceCall.start();
+    watch.kilosteps = &count.progress.kilosteps;
+    sqlite3_progress_handler(connection, kSqliteWatchInstructions, sqliteWatchStep, &watch);
+    try {
+        work();
+    } catch (...) {
+        sqlite3_progress_handler(connection, 0, nullptr, nullptr);
+        unregister();
+        if (watch.givenUp)
+            std::rethrow_exception(watch.givenUp);
+        throw;
+    }
+    sqlite3_progress_handler(connection, 0, nullptr, nullptr);
+    unregister();
+    if (watch.givenUp)
+        std::rethrow_exception(watch.givenUp);
 }
 
 void AppendCopyText(QByteArray &line, const char *data, qsizetype size)

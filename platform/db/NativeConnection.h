@@ -66,6 +66,18 @@ void RunSqliteWatched(DbSession &session, const std::function<void()> &work, con
 QList<QVariantList> SelectWatched(DbSession &session, const QString &sql, const QVariantList &values,
                                   const std::function<void(qint64 work)> &working);
 
+// How far a watched SQLite statement has come: the calls of the function
+// quenlar_counted(x) in its text (which answers x, so it counts the rows that
+// pass it) and the engine's steps, in thousands of its program's instructions.
+struct SqliteProgress {
+    qint64 counted = 0;
+    qint64 kilosteps = 0;
+};
+// Runs work as RunSqliteWatched does, telling waiting how far it has come.
+// quenlar_counted is known to the connection only inside the work.
+void RunSqliteCounted(DbSession &session, const std::function<void()> &work,
+                      const std::function<void(const SqliteProgress &)> &waiting);
+
 // Appends a text in COPY's text format (backslash, line ends and tabs escaped).
 void AppendCopyText(QByteArray &line, const char *data, qsizetype size);
 // Reads the results a finished (or abandoned) COPY leaves; its error, if any.

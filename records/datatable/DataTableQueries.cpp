@@ -5,6 +5,7 @@
 #include "platform/AppContext.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Schema.h"
+#include "platform/db/WorkDatabase.h"
 #include "records/datatable/DataTableCells.h"
 
 #include <QRegularExpression>
@@ -92,6 +93,8 @@ GridQuery DataTableQueries::patients(const GridColumns &c, const PatientFilter &
         static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]*$"));
         if (!plain.match(w).hasMatch() || schema::findTable(w))
             throw DatabaseError(QStringLiteral("抽出用の作業表の名前が正しくありません:") + filter.workTable);
+        // Read from its own file where it has one.
+        AttachedWorkTable(m_session, w);
         m_session.checkedTable(w);
         q.from += QStringLiteral(" INNER JOIN ") + w + QStringLiteral(" ON ") + qualified(t, QStringLiteral("kkid"))
             + QStringLiteral(" = ") + qualified(w, QStringLiteral("kkid")) + QStringLiteral(" WHERE ")

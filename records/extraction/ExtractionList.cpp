@@ -10,6 +10,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/Schema.h"
+#include "platform/db/WorkDatabase.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -39,6 +40,8 @@ ExtractionList::ExtractionList(DbSession &session, const QString &workTable)
     static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]*$"));
     if (!plain.match(m_workTable).hasMatch() || schema::findTable(m_workTable))
         throw DatabaseError(QStringLiteral("抽出用の作業表の名前が正しくありません:") + workTable);
+    // Read from its own file where it has one.
+    AttachedWorkTable(m_session, m_workTable);
 }
 
 QStringList ExtractionList::knownFields(DbSession &session, int kind, const QStringList &fields)

@@ -10,6 +10,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/NativeConnection.h"
 #include "platform/db/Schema.h"
+#include "platform/db/WorkDatabase.h"
 
 #include <QHash>
 #include <QList>
@@ -143,6 +144,53 @@ private:
     DbSession &m_session;
 };
 
+// SQLite sorts an index's keys in pieces as large as the practice's cache,
+// and all in one piece while temporary data stays in memory: a single sort
+// of millions of keys, during which Esc is not heard for seconds. For the
+// run the pieces go to temporary files, and are made small while the work
+// table's indexes are built. Changed outside the transaction only.
+class SqliteSortsInPieces
+{
+public:
+    explicit SqliteSortsInPieces(DbSession &session) : m_session(session)
+    {
+        if (m_session.isPostgres() || m_session.transactionDepth() > 0)
+            return;
+        try {
+            m_session.exec(QStringLiteral("PRAGMA temp_store = FILE"));
+            m_changed = true;
+        } catch (const DatabaseError &) {
+        }
+    }
+    ~SqliteSortsInPieces()
+    {
+        if (!m_changed)
+            return;
+        try {
+            m_session.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+        } catch (...) {
+        }
+    }
+
+    // While the indexes are built: pieces of 8 MB.
+    static void smallPieces(DbSession &session, const std::function<void()> &work)
+    {
+        const QVariant cache = session.scalar(QStringLiteral("PRAGMA main.cache_size"));
+        session.exec(QStringLiteral("PRAGMA main.cache_size = -8192"));
+        const auto restore = qScopeGuard([&] {
+            try {
+                session.exec(QStringLiteral("PRAGMA main.cache_size = ") + QString::number(cache.toLongLong()));
+            } catch (...) {
+            }
+        });
+        work();
+    }
+
+private:
+    DbSession &m_session;
+    bool m_changed = false;
+};
+
 } // namespace
 
 SearchPattern SearchPattern::parse(const QString &searchText)
@@ -206,6 +254,36 @@ ExtractionRun::ExtractionRun(DbSession &session, const QString &workTable, qint6
         throw DatabaseError(QStringLiteral("抽出用の作業表の名前が正しくありません:") + workTable);
 }
 
+// What one run works with, step after step.
+struct ExtractionRun::Plan {
+    QString source;
+    QString key;
+    QStringList searched;
+    QStringList searchTexts;
+    SqlCondition condition;
+    bool allMustMatch = false;
+    // The work table and the copy name the same columns, in one order.
+    QStringList columns;
+    bool postgres = false;
+    // Without all-must-match, a row that misses the condition may still
+    // match a search text: every row is copied and the condition only marks.
+    bool copyAll = false;
+    // Every copied row is a hit unless a search text still decides the mark.
+    bool copiedAreHits = false;
+    // The name the work table is made under, and the kept counts' table.
+    QString made;
+    QString kept;
+    QString keptMade;
+    const TableDef *definition = nullptr;
+    std::optional<QSqlRecord> realColumns;
+    // The report, which turns the operator's giving up into an error that
+    // rolls the transaction back.
+    WorkStep step;
+    qint64 copied = 0;
+    ExtractionCounts counts;
+    QStringList looked;
+};
+
 int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, const QStringList &fields,
                        const QString &table, const QStringList &searchTexts, bool allMustMatch,
                        const WorkStep &outerStep)
@@ -217,259 +295,356 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
     const int answerDeadline = m_session.answerDeadline();
     m_session.setAnswerDeadline(0);
     const auto restoreDeadline = qScopeGuard([&] { m_session.setAnswerDeadline(answerDeadline); });
-    const QString source = m_session.checkedTable(table);
-    const QString key = m_session.checkedColumn(source, keyField);
-    QStringList searched;
+    Plan p;
+    p.source = m_session.checkedTable(table);
+    p.key = m_session.checkedColumn(p.source, keyField);
     for (const QString &field : fields)
-        searched << m_session.checkedColumn(source, QString(field).remove(u' '));
-    // Which searched fields are text columns: by the schema, else by the
-    // types the table really has (read once, only then).
-    const TableDef *definition = schema::findTable(source);
-    std::optional<QSqlRecord> realColumns;
-    auto matchOf = [&](const QString &field, const SearchPattern &pattern) {
-        if (definition && definition->hasColumn(field))
-            return searchedMatch(field, definition->kindOf(field) == ColumnKind::Text, pattern);
-        if (!realColumns)
-            realColumns = m_session.database().record(source);
-        const QSqlField column = realColumns->field(field);
-        return searchedMatch(field, column.isValid() && column.metaType().id() == QMetaType::QString, pattern);
-    };
-    // The work table and the copy name the same columns, in one order; read
-    // before the work table is dropped, which makes the session forget them.
-    const QStringList columns = m_session.columns(source);
-    const QString w = m_workTable;
-    const bool postgres = m_session.isPostgres();
-    // Without all-must-match, a row that misses the condition may still match
-    // a search text: every row is copied and the condition only marks.
-    const bool copyAll = !allMustMatch && !searched.isEmpty();
+        p.searched << m_session.checkedColumn(p.source, QString(field).remove(u' '));
+    p.searchTexts = searchTexts;
+    p.condition = condition;
+    p.allMustMatch = allMustMatch;
+    p.definition = schema::findTable(p.source);
+    // Read before the work table is dropped, which makes the session forget them.
+    p.columns = m_session.columns(p.source);
+    p.postgres = m_session.isPostgres();
+    p.copyAll = !allMustMatch && !p.searched.isEmpty();
     bool listField = false;
-    for (const QString &field : searched)
+    for (const QString &field : std::as_const(p.searched))
         listField = listField || field.contains(QStringLiteral("clist"));
-    // Every copied row is a hit unless a search text still decides the mark.
-    const bool copiedAreHits = !copyAll && !listField;
+    p.copiedAreHits = !p.copyAll && !listField;
+    p.counts.keyField = p.key;
+    // Made in the work tables' own file where there is one (outside the
+    // transaction: a file is attached only there).
+    p.made = AttachedWorkTable(m_session, m_workTable);
+    p.kept = countsTable(m_workTable);
+    p.keptMade = p.kept.isEmpty() ? QString() : p.made.chopped(m_workTable.size()) + p.kept;
 
     CaseSensitiveLike caseGuard(m_session);
+    SqliteSortsInPieces sortGuard(m_session);
     // A cancel goes through the transaction as an error, so it rolls back.
     bool cancelled = false;
-    const WorkStep report = !outerStep ? WorkStep() : [&](qint64 done, qint64 total) {
-        try {
-            outerStep(done, total);
-        } catch (const WorkCancelled &) {
-            cancelled = true;
-            throw DatabaseError(QStringLiteral("抽出を中止しました"));
-        }
-    };
-    const WorkStep &step = report;
-    const QString kept = countsTable(w);
-    qint64 copied = 0;
-    ExtractionCounts counts;
-    counts.keyField = key;
-    QStringList looked;
+    if (outerStep)
+        p.step = [&](qint64 done, qint64 total) {
+            try {
+                outerStep(done, total);
+            } catch (const WorkCancelled &) {
+                cancelled = true;
+                throw DatabaseError(QStringLiteral("抽出を中止しました"));
+            }
+        };
     try {
         m_session.runInTransaction([&] {
-            // The copy sets the mark as it copies: one pass over the rows, not a
-            // copy followed by an UPDATE of every copied row. Without all-must-
-            // match every row is copied and the condition decides the mark.
-            // Where the mark is one value for every copied row, a server copies
-            // the rows as they are stored and the mark becomes a column added
-            // with that value, kept once for the table instead of in each row:
-            // a row written anew for its mark costs the server a pass over all
-            // its columns, as much again as the copy for a few hundred hits.
-            const bool markAdded = postgres && !(copyAll && !condition.isEmpty())
-                && columns.contains(kMark, Qt::CaseInsensitive);
-            QStringList selected;
-            QVariantList selectValues;
-            for (const QString &column : columns) {
-                if (column.compare(kMark, Qt::CaseInsensitive) != 0 || markAdded) {
-                    selected << column;
-                    continue;
-                }
-                if (copyAll && !condition.isEmpty()) {
-                    selected << QStringLiteral("CASE WHEN ") + condition.sql + QStringLiteral(" THEN true ELSE false END");
-                    selectValues += condition.values;
-                } else {
-                    selected << (copyAll ? QStringLiteral("false") : QStringLiteral("true"));
-                }
-                selected.last() += QStringLiteral(" AS ") + column;
-            }
-            // When every field must match, the text fields' patterns join the
-            // condition of the copy: only the hits are copied and marked, instead
-            // of copying the candidates and unmarking most of them again.
-            QStringList where;
-            QVariantList whereValues;
-            if (!copyAll && !condition.isEmpty()) {
-                where << u'(' + condition.sql + u')';
-                whereValues = condition.values;
-            }
-            if (allMustMatch) {
-                for (int i = 0; i < searched.size(); ++i) {
-                    if (searched.at(i).contains(QStringLiteral("clist")))
-                        continue;
-                    const SearchPattern pattern = searchedPattern(searched.at(i), searchTexts.value(i));
-                    where << u'(' + matchOf(searched.at(i), pattern) + u')';
-                    whereValues << pattern.likePattern();
-                }
-            }
-            const QString select = QStringLiteral(" SELECT ") + selected.join(u',') + QStringLiteral(" FROM ") + source
-                + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
-            qint64 done = 0;
-            const qint64 total = searched.size() + 2;
-            // The kept counts go with the table they count: forgotten with it
-            // here, and written again in this transaction once they are known.
-            QList<BoundStatement> drops;
-            if (!kept.isEmpty())
-                drops << keptCountsEmptied(kept);
-            drops << BoundStatement{QStringLiteral("DROP TABLE IF EXISTS ") + w, {}};
-            if (postgres) {
-                // The settings, the drops and the copy are sent together: one
-                // wait for all. The limit is lifted inside the run's
-                // transaction alone (SET LOCAL: no round trip to put it back).
-                // The work table's narrow indexes are built faster by one
-                // process than by workers started for them, and the list's
-                // plans need no more of its statistics than the table's size
-                // and whether a column's values are each their own, which the
-                // smallest sample (300 rows) tells. One CREATE TABLE … AS: the
-                // server may read the table with parallel workers, which it
-                // never does for an INSERT … SELECT. The operator is heard and
-                // may give up while the server works.
-                ReportStep(step, done, total);
-                // The kept counts' table, made once, is no news to the operator.
-                QList<BoundStatement> first{{QStringLiteral("SET LOCAL statement_timeout = 0"), {}},
-                                            {QStringLiteral("SET LOCAL max_parallel_maintenance_workers = 0"), {}},
-                                            {QStringLiteral("SET LOCAL default_statistics_target = 1"), {}},
-                                            {QStringLiteral("SET LOCAL client_min_messages = warning"), {}}};
-                first << drops
-                      << BoundStatement{QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS") + select,
-                                        selectValues + whereValues};
-                const qsizetype copy = first.size() - 1;
-                if (markAdded)
-                    first << BoundStatement{QStringLiteral("ALTER TABLE ") + w + QStringLiteral(" DROP COLUMN ") + kMark
-                                                + QStringLiteral(", ADD COLUMN ") + kMark + QStringLiteral(" BOOLEAN DEFAULT ")
-                                                + (copyAll ? QStringLiteral("false") : QStringLiteral("true")),
-                                            {}}
-                          << BoundStatement{QStringLiteral("ALTER TABLE ") + w + QStringLiteral(" ALTER COLUMN ") + kMark
-                                                + QStringLiteral(" DROP DEFAULT"),
-                                            {}};
-                copied = ExecPostgresPipeline(m_session, first, [&] { ReportStep(step, done, total); }).at(copy);
-                m_session.forgetColumns(kept);
-                m_session.forgetColumns(w);
-                ReportStep(step, ++done, total);
-            } else {
-                for (const BoundStatement &drop : std::as_const(drops))
-                    m_session.exec(drop.sql);
-                m_session.exec(QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS SELECT ") + columns.join(u',')
-                               + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE 1 = 0"));
-                // One statement, so the engine reads the rows by the index the
-                // condition suits (a date range: a year of the practice, not all
-                // twenty); the operator is heard and may give up as it goes.
-                const QString insert = QStringLiteral("INSERT INTO ") + w + select;
-                ReportStep(step, done, total);
-                RunSqliteWatched(
-                    m_session,
-                    [&] { copied = m_session.exec(insert, selectValues + whereValues).numRowsAffected(); },
-                    !step ? std::function<void()>() : [&] { ReportStep(step, done, total); });
-                ReportStep(step, ++done, total);
-            }
-            const QString setMark =
-                QStringLiteral("UPDATE ") + w + QStringLiteral(" SET ") + kMark + QStringLiteral(" = ?");
-            for (int i = 0; i < searched.size(); ++i) {
-                ReportStep(step, ++done, total);
-                const QString &field = searched.at(i);
-                const SearchPattern pattern = searchedPattern(field, searchTexts.value(i));
-                if (field.contains(QStringLiteral("clist"))) {
-                    testListField(key, field, pattern, allMustMatch);
-                    continue;
-                }
-                if (allMustMatch)
-                    continue; // already in the copy's condition
-                m_session.exec(setMark + QStringLiteral(" WHERE ") + matchOf(field, pattern), {true, pattern.likePattern()});
-            }
-            // Every copied row is a hit unless a search text decided the mark.
-            counts.hits = copiedAreHits ? int(copied)
-                                        : m_session
-                                              .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + w
-                                                          + QStringLiteral(" WHERE ") + kMark + QStringLiteral(" = ?"),
-                                                      {true})
-                                              .toInt();
-            // The result list looks hits up by key (and a patient's hits by
-            // kkid), the mark read from the index, while reading its first
-            // block in order instead of reading every hit first. Built once
-            // the rows are in: one sort each instead of an insert per row.
-            // On a server a few hundred hits are read whole by any plan of the
-            // list (hashed, then each looked up by its key): their indexes and
-            // statistics would cost the run more than they save the list.
-            QList<BoundStatement> finish;
-            looked = {key, kMark};
-            if (key != u"kkid" && columns.contains(QStringLiteral("kkid")))
-                looked << QStringLiteral("kkid");
-            const bool indexed = !postgres || copied >= kExtractionIndexFromRows;
-            if (indexed) {
-                finish << BoundStatement{QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_key ON ") + w
-                                             + QStringLiteral(" (") + key + QStringLiteral(", ") + kMark + u')',
-                                         {}};
-                if (looked.size() > 2) {
-                    // A patient's hits by date, time and key as well: the one-grid
-                    // list learns its first screen's keys from this index alone,
-                    // not from the scattered records.
-                    QStringList byPatient{QStringLiteral("kkid"), kMark};
-                    for (const QString &column : {QStringLiteral("timeline"), QStringLiteral("gikoku1")})
-                        if (columns.contains(column))
-                            byPatient << column;
-                    byPatient << key;
-                    finish << BoundStatement{QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_kkid ON ") + w
-                                                 + QStringLiteral(" (") + byPatient.join(QStringLiteral(", ")) + u')',
-                                             {}};
-                }
-            }
-            // Without statistics PostgreSQL counts a large list by probing the
-            // index once per record (seconds); those of the looked-up columns
-            // alone cost a sample, whatever the table's width. A table large
-            // enough for a vacuum gets them from the vacuum, after the run.
-            const bool vacuumAfter = postgres && copied >= kVacuumFromRows;
-            if (postgres && indexed && !vacuumAfter)
-                finish << BoundStatement{QStringLiteral("ANALYZE ") + w + QStringLiteral(" (")
-                                             + looked.join(QStringLiteral(", ")) + u')',
-                                         {}};
-            // The counts are kept in this transaction, each run's own (none
-            // where the name leaves no room for them). A table to be vacuumed
-            // is counted after the vacuum, from its index.
-            const bool countsKept = !kept.isEmpty() && copied >= m_countsKeptFromRows;
-            if (countsKept && !vacuumAfter)
-                finish << (copiedAreHits ? keptCountsOfAllHits(w, key, columns) : keptCountsInsert(w, counts, columns));
-            if (postgres)
-                ExecPostgresPipeline(m_session, finish);
+            ReportStep(p.step, 0, 0);
+            if (p.postgres)
+                copyOnServer(p);
             else
-                for (const BoundStatement &statement : std::as_const(finish))
-                    m_session.exec(statement.sql, statement.values);
-            m_session.forgetColumns(kept);
-            ReportStep(step, total, total);
+                copyOnSqlite(p);
+            markAndFinish(p);
         });
     } catch (const DatabaseError &) {
         if (cancelled)
             throw WorkCancelled();
         throw;
     }
-    if (!postgres || copied < kVacuumFromRows)
-        return counts.hits;
+    if (!p.postgres || p.copied < kVacuumFromRows)
+        return p.counts.hits;
+    vacuumAfter(p, outerStep);
+    return p.counts.hits;
+}
+
+QString ExtractionRun::matchOf(Plan &p, const QString &field, const SearchPattern &pattern)
+{
+    // Which searched fields are text columns: by the schema, else by the
+    // types the table really has (read once, only then).
+    if (p.definition && p.definition->hasColumn(field))
+        return searchedMatch(field, p.definition->kindOf(field) == ColumnKind::Text, pattern);
+    if (!p.realColumns)
+        p.realColumns = m_session.database().record(p.source);
+    const QSqlField column = p.realColumns->field(field);
+    return searchedMatch(field, column.isValid() && column.metaType().id() == QMetaType::QString, pattern);
+}
+
+BoundStatement ExtractionRun::copySelect(Plan &p, bool markAdded, bool counted)
+{
+    // The copy sets the mark as it copies: one pass over the rows, not a
+    // copy followed by an UPDATE of every copied row. Without all-must-
+    // match every row is copied and the condition decides the mark. On
+    // SQLite the mark passes through a function that counts the rows as
+    // they are copied, for the operator to hear.
+    const bool markedByCondition = p.copyAll && !p.condition.isEmpty();
+    QStringList selected;
+    QVariantList values;
+    for (const QString &column : std::as_const(p.columns)) {
+        if (column.compare(kMark, Qt::CaseInsensitive) != 0 || markAdded) {
+            selected << column;
+            continue;
+        }
+        QString mark;
+        if (markedByCondition) {
+            mark = QStringLiteral("CASE WHEN ") + p.condition.sql + QStringLiteral(" THEN true ELSE false END");
+            values += p.condition.values;
+        } else {
+            mark = p.copyAll ? QStringLiteral("false") : QStringLiteral("true");
+        }
+        selected << (counted ? QStringLiteral("quenlar_counted(") + mark + u')' : mark) + QStringLiteral(" AS ") + column;
+    }
+    // When every field must match, the text fields' patterns join the
+    // condition of the copy: only the hits are copied and marked, instead
+    // of copying the candidates and unmarking most of them again.
+    QStringList where;
+    if (!p.copyAll && !p.condition.isEmpty()) {
+        where << u'(' + p.condition.sql + u')';
+        values += p.condition.values;
+    }
+    if (p.allMustMatch) {
+        for (int i = 0; i < p.searched.size(); ++i) {
+            if (p.searched.at(i).contains(QStringLiteral("clist")))
+                continue;
+            const SearchPattern pattern = searchedPattern(p.searched.at(i), p.searchTexts.value(i));
+            where << u'(' + matchOf(p, p.searched.at(i), pattern) + u')';
+            values << pattern.likePattern();
+        }
+    }
+    return {QStringLiteral(" SELECT ") + selected.join(u',') + QStringLiteral(" FROM ") + p.source
+                + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))),
+            values};
+}
+
+// The kept counts go with the table they count: forgotten with it here,
+// and written again in this transaction once they are known.
+QList<BoundStatement> ExtractionRun::dropsBeforeCopy(Plan &p)
+{
+    QList<BoundStatement> drops;
+    if (!p.kept.isEmpty()) {
+        drops << keptCountsEmptied(p.kept);
+        drops.first().sql.replace(p.kept, p.keptMade);
+    }
+    drops << BoundStatement{QStringLiteral("DROP TABLE IF EXISTS ") + m_workTable, {}};
+    return drops;
+}
+
+void ExtractionRun::copyOnServer(Plan &p)
+{
+    // Where the mark is one value for every copied row, a server copies the
+    // rows as they are stored and the mark becomes a column added with that
+    // value, kept once for the table instead of in each row: a row written
+    // anew for its mark costs the server a pass over all its columns, as
+    // much again as the copy for a few hundred hits.
+    const bool markAdded =
+        !(p.copyAll && !p.condition.isEmpty()) && p.columns.contains(kMark, Qt::CaseInsensitive);
+    const BoundStatement select = copySelect(p, markAdded, false);
+    const QString &w = m_workTable;
+    // The settings, the drops and the copy are sent together: one wait for
+    // all. The limit is lifted inside the run's transaction alone (SET
+    // LOCAL: no round trip to put it back). The work table's narrow indexes
+    // are built faster by one process than by workers started for them, and
+    // the list's plans need no more of its statistics than the table's size
+    // and whether a column's values are each their own, which the smallest
+    // sample (300 rows) tells. One CREATE TABLE … AS: the server may read
+    // the table with parallel workers, which it never does for an INSERT …
+    // SELECT. The operator is heard and may give up while the server works.
+    QList<BoundStatement> first{{QStringLiteral("SET LOCAL statement_timeout = 0"), {}},
+                                {QStringLiteral("SET LOCAL max_parallel_maintenance_workers = 0"), {}},
+                                {QStringLiteral("SET LOCAL default_statistics_target = 1"), {}},
+                                {QStringLiteral("SET LOCAL client_min_messages = warning"), {}}};
+    first << dropsBeforeCopy(p) << BoundStatement{QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS") + select.sql,
+                                                   select.values};
+    const qsizetype copy = first.size() - 1;
+    if (markAdded)
+        first << BoundStatement{QStringLiteral("ALTER TABLE ") + w + QStringLiteral(" DROP COLUMN ") + kMark
+                                    + QStringLiteral(", ADD COLUMN ") + kMark + QStringLiteral(" BOOLEAN DEFAULT ")
+                                    + (p.copyAll ? QStringLiteral("false") : QStringLiteral("true")),
+                                {}}
+              << BoundStatement{QStringLiteral("ALTER TABLE ") + w + QStringLiteral(" ALTER COLUMN ") + kMark
+                                    + QStringLiteral(" DROP DEFAULT"),
+                                {}};
+    p.copied = ExecPostgresPipeline(m_session, first, [&] { ReportStep(p.step, 0, 0); }).at(copy);
+    m_session.forgetColumns(p.kept);
+    m_session.forgetColumns(w);
+    ReportStep(p.step, p.copied, 0);
+}
+
+void ExtractionRun::copyOnSqlite(Plan &p)
+{
+    const QString &w = m_workTable;
+    // A table of the run before, dropped here, lies in the work tables' own
+    // file, so its pages are freed there; the operator is heard and may give
+    // up meanwhile.
+    for (const BoundStatement &drop : dropsBeforeCopy(p))
+        RunSqliteWatched(m_session, [&] { m_session.exec(drop.sql); },
+                         !p.step ? std::function<void()>() : [&] { ReportStep(p.step, 0, 0); });
+    m_session.exec(QStringLiteral("CREATE TABLE ") + p.made + QStringLiteral(" AS SELECT ") + p.columns.join(u',')
+                   + QStringLiteral(" FROM ") + p.source + QStringLiteral(" WHERE 1 = 0"));
+    m_session.forgetColumns(w);
+    // One statement, so the engine reads the rows by the index the
+    // condition suits (a date range: a year of the practice, not all
+    // twenty); the operator hears the rows copied so far and may give up as
+    // it goes.
+    const BoundStatement select = copySelect(p, false, bool(p.step));
+    const QString insert = QStringLiteral("INSERT INTO ") + w + select.sql;
+    RunSqliteCounted(
+        m_session, [&] { p.copied = m_session.exec(insert, select.values).numRowsAffected(); },
+        [&](const SqliteProgress &progress) { ReportStep(p.step, progress.counted, 0); });
+    ReportStep(p.step, p.copied, 0);
+}
+
+void ExtractionRun::markAndFinish(Plan &p)
+{
+    const QString &w = m_workTable;
+    // Each search text not already in the copy's condition marks the rows
+    // it matches; clist fields are compared on their entries' texts.
+    QList<BoundStatement> marks;
+    QList<int> listFields;
+    for (int i = 0; i < p.searched.size(); ++i) {
+        const QString &field = p.searched.at(i);
+        const SearchPattern pattern = searchedPattern(field, p.searchTexts.value(i));
+        if (field.contains(QStringLiteral("clist")))
+            listFields << i;
+        else if (!p.allMustMatch)
+            marks << BoundStatement{QStringLiteral("UPDATE ") + w + QStringLiteral(" SET ") + kMark
+                                        + QStringLiteral(" = ? WHERE ") + matchOf(p, field, pattern),
+                                    {true, pattern.likePattern()}};
+    }
+    const BoundStatement countMarked{QStringLiteral("SELECT COUNT(*) FROM ") + w + QStringLiteral(" WHERE ") + kMark
+                                         + QStringLiteral(" = ?"),
+                                     {true}};
+    // What follows is heard as the share done of its passes over the copied
+    // rows: each statement one, the index builds and the counts included.
+    // How far a statement has come is told by the engine's steps.
+    const int finishing = int(finishingStatements(p).size());
+    Passes passes{p, 0, int(marks.size() + listFields.size()) + (p.copiedAreHits ? 0 : 1) + finishing};
+    for (const BoundStatement &mark : std::as_const(marks))
+        execPass(passes, mark);
+    for (const int i : std::as_const(listFields)) {
+        testListField(p.key, p.searched.at(i), searchedPattern(p.searched.at(i), p.searchTexts.value(i)),
+                      p.allMustMatch, [&](qint64 rows) { passes.report(rows); });
+        passes.next();
+    }
+    // Every copied row is a hit unless a search text decided the mark.
+    if (p.copiedAreHits) {
+        p.counts.hits = int(p.copied);
+    } else {
+        QSqlQuery count = execPass(passes, countMarked);
+        p.counts.hits = count.next() ? count.value(0).toInt() : 0;
+    }
+    const QList<BoundStatement> finish = finishingStatements(p);
+    if (p.postgres) {
+        ExecPostgresPipeline(m_session, finish, [&] { passes.report(0); });
+        passes.done = passes.total;
+    } else {
+        SqliteSortsInPieces::smallPieces(m_session, [&] {
+            for (const BoundStatement &statement : finish)
+                execPass(passes, statement);
+        });
+    }
+    m_session.forgetColumns(p.kept);
+    passes.report(0);
+}
+
+void ExtractionRun::Passes::report(qint64 rows) const
+{
+    const qint64 n = std::max<qint64>(plan.copied, 1);
+    ReportStep(plan.step, done * n + std::min(rows, n), std::max(total, 1) * n);
+}
+
+QSqlQuery ExtractionRun::execPass(Passes &passes, const BoundStatement &statement)
+{
+    QSqlQuery query;
+    if (passes.plan.postgres) {
+        query = m_session.exec(statement.sql, statement.values);
+    } else {
+        // About ten instructions of the engine's program for each row.
+        RunSqliteCounted(
+            m_session, [&] { query = m_session.exec(statement.sql, statement.values); },
+            [&](const SqliteProgress &progress) { passes.report(progress.kilosteps * 100); });
+    }
+    passes.next();
+    passes.report(0);
+    return query;
+}
+
+QList<BoundStatement> ExtractionRun::finishingStatements(Plan &p)
+{
+    const QString &w = m_workTable;
+    const QString &key = p.key;
+    // The result list looks hits up by key (and a patient's hits by kkid),
+    // the mark read from the index, while reading its first block in order
+    // instead of reading every hit first. Built once the rows are in: one
+    // sort each instead of an insert per row. On a server a few hundred
+    // hits are read whole by any plan of the list (hashed, then each looked
+    // up by its key): their indexes and statistics would cost the run more
+    // than they save the list.
+    QList<BoundStatement> finish;
+    p.looked = {key, kMark};
+    if (key != u"kkid" && p.columns.contains(QStringLiteral("kkid")))
+        p.looked << QStringLiteral("kkid");
+    const QString schemaOf = p.made.chopped(w.size());
+    const bool indexed = !p.postgres || p.copied >= kExtractionIndexFromRows;
+    if (indexed) {
+        finish << BoundStatement{QStringLiteral("CREATE INDEX ") + schemaOf + w + QStringLiteral("_key ON ") + w
+                                     + QStringLiteral(" (") + key + QStringLiteral(", ") + kMark + u')',
+                                 {}};
+        if (p.looked.size() > 2) {
+            // A patient's hits by date, time and key as well: the one-grid
+            // list learns its first screen's keys from this index alone, not
+            // from the scattered records.
+            QStringList byPatient{QStringLiteral("kkid"), kMark};
+            for (const QString &column : {QStringLiteral("timeline"), QStringLiteral("gikoku1")})
+                if (p.columns.contains(column))
+                    byPatient << column;
+            byPatient << key;
+            finish << BoundStatement{QStringLiteral("CREATE INDEX ") + schemaOf + w + QStringLiteral("_kkid ON ") + w
+                                         + QStringLiteral(" (") + byPatient.join(QStringLiteral(", ")) + u')',
+                                     {}};
+        }
+    }
+    // Without statistics PostgreSQL counts a large list by probing the
+    // index once per record (seconds); those of the looked-up columns alone
+    // cost a sample, whatever the table's width. A table large enough for a
+    // vacuum gets them from the vacuum, after the run.
+    const bool vacuumAfter = p.postgres && p.copied >= kVacuumFromRows;
+    if (p.postgres && indexed && !vacuumAfter)
+        finish << BoundStatement{QStringLiteral("ANALYZE ") + w + QStringLiteral(" (")
+                                     + p.looked.join(QStringLiteral(", ")) + u')',
+                                 {}};
+    // The counts are kept in this transaction, each run's own (none where
+    // the name leaves no room for them). A table to be vacuumed is counted
+    // after the vacuum, from its index.
+    const bool countsKept = !p.kept.isEmpty() && p.copied >= m_countsKeptFromRows;
+    if (countsKept && !vacuumAfter)
+        finish << (p.copiedAreHits ? keptCountsOfAllHits(w, key, p.columns) : keptCountsInsert(w, p.counts, p.columns));
+    return finish;
+}
+
+void ExtractionRun::vacuumAfter(Plan &p, const WorkStep &outerStep)
+{
+    const QString &w = m_workTable;
     // A large list is counted from the index alone once a vacuum (outside
     // the transaction) has marked the fresh table's pages visible: else the
     // list reads the whole table at every count. A pass over the table, worth
-    // it only where such a read would be heard.
-    {
+    // it only where such a read would be heard. Given up, the table goes
+    // too: nothing of the run stays.
+    try {
         StatementTimeoutScope noLimit(m_session, 0);
-        m_session.exec(QStringLiteral("VACUUM (ANALYZE) ") + w + QStringLiteral(" (") + looked.join(QStringLiteral(", "))
-                       + u')');
+        ExecPostgresBound(m_session,
+                          QStringLiteral("VACUUM (ANALYZE) ") + w + QStringLiteral(" (")
+                              + p.looked.join(QStringLiteral(", ")) + u')',
+                          {}, [&] { ReportStep(outerStep, p.copied, p.copied); });
+    } catch (const WorkCancelled &) {
+        bool dropFlag = true;
+        dropWorkTable(dropFlag);
+        throw;
     }
     // Written after the vacuum, whose count of the patients reads the index
     // alone; should this fail, the list counts for itself.
-    if (kept.isEmpty() || copied < m_countsKeptFromRows)
-        return counts.hits;
+    if (p.kept.isEmpty() || p.copied < m_countsKeptFromRows)
+        return;
     try {
-        m_session.runInTransaction([&] { ExecPostgresPipeline(m_session, {keptCountsInsert(w, counts, columns)}); });
+        m_session.runInTransaction(
+            [&] { ExecPostgresPipeline(m_session, {keptCountsInsert(w, p.counts, p.columns)}); });
     } catch (const DatabaseError &) {
     }
-    m_session.forgetColumns(kept);
-    return counts.hits;
+    m_session.forgetColumns(p.kept);
 }
 
 std::optional<ExtractionCounts> KeptExtractionCounts(DbSession &session, const QString &workTable)
@@ -492,7 +667,7 @@ void ForgetExtractionCounts(DbSession &session, const QString &workTable)
 }
 
 void ExtractionRun::testListField(const QString &key, const QString &field, const SearchPattern &pattern,
-                                  bool allMustMatch)
+                                  bool allMustMatch, const std::function<void(qint64 rows)> &rowsRead)
 {
     // The field's ids are entries of the list of the same name.
     QHash<int, QString> names;
@@ -515,7 +690,10 @@ void ExtractionRun::testListField(const QString &key, const QString &field, cons
                                         + QStringLiteral(" = ? ORDER BY ") + key,
                                     {allMustMatch});
     QVariantList changed;
+    qint64 read = 0;
     while (rows.next()) {
+        if (++read % 1000 == 0)
+            rowsRead(read);
         const bool match = pattern.matches(namesOf(rows.value(1).toString()));
         if (match != allMustMatch)
             changed << rows.value(0);
@@ -523,8 +701,12 @@ void ExtractionRun::testListField(const QString &key, const QString &field, cons
     rows.finish();
     const QString update = QStringLiteral("UPDATE ") + m_workTable + QStringLiteral(" SET ") + kMark
         + QStringLiteral(" = ? WHERE ") + key + QStringLiteral(" = ?");
-    for (const QVariant &id : changed)
+    read = 0;
+    for (const QVariant &id : changed) {
+        if (++read % 1000 == 0)
+            rowsRead(read);
         m_session.exec(update, {!allMustMatch, id});
+    }
 }
 
 void ExtractionRun::dropWorkTable(bool &dropFlag)
@@ -532,10 +714,12 @@ void ExtractionRun::dropWorkTable(bool &dropFlag)
     if (!dropFlag)
         return;
     try {
-        m_session.runInTransaction([&] {
-            ForgetExtractionCounts(m_session, m_workTable);
-            m_session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + m_workTable);
-        });
+        // On SQLite the table goes with its file, at once whatever its size.
+        if (!ResetWorkDatabase(m_session, m_workTable))
+            m_session.runInTransaction([&] {
+                ForgetExtractionCounts(m_session, m_workTable);
+                m_session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + m_workTable);
+            });
         dropFlag = false;
     } catch (const DatabaseError &) {
     }

@@ -6,7 +6,8 @@
 //
 // The work table is made with DROP TABLE IF EXISTS + CREATE TABLE … AS, so
 // a table left behind by a crashed run never blocks the next one. The whole
-// run (copy and every change of a mark) is one transaction. Search texts are
+// run (copy and every change of a mark) is one transaction. On SQLite the
+// table lies in a file of its own (WorkDatabase.h). Search texts are
 // bound as LIKE patterns with an escape character; only clist fields, whose
 // values are ids, are compared row by row on the texts of their entries.
 
@@ -17,9 +18,14 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
+class QSqlQuery;
+
 namespace quenlar {
+
+struct BoundStatement;
 
 // A WHERE condition of our own code with placeholders, and its values.
 struct SqlCondition {
@@ -65,9 +71,12 @@ public:
     // a row stays marked only when every field matches; without it a row is
     // marked when it meets the condition or any field matches (every row of
     // the table is a candidate then). The number of marked rows; database
-    // errors throw (after the rollback). The copy is one statement; step
-    // hears of it while the engine works and between the run's steps, and a
-    // cancel from step stops the engine and rolls the whole run back.
+    // errors throw (after the rollback). step hears of every statement
+    // while the engine works: during the copy the rows copied so far (total
+    // 0: not known yet; counted on SQLite), then the share done of the
+    // passes over the copied rows that follow. A cancel from step stops the
+    // engine and rolls the whole run back; from a server's vacuum after the
+    // commit, it drops the table.
     int run(const QString &keyField, const SqlCondition &condition, const QStringList &fields, const QString &table,
             const QStringList &searchTexts, bool allMustMatch, const WorkStep &step = {});
 
@@ -78,7 +87,28 @@ public:
     const QString &workTable() const { return m_workTable; }
 
 private:
-    void testListField(const QString &key, const QString &field, const SearchPattern &pattern, bool allMustMatch);
+    struct Plan;
+    // The passes over the copied rows after the copy, and how many are done.
+    struct Passes {
+        Plan &plan;
+        int done = 0;
+        int total = 0;
+        void next() { ++done; }
+        // Reports rows of the pass under way as done.
+        void report(qint64 rows) const;
+    };
+
+    QString matchOf(Plan &p, const QString &field, const SearchPattern &pattern);
+    BoundStatement copySelect(Plan &p, bool markAdded, bool counted);
+    QList<BoundStatement> dropsBeforeCopy(Plan &p);
+    void copyOnServer(Plan &p);
+    void copyOnSqlite(Plan &p);
+    void markAndFinish(Plan &p);
+    QSqlQuery execPass(Passes &passes, const BoundStatement &statement);
+    QList<BoundStatement> finishingStatements(Plan &p);
+    void vacuumAfter(Plan &p, const WorkStep &outerStep);
+    void testListField(const QString &key, const QString &field, const SearchPattern &pattern, bool allMustMatch,
+                       const std::function<void(qint64 rows)> &rowsRead);
 
     DbSession &m_session;
     QString m_workTable;

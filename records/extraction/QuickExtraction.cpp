@@ -12,6 +12,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/Schema.h"
+#include "platform/db/WorkDatabase.h"
 #include "core/listwindows/KanaText.h"
 
 #include <QRegularExpression>
@@ -117,6 +118,8 @@ QuickSearchResult QuickExtraction::run(const QuickExtractionSetup &setup, const 
     const QString setMark = QStringLiteral("UPDATE ") + w + QStringLiteral(" SET ") + kMark + QStringLiteral(" = ?");
     const QString value = QStringLiteral("COALESCE(CAST(") + field + QStringLiteral(" AS TEXT), '')");
 
+    // Made in the work tables' own file where there is one.
+    const QString made = AttachedWorkTable(m_session, w);
     m_session.runInTransaction([&] {
         ForgetExtractionCounts(m_session, w);
         m_session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + w);
@@ -124,7 +127,7 @@ QuickSearchResult QuickExtraction::run(const QuickExtractionSetup &setup, const 
         // rows with their bound values.
         const QString rows = QStringLiteral("SELECT ") + columns + QStringLiteral(", ") + kMark
             + QStringLiteral(" FROM ") + table;
-        m_session.exec(QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS ") + rows
+        m_session.exec(QStringLiteral("CREATE TABLE ") + made + QStringLiteral(" AS ") + rows
                        + QStringLiteral(" WHERE 1 = 0"));
         const QString select = QStringLiteral("INSERT INTO ") + w + u' ' + rows;
         switch (search.kind) {
@@ -166,7 +169,7 @@ QuickSearchResult QuickExtraction::run(const QuickExtractionSetup &setup, const 
         }
         }
         // The result list looks hits up by key.
-        m_session.exec(QStringLiteral("CREATE INDEX ") + w + QStringLiteral("_key ON ") + w + QStringLiteral(" (") + key
+        m_session.exec(QStringLiteral("CREATE INDEX ") + made.chopped(w.size()) + w + QStringLiteral("_key ON ") + w + QStringLiteral(" (") + key
                        + QStringLiteral(", ") + kMark + u')');
     });
     QuickSearchResult result;

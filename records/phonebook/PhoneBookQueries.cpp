@@ -5,6 +5,7 @@
 #include "core/data/SqlGridRowSource.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Schema.h"
+#include "platform/db/WorkDatabase.h"
 #include "records/datatable/DataTableCells.h"
 
 #include <QRegularExpression>
@@ -47,6 +48,8 @@ PhoneBookQuery PhoneBookQueries::list(const PhoneBookColumns &c, const QString &
         static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]*$"));
         if (!plain.match(w).hasMatch() || schema::findTable(w))
             throw DatabaseError(QStringLiteral("抽出用の作業表の名前が正しくありません:") + workTable);
+        // Read from its own file where it has one.
+        AttachedWorkTable(m_session, w);
         m_session.checkedTable(w);
         q.from += QStringLiteral(" INNER JOIN ") + w + QStringLiteral(" ON ") + t + QStringLiteral(".telid = ") + w
             + QStringLiteral(".telid WHERE ") + w + QStringLiteral(".tyusyutuchk = ?");

@@ -64,7 +64,7 @@ key Tab Tab Tab Tab                              # フリガナ
 type_text "ヤマダ"                               # the reading of the patient
 key F5
 wait_for "抽出を開始します" || fail "the extraction never said it started"
-wait_for "抽出中 [0-9]*パーセント" || fail "the extraction never said how far it was"
+wait_for "抽出中 [0-9]*件" || fail "the extraction never said how far it was"
 wait_for "抽出が完了しました" || fail "the extraction never said it ended"
 wait_for "詳細抽出" || fail "the result list did not open"
 quiet_now

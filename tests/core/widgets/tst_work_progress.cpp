@@ -35,16 +35,23 @@ private Q_SLOTS:
     void whatIsSaid_data()
     {
         QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<qint64>("total");
         QTest::addColumn<QStringList>("spoken");
-        QTest::newRow("quick work is silent") << QByteArray() << QStringList{};
-        QTest::newRow("long work") << QByteArray("0")
+        QTest::newRow("quick work is silent") << QByteArray() << qint64(4) << QStringList{};
+        QTest::newRow("long work") << QByteArray("0") << qint64(4)
                                    << QStringList{"抽出を開始します。エスケープキーで中止できます。",
                                                   "抽出中 25パーセント", "抽出中 50パーセント", "抽出中 75パーセント",
                                                   "抽出が完了しました"};
+        // Rows counted while their number is not known yet: the count, as it grows.
+        QTest::newRow("total not known") << QByteArray("0") << qint64(0)
+                                         << QStringList{"抽出を開始します。エスケープキーで中止できます。",
+                                                        "抽出中 1件", "抽出中 2件", "抽出中 3件", "抽出中 4件",
+                                                        "抽出が完了しました"};
     }
     void whatIsSaid()
     {
         QFETCH(QByteArray, after);
+        QFETCH(qint64, total);
         QFETCH(QStringList, spoken);
         ScopedServices services;
         auto *speech = services.speech(std::make_unique<FakeSpeech>());
@@ -53,8 +60,10 @@ private Q_SLOTS:
         auto unset = qScopeGuard([] { qunsetenv("QUENLAR_PROGRESS_AFTER_MS"); });
         {
             WorkProgress progress(QStringLiteral("抽出"));
-            for (int done = 1; done <= 4; ++done)
-                progress.report(done, 4);
+            for (int done = 1; done <= 4; ++done) {
+                progress.report(done, total);
+                progress.report(done, total); // no news: nothing said again
+            }
             progress.finish();
         }
         QCOMPARE(speech->spoken, spoken);

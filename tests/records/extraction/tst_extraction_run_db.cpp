@@ -3,7 +3,9 @@
 // their entry texts, all-must-match and one-match with an SQL condition,
 // phone numbers in either digit width, NULL and empty texts, a work table
 // left behind by a crash, and dropping the table; on PostgreSQL a run longer
-// than the windows' statement limit; a run given up mid-copy.
+// than the windows' statement limit; a run given up mid-copy and at each
+// later stage, and what it reports meanwhile; on SQLite the work table's
+// file of its own.
 
 #include "support/ModuleFixture.h"
 
@@ -11,7 +13,10 @@
 #include "platform/db/DatabaseError.h"
 #include "records/extraction/ExtractionList.h"
 #include "records/extraction/ExtractionRun.h"
+#include "platform/db/WorkDatabase.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 using namespace quenlar;
@@ -248,6 +253,121 @@ private Q_SLOTS:
         QCOMPARE(reports, 2);
         QCOMPARE(markedNames(m), (QStringList{"山本和子", "山田花子"}));
         QCOMPARE(run.run(QStringLiteral("kkid"), {}, {}, QStringLiteral("user_t"), {}, true), 7);
+    }
+
+    // A large run is heard from the engine as it works: on SQLite the rows
+    // as they are copied (their total not known yet), then each statement
+    // after the copy (the index builds and the counts) part way through, the
+    // figures only growing to the end. Given up at any stage, even a
+    // server's vacuum after the commit, nothing of the run stays: the table
+    // of the run before is as it was, or (after that commit) gone.
+    void heardAndGivenUpAtEveryStage_data() { addEngineRows(); }
+    void heardAndGivenUpAtEveryStage()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        DbSession &s = m.db.session();
+        constexpr int kRows = 150000; // past the counts kept and a server's vacuum
+        s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                              "SELECT i + 1 FROM n WHERE i < ?) SELECT i % 5000, 20200101 + i % 28 FROM n"),
+               {kRows});
+        ExtractionRun run(s, kWork);
+        const QString key = QStringLiteral("sejyutuid");
+        const QString table = QStringLiteral("sejyutu_t");
+        const SqlCondition few{QStringLiteral("sejyutuid <= ?"), {3}};
+        const SqlCondition all{QStringLiteral("timeline >= ?"), {0}};
+        auto marked = [&] {
+            return s.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + kWork + QStringLiteral(" WHERE tyusyutuchk = ?"),
+                            {true})
+                .toInt();
+        };
+        QCOMPARE(run.run(key, few, {}, table, {}, true), 3);
+
+        QList<QPair<qint64, qint64>> reports;
+        QCOMPARE(run.run(key, all, {}, table, {}, true, [&](qint64 done, qint64 total) { reports << qMakePair(done, total); }),
+                 kRows);
+        qint64 lastCount = 0;
+        double lastShare = 0;
+        bool midCopy = false;
+        bool midStatement = false;
+        for (const auto &[done, total] : std::as_const(reports)) {
+            if (total == 0) {
+                QVERIFY(lastShare == 0 && done >= lastCount);
+                lastCount = done;
+                midCopy = midCopy || (done > 0 && done < kRows);
+                continue;
+            }
+            const double share = double(done) / double(total);
+            QVERIFY2(share >= lastShare, qPrintable(QStringLiteral("%1 of %2").arg(done).arg(total)));
+            lastShare = share;
+            midStatement = midStatement || done % kRows != 0;
+        }
+        QCOMPARE(lastShare, 1.0);
+        if (!s.isPostgres()) {
+            QVERIFY(midCopy);
+            QVERIFY(midStatement);
+        }
+
+        // Given up at the first report that meets a stage (the nth time).
+        struct Stage {
+            const char *name;
+            std::function<bool(qint64, qint64)> meets;
+            int nth;
+        };
+        QList<Stage> stages{{"after the copy", [](qint64, qint64 t) { return t > 0; }, 1},
+                            {"halfway", [](qint64 d, qint64 t) { return t > 0 && 2 * d >= t; }, 1},
+                            {"before the commit", [](qint64 d, qint64 t) { return t > 0 && d == t; }, 1}};
+        if (s.isPostgres())
+            stages << Stage{"the vacuum after the commit", [](qint64 d, qint64 t) { return t > 0 && d == t; }, 2};
+        else
+            stages << Stage{"copying", [](qint64 d, qint64 t) { return t == 0 && d > 0; }, 1};
+        for (const Stage &stage : stages) {
+            QCOMPARE(run.run(key, few, {}, table, {}, true), 3);
+            int met = 0;
+            QVERIFY_THROWS_EXCEPTION(WorkCancelled, run.run(key, all, {}, table, {}, true, [&](qint64 d, qint64 t) {
+                if (stage.meets(d, t) && ++met == stage.nth)
+                    throw WorkCancelled();
+            }));
+            if (s.hasTable(kWork))
+                QVERIFY2(marked() == 3, stage.name);
+            else
+                QVERIFY2(s.isPostgres() && stage.nth == 2, stage.name);
+        }
+        // The session goes on.
+        QCOMPARE(run.run(key, few, {}, table, {}, true), 3);
+    }
+
+    // On SQLite the work table lives in a file of its own: the practice's
+    // file does not grow by it (a table of that name left in the practice's
+    // file is gone), and dropping it empties that file.
+    void workTableInAFileOfItsOwn()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), ModuleOptions().lastingTablesOnly().withFreshCaches());
+        fillPractice(m);
+        DbSession &s = m.db.session();
+        s.exec(QStringLiteral("CREATE TABLE ") + kWork + QStringLiteral(" (other INTEGER)"));
+        const qint64 pages = s.scalar(QStringLiteral("PRAGMA main.page_count")).toLongLong();
+        ExtractionRun run(s, kWork);
+        QCOMPARE(run.run(QStringLiteral("kkid"), {}, {}, QStringLiteral("user_t"), {}, true, [](qint64, qint64) {}), 7);
+        QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM main.sqlite_master WHERE name LIKE ?"),
+                          {kWork + QStringLiteral("%")})
+                     .toInt(),
+                 0);
+        QVERIFY(s.scalar(QStringLiteral("PRAGMA main.page_count")).toLongLong() <= pages);
+        const QString file = WorkDatabaseFile(s, kWork);
+        QVERIFY(!file.isEmpty());
+        QVERIFY(QFileInfo(file).size() > 0);
+        QCOMPARE(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        QCOMPARE(markedNames(m).size(), 7);
+
+        bool dropFlag = true;
+        run.dropWorkTable(dropFlag);
+        QVERIFY(!dropFlag);
+        QVERIFY(!s.hasTable(kWork));
+        QCOMPARE(QFileInfo(file).size(), 0);
+        // The next run makes its table there again.
+        QCOMPARE(run.run(QStringLiteral("kkid"), {}, {}, QStringLiteral("user_t"), {}, true), 7);
+        QVERIFY(QFileInfo(file).size() > 0);
     }
 
     // A phone number stored in one digit width is found by a search typed

@@ -305,10 +305,11 @@ private Q_SLOTS:
         if (escape) {
             QCOMPARE(said.last(), QStringLiteral("抽出を中止しました"));
             QVERIFY(g_opened.isEmpty());
-            QVERIFY(!m.db.session().hasTable(kihon.extractionWorkTable));
+            QVERIFY(!AD4->session().hasTable(kihon.extractionWorkTable));
             QVERIFY(m_dialogs->shown.isEmpty());
         } else {
-            QVERIFY2(!said.filter(QRegularExpression(QStringLiteral("^抽出中 [0-9]+パーセント$"))).isEmpty(),
+            // The rows copied, counted as they go.
+            QVERIFY2(!said.filter(QRegularExpression(QStringLiteral("^抽出中 [0-9]+件$"))).isEmpty(),
                      qPrintable(said.join(u'|')));
             // The list says the ending before its own words.
             QCOMPARE(g_opened, QStringList{opening(QStringLiteral("抽出一覧表"),
@@ -554,7 +555,8 @@ private Q_SLOTS:
         w->findChild<QComboBox *>(QStringLiteral("mlistb"))->setCurrentIndex(2);
         QTest::keyClick(w.get(), Qt::Key_F5);
         QCOMPARE(g_opened, QStringList{listOpening("抽出", 3, "", "施術")});
-        QCOMPARE(m.db.session().scalar(QStringLiteral("SELECT COUNT(*) FROM tyusyutu_1 WHERE tyusyutuchk = ?"), {true}).toInt(), 4);
+        // Read as the program reads it, on the data module's session.
+        QCOMPARE(AD4->session().scalar(QStringLiteral("SELECT COUNT(*) FROM tyusyutu_1 WHERE tyusyutuchk = ?"), {true}).toInt(), 4);
         // "未登録" asks for treatments without a detail item: none here.
         w->findChild<QComboBox *>(QStringLiteral("mlistb"))->setCurrentIndex(1);
         QTest::keyClick(w.get(), Qt::Key_F5);
