@@ -143,6 +143,7 @@ QList<qint64> ExecPostgresPipeline(DbSession &session, const QList<BoundStatemen
         texts << numberedText(statement.sql, statement.values);
     if (!PQenterPipelineMode(connection))
         throw DatabaseError(QString::fromUtf8(PQerrorMessage(connection)).trimmed());
+    ServerWait wait(session);
     bool sent = true;
     for (qsizetype i = 0; i < statements.size() && sent; ++i) {
         const BoundTexts bound(statements.at(i).values);
@@ -187,6 +188,7 @@ QList<qint64> ExecPostgresPipeline(DbSession &session, const QList<BoundStatemen
         readAnswers({});
         throw;
     }
+    wait.end();
     if (!error.isEmpty())
         throw DatabaseError(error);
     return rows;
@@ -200,6 +202,7 @@ qint64 ExecPostgresBound(DbSession &session, const QString &sql, const QVariantL
         throw DatabaseError(QStringLiteral("PostgreSQL に接続されていません。"));
     const QByteArray text = numberedText(sql, values);
     const BoundTexts bound(values);
+    ServerWait wait(session);
     const int sent = values.isEmpty()
         ? PQsendQuery(connection, text.constData())
         : PQsendQueryParams(connection, text.constData(), int(bound.pointers.size()), nullptr, bound.pointers.data(),
@@ -216,6 +219,7 @@ qint64 ExecPostgresBound(DbSession &session, const QString &sql, const QVariantL
     }
     qint64 rows = 0;
     const QString error = finishResults(connection, &rows);
+    wait.end();
     if (!error.isEmpty())
         throw DatabaseError(error);
     return rows;

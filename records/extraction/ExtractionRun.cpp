@@ -14,7 +14,6 @@
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -211,12 +210,10 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                        const WorkStep &outerStep)
 {
     // An extraction over a large practice runs as long as it needs: the
-    // client waits without a deadline, and the server's limit is lifted
-    // inside the run's transaction alone (SET LOCAL: no round trips to put
-    // it back).
-    const int answerDeadline = m_session.answerDeadline();
-    m_session.setAnswerDeadline(0);
-    const auto restoreDeadline = qScopeGuard([&] { m_session.setAnswerDeadline(answerDeadline); });
+    // client waits while the server is heard from, and the server's limit
+    // is lifted inside the run's transaction alone (SET LOCAL: no round
+    // trips to put it back).
+    LongWorkScope longWork(m_session, LongWorkScope::ServerTimeout::SetByTheWork);
     const QString source = m_session.checkedTable(table);
     const QString key = m_session.checkedColumn(source, keyField);
     QStringList searched;
@@ -456,7 +453,7 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
     // list reads the whole table at every count. A pass over the table, worth
     // it only where such a read would be heard.
     {
-        StatementTimeoutScope noLimit(m_session, 0);
+        LongWorkScope longWork(m_session);
         m_session.exec(QStringLiteral("VACUUM (ANALYZE) ") + w + QStringLiteral(" (") + looked.join(QStringLiteral(", "))
                        + u')');
     }
