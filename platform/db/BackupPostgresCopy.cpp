@@ -361,11 +361,7 @@ QString readCopyRows(PGconn *connection, const std::vector<FieldType> &types, in
             cancelled = true;
             if (error.isEmpty())
                 error = QStringLiteral("バックアップを中止しました。");
-            if (PGcancel *cancel = PQgetCancel(connection)) {
-                char message[256];
-                PQcancel(cancel, message, sizeof message);
-                PQfreeCancel(cancel);
-            }
+            RequestCancel(connection);
         }
         char *line = nullptr;
         const int size = PQgetCopyData(connection, &line, 0);

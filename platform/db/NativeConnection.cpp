@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <exception>
+#include <thread>
 #include <vector>
 
 namespace quenlar {
@@ -118,16 +119,21 @@ void waitForServer(PGconn *connection, const std::function<void()> &waiting)
     }
 }
 
-void cancelStatement(PGconn *connection)
-{
-    if (PGcancel *cancel = PQgetCancel(connection)) {
-        char reason[256];
-        PQcancel(cancel, reason, int(sizeof reason));
-        PQfreeCancel(cancel);
-    }
-}
-
 } // namespace
+
+void RequestCancel(PGconn *connection)
+{
+    // The request travels on a connection of its own, which a stalled
+    // server holds for the whole stall: it is sent from a thread of its own,
+    // and the caller waits for the statement's end within the session's
+    // deadline instead.
+    if (PGcancel *cancel = PQgetCancel(connection))
+        std::thread([cancel] {
+            char reason[256];
+            PQcancel(cancel, reason, int(sizeof reason));
+            PQfreeCancel(cancel);
+        }).detach();
+}
 
 QList<qint64> ExecPostgresPipeline(DbSession &session, const QList<BoundStatement> &statements,
                                    const std::function<void()> &waiting)
@@ -184,7 +190,7 @@ QList<qint64> ExecPostgresPipeline(DbSession &session, const QList<BoundStatemen
         readAnswers(error.isEmpty() ? waiting : std::function<void()>());
     } catch (...) {
         // Given up: the server stops, and the answers left are read and dropped.
-        cancelStatement(connection);
+        RequestCancel(connection);
         readAnswers({});
         throw;
     }
@@ -213,7 +219,7 @@ qint64 ExecPostgresBound(DbSession &session, const QString &sql, const QVariantL
         waitForServer(connection, waiting);
     } catch (...) {
         // Given up: the server stops the statement, whose error is read and dropped.
-        cancelStatement(connection);
+        RequestCancel(connection);
         finishResults(connection, nullptr);
         throw;
     }

@@ -55,6 +55,10 @@ QList<qint64> ExecPostgresPipeline(DbSession &session, const QList<BoundStatemen
 // another engine work runs as it is.
 void RunSqliteWatched(DbSession &session, const std::function<void()> &work, const std::function<void()> &waiting);
 
+// Asks the server to cancel the statement the connection is running, without
+// waiting for the server to take the request.
+void RequestCancel(PGconn *connection);
+
 // Appends a text in COPY's text format (backslash, line ends and tabs escaped).
 void AppendCopyText(QByteArray &line, const char *data, qsizetype size);
 // Reads the results a finished (or abandoned) COPY leaves; its error, if any.

@@ -357,9 +357,17 @@ private Q_SLOTS:
 
     // A server that stalls while the copy runs: the run is given up within
     // about the answer deadline (not when the stall ends), says the server
-    // does not answer, and the previous result stays as it was.
+    // does not answer, and the previous result stays as it was; Esc amid
+    // the stall is answered as soon (the cancel request waits on no one).
+    void stallGivesTheRunUp_data()
+    {
+        QTest::addColumn<bool>("esc");
+        QTest::newRow("stall") << false;
+        QTest::newRow("Esc amid the stall") << true;
+    }
     void stallGivesTheRunUp()
     {
+        QFETCH(bool, esc);
         QUENLAR_OPEN_MODULE(m, QStringLiteral("postgres"), ModuleOptions().lastingTablesOnly().withFreshCaches());
         fillPractice(m);
         StallingProxy proxy(m.db.params().host, m.db.params().port);
@@ -375,19 +383,27 @@ private Q_SLOTS:
                  2);
         QElapsedTimer sinceStall;
         QString message;
+        bool cancelled = false;
         try {
             run.run(QStringLiteral("kkid"), {QStringLiteral("pg_sleep(0.5)::text = ?"), {QString()}}, {},
                     QStringLiteral("user_t"), {}, true, [&](qint64, qint64) {
                         if (!sinceStall.isValid()) {
                             sinceStall.start();
                             proxy.stall(5000);
+                        } else if (esc && sinceStall.elapsed() > 100) {
+                            throw WorkCancelled();
                         }
                     });
         } catch (const DatabaseError &e) {
             message = e.message();
+        } catch (const WorkCancelled &) {
+            cancelled = true;
         }
         QVERIFY(sinceStall.isValid());
-        QVERIFY2(message.endsWith(kServerNoAnswer), qPrintable(message));
+        if (esc)
+            QVERIFY2(cancelled || message.endsWith(kServerNoAnswer), qPrintable(message));
+        else
+            QVERIFY2(message.endsWith(kServerNoAnswer), qPrintable(message));
         QVERIFY2(sinceStall.elapsed() < 300 + 1000, qPrintable(QString::number(sinceStall.elapsed())));
         QVERIFY(s.linkLost());
         QCOMPARE(markedNames(m), (QStringList{"山本和子", "山田花子"}));
