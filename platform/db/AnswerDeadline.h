@@ -5,6 +5,8 @@
 // a watcher thread holds the deadline and, when it passes, shuts the
 // connection's socket down. libpq then returns at once with a lost
 // connection. The statement itself runs on the caller's thread as before.
+// Long work arms it without a time limit, and the silence watch of the
+// session gives it up when the server stops answering (SilenceWatch).
 
 #include <chrono>
 #include <condition_variable>
