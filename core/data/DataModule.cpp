@@ -158,7 +158,7 @@ bool TAD4::Connect()
         }
         try {
             // Indexes made on a large practice take their time.
-            quenlar::StatementTimeoutScope noLimit(*m_session, 0);
+            quenlar::LongWorkScope longWork(*m_session);
             quenlar::schema::ensureIndexes(*m_session);
         } catch (const DatabaseError &) {
         }

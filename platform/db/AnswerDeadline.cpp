@@ -27,8 +27,14 @@ void AnswerDeadline::arm(int socket, int milliseconds)
             ::close(m_socket);
         m_socket = ::dup(socket);
         m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        m_limited = milliseconds > 0;
         m_armed = m_socket >= 0;
         m_expired = false;
+        if (m_armed && m_givenUp) {
+            ::shutdown(m_socket, SHUT_RDWR);
+            m_expired = true;
+            m_armed = false;
+        }
         if (!m_thread.joinable())
             m_thread = std::thread([this] { watch(); });
     }
@@ -47,16 +53,33 @@ bool AnswerDeadline::disarm()
     return expired;
 }
 
+void AnswerDeadline::giveUp()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_givenUp = true;
+    if (m_armed) {
+        ::shutdown(m_socket, SHUT_RDWR);
+        m_expired = true;
+        m_armed = false;
+    }
+}
+
+void AnswerDeadline::resume()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_givenUp = false;
+}
+
 void AnswerDeadline::watch()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_stopping) {
-        if (!m_armed) {
+        if (!m_armed || !m_limited) {
             m_wake.wait(lock);
             continue;
         }
         m_wake.wait_until(lock, m_deadline);
-        if (m_armed && !m_stopping && std::chrono::steady_clock::now() >= m_deadline) {
+        if (m_armed && m_limited && !m_stopping && std::chrono::steady_clock::now() >= m_deadline) {
             // The waiting libpq call sees the connection end and returns.
             ::shutdown(m_socket, SHUT_RDWR);
             m_expired = true;

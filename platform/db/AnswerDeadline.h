@@ -5,6 +5,8 @@
 // a watcher thread holds the deadline and, when it passes, shuts the
 // connection's socket down. libpq then returns at once with a lost
 // connection. The statement itself runs on the caller's thread as before.
+// Long work arms it without a time limit, and the silence watch of the
+// session gives it up when the server stops answering (SilenceWatch).
 
 #include <chrono>
 #include <condition_variable>
@@ -21,12 +23,17 @@ public:
     AnswerDeadline(const AnswerDeadline &) = delete;
     AnswerDeadline &operator=(const AnswerDeadline &) = delete;
 
-    // From now on the socket is shut once milliseconds pass before disarm().
-    // The descriptor is copied, so the watcher never touches a number that
-    // was closed and given to something else meanwhile.
+    // From now on the socket is shut once milliseconds pass before disarm()
+    // (0: no time limit, only giveUp() ends the wait). The descriptor is
+    // copied, so the watcher never touches a number that was closed and
+    // given to something else meanwhile.
     void arm(int socket, int milliseconds);
     // Ends the wait; true when the deadline passed and the socket was shut.
     bool disarm();
+    // From any thread: the server was found silent. The socket armed now,
+    // and any armed later until resume(), is shut at once.
+    void giveUp();
+    void resume();
 
 private:
     void watch();
@@ -37,18 +44,20 @@ private:
     std::chrono::steady_clock::time_point m_deadline;
     int m_socket = -1;      // our own copy while armed
     bool m_armed = false;
+    bool m_limited = false; // m_deadline holds
     bool m_expired = false;
+    bool m_givenUp = false;
     bool m_stopping = false;
 };
 
 // Arms a deadline for the waits of one scope (nothing when deadline is null
-// or the limit is 0).
+// or the limit is negative; 0 waits until the deadline is given up).
 class AnswerWait
 {
 public:
     AnswerWait(AnswerDeadline *deadline, int socket, int milliseconds)
     {
-        if (deadline && socket >= 0 && milliseconds > 0) {
+        if (deadline && socket >= 0 && milliseconds >= 0) {
             m_deadline = deadline;
             m_deadline->arm(socket, milliseconds);
         }

@@ -69,7 +69,7 @@ BackupInfo createBackup(DbSession &session, const QString &path, const QString &
     info.schemaVersion = schema::kSchemaVersion;
 
     // A copy of a large practice takes as long as it takes.
-    StatementTimeoutScope noLimit(session, 0);
+    LongWorkScope longWork(session);
     ProgressMeter meter(progress, stop);
     meter.phase(0, 0);
     removeKilledBackupLeftovers(QFileInfo(path).absolutePath());
@@ -116,7 +116,7 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
     if (info.schemaVersion > schema::kSchemaVersion)
         throw DatabaseError(QStringLiteral("新しい版で作られたバックアップは復元できません。"));
 
-    StatementTimeoutScope noLimit(session, 0);
+    LongWorkScope longWork(session);
     DbSession file;
     openBackupFile(file, path);
     // The digest covers every page SQLite reads the rows and indexes from,

@@ -103,7 +103,8 @@ PGconn *postgresHandle(DbSession &session)
 
 // Starts a COPY in the wanted direction; on refusal the SQLite statement
 // feeding or fed by it is finalised and the server's error thrown.
-void startCopy(PGconn *connection, const QString &sql, ExecStatusType wanted, sqlite3_stmt *statement)
+void startCopy(PGconn *connection, const QString &sql, ExecStatusType wanted, sqlite3_stmt *statement,
+               ServerWait &wait)
 {
     PGresult *started = PQexec(connection, sql.toUtf8().constData());
     const bool copying = PQresultStatus(started) == wanted;
@@ -112,6 +113,7 @@ void startCopy(PGconn *connection, const QString &sql, ExecStatusType wanted, sq
     if (!copying) {
         sqlite3_finalize(statement);
         FinishCopy(connection);
+        wait.end();
         throw DatabaseError(startError);
     }
 }
@@ -359,11 +361,7 @@ QString readCopyRows(PGconn *connection, const std::vector<FieldType> &types, in
             cancelled = true;
             if (error.isEmpty())
                 error = QStringLiteral("バックアップを中止しました。");
-            if (PGcancel *cancel = PQgetCancel(connection)) {
-                char message[256];
-                PQcancel(cancel, message, sizeof message);
-                PQfreeCancel(cancel);
-            }
+            RequestCancel(connection);
         }
         char *line = nullptr;
         const int size = PQgetCopyData(connection, &line, 0);
@@ -445,10 +443,11 @@ void copyTableIntoPostgres(DbSession &file, DbSession &to, const TableDef &table
         throw DatabaseError(message);
     }
     PGconn *connection = postgresHandle(to);
+    ServerWait wait(to);
     startCopy(connection,
               QStringLiteral("COPY ") + to.checkedTable(table.name) + QStringLiteral(" (") + columns.join(u',')
                   + QStringLiteral(") FROM STDIN"),
-              PGRES_COPY_IN, statement);
+              PGRES_COPY_IN, statement, wait);
     QByteArray buffer;
     buffer.reserve((1 << 20) + 65536);
     QString error;
@@ -503,6 +502,7 @@ void copyTableIntoPostgres(DbSession &file, DbSession &to, const TableDef &table
     // A failed read abandons the copy, which fails the transaction.
     PQputCopyEnd(connection, error.isEmpty() ? nullptr : "restore failed");
     const QString copyError = FinishCopy(connection);
+    wait.end();
     if (!error.isEmpty())
         throw DatabaseError(error);
     if (!copyError.isEmpty())
@@ -528,10 +528,11 @@ void copyTableFromPostgres(DbSession &from, DbSession &file, const TableDef &tab
     BatchedInsert insert(sqliteHandle(file), table.name, columns);
     // Tables without a key keep a fixed order, so equal data makes equal rows.
     PGconn *connection = postgresHandle(from);
+    ServerWait wait(from);
     startCopy(connection,
               QStringLiteral("COPY (SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + table.name
                   + (table.key.isEmpty() ? orderByFor(table, columns) : QString()) + QStringLiteral(") TO STDOUT"),
-              PGRES_COPY_OUT, nullptr);
+              PGRES_COPY_OUT, nullptr, wait);
     const int perBatch = insert.rowsPerStatement();
     BatchQueue queue(size_t(perBatch) * types.size());
     QString readError;
@@ -569,6 +570,7 @@ void copyTableFromPostgres(DbSession &from, DbSession &file, const TableDef &tab
     }
     reader.join();
     const QString copyError = FinishCopy(connection);
+    wait.end();
     if (!writeError.isEmpty())
         throw DatabaseError(writeError);
     if (!readError.isEmpty())

@@ -173,6 +173,7 @@ private:
             QString error;
             if (!server.open(m_params, &error))
                 throw DatabaseError(error);
+            LongWorkScope longWork(server, LongWorkScope::ServerTimeout::SetByTheWork);
             DbTransaction snapshot(server);
             server.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY"));
             server.exec(QStringLiteral("SET TRANSACTION SNAPSHOT '") + m_snapshot + u'\'');

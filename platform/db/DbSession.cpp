@@ -1,6 +1,7 @@
 #include "platform/db/DbSession.h"
 
 #include "platform/db/AnswerDeadline.h"
+#include "platform/db/SilenceWatch.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -271,18 +272,54 @@ bool DbSession::openConnection(QString *error)
         return false;
     }
     m_linkLost = false;
+    // Long work that goes on over a new connection watches the server anew.
+    if (m_silenceWatch && m_silenceWatch->silent())
+        startSilenceWatch();
     applyEngineSettings();
     m_fileIdentity = isPostgres() ? QByteArray() : fileIdentity();
     return true;
 }
 
-AnswerWait DbSession::waitForAnswer()
+int DbSession::waitLimit()
 {
     if (!isPostgres() || m_answerDeadlineMs <= 0)
-        return AnswerWait(nullptr, -1, 0);
+        return -1;
     if (!m_deadline)
         m_deadline = std::make_unique<AnswerDeadline>();
-    return AnswerWait(m_deadline.get(), socketDescriptor(), m_answerDeadlineMs);
+    return m_silenceWatch ? 0 : m_answerDeadlineMs;
+}
+
+AnswerWait DbSession::waitForAnswer()
+{
+    const int limit = waitLimit();
+    return AnswerWait(limit < 0 ? nullptr : m_deadline.get(), socketDescriptor(), limit);
+}
+
+void DbSession::startSilenceWatch()
+{
+    m_silenceWatch.reset();
+    if (!isPostgres() || m_answerDeadlineMs <= 0)
+        return;
+    if (!m_deadline)
+        m_deadline = std::make_unique<AnswerDeadline>();
+    m_deadline->resume();
+    AnswerDeadline *deadline = m_deadline.get();
+    m_silenceWatch = std::make_unique<SilenceWatch>(m_params, m_answerDeadlineMs, [deadline] { deadline->giveUp(); });
+}
+
+void DbSession::beginLongWork()
+{
+    if (m_longWork++ == 0)
+        startSilenceWatch();
+}
+
+void DbSession::endLongWork()
+{
+    if (m_longWork <= 0 || --m_longWork > 0)
+        return;
+    m_silenceWatch.reset();
+    if (m_deadline)
+        m_deadline->resume();
 }
 
 void DbSession::dropLink()
@@ -856,19 +893,32 @@ StatementTimeoutScope::StatementTimeoutScope(DbSession &session, int millisecond
     : m_session(session)
     , m_answerDeadline(session.answerDeadline())
 {
-    if (!session.isPostgres() || milliseconds == session.params().statementTimeoutMs)
+    if (!session.isPostgres())
         return;
-    session.setStatementTimeout(milliseconds);
+    // Work without a limit is still given up when the server falls silent.
+    if (milliseconds <= 0) {
+        session.beginLongWork();
+        m_longWork = true;
+    }
+    if (milliseconds == session.params().statementTimeoutMs)
+        return;
+    try {
+        session.setStatementTimeout(milliseconds);
+    } catch (...) {
+        if (m_longWork)
+            session.endLongWork();
+        throw;
+    }
     m_changed = true;
     // The client waits at least as long as the server may work.
-    if (milliseconds <= 0)
-        session.setAnswerDeadline(0);
-    else if (m_answerDeadline > 0)
+    if (milliseconds > 0 && m_answerDeadline > 0)
         session.setAnswerDeadline(qMax(m_answerDeadline, milliseconds + 2000));
 }
 
 StatementTimeoutScope::~StatementTimeoutScope()
 {
+    if (m_longWork)
+        m_session.endLongWork();
     if (!m_changed)
         return;
     m_session.setAnswerDeadline(m_answerDeadline);
@@ -879,6 +929,47 @@ StatementTimeoutScope::~StatementTimeoutScope()
     } catch (const DatabaseError &) {
         // A connection lost meanwhile is reopened with its own timeout.
     }
+}
+
+LongWorkScope::LongWorkScope(DbSession &session, ServerTimeout server)
+    : m_session(session)
+{
+    m_session.beginLongWork();
+    try {
+        if (server == ServerTimeout::Lift)
+            m_lifted = std::make_unique<StatementTimeoutScope>(session, 0);
+    } catch (...) {
+        m_session.endLongWork();
+        throw;
+    }
+}
+
+LongWorkScope::~LongWorkScope()
+{
+    m_lifted.reset();
+    m_session.endLongWork();
+}
+
+ServerWait::ServerWait(DbSession &session)
+    : m_session(session)
+{
+    const int limit = session.waitLimit();
+    if (limit >= 0)
+        m_wait = std::make_unique<AnswerWait>(session.m_deadline.get(), session.socketDescriptor(), limit);
+}
+
+ServerWait::~ServerWait()
+{
+    if (m_wait && m_wait->expired())
+        m_session.dropLink();
+}
+
+void ServerWait::end()
+{
+    const bool expired = m_wait && m_wait->expired();
+    m_wait.reset();
+    if (expired)
+        m_session.noAnswer();
 }
 
 DbTransaction::DbTransaction(DbSession &session)

@@ -33,6 +33,7 @@ namespace quenlar {
 
 class AnswerDeadline;
 class AnswerWait;
+class SilenceWatch;
 
 enum class DbEngine { SQLite, PostgreSQL };
 
@@ -59,11 +60,12 @@ struct DbParams {
     int connectTimeoutSeconds = 2; // short: a lost server is retried, not waited for
     // PostgreSQL: what one statement may take before the server cancels it
     // (0: no limit). Ordinary window work; polls ask for less, and backups,
-    // restores and extractions lift it for their run (StatementTimeoutScope).
+    // restores and extractions lift it for their run (LongWorkScope).
     int statementTimeoutMs = kWindowStatementTimeoutMs;
     // PostgreSQL: how long the client waits for an answer (0: no limit).
     // A stalled link never brings the server's timeout, so past this the
-    // statement is abandoned and the link counts as lost.
+    // statement is abandoned and the link counts as lost. Long work holds
+    // it as a deadline on silence instead.
     int answerDeadlineMs = kAnswerDeadlineMs;
     // How long a restore waits for the locks other computers hold.
     int lockTimeoutMs = kLockTimeoutMs;
@@ -129,6 +131,12 @@ public:
     // Called once each time the link is given up (the data module drops
     // its connected flags).
     void setLinkLostHandler(std::function<void()> handler) { m_onLinkLost = std::move(handler); }
+
+    // Long work (LongWorkScope): while it lasts, waits are held to a
+    // deadline on silence instead of the answer deadline. Scopes nest.
+    void beginLongWork();
+    void endLongWork();
+    bool inLongWork() const { return m_longWork > 0; }
 
     // PostgreSQL: true when the server has closed the idle connection (a
     // restart, an administrator's kill): its socket has an end or an error
@@ -219,7 +227,13 @@ public:
     static bool postgresDatabaseExists(const DbParams &server, const QString &name);
 
 private:
+    friend class ServerWait;
     bool openConnection(QString *error);
+    // The limit of the next wait on the server: -1 none (SQLite, or no
+    // deadline set), 0 until the silence watch gives the server up, else
+    // the answer deadline.
+    int waitLimit();
+    void startSilenceWatch();
     // The answer deadline of one wait on the server (none on SQLite).
     AnswerWait waitForAnswer();
     // Gives the link up after a wait ran past the deadline; never throws.
@@ -237,6 +251,8 @@ private:
     QByteArray m_fileIdentity;
 
     std::unique_ptr<AnswerDeadline> m_deadline;
+    std::unique_ptr<SilenceWatch> m_silenceWatch; // after m_deadline: goes first
+    int m_longWork = 0;
     int m_answerDeadlineMs = kAnswerDeadlineMs;
     bool m_linkLost = false;
     std::function<void()> m_onLinkLost;
@@ -268,8 +284,9 @@ private:
 };
 
 // Lifts (or changes) the statement timeout for a long piece of work and puts
-// the connection's own back when the scope ends; the answer deadline goes
-// with it (lifted, or past the timeout). Nothing on SQLite.
+// the connection's own back when the scope ends. The client's answer
+// deadline goes with it: past the timeout, or, when the timeout is lifted,
+// a deadline on silence (long work). Nothing on SQLite.
 class StatementTimeoutScope
 {
 public:
@@ -281,7 +298,48 @@ public:
 private:
     DbSession &m_session;
     bool m_changed = false;
+    bool m_longWork = false;
     int m_answerDeadline = 0;
+};
+
+// Long work (a backup, a restore, an extraction, a vacuum, the indexes made
+// at connection): the server's statement timeout is lifted for the scope
+// (unless the work sets it itself), and the client keeps a deadline on
+// silence instead of one on each answer: a statement may run as long as it
+// needs while the server answers a second connection, and the link is given
+// up (kServerNoAnswer) once the server has said nothing for the answer
+// deadline. Nothing on SQLite.
+class LongWorkScope
+{
+public:
+    enum class ServerTimeout { Lift, SetByTheWork };
+    explicit LongWorkScope(DbSession &session, ServerTimeout server = ServerTimeout::Lift);
+    ~LongWorkScope();
+    LongWorkScope(const LongWorkScope &) = delete;
+    LongWorkScope &operator=(const LongWorkScope &) = delete;
+
+private:
+    DbSession &m_session;
+    std::unique_ptr<StatementTimeoutScope> m_lifted;
+};
+
+// A wait on the server made past the session's statements (the engine's
+// own calls: COPY, pipelines), held to the session's deadline as a
+// statement is. The wait runs between construction and end(); end() gives
+// the link up and throws kServerNoAnswer when the deadline passed (leaving
+// the scope without end() gives it up without throwing).
+class ServerWait
+{
+public:
+    explicit ServerWait(DbSession &session);
+    ~ServerWait();
+    ServerWait(const ServerWait &) = delete;
+    ServerWait &operator=(const ServerWait &) = delete;
+    void end();
+
+private:
+    DbSession &m_session;
+    std::unique_ptr<AnswerWait> m_wait;
 };
 
 // Inserts many rows through the engine's own bulk path: on SQLite rows built

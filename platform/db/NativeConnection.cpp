@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <exception>
+#include <thread>
 #include <vector>
 
 namespace quenlar {
@@ -120,16 +121,21 @@ void waitForServer(PGconn *connection, const std::function<void()> &waiting)
     }
 }
 
-void cancelStatement(PGconn *connection)
-{
-    if (PGcancel *cancel = PQgetCancel(connection)) {
-        char reason[256];
-        PQcancel(cancel, reason, int(sizeof reason));
-        PQfreeCancel(cancel);
-    }
-}
-
 } // namespace
+
+void RequestCancel(PGconn *connection)
+{
+    // The request travels on a connection of its own, which a stalled
+    // server holds for the whole stall: it is sent from a thread of its own,
+    // and the caller waits for the statement's end within the session's
+    // deadline instead.
+    if (PGcancel *cancel = PQgetCancel(connection))
+        std::thread([cancel] {
+            char reason[256];
+            PQcancel(cancel, reason, int(sizeof reason));
+            PQfreeCancel(cancel);
+        }).detach();
+}
 
 QList<qint64> ExecPostgresPipeline(DbSession &session, const QList<BoundStatement> &statements,
                                    const std::function<void()> &waiting)
@@ -145,6 +151,7 @@ QList<qint64> ExecPostgresPipeline(DbSession &session, const QList<BoundStatemen
         texts << numberedText(statement.sql, statement.values);
     if (!PQenterPipelineMode(connection))
         throw DatabaseError(QString::fromUtf8(PQerrorMessage(connection)).trimmed());
+    ServerWait wait(session);
     bool sent = true;
     for (qsizetype i = 0; i < statements.size() && sent; ++i) {
         const BoundTexts bound(statements.at(i).values);
@@ -185,10 +192,11 @@ QList<qint64> ExecPostgresPipeline(DbSession &session, const QList<BoundStatemen
         readAnswers(error.isEmpty() ? waiting : std::function<void()>());
     } catch (...) {
         // Given up: the server stops, and the answers left are read and dropped.
-        cancelStatement(connection);
+        RequestCancel(connection);
         readAnswers({});
         throw;
     }
+    wait.end();
     if (!error.isEmpty())
         throw DatabaseError(error);
     return rows;
@@ -202,6 +210,7 @@ qint64 ExecPostgresBound(DbSession &session, const QString &sql, const QVariantL
         throw DatabaseError(QStringLiteral("PostgreSQL に接続されていません。"));
     const QByteArray text = numberedText(sql, values);
     const BoundTexts bound(values);
+    ServerWait wait(session);
     const int sent = values.isEmpty()
         ? PQsendQuery(connection, text.constData())
         : PQsendQueryParams(connection, text.constData(), int(bound.pointers.size()), nullptr, bound.pointers.data(),
@@ -212,12 +221,13 @@ qint64 ExecPostgresBound(DbSession &session, const QString &sql, const QVariantL
         waitForServer(connection, waiting);
     } catch (...) {
         // Given up: the server stops the statement, whose error is read and dropped.
-        cancelStatement(connection);
+        RequestCancel(connection);
         finishResults(connection, nullptr);
         throw;
     }
     qint64 rows = 0;
     const QString error = finishResults(connection, &rows);
+    wait.end();
     if (!error.isEmpty())
         throw DatabaseError(error);
     return rows;

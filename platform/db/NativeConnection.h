@@ -78,6 +78,10 @@ struct SqliteProgress {
 void RunSqliteCounted(DbSession &session, const std::function<void()> &work,
                       const std::function<void(const SqliteProgress &)> &waiting);
 
+// Asks the server to cancel the statement the connection is running, without
+// waiting for the server to take the request.
+void RequestCancel(PGconn *connection);
+
 // Appends a text in COPY's text format (backslash, line ends and tabs escaped).
 void AppendCopyText(QByteArray &line, const char *data, qsizetype size);
 // Reads the results a finished (or abandoned) COPY leaves; its error, if any.

@@ -15,7 +15,6 @@
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -289,12 +288,10 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
                        const WorkStep &outerStep)
 {
     // An extraction over a large practice runs as long as it needs: the
-    // client waits without a deadline, and the server's limit is lifted
-    // inside the run's transaction alone (SET LOCAL: no round trips to put
-    // it back).
-    const int answerDeadline = m_session.answerDeadline();
-    m_session.setAnswerDeadline(0);
-    const auto restoreDeadline = qScopeGuard([&] { m_session.setAnswerDeadline(answerDeadline); });
+    // client waits while the server is heard from, and the server's limit
+    // is lifted inside the run's transaction alone (SET LOCAL: no round
+    // trips to put it back).
+    LongWorkScope longWork(m_session, LongWorkScope::ServerTimeout::SetByTheWork);
     Plan p;
     p.source = m_session.checkedTable(table);
     p.key = m_session.checkedColumn(p.source, keyField);
@@ -625,7 +622,7 @@ void ExtractionRun::vacuumAfter(Plan &p, const WorkStep &outerStep)
     // it only where such a read would be heard. Given up, the table goes
     // too: nothing of the run stays.
     try {
-        StatementTimeoutScope noLimit(m_session, 0);
+        LongWorkScope longWork(m_session);
         ExecPostgresBound(m_session,
                           QStringLiteral("VACUUM (ANALYZE) ") + w + QStringLiteral(" (")
                               + p.looked.join(QStringLiteral(", ")) + u')',

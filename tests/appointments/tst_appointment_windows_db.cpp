@@ -798,6 +798,15 @@ void TestAppointmentWindows::stalledServerIsSaidAndTheBookGoesOn()
     });
     if (QTest::currentTestFailed())
         return;
+    // Page Down shows the next period: one deadline, said once.
+    proxy.stall(1500);
+    QElapsedTimer keyTime;
+    keyTime.start();
+    guardedKey(book->Grid1, Qt::Key_PageDown);
+    QVERIFY2(keyTime.elapsed() < AD4->session().answerDeadline() + 500, qPrintable(QString::number(keyTime.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(saidNoAnswer += int(said().count(kServerNoAnswer)), 2, 750);
+    QTest::qWait(100);
+    QCOMPARE(saidNoAnswer += int(said().count(kServerNoAnswer)), 2);
     for (const auto &box : m_dialogs->shown)
         QVERIFY(box.text != QStringLiteral("切断されました。"));
     QTest::keyClick(book->Grid1, Qt::Key_Escape);

@@ -162,15 +162,23 @@ struct StalledKey {
     std::function<bool()> worked;       // the key's work shows (after the server answers again)
 };
 
-// The key is answered while the server is still silent, its answer said
-// once and the connection counted as lost (the polls say no more of it).
-// Once the server answers, the reconnection brings the connection back and
-// the same key works.
+// The key is answered within one answer deadline and half a second while
+// the server is still silent (its work may run several statements: once
+// the link is given up the rest return at once), its answer said once and
+// the connection counted as lost (the polls say no more of it). Once the
+// server answers, the reconnection brings the connection back and the same
+// key works.
 inline void checkStalledKey(StallingProxy &proxy, const StalledKey &key, int stallMs = 1500)
 {
     QVERIFY(kihon.connected);
+    const int deadline = AD4->session().answerDeadline();
+    QVERIFY(deadline > 0);
     proxy.stall(stallMs);
+    QElapsedTimer keyTime;
+    keyTime.start();
     key.press();
+    const qint64 answeredAfter = keyTime.elapsed();
+    QVERIFY2(answeredAfter < deadline + 500, qPrintable(QString::number(answeredAfter)));
     QTRY_COMPARE_WITH_TIMEOUT(key.saidNoAnswer(), 1, stallMs / 2);
     QVERIFY(!kihon.connected);
     // Nothing more comes of it while the window goes on.

@@ -10,6 +10,7 @@
 #include "bench/support/PracticeGenerator.h"
 #include "platform/db/Backup.h"
 #include "platform/db/Schema.h"
+#include "support/SilentServers.h"
 
 #include <QDir>
 #include <QFile>
@@ -468,6 +469,60 @@ private Q_SLOTS:
             QVERIFY2(!QFile::exists(db.filePath(name)), qPrintable(name));
         for (const QString &name : kept)
             QVERIFY2(QFile::exists(db.filePath(name)), qPrintable(name));
+    }
+
+    // A server that stalls while a backup or a restore runs: the work is
+    // given up within about the answer deadline instead of waiting out the
+    // stall, says the server does not answer, and leaves nothing half made
+    // (no backup file, the data as it was).
+    void stallGivesLongWorkUp_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("backup") << false;
+        QTest::newRow("restore") << true;
+    }
+    void stallGivesLongWorkUp()
+    {
+        QFETCH(bool, restore);
+        QUENLAR_OPEN_TEST_DB(pg, QStringLiteral("postgres"));
+        fillPractice(pg.session());
+        const QString made = pg.filePath(QStringLiteral("made.bkp"));
+        backup::createBackup(pg.session(), made, kProduct, QString());
+        pg.session().exec(QStringLiteral("DELETE FROM hizuke_t"));
+        const QStringList before = dumpLastingTables(pg.session());
+
+        StallingProxy proxy(pg.params().host, pg.params().port);
+        DbParams params = pg.params();
+        params.host = QStringLiteral("127.0.0.1");
+        params.port = proxy.port();
+        params.answerDeadlineMs = 300;
+        DbSession s;
+        QVERIFY(s.open(params));
+        std::atomic<bool> stalled{false};
+        QElapsedTimer sinceStall;
+        const backup::BackupProgress progress = [&](int percent) {
+            if (percent < 100 && !stalled.exchange(true)) {
+                sinceStall.start();
+                proxy.stall(5000);
+            }
+        };
+        const QString path = pg.filePath(QStringLiteral("stalled.bkp"));
+        QString message;
+        try {
+            if (restore)
+                backup::restoreBackup(s, made, kProduct, progress);
+            else
+                backup::createBackup(s, path, kProduct, QString(), QDateTime::currentDateTime(), progress);
+        } catch (const DatabaseError &e) {
+            message = e.message();
+        }
+        QVERIFY(stalled);
+        const qint64 givenUpAfter = sinceStall.elapsed();
+        QVERIFY2(message.endsWith(kServerNoAnswer), qPrintable(message));
+        QVERIFY2(givenUpAfter < 300 + 1000, qPrintable(QString::number(givenUpAfter)));
+        QVERIFY(s.linkLost());
+        QCOMPARE(QDir(pg.folder()).entryList({QStringLiteral("stalled.bkp*")}, QDir::Files), QStringList());
+        QCOMPARE(dumpLastingTables(pg.session()), before);
     }
 
     void oldLocalDatabaseBecomesStrictAndRestoresOnAServer_data()

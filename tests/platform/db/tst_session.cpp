@@ -3,7 +3,9 @@
 
 #include "support/DbTestFixture.h"
 
+#include "platform/db/NativeConnection.h"
 #include "platform/db/Schema.h"
+#include "support/SilentServers.h"
 
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -358,6 +360,60 @@ private Q_SLOTS:
         QVERIFY(s.open(params));
         QVERIFY(!s.linkLost());
         QCOMPARE(s.scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+    }
+
+    // Long work keeps a deadline on silence, not on its length: a statement
+    // longer than the answer deadline runs to its end while the server is
+    // heard from, and one that meets a stall is given up within the
+    // deadline and half a second, the link lost once. The engine's own
+    // calls (bound statements, pipelines) are held alike.
+    void longWorkKeepsADeadlineOnSilence_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::newRow("statement") << 0;
+        QTest::newRow("bound") << 1;
+        QTest::newRow("pipeline") << 2;
+    }
+    void longWorkKeepsADeadlineOnSilence()
+    {
+        QFETCH(int, path);
+        QUENLAR_OPEN_TEST_DB(db, QStringLiteral("postgres"));
+        StallingProxy proxy(db.params().host, db.params().port);
+        DbParams params = db.params();
+        params.host = QStringLiteral("127.0.0.1");
+        params.port = proxy.port();
+        params.answerDeadlineMs = 300;
+        DbSession s;
+        QVERIFY(s.open(params));
+        int lost = 0;
+        s.setLinkLostHandler([&lost] { ++lost; });
+        const auto sleep = [&](const QString &seconds) {
+            const QString sql = QStringLiteral("SELECT pg_sleep(") + seconds + u')';
+            if (path == 0)
+                s.exec(sql);
+            else if (path == 1)
+                ExecPostgresBound(s, sql, {});
+            else
+                ExecPostgresPipeline(s, {{sql, {}}, {QStringLiteral("SELECT 1"), {}}});
+        };
+        {
+            LongWorkScope longWork(s);
+            QCOMPARE(s.scalar(QStringLiteral("SHOW statement_timeout")).toString(), QStringLiteral("0"));
+            sleep(QStringLiteral("1"));
+            proxy.stall(4000);
+            QElapsedTimer clock;
+            clock.start();
+            try {
+                sleep(QStringLiteral("0.1"));
+                QFAIL("answered through the stall");
+            } catch (const DatabaseError &e) {
+                QCOMPARE(e.message(), kServerNoAnswer);
+            }
+            QVERIFY2(clock.elapsed() < 300 + 500, qPrintable(QString::number(clock.elapsed())));
+        }
+        QCOMPARE(lost, 1);
+        QVERIFY(s.linkLost());
+        QCOMPARE(s.answerDeadline(), 300);
     }
 
     void sqliteRunsAsADesktopDatabase()

@@ -574,6 +574,49 @@ private Q_SLOTS:
         QTRY_VERIFY(!w->isVisible());
     }
 
+    // One deadline per key on a long list: a move that reads the next block
+    // of patients, or the last one, and then the chief complaints of the
+    // patient reached, runs several statements; once the link is given up
+    // the rest return at once, and the stall is said once.
+    void stalledKeyOnALongListWaitsOneDeadline_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Down") << int(Qt::Key_Down) << int(Qt::NoModifier);
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << int(Qt::NoModifier);
+        QTest::newRow("Ctrl+End") << int(Qt::Key_End) << int(Qt::ControlModifier);
+    }
+    void stalledKeyOnALongListWaitsOneDeadline()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("postgres"), options(1));
+        prepare(m);
+        m.db.session().runInTransaction([&] {
+            for (int i = 0; i < 400; ++i)
+                m.db.session().exec(QStringLiteral("INSERT INTO user_t (namae1, furigana1, kadouchk) VALUES (?, ?, ?)"),
+                                    {QStringLiteral("患者%1").arg(i), QStringLiteral("カ%1").arg(i, 4, 10, QChar(u'0')),
+                                     true});
+        });
+        StallingProxy proxy(m.db.params().host, m.db.params().port);
+        QVERIFY(connectThrough(proxy, m.db.params()));
+        auto w = openWindow<TMainF>();
+        QVERIFY(w);
+        w->timer2().stop();
+        w->grid(1)->setFocus();
+        takeSpoken(*m_speech, AD4->voiceQueue());
+        const int deadline = AD4->session().answerDeadline();
+        proxy.stall(1500);
+        QElapsedTimer keyTime;
+        keyTime.start();
+        guardedKey(w->grid(1), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY2(keyTime.elapsed() < deadline + 500, qPrintable(QString::number(keyTime.elapsed())));
+        QTest::qWait(200);
+        QCOMPARE(takeSpoken(*m_speech, AD4->voiceQueue()).count(kServerNoAnswer), 1);
+        QVERIFY(!kihon.connected);
+        QVERIFY(w->isVisible());
+    }
+
     void dispatcherOpensTheDataTable()
     {
         registerDataTableWindow();

@@ -3,9 +3,9 @@
 // their entry texts, all-must-match and one-match with an SQL condition,
 // phone numbers in either digit width, NULL and empty texts, a work table
 // left behind by a crash, and dropping the table; on PostgreSQL a run longer
-// than the windows' statement limit; a run given up mid-copy and at each
-// later stage, and what it reports meanwhile; on SQLite the work table's
-// file of its own.
+// than the windows' statement limit, and one the server stalls under; a run
+// given up mid-copy and at each later stage, and what it reports meanwhile;
+// on SQLite the work table's file of its own.
 
 #include "support/ModuleFixture.h"
 
@@ -14,6 +14,7 @@
 #include "records/extraction/ExtractionList.h"
 #include "records/extraction/ExtractionRun.h"
 #include "platform/db/WorkDatabase.h"
+#include "support/SilentServers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -471,6 +472,60 @@ private Q_SLOTS:
         }
         // The session keeps a limit afterwards.
         QVERIFY(s.scalar(QStringLiteral("SHOW statement_timeout")).toString() != QStringLiteral("0"));
+    }
+
+    // A server that stalls while the copy runs: the run is given up within
+    // about the answer deadline (not when the stall ends), says the server
+    // does not answer, and the previous result stays as it was; Esc amid
+    // the stall is answered as soon (the cancel request waits on no one).
+    void stallGivesTheRunUp_data()
+    {
+        QTest::addColumn<bool>("esc");
+        QTest::newRow("stall") << false;
+        QTest::newRow("Esc amid the stall") << true;
+    }
+    void stallGivesTheRunUp()
+    {
+        QFETCH(bool, esc);
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("postgres"), ModuleOptions().lastingTablesOnly().withFreshCaches());
+        fillPractice(m);
+        StallingProxy proxy(m.db.params().host, m.db.params().port);
+        DbParams params = m.db.params();
+        params.host = QStringLiteral("127.0.0.1");
+        params.port = proxy.port();
+        params.answerDeadlineMs = 300;
+        DbSession s;
+        QVERIFY(s.open(params));
+        ExtractionRun run(s, kWork);
+        QCOMPARE(run.run(QStringLiteral("kkid"), {}, {QStringLiteral("namae1")}, QStringLiteral("user_t"),
+                         {QStringLiteral("山*")}, true),
+                 2);
+        QElapsedTimer sinceStall;
+        QString message;
+        bool cancelled = false;
+        try {
+            run.run(QStringLiteral("kkid"), {QStringLiteral("pg_sleep(0.5)::text = ?"), {QString()}}, {},
+                    QStringLiteral("user_t"), {}, true, [&](qint64, qint64) {
+                        if (!sinceStall.isValid()) {
+                            sinceStall.start();
+                            proxy.stall(5000);
+                        } else if (esc && sinceStall.elapsed() > 100) {
+                            throw WorkCancelled();
+                        }
+                    });
+        } catch (const DatabaseError &e) {
+            message = e.message();
+        } catch (const WorkCancelled &) {
+            cancelled = true;
+        }
+        QVERIFY(sinceStall.isValid());
+        if (esc)
+            QVERIFY2(cancelled || message.endsWith(kServerNoAnswer), qPrintable(message));
+        else
+            QVERIFY2(message.endsWith(kServerNoAnswer), qPrintable(message));
+        QVERIFY2(sinceStall.elapsed() < 300 + 1000, qPrintable(QString::number(sinceStall.elapsed())));
+        QVERIFY(s.linkLost());
+        QCOMPARE(markedNames(m), (QStringList{"山本和子", "山田花子"}));
     }
 
     // On a server a small result goes without the work table's indexes and

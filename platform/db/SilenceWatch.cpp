@@ -1,0 +1,168 @@
+#include "platform/db/SilenceWatch.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <vector>
+
+namespace quenlar {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the server is asked: often enough that a stall is found within
+// the deadline and half a second, seldom enough to cost the server nothing.
+std::chrono::milliseconds askPeriod(int deadlineMs)
+{
+    return std::chrono::milliseconds(qBound(50, deadlineMs / 2, 500));
+}
+
+} // namespace
+
+SilenceWatch::SilenceWatch(const DbParams &params, int deadlineMs, std::function<void()> onSilent)
+    : m_params(params)
+    , m_deadlineMs(qMax(1, deadlineMs))
+    , m_onSilent(std::move(onSilent))
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+SilenceWatch::~SilenceWatch()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void SilenceWatch::run()
+{
+    while (!m_stop) {
+        const Clock::time_point asked = Clock::now();
+        const Ask answer = ask(asked + std::chrono::milliseconds(m_deadlineMs));
+        if (answer == Ask::Stopped)
+            break;
+        if (answer == Ask::Silent) {
+            m_silent = true;
+            dropProbe();
+            if (m_onSilent)
+                m_onSilent();
+            return;
+        }
+        // A refusal (a login the server turns down) is not asked again at
+        // once, so the server's log does not fill with it.
+        const auto pause = answer == Ask::Refused ? std::chrono::milliseconds(m_deadlineMs) : askPeriod(m_deadlineMs);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wake.wait_until(lock, asked + pause, [this] { return m_stop.load(); });
+    }
+    dropProbe();
+}
+
+SilenceWatch::Ask SilenceWatch::waitSocket(short events, Clock::time_point until)
+{
+    for (;;) {
+        if (m_stop)
+            return Ask::Stopped;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0)
+            return Ask::Silent;
+        pollfd wait{PQsocket(m_probe), events, 0};
+        if (wait.fd < 0)
+            return Ask::Refused;
+        const int ready = ::poll(&wait, 1, int(qMin<qint64>(left, 50)));
+        if (ready > 0)
+            return Ask::Answered;
+        if (ready < 0 && errno != EINTR)
+            return Ask::Refused;
+    }
+}
+
+SilenceWatch::Ask SilenceWatch::connect(Clock::time_point until)
+{
+    static const QStringList sslModes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                      QStringLiteral("require"), QStringLiteral("verify-ca"),
+                                      QStringLiteral("verify-full")};
+    const QByteArray host = m_params.host.toUtf8();
+    const QByteArray port = QByteArray::number(m_params.port > 0 ? m_params.port : 5432);
+    const QByteArray user = m_params.user.toUtf8();
+    const QByteArray password = m_params.password.toUtf8();
+    const QByteArray database = m_params.database.toUtf8();
+    const QByteArray sslmode = sslModes.contains(m_params.sslmode) ? m_params.sslmode.toUtf8() : QByteArray("prefer");
+    std::vector<const char *> keys{"host", "port", "user", "dbname", "sslmode"};
+    std::vector<const char *> values{host.constData(), port.constData(), user.constData(), database.constData(),
+                                     sslmode.constData()};
+    if (!m_params.password.isEmpty()) {
+        keys.push_back("password");
+        values.push_back(password.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    m_probe = PQconnectStartParams(keys.data(), values.data(), 0);
+    if (!m_probe || PQstatus(m_probe) == CONNECTION_BAD) {
+        dropProbe();
+        return Ask::Refused;
+    }
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK) {
+        if (state == PGRES_POLLING_FAILED) {
+            dropProbe();
+            return Ask::Refused;
+        }
+        const Ask ready = waitSocket(state == PGRES_POLLING_READING ? POLLIN : POLLOUT, until);
+        if (ready != Ask::Answered) {
+            if (ready == Ask::Refused)
+                dropProbe();
+            return ready;
+        }
+        state = PQconnectPoll(m_probe);
+    }
+    return Ask::Answered;
+}
+
+SilenceWatch::Ask SilenceWatch::ask(Clock::time_point until)
+{
+    if (!m_probe) {
+        const Ask connected = connect(until);
+        if (connected != Ask::Answered)
+            return connected;
+    }
+    if (!PQsendQuery(m_probe, "SELECT 1")) {
+        dropProbe();
+        return Ask::Refused;
+    }
+    while (PQisBusy(m_probe)) {
+        const Ask ready = waitSocket(POLLIN, until);
+        if (ready != Ask::Answered)
+            return ready;
+        if (!PQconsumeInput(m_probe)) {
+            dropProbe();
+            return Ask::Refused;
+        }
+    }
+    bool ok = false;
+    while (PGresult *result = PQgetResult(m_probe)) {
+        ok = ok || PQresultStatus(result) == PGRES_TUPLES_OK;
+        PQclear(result);
+    }
+    if (!ok || PQstatus(m_probe) != CONNECTION_OK) {
+        dropProbe();
+        return Ask::Refused;
+    }
+    return Ask::Answered;
+}
+
+void SilenceWatch::dropProbe()
+{
+    if (m_probe)
+        PQfinish(m_probe);
+    m_probe = nullptr;
+}
+
+} // namespace quenlar

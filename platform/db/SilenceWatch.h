@@ -1,0 +1,57 @@
+#pragma once
+// The deadline of long work on a server: a statement of a backup or an
+// extraction may rightly run for minutes without a byte coming back, so no
+// deadline can hold its whole length; yet a server that stalls meanwhile
+// must not hold the program for the whole stall. While the work runs, a
+// thread of its own asks the server "SELECT 1" every half second over a
+// second connection; an ask that stays unanswered for the deadline means
+// the server is silent, and onSilent runs, once, on that thread. An ask the
+// server refuses at once (too many connections, say) is not silence: only
+// a server that says nothing counts.
+
+#include "platform/db/DbSession.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+struct pg_conn;
+typedef struct pg_conn PGconn;
+
+namespace quenlar {
+
+class SilenceWatch
+{
+public:
+    SilenceWatch(const DbParams &params, int deadlineMs, std::function<void()> onSilent);
+    // Stops the asking at once (a wait in progress is left within 50 ms).
+    ~SilenceWatch();
+    SilenceWatch(const SilenceWatch &) = delete;
+    SilenceWatch &operator=(const SilenceWatch &) = delete;
+
+    bool silent() const { return m_silent; }
+
+private:
+    enum class Ask { Answered, Refused, Silent, Stopped };
+    void run();
+    Ask ask(std::chrono::steady_clock::time_point until);
+    Ask connect(std::chrono::steady_clock::time_point until);
+    // Waits for the probe's socket; false on the deadline or a stop.
+    Ask waitSocket(short events, std::chrono::steady_clock::time_point until);
+    void dropProbe();
+
+    DbParams m_params;
+    int m_deadlineMs;
+    std::function<void()> m_onSilent;
+    PGconn *m_probe = nullptr; // the watch thread's
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_silent{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::thread m_thread;
+};
+
+} // namespace quenlar
