@@ -108,7 +108,9 @@ SqlStatement TotalsQueries::staffTotals(const QStringList &amounts, int from, in
 QList<QVariantList> TotalsQueries::runWatched(const SqlStatement &statement, int from, int to, const WorkStep &step)
 {
     if (m_session.isPostgres()) {
-        // The grouping gives no figure until its rows stream; Esc is heard all along.
+        // The grouping gives no figure until its rows stream; Esc is heard all
+        // along, and a server that falls silent is given up on.
+        LongWorkScope longWork(m_session);
         QList<QVariantList> rows =
             SelectWatched(m_session, statement.sql, statement.values, [&](qint64 streamed) { step(streamed, 0); });
         ReportStep(step, rows.size(), rows.size());

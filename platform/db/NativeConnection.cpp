@@ -336,11 +336,12 @@ QList<QVariantList> selectSqliteWatched(DbSession &session, sqlite3 *connection,
 // Rows read between two calls of working while the server streams them.
 constexpr qint64 kRowsBetweenCalls = 1000;
 
-QList<QVariantList> selectPostgresWatched(PGconn *connection, const QString &sql, const QVariantList &values,
-                                          const std::function<void(qint64)> &working)
+QList<QVariantList> selectPostgresWatched(DbSession &session, PGconn *connection, const QString &sql,
+                                          const QVariantList &values, const std::function<void(qint64)> &working)
 {
     const QByteArray text = numberedText(sql, values);
     const BoundTexts bound(values);
+    ServerWait wait(session);
     if (!PQsendQueryParams(connection, text.constData(), int(bound.pointers.size()), nullptr, bound.pointers.data(),
                            nullptr, nullptr, 0))
         throw DatabaseError(QString::fromUtf8(PQerrorMessage(connection)).trimmed());
@@ -373,10 +374,11 @@ QList<QVariantList> selectPostgresWatched(PGconn *connection, const QString &sql
         }
     } catch (...) {
         // Given up: the server stops, and what it still sends is dropped.
-        cancelStatement(connection);
+        RequestCancel(connection);
         finishResults(connection, nullptr);
         throw;
     }
+    wait.end();
     if (!error.isEmpty())
         throw DatabaseError(error);
     working(rows.size());
@@ -389,7 +391,7 @@ QList<QVariantList> SelectWatched(DbSession &session, const QString &sql, const 
                                   const std::function<void(qint64 work)> &working)
 {
     if (PGconn *connection = PostgresConnection(session))
-        return selectPostgresWatched(connection, sql, values, working);
+        return selectPostgresWatched(session, connection, sql, values, working);
     if (sqlite3 *connection = SqliteConnection(session))
         return selectSqliteWatched(session, connection, sql, values, working);
     throw DatabaseError(QStringLiteral("データベースに接続されていません。"));
