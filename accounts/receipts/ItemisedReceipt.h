@@ -86,6 +86,9 @@ int PeriodFault(const QList<int> &dates);
 // it is no date; era or western form, with the weekday for date reading 1
 // and without the year for reading 3.
 QString SpokenPeriodDate(const QString &text, bool eraStyle, int dateReading);
+// True when a date text is written in an era ("令和 8年…", "R08/…"): a date
+// is said in the form the field shows.
+bool DateTextShowsEra(const QString &text);
 
 // ---- the list window --------------------------------------------------------
 // "患者別 明細一覧表 2013/10/1～2013/10/31"

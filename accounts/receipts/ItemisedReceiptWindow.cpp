@@ -381,6 +381,17 @@ bool TmeisairyosyuViewF::keyDown(QWidget *receiver, QKeyEvent *event)
     }
     if (receiver == Grid1)
         return gridKey(event);
+    if (receiver == ListBox1 && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)
+        && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+        // An arrow that finds no other patient (a list of one) says the edge
+        // and the patient it stays on.
+        const bool down = event->key() == Qt::Key_Down;
+        const int row = ListBox1->currentRow();
+        if (ListBox1->count() > 0 && (down ? row >= ListBox1->count() - 1 : row <= 0)) {
+            say((down ? words::BottomEdge : words::TopEdge) + ListBox1->item(qMax(0, row))->text());
+            return true;
+        }
+    }
     return false;
 }
 

@@ -292,6 +292,22 @@ private Q_SLOTS:
         QCOMPARE(dialog->windowTitle(), QStringLiteral("明細付領収書日付設定"));
         // The print date starts at today, in era form unless western dates are chosen.
         QCOMPARE(dialog->Edit3->text(), QStringLiteral("令和 6年 6月10日"));
+        // A date is said in the form its field shows, western or era, even
+        // with the setting that once chose the era for every date.
+        kihon.splitScreen = true;
+        kihon.dateReading = 2;
+        dialog->Edit1->setText(QStringLiteral("2013年10月 1日"));
+        dialog->Edit3->setFocus();
+        said();
+        dialog->Edit1->setFocus();
+        QString heard = said().join(u'|');
+        QVERIFY2(heard.endsWith(QStringLiteral("開始日付の 文字入力 2013年10月 1日")), qPrintable(heard));
+        dialog->Edit3->setText(QStringLiteral("令和 6年 6月10日"));
+        dialog->Edit3->setFocus();
+        heard = said().join(u'|');
+        QVERIFY2(heard.endsWith(QStringLiteral("印刷日の 文字入力 令和 6年 6月10日")), qPrintable(heard));
+        kihon.splitScreen = false;
+        dialog->Edit1->clear();
         auto enter = [&](QLineEdit *edit, const QString &text) {
             edit->setFocus();
             edit->setText(text);
@@ -411,6 +427,13 @@ private Q_SLOTS:
         QCOMPARE(lastSaid(), QStringLiteral("鈴木 花子"));
         QCOMPARE(g->cell(1, 1), QString());
         QCOMPARE(list->Edit1->text(), QStringLiteral("0"));
+        // The list's ends say the edge and the patient the cursor stays on.
+        QTest::keyClick(list->ListBox1, Qt::Key_Down);
+        QCOMPARE(lastSaid(), QStringLiteral("ｼﾀﾊｼ 鈴木 花子"));
+        QTest::keyClick(list->ListBox1, Qt::Key_Up);
+        QCOMPARE(lastSaid(), QStringLiteral("山田 太郎"));
+        QTest::keyClick(list->ListBox1, Qt::Key_Up);
+        QCOMPARE(lastSaid(), QStringLiteral("ｳｴﾊｼ 山田 太郎"));
         // Esc goes back to the dates without an answer.
         QTest::keyClick(list->ListBox1, Qt::Key_Escape);
         QVERIFY(!list->isVisible());
