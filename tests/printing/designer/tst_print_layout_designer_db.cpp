@@ -603,6 +603,25 @@ private Q_SLOTS:
         const QStringList said = atClose + heard();
         QVERIFY2(!said.join(u'|').contains(QStringLiteral("キャンセル")), qPrintable(said.join(u'|')));
         QVERIFY2(said.join(u'|').contains(QStringLiteral("waku 四角")), qPrintable(said.join(u'|')));
+
+        // Esc leaves the editor unanswered: the row the operator is back on
+        // is said, not a button of the editor that closed.
+        test::whenShown<TInsatuControlF1>(this, [&](TInsatuControlF1 *editor) {
+            QVERIFY(QTest::qWaitForWindowActive(editor));
+            QTest::qWait(20);
+            heard();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        window->command(10, QStringLiteral("四角"));
+        QCOMPARE(window->design().count(), rows + 1);
+        const QStringList atEsc = heard();
+        QApplication::setActiveWindow(window.get());
+        QTRY_VERIFY(window->findChild<QTableWidget *>(QStringLiteral("Grid1"))->hasFocus());
+        QTest::qWait(100);
+        const QStringList back = atEsc + heard();
+        QVERIFY2(!back.join(u'|').contains(QStringLiteral("キャンセル")), qPrintable(back.join(u'|')));
+        QVERIFY2(!back.isEmpty() && back.last().startsWith(QString::number(window->currentRow() + 1) + u' '),
+                 qPrintable(back.join(u'|')));
         m_fixture->dialogs->answers << DialogAnswer::Yes;
         window->close();
     }
@@ -675,7 +694,29 @@ private Q_SLOTS:
         const int height = table->columnCount() - 1;
         table->setCurrentCell(1, height - 1);
         QCOMPARE(f.press(Qt::Key_Right), QStringList{QStringLiteral("セル高 幅 7.00")});
+        // At the grid's edges the arrow says the edge and the cell it stays on.
+        QCOMPARE(f.press(Qt::Key_Right), QStringList{QStringLiteral("ﾐｷﾞﾊｼ セル高 幅 7.00")});
+        table->setCurrentCell(2, 0);
+        f.said();
+        QCOMPARE(f.press(Qt::Key_Down), QStringList{QStringLiteral("ｼﾀﾊｼ 1列目 ") + table->verticalHeaderItem(2)->text()
+                                                   + u' ' + table->item(2, 0)->text()});
+        QCOMPARE(f.press(Qt::Key_Left).value(0).left(8), QStringLiteral("ﾋﾀﾞﾘﾊｼ 1"));
+        table->setCurrentCell(1, height);
+        f.said();
         QCOMPARE(f.press(Qt::Key_Left), QStringList{QStringLiteral("%1列目 幅 40.00").arg(height)});
+        // Up and Down in a number input say the input again.
+        QLineEdit *number = nullptr;
+        for (int i = 0; !number && editor->input(i); ++i)
+            if (auto *edit = qobject_cast<QLineEdit *>(editor->input(i)); edit && !edit->isReadOnly())
+                number = edit;
+        QVERIFY(number);
+        number->setFocus(Qt::TabFocusReason);
+        f.said();
+        for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down})
+            QCOMPARE(f.press(key), QStringList{number->accessibleName() + QStringLiteral("の数値入力 ") + number->text()});
+        table->setFocus(Qt::TabFocusReason);
+        table->setCurrentCell(1, height - 1);
+        f.said();
         // A width that is no number.
         QTableWidgetItem *width = table->item(1, 0);
         width->setText(QStringLiteral("abc"));
