@@ -592,6 +592,11 @@ private Q_SLOTS:
         QTest::keyClick(g, Qt::Key_Up);
         QTest::keyClick(g, Qt::Key_End);
         QCOMPARE(m_fixture->said().last(), QStringLiteral("ﾐｷﾞﾊｼ 日1 5日"));
+        // The list has no menu: Alt+F says so and the cursor stays.
+        QTest::keyClick(g, Qt::Key_F, Qt::AltModifier);
+        QCOMPARE(m_fixture->said().last(), QStringLiteral("この画面にはメニューはありません"));
+        QCOMPARE(g->gridRow(), 2);
+        QVERIFY(w->isVisible());
     }
 
     // A server that accepts and then never answers: the claim mark is
