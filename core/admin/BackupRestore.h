@@ -98,7 +98,10 @@ QString wrongProduct(const QString &softwareName);
 inline const QString kBackupFailed = QStringLiteral("バックアップが失敗しました。");
 inline const QString kRestoreDone = QStringLiteral("復元が完了しました。");
 inline const QString kRestoreFailed = QStringLiteral("復元が失敗しました");
-inline const QString kNameQuestion = QStringLiteral("更新しますか");
+inline const QString kNameQuestion = QStringLiteral("バックアップの名前を更新しますか");
+// A table of the database as it is said: what it holds, in Japanese (the
+// table's own name for a table this system does not know).
+QString tableSpoken(const QString &table);
 // Told to the other computers after a restore.
 inline const QString kRestoreNotice = QStringLiteral("復元処理");
 // Said while a restore waits for the locks of another computer.
