@@ -120,6 +120,12 @@ QString ItemisedListCaption(int from, int to)
            + FormatYmd(to, QStringLiteral("/"));
 }
 
+QString ItemisedListSpokenCaption(int from, int to)
+{
+    return QStringLiteral("患者別 明細一覧表 ") + FormatYmd(from, QStringLiteral("年月日")) + u'～'
+           + FormatYmd(to, QStringLiteral("年月日"));
+}
+
 QStringList ItemisedGridRow(int number, const ItemisedLine &line, int dateFormat)
 {
     return {QString::number(number), FormatYmdByNo(line.timeline, dateFormat), line.treatment, line.amountText()};

@@ -93,6 +93,8 @@ bool DateTextShowsEra(const QString &text);
 // ---- the list window --------------------------------------------------------
 // "患者別 明細一覧表 2013/10/1～2013/10/31"
 QString ItemisedListCaption(int from, int to);
+// The caption as the window says it on opening, its dates in words.
+QString ItemisedListSpokenCaption(int from, int to);
 // The cells of a grid row: No, date in the print-date format, treatment, amount.
 QStringList ItemisedGridRow(int number, const ItemisedLine &line, int dateFormat);
 // "1 2013年10月20日 治療項目 鍼 金額 3,000": columns 0 and 1 by their cell,

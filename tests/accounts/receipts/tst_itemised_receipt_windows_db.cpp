@@ -353,6 +353,11 @@ private Q_SLOTS:
         auto list = openWindowFor<TmeisairyosyuViewF>(call, octoberRun(p));
         QVERIFY(list);
         QCOMPARE(list->windowTitle(), QStringLiteral("患者別 明細一覧表 2013/10/1～2013/10/31"));
+        // Opened, the window says its name before the list it starts in.
+        QString opened;
+        QTRY_VERIFY2((opened += said().join(u'|'))
+                         .contains(QStringLiteral("患者別 明細一覧表 2013年10月 1日～2013年10月31日　患者のリスト 山田 太郎")),
+                     qPrintable(opened));
         SpokenGrid *g = list->Grid1;
         QCOMPARE(g->gridRowCount(), 4);
         QCOMPARE((QStringList{g->cell(0, 1), g->cell(1, 1), g->cell(2, 1), g->cell(3, 1)}),
@@ -497,6 +502,15 @@ private Q_SLOTS:
         auto list = openWindowFor<TmeisairyosyuViewF>(call, octoberRun(p));
         QVERIFY(list);
         QCOMPARE(list->ComboBox1->count(), 3);
+        // A proviso the box completes from one typed character is said whole.
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        list->ComboBox1->setFocus();
+        QTRY_VERIFY(list->ComboBox1->hasFocus());
+        list->ComboBox1->lineEdit()->clear();
+        said();
+        typeText(list->ComboBox1->lineEdit(), QStringLiteral("回"));
+        QCOMPARE(list->ComboBox1->currentText(), QStringLiteral("回数券代として"));
+        QCOMPARE(lastSaid(), QStringLiteral("回数券代として"));
         list->ComboBox1->setCurrentIndex(1);
         list->FileClick(2);
         list->insatuclick(6);   // no B5 layout
