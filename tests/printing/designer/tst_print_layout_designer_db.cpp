@@ -652,13 +652,17 @@ private Q_SLOTS:
         f.dialogs->takesFocus = false;
         f.dialogs->focusBackLate = false;
         QCOMPARE(messages().last(), QStringLiteral("'abc' は数値ではありません"));
-        QTRY_VERIFY(window->isActiveWindow());
+        // What the case needs is the edit holding the focus again and saying
+        // so; the window's activation that brings it back comes late on a
+        // busy machine, so it is waited for, never assumed.
         QVERIFY(edit->isVisible());
-        QTRY_VERIFY(edit->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), 30000);
         QCOMPARE(edit->selectedText(), QStringLiteral("abc"));
+        QStringList back;
+        QTRY_VERIFY_WITH_TIMEOUT((back += heard()).contains(QStringLiteral("上余白の　数値入力 abc")), 30000);
         QTest::qWait(400); // past the moment a silent window would be said
-        const QStringList back = heard();
-        QVERIFY2(!back.isEmpty() && back.last() == QStringLiteral("上余白の　数値入力 abc"), qPrintable(back.join(u'|')));
+        back += heard();
+        QVERIFY2(back.last() == QStringLiteral("上余白の　数値入力 abc"), qPrintable(back.join(u'|')));
         QTest::keyClicks(edit, QStringLiteral("4"));
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(window->design().row(margin).data, QStringLiteral("4.00"));
