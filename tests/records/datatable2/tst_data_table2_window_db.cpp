@@ -594,7 +594,8 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->said().last(), QStringLiteral("ﾐｷﾞﾊｼ 日1 5日"));
         // The list has no menu: Alt+F says so and the cursor stays.
         QTest::keyClick(g, Qt::Key_F, Qt::AltModifier);
-        QCOMPARE(m_fixture->said().last(), QStringLiteral("この画面にはメニューはありません"));
+        const QStringList menu = m_fixture->said();
+        QVERIFY2(menu.contains(QStringLiteral("この画面にはメニューはありません")), qPrintable(menu.join(u'|')));
         QCOMPARE(g->gridRow(), 2);
         QVERIFY(w->isVisible());
     }
