@@ -63,6 +63,25 @@ private Q_SLOTS:
         QCOMPARE(rec->spokenTexts().size(), 1);
     }
 
+    // Words spoken at once go out before an announcement still waiting for
+    // its tick would: the older one (a menu's words before Return opened a
+    // window, a field's value before Tab said the next field) is dropped,
+    // never said after them.
+    void spokenWordsDropAnOlderAnnouncement()
+    {
+        ScopedServices services;
+        auto *rec = services.speech(std::make_unique<RecordingSpeech>());
+        VoiceQueue queue;
+        queue.Voice(QStringLiteral("設定 メニュー"));
+        StopSpeech();
+        Speak(QStringLiteral("定義設定"));
+        QTest::qWait(VoiceQueue::kDelayMs * 3);
+        QCOMPARE(rec->events(), (QStringList{QStringLiteral("<stop>"), QStringLiteral("定義設定")}));
+        // An announcement made after the words is said after them.
+        queue.Voice(QStringLiteral("10時30分"));
+        QTRY_COMPARE(rec->spokenTexts(), (QStringList{QStringLiteral("定義設定"), QStringLiteral("10時30分")}));
+    }
+
     void burstSpeaksOnlyTheLastTextOnce()
     {
         ScopedServices services;
