@@ -173,7 +173,8 @@ void TYotei_ryosyuSetF::ControlEnter(QWidget *control)
         m_textOnEnter = e->text();
         say(lead + e->accessibleName() + QStringLiteral("の　文字入力 ") + e->text());
     } else if (control == yenBox) {
-        say(lead + yenBox->accessibleName() + QStringLiteral("の文字入力または選択  ") + yenBox->currentText());
+        // "\" on screen is the yen mark, said by its name.
+        say(lead + QStringLiteral("円記号を金額の前") + QStringLiteral("の文字入力または選択  ") + yenBox->currentText());
     } else if (control == Grid1) {
         SpeakGridRow(lead.chopped(1), Grid1, 0, kColumnKinds, rowCount(), Grid1->gridRow());
     } else if (auto *button = qobject_cast<QPushButton *>(control)) {

@@ -101,10 +101,29 @@ QString SpokenPeriodDate(const QString &text, bool eraStyle, int dateReading)
     return FormatYmd(d, style);
 }
 
+bool DateTextShowsEra(const QString &text)
+{
+    for (const Era &era : eras())
+        if (text.contains(era.name))
+            return true;
+    for (const QChar ch : text) {
+        if (ch == u' ')
+            continue;
+        return ch.unicode() < 0x80 && ch.isLetter();
+    }
+    return false;
+}
+
 QString ItemisedListCaption(int from, int to)
 {
     return QStringLiteral("患者別 明細一覧表 ") + FormatYmd(from, QStringLiteral("/")) + u'～'
            + FormatYmd(to, QStringLiteral("/"));
+}
+
+QString ItemisedListSpokenCaption(int from, int to)
+{
+    return QStringLiteral("患者別 明細一覧表 ") + FormatYmd(from, QStringLiteral("年月日")) + u'～'
+           + FormatYmd(to, QStringLiteral("年月日"));
 }
 
 QStringList ItemisedGridRow(int number, const ItemisedLine &line, int dateFormat)

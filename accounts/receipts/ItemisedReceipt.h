@@ -86,10 +86,15 @@ int PeriodFault(const QList<int> &dates);
 // it is no date; era or western form, with the weekday for date reading 1
 // and without the year for reading 3.
 QString SpokenPeriodDate(const QString &text, bool eraStyle, int dateReading);
+// True when a date text is written in an era ("令和 8年…", "R08/…"): a date
+// is said in the form the field shows.
+bool DateTextShowsEra(const QString &text);
 
 // ---- the list window --------------------------------------------------------
 // "患者別 明細一覧表 2013/10/1～2013/10/31"
 QString ItemisedListCaption(int from, int to);
+// The caption as the window says it on opening, its dates in words.
+QString ItemisedListSpokenCaption(int from, int to);
 // The cells of a grid row: No, date in the print-date format, treatment, amount.
 QStringList ItemisedGridRow(int number, const ItemisedLine &line, int dateFormat);
 // "1 2013年10月20日 治療項目 鍼 金額 3,000": columns 0 and 1 by their cell,

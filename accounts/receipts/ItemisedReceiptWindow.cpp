@@ -29,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCompleter>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
@@ -121,6 +122,13 @@ void TmeisairyosyuViewF::buildControls()
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setAccessibleName(QStringLiteral("但し書き"));
+    // What the box fills in after a typed character is said, as it is
+    // seen: the operator hears the proviso the box now holds.
+    if (QCompleter *completer = ComboBox1->completer())
+        connect(completer, qOverload<const QString &>(&QCompleter::highlighted), this, [this](const QString &text) {
+            if (ComboBox1->hasFocus())
+                say(text);
+        });
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setReadOnly(true);
@@ -381,24 +389,43 @@ bool TmeisairyosyuViewF::keyDown(QWidget *receiver, QKeyEvent *event)
     }
     if (receiver == Grid1)
         return gridKey(event);
+    if (receiver == ListBox1 && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)
+        && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+        // An arrow that finds no other patient (a list of one) says the edge
+        // and the patient it stays on.
+        const bool down = event->key() == Qt::Key_Down;
+        const int row = ListBox1->currentRow();
+        if (ListBox1->count() > 0 && (down ? row >= ListBox1->count() - 1 : row <= 0)) {
+            say((down ? words::BottomEdge : words::TopEdge) + ListBox1->item(qMax(0, row))->text());
+            return true;
+        }
+    }
     return false;
 }
 
 bool TmeisairyosyuViewF::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn) {
+        // The first control entered is said after the window's name.
+        const auto named = [this](const QString &words) {
+            if (m_named)
+                return words;
+            m_named = true;
+            return ItemisedListSpokenCaption(m_from, m_to) + QStringLiteral("　") + words;
+        };
         if (watched == ListBox1) {
             StopSpeech();
-            say(QStringLiteral("患者のリスト ") + (ListBox1->currentItem() ? ListBox1->currentItem()->text() : QString()));
+            say(named(QStringLiteral("患者のリスト ")
+                      + (ListBox1->currentItem() ? ListBox1->currentItem()->text() : QString())));
         } else if (watched == Grid1) {
-            GridYmiage(QStringLiteral("詳細"), qMax(1, Grid1->gridRow()), qMax(0, Grid1->gridColumn()));
+            GridYmiage(named(QStringLiteral("詳細")), qMax(1, Grid1->gridRow()), qMax(0, Grid1->gridColumn()));
         } else if (auto *b = qobject_cast<QPushButton *>(watched)) {
             StopSpeech();
-            say(b->text() + QStringLiteral("の 確認"));
+            say(named(b->text() + QStringLiteral("の 確認")));
         } else if (watched == ComboBox1 || watched == Edit1 || watched == Edit2) {
             const QString name = static_cast<QWidget *>(watched)->accessibleName();
             const QString text = watched == ComboBox1 ? ComboBox1->currentText() : static_cast<QLineEdit *>(watched)->text();
-            say(name + QStringLiteral("の 文字入力 ") + text);
+            say(named(name + QStringLiteral("の 文字入力 ") + text));
         }
     } else if (event->type() == QEvent::FocusOut && watched == Edit2 && !closing() && !m_checking) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();

@@ -75,6 +75,7 @@ private:
     int m_printDate = 0;     // the print date as yyyymmdd (Edit2's Tag)
     int m_dateFormat = 1;    // 1 to 4, FormatYmdByNo
     bool m_checking = false;
+    bool m_named = false;   // the window's name said before the first control
 };
 
 } // namespace quenlar

@@ -201,7 +201,7 @@ void TMeisai_Kikan_hizukeinputF::Edit1Enter(int n)
 {
     StopSpeech();
     say(lead() + label(n) + QStringLiteral("の 文字入力 ")
-          + SpokenPeriodDate(edit(n)->text(), kihon.splitScreen, kihon.dateReading));
+          + SpokenPeriodDate(edit(n)->text(), DateTextShowsEra(edit(n)->text()), kihon.dateReading));
 }
 
 QString TMeisai_Kikan_hizukeinputF::lead()

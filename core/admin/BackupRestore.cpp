@@ -1,5 +1,7 @@
 #include "core/admin/BackupRestore.h"
 
+#include <QHash>
+
 #include "core/data/ComputerSettings.h"
 #include "core/data/SettingsRows.h"
 #include "platform/db/BackupFolder.h"
@@ -54,6 +56,26 @@ private:
 } // namespace
 
 namespace backupwork {
+
+QString tableSpoken(const QString &table)
+{
+    static const QHash<QString, QString> held = {
+        {QStringLiteral("user_t"), QStringLiteral("患者")},
+        {QStringLiteral("karte_t"), QStringLiteral("主訴")},
+        {QStringLiteral("sejyutu_t"), QStringLiteral("施術")},
+        {QStringLiteral("yotei_t"), QStringLiteral("予定")},
+        {QStringLiteral("tel_t"), QStringLiteral("電話帳")},
+        {QStringLiteral("set_t"), QStringLiteral("設定")},
+        {QStringLiteral("etc_t"), QStringLiteral("選択リスト")},
+        {QStringLiteral("mlistb_t"), QStringLiteral("明細項目")},
+        {QStringLiteral("hojo_t"), QStringLiteral("ログインユーザー")},
+        {QStringLiteral("log_t"), QStringLiteral("操作ログ")},
+        {QStringLiteral("hizuke_t"), QStringLiteral("休診日")},
+        {QStringLiteral("sigun_t"), QStringLiteral("郵便番号辞書の市区郡")},
+        {QStringLiteral("tiku_t"), QStringLiteral("郵便番号辞書の地区")},
+    };
+    return held.value(table.toLower(), table);
+}
 
 bool isRefusedNameCharacter(QChar ch)
 {

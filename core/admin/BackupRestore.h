@@ -101,7 +101,10 @@ inline const QString kRestoreFailed = QStringLiteral("復元が失敗しまし�
 // Esc gave the work up; nothing of it was left.
 inline const QString kBackupCancelled = QStringLiteral("バックアップを中止しました。");
 inline const QString kRestoreCancelled = QStringLiteral("復元を中止しました。");
-inline const QString kNameQuestion = QStringLiteral("更新しますか");
+inline const QString kNameQuestion = QStringLiteral("バックアップの名前を更新しますか");
+// A table of the database as it is said: what it holds, in Japanese (the
+// table's own name for a table this system does not know).
+QString tableSpoken(const QString &table);
 // Told to the other computers after a restore.
 inline const QString kRestoreNotice = QStringLiteral("復元処理");
 // Said while a restore waits for the locks of another computer.

@@ -9,6 +9,7 @@
 #include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
 #include "core/speech/VoiceQueue.h"
+#include "core/widgets/StandardControlSpeech.h"
 #include "core/widgets/BackupProgress.h"
 #include "core/widgets/RuntimeControls.h"
 #include "platform/AppContext.h"
@@ -61,11 +62,26 @@ bool isFolder(const QString &folder)
     return !folder.isEmpty() && QFileInfo(folder).isDir();
 }
 
+// The tables are shown by their names and said by what they hold.
+void addTables(QListWidget *list, const QStringList &tables)
+{
+    for (const QString &table : tables) {
+        auto *item = new QListWidgetItem(table, list);
+        item->setData(Qt::AccessibleTextRole, backupwork::tableSpoken(table));
+    }
+}
+
+QString itemSpoken(const QListWidgetItem *item)
+{
+    const QString spoken = item->data(Qt::AccessibleTextRole).toString();
+    return spoken.isEmpty() ? item->text() : spoken;
+}
+
 QString listText(const QListWidget *list)
 {
     QStringList names;
     for (int i = 0; i < list->count(); ++i)
-        names << list->item(i)->text();
+        names << itemSpoken(list->item(i));
     return names.join(u' ');
 }
 
@@ -76,7 +92,7 @@ void sayMoves(QListWidget *list)
     QObject::connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, list,
                      [list](const QModelIndex &now, const QModelIndex &before) {
                          if (list->hasFocus() && now.isValid() && before.isValid())
-                             say(now.data().toString());
+                             say(itemSpoken(list->item(now.row())));
                      });
 }
 
@@ -264,7 +280,7 @@ TBackupF::TBackupF(QWidget *parent)
     kihon.backupsKept = m_settings.kept;
     kihon.automaticBackup = m_settings.automatic;
 
-    m_tables->addItems(m_work.tableNames());
+    addTables(m_tables, m_work.tableNames());
     sayMoves(m_tables);
     if (m_tables->count() > 0)
         m_tables->setCurrentRow(0);
@@ -315,7 +331,7 @@ void TBackupF::FormActivate()
     m_activated = true;
     if (m_tables->count() > 0) {
         m_tables->setFocus();
-        say(kTablesLabel + u' ' + m_tables->item(0)->text());
+        say(kTablesLabel + u' ' + itemSpoken(m_tables->item(0)));
     }
 }
 
@@ -420,7 +436,7 @@ QString TBackupF::focusText(QObject *control) const
     if (control == m_comment)
         return kCommentLabel + u' ' + m_comment->toPlainText();
     if (auto *button = qobject_cast<QPushButton *>(control))
-        return button->text();
+        return spokenCaption(button->text()) + QStringLiteral(" ボタン");
     return QString();
 }
 
@@ -576,7 +592,7 @@ bool TBRestoreF::readInfo()
     m_softwareField->setText(m_software);
     m_comment->setPlainText(info->comment());
     m_date->setText(info->createdAt.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
-    m_tables->addItems(info->tables);
+    addTables(m_tables, info->tables);
     m_run->setEnabled(!info->tables.isEmpty());
     return true;
 }
@@ -643,7 +659,7 @@ QString TBRestoreF::focusText(QObject *control) const
     if (control == m_tables)
         return kSavedTablesLabel + u' ' + listText(m_tables);
     if (auto *button = qobject_cast<QPushButton *>(control))
-        return button->text();
+        return spokenCaption(button->text()) + QStringLiteral(" ボタン");
     return QString();
 }
 

@@ -9,6 +9,7 @@
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/Dates.h"
 #include "core/helpers/ParamText.h"
+#include "core/helpers/SpokenWords.h"
 #include "core/speech/Speech.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/RuntimeControls.h"
@@ -212,6 +213,24 @@ void TASever_log_ViewF::GridLeftRigth(int key)
                                                    : logCellSpeech(cells, column, kihon.dateReading)));
 }
 
+// Home and End go to the first and last column; with Ctrl to the first
+// and last row too, which is then said whole.
+void TASever_log_ViewF::GridHomeEnd(int key, bool ctrl)
+{
+    const bool home = key == Qt::Key_Home;
+    const int column = home ? 0 : operationlog::kColumnCount - 1;
+    const int row = ctrl ? (home ? 1 : qMax(1, m_rowCount)) : qMax(1, m_grid->gridRow());
+    m_grid->setGridCursor(column, row);
+    const QString edge = home ? words::LeftEdge : words::RightEdge;
+    if (ctrl) {
+        GridYmiage(edge, column, row);
+        return;
+    }
+    const QStringList cells = rowCells(row);
+    VoiceQueue::current().Voice(edge + (cells.isEmpty() ? QStringLiteral("登録なし")
+                                                        : logCellSpeech(cells, column, kihon.dateReading)));
+}
+
 bool TASever_log_ViewF::keyDown(QWidget *receiver, QKeyEvent *event)
 {
     const int key = event->key();
@@ -243,6 +262,10 @@ bool TASever_log_ViewF::keyDown(QWidget *receiver, QKeyEvent *event)
         if (key == Qt::Key_Left || key == Qt::Key_Right) {
             GridLeftRigth(key);
             return false;
+        }
+        if (key == Qt::Key_Home || key == Qt::Key_End) {
+            GridHomeEnd(key, mods & Qt::ControlModifier);
+            return true;
         }
     }
     return closeAndHelpKeys(event);

@@ -38,6 +38,7 @@ private:
     void GridYmiage(const QString &prefix, int firstColumn, int row);
     void GridUpDown(int key);
     void GridLeftRigth(int key);
+    void GridHomeEnd(int key, bool ctrl);
     void Touroku_Hizuke_Move(bool up);
     // Stores the one setting the command changed, here and over the stored text.
     void logsetsave(const std::function<void(LogViewSettings &)> &change);

@@ -77,7 +77,8 @@ bool serverSettingsKeyAllowed(int page, QChar character)
 QString clientCountText(int page, int count)
 {
     if (count == 0)
-        return QStringLiteral("クライアントの登録はありません");
+        return QStringLiteral("クライアント") + (page == serversettings::Users ? QStringLiteral("ユーザー") : QString())
+            + QStringLiteral("の登録はありません");
     return QString::number(count) + QStringLiteral("件のクライアント")
         + (page == serversettings::Users ? QStringLiteral("ユーザー") : QString()) + QStringLiteral("が登録されています。");
 }

@@ -191,8 +191,14 @@ QString TSeverSet1F::fieldOfColumn(int column) const { return m_columns.fields.v
 void TSeverSet1F::ListBoxClick()
 {
     const int selected = m_pageList->currentRow();
-    if (selected >= 0 && selected != m_page)
-        showPage(selected);
+    if (selected < 0 || selected == m_page)
+        return;
+    showPage(selected);
+    // The grid pages name themselves with their count; the others have
+    // nothing to count, so the page reached is said by its name.
+    if (selected == serversettings::Passwords || selected == serversettings::TimeRanges
+        || selected == serversettings::FiscalLock)
+        say(serversettings::pageNames().value(selected));
 }
 
 void TSeverSet1F::clearPage()

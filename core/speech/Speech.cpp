@@ -1,6 +1,7 @@
 #include "core/speech/Speech.h"
 
 #include "core/speech/SpokenReadings.h"
+#include "core/speech/VoiceQueue.h"
 #include "platform/AppContext.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,11 @@ quint64 SpokenCount()
 
 void Speak(const QString &text)
 {
+    // An announcement still waiting for its tick is older than these
+    // words: said after them it would come out of order, about a place the
+    // operator has moved past, so it is dropped.
+    if (VoiceQueue &queue = VoiceQueue::current(); queue.isArmed())
+        queue.cancel();
     ++g_spoken;
     QString words = text;
     if (!g_kept.isEmpty()) {

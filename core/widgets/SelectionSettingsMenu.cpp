@@ -3,6 +3,7 @@
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/data/SelectionListQueries.h"
+#include "core/widgets/StandardControlSpeech.h"
 
 #include <QAction>
 #include <QMenu>
@@ -40,12 +41,16 @@ void addListItems(QMenu *menu, const Gdat &definition, const std::function<bool(
     for (const selectteigitype &field : definition.listFields) {
         if (!accept(field.fieldName))
             continue;
+        // The field's own name is shown for the practice's administrator;
+        // the item is said by its display name alone.
         const QString caption = field.displayName + u'(' + field.fieldName + u')';
         if (field.fieldName.compare(QStringLiteral("mlistb"), Qt::CaseInsensitive) != 0) {
-            AddMenuEntry(menu, MenuItemEntry{field.fieldName, caption, 0}, onClick);
+            AddMenuEntry(menu, MenuItemEntry{field.fieldName, caption, 0}, onClick)
+                ->setProperty(kSpokenCaptionProperty, field.displayName);
             continue;
         }
         QMenu *details = menu->addMenu(caption);
+        details->menuAction()->setProperty(kSpokenCaptionProperty, field.displayName);
         details->setObjectName(field.fieldName);
         if (!AD4)
             continue;

@@ -120,7 +120,18 @@ void SpokenMessageBox::moveFocus(int step)
 {
     const int at = m_buttons.indexOf(qobject_cast<QPushButton *>(focusWidget()));
     const int n = m_buttons.size();
-    m_buttons.at(((at < 0 ? 0 : at) + step + n) % n)->setFocus(Qt::TabFocusReason);
+    QPushButton *target = m_buttons.at(((at < 0 ? 0 : at) + step + n) % n);
+    // A box of one button has nowhere to go: the button is said again, so
+    // the key is not met with silence.
+    if (target == focusWidget()) {
+        if (speaking()) {
+            m_lastSaid = target;
+            StopSpeech();
+            Speak(target->text() + boxwords::Button);
+        }
+        return;
+    }
+    target->setFocus(Qt::TabFocusReason);
 }
 
 bool SpokenMessageBox::eventFilter(QObject *watched, QEvent *event)

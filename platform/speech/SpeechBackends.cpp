@@ -57,6 +57,7 @@ struct SpeechDispatcherSpeech::Worker {
 
     Api api;
     std::chrono::milliseconds answerWithin;
+    std::chrono::milliseconds startWithin;
     std::chrono::milliseconds retryAfter;
 
     std::mutex mutex;
@@ -67,6 +68,7 @@ struct SpeechDispatcherSpeech::Worker {
     bool workerDone = false;
     bool inCall = false;
     bool stuck = false;        // the call in progress was given up
+    bool connecting = false;   // the call in progress opens the connection
     quint64 calls = 0;
     Clock::time_point callStarted;
     Clock::time_point retryAt; // no attempt to connect before
@@ -100,7 +102,11 @@ struct SpeechDispatcherSpeech::Worker {
 
     bool connect(std::unique_lock<std::mutex> &lock)
     {
+        // A daemon being started for this connection answers only once it
+        // is up: the open gets the start's time, not a call's.
+        connecting = true;
         void *opened = call(lock, [this] { return api.open("quenlardesk", "main", nullptr, kSpdModeSingle); });
+        connecting = false;
         if (!opened)
             return false;
         connection = opened;
@@ -180,7 +186,8 @@ struct SpeechDispatcherSpeech::Worker {
                 continue;
             }
             const quint64 watched = calls;
-            const bool ended = changed.wait_until(lock, callStarted + answerWithin, [this, watched] {
+            const auto deadline = callStarted + (connecting ? startWithin : answerWithin);
+            const bool ended = changed.wait_until(lock, deadline, [this, watched] {
                 return quit || !inCall || calls != watched;
             });
             if (ended)
@@ -193,7 +200,8 @@ struct SpeechDispatcherSpeech::Worker {
     }
 };
 
-SpeechDispatcherSpeech::SpeechDispatcherSpeech(const char *libraryName, int answerWithinMs, int retryAfterMs)
+SpeechDispatcherSpeech::SpeechDispatcherSpeech(const char *libraryName, int answerWithinMs, int retryAfterMs,
+                                               int startWithinMs)
 {
     m_library = dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
     if (!m_library) {
@@ -214,6 +222,7 @@ SpeechDispatcherSpeech::SpeechDispatcherSpeech(const char *libraryName, int answ
     m_worker = std::make_shared<Worker>();
     m_worker->api = api;
     m_worker->answerWithin = std::chrono::milliseconds(qMax(1, answerWithinMs));
+    m_worker->startWithin = std::chrono::milliseconds(qMax(answerWithinMs, startWithinMs));
     m_worker->retryAfter = std::chrono::milliseconds(qMax(0, retryAfterMs));
     // The threads keep the shared state alive: one left waiting on a daemon
     // that never answers is let go at the end rather than waited for.

@@ -22,12 +22,14 @@ namespace quenlar {
 // that does not answer never holds the caller. Texts wait in a queue that a
 // stop empties before it cancels. A call the daemon leaves unanswered past
 // answerWithinMs gives it up (said once on standard error, texts dropped
-// meanwhile); after a failed or lost connection the next text after
-// retryAfterMs tries again. Without the library, speaking does nothing.
+// meanwhile); opening the connection, which may start the daemon, has
+// startWithinMs, and the texts wait for it meanwhile. After a failed or
+// lost connection the next text after retryAfterMs tries again. Without
+// the library, speaking does nothing.
 class SpeechDispatcherSpeech final : public SpeechOutput {
 public:
     explicit SpeechDispatcherSpeech(const char *libraryName = "libspeechd.so.2", int answerWithinMs = 2000,
-                                    int retryAfterMs = 30000);
+                                    int retryAfterMs = 30000, int startWithinMs = 15000);
     ~SpeechDispatcherSpeech() override;
     SpeechDispatcherSpeech(const SpeechDispatcherSpeech &) = delete;
     SpeechDispatcherSpeech &operator=(const SpeechDispatcherSpeech &) = delete;

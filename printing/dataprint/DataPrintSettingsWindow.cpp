@@ -163,6 +163,9 @@ void Tdatainsatu_setF::buildGrids()
                                        QStringLiteral("chk")},
                                       {40, 100, 140, 50});
         select->setAccessibleName(title + QStringLiteral(" 印刷項目"));
+        // Back from a menu the row is read in this window's own words, not
+        // by the column titles ("chk" is for the eye).
+        select->setRowReader([select](int, int row) { return rowWords(select, row); });
         const QList<DataPrintField> &fields = m_fields.at(n - 1);
         const QList<DataPrintField> chosen = m_settings.block(n);
         select->setRowCount(int(fields.size()));
@@ -188,6 +191,7 @@ void Tdatainsatu_setF::buildGrids()
                                     {QStringLiteral("No"), QStringLiteral("ﾌｨｰﾙﾄﾞ"), QStringLiteral("名前")},
                                     {40, 100, 140});
         grid->setAccessibleName(title + QStringLiteral(" 印刷順"));
+        grid->setRowReader([grid](int, int row) { return rowWords(grid, row); });
         grid->setFixedWidth(400);
         grid->installEventFilter(this);
         layoutColumn->addWidget(grid);

@@ -4,6 +4,7 @@
 #include "core/data/DataModule.h"
 #include "core/data/SettingsRows.h"
 #include "core/helpers/ParamText.h"
+#include "core/helpers/SpokenWords.h"
 #include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
 #include "core/speech/VoiceQueue.h"
@@ -183,13 +184,7 @@ TInsatujyuusyoSetF::TInsatujyuusyoSetF(const QString &title, const DesignRow &ro
         connect(table, &QTableWidget::currentCellChanged, this, [this, g](int row, int column) {
             if (m_filling || row < 0 || column < 0)
                 return;
-            QTableWidget *t = m_grids.at(g);
-            const QString name = t->verticalHeaderItem(row) ? t->verticalHeaderItem(row)->text() : QString();
-            // The last column holds the heading height, not a column of the table.
-            const bool height = column == m_settings->grids().at(g).columns.size();
-            VoiceQueue::current().Voice((height ? QStringLiteral("セル高") : QString::number(column + 1) + QStringLiteral("列目"))
-                                        + u' ' + name + u' '
-                                        + (t->item(row, column) ? t->item(row, column)->text() : QString()));
+            VoiceQueue::current().Voice(cellWords(g, row, column));
         });
     }
 
@@ -255,6 +250,37 @@ void TInsatujyuusyoSetF::fillGrid(int index)
             t->setItem(r, c, item);
         }
     }
+}
+
+QString TInsatujyuusyoSetF::cellWords(int index, int row, int column) const
+{
+    QTableWidget *t = m_grids.at(index);
+    const QString name = t->verticalHeaderItem(row) ? t->verticalHeaderItem(row)->text() : QString();
+    // The last column holds the heading height, not a column of the table.
+    const bool height = column == m_settings->grids().at(index).columns.size();
+    return (height ? QStringLiteral("セル高") : QString::number(column + 1) + QStringLiteral("列目")) + u' ' + name + u' '
+        + (t->item(row, column) ? t->item(row, column)->text() : QString());
+}
+
+// An arrow at the grid's edge moves nothing: the edge and the cell stayed on are said.
+bool TInsatujyuusyoSetF::arrowAtEdge(int index, int key)
+{
+    QTableWidget *t = m_grids.at(index);
+    const int r = qMax(0, t->currentRow());
+    const int c = qMax(0, t->currentColumn());
+    QString edge;
+    if (key == Qt::Key_Up && r == 0)
+        edge = words::TopEdge;
+    else if (key == Qt::Key_Down && r >= t->rowCount() - 1)
+        edge = words::BottomEdge;
+    else if (key == Qt::Key_Left && c == 0)
+        edge = words::LeftEdge;
+    else if (key == Qt::Key_Right && c >= t->columnCount() - 1)
+        edge = words::RightEdge;
+    if (edge.isEmpty())
+        return false;
+    VoiceQueue::current().Voice(edge + cellWords(index, r, c));
+    return true;
 }
 
 void TInsatujyuusyoSetF::spaceOnGrid(int index, bool forward)
@@ -334,9 +360,22 @@ bool TInsatujyuusyoSetF::keyDown(QWidget *receiver, QKeyEvent *event)
             confirm();
         return true;
     }
+    const bool plain = !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+    const bool arrow = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
     for (int g = 0; g < m_grids.size(); ++g) {
         if (receiver == m_grids.at(g) && key == Qt::Key_Space) {
             spaceOnGrid(g, !(event->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+        if (receiver == m_grids.at(g) && arrow && plain && arrowAtEdge(g, key))
+            return true;
+    }
+    // Up and Down do nothing in a one-line input: it is said again, as a
+    // screen reader reads the line the cursor stays on.
+    if ((key == Qt::Key_Up || key == Qt::Key_Down) && plain && m_inputs.contains(receiver)) {
+        if (auto *edit = qobject_cast<QLineEdit *>(receiver)) {
+            StopSpeech();
+            VoiceQueue::current().Voice(edit->accessibleName() + QStringLiteral("の数値入力 ") + edit->text());
             return true;
         }
     }

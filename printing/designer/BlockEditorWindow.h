@@ -46,6 +46,9 @@ private:
     void readInputs();
     void showSenderTexts();
     void fillGrid(int index);
+    // What a grid cell says: its column (or セル高), its row and its text.
+    QString cellWords(int index, int row, int column) const;
+    bool arrowAtEdge(int index, int key);
     void speakFocus(QWidget *now);
 
     std::unique_ptr<BlockSettings> m_settings;

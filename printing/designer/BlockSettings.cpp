@@ -84,7 +84,9 @@ QString SenderKeyOfPart(const QString &part)
 }
 
 BlockSettings::BlockSettings(const BlockEditorInput &input)
-    : m_caption(input.title + QStringLiteral("の ") + input.item + QStringLiteral("の設定"))
+    // A layout without a title yet is named by its item alone.
+    : m_caption((input.title.isEmpty() ? QString() : input.title + QStringLiteral("の ")) + input.item
+                + QStringLiteral("の設定"))
     , m_item(input.item)
 {
     QHash<QString, QString> values;

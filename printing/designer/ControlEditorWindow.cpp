@@ -195,7 +195,10 @@ bool TInsatuControlF1::eventFilter(QObject *watched, QEvent *event)
 {
     auto *control = qobject_cast<QWidget *>(watched);
     if (control && event->type() == QEvent::FocusIn) {
-        if (spokenwindow::operatorMovedFocus(static_cast<QFocusEvent *>(event)->reason()))
+        // The inputs freed as the window closes hand the focus on to a
+        // button: nothing of a window that goes is said over the row the
+        // designer says.
+        if (!closing() && spokenwindow::operatorMovedFocus(static_cast<QFocusEvent *>(event)->reason()))
             ControlEnter(control);
     } else if (control && event->type() == QEvent::FocusOut) {
         if (spokenwindow::operatorMovedFocus(static_cast<QFocusEvent *>(event)->reason()))

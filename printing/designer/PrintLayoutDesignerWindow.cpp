@@ -564,8 +564,11 @@ void TInsatSet1F::openControlEditor(const QString &type, bool correct)
     const std::optional<ControlEditAnswer> control =
         FormDispatcher::instance().open(ControlEditorRequest(m_variables, correcting, type));
     const std::optional<DesignRow> answer = control ? ControlAnswerRow(*control) : std::nullopt;
-    if (!answer)
+    if (!answer) {
+        // Left without an answer: the operator is back on the row.
+        speakRow();
         return;
+    }
     const int at = m_design.putControl(*answer, correcting ? r : -1);
     fillGrid();
     Grid1->setCurrentCell(at, kDataColumn);

@@ -345,7 +345,8 @@ bool TCSVInportF::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        // Back from a menu the menus say where the operator is.
+        if (spokenwindow::operatorMovedFocus(reason)) {
             if (watched == m_combo) {
                 StopSpeech();
                 Speak(m_opening + QStringLiteral(" CSVファイル１行目の　選択 ") + m_combo->currentText());

@@ -105,6 +105,12 @@ bool TMdatahyo2_itiranF::keyDown(QWidget *receiver, QKeyEvent *event)
     const int column = m_grid->gridColumn();
     const int last = m_list.rowCount();
     const int lastColumn = m_list.columnCount() - 1;
+    // Alt with a letter opens a menu elsewhere; this window has none, which
+    // is said rather than nothing.
+    if ((event->modifiers() & Qt::AltModifier) && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z) {
+        say(QStringLiteral("この画面にはメニューはありません"));
+        return true;
+    }
     switch (key) {
     case VK_ESCAPE:
         close();

@@ -199,19 +199,26 @@ void TYoubin1F::focusEntered(QWidget *now)
 {
     if (!now || now->window() != this)
         return;
+    // The first control entered is said after the window's name.
+    const auto named = [this](const QString &words) {
+        if (m_named)
+            return words;
+        m_named = true;
+        return windowTitle() + QStringLiteral("　") + words;
+    };
     for (int tag = 1; tag <= 3; ++tag) {
         if (now == grid(tag)) {
-            say(m_logic->enterGrid(tag));
+            say(named(m_logic->enterGrid(tag)));
             Grid3GetAlignment();
             return;
         }
     }
     if (now == Edit1) {
         StopSpeech();
-        say(m_logic->enterEdit());
+        say(named(m_logic->enterEdit()));
     } else if (auto *b = qobject_cast<QPushButton *>(now); b && button(b->property("tag").toInt())) {
         StopSpeech();
-        say(m_logic->enterButton(b->property("tag").toInt()));
+        say(named(m_logic->enterButton(b->property("tag").toInt())));
     } else {
         return;
     }

@@ -56,6 +56,7 @@ private:
     QTableWidget *Grid2 = nullptr;
     QTableWidget *Grid3 = nullptr;
     bool m_showing = false;
+    bool m_named = false;   // the window's name said before the first control
 };
 
 } // namespace quenlar

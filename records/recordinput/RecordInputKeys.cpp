@@ -188,7 +188,11 @@ bool TMDatainputF::eventFilter(QObject *watched, QEvent *event)
                 entry->check->setPalette(QPalette());
                 PaintSchemeColours(entry->check);
             }
-            if (entry->edit && !m_closeAgreed && !leaveEdit(*entry)) {
+            // Another window taking the focus (a question asked over the
+            // form) is no leaving of the field: its value was read by what
+            // asked, and said now it would come after the question.
+            if (entry->edit && !m_closeAgreed
+                && static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason && !leaveEdit(*entry)) {
                 QLineEdit *edit = entry->edit;
                 QTimer::singleShot(0, edit, [edit] { edit->setFocus(); });
             }

@@ -61,14 +61,17 @@ inline void takeTheFocusAWhile(bool backLate)
     box.show();
     QApplication::setActiveWindow(&box);
     box.setFocus();
-    (void)QTest::qWaitFor([&box] { return box.isActiveWindow(); }, 2000);
+    // The box's activation is waited for whatever the machine's load: one
+    // still on its way after the box has gone would take the window beneath
+    // out of the front again.
+    (void)QTest::qWaitFor([&box] { return box.isActiveWindow(); }, 30000);
     box.close();
     if (beneath && backLate) {
         // The window manager hands the focus back after the box's caller has gone on.
         QTimer::singleShot(50, beneath, [beneath] { QApplication::setActiveWindow(beneath); });
     } else if (beneath) {
         QApplication::setActiveWindow(beneath);
-        (void)QTest::qWaitFor([beneath] { return beneath->isActiveWindow(); }, 2000);
+        (void)QTest::qWaitFor([beneath] { return beneath->isActiveWindow(); }, 30000);
     }
 }
 

@@ -57,7 +57,7 @@ key alt+m Down Down Down Right Return            # 環境設定 > バックア�
 wait_for "バックアップ元データ" || fail "the backup window did not open"
 key Tab Tab                                      # the folder, the name
 type_text "a.b"                                  # "." is refused aloud
-key Tab                                          # leaving the name: "更新しますか"
+key Tab                                          # leaving the name: "バックアップの名前を更新しますか"
 key Return                                       # はい
 key Tab Tab                                      # the comment, 実行
 key Return                                       # "… フォルダにバックアップしますか。"

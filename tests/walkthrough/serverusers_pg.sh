@@ -90,7 +90,7 @@ key shift+Tab
 
 # ---- a login user, from the server settings ---------------------------------------
 key Down                                         # クライアントユーザー設定
-wait_for "クライアントユーザー設定　クライアントの登録はありません" || fail "the users' page was not named"
+wait_for "クライアントユーザー設定　クライアントユーザーの登録はありません" || fail "the users' page was not named"
 key Tab                                          # the users' grid
 key_awaiting "の文字入力" F2                      # 追加: the name
 wait_for "クライアントユーザー追加　名前の文字入力" || fail "the add window did not say itself"

@@ -292,6 +292,22 @@ private Q_SLOTS:
         QCOMPARE(dialog->windowTitle(), QStringLiteral("明細付領収書日付設定"));
         // The print date starts at today, in era form unless western dates are chosen.
         QCOMPARE(dialog->Edit3->text(), QStringLiteral("令和 6年 6月10日"));
+        // A date is said in the form its field shows, western or era, even
+        // with the setting that once chose the era for every date.
+        kihon.splitScreen = true;
+        kihon.dateReading = 2;
+        dialog->Edit1->setText(QStringLiteral("2013年10月 1日"));
+        dialog->Edit3->setFocus();
+        said();
+        dialog->Edit1->setFocus();
+        QString heard = said().join(u'|');
+        QVERIFY2(heard.endsWith(QStringLiteral("開始日付の 文字入力 2013年10月 1日")), qPrintable(heard));
+        dialog->Edit3->setText(QStringLiteral("令和 6年 6月10日"));
+        dialog->Edit3->setFocus();
+        heard = said().join(u'|');
+        QVERIFY2(heard.endsWith(QStringLiteral("印刷日の 文字入力 令和 6年 6月10日")), qPrintable(heard));
+        kihon.splitScreen = false;
+        dialog->Edit1->clear();
         auto enter = [&](QLineEdit *edit, const QString &text) {
             edit->setFocus();
             edit->setText(text);
@@ -337,6 +353,11 @@ private Q_SLOTS:
         auto list = openWindowFor<TmeisairyosyuViewF>(call, octoberRun(p));
         QVERIFY(list);
         QCOMPARE(list->windowTitle(), QStringLiteral("患者別 明細一覧表 2013/10/1～2013/10/31"));
+        // Opened, the window says its name before the list it starts in.
+        QString opened;
+        QTRY_VERIFY2((opened += said().join(u'|'))
+                         .contains(QStringLiteral("患者別 明細一覧表 2013年10月 1日～2013年10月31日　患者のリスト 山田 太郎")),
+                     qPrintable(opened));
         SpokenGrid *g = list->Grid1;
         QCOMPARE(g->gridRowCount(), 4);
         QCOMPARE((QStringList{g->cell(0, 1), g->cell(1, 1), g->cell(2, 1), g->cell(3, 1)}),
@@ -411,6 +432,13 @@ private Q_SLOTS:
         QCOMPARE(lastSaid(), QStringLiteral("鈴木 花子"));
         QCOMPARE(g->cell(1, 1), QString());
         QCOMPARE(list->Edit1->text(), QStringLiteral("0"));
+        // The list's ends say the edge and the patient the cursor stays on.
+        QTest::keyClick(list->ListBox1, Qt::Key_Down);
+        QCOMPARE(lastSaid(), QStringLiteral("ｼﾀﾊｼ 鈴木 花子"));
+        QTest::keyClick(list->ListBox1, Qt::Key_Up);
+        QCOMPARE(lastSaid(), QStringLiteral("山田 太郎"));
+        QTest::keyClick(list->ListBox1, Qt::Key_Up);
+        QCOMPARE(lastSaid(), QStringLiteral("ｳｴﾊｼ 山田 太郎"));
         // Esc goes back to the dates without an answer.
         QTest::keyClick(list->ListBox1, Qt::Key_Escape);
         QVERIFY(!list->isVisible());
@@ -474,6 +502,15 @@ private Q_SLOTS:
         auto list = openWindowFor<TmeisairyosyuViewF>(call, octoberRun(p));
         QVERIFY(list);
         QCOMPARE(list->ComboBox1->count(), 3);
+        // A proviso the box completes from one typed character is said whole.
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        list->ComboBox1->setFocus();
+        QTRY_VERIFY(list->ComboBox1->hasFocus());
+        list->ComboBox1->lineEdit()->clear();
+        said();
+        typeText(list->ComboBox1->lineEdit(), QStringLiteral("回"));
+        QCOMPARE(list->ComboBox1->currentText(), QStringLiteral("回数券代として"));
+        QCOMPARE(lastSaid(), QStringLiteral("回数券代として"));
         list->ComboBox1->setCurrentIndex(1);
         list->FileClick(2);
         list->insatuclick(6);   // no B5 layout

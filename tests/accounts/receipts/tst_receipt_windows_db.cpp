@@ -498,6 +498,11 @@ void TestReceiptWindows::appointmentReceipts()
     QCOMPARE(said().last(), QStringLiteral("金額規定値の　文字入力 "));
     QTest::keyClicks(window->amountEdit, QStringLiteral("1500"));
     QTest::keyClick(window->amountEdit, Qt::Key_Return);
+    // The "\" of its label is said as the yen mark it stands for.
+    window->yenBox->setFocus();
+    QTRY_VERIFY(window->yenBox->hasFocus());
+    const QString yen = said().join(u'|');
+    QVERIFY2(yen.endsWith(QStringLiteral("円記号を金額の前の文字入力または選択  つけない")), qPrintable(yen));
     window->yenBox->setCurrentIndex(1);
     window->comboclick();
     for (int r = 1; r <= 3; ++r)

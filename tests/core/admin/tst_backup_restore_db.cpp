@@ -544,8 +544,12 @@ private Q_SLOTS:
             QVERIFY(tables && tables->count() > 1);
             tables->setFocus(Qt::TabFocusReason);
             tables->setCurrentRow(0);
-            QCOMPARE(m_fixture->press(Qt::Key_Down), QStringList{tables->item(1)->text()});
-            QCOMPARE(m_fixture->press(Qt::Key_Up), QStringList{tables->item(0)->text()});
+            // Shown by their names, said by what they hold.
+            QCOMPARE(tables->item(1)->text(), QStringLiteral("karte_t"));
+            QCOMPARE(m_fixture->press(Qt::Key_Down), QStringList{QStringLiteral("主訴")});
+            QCOMPARE(m_fixture->press(Qt::Key_Up), QStringList{QStringLiteral("患者")});
+            // Buttons are said as buttons; the name's question says what it updates.
+            QCOMPARE(m_fixture->press(Qt::Key_Backtab, Qt::ShiftModifier), QStringList{QStringLiteral("キャンセル ボタン")});
             QVERIFY(!window->runButton()->isEnabled());
             window->menuClick(50);
             QVERIFY(window->runButton()->isEnabled());
@@ -573,6 +577,9 @@ private Q_SLOTS:
             QCOMPARE(dialogs.shown.last().text, QStringLiteral("バックアップを中止しました。"));
             QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
             window->run();
+            QVERIFY(std::any_of(dialogs.shown.cbegin(), dialogs.shown.cend(), [](const auto &box) {
+                return box.text == QStringLiteral("バックアップの名前を更新しますか");
+            }));
             QCOMPARE(dialogs.shown.last().text,
                      folder + QStringLiteral("フォルダに\r\nabc2612141805.bkpファイルにしてバックアップしました。"));
             QCOMPARE(SettingsRows(s).firstText(QStringLiteral("sever"), QStringLiteral("s")), QStringLiteral("abc"));

@@ -124,6 +124,20 @@ private Q_SLOTS:
         QTest::keyClick(window->grid(), Qt::Key_Up);
         QVERIFY(said().startsWith(QStringLiteral("ｳｴ ﾊｼ  ")));
 
+        // Home and End go to the row's ends and say the cell; with Ctrl to
+        // the first or last row, said from the column reached.
+        struct Jump { Qt::Key key; Qt::KeyboardModifiers mods; int column, row; QString words; };
+        for (const Jump &j : {Jump{Qt::Key_End, Qt::NoModifier, 7, 1, QStringLiteral("ﾐｷﾞﾊｼ 操作 ")},
+                              Jump{Qt::Key_Home, Qt::NoModifier, 0, 1, QStringLiteral("ﾋﾀﾞﾘﾊｼ 1")},
+                              Jump{Qt::Key_End, Qt::ControlModifier, 7, 2, QStringLiteral("ﾐｷﾞﾊｼ   操作 ")},
+                              Jump{Qt::Key_Home, Qt::ControlModifier, 0, 1, QStringLiteral("ﾋﾀﾞﾘﾊｼ   1 ")}}) {
+            QTest::keyClick(window->grid(), j.key, j.mods);
+            QCOMPARE(window->grid()->gridColumn(), j.column);
+            QCOMPARE(window->grid()->gridRow(), j.row);
+            const QString heard = said();
+            QVERIFY2(heard.startsWith(j.words), qPrintable(heard));
+        }
+
         window->HensyuCon(102);   // hours and minutes only, kept in the settings row
         QVERIFY(said().contains(QStringLiteral("時間 09時05分 ")));
         QVERIFY(!parseLogViewSettings(s.scalar(QStringLiteral("SELECT memo1 FROM set_t WHERE key = '補助定義'")).toString())

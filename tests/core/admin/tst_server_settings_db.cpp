@@ -474,7 +474,19 @@ private Q_SLOTS:
         QCOMPARE(window->rowText(0, 1), QStringLiteral(" 登録なし"));
         QTest::keyClick(window->pageList(), Qt::Key_Down);
         QVERIFY(m_fixture->said().join(u'|').contains(
-            QStringLiteral("クライアントユーザー設定　クライアントの登録はありません")));
+            QStringLiteral("クライアントユーザー設定　クライアントユーザーの登録はありません")));
+        // The pages without a count are said by their names, down and back up.
+        for (const auto &[key, page] : {std::pair{Qt::Key_Down, QStringLiteral("開始終了時間設定")},
+                                        std::pair{Qt::Key_Down, QStringLiteral("年度末ロック設定")},
+                                        std::pair{Qt::Key_Up, QStringLiteral("開始終了時間設定")}}) {
+            QTest::keyClick(window->pageList(), key);
+            const QStringList said = m_fixture->said();
+            QVERIFY2(!said.isEmpty() && said.last() == page, qPrintable(said.join(u'|')));
+        }
+        window->pageList()->setCurrentRow(1);
+        m_fixture->said();
+        QTest::keyClick(window->pageList(), Qt::Key_Up);
+        QVERIFY(m_fixture->said().contains(QStringLiteral("サーバー設定")));
     }
 
     void usersPage_data() { addEngineRows(); }

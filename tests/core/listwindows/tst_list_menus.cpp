@@ -6,6 +6,7 @@
 #include "core/data/ListEditorRequest.h"
 #include "core/listwindows/ListMenus.h"
 #include "core/widgets/SelectionSettingsMenu.h"
+#include "core/widgets/StandardControlSpeech.h"
 
 #include <QAction>
 #include <QMenu>
@@ -182,6 +183,8 @@ private Q_SLOTS:
         for (QAction *a : menu.actions())
             names << a->objectName() + u':' + a->text();
         QCOMPARE(names, (QStringList{QStringLiteral("slistn1:敬称(slistn1)"), QStringLiteral("tanto:担当(tanto)")}));
+        // Said by the display name alone, never the field's name.
+        QCOMPARE(spokenMenuItem(menu.actions().at(0)), QStringLiteral("敬称"));
         menu.actions().at(1)->trigger();
         QCOMPARE(clicked, QStringList{QStringLiteral("tanto")});
         TeigiGdat[1] = saved;

@@ -63,6 +63,25 @@ private Q_SLOTS:
         QCOMPARE(rec->spokenTexts().size(), 1);
     }
 
+    // Words spoken at once go out before an announcement still waiting for
+    // its tick would: the older one (a menu's words before Return opened a
+    // window, a field's value before Tab said the next field) is dropped,
+    // never said after them.
+    void spokenWordsDropAnOlderAnnouncement()
+    {
+        ScopedServices services;
+        auto *rec = services.speech(std::make_unique<RecordingSpeech>());
+        VoiceQueue queue;
+        queue.Voice(QStringLiteral("設定 メニュー"));
+        StopSpeech();
+        Speak(QStringLiteral("定義設定"));
+        QTest::qWait(VoiceQueue::kDelayMs * 3);
+        QCOMPARE(rec->events(), (QStringList{QStringLiteral("<stop>"), QStringLiteral("定義設定")}));
+        // An announcement made after the words is said after them.
+        queue.Voice(QStringLiteral("10時30分"));
+        QTRY_COMPARE(rec->spokenTexts(), (QStringList{QStringLiteral("定義設定"), QStringLiteral("10時30分")}));
+    }
+
     void burstSpeaksOnlyTheLastTextOnce()
     {
         ScopedServices services;
@@ -207,7 +226,7 @@ private Q_SLOTS:
         QElapsedTimer span;
         span.start();
         ScopedServices services;
-        auto dispatcher = std::make_unique<quenlar::SpeechDispatcherSpeech>("libspeechd.so.2", 300, 1000);
+        auto dispatcher = std::make_unique<quenlar::SpeechDispatcherSpeech>("libspeechd.so.2", 300, 1000, 300);
         if (!dispatcher->isAvailable())
             QSKIP("libspeechd is not installed");
         quenlar::SpeechDispatcherSpeech *speech = dispatcher.get();
@@ -251,6 +270,66 @@ private Q_SLOTS:
             qunsetenv("SPEECHD_ADDRESS");
         else
             qputenv("SPEECHD_ADDRESS", oldAddress);
+    }
+
+    // A daemon being started answers the connection late, past the time a
+    // call is given: it is waited for, speech is not called off, and what
+    // was said meanwhile is spoken once it is up.
+    void startingDaemonIsWaitedFor()
+    {
+        QTemporaryDir dir;
+        const QString socketPath = dir.filePath(QStringLiteral("speechd.sock"));
+        QLocalServer daemon;
+        QVERIFY(daemon.listen(socketPath));
+        QElapsedTimer up;
+        up.start();
+        QStringList heard;
+        QLocalSocket *client = nullptr;
+        bool data = false;
+        // Answers each line as speech-dispatcher does, only after 800 ms.
+        const auto answer = [&] {
+            if (!client || up.elapsed() < 800)
+                return;
+            while (client->canReadLine()) {
+                const QString line = QString::fromUtf8(client->readLine()).remove(QStringLiteral("\r\n"));
+                if (data) {
+                    if (line == u".") {
+                        data = false;
+                        client->write("225-1\r\n225 OK MESSAGE QUEUED\r\n");
+                    } else {
+                        heard << line;
+                    }
+                } else if (line.compare(QStringLiteral("speak"), Qt::CaseInsensitive) == 0) {
+                    data = true;
+                    client->write("230 OK RECEIVING DATA\r\n");
+                } else {
+                    client->write("200 OK\r\n");
+                }
+            }
+            client->flush();
+        };
+        connect(&daemon, &QLocalServer::newConnection, this, [&] {
+            client = daemon.nextPendingConnection();
+            connect(client, &QLocalSocket::readyRead, this, answer);
+        });
+        QTimer late;
+        connect(&late, &QTimer::timeout, this, answer);
+        late.start(50);
+        const QByteArray oldAddress = qgetenv("SPEECHD_ADDRESS");
+        qputenv("SPEECHD_ADDRESS", "unix_socket:" + QFile::encodeName(socketPath));
+        const auto restore = qScopeGuard([&] {
+            if (oldAddress.isEmpty())
+                qunsetenv("SPEECHD_ADDRESS");
+            else
+                qputenv("SPEECHD_ADDRESS", oldAddress);
+        });
+        quenlar::SpeechDispatcherSpeech speech("libspeechd.so.2", 300, 1000, 5000);
+        if (!speech.isAvailable())
+            QSKIP("libspeechd is not installed");
+        speech.speak(QStringLiteral("起動しました"));
+        QTRY_VERIFY_WITH_TIMEOUT(heard.contains(QStringLiteral("起動しました")), 10000);
+        QVERIFY2(speech.failure().isEmpty(), qPrintable(speech.failure()));
+        QVERIFY(!speech.givenUp());
     }
 
     void traceLogAppends()

@@ -243,26 +243,35 @@ private Q_SLOTS:
         QCOMPARE(spoken(), words);
     }
 
+    // Up or Down on the lone button says it again rather than nothing.
     void messageBoxSaysTextAndOk_data()
     {
-        QTest::addColumn<int>("key");
-        QTest::newRow("enter") << int(Qt::Key_Return);
-        QTest::newRow("esc") << int(Qt::Key_Escape);
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("repeats");
+        using L = QList<int>;
+        QTest::newRow("enter") << L{Qt::Key_Return} << 0;
+        QTest::newRow("esc") << L{Qt::Key_Escape} << 0;
+        QTest::newRow("down, up, enter") << L{Qt::Key_Down, Qt::Key_Up, Qt::Key_Return} << 2;
     }
 
     void messageBoxSaysTextAndOk()
     {
-        QFETCH(int, key);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, repeats);
         QString caption;
         onNextBox([&](SpokenMessageBox *box) {
             caption = box->buttons().constFirst()->text();
-            QTest::keyClick(keyTarget(box), Qt::Key(key));
+            for (int key : keys)
+                QTest::keyClick(keyTarget(box), Qt::Key(key));
         });
         AppContext::instance().dialogs().message(QStringLiteral("バージョンアップ用共有フォルダを\r\n/srv/共有にしました。"),
                                                  QStringLiteral("確認"));
         QCOMPARE(caption, QStringLiteral("OK"));
-        QCOMPARE(said(), (QStringList{QStringLiteral("<stop>"),
-                                      QStringLiteral("バージョンアップ用共有フォルダを\r\n/srv/共有にしました。　オーケー ボタン")}));
+        QStringList expected{QStringLiteral("<stop>"),
+                             QStringLiteral("バージョンアップ用共有フォルダを\r\n/srv/共有にしました。　オーケー ボタン")};
+        for (int i = 0; i < repeats; ++i)
+            expected << QStringLiteral("<stop>") << QStringLiteral("オーケー ボタン");
+        QCOMPARE(said(), expected);
     }
 
     // Enter on the box goes to the box alone: the window beneath neither asks

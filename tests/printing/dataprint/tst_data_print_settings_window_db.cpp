@@ -8,6 +8,7 @@
 
 #include "core/data/FieldDefinitions.h"
 #include "core/widgets/SpokenGrid.h"
+#include "core/widgets/StandardControlSpeech.h"
 #include "platform/TextCodec.h"
 #include "records/datatable/DataTableCommands.h"
 
@@ -197,6 +198,12 @@ private Q_SLOTS:
             moves << said;
         }
         QVERIFY(!latin(moves));
+        // Back from a menu, the row is said in the same words.
+        SayThenWhereFocusIs(QStringLiteral("メニュー終了"));
+        QStringList back;
+        QTRY_VERIFY2((back += f.said()).join(u'|').contains(QStringLiteral("メニュー終了")), qPrintable(back.join(u'|')));
+        back.removeAll(QStringLiteral("<stop>"));
+        QVERIFY2(back.join(u'|').contains(QStringLiteral("2 電話 ﾁｪｯｸ")) && !latin(back), qPrintable(back.join(u'|')));
         // Tab reaches the page tabs, which say the page in front.
         QStringList atTabs;
         for (int i = 0; i < 8 && !qobject_cast<QTabBar *>(QApplication::focusWidget()); ++i)

@@ -199,6 +199,9 @@ private Q_SLOTS:
         in.handOver = WritePrintItems(items);
         BlockSettings s(in);
         QCOMPARE(s.caption(), QStringLiteral("明細付きの 明細設定の設定"));
+        BlockEditorInput untitled = in;
+        untitled.title.clear();   // a new layout not yet named
+        QCOMPARE(BlockSettings(untitled).caption(), QStringLiteral("明細設定の設定"));
         QStringList names;
         for (const BlockInput &i : s.inputs())
             names << i.name;

@@ -631,6 +631,25 @@ private Q_SLOTS:
         const QStringList said = atClose + heard();
         QVERIFY2(!said.join(u'|').contains(QStringLiteral("キャンセル")), qPrintable(said.join(u'|')));
         QVERIFY2(said.join(u'|').contains(QStringLiteral("waku 四角")), qPrintable(said.join(u'|')));
+
+        // Esc leaves the editor unanswered: the row the operator is back on
+        // is said, not a button of the editor that closed.
+        test::whenShown<TInsatuControlF1>(this, [&](TInsatuControlF1 *editor) {
+            QVERIFY(QTest::qWaitForWindowActive(editor));
+            QTest::qWait(20);
+            heard();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        window->command(10, QStringLiteral("四角"));
+        QCOMPARE(window->design().count(), rows + 1);
+        const QStringList atEsc = heard();
+        QApplication::setActiveWindow(window.get());
+        QTRY_VERIFY(window->findChild<QTableWidget *>(QStringLiteral("Grid1"))->hasFocus());
+        QTest::qWait(100);
+        const QStringList back = atEsc + heard();
+        QVERIFY2(!back.join(u'|').contains(QStringLiteral("キャンセル")), qPrintable(back.join(u'|')));
+        QVERIFY2(!back.isEmpty() && back.last().startsWith(QString::number(window->currentRow() + 1) + u' '),
+                 qPrintable(back.join(u'|')));
         m_fixture->dialogs->answers << DialogAnswer::Yes;
         window->close();
     }
@@ -661,13 +680,17 @@ private Q_SLOTS:
         f.dialogs->takesFocus = false;
         f.dialogs->focusBackLate = false;
         QCOMPARE(messages().last(), QStringLiteral("'abc' は数値ではありません"));
-        QTRY_VERIFY(window->isActiveWindow());
+        // What the case needs is the edit holding the focus again and saying
+        // so; the window's activation that brings it back comes late on a
+        // busy machine, so it is waited for, never assumed.
         QVERIFY(edit->isVisible());
-        QTRY_VERIFY(edit->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), 30000);
         QCOMPARE(edit->selectedText(), QStringLiteral("abc"));
+        QStringList back;
+        QTRY_VERIFY_WITH_TIMEOUT((back += heard()).contains(QStringLiteral("上余白の　数値入力 abc")), 30000);
         QTest::qWait(400); // past the moment a silent window would be said
-        const QStringList back = heard();
-        QVERIFY2(!back.isEmpty() && back.last() == QStringLiteral("上余白の　数値入力 abc"), qPrintable(back.join(u'|')));
+        back += heard();
+        QVERIFY2(back.last() == QStringLiteral("上余白の　数値入力 abc"), qPrintable(back.join(u'|')));
         QTest::keyClicks(edit, QStringLiteral("4"));
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(window->design().row(margin).data, QStringLiteral("4.00"));
@@ -703,7 +726,29 @@ private Q_SLOTS:
         const int height = table->columnCount() - 1;
         table->setCurrentCell(1, height - 1);
         QCOMPARE(f.press(Qt::Key_Right), QStringList{QStringLiteral("セル高 幅 7.00")});
+        // At the grid's edges the arrow says the edge and the cell it stays on.
+        QCOMPARE(f.press(Qt::Key_Right), QStringList{QStringLiteral("ﾐｷﾞﾊｼ セル高 幅 7.00")});
+        table->setCurrentCell(2, 0);
+        f.said();
+        QCOMPARE(f.press(Qt::Key_Down), QStringList{QStringLiteral("ｼﾀﾊｼ 1列目 ") + table->verticalHeaderItem(2)->text()
+                                                   + u' ' + table->item(2, 0)->text()});
+        QCOMPARE(f.press(Qt::Key_Left).value(0).left(8), QStringLiteral("ﾋﾀﾞﾘﾊｼ 1"));
+        table->setCurrentCell(1, height);
+        f.said();
         QCOMPARE(f.press(Qt::Key_Left), QStringList{QStringLiteral("%1列目 幅 40.00").arg(height)});
+        // Up and Down in a number input say the input again.
+        QLineEdit *number = nullptr;
+        for (int i = 0; !number && editor->input(i); ++i)
+            if (auto *edit = qobject_cast<QLineEdit *>(editor->input(i)); edit && !edit->isReadOnly())
+                number = edit;
+        QVERIFY(number);
+        number->setFocus(Qt::TabFocusReason);
+        f.said();
+        for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down})
+            QCOMPARE(f.press(key), QStringList{number->accessibleName() + QStringLiteral("の数値入力 ") + number->text()});
+        table->setFocus(Qt::TabFocusReason);
+        table->setCurrentCell(1, height - 1);
+        f.said();
         // A width that is no number.
         QTableWidgetItem *width = table->item(1, 0);
         width->setText(QStringLiteral("abc"));

@@ -226,6 +226,17 @@ private Q_SLOTS:
         QCOMPARE(f.press(Qt::Key_Tab), QStringList{QStringLiteral("キャンセル ボタン")});
         QCOMPARE(f.press(Qt::Key_Tab), QStringList{QStringLiteral("データ取り込み ボタン")});
         QCOMPARE(f.press(Qt::Key_Backtab, Qt::ShiftModifier), QStringList{QStringLiteral("キャンセル ボタン")});
+        // The focus back from a menu is said by the menus alone (once), not
+        // again by the window; Tab to the same place says it.
+        f.said();
+        window->firstLineCombo()->setFocus(Qt::MenuBarFocusReason);
+        QTRY_VERIFY(window->firstLineCombo()->hasFocus());
+        QTest::qWait(20);
+        QCOMPARE(f.said().filter(QStringLiteral("CSVファイル１行目")), QStringList{});
+        window->grid()->setFocus(Qt::TabFocusReason);
+        window->firstLineCombo()->setFocus(Qt::TabFocusReason);
+        QTest::qWait(20);
+        QCOMPARE(f.said().filter(QStringLiteral("CSVファイル１行目")).size(), 1);
 
         // The target column gone: the failure is said without the engine's English.
         DbSession &s = m.db.session();

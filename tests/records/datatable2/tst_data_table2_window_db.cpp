@@ -592,6 +592,12 @@ private Q_SLOTS:
         QTest::keyClick(g, Qt::Key_Up);
         QTest::keyClick(g, Qt::Key_End);
         QCOMPARE(m_fixture->said().last(), QStringLiteral("ﾐｷﾞﾊｼ 日1 5日"));
+        // The list has no menu: Alt+F says so and the cursor stays.
+        QTest::keyClick(g, Qt::Key_F, Qt::AltModifier);
+        const QStringList menu = m_fixture->said();
+        QVERIFY2(menu.contains(QStringLiteral("この画面にはメニューはありません")), qPrintable(menu.join(u'|')));
+        QCOMPARE(g->gridRow(), 2);
+        QVERIFY(w->isVisible());
     }
 
     // A server that accepts and then never answers: the claim mark is

@@ -262,7 +262,9 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), g1);
         QCOMPARE(g1->rowCount(), 47);
         QCOMPARE(w->grid(2)->rowCount(), 1); // one empty row
-        m_fixture->said();
+        // Opened, the window says its name before the grid it starts in.
+        QString opened;
+        QTRY_VERIFY2((opened += m_fixture->said().join(u'|')).contains(QStringLiteral("郵便辞書　")), qPrintable(opened));
         QTest::keyClick(g1, Qt::Key_Down);
         QCOMPARE(g1->currentRow(), 1);
         QCOMPARE(m_fixture->said(), QStringList{QStringLiteral(" ｱｵﾓﾘｹﾝ")});
