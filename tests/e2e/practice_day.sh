@@ -595,7 +595,7 @@ for pdf in "$HOME"/*.pdf; do
     cp "$pdf" "$work/$name.pdf"
     pdftoppm -r 60 -png -singlefile "$pdf" "$work/$name" || fail "$name.pdf cannot be rendered"
 done
-pdf_text() { pdftotext -q "$1" - | perl -CSD -MUnicode::Normalize -0777 -pe '$_ = NFKC($_); s/[\s\x{3000}]//g'; }
+pdf_text() { pdftotext -q "$1" - | perl -CSD -0777 -pe 's/[\s\x{3000}]//g'; }
 [[ $(pdf_text "$HOME/領収書.pdf") == *"桜花子"* ]] || fail "the receipt does not name the patient"
 [[ $(pdf_text "$itemised") == *"桜花子"* ]] || fail "the itemised receipt does not name the patient"
 [[ $(pdf_text "$itemised") == *"3,000"* ]] || fail "the itemised receipt lacks the fee of the day"

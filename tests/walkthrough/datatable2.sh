@@ -101,15 +101,16 @@ kill -0 "$desk" 2>/dev/null && fail "the program did not end"
 
 # ---- what was printed -------------------------------------------------------------
 [ -n "${QUENLAR_PRINT_SAMPLES:-}" ] && mkdir -p "$QUENLAR_PRINT_SAMPLES" && cp "$form_pdf" "$QUENLAR_PRINT_SAMPLES/"
-# Blanks and breaks dropped; compatibility folding gives back the ideographs
-# the PDF maps to radicals of the same glyph.
-text=$(pdftotext -q "$form_pdf" - | perl -CSD -MUnicode::Normalize -0777 -pe '$_ = NFKC($_); s/[\s\x{3000}]//g')
+# Blanks and breaks dropped: the PDF's text is the text printed.
+text=$(pdftotext -q "$form_pdf" - | perl -CSD -0777 -pe 's/[\s\x{3000}]//g')
 month=$((10#$(date +%m))) day=$((10#$(date +%d)))
 for part in 施術費助成請求書 さくら治療院 1500 保険 氏名 H-1 山田花子 腰痛; do
     [[ $text == *"$part"* ]] || fail "the claim form lacks $part: $text"
 done
 # The practice, the month and the sum (1 treatment × 1500) above the table;
-# the page ends with the patient's count and the day of her treatment.
+# her row of the table, as laid out on the page, ends with her count and the
+# day of her treatment.
 [[ $text == *"さくら治療院${month}1500"* ]] || fail "the claim form lacks the month or the sum: $text"
-[[ $text == *"1${day}" ]] || fail "the claim form lacks the count or the day: $text"
+pdftotext -q -layout "$form_pdf" - | grep -qP "^\s*H-1\s+山田花子\s+腰痛\s+1\s+${day}\s*$" \
+    || fail "the claim form's row lacks the count or the day: $(pdftotext -q -layout "$form_pdf" -)"
 echo "walkthrough: data table 2 marked and locked a claim and printed its form by keys"

@@ -30,9 +30,9 @@ wait_file() {
     done
     return 1
 }
-# The text of a PDF, blanks and breaks dropped; compatibility folding gives
-# back the ideographs the PDF maps to radicals of the same glyph (山 as ⼭).
-pdf_text() { pdftotext -q "$1" - | perl -CSD -MUnicode::Normalize -0777 -pe '$_ = NFKC($_); s/[\s\x{3000}]//g'; }
+# The text of a PDF, blanks and breaks dropped: the text printed, read as it
+# stands (a name holding 山 is found as 山, not as a radical).
+pdf_text() { pdftotext -q "$1" - | perl -CSD -0777 -pe 's/[\s\x{3000}]//g'; }
 
 # ---- a patient with an address, a complaint, a treatment ---------------------
 key alt+e Return                                 # データ表(&E) > データ表
