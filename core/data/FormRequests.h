@@ -124,12 +124,6 @@ void openMemo(const QString &text, const QString &caption);
 // operator's own no.
 enum class WriteAnswer { Stored, NothingStored, Refused, Cancelled };
 
-// The answer of the window that last wrote for its opener. The opener sets
-// Cancelled before opening the window and reads the answer after it closed,
-// so a window that wrote nothing never leaves an earlier Stored behind.
-WriteAnswer lastWriteAnswer();
-void setWriteAnswer(WriteAnswer answer);
-
 // ---- contact fields ---------------------------------------------------------
 // A person's contact fields (field name, value) as one comma list of
 // "field=value"; every value comes back whole, commas, "%" and line breaks

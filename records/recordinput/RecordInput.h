@@ -175,8 +175,6 @@ QString duplicateQuestion(const QString &furigana, const QString &name);
 QString duplicateMessage(const QString &furigana, const QString &name);
 // The deletion question.
 QString deleteQuestion(bool hasAppointments);
-// Told when the record the form is for is no longer stored.
-inline const QString kDeletedElsewhere = QStringLiteral("このデータは他のパソコンで削除されています");
 
 // The time ranges of the [時間設定] text: caption from + "～" + to, and the two times.
 struct TimeRange {

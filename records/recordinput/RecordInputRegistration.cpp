@@ -223,7 +223,7 @@ void TMDatainputF::registerRecord()
         return;
     }
     if (!result.written) {
-        const QString text = result.refusal.isEmpty() ? QStringLiteral("このデータは他のパソコンで削除されています")
+        const QString text = result.refusal.isEmpty() ? words::DeletedElsewhere
                                                       : result.refusal;
         tell(text);
         Speak(text);
@@ -257,7 +257,7 @@ void TMDatainputF::deleteRecord()
     try {
         owner = queries.owner(idno);
         if (!owner.found) {
-            tell(QStringLiteral("このデータは他のパソコンで削除されています"));
+            tell(words::DeletedElsewhere);
             return;
         }
         const QString refusal = queries.deleteRefusal(idno, owner);
@@ -288,7 +288,7 @@ void TMDatainputF::deleteRecord()
         return;
     }
     if (removed.gone) {
-        tell(QStringLiteral("このデータは他のパソコンで削除されています"));
+        tell(words::DeletedElsewhere);
         return;
     }
     if (!removed.refusal.isEmpty()) {
