@@ -162,7 +162,7 @@ FormRequest formRequest(int tag, const GridsView &view, const QList<ContactField
         return {QStringLiteral("入力フォーム"),
                 recordFormRequest(tag, grid, recordTarget(tag, view), contactFields, view.copyField[grid - 1]).toText()};
     case 19:
-        return {QuickExtractionRequest::kindWord(), QuickExtractionRequest{.gindex = 1}.toText()};
+        return {QuickExtractionRequest::kindWord(), QuickExtractionRequest{.gindex = RecordKind::Patient}.toText()};
     case 24:
         return {QStringLiteral("カレンダー"), QString()};
     case 29:

@@ -539,7 +539,7 @@ void TMainF::toggleMark()
 
 void TMainF::simpleExtraction()
 {
-    const std::optional<int> found = FormDispatcher::instance().open(QuickExtractionRequest{.gindex = 1});
+    const std::optional<int> found = FormDispatcher::instance().open(QuickExtractionRequest{.gindex = RecordKind::Patient});
     if (kihon.quickExtractionListKind) {
         // The search led to a data table of its own: what was written there.
         if (found)

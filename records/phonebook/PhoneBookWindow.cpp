@@ -327,7 +327,7 @@ void TTelF::recordCommand(int tag)
 
 void TTelF::simpleExtraction()
 {
-    if (const std::optional<int> found = FormDispatcher::instance().open(QuickExtractionRequest{.gindex = 5})) {
+    if (const std::optional<int> found = FormDispatcher::instance().open(QuickExtractionRequest{.gindex = RecordKind::PhoneEntry})) {
         DataHyoji(*found);
         setWindowTitle(Caption(title(), rowCount(), 0));
     }
