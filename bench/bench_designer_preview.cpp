@@ -51,8 +51,8 @@ int main(int argc, char **argv)
     SetClientSettingDefaults(kihon);
     kihon.directPrint = false;
     kihon.printDialog = false;
-    PrintWindowSettings = DefaultCommonPrintSettings();
     PrintDesignRequest request;
+    request.windowSettings = DefaultCommonPrintSettings();
     request.recordData = SamplePrintRecordData(kKind);
 
     // A picture in the image folder, set on the card beside the address.
@@ -67,7 +67,7 @@ int main(int argc, char **argv)
     }
     picture.save(folder.filePath(QStringLiteral("image/maru.png")));
     DBSeti.programFolder = folder.path();
-    QList<DesignRow> rows = TemplateDesignRows(PrintWindowSettings, kKind);
+    QList<DesignRow> rows = TemplateDesignRows(request.windowSettings, kKind);
     rows << DesignRow{QStringLiteral("maru"), QStringLiteral("位置=明細部,左=8.00,上=8.00,高=20.00,幅=20.00,データ=maru.png"),
                       QStringLiteral("画像")};
     request.layout = PrintJobParameter{kKind, 1, QStringLiteral("年賀")};

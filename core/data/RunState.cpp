@@ -23,7 +23,6 @@ Gdat TeigiGdat[kDefinitionWindowCount + 1];
 QString CommonPrintSettings;
 int DisplayPeriodFrom = 0;
 int DisplayPeriodTo = 0;
-QString PrintWindowSettings;
 
 void ResetRunState()
 {
@@ -38,7 +37,6 @@ void ResetRunState()
     CommonPrintSettings.clear();
     DisplayPeriodFrom = 0;
     DisplayPeriodTo = 0;
-    PrintWindowSettings.clear();
 }
 
 } // namespace quenlar

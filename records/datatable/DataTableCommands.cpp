@@ -190,9 +190,10 @@ AppointmentBookRequest appointmentBookRequest(int tag, const GridsView &view)
             tag == 29 ? QStringLiteral("全体") : QStringLiteral("特定患者のみ")};
 }
 
-ReceiptRequest receiptRequest(const PrintJobParameter &layout, const QString &patientName, long long sum)
+ReceiptRequest receiptRequest(const PrintJobParameter &layout, const QString &patientName, long long sum,
+                              const QList<qint64> &treatmentIds)
 {
-    return {layout.name, listSafe(patientName), QString::number(sum), layout};
+    return {layout.name, listSafe(patientName), QString::number(sum), layout, treatmentIds};
 }
 
 long long receiptSum(const GridColumns &columns, const QList<QStringList> &markedRowCells)

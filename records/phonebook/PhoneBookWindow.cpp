@@ -379,7 +379,6 @@ void TTelF::insatuClick(QAction *item)
     if (!item)
         return;
     StopSpeech();
-    PrintWindowSettings = CommonPrintSettings;
     const PrintJobParameter layout =
         PrintJobParameter::fromText(GetListItem(m_printItems, QStringLiteral(";"), item->data().toInt()));
     const QList<PhoneBookKey> keys = m_keys;
