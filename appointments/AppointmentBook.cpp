@@ -155,7 +155,7 @@ RecordRequest recordRequest(int tag, int idno)
 {
     static const QStringList commands = {QStringLiteral("追加"), QStringLiteral("訂正"), QStringLiteral("閲覧"),
                                          QStringLiteral("追加")};
-    return RecordRequest{.command = commands.value(tag - 1), .gindex = 4, .idno = idno};
+    return RecordRequest{.command = commands.value(tag - 1), .gindex = RecordKind::Appointment, .idno = idno};
 }
 
 } // namespace
@@ -190,36 +190,36 @@ RecordRequest addWithCopyRequest(int idno, bool cellCopy)
 
 QuickExtractionRequest simpleExtractionRequest(int date)
 {
-    return {.gindex = 4, .date = date};
+    return {.gindex = RecordKind::Appointment, .date = date};
 }
 
 RecordRequest viewPatientRequest(int kkid)
 {
-    return RecordRequest{.command = QStringLiteral("閲覧"), .gindex = 1, .idno = kkid, .kkid = kkid};
+    return RecordRequest{.command = QStringLiteral("閲覧"), .gindex = RecordKind::Patient, .idno = kkid, .kkid = kkid};
 }
 
 RecordRequest postToNewPatientRequest(const QList<ContactField> &contactFields)
 {
     return RecordRequest{.command = QStringLiteral("追加"),
-                         .gindex = 1,
+                         .gindex = RecordKind::Patient,
                          .kind = QStringLiteral("患者転記"),
                          .transfer = contactFields};
 }
 
 RecordRequest newChiefComplaintRequest(int kkid)
 {
-    return RecordRequest{.command = QStringLiteral("追加"), .gindex = 2, .kkid = kkid};
+    return RecordRequest{.command = QStringLiteral("追加"), .gindex = RecordKind::Complaint, .kkid = kkid};
 }
 
 RecordRequest newChiefComplaintWithTimesRequest(int kkid, const QString &times)
 {
-    return RecordRequest{.command = QStringLiteral("追加"), .gindex = 2, .kkid = kkid, .gikanstr = times};
+    return RecordRequest{.command = QStringLiteral("追加"), .gindex = RecordKind::Complaint, .kkid = kkid, .gikanstr = times};
 }
 
 RecordRequest treatmentRequest(int kkid, int karteid, int yoteiid, const QString &times)
 {
     return RecordRequest{.command = QStringLiteral("追加"),
-                         .gindex = 3,
+                         .gindex = RecordKind::Treatment,
                          .kkid = kkid,
                          .krid = karteid,
                          .yoteiid = yoteiid,

@@ -52,8 +52,8 @@ int main(int argc, char **argv)
     SetClientSettingDefaults(kihon);
     kihon.directPrint = false;
     kihon.printDialog = false;
-    PrintWindowSettings = DefaultCommonPrintSettings();
     PrintDesignRequest request;
+    request.windowSettings = DefaultCommonPrintSettings();
     request.recordData = SamplePrintRecordData(kKind);
 
     // A picture in the image folder, set on the card beside the address.

@@ -1,25 +1,28 @@
 # The libraries of the floors and feature folders, and what each may link.
 #
-# Every folder with a CMakeLists.txt declares two libraries over its sources
-# (globbed, so new files are picked up):
+# Every folder with a CMakeLists.txt declares two libraries and names the
+# units of each (a unit is X.h with its X.cpp, written "sub/X" from the
+# folder; either file may be missing):
 #
-#   quenlar_add_logic_library(<name> DEPENDS <libraries>...)
-#   quenlar_add_window_library(<name> DEPENDS <libraries>...)
+#   quenlar_add_logic_library(<name> DEPENDS <libraries>... UNITS <units>...)
+#   quenlar_add_window_library(<name> DEPENDS <libraries>... UNITS <units>...)
 #
 # (FOLDER <path from the source root> names another folder than the
 # current one, as tests/ does for tests/support.)
 #
-# The split is the include rule: a unit (X.h with its X.cpp) goes to the
-# window library when it includes a Qt Widgets, Print Support or Serial Port
-# header, or one of our headers whose unit does; every other unit goes to the
-# logic library, which links none of them. quenlar_scan_sources() reads the
-# includes of the whole tree once, before the folders declare their libraries.
+# The lists are checked against the include rule: a unit needs the widgets
+# when it includes a Qt Widgets, Print Support or Serial Port header, or one
+# of our headers whose unit does. quenlar_scan_sources() reads the includes
+# of the whole tree once, before the folders declare their libraries.
+# Configuring fails, naming the file and the CMakeLists.txt to change, when
+# a unit listed in a logic library needs the widgets, when a unit listed in
+# a window library needs none, and when a source file of the folder is in no
+# list; so a unit never moves between libraries unseen.
 #
 # Each library may include only its own headers and those of the libraries it
 # depends on (DEPENDS, followed through): configuring fails, naming the file
 # and the header, when a unit includes a header of a library it does not
-# depend on, when a logic library depends on a window library, and when a
-# unit needs the widgets in a folder that declares no window library. Each logic
+# depend on, and when a logic library depends on a window library. Each logic
 # library also gets <name>_linkcheck, linked with all of its units and no Qt
 # Widgets, so the build fails when a unit without widgets calls into them.
 
@@ -132,6 +135,11 @@ endfunction()
 # The library of a file of ours: the logic or window library of the nearest
 # folder above it that declares one; empty for a file of no library.
 function(_quenlar_owner rel out)
+  get_property(listed GLOBAL PROPERTY QUENLAR_LISTED_${rel})
+  if(listed)
+    set(${out} ${listed} PARENT_SCOPE)
+    return()
+  endif()
   get_property(widgets GLOBAL PROPERTY QUENLAR_WIDGETS_${rel})
   if(widgets)
     set(kind WINDOWS)
@@ -200,61 +208,108 @@ function(quenlar_check_includes name kind)
   endif()
 endfunction()
 
-function(_quenlar_check_window_units folder name)
+# The folder of ours a file's libraries are declared for: the nearest one
+# above it; empty for a file of no library.
+function(_quenlar_library_folder rel out)
+  get_filename_component(dir ${rel} DIRECTORY)
+  while(dir)
+    get_property(declared GLOBAL PROPERTY QUENLAR_FOLDER_DECLARED_${dir})
+    if(declared)
+      break()
+    endif()
+    get_filename_component(dir ${dir} DIRECTORY)
+  endwhile()
+  set(${out} "${dir}" PARENT_SCOPE)
+endfunction()
+
+# Once every folder has spoken: each source file of the folder is in one
+# of its libraries' lists.
+function(_quenlar_check_listed folder cmakelists)
+  get_property(logic GLOBAL PROPERTY QUENLAR_LOGIC_OF_${folder})
   get_property(windows GLOBAL PROPERTY QUENLAR_WINDOWS_OF_${folder})
-  if(windows)
-    return()
-  endif()
   get_property(scanned GLOBAL PROPERTY QUENLAR_SCANNED)
   set(errors)
   foreach(rel IN LISTS scanned)
+    if(NOT rel MATCHES "^${folder}/")
+      continue()
+    endif()
+    get_property(listed GLOBAL PROPERTY QUENLAR_LISTED_${rel})
+    _quenlar_library_folder(${rel} home)
+    if(listed OR NOT home STREQUAL folder)
+      continue()
+    endif()
+    file(RELATIVE_PATH unit ${CMAKE_SOURCE_DIR}/${folder} ${CMAKE_SOURCE_DIR}/${rel})
+    string(REGEX REPLACE "\\.(h|cpp)$" "" unit ${unit})
     get_property(widgets GLOBAL PROPERTY QUENLAR_WIDGETS_${rel})
-    if(widgets AND rel MATCHES "^${folder}/")
+    if(widgets AND windows)
+      list(APPEND errors "${rel} is in no list: add ${unit} to the UNITS of ${windows} in ${cmakelists} (it needs Qt Widgets)")
+    elseif(widgets)
       _quenlar_widget_chain(${rel} chain)
-      list(APPEND errors "${rel} needs Qt Widgets (${chain}), and ${name} links none")
+      list(APPEND errors "${rel} is in no list, and needs Qt Widgets (${chain}), which no library of ${cmakelists} links")
+    else()
+      list(APPEND errors "${rel} is in no list: add ${unit} to the UNITS of ${logic} in ${cmakelists}")
     endif()
   endforeach()
   if(errors)
     list(JOIN errors "\n  " text)
-    message(FATAL_ERROR "Widgets in a folder without a window library:\n  ${text}")
+    message(FATAL_ERROR "Source files no library names:\n  ${text}")
   endif()
 endfunction()
 
 function(_quenlar_add_library kind name)
-  cmake_parse_arguments(arg "" "FOLDER" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(arg "" "FOLDER" "DEPENDS;UNITS" ${ARGN})
   if(arg_FOLDER)
     set(folder ${arg_FOLDER})
   else()
     file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
-  get_property(scanned GLOBAL PROPERTY QUENLAR_SCANNED)
+  file(RELATIVE_PATH cmakelists ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_LIST_FILE})
   set(rels)
   set(sources)
-  foreach(rel IN LISTS scanned)
-    if(NOT rel MATCHES "^${folder}/")
-      continue()
+  set(errors)
+  foreach(unit IN LISTS arg_UNITS)
+    set(found FALSE)
+    foreach(ext h cpp)
+      set(rel ${folder}/${unit}.${ext})
+      if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${rel})
+        continue()
+      endif()
+      set(found TRUE)
+      get_property(before GLOBAL PROPERTY QUENLAR_LISTED_${rel})
+      if(before)
+        list(APPEND errors "${unit} is listed by both ${before} and ${name} in ${cmakelists}")
+        continue()
+      endif()
+      get_property(widgets GLOBAL PROPERTY QUENLAR_WIDGETS_${rel})
+      if(widgets AND kind STREQUAL "LOGIC")
+        _quenlar_widget_chain(${rel} chain)
+        list(APPEND errors "${rel} needs Qt Widgets (${chain}), and ${name} links none (${cmakelists} lists ${unit} in its UNITS)")
+      elseif(NOT widgets AND kind STREQUAL "WINDOWS")
+        list(APPEND errors "${rel} needs no Qt Widgets, and ${cmakelists} lists ${unit} in the UNITS of the window library ${name}: list it with the logic library")
+      endif()
+      set_property(GLOBAL PROPERTY QUENLAR_LISTED_${rel} ${name})
+      list(APPEND rels ${rel})
+      list(APPEND sources ${CMAKE_SOURCE_DIR}/${rel})
+    endforeach()
+    if(NOT found)
+      list(APPEND errors "${cmakelists} lists ${unit} in the UNITS of ${name}, and there is no ${folder}/${unit}.h or .cpp")
     endif()
-    get_property(widgets GLOBAL PROPERTY QUENLAR_WIDGETS_${rel})
-    if(widgets AND kind STREQUAL "LOGIC")
-      continue()
-    elseif(NOT widgets AND kind STREQUAL "WINDOWS")
-      continue()
-    endif()
-    # A folder with a library of its own below this one keeps its files.
-    _quenlar_owner(${rel} owner)
-    if(owner)
-      continue()
-    endif()
-    list(APPEND rels ${rel})
-    list(APPEND sources ${CMAKE_SOURCE_DIR}/${rel})
   endforeach()
-  set_property(GLOBAL PROPERTY QUENLAR_${kind}_OF_${folder} ${name})
-  if(kind STREQUAL "LOGIC")
-    # Once every folder has spoken: a unit that needs the widgets in a folder
-    # without a window library belongs nowhere.
+  if(errors)
+    list(JOIN errors "\n  " text)
+    message(FATAL_ERROR "The units of ${name} do not match its list:\n  ${text}")
+  endif()
+  get_property(first GLOBAL PROPERTY QUENLAR_${kind}_OF_${folder})
+  if(NOT first)
+    set_property(GLOBAL PROPERTY QUENLAR_${kind}_OF_${folder} ${name})
+  endif()
+  get_property(declared GLOBAL PROPERTY QUENLAR_FOLDER_DECLARED_${folder})
+  if(NOT declared)
+    set_property(GLOBAL PROPERTY QUENLAR_FOLDER_DECLARED_${folder} TRUE)
+    # Once every folder has spoken: a file in no list belongs nowhere.
     # (The arguments of a deferred call are read when it runs: pass them as text.)
     cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
-      CALL _quenlar_check_window_units [[${folder}]] [[${name}]])")
+      CALL _quenlar_check_listed [[${folder}]] [[${cmakelists}]])")
   endif()
   set_property(GLOBAL PROPERTY QUENLAR_KIND_${name} ${kind})
   set(ours)

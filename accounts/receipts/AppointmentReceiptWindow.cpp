@@ -276,7 +276,6 @@ void TYotei_ryosyuSetF::Button1Click(int tag)
         }
         m_changed = false;
     }
-    PrintWindowSettings = CommonPrintSettings;
     const ReceiptQueries::AppointmentLayout layout = ReceiptQueries(AD4->session()).appointmentLayout();
     QList<receipt::AppointmentRow> rows;
     for (int r = 1; r <= m_rows.size(); ++r)

@@ -79,11 +79,10 @@ bool WriteProvisoDefault(const QString &programFolder, bool on)
 
 // ---- the receipt of one person -------------------------------------------------
 
-QString ReceiptCaption(const QString &receiptRecordText)
+QString ReceiptCaption(bool recordsTreatments)
 {
     QString caption = QStringLiteral("領収書印刷 ");
-    // The text is "記録" once numbers were given; only ids mark treatments.
-    if (!DigitsOnly(receiptRecordText).isEmpty())
+    if (recordsTreatments)
         caption += QStringLiteral("印刷時記録する");
     return caption;
 }

@@ -51,7 +51,7 @@ bool WriteProvisoDefault(const QString &programFolder, bool on);
 
 // The caption: "領収書印刷 ", followed by "印刷時記録する" when the receipt
 // record text names treatments to mark.
-QString ReceiptCaption(const QString &receiptRecordText);
+QString ReceiptCaption(bool recordsTreatments);
 
 // The date in the window's form ("令和 7年 6月15日" or "2025年 6月15日").
 QString ReceiptDateText(int ymd, bool eraDate);

@@ -189,15 +189,11 @@ TRyosyuSetF::TRyosyuSetF(const ReceiptRequest &request, QWidget *parent)
     hizukeinsatu1->setChecked(options.eraDate);
     hizukeinsatu2->setChecked(!options.eraDate);
     Edit2->setText(receipt::ReceiptDateText(today(), options.eraDate));
-    setWindowTitle(receipt::ReceiptCaption(kihon.receiptRecordText));
-    m_pendingIds = kihon.receiptRecordText;
-    kihon.receiptRecordText.clear();
+    m_pendingIds = m_request.treatmentIds;
+    setWindowTitle(receipt::ReceiptCaption(!m_pendingIds.isEmpty()));
 }
 
-TRyosyuSetF::~TRyosyuSetF()
-{
-    kihon.receiptRecordText = m_recorded ? kReceiptRecorded : QString();
-}
+TRyosyuSetF::~TRyosyuSetF() = default;
 
 QString TRyosyuSetF::programFolder() const
 {
@@ -345,12 +341,11 @@ void TRyosyuSetF::insatuClick(receipt::Copies copies)
         dialogs().message(receipt::NoLayout, words::Confirm);
         return;
     }
-    // The print window numbers these treatments only for this job.
-    kihon.receiptRecordText = m_recorded ? QString() : m_pendingIds;
-    OpenPrintJob(job);
-    if (kihon.receiptRecordText == kReceiptRecorded)
+    // Once recorded, a further print records nothing.
+    if (OpenPrintJob(job, m_recorded ? QList<qint64>() : m_pendingIds)) {
         m_recorded = true;
-    kihon.receiptRecordText.clear();
+        answerCaller(true);
+    }
 }
 
 bool TRyosyuSetF::keyDown(QWidget *receiver, QKeyEvent *event)

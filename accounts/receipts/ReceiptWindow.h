@@ -74,9 +74,9 @@ private:
 
     ReceiptRequest m_request;
     QString m_lastName;
-    // The treatments this window's receipts are for (the receipt record
-    // text its caller set); lent to each print job, never left behind.
-    QString m_pendingIds;
+    // The treatments this window's receipts are for, handed to each print
+    // job until one records them.
+    QList<qint64> m_pendingIds;
     bool m_recorded = false;
 };
 

@@ -57,8 +57,12 @@ struct ReceiptRequest {
     QString name{};
     QString amount{};
     PrintJobParameter layout{};   // the layout the receipt prints with
+    // The treatments the receipt is for (sejyutu_t ids), recorded as
+    // receipted when it is printed; empty: nothing to record. Typed only.
+    QList<qint64> treatmentIds{};
 
-    using Answer = std::monostate;   // the window answers nothing
+    // True when the treatments were recorded.
+    using Answer = bool;
     static QString kindWord() { return QStringLiteral("領収書"); }
 
     // The comma list title, name, amount, each item percent-escaped.

@@ -60,7 +60,6 @@ struct TKihon {
     bool printChangeMode = false;
     bool printDialog = false;
     int printZoom = 0;
-    QString receiptRecordText;
     bool receiptNumberShown = false;    // 領収No表示
     bool blankCellReading = false;      // 空白セル読み
     int memoDisplayMode = 0;        // 説明メモ拡大

@@ -35,13 +35,6 @@ MemoOpener &memoOpener()
 
 } // namespace
 
-namespace {
-WriteAnswer g_writeAnswer = WriteAnswer::Cancelled;
-}
-
-WriteAnswer lastWriteAnswer() { return g_writeAnswer; }
-void setWriteAnswer(WriteAnswer answer) { g_writeAnswer = answer; }
-
 FormCall *FormCall::current() { return currentCall(); }
 
 FormCall *FormCall::take()

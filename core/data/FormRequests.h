@@ -124,12 +124,6 @@ void openMemo(const QString &text, const QString &caption);
 // operator's own no.
 enum class WriteAnswer { Stored, NothingStored, Refused, Cancelled };
 
-// The answer of the window that last wrote for its opener. The opener sets
-// Cancelled before opening the window and reads the answer after it closed,
-// so a window that wrote nothing never leaves an earlier Stored behind.
-WriteAnswer lastWriteAnswer();
-void setWriteAnswer(WriteAnswer answer);
-
 // ---- contact fields ---------------------------------------------------------
 // A person's contact fields (field name, value) as one comma list of
 // "field=value"; every value comes back whole, commas, "%" and line breaks
@@ -139,6 +133,18 @@ QString contactFieldsText(const QList<ContactField> &fields);
 QList<ContactField> contactFieldsOf(const QString &text);
 
 // ---- the record windows ("入力フォーム", "抽出一覧表") -------------------------
+// The record kinds by the number the definition windows and the requests
+// give them (gindex).
+namespace RecordKind {
+enum : int {
+    Patient = 1,      // 患者 (user_t)
+    Complaint = 2,    // 主訴 (karte_t)
+    Treatment = 3,    // 施術 (sejyutu_t)
+    Appointment = 4,  // 予定 (yotei_t)
+    PhoneEntry = 5,   // 電話 (tel_t)
+};
+} // namespace RecordKind
+
 struct RecordRequest {
     QString command{};      // 命令: 追加 訂正 閲覧 予約時 患者簡易 抽出
     int gindex = 0;       // the record kind (window number)

@@ -13,11 +13,6 @@ namespace quenlar {
 
 // The common print settings text ('印刷設定' / '共通' MEMO1), loaded at activation.
 extern QString CommonPrintSettings;
-// The print window settings: what the print window and the designer read
-// their templates and block-editor layouts from. Every caller copies the
-// common print settings into it before it opens either; the claim form puts
-// its own there, so a caller that skips the copy opens on the claim form's.
-extern QString PrintWindowSettings;
 
 // One print-setting row shown in a print-setting menu.
 struct PrintMenuEntry {

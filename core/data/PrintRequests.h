@@ -7,6 +7,7 @@
 #include "core/data/FormRequests.h"
 #include "core/helpers/ParamText.h"
 
+#include <QList>
 #include <QString>
 
 #include <variant>
@@ -17,13 +18,19 @@ struct PrintJob {
     QString parameterText{};   // a layout, the designer's preview or a listing
     QString recordData{};      // the print record data
     PrintJobParameter layout{};   // its title names the job
+    // The print settings the designer takes its templates and block layouts
+    // from: the claim form hands its own; empty, the common print settings.
+    QString windowSettings{};
 
     bool operator==(const PrintJob &) const = default;
 };
 
-// The print window answers nothing.
+// A receipt's print hands the treatments it is for: asked at closing, the
+// window gives them a receipt number and answers true.
 struct PrintRequest : PrintJob {
-    using Answer = std::monostate;
+    QList<qint64> receiptIds{};   // sejyutu_t ids; empty: nothing to record
+
+    using Answer = bool;
     static QString kindWord() { return QStringLiteral("印刷"); }
 
     // The menus hand over the parameter text alone.

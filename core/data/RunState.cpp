@@ -1,7 +1,5 @@
 #include "core/data/RunState.h"
 
-#include "core/data/FormRequests.h"
-
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
@@ -20,12 +18,11 @@ QString basicDefinitionFile;
 TAD4 *AD4 = nullptr;
 Gdat TeigiGdat[kDefinitionWindowCount + 1];
 
-// Declared with the run-time controls; stored here so that the reset below
+// Declared in core/data/ListSettings.h; stored here so that the reset below
 // reaches them.
 QString CommonPrintSettings;
 int DisplayPeriodFrom = 0;
 int DisplayPeriodTo = 0;
-QString PrintWindowSettings;
 
 void ResetRunState()
 {
@@ -40,8 +37,6 @@ void ResetRunState()
     CommonPrintSettings.clear();
     DisplayPeriodFrom = 0;
     DisplayPeriodTo = 0;
-    PrintWindowSettings.clear();
-    setWriteAnswer(WriteAnswer::Cancelled);
 }
 
 } // namespace quenlar

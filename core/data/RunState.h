@@ -12,7 +12,7 @@
 //   AD4                                      core/data/DataModule.h
 //   TeigiGdat                                core/data/FieldDefinitions.h
 //   CommonPrintSettings, DisplayPeriodFrom,
-//   DisplayPeriodTo, PrintWindowSettings     core/data/ListSettings.h
+//   DisplayPeriodTo                          core/data/ListSettings.h
 //
 // The main window's pointer (AMinmenuF) is not part of it: it is a window,
 // set and cleared by the main window itself (core/shell/MainMenuWindow.h).

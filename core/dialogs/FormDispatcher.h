@@ -11,8 +11,9 @@
 // same way: a kind without a typed request hands its window the text alone
 // (SpokenWindow::parameterText()).
 //
-// The table of kinds is fixed; each window registers its factory when its
-// unit is built. A kind outside the table, or one without a factory, opens
+// The table of kinds is fixed; each feature registers its windows' factories
+// from its <Feature>Forms.cpp, which the desk program calls at start
+// (nothing registers itself by static initialisation). A kind outside the table, or one without a factory, opens
 // nothing and says so (NotYetOpenedWords).
 
 #include "core/data/FormRequests.h"

@@ -47,6 +47,17 @@ inline TableMenuItem TableTickedRow(TableMenuItem i)
     i.checkable = true;
     return i;
 }
+// The same row greyed out, or left out of the menu until a command shows it.
+inline TableMenuItem TableDisabledRow(TableMenuItem i)
+{
+    i.enabled = false;
+    return i;
+}
+inline TableMenuItem TableHiddenRow(TableMenuItem i)
+{
+    i.visible = false;
+    return i;
+}
 
 // What a key of a list window's function-key table does.
 enum class ListKeyAction {

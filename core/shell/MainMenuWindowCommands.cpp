@@ -320,7 +320,6 @@ void TAMinmenuF::insatuClick(QAction *item)
     request.layout = PrintJobParameter{record.key, record.id, record.name};
     request.parameterText = record.id == 0 ? QString() : SettingsRows::current().printSettingText(record.id);
     request.recordData = GetSectionBlock(CommonPrintSettings, record.key, QStringLiteral("<>"));
-    PrintWindowSettings = CommonPrintSettings;
     if (FormDispatcher::instance().open(request) == WriteAnswer::Stored)
         insatusetMenuAdd();
     FormActivate();

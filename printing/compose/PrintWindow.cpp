@@ -131,6 +131,7 @@ void PrintPageView::paintEvent(QPaintEvent *)
 TinsatuF::TinsatuF(const PrintRequest &request, QWidget *parent)
     : SpokenMainWindow(QStringLiteral("insatuF"), QStringLiteral("印刷"), parent)
     , m_jobLayout(request.layout)
+    , m_receiptIds(request.receiptIds)
 {
     setWindowTitle(QStringLiteral(" 印刷プレビュー"));
     m_services = composerServices();
@@ -382,7 +383,7 @@ void TinsatuF::printerDialog()
         } else
             sayThenTell(QStringLiteral("印刷できませんでした。プリンターと出力先を確かめてください。"));
     }
-    if (!kihon.receiptRecordText.isEmpty())
+    if (!m_receiptIds.isEmpty())
         m_askAtClose = true;
 }
 
@@ -409,7 +410,7 @@ void TinsatuF::directPrint()
         }
         progress.finish();
     }
-    if (!kihon.receiptRecordText.isEmpty())
+    if (!m_receiptIds.isEmpty())
         m_askAtClose = true;
 }
 
@@ -448,7 +449,7 @@ bool TinsatuF::keyDown(QWidget *receiver, QKeyEvent *event)
 void TinsatuF::closingStep()
 {
     bool numbered = false;
-    const QList<qint64> ids = ReceiptIds(kihon.receiptRecordText);
+    const QList<qint64> &ids = m_receiptIds;
     // Numbers only for receipts actually printed, never from the designer's preview.
     if (m_askAtClose && !m_composer->checkMode() && IsReceiptKind(m_composer->kind()) && !ids.isEmpty()
         && ask(kReceiptQuestion) && AD4) {
@@ -460,8 +461,8 @@ void TinsatuF::closingStep()
             tell(error.message());
         }
     }
-    // The pending ids never outlive the window that printed them.
-    kihon.receiptRecordText = numbered ? kReceiptRecorded : QString();
+    if (numbered)
+        answerCaller(true);
     m_askAtClose = false;
 }
 

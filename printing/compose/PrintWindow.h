@@ -108,6 +108,7 @@ private:
     bool m_closed = false;
     bool m_refused = false;   // the job had no layout
     PrintJobParameter m_jobLayout;   // its title names the job
+    QList<qint64> m_receiptIds;   // the treatments a printed receipt records
     bool m_introduced = false; // the window has said its caption
     QString m_printedNote;     // said with the focus after a print
     // While the pages go out the focus comes back from the printer dialog;

@@ -23,6 +23,5 @@ QList<qint64> ReceiptIds(const QString &commaList);
 qint64 GiveReceiptNumber(DbSession &session, const QList<qint64> &ids);
 
 inline const QString kReceiptQuestion = QStringLiteral("施術記録に領収書を発行したことを記録しますか");
-inline const QString kReceiptRecorded = QStringLiteral("記録");
 
 } // namespace quenlar

@@ -106,12 +106,13 @@ PrintJobHandOver PreparePrintJob(const PrintJobParameter &parameter, const QStri
     return job;
 }
 
-void OpenPrintJob(const PrintJobHandOver &job)
+bool OpenPrintJob(const PrintJobHandOver &job, const QList<qint64> &receiptIds)
 {
-    if (job.designs())
+    if (job.designs()) {
         openRequest(PrintDesignRequest{job.job()});
-    else
-        openRequest(PrintRequest{job.job()});
+        return false;
+    }
+    return openRequest(PrintRequest{job.job(), receiptIds}).value_or(false);
 }
 
 bool StartPrintJob(const PrintJobParameter &printParameter, const QString &recordData)
@@ -124,7 +125,6 @@ bool StartPrintJob(const PrintJobParameter &printParameter, const QString &recor
         tell(kNoLayoutMessage);
         return false;
     }
-    PrintWindowSettings = CommonPrintSettings;
     OpenPrintJob(job);
     return true;
 }

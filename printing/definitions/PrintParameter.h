@@ -7,7 +7,6 @@
 //   plain listing:    [印刷定義] / 基本定義名=データ表印刷 / コントロール定義=なし /
 //                     [印刷基本] listing keys [END] / [データ] lines [END]
 
-#include "core/data/ListSettings.h"   // PrintWindowSettings
 #include "core/data/PrintRequests.h"
 
 #include <QString>
@@ -71,11 +70,11 @@ PrintJobHandOver PreparePrintJob(const PrintJobParameter &printParameter, const 
                                  bool printChangeMode);
 
 // Opens the job's window (the print window or the designer) through the
-// dispatcher; nothing opens without one.
-void OpenPrintJob(const PrintJobHandOver &job);
+// dispatcher; nothing opens without one. receiptIds: the treatments a
+// receipt is for; true when the print window recorded them.
+bool OpenPrintJob(const PrintJobHandOver &job, const QList<qint64> &receiptIds = {});
 
-// The six steps: sets the print window settings from the common settings,
-// then opens the print window (or the designer in print-change mode) for
+// The six steps: opens the print window (or the designer in print-change mode) for
 // the layout the print parameter names. False (nothing opened, the
 // operator told so) when it names no layout or the layout is empty.
 bool StartPrintJob(const PrintJobParameter &printParameter, const QString &recordData);

@@ -33,13 +33,14 @@ namespace quenlar {
 
 namespace {
 
-BlockEditorInput readInput(const QString &title, const DesignRow &row, const QString &handOver)
+BlockEditorInput readInput(const QString &title, const DesignRow &row, const QString &handOver,
+                           const QString &windowSettings)
 {
     BlockEditorInput in;
     in.title = title;
     in.item = row.item;
     in.data = row.data;
-    in.layout = GetSectionBlock(PrintWindowSettings, in.item, QStringLiteral("[]"));
+    in.layout = GetSectionBlock(windowSettings, in.item, QStringLiteral("[]"));
     in.handOver = handOver;
     if (AD4 && AD4->connected()) {
         try {
@@ -68,9 +69,9 @@ QString senderMemo(const QString &name)
 } // namespace
 
 TInsatujyuusyoSetF::TInsatujyuusyoSetF(const QString &title, const DesignRow &row, const QString &handOver,
-                                       QWidget *parent)
+                                       const QString &windowSettings, QWidget *parent)
     : SpokenDialog(QStringLiteral("InsatujyuusyoSetF"), QStringLiteral("印刷設定"), parent)
-    , m_settings(std::make_unique<BlockSettings>(readInput(title, row, handOver)))
+    , m_settings(std::make_unique<BlockSettings>(readInput(title, row, handOver, windowSettings)))
 {
     setWindowTitle(m_settings->caption());
     auto *layout = new QVBoxLayout(this);

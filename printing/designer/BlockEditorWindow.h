@@ -22,9 +22,11 @@ class TInsatujyuusyoSetF : public SpokenDialog
 {
 public:
     // The block row of the layout titled so; handOver: the designer's sample
-    // records (their "[項目]" names the columns). 決定 answers the row's new
-    // data to the call the editor was made in.
-    TInsatujyuusyoSetF(const QString &title, const DesignRow &row, const QString &handOver, QWidget *parent = nullptr);
+    // records (their "[項目]" names the columns); windowSettings: the print
+    // settings whose "[<item>]" block lays the editor out. 決定 answers the
+    // row's new data to the call the editor was made in.
+    TInsatujyuusyoSetF(const QString &title, const DesignRow &row, const QString &handOver,
+                       const QString &windowSettings, QWidget *parent = nullptr);
     ~TInsatujyuusyoSetF() override;
 
     const BlockSettings &settings() const { return *m_settings; }

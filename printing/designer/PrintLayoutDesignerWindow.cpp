@@ -90,12 +90,14 @@ TInsatSet1F::TInsatSet1F(const PrintDesignRequest &request, QWidget *parent)
     m_variables = DesignVariables(request.parameterText);
     m_handOver = request.recordData;
     kihon.printZoom = 100;
-    // The block editors and a new layout's template need the common settings.
-    if (PrintWindowSettings.isEmpty())
-        PrintWindowSettings = CommonPrintSettings;
-    if (PrintWindowSettings.isEmpty() && AD4 && AD4->connected()) {
+    // The block editors and a new layout's template need the job's settings,
+    // else the common ones.
+    m_windowSettings = request.windowSettings;
+    if (m_windowSettings.isEmpty())
+        m_windowSettings = CommonPrintSettings;
+    if (m_windowSettings.isEmpty() && AD4 && AD4->connected()) {
         try {
-            PrintWindowSettings = SettingsRows(AD4->session()).commonPrintSettings();
+            m_windowSettings = SettingsRows(AD4->session()).commonPrintSettings();
         } catch (const DatabaseError &) {
             // Without them a new layout starts from 印刷分類 alone.
         }
@@ -121,7 +123,7 @@ TInsatSet1F::TInsatSet1F(const PrintDesignRequest &request, QWidget *parent)
         kihon.directPrint = LayoutPrintsDirectly(m_s2);
     } else {
         setWindowTitle(m_kind + QStringLiteral("の 新規印刷設定"));
-        m_design = PrintLayoutDesign(TemplateDesignRows(PrintWindowSettings, m_kind));
+        m_design = PrintLayoutDesign(TemplateDesignRows(m_windowSettings, m_kind));
     }
     // Row 0 always names the print kind the layout is saved under.
     if (m_design.count() == 0 || m_design.row(0).item != QStringLiteral("印刷分類")) {
@@ -582,7 +584,7 @@ void TInsatSet1F::openBlockEditor()
 {
     const int r = currentRow();
     const std::optional<QString> data = askEditor<QString>(
-        [&] { return new TInsatujyuusyoSetF(Edit1->text(), m_design.row(r), m_handOver); });
+        [&] { return new TInsatujyuusyoSetF(Edit1->text(), m_design.row(r), m_handOver, m_windowSettings); });
     if (!data)
         return;
     m_design.setData(r, *data);

@@ -97,6 +97,7 @@ private:
     int m_idno = 0;
     QString m_variables;
     QString m_handOver;
+    QString m_windowSettings;   // templates and block layouts
     QString m_jobName;   // the title a print from here is named after
     QString m_s2;
     bool m_madeHere = false;   // s3 "新規登録"

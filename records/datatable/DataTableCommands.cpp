@@ -11,34 +11,6 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-MenuTableItem item(const char *parent, const char *name, const char *caption, int tag, const char *key = "")
-{
-    return TableMenuRow(parent, name, caption, tag, key);
-}
-
-MenuTableItem submenu(const char *parent, const char *name, const char *caption)
-{
-    return TableSubmenuRow(parent, name, caption);
-}
-
-MenuTableItem checkable(MenuTableItem i)
-{
-    i.checkable = true;
-    return i;
-}
-
-MenuTableItem disabled(MenuTableItem i)
-{
-    i.enabled = false;
-    return i;
-}
-
-MenuTableItem hidden(MenuTableItem i)
-{
-    i.visible = false;
-    return i;
-}
-
 // A value of a list cut at its separators.
 QString listSafe(QString value)
 {
@@ -66,69 +38,69 @@ QString printLines(const QString &value)
 const QList<MenuTableItem> &MenuTable()
 {
     static const QList<MenuTableItem> table = {
-        submenu("", "file0", "ファイル(&F)"),
-        item("file0", "dataidog", "", 31, "Tab"),
-        item("file0", "SiftTab1", "", 32, "Shift+Tab"),
-        item("file0", "yotei1g", "予定表開く(追加は現在の患者のみ)", 29),
-        item("file0", "yotei2g", "現在の患者の予約を開く", 30),
-        disabled(submenu("file0", "atena0", "宛名印刷")),
-        submenu("atena0", "set1", "葉書印刷"),
-        submenu("atena0", "set2", "タックシール"),
-        submenu("atena0", "set3", "封筒"),
-        item("file0", "sejyutuitirang", "詳細一覧", 5, "Ctrl+Enter"),
-        disabled(item("file0", "meisairyosyug", "明細付領収書発行", 73)),
-        submenu("file0", "set4", "領収書発行"),
-        hidden(item("file0", "RyosyuViewg", "領収書記録閲覧", 8)),
-        item("file0", "dataprintg", "データプリント", 115),
-        item("file0", "kanikakidasig", "住所CSV書き出し", 70),
-        item("file0", "inportg", "CSVデータの取り込み(&C)", 71),
-        item("file0", "exit1", "終了(&X)", 999),
+        TableSubmenuRow("", "file0", "ファイル(&F)"),
+        TableMenuRow("file0", "dataidog", "", 31, "Tab"),
+        TableMenuRow("file0", "SiftTab1", "", 32, "Shift+Tab"),
+        TableMenuRow("file0", "yotei1g", "予定表開く(追加は現在の患者のみ)", 29),
+        TableMenuRow("file0", "yotei2g", "現在の患者の予約を開く", 30),
+        TableDisabledRow(TableSubmenuRow("file0", "atena0", "宛名印刷")),
+        TableSubmenuRow("atena0", "set1", "葉書印刷"),
+        TableSubmenuRow("atena0", "set2", "タックシール"),
+        TableSubmenuRow("atena0", "set3", "封筒"),
+        TableMenuRow("file0", "sejyutuitirang", "詳細一覧", 5, "Ctrl+Enter"),
+        TableDisabledRow(TableMenuRow("file0", "meisairyosyug", "明細付領収書発行", 73)),
+        TableSubmenuRow("file0", "set4", "領収書発行"),
+        TableHiddenRow(TableMenuRow("file0", "RyosyuViewg", "領収書記録閲覧", 8)),
+        TableMenuRow("file0", "dataprintg", "データプリント", 115),
+        TableMenuRow("file0", "kanikakidasig", "住所CSV書き出し", 70),
+        TableMenuRow("file0", "inportg", "CSVデータの取り込み(&C)", 71),
+        TableMenuRow("file0", "exit1", "終了(&X)", 999),
 
-        submenu("", "searthen0", "データ編集(&E)"),
-        item("searthen0", "Addg", "データ追加(&A)", 1, "F2"),
-        item("searthen0", "add2g", "同居の家族を追加", 4, "Ctrl+F2"),
-        item("searthen0", "teiseig", "データ訂正(&U)", 2, "F3"),
-        disabled(item("searthen0", "enterg", "データ閲覧", 3, "Enter")),
-        item("searthen0", "searthen5", "全データ選択(&S)", 5, "Ctrl+A"),
-        disabled(item("searthen0", "searthen6", "全データ選択解除(&K)", 6)),
-        item("searthen0", "memoopen", "メモ", 7, "Ctrl+F4"),
-        disabled(item("searthen0", "cellCopyg", "セル内容コピー", 9)),
-        item("searthen0", "chkhenkog", "チェック変更表", 201),
+        TableSubmenuRow("", "searthen0", "データ編集(&E)"),
+        TableMenuRow("searthen0", "Addg", "データ追加(&A)", 1, "F2"),
+        TableMenuRow("searthen0", "add2g", "同居の家族を追加", 4, "Ctrl+F2"),
+        TableMenuRow("searthen0", "teiseig", "データ訂正(&U)", 2, "F3"),
+        TableDisabledRow(TableMenuRow("searthen0", "enterg", "データ閲覧", 3, "Enter")),
+        TableMenuRow("searthen0", "searthen5", "全データ選択(&S)", 5, "Ctrl+A"),
+        TableDisabledRow(TableMenuRow("searthen0", "searthen6", "全データ選択解除(&K)", 6)),
+        TableMenuRow("searthen0", "memoopen", "メモ", 7, "Ctrl+F4"),
+        TableDisabledRow(TableMenuRow("searthen0", "cellCopyg", "セル内容コピー", 9)),
+        TableMenuRow("searthen0", "chkhenkog", "チェック変更表", 201),
 
-        submenu("", "Tyu0", "簡易抽出(&S)"),
-        item("Tyu0", "tyusyutu1", "データの抽出", 19, "F5"),
+        TableSubmenuRow("", "Tyu0", "簡易抽出(&S)"),
+        TableMenuRow("Tyu0", "tyusyutu1", "データの抽出", 19, "F5"),
 
-        submenu("", "show0", "表示(&V)"),
-        submenu("show0", "kadoug", "稼働"),
-        checkable(item("kadoug", "kadou1", "全て表示", 21)),
-        checkable(item("kadoug", "kadou2", "チェック表示", 22)),
-        checkable(item("kadoug", "kadou3", "チェックナシ表示", 23)),
-        submenu("show0", "new_kanjyag", "最近の患者を表示"),
-        submenu("show0", "show1", "拡大率切替(&K)"),
-        submenu("show0", "show2", "表示色変更(&C)"),
-        hidden(submenu("show0", "Sort0", "主ソート(&S)")),
-        hidden(submenu("show0", "subsort0", "副ソート(&S)")),
-        submenu("show0", "C1", "カレンダー(&C)"),
-        item("C1", "calender1", "えとカレンダー(&C)", 24),
-        item("show0", "cellWg", "現在のセル幅変更", 200, "Shift+F3"),
+        TableSubmenuRow("", "show0", "表示(&V)"),
+        TableSubmenuRow("show0", "kadoug", "稼働"),
+        TableTickedRow(TableMenuRow("kadoug", "kadou1", "全て表示", 21)),
+        TableTickedRow(TableMenuRow("kadoug", "kadou2", "チェック表示", 22)),
+        TableTickedRow(TableMenuRow("kadoug", "kadou3", "チェックナシ表示", 23)),
+        TableSubmenuRow("show0", "new_kanjyag", "最近の患者を表示"),
+        TableSubmenuRow("show0", "show1", "拡大率切替(&K)"),
+        TableSubmenuRow("show0", "show2", "表示色変更(&C)"),
+        TableHiddenRow(TableSubmenuRow("show0", "Sort0", "主ソート(&S)")),
+        TableHiddenRow(TableSubmenuRow("show0", "subsort0", "副ソート(&S)")),
+        TableSubmenuRow("show0", "C1", "カレンダー(&C)"),
+        TableMenuRow("C1", "calender1", "えとカレンダー(&C)", 24),
+        TableMenuRow("show0", "cellWg", "現在のセル幅変更", 200, "Shift+F3"),
 
-        submenu("", "kan0", "環境設定(&M)"),
-        item("kan0", "kan3", "定義設定(&D)", 25),
-        submenu("kan0", "selectset0", "各選択設定(&S)"),
-        submenu("kan0", "Kan5", "日付読み設定(&Y)"),
-        checkable(item("Kan5", "SyosaiYomi1", "曜日も読む", 26)),
-        checkable(item("Kan5", "SyosaiYomi2", "通常", 27)),
-        checkable(item("Kan5", "SyosaiYomi3", "年は省く", 28)),
-        submenu("kan0", "kuhakucellyomi0", "空白のセル読み"),
-        checkable(item("kuhakucellyomi0", "kuhakucellyomi1", "読む", 111)),
-        checkable(item("kuhakucellyomi0", "kuhakucellyomi2", "読まない", 112)),
-        submenu("kan0", "kanityusyutuSetg", "簡易抽出設定"),
-        submenu("kan0", "tyusyutusyu0", "簡易抽出一覧表種別"),
-        checkable(item("tyusyutusyu0", "tyusyutusyu1", "患者の画面", 120)),
-        checkable(item("tyusyutusyu0", "tyusyutusyu2", "抽出一覧表", 121)),
-        submenu("kan0", "gamen0", "画面分割"),
-        checkable(item("gamen0", "gamen1", "３つに分割", 33)),
-        checkable(item("gamen0", "gamen2", "1画面", 34)),
+        TableSubmenuRow("", "kan0", "環境設定(&M)"),
+        TableMenuRow("kan0", "kan3", "定義設定(&D)", 25),
+        TableSubmenuRow("kan0", "selectset0", "各選択設定(&S)"),
+        TableSubmenuRow("kan0", "Kan5", "日付読み設定(&Y)"),
+        TableTickedRow(TableMenuRow("Kan5", "SyosaiYomi1", "曜日も読む", 26)),
+        TableTickedRow(TableMenuRow("Kan5", "SyosaiYomi2", "通常", 27)),
+        TableTickedRow(TableMenuRow("Kan5", "SyosaiYomi3", "年は省く", 28)),
+        TableSubmenuRow("kan0", "kuhakucellyomi0", "空白のセル読み"),
+        TableTickedRow(TableMenuRow("kuhakucellyomi0", "kuhakucellyomi1", "読む", 111)),
+        TableTickedRow(TableMenuRow("kuhakucellyomi0", "kuhakucellyomi2", "読まない", 112)),
+        TableSubmenuRow("kan0", "kanityusyutuSetg", "簡易抽出設定"),
+        TableSubmenuRow("kan0", "tyusyutusyu0", "簡易抽出一覧表種別"),
+        TableTickedRow(TableMenuRow("tyusyutusyu0", "tyusyutusyu1", "患者の画面", 120)),
+        TableTickedRow(TableMenuRow("tyusyutusyu0", "tyusyutusyu2", "抽出一覧表", 121)),
+        TableSubmenuRow("kan0", "gamen0", "画面分割"),
+        TableTickedRow(TableMenuRow("gamen0", "gamen1", "３つに分割", 33)),
+        TableTickedRow(TableMenuRow("gamen0", "gamen2", "1画面", 34)),
     };
     return table;
 }
@@ -190,7 +162,7 @@ FormRequest formRequest(int tag, const GridsView &view, const QList<ContactField
         return {QStringLiteral("入力フォーム"),
                 recordFormRequest(tag, grid, recordTarget(tag, view), contactFields, view.copyField[grid - 1]).toText()};
     case 19:
-        return {QuickExtractionRequest::kindWord(), QuickExtractionRequest{.gindex = 1}.toText()};
+        return {QuickExtractionRequest::kindWord(), QuickExtractionRequest{.gindex = RecordKind::Patient}.toText()};
     case 24:
         return {QStringLiteral("カレンダー"), QString()};
     case 29:
@@ -218,9 +190,10 @@ AppointmentBookRequest appointmentBookRequest(int tag, const GridsView &view)
             tag == 29 ? QStringLiteral("全体") : QStringLiteral("特定患者のみ")};
 }
 
-ReceiptRequest receiptRequest(const PrintJobParameter &layout, const QString &patientName, long long sum)
+ReceiptRequest receiptRequest(const PrintJobParameter &layout, const QString &patientName, long long sum,
+                              const QList<qint64> &treatmentIds)
 {
-    return {layout.name, listSafe(patientName), QString::number(sum), layout};
+    return {layout.name, listSafe(patientName), QString::number(sum), layout, treatmentIds};
 }
 
 long long receiptSum(const GridColumns &columns, const QList<QStringList> &markedRowCells)

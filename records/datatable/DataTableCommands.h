@@ -81,7 +81,8 @@ QString itemisedReceiptText(const QList<ReceiptPatient> &patients, int honorific
 
 // The receipt window's request: the layout's title, the name (without "," or
 // ";", as it always was) and the sum.
-ReceiptRequest receiptRequest(const PrintJobParameter &layout, const QString &patientName, long long sum);
+ReceiptRequest receiptRequest(const PrintJobParameter &layout, const QString &patientName, long long sum,
+                              const QList<qint64> &treatmentIds = {});
 
 // The sum of the cells of the columns whose field name contains "num".
 long long receiptSum(const GridColumns &columns, const QList<QStringList> &markedRowCells);

@@ -539,7 +539,7 @@ void TMainF::toggleMark()
 
 void TMainF::simpleExtraction()
 {
-    const std::optional<int> found = FormDispatcher::instance().open(QuickExtractionRequest{.gindex = 1});
+    const std::optional<int> found = FormDispatcher::instance().open(QuickExtractionRequest{.gindex = RecordKind::Patient});
     if (kihon.quickExtractionListKind) {
         // The search led to a data table of its own: what was written there.
         if (found)
@@ -749,23 +749,21 @@ void TMainF::insatuClick(QAction *item)
         return;
     StopSpeech();
     const QString caption = item->text();
-    PrintWindowSettings = CommonPrintSettings;
     int idno = 0;
     QString memo;
     AD4->Setjyohosyutoku(QStringLiteral("印刷設定"), QStringLiteral("領収設定"), caption, idno, memo);
     const PrintJobParameter layout{QStringLiteral("領収設定"), idno, caption};
     const QString name = m_queries.patientName(cursorKey(1).patientId);
-    kihon.receiptRecordText.clear();
     const QString treatmentTitle = TeigiGdat[3].windowTitle;
     const bool treatmentMode = !treatmentTitle.isEmpty() && submenu(QStringLiteral("set4"))->title().contains(treatmentTitle);
-    QStringList ids;
+    QList<qint64> ids;
     QList<QStringList> cells;
     SpokenGrid *g = m_grids[2];
     for (int row : g->markedRows()) {
         if (row < 1 || row > m_keys[2].size())
             continue;
         if (treatmentMode)
-            ids << QString::number(m_keys[2].at(row - 1).treatmentId);
+            ids << m_keys[2].at(row - 1).treatmentId;
         QStringList rowCells;
         for (int c = 0; c < g->gridColumnCount(); ++c)
             rowCells << g->cell(c, row);
@@ -777,10 +775,7 @@ void TMainF::insatuClick(QAction *item)
         tell(QStringLiteral("チェックした") + treatmentTitle + QStringLiteral("がありません。"));
         return;
     }
-    if (treatmentMode)
-        kihon.receiptRecordText = ids.join(u',');
-    openRequest(receiptRequest(layout, name, receiptSum(m_columns[2], cells)));
-    if (kihon.receiptRecordText == u"記録") {
+    if (openRequest(receiptRequest(layout, name, receiptSum(m_columns[2], cells), ids)).value_or(false)) {
         DataHyoji(0, cursorKey(2).patientId, cursorKey(2).complaintId, 3);
         // The treatments are read again without their marks.
         m_markCount = int(m_grids[m_currentGrid - 1]->markedRows().size());

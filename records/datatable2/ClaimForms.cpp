@@ -178,8 +178,7 @@ void OpenClaimForm(const ClaimFormJob &job)
 {
     if (!job.ok)
         return;
-    PrintWindowSettings = job.windowSettings;
-    const PrintJob print{job.exchange, job.handOver, job.layout};
+    const PrintJob print{job.exchange, job.handOver, job.layout, job.windowSettings};
     if (job.windowKind == PrintDesignRequest::kindWord())
         openRequest(PrintDesignRequest{print});
     else

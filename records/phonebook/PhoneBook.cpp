@@ -97,7 +97,7 @@ RecordRequest RecordFormRequest(int tag, int idno, bool cellCopy)
 {
     const QStringList commands{QStringLiteral("追加"), QStringLiteral("訂正"), QStringLiteral("閲覧"), QStringLiteral("追加")};
     const QString command = commands.value(tag - 1);
-    return RecordRequest{.command = command, .gindex = 5, .idno = tag == 1 ? 0 : idno, .cellCopy = tag == 4 && cellCopy};
+    return RecordRequest{.command = command, .gindex = RecordKind::PhoneEntry, .idno = tag == 1 ? 0 : idno, .cellCopy = tag == 4 && cellCopy};
 }
 
 NoticeAction DecideNotice(const QString &notice)

@@ -327,7 +327,7 @@ void TTelF::recordCommand(int tag)
 
 void TTelF::simpleExtraction()
 {
-    if (const std::optional<int> found = FormDispatcher::instance().open(QuickExtractionRequest{.gindex = 5})) {
+    if (const std::optional<int> found = FormDispatcher::instance().open(QuickExtractionRequest{.gindex = RecordKind::PhoneEntry})) {
         DataHyoji(*found);
         setWindowTitle(Caption(title(), rowCount(), 0));
     }
@@ -379,7 +379,6 @@ void TTelF::insatuClick(QAction *item)
     if (!item)
         return;
     StopSpeech();
-    PrintWindowSettings = CommonPrintSettings;
     const PrintJobParameter layout =
         PrintJobParameter::fromText(GetListItem(m_printItems, QStringLiteral(";"), item->data().toInt()));
     const QList<PhoneBookKey> keys = m_keys;

@@ -42,15 +42,20 @@ Params parseParams(const QString &parameterText)
     return paramsOf(RecordRequest::fromText(parameterText));
 }
 
+RecordKeys recordKeysOf(const RecordRequest &request)
+{
+    return RecordKeys{.gindex = request.gindex,
+                      .idno = request.idno,
+                      .kkid = request.kkid,
+                      .krid = request.krid,
+                      .yoteiid = request.yoteiid};
+}
+
 Params paramsOf(const RecordRequest &request)
 {
     Params p;
-    p.gindex = request.gindex;
+    static_cast<RecordKeys &>(p) = recordKeysOf(request);
     p.command = request.command;
-    p.idno = request.idno;
-    p.kkid = request.kkid;
-    p.krid = request.krid;
-    p.yoteiid = request.yoteiid;
     p.gikanstr = request.gikanstr;
     p.hizuke = request.hizuke;
     p.date = request.date;
@@ -61,6 +66,26 @@ Params paramsOf(const RecordRequest &request)
         if (fields.contains(field.first))
             p.prefill.insert(field.first, field.second);
     return p;
+}
+
+bool namesPerson(int gindex)
+{
+    return gindex == RecordKind::Patient || gindex == RecordKind::Appointment || gindex == RecordKind::PhoneEntry;
+}
+
+bool isDatedKind(int gindex)
+{
+    return gindex == RecordKind::Complaint || gindex == RecordKind::Treatment || gindex == RecordKind::Appointment;
+}
+
+bool checksDuplicatePerson(const Params &params)
+{
+    return params.isAdd() && namesPerson(params.gindex) && !params.cellCopy;
+}
+
+bool readAgainOnRegister(const QString &field)
+{
+    return field == u"timeline" || field == u"gikoku1" || field == u"gikoku2";
 }
 
 bool isKanaReading(const QString &text)
@@ -304,7 +329,7 @@ ModeMenuState modeMenuState(const QString &command, int gindex)
     s.correctVisible = view;
     s.deleteEnabled = correct;
     s.registerEnabled = false;
-    s.duplicateEnabled = !view && !correct && (gindex == 1 || gindex == 4 || gindex == 5);
+    s.duplicateEnabled = !view && !correct && namesPerson(gindex);
     return s;
 }
 

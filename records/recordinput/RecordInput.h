@@ -27,14 +27,20 @@ inline const QString kPatientTransfer = QStringLiteral("患者転記");
 inline const QString kSpecificPatient = QStringLiteral("特定患者");
 inline const QString kFamilyAdd = QStringLiteral("同居家族追加");
 
+// The keys a record is found and written by; the form takes them from its
+// request and hands them on to its write whole.
+struct RecordKeys {
+    int gindex = 0;     // the record kind (RecordKind)
+    int idno = 0;       // correction and view: the record itself
+    int kkid = 0;       // addition: the patient the record belongs to
+    int krid = 0;       // addition: the chief complaint
+    int yoteiid = 0;    // addition of a posted treatment
+};
+RecordKeys recordKeysOf(const RecordRequest &request);
+
 // The "[設定]" keys the callers hand over.
-struct Params {
-    int gindex = 0;
+struct Params : RecordKeys {
     QString command;
-    int idno = 0;
-    int kkid = 0;
-    int krid = 0;
-    int yoteiid = 0;
     QString gikanstr;
     int hizuke = 0;
     int date = 0;           // the day a new record's date starts at (0: today)
@@ -52,6 +58,26 @@ struct Params {
 
 Params paramsOf(const RecordRequest &request);
 Params parseParams(const QString &parameterText);
+
+// Kinds whose records name a person (patients, appointments, phone-book
+// entries): a new one is checked for the same person registered before.
+bool namesPerson(int gindex);
+// Kinds whose records are dated (chief complaints, treatments,
+// appointments): a closed fiscal year locks them by their stored date.
+bool isDatedKind(int gindex);
+
+// ---- registering ----------------------------------------------------------
+// The fields registration reads by name.
+inline const QString kReadingField = QStringLiteral("furigana1");
+inline const QString kNameField = QStringLiteral("namae1");
+inline const QString kBirthdayField = QStringLiteral("birthday1");
+
+// A registration asks about the same person registered before: an addition
+// of a kind that names a person, unless it copies another record's cells.
+bool checksDuplicatePerson(const Params &params);
+// The date and the two times are read again as registration starts, typed
+// or not, so a value left in its edit is checked before anything is written.
+bool readAgainOnRegister(const QString &field);
 
 // Hiragana, katakana and the long-vowel mark: a reading the input method
 // has not converted yet.
@@ -175,8 +201,6 @@ QString duplicateQuestion(const QString &furigana, const QString &name);
 QString duplicateMessage(const QString &furigana, const QString &name);
 // The deletion question.
 QString deleteQuestion(bool hasAppointments);
-// Told when the record the form is for is no longer stored.
-inline const QString kDeletedElsewhere = QStringLiteral("このデータは他のパソコンで削除されています");
 
 // The time ranges of the [時間設定] text: caption from + "～" + to, and the two times.
 struct TimeRange {

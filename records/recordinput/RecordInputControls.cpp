@@ -315,8 +315,8 @@ bool TMDatainputF::loadRecord(const QString &told)
         return false;
     }
     if (!loaded.found) {
-        tell(kDeletedElsewhere);
-        Speak(kDeletedElsewhere);
+        tell(words::DeletedElsewhere);
+        Speak(words::DeletedElsewhere);
         return false;
     }
     const bool wasReady = m_ready;

@@ -84,7 +84,7 @@ LoadedRecord RecordInputQueries::load(const QStringList &fields, int idno)
     QStringList columns;
     for (const QString &field : fields)
         columns << m_table + u'.' + column(field);
-    const bool appointment = m_gindex == 4;
+    const bool appointment = m_gindex == RecordKind::Appointment;
     QString sql = QStringLiteral("SELECT ") + (columns.isEmpty() ? m_table + u'.' + m_key : columns.join(u','));
     if (appointment) {
         sql += QStringLiteral(", yotei_t.kkid AS ownkkid, user_t.furigana1 AS kfurigana1, user_t.namae1 AS knamae1, "
@@ -123,11 +123,11 @@ RecordOwner RecordInputQueries::ownerRow(int idno, bool lock)
     if (m_table.isEmpty())
         return owner;
     QStringList columns = {m_key};
-    if (m_gindex != 1 && m_gindex != 5)
+    if (m_gindex != RecordKind::Patient && m_gindex != RecordKind::PhoneEntry)
         columns << QStringLiteral("kkid") << QStringLiteral("timeline");
-    if (m_gindex == 2 || m_gindex == 3)
+    if (m_gindex == RecordKind::Complaint || m_gindex == RecordKind::Treatment)
         columns << QStringLiteral("karteid");
-    if (m_gindex == 3)
+    if (m_gindex == RecordKind::Treatment)
         columns << QStringLiteral("yotilinkid");
     const auto row = m_session.firstRow(QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ")
                                             + m_table + QStringLiteral(" WHERE ") + m_key + QStringLiteral(" = ?")
@@ -136,11 +136,11 @@ RecordOwner RecordInputQueries::ownerRow(int idno, bool lock)
     if (!row)
         return owner;
     owner.found = true;
-    owner.kkid = m_gindex == 1 ? idno : row->value(QStringLiteral("kkid")).toInt();
+    owner.kkid = m_gindex == RecordKind::Patient ? idno : row->value(QStringLiteral("kkid")).toInt();
     owner.karteid = row->value(QStringLiteral("karteid")).toInt();
     owner.timeline = row->value(QStringLiteral("timeline")).toInt();
     owner.yotilinkid = row->value(QStringLiteral("yotilinkid")).toInt();
-    if (m_gindex == 2)
+    if (m_gindex == RecordKind::Complaint)
         owner.karteid = idno;
     return owner;
 }
@@ -184,19 +184,19 @@ WriteResult RecordInputQueries::add(const WriteRequest &request, ChangeNoticeSer
         columns << column(name);
         values << value;
     };
-    if (m_gindex == 1 && !hasField(request.values, QStringLiteral("kadouchk")))
+    if (m_gindex == RecordKind::Patient && !hasField(request.values, QStringLiteral("kadouchk")))
         append(QStringLiteral("kadouchk"), true);
-    if (m_gindex == 2 || m_gindex == 3)
+    if (m_gindex == RecordKind::Complaint || m_gindex == RecordKind::Treatment)
         append(QStringLiteral("kkid"), request.kkid);
-    if (m_gindex == 3)
+    if (m_gindex == RecordKind::Treatment)
         append(QStringLiteral("karteid"), request.krid);
-    if (m_gindex >= 2 && m_gindex <= 4 && !hasField(request.values, QStringLiteral("timeline")))
+    if (isDatedKind(m_gindex) && !hasField(request.values, QStringLiteral("timeline")))
         append(QStringLiteral("timeline"), request.today);
     append(QStringLiteral("kosinbi"), request.currentDate);
     append(QStringLiteral("torokubi"), request.currentDate);
-    if (m_gindex == 4)
+    if (m_gindex == RecordKind::Appointment)
         append(QStringLiteral("kkid"), request.kkid);
-    if (m_gindex == 3 && request.yoteiid > 0)
+    if (m_gindex == RecordKind::Treatment && request.yoteiid > 0)
         append(QStringLiteral("yotilinkid"), request.yoteiid);
 
     WriteResult result;
@@ -212,11 +212,11 @@ WriteResult RecordInputQueries::add(const WriteRequest &request, ChangeNoticeSer
                                                       + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
                                                       + placeholders(columns.size()) + u')',
                                                   values, m_key));
-        if (m_gindex == 4 && request.kkid > 0)
+        if (m_gindex == RecordKind::Appointment && request.kkid > 0)
             result.patientFieldsKept = writePatientBack(request.kkid, request.values, request.shown);
         // A posted treatment is linked in the same commit, so no treatment
         // is ever left without its appointment's link.
-        if (m_gindex == 3 && request.yoteiid > 0) {
+        if (m_gindex == RecordKind::Treatment && request.yoteiid > 0) {
             const QString id = QString::number(result.id);
             m_session.exec(QStringLiteral("UPDATE yotei_t SET sejyutukiroku = CASE WHEN sejyutukiroku = '' THEN ? "
                                           "ELSE sejyutukiroku || ',' || ? END WHERE yoteiid = ?"),
@@ -229,7 +229,7 @@ WriteResult RecordInputQueries::add(const WriteRequest &request, ChangeNoticeSer
     }
     result.written = true;
     if (notices) {
-        const int kkid = m_gindex == 1 ? result.id : request.kkid;
+        const int kkid = m_gindex == RecordKind::Patient ? result.id : request.kkid;
         notices->notifyAdded(m_gindex, kkid, request.krid, result.id);
     }
     return result;
@@ -238,14 +238,14 @@ WriteResult RecordInputQueries::add(const WriteRequest &request, ChangeNoticeSer
 bool RecordInputQueries::duplicateAppeared(const WriteRequest &request)
 {
     if (request.duplicateAccepted || request.duplicateReading.isEmpty() || request.duplicateName.isEmpty()
-        || (m_gindex != 1 && m_gindex != 4 && m_gindex != 5))
+        || !namesPerson(m_gindex))
         return false;
     // Held to the commit: another computer's add of the same person waits,
     // then finds this one.
-    m_session.lockTableForWrite(m_gindex == 5 ? QStringLiteral("tel_t") : QStringLiteral("user_t"));
+    m_session.lockTableForWrite(m_gindex == RecordKind::PhoneEntry ? QStringLiteral("tel_t") : QStringLiteral("user_t"));
     // An appointment's own patient is not her duplicate.
     return FindDuplicatePerson(m_session, request.duplicateReading, request.duplicateName,
-                               m_gindex == 4 ? request.kkid : 0, m_gindex);
+                               m_gindex == RecordKind::Appointment ? request.kkid : 0, m_gindex);
 }
 
 QString RecordInputQueries::missingOwner(const WriteRequest &request)
@@ -260,11 +260,11 @@ QString RecordInputQueries::missingOwner(const WriteRequest &request)
                       {id})
             .has_value();
     };
-    if (m_gindex >= 2 && m_gindex <= 4 && request.kkid > 0 && !exists("user_t", "kkid", request.kkid))
+    if (isDatedKind(m_gindex) && request.kkid > 0 && !exists("user_t", "kkid", request.kkid))
         return goneText(1);
-    if (m_gindex == 3 && request.krid > 0 && !exists("karte_t", "karteid", request.krid))
+    if (m_gindex == RecordKind::Treatment && request.krid > 0 && !exists("karte_t", "karteid", request.krid))
         return goneText(2);
-    if (m_gindex == 3 && request.yoteiid > 0
+    if (m_gindex == RecordKind::Treatment && request.yoteiid > 0
         && !m_session
                 .firstRow(QStringLiteral("SELECT yoteiid FROM yotei_t WHERE yoteiid = ?") + rowLock(m_session, true),
                           {request.yoteiid})
@@ -288,7 +288,7 @@ WriteResult RecordInputQueries::correct(const WriteRequest &request, ChangeNotic
     RecordOwner stored;
     m_session.runInTransaction([&] {
         // The lock goes by the date stored now, whatever the form showed.
-        if (request.fiscalLock.active() && m_gindex >= 2 && m_gindex <= 4) {
+        if (request.fiscalLock.active() && isDatedKind(m_gindex)) {
             const RecordOwner now = lockedOwner(request.idno);
             if (!now.found)
                 return;
@@ -306,7 +306,7 @@ WriteResult RecordInputQueries::correct(const WriteRequest &request, ChangeNotic
         if (!result.written)
             return;
         stored = owner(request.idno);
-        if (m_gindex == 4 && stored.kkid > 0)
+        if (m_gindex == RecordKind::Appointment && stored.kkid > 0)
             result.patientFieldsKept = writePatientBack(stored.kkid, request.values, request.shown);
     });
     if (result.written && notices)
@@ -316,10 +316,10 @@ WriteResult RecordInputQueries::correct(const WriteRequest &request, ChangeNotic
 
 QString RecordInputQueries::deleteRefusal(int idno, const RecordOwner &owner)
 {
-    if (m_gindex == 1
+    if (m_gindex == RecordKind::Patient
         && m_session.firstRow(QStringLiteral("SELECT karteid FROM karte_t WHERE kkid = ?"), {idno}).has_value())
         return QStringLiteral("主訴にデータがあります");
-    if (m_gindex == 2
+    if (m_gindex == RecordKind::Complaint
         && m_session.firstRow(QStringLiteral("SELECT sejyutuid FROM sejyutu_t WHERE karteid = ?"), {owner.karteid})
                .has_value())
         return QStringLiteral("施術にデータがあります");
@@ -349,13 +349,13 @@ RemoveResult RecordInputQueries::remove(int idno, const LogEntry &log, bool netw
         result.refusal = deleteRefusal(idno, owner);
         if (!result.refusal.isEmpty())
             return;
-        if (m_gindex <= 3)
+        if (m_gindex <= RecordKind::Treatment)
             result.notice = deletedNotice(m_gindex, owner.kkid, owner.karteid, idno);
-        else if (m_gindex == 4)
+        else if (m_gindex == RecordKind::Appointment)
             result.notice = deletedAppointmentNotice(owner.timeline);
         else
             result.notice = deletedPhoneNotice();
-        if (m_gindex == 3 && owner.yotilinkid > 0) {
+        if (m_gindex == RecordKind::Treatment && owner.yotilinkid > 0) {
             // The list as it stands now, locked: a treatment posted meanwhile
             // from the same appointment keeps its link.
             const auto row = m_session.firstRow(QStringLiteral("SELECT sejyutukiroku FROM yotei_t WHERE yoteiid = ?")
@@ -374,7 +374,7 @@ RemoveResult RecordInputQueries::remove(int idno, const LogEntry &log, bool netw
                           {idno});
         // Every appointment of the patient as it stands now, those booked
         // since the question included.
-        if (m_gindex == 1)
+        if (m_gindex == RecordKind::Patient)
             unlinked = changedRows(m_session, QStringLiteral("UPDATE yotei_t SET kkid = 0 WHERE kkid = ?"), {idno}) > 0;
         if (networked) {
             // The operator is named; no password goes into the log.

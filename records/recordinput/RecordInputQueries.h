@@ -50,12 +50,7 @@ struct LoadedRecord {
     QHash<QString, QVariant> patient;  // appointments with a patient: the patient's furigana1, namae1, tel1-3
 };
 
-struct WriteRequest {
-    int gindex = 0;
-    int idno = 0;       // correction: the record corrected
-    int kkid = 0;       // addition: the patient the record belongs to
-    int krid = 0;       // addition: the chief complaint
-    int yoteiid = 0;    // addition of a posted treatment
+struct WriteRequest : RecordKeys {
     int today = 0;      // the settings record's today (default timeline)
     int currentDate = 0; // the computer's date (kosinbi, torokubi)
     FieldValues values; // field → bound value, in control order

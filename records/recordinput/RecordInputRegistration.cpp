@@ -86,7 +86,7 @@ void TMDatainputF::switchToCorrection()
 {
     if (!m_params.isView() || !AD4)
         return;
-    if (m_params.gindex >= 2 && m_params.gindex <= 4) {
+    if (isDatedKind(m_params.gindex)) {
         // The lock goes by the record's own date, not the caller's.
         const RecordOwner owner = storedOwner();
         if (!AD4->nendojikokuchk(owner.found ? owner.timeline : m_params.hizuke, false))
@@ -114,15 +114,15 @@ int TMDatainputF::duplicateSkipId() const
 {
     // An appointment of a patient picked from the list names that patient:
     // she is not her own duplicate. A correction skips the record itself.
-    if (m_params.gindex == 4)
+    if (m_params.gindex == RecordKind::Appointment)
         return m_params.kkid;
     return m_params.isAdd() ? 0 : m_params.idno;
 }
 
 void TMDatainputF::duplicateCheck()
 {
-    Entry *furigana = entryOf(QStringLiteral("furigana1"));
-    Entry *name = entryOf(QStringLiteral("namae1"));
+    Entry *furigana = entryOf(kReadingField);
+    Entry *name = entryOf(kNameField);
     if (!furigana || !name || !AD4)
         return;
     const QString reading = NormalizeKanaText(entryText(*furigana));
@@ -139,10 +139,9 @@ void TMDatainputF::registerRecord()
     if (!AD4 || m_table.isEmpty())
         return;
     const bool add = m_params.isAdd();
-    Entry *furigana = entryOf(QStringLiteral("furigana1"));
-    Entry *name = entryOf(QStringLiteral("namae1"));
-    const bool checksDuplicate = add && (m_params.gindex == 1 || m_params.gindex == 4 || m_params.gindex == 5)
-        && furigana && name && !m_params.cellCopy;
+    Entry *furigana = entryOf(kReadingField);
+    Entry *name = entryOf(kNameField);
+    const bool checksDuplicate = checksDuplicatePerson(m_params) && furigana && name;
     bool duplicateAccepted = false;
     try {
         if (checksDuplicate
@@ -158,7 +157,7 @@ void TMDatainputF::registerRecord()
     }
     for (Entry &e : m_entries) {
         const QString &field = e.plan.field;
-        if (e.edit && (field == u"timeline" || field == u"gikoku1" || field == u"gikoku2")) {
+        if (e.edit && readAgainOnRegister(field)) {
             e.edit->setModified(true);
             if (!leaveEdit(e)) {
                 e.edit->setFocus();
@@ -167,7 +166,7 @@ void TMDatainputF::registerRecord()
         }
         // A birthday typed and registered at once has not been read on
         // leaving its edit: read it now, or refuse with the reason.
-        if (e.edit && field == u"birthday1" && e.edit->isModified() && !e.edit->text().isEmpty()
+        if (e.edit && field == kBirthdayField && e.edit->isModified() && !e.edit->text().isEmpty()
             && !leaveEdit(e)) {
             e.edit->setFocus();
             return;
@@ -189,11 +188,7 @@ void TMDatainputF::registerRecord()
     if (!AD4->connected())
         AD4->Connect();
     WriteRequest request;
-    request.gindex = m_params.gindex;
-    request.idno = m_params.idno;
-    request.kkid = m_params.kkid;
-    request.krid = m_params.krid;
-    request.yoteiid = m_params.yoteiid;
+    static_cast<RecordKeys &>(request) = m_params;
     request.today = kihon.today;
     request.currentDate = currentDate();
     request.values = add ? *values : changedValues(*values, m_shownValues, m_storedTexts);
@@ -223,7 +218,7 @@ void TMDatainputF::registerRecord()
         return;
     }
     if (!result.written) {
-        const QString text = result.refusal.isEmpty() ? QStringLiteral("このデータは他のパソコンで削除されています")
+        const QString text = result.refusal.isEmpty() ? words::DeletedElsewhere
                                                       : result.refusal;
         tell(text);
         Speak(text);
@@ -257,7 +252,7 @@ void TMDatainputF::deleteRecord()
     try {
         owner = queries.owner(idno);
         if (!owner.found) {
-            tell(QStringLiteral("このデータは他のパソコンで削除されています"));
+            tell(words::DeletedElsewhere);
             return;
         }
         const QString refusal = queries.deleteRefusal(idno, owner);
@@ -265,7 +260,7 @@ void TMDatainputF::deleteRecord()
             tell(refusal + QStringLiteral("ので削除できません"));
             return;
         }
-        appointments = m_params.gindex == 1 && queries.hasAppointments(idno);
+        appointments = m_params.gindex == RecordKind::Patient && queries.hasAppointments(idno);
     } catch (const DatabaseError &e) {
         tellDatabaseError(e);
         return;
@@ -288,7 +283,7 @@ void TMDatainputF::deleteRecord()
         return;
     }
     if (removed.gone) {
-        tell(QStringLiteral("このデータは他のパソコンで削除されています"));
+        tell(words::DeletedElsewhere);
         return;
     }
     if (!removed.refusal.isEmpty()) {

@@ -116,9 +116,9 @@ void TMDatainputF::start(const RecordRequest &request)
     forgetCallRequest();
     m_table = TeigiGdat[qBound(1, m_params.gindex, 5)].tableName;
     m_keyField = TeigiGdat[qBound(1, m_params.gindex, 5)].keyField;
-    if (m_params.gindex < 1 || m_params.gindex > 5)
+    if (m_params.gindex < RecordKind::Patient || m_params.gindex > RecordKind::PhoneEntry)
         m_table.clear();
-    if (m_params.isCorrect() && m_params.gindex >= 2 && m_params.gindex <= 4 && AD4) {
+    if (m_params.isCorrect() && isDatedKind(m_params.gindex) && AD4) {
         // Opened straight in correction: a record of a closed year is only shown.
         const FiscalYearLock lock = AD4->fiscalYearLock();
         const RecordOwner owner = lock.active() ? storedOwner() : RecordOwner{};
@@ -135,7 +135,7 @@ void TMDatainputF::start(const RecordRequest &request)
         tellDatabaseError(e);
         told = operatorDatabaseMessage(e.message());
     }
-    LoadSingleEtcList(m_params.gindex == 4 ? QStringLiteral("clist2") : QStringLiteral("clist1"));
+    LoadSingleEtcList(m_params.gindex == RecordKind::Appointment ? QStringLiteral("clist2") : QStringLiteral("clist1"));
 
     resize(820, 640);
     auto *scroll = new QScrollArea(this);
@@ -150,7 +150,7 @@ void TMDatainputF::start(const RecordRequest &request)
     if (m_params.isAdd())
         prefill();
     applyModeState();
-    if (m_params.gindex == 4)
+    if (m_params.gindex == RecordKind::Appointment)
         closedDayWarning();
     if (m_params.loadsRecord() && !loadRecord(told)) {
         // Empty fields shown as the record would be registered as such.
@@ -278,7 +278,7 @@ void TMDatainputF::selectListEdited(QAction *item)
     // The editor told the other computers in its own registration.
     try {
         LoadMlistbLists(true);
-        LoadSingleEtcList(m_params.gindex == 4 ? QStringLiteral("clist2") : QStringLiteral("clist1"));
+        LoadSingleEtcList(m_params.gindex == RecordKind::Appointment ? QStringLiteral("clist2") : QStringLiteral("clist1"));
         LoadEtcLists();
         refillCombos();
     } catch (const DatabaseError &e) {
@@ -296,7 +296,7 @@ void TMDatainputF::prefill()
         const int date = p.date > 0 ? p.date : kihon.today;
         e->edit->setText(FormatYmd(date, QStringLiteral("年月日")));
     }
-    if (p.gindex == 3 && p.yoteiid > 0) {
+    if (p.gindex == RecordKind::Treatment && p.yoteiid > 0) {
         if (Entry *e = entryOf(QStringLiteral("gikoku1")); e && e->edit)
             e->edit->setText(GetListItem(p.gikanstr, QStringLiteral(";"), 1));
         if (Entry *e = entryOf(QStringLiteral("gikoku2")); e && e->edit)

@@ -88,9 +88,8 @@ private Q_SLOTS:
         QVERIFY(!NameFits(QStringLiteral("a\nb\n")));   // the break opens a third line
         QVERIFY(!NameFits(QStringLiteral("a\rb\rc")));
 
-        QCOMPARE(ReceiptCaption(QString()), QStringLiteral("領収書印刷 "));
-        QCOMPARE(ReceiptCaption(QStringLiteral("記録")), QStringLiteral("領収書印刷 "));
-        QCOMPARE(ReceiptCaption(QStringLiteral("12,15")), QStringLiteral("領収書印刷 印刷時記録する"));
+        QCOMPARE(ReceiptCaption(false), QStringLiteral("領収書印刷 "));
+        QCOMPARE(ReceiptCaption(true), QStringLiteral("領収書印刷 印刷時記録する"));
     }
 
     // The record of a print: every block alike, the two lines of the name

@@ -2,6 +2,7 @@
 // stand-in records it), their menus and "Quset.ini", their checks and what
 // they say; the appointment receipts' defaults row.
 #include "support/PrintJobCalls.h"
+#include "support/StandInWindows.h"
 #include "support/WindowFixture.h"
 
 #include "accounts/receipts/AppointmentReceiptWindow.h"
@@ -92,12 +93,28 @@ int addLayout(DbSession &s, const QString &s1, const QString &memo1, const QStri
 
 // The receipt window as the data table opens it: its title, name and
 // amount, printed with the 領収設定 layout of that row.
-std::unique_ptr<TRyosyuSetF> openReceipt(const QString &parameterText, int layoutRow)
+// The receipt window for the text, its treatments and, when given, the call
+// it answers.
+std::unique_ptr<TRyosyuSetF> openReceipt(const QString &parameterText, int layoutRow,
+                                         const QList<qint64> &treatmentIds = {}, FormCall *call = nullptr)
 {
     ReceiptRequest request = ReceiptRequest::fromText(parameterText);
     request.layout = PrintJobParameter{QStringLiteral("領収設定"), layoutRow, request.title};
+    request.treatmentIds = treatmentIds;
+    std::optional<FormCallScope> scope;
+    if (call)
+        scope.emplace(*call);
     auto window = std::make_unique<TRyosyuSetF>(request);
+    scope.reset();
     return test::showActive(window.get()) ? std::move(window) : nullptr;
+}
+
+// The receipt ids of the print call being made.
+QList<qint64> handedReceiptIds()
+{
+    const FormCall *call = FormCall::current();
+    const PrintRequest *request = call ? call->request<PrintRequest>() : nullptr;
+    return request ? request->receiptIds : QList<qint64>{-1};
 }
 
 int recordCount(const QString &handOver) { return int(ParsePrintRecordData(handOver).records.size()); }
@@ -194,43 +211,41 @@ void TestReceiptWindows::printCounts()
     QCOMPARE(messages(), QStringList({receipt::NoLayout, receipt::NoLayout}));
 }
 
-// The treatments the data table hands over belong to this window's jobs:
-// the print window sees them while this window prints, and they are gone
-// when it closes without printing, so another job never numbers them.
+// The treatments the data table hands over go with this window's print
+// jobs until one records them; the window then answers its caller that they
+// were recorded, and a reprint hands none. Closed without a recording
+// print, it answers nothing.
 void TestReceiptWindows::pendingIdsBelongToTheJob()
 {
     QFETCH(QString, engine);
     QUENLAR_OPEN_MODULE(m, engine);
     StandIns standIns;
-    QStringList seen;
-    standIns.print.act = [&seen] { seen << kihon.receiptRecordText; };
+    QList<QList<qint64>> seen;
+    standIns.print.act = [&seen] { seen << handedReceiptIds(); };
     const int layoutRow = addLayout(m.db.session(), QString(), DefaultPrintDefinition(QStringLiteral("領収設定")));
 
-    kihon.receiptRecordText = QStringLiteral("12,13");
     {
-        auto window = openReceipt(QStringLiteral("標準,山田,5000"), layoutRow);
+        FormCall call;
+        auto window = openReceipt(QStringLiteral("標準,山田,5000"), layoutRow, {12, 13}, &call);
         QVERIFY(window);
-        QVERIFY(kihon.receiptRecordText.isEmpty());
+        window->Button2->click();   // printed, not recorded
         window->close();
+        QVERIFY(!call.answered());
     }
-    QVERIFY(kihon.receiptRecordText.isEmpty());
-
-    kihon.receiptRecordText = QStringLiteral("12,13");
     {
-        auto window = openReceipt(QStringLiteral("標準,山田,5000"), layoutRow);
-        window->Button2->click();
-        QVERIFY(kihon.receiptRecordText.isEmpty());
-        // Numbered by the print window: a reprint asks nothing again.
+        FormCall call;
+        auto window = openReceipt(QStringLiteral("標準,山田,5000"), layoutRow, {12, 13}, &call);
+        // Numbered by the print window: a reprint records nothing again.
         standIns.print.act = [&seen] {
-            seen << kihon.receiptRecordText;
-            kihon.receiptRecordText = kReceiptRecorded;
+            seen << handedReceiptIds();
+            test::answerCall(true);
         };
         window->Button2->click();
         window->Button2->click();
         window->close();
+        QCOMPARE(call.answer<bool>(), std::optional(true));
     }
-    QCOMPARE(seen, QStringList({QStringLiteral("12,13"), QStringLiteral("12,13"), QString()}));
-    QCOMPARE(kihon.receiptRecordText, kReceiptRecorded);
+    QCOMPARE(seen, (QList<QList<qint64>>{{12, 13}, {12, 13}, {}}));
 }
 
 // Printing waits until the date reads; a two-line name keeps both lines; a
@@ -398,9 +413,8 @@ void TestReceiptWindows::menusKeysAndSpeech()
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write(toCp932(QStringLiteral("[印刷設定]\r\n領収日付=西暦日付\r\n領収但し書き=施術代として\r\n")));
     }
-    kihon.receiptRecordText = QStringLiteral("12,13");
     said();
-    auto window = openReceipt(QStringLiteral("標準,山田,5000"), 0);
+    auto window = openReceipt(QStringLiteral("標準,山田,5000"), 0, {12, 13});
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("領収書印刷 印刷時記録する"));
     const QStringList opening = said();

@@ -9,7 +9,6 @@
 #include "core/data/RunState.h"
 #include "core/data/StartupRecord.h"
 #include "core/data/ListSettings.h"
-#include "printing/definitions/PrintParameter.h"
 
 #include <QtTest>
 
@@ -39,7 +38,6 @@ private Q_SLOTS:
         CommonPrintSettings = QStringLiteral("[印刷種別]");
         DisplayPeriodFrom = 20240601;
         DisplayPeriodTo = 20240630;
-        PrintWindowSettings = QStringLiteral("[印刷設定]");
 
         ResetRunState();
 
@@ -58,7 +56,6 @@ private Q_SLOTS:
         QVERIFY(CommonPrintSettings.isEmpty());
         QCOMPARE(DisplayPeriodFrom, 0);
         QCOMPARE(DisplayPeriodTo, 0);
-        QVERIFY(PrintWindowSettings.isEmpty());
         // The module was the caller's and is still there.
         QCOMPARE(module.mode(), 2);
     }

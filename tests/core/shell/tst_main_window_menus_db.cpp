@@ -4,6 +4,7 @@
 #include "support/MainWindowFixture.h"
 
 #include "core/data/AccountRequests.h"
+#include "core/data/PrintRequests.h"
 #include "core/helpers/ParamText.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/RuntimeControls.h"
@@ -334,9 +335,9 @@ private Q_SLOTS:
         QCOMPARE(initial->actions().size(), 6);
     }
 
-    // The designer opened from 初期設定 or a layout's item reads its template
-    // and block layouts from the common settings, whatever an earlier job
-    // (the claim form) left in the print window settings.
+    // The designer opened from 初期設定 or a layout's item is handed no print
+    // settings of its own, so it reads its template and block layouts from
+    // the common settings.
     void printSettingItemHandsTheCommonSettings()
     {
         QUENLAR_OPEN_PRACTICE(p, QStringLiteral("sqlite"), 0);
@@ -347,7 +348,9 @@ private Q_SLOTS:
         p.db().exec(QStringLiteral("INSERT INTO set_t (key, s, s1) VALUES ('印刷設定', '葉書設定', '年賀状')"));
         QStringList seen;
         FormDispatcher::instance().registerForm(QStringLiteral("印刷設定"), [&seen]() -> QWidget * {
-            seen << PrintWindowSettings;
+            const FormCall *call = FormCall::current();
+            const PrintDesignRequest *request = call ? call->request<PrintDesignRequest>() : nullptr;
+            seen << (request ? request->windowSettings : QStringLiteral("no request"));
             return nullptr;
         });
         auto guard = qScopeGuard([] { FormDispatcher::instance().registerForm(QStringLiteral("印刷設定"), {}); });
@@ -355,10 +358,10 @@ private Q_SLOTS:
         w->FormActivate();
         for (QAction *item : {w->menu(QStringLiteral("insatuadd"))->actions().constFirst(),
                               w->menu(QStringLiteral("set1"))->actions().constFirst()}) {
-            PrintWindowSettings = QStringLiteral("[葉書設定]\r\nｼﾀﾊｼ\r\n[END]\r\n");   // the claim form's own
             item->trigger();
         }
-        QCOMPARE(seen, (QStringList{common, common}));
+        QCOMPARE(seen, (QStringList{QString(), QString()}));
+        QCOMPARE(CommonPrintSettings, common);
     }
 
     void renamingTitles()

@@ -75,7 +75,6 @@ private Q_SLOTS:
         kihon.directPrint = false;
         kihon.printDialog = false;
         kihon.printZoom = 0;
-        kihon.receiptRecordText.clear();
         TinsatuF::setDirectPrintSink({});
     }
     void cleanup() { m_fixture.reset(); }
@@ -262,39 +261,37 @@ private Q_SLOTS:
             return true;
         });
 
+        // The window for the job, shown and closed; what it answered.
+        auto closeAnswer = [this](const std::function<void(TinsatuF &)> &whileOpen = {}) {
+            FormCall call;
+            std::optional<FormCallScope> scope(std::in_place, call);
+            TinsatuF window(m_job);
+            scope.reset();
+            if (whileOpen)
+                whileOpen(window);
+            window.close();
+            return call.answer<bool>();
+        };
+
         // Direct print of receipts: asked at close, one number for all ids.
         kihon.directPrint = true;
-        kihon.receiptRecordText = QStringLiteral("%1,%2,abc").arg(a).arg(b);
+        m_job.receiptIds = {a, b};
         m_job.parameterText = receiptParameter(QStringLiteral("領収設定"));
         m_job.recordData = threeRecords();
-        {
-            TinsatuF window(m_job);
-            QVERIFY(window.askAtClose());
-            window.close();
-        }
+        QCOMPARE(closeAnswer([](TinsatuF &window) { QVERIFY(window.askAtClose()); }), std::optional(true));
         QCOMPARE(printed, 1);
         QCOMPARE(s.scalar(QStringLiteral("SELECT ryosyu FROM sejyutu_t WHERE sejyutuid = ?"), {a}).toInt(), 1);
         QCOMPARE(s.scalar(QStringLiteral("SELECT ryosyu FROM sejyutu_t WHERE sejyutuid = ?"), {b}).toInt(), 1);
-        QCOMPARE(kihon.receiptRecordText, kReceiptRecorded);
 
-        // Labels are no receipts: nothing is numbered, the pending ids are cleared.
-        kihon.receiptRecordText = QString::number(c);
+        // Labels are no receipts: nothing is numbered, nothing answered.
+        m_job.receiptIds = {c};
         m_job.parameterText = receiptParameter(QStringLiteral("タックシール"));
-        {
-            TinsatuF window(m_job);
-            window.close();
-        }
+        QCOMPARE(closeAnswer(), std::nullopt);
         QCOMPARE(s.scalar(QStringLiteral("SELECT ryosyu FROM sejyutu_t WHERE sejyutuid = ?"), {c}).toInt(), 0);
-        QVERIFY(kihon.receiptRecordText.isEmpty());
 
         // Check mode never prints by itself and never numbers.
-        kihon.receiptRecordText = QString::number(c);
         m_job.parameterText = receiptParameter(QStringLiteral("領収設定"), true);
-        {
-            TinsatuF window(m_job);
-            QVERIFY(!window.askAtClose());
-            window.close();
-        }
+        QCOMPARE(closeAnswer([](TinsatuF &window) { QVERIFY(!window.askAtClose()); }), std::nullopt);
         QCOMPARE(printed, 2); // the labels printed, the preview did not
         QCOMPARE(s.scalar(QStringLiteral("SELECT ryosyu FROM sejyutu_t WHERE sejyutuid = ?"), {c}).toInt(), 0);
         QVERIFY(messages().isEmpty());
@@ -303,18 +300,17 @@ private Q_SLOTS:
         // close: none of them is numbered, the receipt is not recorded, and
         // the operator is told.
         const qint64 d = addTreatment(s);
-        kihon.receiptRecordText = QStringLiteral("%1,%2").arg(c).arg(d);
+        m_job.receiptIds = {c, d};
         m_job.parameterText = receiptParameter(QStringLiteral("領収設定"));
         m_job.recordData = threeRecords();
-        {
-            TinsatuF window(m_job);
-            QVERIFY(window.askAtClose());
-            QCOMPARE(test::runOnAnotherComputer(module.db.params(), QStringLiteral("DELETE FROM sejyutu_t WHERE sejyutuid = ?"), {d}),
-                     QString());
-            window.close();
-        }
+        QCOMPARE(closeAnswer([&](TinsatuF &window) {
+                     QVERIFY(window.askAtClose());
+                     QCOMPARE(test::runOnAnotherComputer(module.db.params(),
+                                                         QStringLiteral("DELETE FROM sejyutu_t WHERE sejyutuid = ?"), {d}),
+                              QString());
+                 }),
+                 std::nullopt);
         QCOMPARE(s.scalar(QStringLiteral("SELECT ryosyu FROM sejyutu_t WHERE sejyutuid = ?"), {c}).toInt(), 0);
-        QVERIFY(kihon.receiptRecordText.isEmpty());
         QCOMPARE(messages(), QStringList{QStringLiteral("このデータは他のパソコンで削除されています")});
     }
 };

@@ -77,7 +77,6 @@ private Q_SLOTS:
         SetClientSettingDefaults(kihon);
         kihon.directPrint = false;
         kihon.printDialog = false;
-        PrintWindowSettings = DefaultCommonPrintSettings();
     }
     void cleanup() { m_fixture.reset(); }
 
@@ -97,7 +96,7 @@ private Q_SLOTS:
         std::optional<FormCallScope> scope(std::in_place, call);
         auto editor = std::make_unique<TInsatujyuusyoSetF>(
             QStringLiteral("領収"), DesignRow{QStringLiteral("差出住所"), kBlock, QStringLiteral("差出住所")},
-            QString());
+            QString(), DefaultCommonPrintSettings());
         scope.reset();
         QVERIFY(test::showActive(editor.get()));
         auto *print = qobject_cast<QComboBox *>(editor->input(editor->settings().indexOf(QStringLiteral("印刷"))));

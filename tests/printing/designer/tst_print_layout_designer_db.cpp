@@ -6,6 +6,7 @@
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/FormRequests.h"
+#include "core/data/ListSettings.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/ParamText.h"
@@ -71,10 +72,10 @@ class TestPrintLayoutDesigner : public QObject {
 
     void openNew(const QString &kind = kKind)
     {
-        PrintWindowSettings = DefaultCommonPrintSettings();
+        CommonPrintSettings = DefaultCommonPrintSettings();
         m_request = {};
         m_request.layout = PrintJobParameter{kind, 0, QString()};
-        m_request.recordData = GetSectionBlock(PrintWindowSettings, kind, QStringLiteral("<>"));
+        m_request.recordData = GetSectionBlock(CommonPrintSettings, kind, QStringLiteral("<>"));
     }
     // The designer for the request, shown active.
     std::unique_ptr<TInsatSet1F> openDesigner()
@@ -122,6 +123,34 @@ private Q_SLOTS:
         DBSeti.programFolder = m_program.path();
     }
     void cleanup() { m_fixture.reset(); }
+
+    // A new layout starts from the template of the settings its job hands
+    // (the claim form's own), and from the common settings when the job
+    // hands none, whatever an earlier job handed.
+    void aNewLayoutStartsFromTheSettingsOfItsJob()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"));
+        const auto settingsWith = [](const QString &text) {
+            return QStringLiteral("[") + kKind + QStringLiteral("]\r\n")
+                + WriteDesignRows({DesignRow{QStringLiteral("印刷分類"), kKind, QStringLiteral("基本")},
+                                   DesignRow{QStringLiteral("見出し"), text, QStringLiteral("基本")}})
+                + QStringLiteral("\r\n[END]\r\n");
+        };
+        const auto headingOf = [this](const TInsatSet1F &window) {
+            const int r = rowOf(window, QStringLiteral("見出し"));
+            return r < 0 ? QString() : window.design().row(r).data;
+        };
+        openNew();
+        CommonPrintSettings = settingsWith(QStringLiteral("共通"));
+        for (const QString &handed : {QStringLiteral("請求書"), QString()}) {
+            m_request.windowSettings = handed.isEmpty() ? QString() : settingsWith(handed);
+            FormCall call;
+            std::optional<FormCallScope> scope(std::in_place, call);
+            TInsatSet1F window(m_request);
+            scope.reset();
+            QCOMPARE(headingOf(window), handed.isEmpty() ? QStringLiteral("共通") : handed);
+        }
+    }
 
     // Every control type made through the control editor lands in the grid
     // and in the saved definition text as the editor answered it; the new
@@ -718,7 +747,8 @@ private Q_SLOTS:
             blockRow = designer.design().row(block);
             designer.close();
         }
-        auto editor = std::make_unique<TInsatujyuusyoSetF>(QStringLiteral("領収"), blockRow, m_request.recordData);
+        auto editor = std::make_unique<TInsatujyuusyoSetF>(QStringLiteral("領収"), blockRow, m_request.recordData,
+                                                           DefaultCommonPrintSettings());
         QVERIFY(test::showActive(editor.get()));
         QTableWidget *table = editor->grid(0);
         QVERIFY(table);

@@ -101,10 +101,10 @@ private Q_SLOTS:
         SetClientSettingDefaults(kihon);
         kihon.directPrint = false;
         kihon.printDialog = false;
-        PrintWindowSettings = DefaultCommonPrintSettings();
         m_request = {};
         m_request.layout = PrintJobParameter{kKind, 0, QString()};
         m_request.recordData = SamplePrintRecordData(kKind);
+        m_request.windowSettings = DefaultCommonPrintSettings();
     }
     void cleanup() { m_fixture.reset(); }
 

@@ -433,15 +433,22 @@ private Q_SLOTS:
         QVERIFY(!again.contains(QStringLiteral("全て選択")));
         QVERIFY2(again.contains(QStringLiteral("全データ選択 使用できません")), qPrintable(again));
 
-        // A receipt recorded reads the treatments again, unmarked: the
-        // caption counts no marks either.
+        // The receipt is handed the marked treatments; recorded, they are
+        // read again, unmarked: the caption counts no marks either.
         StandIn receipt;
-        receipt.act = [] { kihon.receiptRecordText = QStringLiteral("記録"); };
+        qsizetype handed = -1;
+        receipt.act = [&handed] {
+            const FormCall *call = FormCall::current();
+            const ReceiptRequest *request = call ? call->request<ReceiptRequest>() : nullptr;
+            handed = request ? request->treatmentIds.size() : -1;
+            test::answerCall(true);
+        };
         FormDispatcher::instance().registerForm(QStringLiteral("領収書"), [&receipt] { return new StandInForm(&receipt); });
         QAction item(QStringLiteral("領収書"));
         w->insatuClick(&item);
         FormDispatcher::instance().registerForm(QStringLiteral("領収書"), {});
         QCOMPARE(receipt.texts.size(), 1);
+        QCOMPARE(handed, 3);
         QVERIFY(w->grid(3)->markedRows().isEmpty());
         QCOMPARE(w->markCount(), 0);
         QVERIFY2(!w->windowTitle().contains(QStringLiteral("ﾁｪｯｸ")), qPrintable(w->windowTitle()));

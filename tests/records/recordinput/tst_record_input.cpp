@@ -230,6 +230,48 @@ private Q_SLOTS:
         QVERIFY(!add.registerEnabled && !correct.registerEnabled);
     }
 
+    // Which registrations ask about the same person first, and which
+    // fields are read again before anything is written.
+    void registrationChecks_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("gindex");
+        QTest::addColumn<bool>("cellCopy");
+        QTest::addColumn<bool>("checksDuplicate");
+        QTest::addColumn<bool>("dated");
+        QTest::newRow("new patient") << kAdd << int(RecordKind::Patient) << false << true << false;
+        QTest::newRow("new complaint") << kAdd << int(RecordKind::Complaint) << false << false << true;
+        QTest::newRow("new treatment") << kAdd << int(RecordKind::Treatment) << false << false << true;
+        QTest::newRow("new appointment") << kAdd << int(RecordKind::Appointment) << false << true << true;
+        QTest::newRow("new phone entry") << kAdd << int(RecordKind::PhoneEntry) << false << true << false;
+        QTest::newRow("cell copy of a patient") << kAdd << int(RecordKind::Patient) << true << false << false;
+        QTest::newRow("patient corrected") << kCorrect << int(RecordKind::Patient) << false << false << false;
+        QTest::newRow("appointment corrected") << kCorrect << int(RecordKind::Appointment) << false << false << true;
+        QTest::newRow("phone entry viewed") << kView << int(RecordKind::PhoneEntry) << false << false << false;
+        QTest::newRow("no kind") << kAdd << 0 << false << false << false;
+    }
+    void registrationChecks()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, gindex);
+        QFETCH(bool, cellCopy);
+        QFETCH(bool, checksDuplicate);
+        QFETCH(bool, dated);
+        Params p = paramsOf(RecordRequest{.command = command, .gindex = gindex, .idno = 8, .cellCopy = cellCopy});
+        QCOMPARE(checksDuplicatePerson(p), checksDuplicate);
+        QCOMPARE(isDatedKind(gindex), dated);
+        // The duplicate menu item goes by the same kinds.
+        if (!cellCopy)
+            QCOMPARE(modeMenuState(command, gindex).duplicateEnabled, checksDuplicate);
+    }
+    void fieldsReadAgainOnRegister()
+    {
+        for (const char *field : {"timeline", "gikoku1", "gikoku2"})
+            QVERIFY2(readAgainOnRegister(QString::fromLatin1(field)), field);
+        for (const char *field : {"birthday1", "furigana1", "gikoku3", "timeline1", ""})
+            QVERIFY2(!readAgainOnRegister(QString::fromLatin1(field)), field);
+    }
+
     void menuStateByFocusedField()
     {
         FocusMenuState s = focusMenuState(QStringLiteral("clist1"), ControlKind::Edit, QStringLiteral("施術"), QStringLiteral("予定"));
