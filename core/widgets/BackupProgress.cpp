@@ -30,6 +30,9 @@ bool isUserInput(QEvent::Type type)
     case QEvent::Wheel:
     case QEvent::ContextMenu:
     case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
     case QEvent::Close:
         return true;
     default:
@@ -61,18 +64,25 @@ bool EscapeWatch::pressed()
     return m_pressed;
 }
 
-bool EscapeWatch::eventFilter(QObject *watched, QEvent *event)
+bool holdDuringLongWork(QObject *watched, QEvent *event, bool &escape)
 {
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        m_pressed = true;
+        escape = true;
         return true;
     }
     if (isUserInput(type))
         return true;
+    // A timer would run its window's work (a poll, a mailbox) on the
+    // connection in the middle of this one; it fires again afterwards.
     if (type == QEvent::Timer)
         return !VoiceQueue::isQueueTimer(watched);
     return false;
+}
+
+bool EscapeWatch::eventFilter(QObject *watched, QEvent *event)
+{
+    return holdDuringLongWork(watched, event, m_pressed);
 }
 
 BackupAnnouncer::BackupAnnouncer(const QString &prefix, int step, qint64 gapMs)

@@ -41,6 +41,12 @@ private:
     qint64 m_lastMs = 0;
 };
 
+// The event filter of a long work on the GUI thread: an Esc sets escape and
+// is taken; other keys and clicks reach no window and timers wait (the voice
+// queue aside), so nothing else touches the database connection in the
+// middle of the work. True for an event taken.
+bool holdDuringLongWork(QObject *watched, QEvent *event, bool &escape);
+
 // Esc while a long work runs on the GUI thread, from the watch's making to
 // its end: an Esc is caught wherever the events turn meanwhile; other keys
 // and clicks reach no window and timers wait (the voice queue aside), so

@@ -1,10 +1,8 @@
 #include "core/widgets/WorkProgress.h"
 
 #include "core/speech/Speech.h"
-#include "core/speech/VoiceQueue.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 
 #include <algorithm>
 
@@ -19,30 +17,6 @@ qint64 afterMs()
     bool ok = false;
     const qint64 ms = qEnvironmentVariable("QUENLAR_PROGRESS_AFTER_MS").toLongLong(&ok);
     return ok && ms >= 0 ? ms : -1;
-}
-
-bool isUserInput(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::InputMethod:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::Close:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -142,19 +116,7 @@ void WorkProgress::cancelled()
 
 bool WorkProgress::eventFilter(QObject *watched, QEvent *event)
 {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        m_cancel = true;
-        return true;
-    }
-    if (isUserInput(type))
-        return true;
-    // A timer would run its window's work (a poll, a mailbox) on the
-    // connection in the middle of this one; it fires again afterwards. The
-    // voice queue alone goes on.
-    if (type == QEvent::Timer)
-        return !VoiceQueue::isQueueTimer(watched);
-    return false;
+    return holdDuringLongWork(watched, event, m_cancel);
 }
 
 } // namespace quenlar
