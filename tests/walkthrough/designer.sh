@@ -101,7 +101,9 @@ key Escape
 key alt+f
 menu_to "差出人設定"
 key Right                                        # 新規
+shot_before
 key_awaiting "差出人住所設定" Return
+check_painted 差出人住所設定
 type_text "1"
 key shift+Tab shift+Tab                          # キャンセル, 登録
 wait_for "speak 登録 ボタン" || fail "the sender editor's 登録 was not said"
