@@ -337,7 +337,7 @@ shot_before() { "$build_dir/tests/walkthrough_window_shot" "$work/before.png" ||
 # here what lay beneath it when it opened (the shot_before), however well
 # it speaks.
 check_painted() {
-    local title=$1 id= found= start x y w h
+    local title=$1 id= found= start X Y WIDTH HEIGHT
     for _ in $(seq 300); do
         id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n1)
         [ -n "$id" ] && break
@@ -345,11 +345,10 @@ check_painted() {
     done
     [ -n "$id" ] || fail "the window $title was never shown"
     start=$EPOCHREALTIME
-    read -r x y w h < <(xwininfo -id "$id" | awk -F: '
-        /Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
-        /Width/ { w = $2 } /Height/ { h = $2 } END { print x, y, w, h }')
+    eval "$(xdotool getwindowgeometry --shell "$id" | grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9]+$')"
     while :; do
-        found=$("$build_dir/tests/walkthrough_window_shot" "$work/before.png" "$x" "$y" "$w" "$h") && return 0
+        found=$("$build_dir/tests/walkthrough_window_shot" "$work/before.png" "$X" "$Y" "$WIDTH" "$HEIGHT") \
+            && { echo "walkthrough: $title painted ($found)"; return 0; }
         [ $((${EPOCHREALTIME/./} - ${start/./})) -gt 6500000 ] && break # microseconds
         for _ in $(seq 5); do pause; done
     done

@@ -4,9 +4,9 @@
 // the key that opens it tells the window's own pixels from those.
 //
 //   window_shot BEFORE_PNG               saves the screen as it is now
-//   window_shot BEFORE_PNG X Y W H       the rectangle now against the shot:
-//       prints "WxH: N colours, P% as before"; exits 0 when it holds more
-//       than one colour and is mostly unlike the shot (painted), 1 if not
+//   window_shot BEFORE_PNG X Y W H       a window's place now against the
+//       shot: prints "WxH: N colours, P% as before"; exits 0 when it holds
+//       more than one colour and is mostly unlike the shot (painted), 1 if not
 
 #include <QGuiApplication>
 #include <QImage>
@@ -52,6 +52,9 @@ int main(int argc, char **argv)
     }
     const int percent = int(same * 100 / (qint64(rect.width()) * rect.height()));
     std::printf("%dx%d: %d colours, %d%% as before\n", rect.width(), rect.height(), int(colours.size()), percent);
-    // A menu open in the shot may have covered part of the window's place.
-    return colours.size() > 1 && percent < 90 ? 0 : 1;
+    // Part of the place changes beneath an unpainted window too (a menu
+    // open in the shot closes, the window beneath is no longer active): a
+    // window never painted stays over 80% as before, a painted one of
+    // these small windows at half or less.
+    return colours.size() > 1 && percent < 70 ? 0 : 1;
 }
