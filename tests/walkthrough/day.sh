@@ -4,7 +4,9 @@
 # found by kana and the itemised receipt chosen from the menu with its mark,
 # its period typed and its proviso typed and cleared;
 # an appointment for tomorrow booked through the patient search; its
-# receipt window walked by Tab; the detailed extraction; the totals.
+# receipt window walked by Tab; the detailed extraction; the totals and
+# their period input, left. The period inputs are painted, not left
+# showing what lay beneath them.
 # Besides the trace (day_speech.txt), the walk is strict (lib.sh): no key
 # answered by silence, no Latin word but what was typed, Tab leaves every
 # control, and what is said of a control is what it holds.
@@ -45,8 +47,10 @@ key 7                                            # kana key ヤ
 key space                                        # the mark
 key alt+f
 menu_to "明細付領収書発行"
+shot_before
 key Return                                       # the period input opens
 wait_for "明細付領収書日付設定" || fail "the period input did not open"
+check_painted 明細付領収書日付設定
 today_md=$(date +%m%d)
 fold_typed "$today_md" "〈今日の月日〉"
 type_text "$today_md"                            # 開始日付
@@ -102,6 +106,12 @@ key Tab shift+Tab
 key Escape
 key alt+c Return                                 # 集計 > 患者別
 key Home Right Tab
+key alt+v Right                                  # 表示 > 表示形式
+menu_to "期間設定入力"
+shot_before
+key_awaiting "集計日付設定" Return
+check_painted 集計日付設定
+key Escape                                       # the period left as it was
 key Escape
 
 # ---- close ----------------------------------------------------------------------

@@ -6,8 +6,8 @@
 # typed again; the buttons reached by Tab; the rows walked down to the
 # vertical name, which is moved a millimetre down (it says where it now
 # stands) and one row up; the sender-address block opened in the block
-# editor and left; a sender begun in the sender editor and left; a title
-# typed, the layout saved with F5 and the designer closed; the new layout
+# editor and left; the sender editor painted, a sender begun in it and
+# left; a title typed, the layout saved with F5 and the designer closed; the new layout
 # then offered in the menu; the itemised receipt's 明細設定 opened and its
 # grid left by Tab for its buttons. The speech trace, times stripped, must
 # equal designer_speech.txt.
@@ -101,7 +101,9 @@ key Escape
 key alt+f
 menu_to "差出人設定"
 key Right                                        # 新規
+shot_before
 key_awaiting "差出人住所設定" Return
+check_painted 差出人住所設定
 type_text "1"
 key shift+Tab shift+Tab                          # キャンセル, 登録
 wait_for "speak 登録 ボタン" || fail "the sender editor's 登録 was not said"

@@ -328,6 +328,33 @@ wait_for() { # a speech line matching the pattern, at most 15 s
     return 1
 }
 
+# A shot of the screen just before the key that opens a window, for
+# check_painted.
+shot_before() { "$build_dir/tests/walkthrough_window_shot" "$work/before.png" || fail "no shot of the screen"; }
+
+# The window of this title is painted, at most 6.5 s after it is up. A
+# window never painted shows a sighted colleague one colour (black), or
+# here what lay beneath it when it opened (the shot_before), however well
+# it speaks.
+check_painted() {
+    local title=$1 id= found= start X Y WIDTH HEIGHT
+    for _ in $(seq 300); do
+        id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n1)
+        [ -n "$id" ] && break
+        pause
+    done
+    [ -n "$id" ] || fail "the window $title was never shown"
+    start=$EPOCHREALTIME
+    eval "$(xdotool getwindowgeometry --shell "$id" | grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9]+$')"
+    while :; do
+        found=$("$build_dir/tests/walkthrough_window_shot" "$work/before.png" "$X" "$Y" "$WIDTH" "$HEIGHT") \
+            && { echo "walkthrough: $title painted ($found)"; return 0; }
+        [ $((${EPOCHREALTIME/./} - ${start/./})) -gt 6500000 ] && break # microseconds
+        for _ in $(seq 5); do pause; done
+    done
+    fail "the window $title was not painted in 6.5 s (${found:-no shot})"
+}
+
 fail() {
     echo "walkthrough: $*"
     echo "--- speech trace ---"; cut -d' ' -f3- "$log"
