@@ -1,26 +1,29 @@
 #!/usr/bin/env bash
 # How long keys wait when the server stalls, heard from the real program: a
 # server and a client installation on a PostgreSQL cluster of the bench's
-# own, the client led to its server through a proxy that stops forwarding
-# (stall_keys_support proxy; SIGUSR1 stalls it, SIGUSR2 lets it go on), the
-# generated practice in the database, and the client's quenlardesk under
+# own, both led to the database server through a proxy that stops
+# forwarding (stall_keys_support proxy; SIGUSR1 stalls it, SIGUSR2 lets it
+# go on), the generated practice in the database, and quenlardesk under
 # Xvfb with openbox, driven by xdotool and heard through its speech trace.
 #
 # For each case the proxy stalls at the moment the case needs and a key is
 # pressed; the figure is the time from the key to the program's answer (the
 # line that says the stall, or the key's own words when it needed no
 # server), beside its goal of the answer deadline and half a second, with
-# how often "サーバーが応答しません" was said. The cases: the data table's
-# first key after it opened, Down and Page Down, the appointment book's
-# Page Down, Esc amid a running backup and amid a running extraction (then
-# whether the stall was said, nothing was left half made and the window
-# closes). After each case the proxy goes on and the program's reconnection
-# is waited for.
+# how often "サーバーが応答しません" was said. The boxes the stall leaves are
+# answered with Return, as the operator would. The cases, on the client:
+# the data table's first key after it opened, Down and Page Down, the
+# appointment book's Page Down, Esc amid a running extraction; on the
+# server computer (only it backs up): Esc amid a running backup, then
+# whether a file was left in the backup folder. After each case the proxy
+# goes on and the program's reconnection is waited for. The traces are
+# kept in BUILD_DIR/stall-keys/.
 #
 # Usage: stall_keys.sh BUILD_DIR [--deadline MS] [--scale F]
-#   --deadline  the client's pganswerdeadline (quenlar.ini [system]); the
+#   --deadline  the programs' pganswerdeadline (quenlar.ini [system]); the
 #               default 5000 is the program's own
 #   --scale     the practice's size (1: 5,000 patients, 200,000 treatments)
+# Needs the targets quenlardesk, quenlarinst and stall_keys_support built.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 shift
@@ -176,7 +179,7 @@ stalled_key() {
     stall
     t0=$(date +%s%3N)
     xdotool key --clearmodifiers "$k"
-    line=$(line_since "$before" " speak $no_answer" $(((goal + 15000) / 1000)))
+    line=$(line_since "$before" " speak .*$no_answer" $(((goal + 15000) / 1000)))
     [ -n "$line" ] || line=$(line_since "$before" " speak " 1)
     ms=
     [ -n "$line" ] && ms=$(($(stamp_ms "$line") - t0))
@@ -185,7 +188,7 @@ stalled_key() {
     sleep 2
     answer_boxes "$title"
     go_on "$connected_before"
-    said=$(said_count "$before" " speak $no_answer")
+    said=$(said_count "$before" " speak .*$no_answer")
     report "$name" "$ms" "$said"
 }
 
@@ -208,9 +211,10 @@ key Escape
 quiet_now
 
 # ---- long work: Esc amid a backup and an extraction ------------------------------------
-# The job is started (the trace's line count before it in job_mark); once it has said its start the link stalls, and Esc is
-# pressed a second later. Figures: Esc answered (its first word), the stall
-# said once, the job given up with nothing left half made, the window closed.
+# The job is started (job_mark: the trace's lines before its key); once it
+# has said its start the link stalls, and Esc is pressed a second later.
+# Figures: Esc answered (its first word), the stall said once, the window
+# closed afterwards, and for the backup no file left in the folder.
 stalled_job() {
     local name=$1 started_pattern=$2 given_up=$3 before connected_before t0 line ms said title closed
     connected_before=$(connections)
@@ -225,9 +229,9 @@ stalled_job() {
     ms=
     [ -n "$line" ] && ms=$(($(stamp_ms "$line") - t0))
     # The job is given up and the stall said within the deadline.
-    line_since "$before" "$given_up\\| speak $no_answer" $(((goal + 3000) / 1000)) >/dev/null
+    line_since "$before" "$given_up\\| speak .*$no_answer" $(((goal + 3000) / 1000)) >/dev/null
     sleep 2
-    said=$(said_count "$before" " speak $no_answer")
+    said=$(said_count "$job_mark" " speak .*$no_answer")
     # Whatever question or notice the end left: answered, then the window is closed.
     closed=no
     for _ in 1 2 3 4; do
