@@ -335,9 +335,13 @@ BackupOutcome BackupRestore::backup(const QString &folder, const QString &name, 
         backup::createBackup(m_session, *path, m_product, comment, when, progress, stop);
     } catch (const backup::Cancelled &) {
         outcome.message = kBackupCancelled;
+        if (m_session.linkLost()) // Esc amid a stall: the silence ended the backup
+            outcome.message = kBackupFailed + kServerNoAnswer;
         return outcome;
     } catch (const DatabaseError &e) {
         outcome.message = kBackupFailed;
+        if (m_session.linkLost())
+            outcome.message += kServerNoAnswer;
         outcome.error = e.message();
         return outcome;
     }

@@ -13,6 +13,9 @@ AnswerDeadline::~AnswerDeadline()
         if (m_socket >= 0)
             ::close(m_socket);
         m_socket = -1;
+        if (m_held >= 0)
+            ::close(m_held);
+        m_held = -1;
     }
     m_wake.notify_all();
     if (m_thread.joinable())
@@ -57,6 +60,8 @@ void AnswerDeadline::giveUp()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_givenUp = true;
+    if (m_held >= 0)
+        ::shutdown(m_held, SHUT_RDWR);
     if (m_armed) {
         ::shutdown(m_socket, SHUT_RDWR);
         m_expired = true;
@@ -68,6 +73,24 @@ void AnswerDeadline::resume()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_givenUp = false;
+}
+
+void AnswerDeadline::hold(int socket)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_held >= 0)
+        ::close(m_held);
+    m_held = socket >= 0 ? ::dup(socket) : -1;
+    if (m_held >= 0 && m_givenUp)
+        ::shutdown(m_held, SHUT_RDWR);
+}
+
+void AnswerDeadline::release()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_held >= 0)
+        ::close(m_held);
+    m_held = -1;
 }
 
 void AnswerDeadline::watch()

@@ -31,9 +31,15 @@ public:
     // Ends the wait; true when the deadline passed and the socket was shut.
     bool disarm();
     // From any thread: the server was found silent. The socket armed now,
-    // and any armed later until resume(), is shut at once.
+    // the one held, and any armed later until resume(), is shut at once.
     void giveUp();
     void resume();
+    // While long work runs, its connection's socket is held, so giving up
+    // also ends a wait no statement armed: the engine driver's own calls
+    // when a query is dropped (releasing a prepared statement) or its
+    // answer drained. The descriptor is copied; release() drops the copy.
+    void hold(int socket);
+    void release();
 
 private:
     void watch();
@@ -43,6 +49,7 @@ private:
     std::thread m_thread;
     std::chrono::steady_clock::time_point m_deadline;
     int m_socket = -1;      // our own copy while armed
+    int m_held = -1;        // our own copy while held
     bool m_armed = false;
     bool m_limited = false; // m_deadline holds
     bool m_expired = false;

@@ -275,6 +275,8 @@ bool DbSession::openConnection(QString *error)
     // Long work that goes on over a new connection watches the server anew.
     if (m_silenceWatch && m_silenceWatch->silent())
         startSilenceWatch();
+    else if (m_silenceWatch)
+        m_deadline->hold(socketDescriptor());
     applyEngineSettings();
     m_fileIdentity = isPostgres() ? QByteArray() : fileIdentity();
     return true;
@@ -305,6 +307,7 @@ void DbSession::startSilenceWatch()
     m_deadline->resume();
     AnswerDeadline *deadline = m_deadline.get();
     m_silenceWatch = std::make_unique<SilenceWatch>(m_params, m_answerDeadlineMs, [deadline] { deadline->giveUp(); });
+    deadline->hold(socketDescriptor());
 }
 
 void DbSession::beginLongWork()
@@ -318,8 +321,10 @@ void DbSession::endLongWork()
     if (m_longWork <= 0 || --m_longWork > 0)
         return;
     m_silenceWatch.reset();
-    if (m_deadline)
+    if (m_deadline) {
+        m_deadline->release();
         m_deadline->resume();
+    }
 }
 
 void DbSession::dropLink()
@@ -339,8 +344,13 @@ void DbSession::noAnswer()
     throw DatabaseError(kServerNoAnswer);
 }
 
-void DbSession::refuseWhileLost() const
+void DbSession::refuseWhileLost()
 {
+    // Long work whose server fell silent between statements (the watch
+    // ended a wait of the driver's own): the link is given up as a
+    // statement's expired wait gives it up.
+    if (!m_linkLost && m_silenceWatch && m_silenceWatch->silent())
+        noAnswer();
     if (m_linkLost)
         throw DatabaseError(kServerNoAnswer);
 }
@@ -399,6 +409,9 @@ void DbSession::close()
     m_depth = 0;
     m_rollbackOnly = false;
     db.close();
+    // The held copy would keep the closed connection's socket open.
+    if (m_deadline)
+        m_deadline->release();
 }
 
 bool DbSession::isOpen() const

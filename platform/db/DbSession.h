@@ -239,7 +239,7 @@ private:
     // Gives the link up after a wait ran past the deadline; never throws.
     void dropLink();
     [[noreturn]] void noAnswer();
-    void refuseWhileLost() const;
+    void refuseWhileLost();
     void bindAll(QSqlQuery &query, const QVariantList &values) const;
     [[noreturn]] void fail(const QSqlQuery &query, const QString &sql);
     // Runs one statement within the answer deadline; a failed one throws.

@@ -339,6 +339,10 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
             markAndFinish(p);
         });
     } catch (const DatabaseError &) {
+        // Esc amid a stall reaches no server: the silence ended the run,
+        // and that is what the operator is told.
+        if (cancelled && m_session.linkLost())
+            throw DatabaseError(kServerNoAnswer);
         if (cancelled)
             throw WorkCancelled();
         throw;

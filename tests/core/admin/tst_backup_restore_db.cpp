@@ -2,6 +2,7 @@
 // backups go, which names are refused, a round trip between the engines with
 // identical rows, and bad files that must leave the data as it was.
 
+#include "support/SilentServers.h"
 #include "support/TableDump.h"
 #include "support/WindowFixture.h"
 
@@ -285,6 +286,48 @@ private Q_SLOTS:
         // The largest patient key in use is 4: both engines go on at 5.
         QCOMPARE(nextPatientKey(server.session()), qint64(5));
         QCOMPARE(nextPatientKey(back.session()), qint64(5));
+    }
+
+    // A server that stalls while the backup runs: the backup is given up
+    // within about the answer deadline, with no file left, and the stall
+    // is said; Esc amid the stall reaches no server, so the stall is said
+    // then too.
+    void stalledServerIsSaidByTheBackup_data()
+    {
+        QTest::addColumn<bool>("esc");
+        QTest::newRow("stall") << false;
+        QTest::newRow("Esc amid the stall") << true;
+    }
+    void stalledServerIsSaidByTheBackup()
+    {
+        QFETCH(bool, esc);
+        QUENLAR_OPEN_TEST_DB(server, QStringLiteral("postgres"));
+        fillPractice(server.session());
+        StallingProxy proxy(server.params().host, server.params().port);
+        DbParams params = server.params();
+        params.host = QStringLiteral("127.0.0.1");
+        params.port = proxy.port();
+        params.answerDeadlineMs = 300;
+        DbSession s;
+        QVERIFY(s.open(params));
+        const QString folder = server.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(folder));
+        QElapsedTimer sinceStall;
+        const BackupOutcome made = BackupRestore(s, QStringLiteral("PC1"), 1, kProduct)
+                                       .backup(folder, QStringLiteral("医院"), QString(), 5, QDateTime::currentDateTime(),
+                                               [&](int) {
+                                                   if (!sinceStall.isValid()) {
+                                                       sinceStall.start();
+                                                       proxy.stall(3000);
+                                                   }
+                                               },
+                                               [&] { return esc && sinceStall.isValid(); });
+        QVERIFY(sinceStall.isValid());
+        QVERIFY2(sinceStall.elapsed() < 300 + 1000, qPrintable(QString::number(sinceStall.elapsed())));
+        QVERIFY(!made.ok);
+        QCOMPARE(made.message, backupwork::kBackupFailed + kServerNoAnswer);
+        QVERIFY(s.linkLost());
+        QCOMPARE(filesIn(folder), QStringList());
     }
 
     // A local practice's backup ('LOCAL-PC') restored onto a database whose

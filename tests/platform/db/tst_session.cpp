@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <QElapsedTimer>
 
+#include <optional>
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -366,13 +368,16 @@ private Q_SLOTS:
     // longer than the answer deadline runs to its end while the server is
     // heard from, and one that meets a stall is given up within the
     // deadline and half a second, the link lost once. The engine's own
-    // calls (bound statements, pipelines) are held alike.
+    // calls (bound statements, pipelines) are held alike, and so is the
+    // driver's release of a prepared statement when its query is dropped,
+    // which no statement arms.
     void longWorkKeepsADeadlineOnSilence_data()
     {
         QTest::addColumn<int>("path");
         QTest::newRow("statement") << 0;
         QTest::newRow("bound") << 1;
         QTest::newRow("pipeline") << 2;
+        QTest::newRow("prepared query dropped") << 3;
     }
     void longWorkKeepsADeadlineOnSilence()
     {
@@ -387,9 +392,11 @@ private Q_SLOTS:
         QVERIFY(s.open(params));
         int lost = 0;
         s.setLinkLostHandler([&lost] { ++lost; });
+        std::optional<QSqlQuery> prepared;
         const auto sleep = [&](const QString &seconds) {
             const QString sql = QStringLiteral("SELECT pg_sleep(") + seconds + u')';
-            if (path == 0)
+            prepared.reset();
+            if (path == 0 || path == 3)
                 s.exec(sql);
             else if (path == 1)
                 ExecPostgresBound(s, sql, {});
@@ -400,6 +407,8 @@ private Q_SLOTS:
             LongWorkScope longWork(s);
             QCOMPARE(s.scalar(QStringLiteral("SHOW statement_timeout")).toString(), QStringLiteral("0"));
             sleep(QStringLiteral("1"));
+            if (path == 3)
+                prepared = s.exec(QStringLiteral("SELECT ?"), {1});
             proxy.stall(4000);
             QElapsedTimer clock;
             clock.start();

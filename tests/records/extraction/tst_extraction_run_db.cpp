@@ -477,7 +477,9 @@ private Q_SLOTS:
     // A server that stalls while the copy runs: the run is given up within
     // about the answer deadline (not when the stall ends), says the server
     // does not answer, and the previous result stays as it was; Esc amid
-    // the stall is answered as soon (the cancel request waits on no one).
+    // the stall is answered as soon (the cancel request waits on no one),
+    // and the stall is said rather than the cancel, which never reached
+    // the server.
     void stallGivesTheRunUp_data()
     {
         QTest::addColumn<bool>("esc");
@@ -519,10 +521,8 @@ private Q_SLOTS:
             cancelled = true;
         }
         QVERIFY(sinceStall.isValid());
-        if (esc)
-            QVERIFY2(cancelled || message.endsWith(kServerNoAnswer), qPrintable(message));
-        else
-            QVERIFY2(message.endsWith(kServerNoAnswer), qPrintable(message));
+        QVERIFY(!cancelled);
+        QVERIFY2(message.endsWith(kServerNoAnswer), qPrintable(message));
         QVERIFY2(sinceStall.elapsed() < 300 + 1000, qPrintable(QString::number(sinceStall.elapsed())));
         QVERIFY(s.linkLost());
         QCOMPARE(markedNames(m), (QStringList{"山本和子", "山田花子"}));
