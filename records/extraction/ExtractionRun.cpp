@@ -746,10 +746,12 @@ void IndexExtractionHitsByKey(DbSession &session, const QString &workTable, cons
         || !session.hasColumn(w, keyField) || !session.hasColumn(w, kMark))
         return;
     try {
+        // Looked for first: a list opened again finds it built.
+        if (!session.scalar(QStringLiteral("SELECT to_regclass(?)"), {w + QStringLiteral("_key")}).isNull())
+            return;
         // As long as the run's own build would have been: long work.
         LongWorkScope longWork(session);
-        const BoundStatement build = keyIndex(w, w, session.checkedColumn(w, keyField));
-        session.exec(build.sql);
+        session.exec(keyIndex(w, w, session.checkedColumn(w, keyField)).sql);
     } catch (const DatabaseError &) {
     }
 }
