@@ -827,6 +827,11 @@ int RunConditionExtraction(const QString &keyField, const SqlCondition &conditio
     return run.run(keyField, condition, list, table, searchTexts, allMustMatch, step);
 }
 
+void WaitForWorkTableDrops(const std::function<void()> &waiting)
+{
+    serverDrops().wait(waiting);
+}
+
 void DropWorkTable(bool &dropFlag)
 {
     if (!dropFlag || !AD4)

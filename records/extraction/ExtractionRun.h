@@ -147,5 +147,8 @@ int RunConditionExtraction(const QString &keyField, const SqlCondition &conditio
                            const WorkStep &step = {});
 // On a server the drop runs in the background, on a connection of its own.
 void DropWorkTable(bool &dropFlag);
+// Waits for such a drop to end, calling waiting every 50 ms (which may
+// throw); what makes the work table again calls it first.
+void WaitForWorkTableDrops(const std::function<void()> &waiting = {});
 
 } // namespace quenlar
