@@ -648,23 +648,21 @@ QList<BoundStatement> ExtractionRun::finishingStatements(Plan &p)
     // On a server the list of hits with their patients (either grid) reads
     // the patient index first; the key index, most of the rest of the run
     // beside the copy, is built when the list first looks a hit up by key.
-    const bool byPatient = p.looked.size() > 2;
-    if (indexed && (!p.postgres || !byPatient))
+    const bool patientIndex = p.looked.size() > 2;
+    if (indexed && (!p.postgres || !patientIndex))
         finish << keyIndex(schemaOf + w, w, key);
-    if (indexed) {
-        if (byPatient) {
-            // A patient's hits by date, time and key as well: the one-grid
-            // list learns its first screen's keys from this index alone, not
-            // from the scattered records.
-            QStringList byPatient{QStringLiteral("kkid"), kMark};
-            for (const QString &column : {QStringLiteral("timeline"), QStringLiteral("gikoku1")})
-                if (p.columns.contains(column))
-                    byPatient << column;
-            byPatient << key;
-            finish << BoundStatement{QStringLiteral("CREATE INDEX ") + schemaOf + w + QStringLiteral("_kkid ON ") + w
-                                         + QStringLiteral(" (") + byPatient.join(QStringLiteral(", ")) + u')',
-                                     {}};
-        }
+    if (indexed && patientIndex) {
+        // A patient's hits by date, time and key as well: the one-grid
+        // list learns its first screen's keys from this index alone, not
+        // from the scattered records.
+        QStringList byPatient{QStringLiteral("kkid"), kMark};
+        for (const QString &column : {QStringLiteral("timeline"), QStringLiteral("gikoku1")})
+            if (p.columns.contains(column))
+                byPatient << column;
+        byPatient << key;
+        finish << BoundStatement{QStringLiteral("CREATE INDEX ") + schemaOf + w + QStringLiteral("_kkid ON ") + w
+                                     + QStringLiteral(" (") + byPatient.join(QStringLiteral(", ")) + u')',
+                                 {}};
     }
     // Without statistics PostgreSQL counts a large list by probing the
     // index once per record (seconds); those of the looked-up columns alone

@@ -513,9 +513,10 @@ private Q_SLOTS:
     // about the answer deadline (not when the stall ends), says the server
     // does not answer, and the previous result stays as it was; Esc amid
     // the stall is answered as soon (the cancel request waits on no one).
-    // On a server the run builds the patient index the list of hits with
-    // their patients reads first; the index of hits by key follows when
-    // the list first looks one up so, the answers the same.
+    // On a server the run builds the patient index, which the list of hits
+    // with their patients reads in either grid (a patient's hits too); the
+    // index of hits by key follows when a list first looks hits up so, the
+    // answers the same.
     void keyIndexWaitsForTheListsFirstNeed()
     {
         QUENLAR_OPEN_MODULE(m, QStringLiteral("postgres"), ModuleOptions().lastingTablesOnly().withFreshCaches());
@@ -548,6 +549,8 @@ private Q_SLOTS:
         QCOMPARE(indexes(), byPatient);
         QCOMPARE(list.hitsOfPatient(3, {}, 2).size(),
                  s.scalar(QStringLiteral("SELECT COUNT(*) FROM sejyutu_t WHERE kkid = ?"), {2}).toInt());
+        QCOMPARE(indexes(), byPatient);
+        QCOMPARE(list.hits(3, {}).size(), hits);
         QCOMPARE(indexes(), (QStringList{kWork + QStringLiteral("_key"), kWork + QStringLiteral("_kkid")}));
     }
 
