@@ -1,8 +1,8 @@
 // The detailed extraction on the generated practice, on each engine: the
 // run as the conditions window starts it (its progress heard), for the cases
 // of a practice (a one-year and a twenty-year date range, each with an
-// amount and a memo pattern, all must match; the last 40,000 and 400,000
-// treatments by date, where the practice has them), beside the floor: one
+// amount and a memo pattern, all must match; the last 1,000, 40,000, 400,000
+// and 500,000 treatments by date, where the practice has them), beside the floor: one
 // CREATE TABLE … AS of the same rows (every column, one transaction). Then
 // the result list of the twenty years' hits (counted by the list) and of
 // every treatment marked (counted by the run), opened in one grid and in
@@ -180,8 +180,9 @@ void measure(int runs)
         resultList(s, runs, true, QStringLiteral("twenty years"));
         resultList(s, runs, false, QStringLiteral("twenty years"));
         // Many hits, as a twenty years' memo search finds in a practice of
-        // one size and of ten.
-        for (const int hits : {40000, 400000})
+        // one size and of ten, and the ends of the range the run is held to
+        // its floor in.
+        for (const int hits : {1000, 40000, 400000, 500000})
             if (const std::optional<RunCase> c = casesOfHits(s, hits))
                 extractionRun(s, runs, *c);
         // Every treatment marked.

@@ -1,6 +1,7 @@
 #include "platform/db/DbSession.h"
 
 #include "platform/db/AnswerDeadline.h"
+#include "platform/db/NativeConnection.h"
 #include "platform/db/SilenceWatch.h"
 
 #include <QFile>
@@ -306,8 +307,23 @@ void DbSession::startSilenceWatch()
         m_deadline = std::make_unique<AnswerDeadline>();
     m_deadline->resume();
     AnswerDeadline *deadline = m_deadline.get();
-    m_silenceWatch = std::make_unique<SilenceWatch>(m_params, m_answerDeadlineMs, [deadline] { deadline->giveUp(); });
+    // The watch reads how far this connection's statements have come as well.
+    PGconn *connection = isOpen() ? PostgresConnection(*this) : nullptr;
+    m_silenceWatch = std::make_unique<SilenceWatch>(m_params, m_answerDeadlineMs, [deadline] { deadline->giveUp(); },
+                                                    connection ? PQbackendPID(connection) : 0);
     deadline->hold(socketDescriptor());
+}
+
+std::optional<ServerProgress> DbSession::serverProgress() const
+{
+    if (!m_silenceWatch)
+        return std::nullopt;
+    return m_silenceWatch->progress();
+}
+
+quint64 DbSession::serverProgressAsks() const
+{
+    return m_silenceWatch ? m_silenceWatch->asksSent() : 0;
 }
 
 void DbSession::beginLongWork()

@@ -77,6 +77,17 @@ struct DbParams {
 // True when both name the same database with the same login and options.
 bool sameDatabase(const DbParams &a, const DbParams &b);
 
+// How far the watched connection's statement has come, as its server tells
+// it: the kind of statement and the share of its work done (0 to 1). ask
+// numbers the ask that read it, so a reader can leave out what was read
+// before its own statement began.
+struct ServerProgress {
+    enum class Command { None, IndexBuild, Vacuum, Analyze };
+    Command command = Command::None;
+    double share = 0;
+    quint64 ask = 0;
+};
+
 // One statement with its bound values ("?" placeholders, or ":name").
 struct SqlStatement {
     QString sql;
@@ -137,6 +148,12 @@ public:
     void beginLongWork();
     void endLongWork();
     bool inLongWork() const { return m_longWork > 0; }
+    // During long work on a server: how far this connection's statement has
+    // come, as the server's progress views tell it (read every half second
+    // over the second connection that watches for silence), and the number
+    // of reads asked so far; none elsewhere.
+    std::optional<ServerProgress> serverProgress() const;
+    quint64 serverProgressAsks() const;
 
     // PostgreSQL: true when the server has closed the idle connection (a
     // restart, an administrator's kill): its socket has an end or an error

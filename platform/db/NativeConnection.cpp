@@ -4,6 +4,7 @@
 #include "platform/db/DbSession.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -12,6 +13,8 @@
 #include <poll.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -135,6 +138,71 @@ void RequestCancel(PGconn *connection)
             PQcancel(cancel, reason, int(sizeof reason));
             PQfreeCancel(cancel);
         }).detach();
+}
+
+struct BackgroundStatements::Running {
+    std::thread thread;
+    std::atomic<bool> done{false};
+};
+
+BackgroundStatements::~BackgroundStatements()
+{
+    if (m_running && m_running->thread.joinable())
+        m_running->thread.join();
+}
+
+void BackgroundStatements::start(const DbParams &params, const QByteArray &sql)
+{
+    wait();
+    static const QStringList sslModes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                      QStringLiteral("require"), QStringLiteral("verify-ca"),
+                                      QStringLiteral("verify-full")};
+    QList<QByteArray> keys{"host", "port", "user", "dbname", "sslmode", "connect_timeout"};
+    QList<QByteArray> values{params.host.toUtf8(), QByteArray::number(params.port > 0 ? params.port : 5432),
+                             params.user.toUtf8(), params.database.toUtf8(),
+                             sslModes.contains(params.sslmode) ? params.sslmode.toUtf8() : QByteArray("prefer"),
+                             QByteArray::number(qMax(1, params.connectTimeoutSeconds))};
+    if (!params.password.isEmpty()) {
+        keys << "password";
+        values << params.password.toUtf8();
+    }
+    auto running = std::make_shared<Running>();
+    running->thread = std::thread([running = running.get(), keys, values, sql] {
+        std::vector<const char *> k;
+        std::vector<const char *> v;
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            k.push_back(keys.at(i).constData());
+            v.push_back(values.at(i).constData());
+        }
+        k.push_back(nullptr);
+        v.push_back(nullptr);
+        // A failure leaves the table to the next run, which drops it anyway.
+        PGconn *connection = PQconnectdbParams(k.data(), v.data(), 0);
+        if (connection && PQstatus(connection) == CONNECTION_OK)
+            PQclear(PQexec(connection, sql.constData()));
+        PQfinish(connection);
+        running->done = true;
+    });
+    m_running = std::move(running);
+}
+
+bool BackgroundStatements::running() const
+{
+    return m_running && !m_running->done;
+}
+
+void BackgroundStatements::wait(const std::function<void()> &waiting)
+{
+    if (!m_running)
+        return;
+    while (!m_running->done) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (waiting)
+            waiting();
+    }
+    if (m_running->thread.joinable())
+        m_running->thread.join();
+    m_running.reset();
 }
 
 QList<qint64> ExecPostgresPipeline(DbSession &session, const QList<BoundStatement> &statements,

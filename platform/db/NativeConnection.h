@@ -9,6 +9,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 
 struct sqlite3;
 struct pg_conn;
@@ -77,6 +78,33 @@ struct SqliteProgress {
 // quenlar_counted is known to the connection only inside the work.
 void RunSqliteCounted(DbSession &session, const std::function<void()> &work,
                       const std::function<void(const SqliteProgress &)> &waiting);
+
+struct DbParams;
+
+// Statements run on a server by a thread of their own over a connection of
+// their own, so the one who starts them goes on at once: dropping a table
+// of millions of rows, whose files the server deletes as it commits. One
+// text (no values; several statements run as one transaction). Ends with
+// the program: the destructor waits for the statements' end.
+class BackgroundStatements
+{
+public:
+    BackgroundStatements() = default;
+    ~BackgroundStatements();
+    BackgroundStatements(const BackgroundStatements &) = delete;
+    BackgroundStatements &operator=(const BackgroundStatements &) = delete;
+
+    // Waits for the statements started before, then starts sql.
+    void start(const DbParams &params, const QByteArray &sql);
+    bool running() const;
+    // Waits for their end, calling waiting every 50 ms (which may throw and
+    // leave them running).
+    void wait(const std::function<void()> &waiting = {});
+
+private:
+    struct Running;
+    std::shared_ptr<Running> m_running;
+};
 
 // Asks the server to cancel the statement the connection is running, without
 // waiting for the server to take the request.

@@ -21,12 +21,26 @@ std::chrono::milliseconds askPeriod(int deadlineMs)
     return std::chrono::milliseconds(qBound(50, deadlineMs / 2, 500));
 }
 
+// The progress of one process's statement, one row at most: which view
+// holds it, then its blocks and its tuples, done and in all.
+const char *const kProgressSql =
+    "SELECT 1, blocks_done, blocks_total, tuples_done, tuples_total FROM pg_stat_progress_create_index "
+    "WHERE pid = $1 UNION ALL "
+    "SELECT 2, heap_blks_scanned, heap_blks_total, 0, 0 FROM pg_stat_progress_vacuum WHERE pid = $1 UNION ALL "
+    "SELECT 3, sample_blks_scanned, sample_blks_total, 0, 0 FROM pg_stat_progress_analyze WHERE pid = $1";
+
+double shareOf(qint64 done, qint64 total)
+{
+    return total > 0 ? qBound(0.0, double(done) / double(total), 1.0) : 0.0;
+}
+
 } // namespace
 
-SilenceWatch::SilenceWatch(const DbParams &params, int deadlineMs, std::function<void()> onSilent)
+SilenceWatch::SilenceWatch(const DbParams &params, int deadlineMs, std::function<void()> onSilent, int progressOf)
     : m_params(params)
     , m_deadlineMs(qMax(1, deadlineMs))
     , m_onSilent(std::move(onSilent))
+    , m_progressOf(progressOf)
 {
     m_thread = std::thread([this] { run(); });
 }
@@ -133,7 +147,13 @@ SilenceWatch::Ask SilenceWatch::ask(Clock::time_point until)
         if (connected != Ask::Answered)
             return connected;
     }
-    if (!PQsendQuery(m_probe, "SELECT 1")) {
+    const bool progress = m_progressOf > 0 && !m_progressRefused;
+    const QByteArray pid = QByteArray::number(m_progressOf);
+    const char *values[] = {pid.constData()};
+    const quint64 number = ++m_asks;
+    const int sent = progress ? PQsendQueryParams(m_probe, kProgressSql, 1, nullptr, values, nullptr, nullptr, 0)
+                              : PQsendQuery(m_probe, "SELECT 1");
+    if (!sent) {
         dropProbe();
         return Ask::Refused;
     }
@@ -148,7 +168,15 @@ SilenceWatch::Ask SilenceWatch::ask(Clock::time_point until)
     }
     bool ok = false;
     while (PGresult *result = PQgetResult(m_probe)) {
-        ok = ok || PQresultStatus(result) == PGRES_TUPLES_OK;
+        const bool rows = PQresultStatus(result) == PGRES_TUPLES_OK;
+        if (progress && rows)
+            readProgress(result, number);
+        // A server without the views has answered all the same.
+        if (progress && PQresultStatus(result) == PGRES_FATAL_ERROR && PQstatus(m_probe) == CONNECTION_OK) {
+            m_progressRefused = true;
+            ok = true;
+        }
+        ok = ok || rows;
         PQclear(result);
     }
     if (!ok || PQstatus(m_probe) != CONNECTION_OK) {
@@ -156,6 +184,39 @@ SilenceWatch::Ask SilenceWatch::ask(Clock::time_point until)
         return Ask::Refused;
     }
     return Ask::Answered;
+}
+
+void SilenceWatch::readProgress(PGresult *result, quint64 ask)
+{
+    ServerProgress read;
+    read.ask = ask;
+    if (PQntuples(result) > 0) {
+        auto number = [&](int column) { return QByteArray(PQgetvalue(result, 0, column)).toLongLong(); };
+        switch (number(0)) {
+        case 1:
+            // A btree is built in two halves: the table scanned (by blocks),
+            // then, once sorted, the tuples loaded into the tree.
+            read.command = ServerProgress::Command::IndexBuild;
+            read.share = number(4) > 0 ? 0.5 + shareOf(number(3), number(4)) / 2 : shareOf(number(1), number(2)) / 2;
+            break;
+        case 2:
+            read.command = ServerProgress::Command::Vacuum;
+            read.share = shareOf(number(1), number(2));
+            break;
+        default:
+            read.command = ServerProgress::Command::Analyze;
+            read.share = shareOf(number(1), number(2));
+            break;
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_progressMutex);
+    m_progress = read;
+}
+
+ServerProgress SilenceWatch::progress() const
+{
+    std::lock_guard<std::mutex> lock(m_progressMutex);
+    return m_progress;
 }
 
 void SilenceWatch::dropProbe()

@@ -8,6 +8,12 @@
 // the server is silent, and onSilent runs, once, on that thread. An ask the
 // server refuses at once (too many connections, say) is not silence: only
 // a server that says nothing counts.
+//
+// Given the process id of the connection the work runs on, the ask reads
+// instead how far that connection's statement has come by the server's own
+// progress views (an index build, a vacuum, an analyze): a query answered
+// as quickly as "SELECT 1", so the watch is as quick to find a silence. A
+// server that refuses the query is asked "SELECT 1" from then on.
 
 #include "platform/db/DbSession.h"
 
@@ -20,19 +26,26 @@
 
 struct pg_conn;
 typedef struct pg_conn PGconn;
+struct pg_result;
+typedef struct pg_result PGresult;
 
 namespace quenlar {
 
 class SilenceWatch
 {
 public:
-    SilenceWatch(const DbParams &params, int deadlineMs, std::function<void()> onSilent);
+    // progressOf: the server's process id of the watched connection (0:
+    // its progress is not read).
+    SilenceWatch(const DbParams &params, int deadlineMs, std::function<void()> onSilent, int progressOf = 0);
     // Stops the asking at once (a wait in progress is left within 50 ms).
     ~SilenceWatch();
     SilenceWatch(const SilenceWatch &) = delete;
     SilenceWatch &operator=(const SilenceWatch &) = delete;
 
     bool silent() const { return m_silent; }
+    // The progress last read; the number of asks sent so far.
+    ServerProgress progress() const;
+    quint64 asksSent() const { return m_asks; }
 
 private:
     enum class Ask { Answered, Refused, Silent, Stopped };
@@ -42,6 +55,7 @@ private:
     // Waits for the probe's socket; false on the deadline or a stop.
     Ask waitSocket(short events, std::chrono::steady_clock::time_point until);
     void dropProbe();
+    void readProgress(PGresult *result, quint64 ask);
 
     DbParams m_params;
     int m_deadlineMs;
@@ -49,6 +63,11 @@ private:
     PGconn *m_probe = nullptr; // the watch thread's
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_silent{false};
+    int m_progressOf = 0;
+    std::atomic<bool> m_progressRefused{false};
+    std::atomic<quint64> m_asks{0};
+    mutable std::mutex m_progressMutex;
+    ServerProgress m_progress;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::thread m_thread;

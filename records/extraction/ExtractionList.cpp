@@ -86,6 +86,8 @@ ExtractionListing ExtractionList::listing(const QString &keyColumn, bool withPat
 {
     const QString key = keyColumn.mid(keyColumn.indexOf(u'.') + 1);
     ExtractionListing out;
+    if (keysFrom.isEmpty() && key != u"kkid")
+        lookedUpByKey(key);
     LazyKeyedGridRowSource::Statement statement;
     // The key, the patient, then the row's columns.
     statement.select = keyColumn + QStringLiteral(", ") + kkidColumn
@@ -182,13 +184,24 @@ QList<ExtractionListRow> ExtractionList::hitsOfPatient(int kind, const QStringLi
     const QString select = QStringLiteral("SELECT ") + table + u'.' + key + QStringLiteral(", ") + table
         + QStringLiteral(".kkid") + (fields.isEmpty() ? QString() : QStringLiteral(", ") + qualified(m_session, table, fields));
     // Each of the patient's records looked up in the work table by key: an
-    // IN list would gather every hit of the extraction first.
+    // IN list would gather every hit of the extraction first. Where the
+    // copy holds the patient, among that patient's hits in the run's
+    // patient index, as the list of patients found them: the key index is
+    // not needed.
+    QString ofPatient;
+    QVariantList values{kkid, true};
+    if (m_session.hasColumn(m_workTable, QStringLiteral("kkid"))) {
+        ofPatient = QStringLiteral(" AND ") + m_workTable + QStringLiteral(".kkid = ?");
+        values << kkid;
+    } else {
+        lookedUpByKey(key);
+    }
     return read(select + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + table
                     + QStringLiteral(".kkid = ? AND EXISTS (SELECT 1 FROM ") + m_workTable + QStringLiteral(" WHERE ")
                     + m_workTable + u'.' + key + QStringLiteral(" = ") + table + u'.' + key + QStringLiteral(" AND ")
-                    + m_workTable + u'.' + kMark + QStringLiteral(" = ?) ORDER BY ") + table
-                    + QStringLiteral(".timeline") + time + QStringLiteral(", ") + table + u'.' + key,
-                {kkid, true}, fields, 1);
+                    + m_workTable + u'.' + kMark + QStringLiteral(" = ?") + ofPatient + QStringLiteral(") ORDER BY ")
+                    + table + QStringLiteral(".timeline") + time + QStringLiteral(", ") + table + u'.' + key,
+                values, fields, 1);
 }
 
 ExtractionListing ExtractionList::hitsWithPatient(int kind, const QStringList &fields)
@@ -222,6 +235,14 @@ ExtractionListing ExtractionList::hitsWithPatient(int kind, const QStringList &f
                            + QStringLiteral(".kkid = user_t.kkid WHERE ") + w + u'.' + kMark + QStringLiteral(" = ?"));
     }
     return listing(key, true, table + QStringLiteral(".kkid"), records, order, columns, all, true, false);
+}
+
+void ExtractionList::lookedUpByKey(const QString &key)
+{
+    if (m_keyIndexed)
+        return;
+    m_keyIndexed = true;
+    IndexExtractionHitsByKey(m_session, m_workTable, key);
 }
 
 bool ExtractionList::workTableOrders(int kind, const QStringList &columns)

@@ -100,9 +100,13 @@ private:
     bool workTableOrders(int kind, const QStringList &columns);
     QList<ExtractionListRow> read(const QString &sql, const QVariantList &values, const QStringList &fields,
                                   int skipFront);
+    // Hits about to be looked up by key: the work table's key index, left
+    // by a run on a server to this first need, is built once.
+    void lookedUpByKey(const QString &key);
 
     DbSession &m_session;
     QString m_workTable;
+    bool m_keyIndexed = false;
 };
 
 // The text of a stored value in a list cell.

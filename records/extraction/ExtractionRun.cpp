@@ -119,6 +119,44 @@ BoundStatement keptCountsOfAllHits(const QString &w, const QString &keyField, co
             {keyField}};
 }
 
+// Work tables being dropped on a server in the background, so the window
+// closes at once; a run and a drop of its own wait for their end first, or
+// the two would drop and make the same name at once.
+BackgroundStatements &serverDrops()
+{
+    static BackgroundStatements drops;
+    return drops;
+}
+
+// The server deletes a large table's files as its drop commits (seconds
+// for millions of rows): the work table and its counts are dropped on a
+// connection of their own, and the caller goes on at once. False where
+// there is no server to ask.
+bool dropInBackground(DbSession &session, const QString &workTable)
+{
+    if (!session.isPostgres() || session.linkLost() || session.transactionDepth() > 0)
+        return false;
+    const QString kept = countsTable(workTable);
+    QByteArray drops = "BEGIN; ";
+    if (!kept.isEmpty())
+        drops += "DROP TABLE IF EXISTS " + kept.toUtf8() + "; ";
+    drops += "DROP TABLE IF EXISTS " + workTable.toUtf8() + "; COMMIT";
+    serverDrops().start(session.params(), drops);
+    session.forgetColumns(workTable);
+    if (!kept.isEmpty())
+        session.forgetColumns(kept);
+    return true;
+}
+
+// The index the list looks hits up by: key and mark. made: the name the
+// work table was made under.
+BoundStatement keyIndex(const QString &made, const QString &workTable, const QString &key)
+{
+    return {QStringLiteral("CREATE INDEX IF NOT EXISTS ") + made + QStringLiteral("_key ON ") + workTable
+                + QStringLiteral(" (") + key + QStringLiteral(", ") + kMark + u')',
+            {}};
+}
+
 // SQLite's LIKE ignores the case of ASCII letters, PostgreSQL's does not;
 // the run compares with case on both.
 class CaseSensitiveLike
@@ -281,12 +319,17 @@ struct ExtractionRun::Plan {
     qint64 copied = 0;
     ExtractionCounts counts;
     QStringList looked;
+    // A server vacuums a large table after the commit: the last pass.
+    bool vacuumed = false;
+    int passes = 0;
 };
 
 int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, const QStringList &fields,
                        const QString &table, const QStringList &searchTexts, bool allMustMatch,
                        const WorkStep &outerStep)
 {
+    // A table of the run before still being dropped: heard, and Esc gives up.
+    serverDrops().wait([&] { ReportStep(outerStep, 0, 0); });
     // An extraction over a large practice runs as long as it needs: the
     // client waits while the server is heard from, and the server's limit
     // is lifted inside the run's transaction alone (SET LOCAL: no round
@@ -347,7 +390,7 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
             throw WorkCancelled();
         throw;
     }
-    if (!p.postgres || p.copied < kVacuumFromRows)
+    if (!p.vacuumed)
         return p.counts.hits;
     vacuumAfter(p, outerStep);
     return p.counts.hits;
@@ -513,7 +556,9 @@ void ExtractionRun::markAndFinish(Plan &p)
     // rows: each statement one, the index builds and the counts included.
     // How far a statement has come is told by the engine's steps.
     const int finishing = int(finishingStatements(p).size());
-    Passes passes{p, 0, int(marks.size() + listFields.size()) + (p.copiedAreHits ? 0 : 1) + finishing};
+    p.vacuumed = p.postgres && p.copied >= kVacuumFromRows;
+    p.passes = int(marks.size() + listFields.size()) + (p.copiedAreHits ? 0 : 1) + finishing + (p.vacuumed ? 1 : 0);
+    Passes passes{p, 0, p.passes};
     for (const BoundStatement &mark : std::as_const(marks))
         execPass(passes, mark);
     for (const int i : std::as_const(listFields)) {
@@ -530,8 +575,8 @@ void ExtractionRun::markAndFinish(Plan &p)
     }
     const QList<BoundStatement> finish = finishingStatements(p);
     if (p.postgres) {
-        ExecPostgresPipeline(m_session, finish, [&] { passes.report(0); });
-        passes.done = passes.total;
+        for (const BoundStatement &statement : finish)
+            execOnServer(passes, statement);
     } else {
         SqliteSortsInPieces::smallPieces(m_session, [&] {
             for (const BoundStatement &statement : finish)
@@ -564,6 +609,29 @@ QSqlQuery ExtractionRun::execPass(Passes &passes, const BoundStatement &statemen
     return query;
 }
 
+void ExtractionRun::execOnServer(Passes &passes, const BoundStatement &statement, bool vacuum)
+{
+    // The server's own progress of an index build, a vacuum or an analyze,
+    // read over the connection that watches it for silence; only what was
+    // read after the statement was sent, and only growing. A vacuum with
+    // its analyze: the table's pages, then the sample's.
+    const quint64 after = m_session.serverProgressAsks();
+    const qint64 rows = std::max<qint64>(passes.plan.copied, 1);
+    double share = 0;
+    ExecPostgresBound(m_session, statement.sql, statement.values, [&] {
+        const std::optional<ServerProgress> read = m_session.serverProgress();
+        if (read && read->ask > after && read->command != ServerProgress::Command::None) {
+            double now = read->share;
+            if (vacuum)
+                now = read->command == ServerProgress::Command::Analyze ? 0.8 + 0.2 * now : 0.8 * now;
+            share = std::max(share, now);
+        }
+        passes.report(qint64(share * double(rows)));
+    });
+    passes.next();
+    passes.report(0);
+}
+
 QList<BoundStatement> ExtractionRun::finishingStatements(Plan &p)
 {
     const QString &w = m_workTable;
@@ -581,23 +649,24 @@ QList<BoundStatement> ExtractionRun::finishingStatements(Plan &p)
         p.looked << QStringLiteral("kkid");
     const QString schemaOf = p.made.chopped(w.size());
     const bool indexed = !p.postgres || p.copied >= kExtractionIndexFromRows;
-    if (indexed) {
-        finish << BoundStatement{QStringLiteral("CREATE INDEX ") + schemaOf + w + QStringLiteral("_key ON ") + w
-                                     + QStringLiteral(" (") + key + QStringLiteral(", ") + kMark + u')',
+    // On a server the list of hits with their patients (either grid) reads
+    // the patient index first; the key index, most of the rest of the run
+    // beside the copy, is built when the list first looks a hit up by key.
+    const bool patientIndex = p.looked.size() > 2;
+    if (indexed && (!p.postgres || !patientIndex))
+        finish << keyIndex(schemaOf + w, w, key);
+    if (indexed && patientIndex) {
+        // A patient's hits by date, time and key as well: the one-grid
+        // list learns its first screen's keys from this index alone, not
+        // from the scattered records.
+        QStringList byPatient{QStringLiteral("kkid"), kMark};
+        for (const QString &column : {QStringLiteral("timeline"), QStringLiteral("gikoku1")})
+            if (p.columns.contains(column))
+                byPatient << column;
+        byPatient << key;
+        finish << BoundStatement{QStringLiteral("CREATE INDEX ") + schemaOf + w + QStringLiteral("_kkid ON ") + w
+                                     + QStringLiteral(" (") + byPatient.join(QStringLiteral(", ")) + u')',
                                  {}};
-        if (p.looked.size() > 2) {
-            // A patient's hits by date, time and key as well: the one-grid
-            // list learns its first screen's keys from this index alone, not
-            // from the scattered records.
-            QStringList byPatient{QStringLiteral("kkid"), kMark};
-            for (const QString &column : {QStringLiteral("timeline"), QStringLiteral("gikoku1")})
-                if (p.columns.contains(column))
-                    byPatient << column;
-            byPatient << key;
-            finish << BoundStatement{QStringLiteral("CREATE INDEX ") + schemaOf + w + QStringLiteral("_kkid ON ") + w
-                                         + QStringLiteral(" (") + byPatient.join(QStringLiteral(", ")) + u')',
-                                     {}};
-        }
     }
     // Without statistics PostgreSQL counts a large list by probing the
     // index once per record (seconds); those of the looked-up columns alone
@@ -625,15 +694,20 @@ void ExtractionRun::vacuumAfter(Plan &p, const WorkStep &outerStep)
     // list reads the whole table at every count. A pass over the table, worth
     // it only where such a read would be heard. Given up, the table goes
     // too: nothing of the run stays.
+    p.step = outerStep;
     try {
         LongWorkScope longWork(m_session);
-        ExecPostgresBound(m_session,
-                          QStringLiteral("VACUUM (ANALYZE) ") + w + QStringLiteral(" (")
-                              + p.looked.join(QStringLiteral(", ")) + u')',
-                          {}, [&] { ReportStep(outerStep, p.copied, p.copied); });
+        Passes passes{p, p.passes - 1, p.passes};
+        execOnServer(passes,
+                     {QStringLiteral("VACUUM (ANALYZE) ") + w + QStringLiteral(" (") + p.looked.join(QStringLiteral(", "))
+                          + u')',
+                      {}},
+                     true);
     } catch (const WorkCancelled &) {
+        // The giving up is said at once; the next run waits for the drop.
         bool dropFlag = true;
-        dropWorkTable(dropFlag);
+        if (!dropInBackground(m_session, m_workTable))
+            dropWorkTable(dropFlag);
         throw;
     }
     // Written after the vacuum, whose count of the patients reads the index
@@ -665,6 +739,23 @@ void ForgetExtractionCounts(DbSession &session, const QString &workTable)
     const QString kept = countsTable(workTable);
     if (plainName(kept))
         session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + kept);
+}
+
+void IndexExtractionHitsByKey(DbSession &session, const QString &workTable, const QString &keyField)
+{
+    const QString w = workTable.toLower();
+    if (!session.isPostgres() || session.transactionDepth() > 0 || !plainName(w) || !session.hasTable(w)
+        || !session.hasColumn(w, keyField) || !session.hasColumn(w, kMark))
+        return;
+    try {
+        // Looked for first: a list opened again finds it built.
+        if (!session.scalar(QStringLiteral("SELECT to_regclass(?)"), {w + QStringLiteral("_key")}).isNull())
+            return;
+        // As long as the run's own build would have been: long work.
+        LongWorkScope longWork(session);
+        session.exec(keyIndex(w, w, session.checkedColumn(w, keyField)).sql);
+    } catch (const DatabaseError &) {
+    }
 }
 
 void ExtractionRun::testListField(const QString &key, const QString &field, const SearchPattern &pattern,
@@ -714,6 +805,7 @@ void ExtractionRun::dropWorkTable(bool &dropFlag)
 {
     if (!dropFlag)
         return;
+    serverDrops().wait();
     try {
         // On SQLite the table goes with its file, at once whatever its size.
         if (!ResetWorkDatabase(m_session, m_workTable))
@@ -737,13 +829,23 @@ int RunConditionExtraction(const QString &keyField, const SqlCondition &conditio
     return run.run(keyField, condition, list, table, searchTexts, allMustMatch, step);
 }
 
+void WaitForWorkTableDrops(const std::function<void()> &waiting)
+{
+    serverDrops().wait(waiting);
+}
+
 void DropWorkTable(bool &dropFlag)
 {
     if (!dropFlag || !AD4)
         return;
     try {
-        ExtractionRun run(AD4->session(), kihon.extractionWorkTable);
-        run.dropWorkTable(dropFlag);
+        DbSession &session = AD4->session();
+        ExtractionRun run(session, kihon.extractionWorkTable);
+        // The window closes at once.
+        if (dropInBackground(session, run.workTable()))
+            dropFlag = false;
+        else
+            run.dropWorkTable(dropFlag);
     } catch (const DatabaseError &) {
     }
 }

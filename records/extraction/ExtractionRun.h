@@ -74,14 +74,18 @@ public:
     // errors throw (after the rollback). step hears of every statement
     // while the engine works: during the copy the rows copied so far (total
     // 0: not known yet; counted on SQLite), then the share done of the
-    // passes over the copied rows that follow. A cancel from step stops the
-    // engine and rolls the whole run back; from a server's vacuum after the
-    // commit, it drops the table.
+    // passes over the copied rows that follow (on a server as far as the
+    // server says its index build, analyze or vacuum has come; a server's
+    // vacuum after the commit is the last pass). A cancel from step stops
+    // the engine and rolls the whole run back; from a server's vacuum after
+    // the commit, it drops the table. A drop of the table still running in
+    // the background is waited for first, heard as 0 of 0.
     int run(const QString &keyField, const SqlCondition &condition, const QStringList &fields, const QString &table,
             const QStringList &searchTexts, bool allMustMatch, const WorkStep &step = {});
 
     // Drops the work table when dropFlag is set and clears the flag; an error
-    // is swallowed and leaves the flag set.
+    // is swallowed and leaves the flag set. Waits for a drop in the
+    // background first.
     void dropWorkTable(bool &dropFlag);
 
     const QString &workTable() const { return m_workTable; }
@@ -105,6 +109,7 @@ private:
     void copyOnSqlite(Plan &p);
     void markAndFinish(Plan &p);
     QSqlQuery execPass(Passes &passes, const BoundStatement &statement);
+    void execOnServer(Passes &passes, const BoundStatement &statement, bool vacuum = false);
     QList<BoundStatement> finishingStatements(Plan &p);
     void vacuumAfter(Plan &p, const WorkStep &outerStep);
     void testListField(const QString &key, const QString &field, const SearchPattern &pattern, bool allMustMatch,
@@ -129,11 +134,21 @@ struct ExtractionCounts {
 std::optional<ExtractionCounts> KeptExtractionCounts(DbSession &session, const QString &workTable);
 void ForgetExtractionCounts(DbSession &session, const QString &workTable);
 
+// Builds the work table's index of hits by key (key and mark) where a run
+// on a server left it to the list's first need; nothing where it is there,
+// inside a transaction, or on SQLite, whose run builds it. A failure is
+// swallowed: the list reads its hits without it.
+void IndexExtractionHitsByKey(DbSession &session, const QString &workTable, const QString &keyField);
+
 // The run on the data module's session and this computer's work table
 // (kihon). fields: comma list of the searched fields.
 int RunConditionExtraction(const QString &keyField, const SqlCondition &condition, const QString &fields,
                            const QString &table, const QStringList &searchTexts, bool allMustMatch,
                            const WorkStep &step = {});
+// On a server the drop runs in the background, on a connection of its own.
 void DropWorkTable(bool &dropFlag);
+// Waits for such a drop to end, calling waiting every 50 ms (which may
+// throw); what makes the work table again calls it first.
+void WaitForWorkTableDrops(const std::function<void()> &waiting = {});
 
 } // namespace quenlar

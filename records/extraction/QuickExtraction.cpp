@@ -118,6 +118,8 @@ QuickSearchResult QuickExtraction::run(const QuickExtractionSetup &setup, const 
     const QString setMark = QStringLiteral("UPDATE ") + w + QStringLiteral(" SET ") + kMark + QStringLiteral(" = ?");
     const QString value = QStringLiteral("COALESCE(CAST(") + field + QStringLiteral(" AS TEXT), '')");
 
+    // Not made while a drop of the detailed extraction's table still runs.
+    WaitForWorkTableDrops();
     // Made in the work tables' own file where there is one.
     const QString made = AttachedWorkTable(m_session, w);
     m_session.runInTransaction([&] {

@@ -63,6 +63,35 @@ private Q_SLOTS:
         QVERIFY(figures.first() < figures.last());
     }
 
+    // During long work the server's own progress of a statement is read
+    // over the watching connection: an index build of twenty pages, each
+    // row a tenth of a second, is seen part way through, by reads asked
+    // after it was sent; none is read before long work.
+    void serverTellsHowFarAnIndexBuildHasCome()
+    {
+        QUENLAR_OPEN_TEST_DB(db, QStringLiteral("postgres"));
+        DbSession &s = db.session();
+        QVERIFY(!s.serverProgress());
+        s.exec(QStringLiteral("CREATE FUNCTION slow_key(x INTEGER) RETURNS INTEGER IMMUTABLE LANGUAGE plpgsql AS "
+                              "'BEGIN PERFORM pg_sleep(0.1); RETURN x; END'"));
+        s.exec(QStringLiteral("CREATE TABLE wide (x INTEGER, pad TEXT)"));
+        s.exec(QStringLiteral("ALTER TABLE wide ALTER COLUMN pad SET STORAGE PLAIN"));
+        // Two rows a page.
+        s.exec(QStringLiteral("INSERT INTO wide SELECT g, repeat('x', 3000) FROM generate_series(1, 40) AS g"));
+        LongWorkScope longWork(s);
+        const quint64 before = s.serverProgressAsks();
+        QList<ServerProgress> reads;
+        ExecPostgresBound(s, QStringLiteral("CREATE INDEX wide_slow ON wide (slow_key(x))"), {}, [&] {
+            if (const std::optional<ServerProgress> read = s.serverProgress(); read && read->ask > before)
+                reads << *read;
+        });
+        bool partWay = false;
+        for (const ServerProgress &read : std::as_const(reads))
+            partWay = partWay
+                || (read.command == ServerProgress::Command::IndexBuild && read.share > 0 && read.share < 1);
+        QVERIFY2(partWay, qPrintable(QString::number(reads.size())));
+    }
+
     // The watcher's throw ends the statement where it stands (a long sleep
     // on the server, a long sum on SQLite), and the next statement runs.
     void aThrowStopsTheStatement_data() { addEngineRows(); }

@@ -5,7 +5,8 @@
 // left behind by a crash, and dropping the table; on PostgreSQL a run longer
 // than the windows' statement limit, and one the server stalls under; a run
 // given up mid-copy and at each later stage, and what it reports meanwhile;
-// on SQLite the work table's file of its own.
+// on SQLite the work table's file of its own; on PostgreSQL the key index
+// left to the list's first need, and the table dropped in the background.
 
 #include "support/ModuleFixture.h"
 
@@ -19,6 +20,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
+
+#include <optional>
 
 using namespace quenlar;
 using namespace quenlar::test;
@@ -284,14 +287,29 @@ private Q_SLOTS:
         };
         QCOMPARE(run.run(key, few, {}, table, {}, true), 3);
 
-        QList<QPair<qint64, qint64>> reports;
-        QCOMPARE(run.run(key, all, {}, table, {}, true, [&](qint64 done, qint64 total) { reports << qMakePair(done, total); }),
+        // Each report with whether it came inside the run's transaction.
+        struct Report {
+            qint64 done;
+            qint64 total;
+            bool inTransaction;
+        };
+        QList<Report> reports;
+        QCOMPARE(run.run(key, all, {}, table, {}, true,
+                         [&](qint64 done, qint64 total) {
+                             reports << Report{done, total, s.transactionDepth() > 0};
+                         }),
                  kRows);
         qint64 lastCount = 0;
         double lastShare = 0;
         bool midCopy = false;
         bool midStatement = false;
-        for (const auto &[done, total] : std::as_const(reports)) {
+        std::optional<Report> lastInTransaction;
+        std::optional<Report> firstAfterCommit;
+        for (const auto &[done, total, inTransaction] : std::as_const(reports)) {
+            if (total > 0 && inTransaction)
+                lastInTransaction = Report{done, total, true};
+            if (total > 0 && !inTransaction && !firstAfterCommit)
+                firstAfterCommit = Report{done, total, false};
             if (total == 0) {
                 QVERIFY(lastShare == 0 && done >= lastCount);
                 lastCount = done;
@@ -304,9 +322,16 @@ private Q_SLOTS:
             midStatement = midStatement || done % kRows != 0;
         }
         QCOMPARE(lastShare, 1.0);
+        QVERIFY(lastInTransaction);
         if (!s.isPostgres()) {
             QVERIFY(midCopy);
             QVERIFY(midStatement);
+        } else {
+            // The server's vacuum after the commit is a pass of its own, its
+            // figure still moving from where the commit left it.
+            QVERIFY(firstAfterCommit);
+            QVERIFY2(firstAfterCommit->done < firstAfterCommit->total,
+                     qPrintable(QStringLiteral("%1 of %2").arg(firstAfterCommit->done).arg(firstAfterCommit->total)));
         }
 
         // Given up at the first report that meets a stage (the nth time).
@@ -315,11 +340,17 @@ private Q_SLOTS:
             std::function<bool(qint64, qint64)> meets;
             int nth;
         };
+        const Report last = *lastInTransaction;
         QList<Stage> stages{{"after the copy", [](qint64, qint64 t) { return t > 0; }, 1},
                             {"halfway", [](qint64 d, qint64 t) { return t > 0 && 2 * d >= t; }, 1},
-                            {"before the commit", [](qint64 d, qint64 t) { return t > 0 && d == t; }, 1}};
+                            {"before the commit",
+                             [&](qint64 d, qint64 t) {
+                                 return s.transactionDepth() > 0 && d == last.done && t == last.total;
+                             },
+                             1}};
         if (s.isPostgres())
-            stages << Stage{"the vacuum after the commit", [](qint64 d, qint64 t) { return t > 0 && d == t; }, 2};
+            stages << Stage{"the vacuum after the commit",
+                            [&](qint64, qint64 t) { return t > 0 && s.transactionDepth() == 0; }, 1};
         else
             stages << Stage{"copying", [](qint64 d, qint64 t) { return t == 0 && d > 0; }, 1};
         for (const Stage &stage : stages) {
@@ -329,10 +360,14 @@ private Q_SLOTS:
                 if (stage.meets(d, t) && ++met == stage.nth)
                     throw WorkCancelled();
             }));
-            if (s.hasTable(kWork))
-                QVERIFY2(marked() == 3, stage.name);
-            else
-                QVERIFY2(s.isPostgres() && stage.nth == 2, stage.name);
+            if (QByteArray(stage.name).startsWith("the vacuum")) {
+                // Dropped on a connection of its own, after the giving up.
+                QTRY_COMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE tablename = ?"), {kWork})
+                                 .toInt(),
+                             0);
+            } else {
+                QVERIFY2(s.hasTable(kWork) && marked() == 3, stage.name);
+            }
         }
         // The session goes on.
         QCOMPARE(run.run(key, few, {}, table, {}, true), 3);
@@ -472,6 +507,89 @@ private Q_SLOTS:
         }
         // The session keeps a limit afterwards.
         QVERIFY(s.scalar(QStringLiteral("SHOW statement_timeout")).toString() != QStringLiteral("0"));
+    }
+
+    // On a server the run builds the patient index, which the list of hits
+    // with their patients reads in either grid (a patient's hits too); the
+    // index of hits by key follows when a list first looks hits up so, the
+    // answers the same.
+    void keyIndexWaitsForTheListsFirstNeed()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("postgres"), ModuleOptions().lastingTablesOnly().withFreshCaches());
+        DbSession &s = m.db.session();
+        for (int i = 1; i <= 3; ++i)
+            s.exec(QStringLiteral("INSERT INTO user_t (namae1, furigana1) VALUES (?, ?)"),
+                   {QString::number(i), QStringLiteral("カ%1").arg(i)});
+        const int hits = int(kExtractionIndexFromRows) + 10;
+        s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, gikoku1) WITH RECURSIVE n(i) AS (SELECT 1 "
+                              "UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT i % 3 + 1, 20240101 + i % 28, i % 7 "
+                              "FROM n"),
+               {hits});
+        auto indexes = [&] {
+            QStringList names;
+            QSqlQuery q = s.exec(QStringLiteral("SELECT indexname FROM pg_indexes WHERE tablename = ? ORDER BY 1"),
+                                 {kWork});
+            while (q.next())
+                names << q.value(0).toString();
+            return names;
+        };
+        ExtractionRun run(s, kWork);
+        QCOMPARE(run.run(QStringLiteral("sejyutuid"), {QStringLiteral("timeline >= ?"), {0}}, {},
+                         QStringLiteral("sejyutu_t"), {}, true),
+                 hits);
+        const QStringList byPatient{kWork + QStringLiteral("_kkid")};
+        QCOMPARE(indexes(), byPatient);
+        ExtractionList list(s, kWork);
+        QCOMPARE(list.hitsWithPatient(3, {}).size(), hits);
+        QCOMPARE(list.patientsWithHits({}).size(), 3);
+        QCOMPARE(indexes(), byPatient);
+        QCOMPARE(list.hitsOfPatient(3, {}, 2).size(),
+                 s.scalar(QStringLiteral("SELECT COUNT(*) FROM sejyutu_t WHERE kkid = ?"), {2}).toInt());
+        QCOMPARE(indexes(), byPatient);
+        QCOMPARE(list.hits(3, {}).size(), hits);
+        QCOMPARE(indexes(), (QStringList{kWork + QStringLiteral("_key"), kWork + QStringLiteral("_kkid")}));
+    }
+
+    // On a server the work table is dropped on a connection of its own:
+    // dropping it returns at once, even while something holds the table;
+    // the next run is heard while it waits for that drop, and Esc gives it
+    // up meanwhile.
+    void serverDropGoesOnWhileTheNextRunIsHeard()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("postgres"), ModuleOptions().lastingTablesOnly().withFreshCaches());
+        fillPractice(m);
+        kihon.extractionWorkTable = kWork;
+        DbSession &s = m.db.session();
+        ExtractionRun run(s, kWork);
+        const QStringList fields{QStringLiteral("namae1")};
+        const QStringList texts{QStringLiteral("山*")};
+        QCOMPARE(run.run(QStringLiteral("kkid"), {}, fields, QStringLiteral("user_t"), texts, true), 2);
+        DbSession other;
+        QVERIFY(other.open(m.db.params()));
+        other.begin();
+        other.exec(QStringLiteral("LOCK TABLE ") + kWork + QStringLiteral(" IN ACCESS SHARE MODE"));
+        bool dropFlag = true;
+        DropWorkTable(dropFlag);
+        QVERIFY(!dropFlag);
+
+        int waits = 0;
+        QVERIFY_THROWS_EXCEPTION(WorkCancelled,
+                                 run.run(QStringLiteral("kkid"), {}, fields, QStringLiteral("user_t"), texts, true,
+                                         [&](qint64 done, qint64 total) {
+                                             if (done == 0 && total == 0 && ++waits == 3)
+                                                 throw WorkCancelled();
+                                         }));
+        QCOMPARE(waits, 3);
+        waits = 0;
+        QCOMPARE(run.run(QStringLiteral("kkid"), {}, {}, QStringLiteral("user_t"), {}, true,
+                         [&](qint64 done, qint64 total) {
+                             // The drop goes once the other connection lets the table go.
+                             if (done == 0 && total == 0 && ++waits == 3)
+                                 other.rollback();
+                         }),
+                 7);
+        QVERIFY(waits >= 3);
+        QCOMPARE(markedNames(m).size(), 7);
     }
 
     // A server that stalls while the copy runs: the run is given up within
