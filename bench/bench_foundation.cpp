@@ -47,6 +47,7 @@
 #include "platform/db/Backup.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/Schema.h"
+#include "platform/db/WorkDatabase.h"
 #include "records/extraction/ExtractionList.h"
 #include "records/extraction/ExtractionRun.h"
 #include "records/recordinput/RecordInputQueries.h"
@@ -219,16 +220,13 @@ void backupAndRestore(DbSession &s, int runs)
         // The backup is made while an extraction's work table exists (the
         // extraction of every treatment, as its window makes it): the file
         // must leave it out without keeping a free page of it, so that the
-        // restores below take the file's pages whole. Its floor, VACUUM
-        // INTO, copies the work table too.
+        // restores below take the file's pages whole.
         const QString extraction = schema::extractionTableName(998);
         ExtractionRun(s, extraction).run(QStringLiteral("sejyutuid"), {QStringLiteral("timeline >= ?"), {0}}, {},
                                          QStringLiteral("sejyutu_t"), {}, true);
-        const QString workSize =
-            mb(s.scalar(QStringLiteral("SELECT COUNT(*) FROM dbstat WHERE name IN "
-                                       "(SELECT name FROM sqlite_schema WHERE tbl_name = ?)"),
-                        {extraction}).toLongLong()
-               * s.scalar(QStringLiteral("PRAGMA page_size")).toLongLong());
+        // The work table lies in a file of its own beside the practice's
+        // (in the practice's own only where that file could not be attached).
+        const QString workSize = mb(QFileInfo(WorkDatabaseFile(s, extraction)).size());
         // The floor copies what the backup copies: VACUUM INTO of the same
         // practice without the work table, a copy made once beforehand.
         const QString copy = folder.filePath(QStringLiteral("vacuum.db"));
@@ -242,7 +240,7 @@ void backupAndRestore(DbSession &s, int runs)
                 out() << "  cannot open the practice without the work table" << Qt::endl;
                 return;
             }
-            alone.exec(QStringLiteral("DROP TABLE ") + extraction);
+            alone.exec(QStringLiteral("DROP TABLE IF EXISTS ") + extraction);
             alone.exec(QStringLiteral("VACUUM"));
         }
         const auto [backupTime, vacuum] = timedInTurn(runs, makeBackup, [&] {
