@@ -90,7 +90,8 @@ struct HttpResponse {
 };
 
 // Lets the caller end a GET it waits for: a key handled while the GET's
-// wait turns the event loop calls cancel().
+// wait turns the event loop calls cancel(). It also tells the caller how
+// much has come.
 class HttpCancel {
 public:
     void cancel()
@@ -102,6 +103,9 @@ public:
     bool cancelled() const { return m_cancelled; }
     // Set by the client while its GET runs: ends the transfer at once.
     std::function<void()> onCancel;
+    // Set by the caller: told as the body arrives, with the bytes so far
+    // and the whole (-1 while the server has not said it).
+    std::function<void(qint64 received, qint64 total)> onProgress;
 
 private:
     bool m_cancelled = false;

@@ -65,6 +65,12 @@ public:
                 reply->abort();
             }
         });
+        if (cancel && cancel->onProgress)
+            QObject::connect(reply, &QNetworkReply::downloadProgress, &loop,
+                             [cancel](qint64 received, qint64 total) {
+                                 if (cancel->onProgress)
+                                     cancel->onProgress(received, total);
+                             });
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         timer.start(timeoutMs);
         if (!reply->isFinished())

@@ -40,6 +40,7 @@
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quenlar {
@@ -54,6 +55,22 @@ const QString kLockedWords = QStringLiteral("ロックがかかっています�
 const QString kNoChecks = QStringLiteral("チェックが１件もありません。");
 const QString kFetchingWords = QStringLiteral("読み込んでいます");
 const QString kStillFetchingWords = QStringLiteral("まだ読み込み中です。エスケープで取り消します。");
+
+// What a fetch that goes on is heard saying every few seconds: how much
+// of the file has come.
+QString fetchedWords(qint64 bytes)
+{
+    return QStringLiteral("読み込み中 ") + QString::number(bytes / 1024) + QStringLiteral("キロバイト");
+}
+
+// The spacing of those words; QUENLAR_PROGRESS_AFTER_MS sets it, as for
+// every long command, so a test hears them at once.
+int fetchedWordsGapMs()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariable("QUENLAR_PROGRESS_AFTER_MS").toInt(&ok);
+    return ok && ms >= 0 ? qMax(ms, 10) : 3000;
+}
 
 // The rows of a grid already read, handed to the grid in blocks.
 class RowListSource final : public GridRowSource
@@ -409,12 +426,24 @@ void TMDatehyo2F::HenClick(QAction *item)
 }
 
 // The fetch waits with the event loop turning: meanwhile the window's
-// commands and keys are refused, and Esc cancels the fetch.
+// commands and keys are refused, Esc cancels the fetch, and how much has
+// come is said every few seconds (a large definition over a slow line
+// takes up to the fetch's time limit).
 ClaimResult TMDatehyo2F::whileFetching(HttpCancel &cancel, const std::function<ClaimResult()> &fetch)
 {
     m_fetching = &cancel;
-    const auto done = qScopeGuard([this] { m_fetching = nullptr; });
+    qint64 received = 0;
+    cancel.onProgress = [&received](qint64 bytes, qint64) { received = bytes; };
+    QTimer going;
+    going.setInterval(fetchedWordsGapMs());
+    connect(&going, &QTimer::timeout, this, [&] { say(fetchedWords(received)); });
+    const auto done = qScopeGuard([&] {
+        going.stop();
+        cancel.onProgress = nullptr;
+        m_fetching = nullptr;
+    });
     say(kFetchingWords);
+    going.start();
     return fetch();
 }
 

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
@@ -228,6 +229,67 @@ private Q_SLOTS:
         QVERIFY(w->isVisible());
         QTest::keyClick(w->grid(2), Qt::Key_Space);
         QVERIFY(claimed(m, 1, 20240303));
+    }
+
+    // A definition that comes slowly: after the load's start, how much has
+    // come is said as it grows, until the fetch ends.
+    void slowLoadSaysHowMuchHasCome_data() { addEngineRows(); }
+    void slowLoadSaysHowMuchHasCome()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        qputenv("QUENLAR_PROGRESS_AFTER_MS", "0");
+        const auto unset = qScopeGuard([] { qunsetenv("QUENLAR_PROGRESS_AFTER_MS"); });
+        QStringList heard;
+        const auto hear = [&](const QString &words) {
+            QElapsedTimer clock;
+            clock.start();
+            while (!heard.contains(words) && clock.elapsed() < 5000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                heard += m_fixture->said();
+            }
+            return heard.contains(words);
+        };
+        // Two pieces of the file come, each heard before the next; then
+        // the server has no such file.
+        class SlowHttp final : public HttpClient
+        {
+        public:
+            explicit SlowHttp(std::function<bool(const QString &)> hear) : m_hear(std::move(hear)) {}
+            HttpResponse get(const QUrl &, int, qint64, HttpCancel *cancel) override
+            {
+                for (const qint64 bytes : {2048, 5120}) {
+                    if (!cancel || !cancel->onProgress)
+                        break;
+                    cancel->onProgress(bytes, -1);
+                    heardAll = m_hear(QStringLiteral("読み込み中 %1キロバイト").arg(bytes / 1024)) && heardAll;
+                }
+                HttpResponse response;
+                response.ok = true;
+                response.status = 404;
+                return response;
+            }
+            bool heardAll = true;
+
+        private:
+            std::function<bool(const QString &)> m_hear;
+        };
+        auto http = std::make_unique<SlowHttp>(hear);
+        SlowHttp *slow = http.get();
+        m_fixture->services.http(std::move(http));
+        m_fixture->dialogs->defaultAnswer = DialogAnswer::Yes;
+        auto w = openWindow<TMDatehyo2F>();
+        m_fixture->said();
+        w->claimCommand(8, QStringLiteral("市助成"));
+        heard += m_fixture->said();
+        QVERIFY2(slow->heardAll, qPrintable(heard.join(u'|')));
+        const qsizetype start = heard.indexOf(QStringLiteral("読み込んでいます"));
+        QVERIFY2(start >= 0 && start < heard.indexOf(QStringLiteral("読み込み中 2キロバイト"))
+                     && heard.indexOf(QStringLiteral("読み込み中 2キロバイト"))
+                            < heard.indexOf(QStringLiteral("読み込み中 5キロバイト")),
+                 qPrintable(heard.join(u'|')));
+        QVERIFY(m_fixture->dialogs->shown.last().text.contains(QStringLiteral("404")));
     }
 
     void lockRefusesChangesAndAWriteThatFailsKeepsTheCell_data() { addEngineRows(); }
