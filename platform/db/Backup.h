@@ -42,6 +42,7 @@ struct BackupInfo {
     QStringList tables;
     int schemaVersion = 0;
     QString digest;        // SHA-256 (hex) of the information, the schema and the copied pages
+                           // (the pages in pieces, marked "2:", in files made now)
 
     // The description's first line (the software name the restore checks).
     QString softwareName() const;

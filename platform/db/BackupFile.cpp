@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlRecord>
 
 #include <cerrno>
@@ -13,6 +14,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gcrypt.h>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
@@ -90,11 +95,17 @@ public:
         const char *end = std::to_chars(digits, digits + sizeof digits, value).ptr;
         text('I', digits, end - digits);
     }
-    QString hex()
+    QByteArray bytes()
     {
         push();
-        const auto *digest = reinterpret_cast<const char *>(gcry_md_read(m_handle, GCRY_MD_SHA256));
-        return QString::fromLatin1(QByteArray(digest, 32).toHex());
+        return QByteArray(reinterpret_cast<const char *>(gcry_md_read(m_handle, GCRY_MD_SHA256)), 32);
+    }
+    QString hex() { return QString::fromLatin1(bytes().toHex()); }
+    // Empty again, for the next piece.
+    void reset()
+    {
+        gcry_md_reset(m_handle);
+        m_used = 0;
     }
 
 private:
@@ -157,14 +168,140 @@ std::vector<bool> pagesOutsideDigest(sqlite3 *db, int fd, qint64 pageSize, qint6
     return outside;
 }
 
+// Reads pages first..first+pages-1 of the file into buffer.
+void readPages(int fd, qint64 pageSize, qint64 first, qint64 pages, QByteArray &buffer)
+{
+    buffer.resize(pages * pageSize);
+    qint64 done = 0;
+    while (done < pages * pageSize) {
+        const ssize_t got = ::pread(fd, buffer.data() + done, size_t(pages * pageSize - done),
+                                    off_t((first - 1) * pageSize + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            throw DatabaseError(kNotABackup);
+        done += got;
+    }
+}
+
+// Each page the digest covers: its number, then its bytes.
+void hashPages(DigestStream &hash, const QByteArray &buffer, qint64 pageSize, qint64 first, qint64 pages,
+               const std::vector<bool> &outside)
+{
+    for (qint64 i = 0; i < pages; ++i) {
+        if (outside[size_t(first + i)])
+            continue;
+        hash.integer(first + i);
+        hash.raw(buffer.constData() + i * pageSize, pageSize);
+    }
+}
+
+// The pages in one stream, in order: the digest of the files made before
+// the pieces.
+void hashPagesWhole(DigestStream &hash, int fd, qint64 pageSize, qint64 pageCount, const std::vector<bool> &outside,
+                    ProgressMeter *meter)
+{
+    const qint64 pagesPerRead = qMax<qint64>(1, (qint64(4) << 20) / pageSize);
+    QByteArray buffer;
+    for (qint64 first = 1; first <= pageCount; first += pagesPerRead) {
+        const qint64 pages = qMin(pagesPerRead, pageCount - first + 1);
+        readPages(fd, pageSize, first, pages, buffer);
+        hashPages(hash, buffer, pageSize, first, pages, outside);
+        if (meter) {
+            meter->at(double(first + pages - 1) / double(pageCount));
+            meter->checkStop();
+        }
+    }
+}
+
+// The pages in pieces of a fixed number (the digests of the files made so
+// depend on it), each piece's SHA-256 taken on a helper thread and the
+// pieces' digests hashed in order: one SHA-256 stream hashes a large file
+// far slower than the disk writes it, with the processor's other cores
+// idle meanwhile. Any changed page still changes its piece's digest and
+// so the whole.
+constexpr qint64 kPiecePages = 64;
+
+void hashPagesInPieces(DigestStream &hash, int fd, qint64 pageSize, qint64 pageCount, const std::vector<bool> &outside,
+                       ProgressMeter *meter)
+{
+    const qint64 pieces = (pageCount + kPiecePages - 1) / kPiecePages;
+    std::vector<QByteArray> digests(static_cast<size_t>(pieces));
+    std::atomic<qint64> next{0};
+    std::atomic<bool> giveUp{false};
+    std::atomic<bool> failed{false};
+    std::mutex lock;
+    std::condition_variable doneOne;
+    qint64 done = 0;
+    const auto work = [&] {
+        try {
+            QByteArray buffer;
+            DigestStream pieceHash;
+            for (qint64 piece; !giveUp.load() && (piece = next.fetch_add(1)) < pieces;) {
+                const qint64 first = 1 + piece * kPiecePages;
+                const qint64 pages = qMin(kPiecePages, pageCount - first + 1);
+                readPages(fd, pageSize, first, pages, buffer);
+                pieceHash.reset();
+                hashPages(pieceHash, buffer, pageSize, first, pages, outside);
+                digests[size_t(piece)] = pieceHash.bytes();
+                {
+                    std::lock_guard guard(lock);
+                    ++done;
+                }
+                doneOne.notify_one();
+            }
+        } catch (...) {
+            failed = true;
+            giveUp = true;
+            doneOne.notify_one();
+        }
+    };
+    const int helpers = int(qBound(qint64(1), qint64(std::thread::hardware_concurrency()), qint64(4)));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < helpers && i < pieces; ++i)
+        threads.emplace_back(work);
+    const auto endHelpers = [&] {
+        giveUp = true;
+        for (std::thread &thread : threads)
+            if (thread.joinable())
+                thread.join();
+    };
+    const auto ended = qScopeGuard(endHelpers);
+    // The helpers' progress is told, and the stop asked, on this thread.
+    for (;;) {
+        qint64 seen = 0;
+        {
+            std::unique_lock guard(lock);
+            doneOne.wait_for(guard, std::chrono::milliseconds(50), [&] { return done >= pieces || giveUp.load(); });
+            seen = done;
+        }
+        if (meter) {
+            meter->at(double(seen) / double(qMax<qint64>(1, pieces)));
+            if (meter->stopping())
+                giveUp = true;
+        }
+        if (seen >= pieces || giveUp.load())
+            break;
+    }
+    endHelpers();
+    if (meter)
+        meter->checkStop();
+    if (failed)
+        throw DatabaseError(kNotABackup);
+    for (qint64 piece = 0; piece < pieces; ++piece) {
+        hash.integer(1 + piece * kPiecePages);
+        hash.raw(digests[size_t(piece)].constData(), digests[size_t(piece)].size());
+    }
+}
+
 // SHA-256 (hex) of a backup file: its information, its schema (every
 // table and index with its root page and definition), the header fields
 // that say how the pages are read, and every page of the copied tables and
 // their indexes as the bytes on disk. A changed byte in any row or index
 // gives another digest; writing backup_info changes none of what is hashed.
 // The file is read in large pieces: this costs about one read of the file.
-QString computeFileDigest(DbSession &file, const QString &path, const BackupInfo &info,
-                          ProgressMeter *meter = nullptr)
+QString computeFileDigest(DbSession &file, const QString &path, const BackupInfo &info, DigestForm form,
+                          ProgressMeter *meter)
 {
     DigestStream hash;
     hash.text('D', info.description.toUtf8());
@@ -218,32 +355,11 @@ QString computeFileDigest(DbSession &file, const QString &path, const BackupInfo
     hash.text('E', reinterpret_cast<const char *>(header) + 44, 48);
 
     const std::vector<bool> outside = pagesOutsideDigest(db, fd, pageSize, pageCount);
-    const qint64 pagesPerRead = qMax<qint64>(1, (qint64(4) << 20) / pageSize);
-    QByteArray buffer(pagesPerRead * pageSize, Qt::Uninitialized);
-    for (qint64 first = 1; first <= pageCount; first += pagesPerRead) {
-        const qint64 pages = qMin(pagesPerRead, pageCount - first + 1);
-        qint64 done = 0;
-        while (done < pages * pageSize) {
-            const ssize_t got = ::pread(fd, buffer.data() + done, size_t(pages * pageSize - done),
-                                        off_t((first - 1) * pageSize + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                throw DatabaseError(kNotABackup);
-            done += got;
-        }
-        for (qint64 i = 0; i < pages; ++i) {
-            if (outside[size_t(first + i)])
-                continue;
-            hash.integer(first + i);
-            hash.raw(buffer.constData() + i * pageSize, pageSize);
-        }
-        if (meter) {
-            meter->at(double(first + pages - 1) / double(pageCount));
-            meter->checkStop();
-        }
-    }
-    return hash.hex();
+    if (form == DigestForm::Pieces)
+        hashPagesInPieces(hash, fd, pageSize, pageCount, outside, meter);
+    else
+        hashPagesWhole(hash, fd, pageSize, pageCount, outside, meter);
+    return form == DigestForm::Pieces ? kPiecesMark + hash.hex() : hash.hex();
 }
 
 // Flushes a file to disk on a thread of its own, so the copy is written
@@ -281,6 +397,11 @@ private:
 };
 
 } // namespace
+
+QString fileDigest(DbSession &file, const QString &path, const BackupInfo &info, DigestForm form)
+{
+    return computeFileDigest(file, path, info, form, nullptr);
+}
 
 sqlite3 *sqliteHandle(DbSession &file)
 {
@@ -325,7 +446,7 @@ void openScratchFile(DbSession &file, const QString &tempPath)
 void writeBackupInfo(DbSession &file, const QString &path, const BackupInfo &info, ProgressMeter &meter)
 {
     BackgroundFlush flush(path);
-    const QString digest = computeFileDigest(file, path, info, &meter);
+    const QString digest = computeFileDigest(file, path, info, DigestForm::Pieces, &meter);
     if (!flush.wait())
         throw DatabaseError(QStringLiteral("バックアップファイルを書けません: ") + path);
     file.runInTransaction([&] {
@@ -382,7 +503,8 @@ void verifyFileDigest(DbSession &file, const QString &path, const BackupInfo &in
 {
     QString actual;
     try {
-        actual = computeFileDigest(file, path, info, &meter);
+        actual = computeFileDigest(file, path, info,
+                                   info.digest.startsWith(kPiecesMark) ? DigestForm::Pieces : DigestForm::Whole, &meter);
     } catch (const DatabaseError &e) {
         throw DatabaseError(QStringLiteral("復元が失敗しました。") + e.message());
     }

@@ -84,6 +84,16 @@ void openScratchFile(DbSession &file, const QString &tempPath);
 // Opens a backup file read-only; one that is no database is no backup.
 void openBackupFile(DbSession &file, const QString &path);
 
+// How the digest hashes the pages: in one stream (the files made before
+// the pieces), or in pieces hashed side by side and then together, marked
+// by kPiecesMark in front of the digest.
+enum class DigestForm { Whole, Pieces };
+inline const QString kPiecesMark = QStringLiteral("2:");
+
+// The digest of a backup file as backup_info records it, in the form
+// given; the pages are read from the file at path.
+QString fileDigest(DbSession &file, const QString &path, const BackupInfo &info, DigestForm form);
+
 // Writes backup_info, with the digest of what the file holds by now.
 void writeBackupInfo(DbSession &file, const QString &path, const BackupInfo &info, ProgressMeter &meter);
 

@@ -9,6 +9,7 @@
 #include "core/data/InitialDatabase.h"
 #include "bench/support/PracticeGenerator.h"
 #include "platform/db/Backup.h"
+#include "platform/db/BackupFile.h"
 #include "platform/db/Schema.h"
 #include "support/SilentServers.h"
 
@@ -348,23 +349,29 @@ private Q_SLOTS:
     }
 
     // A changed text in a row, and a changed index entry, which reads as
-    // valid data but points a lookup at the wrong row.
+    // valid data but points a lookup at the wrong row; in a file whose
+    // digest hashes the pages in pieces, and in one made before the
+    // pieces, whose digest hashes them in one stream.
     void alteredByteIsRefused_data()
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("place");
+        QTest::addColumn<bool>("whole");
         for (const QString &from : engineNames())
             for (const QString &to : engineNames())
                 for (const char *place : {"row", "index"})
-                    QTest::addRow("%s to %s: %s", qPrintable(from), qPrintable(to), place)
-                        << from << to << QString::fromLatin1(place);
+                    for (const bool whole : {false, true})
+                        QTest::addRow("%s to %s: %s%s", qPrintable(from), qPrintable(to), place,
+                                      whole ? ", one stream" : "")
+                            << from << to << QString::fromLatin1(place) << whole;
     }
     void alteredByteIsRefused()
     {
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(QString, place);
+        QFETCH(bool, whole);
         QUENLAR_OPEN_TEST_DB(source, from);
         QUENLAR_OPEN_TEST_DB(target, to);
         fillPractice(source.session());
@@ -373,7 +380,35 @@ private Q_SLOTS:
         const QStringList before = dumpLastingTables(target.session());
         const QString path = source.filePath(QStringLiteral("altered.bkp"));
         backup::createBackup(source.session(), path, kProduct, QString());
-        QVERIFY(backup::readBackupInfo(path).digest.size() == 64);
+        const BackupInfo made = backup::readBackupInfo(path);
+        QVERIFY2(made.digest.startsWith(backup::kPiecesMark) && made.digest.size() == 66, qPrintable(made.digest));
+        {
+            DbParams p;
+            p.sqlitePath = path;
+            p.readOnly = true;
+            DbSession file;
+            QVERIFY(file.open(p));
+            // The file spans several pieces, so their order and bounds count.
+            QVERIFY(file.scalar(QStringLiteral("PRAGMA page_count")).toLongLong() > 64);
+        }
+        if (whole) {
+            QString digest;
+            {
+                DbParams p;
+                p.sqlitePath = path;
+                p.readOnly = true;
+                DbSession file;
+                QVERIFY(file.open(p));
+                digest = backup::fileDigest(file, path, made, backup::DigestForm::Whole);
+            }
+            QCOMPARE(digest.size(), 64);
+            DbParams p;
+            p.sqlitePath = path;
+            p.scratchFile = true;
+            DbSession file;
+            QVERIFY(file.open(p));
+            file.exec(QStringLiteral("UPDATE backup_info SET digest = ?"), {digest});
+        }
         QCOMPARE(restoreFailure(target.session(), path), QString()); // the untouched file restores
 
         target.session().exec(QStringLiteral("UPDATE user_t SET namae1 = '今のデータ'"));
