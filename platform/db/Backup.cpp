@@ -33,6 +33,10 @@ QStringList presentLastingTables(DbSession &session)
 
 } // namespace
 
+// A new schema changes what a backup holds, so it takes a file version of
+// its own too.
+static_assert(kBackupFileVersion == schema::kSchemaVersion + 1);
+
 namespace backup {
 
 namespace {
@@ -66,7 +70,7 @@ BackupInfo createBackup(DbSession &session, const QString &path, const QString &
     info.createdAt = createdAt;
     info.product = product;
     info.tables = presentLastingTables(session);
-    info.schemaVersion = schema::kSchemaVersion;
+    info.schemaVersion = kBackupFileVersion;
 
     // A copy of a large practice takes as long as it takes.
     LongWorkScope longWork(session);
@@ -113,7 +117,7 @@ BackupInfo restoreBackup(DbSession &session, const QString &path, const QString 
     const BackupInfo info = readBackupInfo(path);
     if (!expectedProduct.isEmpty() && info.softwareName() != expectedProduct)
         throw DatabaseError(QStringLiteral("バックファイルが違います。(") + info.softwareName() + u')');
-    if (info.schemaVersion > schema::kSchemaVersion)
+    if (info.schemaVersion > kBackupFileVersion)
         throw DatabaseError(QStringLiteral("新しい版で作られたバックアップは復元できません。"));
 
     LongWorkScope longWork(session);

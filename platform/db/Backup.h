@@ -35,12 +35,20 @@
 
 namespace quenlar {
 
+// The version a backup file is made at, stored as backup_info's
+// schema_version: it counts changes of the schema and of the file's own
+// form alike, since a program refuses a file of a higher version as made by
+// a newer one. 1: the first schema, its pages hashed in one stream; 2: the
+// same schema, its pages hashed in pieces. A new schema takes the next
+// number.
+constexpr int kBackupFileVersion = 2;
+
 struct BackupInfo {
     QString description;   // product name, then CR LF and the comment when there is one
     QDateTime createdAt;
     QString product;
     QStringList tables;
-    int schemaVersion = 0;
+    int schemaVersion = 0; // the file's version, kBackupFileVersion when made now
     QString digest;        // SHA-256 (hex) of the information, the schema and the copied pages
                            // (the pages in pieces, marked "2:", in files made now)
 

@@ -116,7 +116,10 @@ private Q_SLOTS:
         QCOMPARE(info.softwareName(), kProduct);
         QCOMPARE(info.comment(), comment);
         QCOMPARE(info.createdAt, made);
-        QCOMPARE(info.schemaVersion, schema::kSchemaVersion);
+        // Above what the files of one digest stream carried, so a program of
+        // that time says the file is newer rather than altered.
+        QCOMPARE(info.schemaVersion, kBackupFileVersion);
+        QVERIFY(info.schemaVersion > 1);
         QCOMPARE(info.tables.size(), schema::lastingTables().size());
         QVERIFY(!info.tables.contains(schema::extractionTableName(3)));
 
@@ -291,7 +294,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QString>("kind");
         for (const QString &engine : engineNames())
-            for (const char *kind : {"missing", "garbage", "foreign sqlite", "truncated", "other product", "empty"})
+            for (const char *kind : {"missing", "garbage", "foreign sqlite", "truncated", "other product", "empty",
+                                     "newer version"})
                 QTest::addRow("%s: %s", qPrintable(engine), kind) << engine << QString::fromLatin1(kind);
     }
     void badFilesLeaveTheDataUnchanged()
@@ -316,17 +320,24 @@ private Q_SLOTS:
             QVERIFY(other.open(p));
             other.exec(QStringLiteral("CREATE TABLE user_t (kkid INTEGER, namae1 TEXT)"));
             other.exec(QStringLiteral("INSERT INTO user_t VALUES (1, 'x')"));
-        } else if (kind == u"truncated" || kind == u"other product") {
+        } else if (kind == u"truncated" || kind == u"other product" || kind == u"newer version") {
             TestDatabase helper(QStringLiteral("sqlite"));
             QVERIFY(helper.ok());
             fillPractice(helper.session());
             helper.session().exec(QStringLiteral("DELETE FROM user_t"));
             backup::createBackup(helper.session(), path,
-                                 kind == u"truncated" ? kProduct : QStringLiteral("他社ソフト"), QString());
+                                 kind == u"other product" ? QStringLiteral("他社ソフト") : kProduct, QString());
             if (kind == u"truncated") {
                 QFile f(path);
                 QVERIFY(f.open(QIODevice::ReadWrite));
                 QVERIFY(f.resize(f.size() / 2));
+            } else if (kind == u"newer version") {
+                DbParams p;
+                p.sqlitePath = path;
+                p.scratchFile = true;
+                DbSession file;
+                QVERIFY(file.open(p));
+                file.exec(QStringLiteral("UPDATE backup_info SET schema_version = ?"), {kBackupFileVersion + 1});
             }
         }
 
@@ -344,6 +355,8 @@ private Q_SLOTS:
             // Its information can still be read.
             QCOMPARE(backup::readBackupInfo(path).softwareName(), QStringLiteral("他社ソフト"));
         }
+        if (kind == u"newer version")
+            QCOMPARE(message, QStringLiteral("新しい版で作られたバックアップは復元できません。"));
         QCOMPARE(dumpLastingTables(db.session()), before);
         QCOMPARE(db.session().transactionDepth(), 0);
     }
@@ -399,7 +412,9 @@ private Q_SLOTS:
                 p.readOnly = true;
                 DbSession file;
                 QVERIFY(file.open(p));
-                digest = backup::fileDigest(file, path, made, backup::DigestForm::Whole);
+                BackupInfo before = made;
+                before.schemaVersion = 1; // a file made before the pieces
+                digest = backup::fileDigest(file, path, before, backup::DigestForm::Whole);
             }
             QCOMPARE(digest.size(), 64);
             DbParams p;
@@ -407,7 +422,7 @@ private Q_SLOTS:
             p.scratchFile = true;
             DbSession file;
             QVERIFY(file.open(p));
-            file.exec(QStringLiteral("UPDATE backup_info SET digest = ?"), {digest});
+            file.exec(QStringLiteral("UPDATE backup_info SET digest = ?, schema_version = 1"), {digest});
         }
         QCOMPARE(restoreFailure(target.session(), path), QString()); // the untouched file restores
 
