@@ -11,18 +11,24 @@
 // same way: a kind without a typed request hands its window the text alone
 // (SpokenWindow::parameterText()).
 //
+// A factory takes the request alone, or the request and the window's
+// context (WindowContext: the session and the run's records), from which
+// the window builds its logic rather than reading the run's globals.
+//
 // The table of kinds is fixed; each feature registers its windows' factories
 // from its <Feature>Forms.cpp, which the desk program calls at start
 // (nothing registers itself by static initialisation). A kind outside the table, or one without a factory, opens
 // nothing and says so (NotYetOpenedWords).
 
 #include "core/data/FormRequests.h"
+#include "core/data/WindowContext.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 class QWidget;
 
@@ -36,6 +42,7 @@ public:
     using Factory = std::function<QWidget *()>;
     using CallFactory = std::function<QWidget *(FormCall &)>;
     using TextProvider = std::function<QString()>;
+    using ContextProvider = std::function<WindowContext()>;
 
     struct Kind {
         QString word;        // the kind the callers name
@@ -62,13 +69,22 @@ public:
         const int n = kindNumber(Request::kindWord());
         if (n == 0)
             return false;
-        m_factories[n - 1] = [make](FormCall &call) -> QWidget * {
+        m_factories[n - 1] = [make, this](FormCall &call) -> QWidget * {
             const Request *request = call.request<Request>();
-            return make(request ? *request : Request::fromText(call.parameterText()));
+            const Request &typed = request ? *request : Request::fromText(call.parameterText());
+            if constexpr (std::is_invocable_v<Make, const Request &, const WindowContext &>)
+                return make(typed, context());
+            else
+                return make(typed);
         };
         m_readers[n - 1] = [](const QString &text) { return FormCall(Request::fromText(text)); };
         return true;
     }
+
+    // The context handed to the windows; the run's own (WindowContext::ofRun)
+    // when not set.
+    void setContextProvider(ContextProvider provider) { m_context = std::move(provider); }
+    WindowContext context() const { return m_context ? m_context() : WindowContext::ofRun(); }
 
     // The almanac text (SET_T 'sever' MEMO3); connected to the data module at start.
     void setAlmanacTextProvider(TextProvider provider) { m_almanacText = std::move(provider); }
@@ -103,6 +119,7 @@ private:
     QList<std::function<FormCall(const QString &)>> m_readers;
     TextProvider m_almanacText;
     TextProvider m_programFolder;
+    ContextProvider m_context;
 };
 
 } // namespace quenlar

@@ -2,6 +2,8 @@
 // error guard at the event entry.
 
 #include "core/data/ComputerSettings.h"
+#include "core/data/LoginSession.h"
+#include "core/data/StartupRecord.h"
 #include "core/data/RunState.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/speech/VoiceQueue.h"
@@ -374,6 +376,32 @@ private Q_SLOTS:
         d.EtcFormOpen(WordRequest::kindWord(), request.toText());
         QCOMPARE(seen.parameters, request.toText());
         QCOMPARE(typedSeen.requests.size(), 2);
+    }
+
+    // A factory that asks for the context gets the one the dispatcher was
+    // given, and a menu's text opens the same way.
+    void factoryGetsTheWindowsContext()
+    {
+        typedSeen = TypedSeen();
+        auto &d = FormDispatcher::instance();
+        DbSession session;
+        TKihon settings;
+        settings.extractionWorkTable = QStringLiteral("文脈の表");
+        LoginSession login{7, QStringLiteral("文脈の人")};
+        DBSeti_r startup;
+        startup.computerSettingName = QStringLiteral("文脈PC");
+        QStringList got;
+        d.registerRequest<WordRequest>([&got](const WordRequest &r, const WindowContext &context) {
+            got << context.settings.extractionWorkTable + u'/' + context.login.userName + u'/'
+                       + context.startup.computerSettingName;
+            return new WordDialog(r);
+        });
+        d.setContextProvider([&] { return WindowContext{session, settings, login, startup}; });
+        const WordRequest request{QStringLiteral("名前")};
+        QCOMPARE(d.open(request).value_or(QString()), QStringLiteral("答え:名前"));
+        d.EtcFormOpen(WordRequest::kindWord(), request.toText());
+        d.setContextProvider(nullptr);
+        QCOMPARE(got, QStringList(2, QStringLiteral("文脈の表/文脈の人/文脈PC")));
     }
 
     // The opener's answer stands though the window opened another meanwhile,
