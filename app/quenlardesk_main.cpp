@@ -107,7 +107,7 @@ int main(int argc, char **argv)
     // A walk waits for this rather than for a fixed time after a server restart.
     AD4->setReconnectedHandler([] { quenlar::traceConnectedAgain(); });
 
-    TAMinmenuF mainWindow(start.texts);
+    TAMinmenuF mainWindow(start.texts, WindowContext::ofRun());
     AMinmenuF = &mainWindow;
     // The titles put on after each activation are its last step: a walk goes on from there.
     QObject::connect(&mainWindow.timer3(), &QTimer::timeout, &mainWindow,

@@ -458,7 +458,7 @@ void measure(int runs)
     if (!texts)
         return;
     {
-        TAMinmenuF window(*texts);
+        TAMinmenuF window(*texts, WindowContext::ofRun());
         window.setTerminateHandler([] {});
         window.FormActivate();
         if (!kihon.connected) {

@@ -71,7 +71,7 @@ double startOnce()
         return -1;
     double ms = -1;
     {
-        TAMinmenuF window(*texts);
+        TAMinmenuF window(*texts, WindowContext::ofRun());
         bool ended = false;
         window.setTerminateHandler([&ended] { ended = true; });
         window.FormActivate();

@@ -4,12 +4,17 @@
 
 #include "core/data/DataModule.h"
 #include "core/data/ComputerSettings.h"
+#include "core/data/Reconnector.h"
+#include "core/data/StartupRecord.h"
 #include "core/helpers/Files.h"
 #include "core/helpers/ParamText.h"
 #include "platform/Crypto.h"
 #include "platform/Paths.h"
+#include "platform/AppContext.h"
 #include "platform/TextCodec.h"
+#include "platform/db/DbSession.h"
 #include "platform/db/LoginProbe.h"
+#include "platform/db/Schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,14 +22,108 @@
 
 namespace quenlar {
 
-QList<LoginUser> userpasswordsyutoku()
+QList<LoginUser> userpasswordsyutoku(DbSession &session)
 {
-    return LoginUsers(AD4->session()).active();
+    return LoginUsers(session).active();
 }
 
-std::optional<LoginUser> loginUserByKey(int key)
+std::optional<LoginUser> loginUserByKey(DbSession &session, int key)
 {
-    return LoginUsers(AD4->session()).activeByKey(key);
+    return LoginUsers(session).activeByKey(key);
+}
+
+LoginQuestion loginQuestionFor(const QString &startupPassword, const QList<LoginUser> &users)
+{
+    if (!startupPassword.isEmpty())
+        return {QStringLiteral("起動パスワード"), QStringLiteral("パスワード"), false};
+    for (const LoginUser &u : users) {
+        if (!u.password.isEmpty())
+            return {QStringLiteral("ユーザーパスワード"), QStringLiteral("ユーザーパスワード"), true};
+    }
+    return {};
+}
+
+QString inputWidthsFromMemo2(const QString &memo2)
+{
+    return QStringLiteral("[入力幅]\r\n") + GetSectionBlock(memo2, QStringLiteral("入力用"), QStringLiteral("[]"));
+}
+
+namespace {
+
+const QString kNoDataFile = QStringLiteral("データファイルがありません。");
+
+bool networkedMode(int mode)
+{
+    return mode == 1 || mode == 2;
+}
+
+} // namespace
+
+std::optional<ActivationStop> MainMenuActivation::connect(TAD4 &module, const DBSeti_r &startup,
+                                                         Reconnector &reconnector)
+{
+    if (startup.mode == 0 && !QFileInfo::exists(schema::localDatabasePath(startup.dataFolder)))
+        return ActivationStop{kNoDataFile};
+    DbSession &session = module.session();
+    const bool onServer = networkedMode(startup.mode) && m_connectedOnce && session.isPostgres();
+    if (onServer && (!module.connected() || session.linkLost()))
+        return ActivationStop{.message = {}, .terminates = false};
+    if (!onServer || session.closedByServer()) {
+        if (!module.Connect()) {
+            if (networkedMode(startup.mode) && !m_connectedOnce) {
+                const QString refusal = RefusedLoginMessage(module.connectionParams());
+                if (!refusal.isEmpty())
+                    return ActivationStop{refusal};
+            }
+            reconnector.failed(AppContext::instance().clock().now());
+            return ActivationStop{.message = {}, .terminates = false};
+        }
+    }
+    m_connectedOnce = true;
+    reconnector.reset();
+    if (startup.mode == 1 && !SettingsRows::tableExists(session))
+        return ActivationStop{kNoDataFile};
+    return std::nullopt;
+}
+
+std::optional<ActivationStop> MainMenuActivation::checkOwnRow(SettingsRows &rows, int mode)
+{
+    if (networkedMode(mode) && !rows.hasOwnRow())
+        return ActivationStop{QStringLiteral("データベースに設定されていません、インストールしてください。")};
+    if (mode == 2 && rows.ownRowStopped())
+        return ActivationStop{QStringLiteral("サーバー設定でこのパソコンは停止になっています。"), QString()};
+    return std::nullopt;
+}
+
+LoginQuestion MainMenuActivation::takeLoginQuestion(DbSession &session, int mode, const QString &startupPassword)
+{
+    if (m_loginStarted)
+        return {};
+    m_loginStarted = true;
+    const QList<LoginUser> users =
+        mode == 2 && startupPassword.isEmpty() ? userpasswordsyutoku(session) : QList<LoginUser>();
+    return loginQuestionFor(startupPassword, users);
+}
+
+void MainMenuActivation::keepStartupPasswordHashed(DbSession &session, const DBSeti_r &startup, TKihon &settings)
+{
+    if (settings.startupPassword.isEmpty() || quenlar::isPasswordHash(settings.startupPassword))
+        return;
+    if (networkedMode(startup.mode))
+        HashClearStartupPassword(session, startup.computerSettingName, settings.startupPassword);
+    else
+        SaveClientSettings(startup.computerSettingName);
+    settings.startupPassword = quenlar::storedPasswordNoCase(settings.startupPassword);
+}
+
+QString MainMenuActivation::importPrintDefinition(DbSession &session, const DBSeti_r &startup)
+{
+    const PrintDefinitionImport import =
+        InsatuteigiSet(session, startup.programFolder, startup.mode, m_refusedPrintDefinitions);
+    if (import.refusal.isEmpty())
+        return {};
+    m_refusedPrintDefinitions << import.file;
+    return PrintDefinitionRefusalMessage(import);
 }
 
 void helpnamechk(const QString &folder)
@@ -109,7 +208,8 @@ QString closeOpenBlock(const QString &text, const QString &name)
 
 } // namespace
 
-QString teigisyusei(const QString &programFolder, const QString &computerSettingName)
+QString teigisyusei(DbSession &session, const QString &programFolder, const QString &computerSettingName,
+                    TKihon &settings)
 {
     const QString path = quenlar::findFileNoCase(programFolder, QStringLiteral("定義変更.txt"));
     if (!QFileInfo(path).isFile())
@@ -126,7 +226,7 @@ QString teigisyusei(const QString &programFolder, const QString &computerSetting
     const QString fileBlock = GetSectionBlock(file, block, QStringLiteral("[]"));
     if (fileBlock.isEmpty())
         return QString();
-    SettingsRows rows(AD4->session(), computerSettingName);
+    SettingsRows rows(session, computerSettingName);
     QString memo2 = rows.ownText(QStringLiteral("memo2"));
     if (GetSectionValue(memo2, block, QStringLiteral("更新")) != u"完了") {
         memo2 = closeOpenBlock(memo2, block);
@@ -135,7 +235,7 @@ QString teigisyusei(const QString &programFolder, const QString &computerSetting
         rows.setOwnValue(QStringLiteral("memo2"), memo2);
     }
     if (block == u"入力用")
-        kihon.inputWidthsText = QStringLiteral("[入力幅]\r\n") + fileBlock;
+        settings.inputWidthsText = QStringLiteral("[入力幅]\r\n") + fileBlock;
     return block;
 }
 
@@ -181,7 +281,8 @@ void setPrintDefinitionCheck(PrintDefinitionCheck check)
     printDefinitionCheck() = std::move(check);
 }
 
-PrintDefinitionImport InsatuteigiSet(const QString &programFolder, int mode, const QStringList &skipped)
+PrintDefinitionImport InsatuteigiSet(DbSession &session, const QString &programFolder, int mode,
+                                     const QStringList &skipped)
 {
     PrintDefinitionImport import;
     QDir dir(programFolder);
@@ -202,7 +303,7 @@ PrintDefinitionImport InsatuteigiSet(const QString &programFolder, int mode, con
         import.refusal = printDefinitionFileFault(path, &definitionName, &date, &definition);
         if (!import.refusal.isEmpty())
             return import;
-        SettingsRows::current().storePrintDefinition(definitionName, date, definition);
+        SettingsRows(session).storePrintDefinition(definitionName, date, definition);
     }
     QFile::remove(path);
     return import;
@@ -214,24 +315,24 @@ QString PrintDefinitionRefusalMessage(const PrintDefinitionImport &import)
         .arg(import.file, import.refusal);
 }
 
-void StoreSharedFolder(const QString &folder)
+void StoreSharedFolder(DbSession &session, const QString &folder)
 {
-    SettingsRows::current().setValue(settingkey::Server, QStringLiteral("s2"), folder);
+    SettingsRows(session).setValue(settingkey::Server, QStringLiteral("s2"), folder);
 }
 
-void HashClearStartupPassword(const QString &computerSettingName, const QString &stored)
+void HashClearStartupPassword(DbSession &session, const QString &computerSettingName, const QString &stored)
 {
     if (stored.isEmpty() || quenlar::isPasswordHash(stored))
         return;
-    SettingsRows(AD4->session(), computerSettingName)
+    SettingsRows(session, computerSettingName)
         .replaceOwnValue(QStringLiteral("s3"), stored, quenlar::storedPasswordNoCase(stored));
 }
 
-void HashClearServerPassword(const QString &stored)
+void HashClearServerPassword(DbSession &session, const QString &stored)
 {
     if (stored.isEmpty() || quenlar::isPasswordHash(stored))
         return;
-    SettingsRows::current().replaceValue(settingkey::Server, QStringLiteral("s3"), stored,
+    SettingsRows(session).replaceValue(settingkey::Server, QStringLiteral("s3"), stored,
                                          quenlar::storedPasswordNoCase(stored));
 }
 

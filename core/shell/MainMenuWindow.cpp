@@ -1,5 +1,6 @@
 #include "core/shell/MainMenuWindow.h"
 
+#include "core/data/SettingsRows.h"
 #include "core/data/StartupRecord.h"
 #include "core/helpers/Files.h"
 #include "core/helpers/ParamText.h"
@@ -22,13 +23,19 @@ namespace quenlar {
 
 TAMinmenuF *AMinmenuF = nullptr;
 
-bool TAMinmenuF::networked()
+bool TAMinmenuF::networked() const
 {
-    return DBSeti.mode == 1 || DBSeti.mode == 2;
+    return m_context.startup.mode == 1 || m_context.startup.mode == 2;
 }
 
-TAMinmenuF::TAMinmenuF(const StartupTexts &texts, QWidget *parent)
+SettingsRows TAMinmenuF::settingsRows() const
+{
+    return SettingsRows(m_context.session, m_context.startup.computerSettingName);
+}
+
+TAMinmenuF::TAMinmenuF(const StartupTexts &texts, const WindowContext &context, QWidget *parent)
     : SpokenMainWindow(QStringLiteral("AMinmenuF"), QStringLiteral("メイン画面"), parent)
+    , m_context(context)
     , m_terminate([] { QCoreApplication::exit(kExitStartFailed); })
 {
     buildButtons(texts);
@@ -41,7 +48,7 @@ TAMinmenuF::TAMinmenuF(const StartupTexts &texts, QWidget *parent)
     connect(&m_timer3, &QTimer::timeout, this, [this] { quenlar::runGuarded([this] { Timer3Timer(); }); });
     // Back after a failed start: the activation goes on to the login.
     connect(&m_reconnector, &Reconnector::reconnected, this, [this] {
-        if (!m_loginPassed)
+        if (!m_activation.loginPassed())
             quenlar::runGuarded([this] { FormActivate(); });
     });
     restoreWindowGeometry();
@@ -235,7 +242,7 @@ bool TAMinmenuF::eventFilter(QObject *watched, QEvent *event)
                 if (!m_captionSpoken) {
                     // The caption is known before the activation sets it.
                     m_captionSpoken = true;
-                    words = MainWindowCaption(DBSeti.productName, DBSeti.mode).trimmed() + QStringLiteral("　") + words;
+                    words = MainWindowCaption(m_context.startup.productName, m_context.startup.mode).trimmed() + QStringLiteral("　") + words;
                 }
                 quenlar::VoiceQueue::current().Voice(words);
             }

@@ -9,6 +9,8 @@
 // connection and read this computer's mailbox in the networked modes.
 
 #include "core/data/Reconnector.h"
+#include "core/data/WindowContext.h"
+#include "core/shell/MainMenuLogic.h"
 #include "core/shell/ProgramStart.h"
 #include "core/widgets/SpokenWindow.h"
 
@@ -25,11 +27,14 @@ class QPushButton;
 
 namespace quenlar {
 
+class SettingsRows;
+class SettingsSnapshot;
+
 class TAMinmenuF : public SpokenMainWindow
 {
     Q_OBJECT
 public:
-    explicit TAMinmenuF(const StartupTexts &texts, QWidget *parent = nullptr);
+    TAMinmenuF(const StartupTexts &texts, const WindowContext &context, QWidget *parent = nullptr);
     ~TAMinmenuF() override;
 
     // The activation sequence. Safe to call again while it runs (ignored).
@@ -38,10 +43,10 @@ public:
     // replace it. The default quits the event loop.
     void setTerminateHandler(std::function<void()> handler) { m_terminate = std::move(handler); }
     bool terminationRequested() const { return m_terminationRequested; }
-    bool loginStarted() const { return m_loginStarted; }
+    bool loginStarted() const { return m_activation.loginStarted(); }
     // True once an activation has reached and passed the login; until then
     // what needs the database or a logged-in user is refused.
-    bool loginPassed() const { return m_loginPassed; }
+    bool loginPassed() const { return m_activation.loginPassed(); }
 
     void Buttonclk(int n);
     void etcClick(QAction *item);
@@ -82,7 +87,9 @@ protected:
 private:
     // Whether the run is a server's or a client's: the timers then keep the
     // connection and read the mailbox.
-    static bool networked();
+    bool networked() const;
+    // The settings rows of the session, with this computer's own row.
+    SettingsRows settingsRows() const;
     void buildButtons(const StartupTexts &texts);
     void buildMenus(const StartupTexts &texts);
     QAction *addItem(QMenu *menu, const QString &name, const QString &caption, int tag,
@@ -91,7 +98,13 @@ private:
     void openWindow(const QString &kind, const QString &parameters);
     void requestTermination();
     bool runActivationSteps();
-    bool login();
+    // Tells where the activation stopped and ends the program or waits for
+    // the connection; false when it goes on.
+    bool stopsHere(const std::optional<ActivationStop> &stop);
+    void applyStoredSettings(SettingsRows &rows);
+    bool login(SettingsSnapshot &settingsCopy);
+    void showLoginUser(const std::optional<LoginUser> &user);
+    void finishActivation(SettingsRows &rows);
     void applyMenuStates();
     void applyFiscalLock();
     void pollMailbox(const QString &s1);
@@ -108,6 +121,8 @@ private:
     void restoreWindowGeometry();
     void saveWindowGeometry();
 
+    const WindowContext m_context;
+    MainMenuActivation m_activation;
     QHash<QString, QAction *> m_actions;
     QHash<QString, QMenu *> m_menus;
     QHash<int, QPushButton *> m_buttons;
@@ -119,17 +134,9 @@ private:
     Reconnector m_reconnector;
     std::function<void()> m_terminate;
     bool m_activating = false;
-    bool m_loginStarted = false;
-    bool m_loginPassed = false;
     bool m_terminationRequested = false;
     bool m_shownOnce = false;
     bool m_captionSpoken = false;
-    // The activation has connected in this run: on a server, what follows
-    // is kept or won back by the polls and the reconnector.
-    bool m_connectedOnce = false;
-    // Print-definition files refused in this run: told once, then passed
-    // over so the files after them are still taken.
-    QStringList m_refusedPrintDefinitions;
     // The settings as last stored, put back when a save fails.
     QString m_savedSettings;
     // The notice left last in the mailbox for the data windows: speech is

@@ -84,70 +84,47 @@ bool TAMinmenuF::runActivationSteps()
 {
     kihon.quickExtractionActive = false;
 
-    if (DBSeti.mode == 0 && !QFileInfo::exists(quenlar::schema::localDatabasePath(DBSeti.dataFolder))) {
-        tell(QStringLiteral("データファイルがありません。"));
-        requestTermination();
+    if (stopsHere(m_activation.connect(*AD4, m_context.startup, m_reconnector)))
         return false;
-    }
-    // A server connection this run holds is kept unless the server has
-    // closed it: a check here would hold the window for a whole answer
-    // deadline on a server that stalls, and a reconnection for the connect
-    // timeout besides. One that is lost is the reconnector's, whose
-    // attempts never hold the window.
-    const bool onServer = networked() && m_connectedOnce && AD4->session().isPostgres();
-    if (onServer && (!AD4->connected() || AD4->session().linkLost())) {
-        startPollingTimers();
-        return false;
-    }
-    if (onServer && !AD4->session().closedByServer()) {
-        // kept as it is
-    } else if (!AD4->Connect()) {
-        // A login the server refuses stays refused: the operator is told
-        // why instead of waiting on retries with nothing said.
-        if (networked() && !m_connectedOnce) {
-            const QString refusal = RefusedLoginMessage(AD4->connectionParams());
-            if (!refusal.isEmpty()) {
-                tell(refusal);
-                requestTermination();
-                return false;
-            }
-        }
-        // The timers retry the connection; the rest waits for it.
-        m_reconnector.failed(quenlar::AppContext::instance().clock().now());
-        startPollingTimers();
-        return false;
-    }
-    m_connectedOnce = true;
-    m_reconnector.reset();
-    if (DBSeti.mode == 1 && !SettingsRows::tableExists(AD4->session())) {
-        tell(QStringLiteral("データファイルがありません。"));
-        requestTermination();
-        return false;
-    }
-
     // The settings rows are read once for the whole sequence: each read
     // would be a round trip to the server.
-    quenlar::SettingsSnapshot settingsCopy(AD4->session(), DBSeti.computerSettingName);
-    SettingsRows rows = SettingsRows::current();
-    if (networked() && !rows.hasOwnRow()) {
-        tell(QStringLiteral("データベースに設定されていません、インストールしてください。"));
-        requestTermination();
+    quenlar::SettingsSnapshot settingsCopy(m_context.session, m_context.startup.computerSettingName);
+    SettingsRows rows(m_context.session, m_context.startup.computerSettingName);
+    if (stopsHere(MainMenuActivation::checkOwnRow(rows, m_context.startup.mode)))
         return false;
-    }
-    if (DBSeti.mode == 2 && rows.ownRowStopped()) {
-        tell(QStringLiteral("サーバー設定でこのパソコンは停止になっています。"), QString());
-        requestTermination();
+    applyStoredSettings(rows);
+    if (networked())
+        kihon.startupPassword = rows.ownText(QStringLiteral("s3"));
+    kihon.inputWidthsText = inputWidthsFromMemo2(rows.ownText(QStringLiteral("memo2")));
+    if (!login(settingsCopy))
         return false;
-    }
+    finishActivation(rows);
+    return true;
+}
 
+bool TAMinmenuF::stopsHere(const std::optional<ActivationStop> &stop)
+{
+    if (!stop)
+        return false;
+    if (!stop->message.isEmpty())
+        tell(stop->message, stop->caption);
+    if (stop->terminates)
+        requestTermination();
+    else
+        startPollingTimers();
+    return true;
+}
+
+void TAMinmenuF::applyStoredSettings(SettingsRows &rows)
+{
     m_actions.value(QStringLiteral("insatusetg"))->setEnabled(true);
     TeigiDataSet(QStringLiteral("12345"), SettingsRows::ownRowCondition(), QStringLiteral("memo1"),
-                 {settingkey::Definition, DBSeti.computerSettingName});
+                 {settingkey::Definition, m_context.startup.computerSettingName});
     ConnectRecordKindTitles();
     buildDataMenus();
     CommonPrintSettings = rows.commonPrintSettings();
     insatusetMenuAdd();
-    teigisyusei(DBSeti.programFolder, DBSeti.computerSettingName);
+    teigisyusei(m_context.session, m_context.startup.programFolder, m_context.startup.computerSettingName, kihon);
     LoadClientSettings();
     m_savedSettings = ClientSettingsText(kihon);
     applyMenuStates();
@@ -155,84 +132,58 @@ bool TAMinmenuF::runActivationSteps()
     SetEnlargementLevel(kihon.enlargementLevel);
     applyFiscalLock();
     applySiteSettings();
+}
 
-    QStringList loginPasswords;
-    QList<LoginUser> users;
-    if (networked()) {
-        kihon.startupPassword = rows.ownText(QStringLiteral("s3"));
-        if (DBSeti.mode == 2 && kihon.startupPassword.isEmpty())
-            users = userpasswordsyutoku();
-    }
-    const QString widths = rows.ownText(QStringLiteral("memo2"));
-    kihon.inputWidthsText = QStringLiteral("[入力幅]\r\n") + GetSectionBlock(widths, QStringLiteral("入力用"), QStringLiteral("[]"));
-
-    if (!m_loginStarted) {
-        // The login belongs to the first activation that gets this far: a
-        // password set later in the run is not asked for until the next
-        // start, and a start without a connection still asks once it has one.
-        m_loginStarted = true;
-        bool anyUserPassword = false;
-        for (const LoginUser &u : users)
-            anyUserPassword = anyUserPassword || !u.password.isEmpty();
-        // The list of users asks even when only some of them have passwords.
-        if (!kihon.startupPassword.isEmpty() || (!users.isEmpty() && anyUserPassword)) {
-            const QString type = kihon.startupPassword.isEmpty() ? QStringLiteral("ユーザーパスワード")
-                                                                 : QStringLiteral("パスワード");
-            quenlar::SetNextPasswordVerifier(kihon.startupPassword.isEmpty()
-                                                 ? quenlar::VerifierForLoginUsers()
-                                                 : quenlar::VerifierForStoredPassword(kihon.startupPassword));
-            const QString caption = kihon.startupPassword.isEmpty() ? QStringLiteral("ユーザーパスワード")
-                                                                    : QStringLiteral("起動パスワード");
-            // The dialog waits on the operator while timers run.
-            settingsCopy.end();
-            const std::optional<QString> answer = FormDispatcher::instance().open(
-                             quenlar::InputParams{.formCaption = caption,
-                                                  .labelCaption = caption,
-                                                  .type = type,
-                                                  .keypress = QStringLiteral(
-                                                      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                      ":*@.^\\_<>{}()[]=-+/|~0123456789")});
-            if (!answer) {
-                requestTermination();
-                return false;
-            }
-            if (!kihon.startupPassword.isEmpty() && !quenlar::isPasswordHash(kihon.startupPassword)) {
-                // Left in the clear by an old version: a hash from now on.
-                if (networked())
-                    HashClearStartupPassword(DBSeti.computerSettingName, kihon.startupPassword);
-                else
-                    SaveClientSettings(DBSeti.computerSettingName);
-                kihon.startupPassword = quenlar::storedPasswordNoCase(kihon.startupPassword);
-            }
-            if (kihon.startupPassword.isEmpty()) {
-                // The answer is the user's key: a user added while the
-                // dialog waited shifts no one.
-                if (const std::optional<LoginUser> u = loginUserByKey(StrToIntSafe(*answer))) {
-                    loginSession.userNumber = u->number;
-                    loginSession.userName = u->name;
-                    m_actions.value(QStringLiteral("siyosyajohog"))
-                        ->setText(QStringLiteral("使用者 クライアントユーザー ") + u->name);
-                }
-            }
+bool TAMinmenuF::login(quenlar::SettingsSnapshot &settingsCopy)
+{
+    const LoginQuestion question =
+        m_activation.takeLoginQuestion(m_context.session, m_context.startup.mode, kihon.startupPassword);
+    if (question.asked()) {
+        quenlar::SetNextPasswordVerifier(question.byUsers ? quenlar::VerifierForLoginUsers()
+                                                          : quenlar::VerifierForStoredPassword(kihon.startupPassword));
+        // The dialog waits on the operator while timers run.
+        settingsCopy.end();
+        const std::optional<QString> answer = FormDispatcher::instance().open(
+            quenlar::InputParams{.formCaption = question.caption,
+                                 .labelCaption = question.caption,
+                                 .type = question.type,
+                                 .keypress = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                            ":*@.^\\_<>{}()[]=-+/|~0123456789")});
+        if (!answer) {
+            requestTermination();
+            return false;
         }
+        MainMenuActivation::keepStartupPasswordHashed(m_context.session, m_context.startup, kihon);
+        // The answer is the user's key: a user added while the dialog
+        // waited shifts no one.
+        if (question.byUsers)
+            showLoginUser(loginUserByKey(m_context.session, StrToIntSafe(*answer)));
     }
-    m_loginPassed = true;
+    m_activation.passLogin();
+    return true;
+}
 
-    const PrintDefinitionImport printDefinition =
-        InsatuteigiSet(DBSeti.programFolder, DBSeti.mode, m_refusedPrintDefinitions);
-    if (!printDefinition.refusal.isEmpty()) {
-        m_refusedPrintDefinitions << printDefinition.file;
-        tell(PrintDefinitionRefusalMessage(printDefinition));
-    }
-    setWindowTitle(MainWindowCaption(DBSeti.productName, DBSeti.mode));
-    const int ownIdno = rows.ownIdno();
-    kihon.extractionWorkTable = quenlar::schema::extractionTableName(ownIdno);
+void TAMinmenuF::showLoginUser(const std::optional<LoginUser> &user)
+{
+    if (!user)
+        return;
+    m_context.login.userNumber = user->number;
+    m_context.login.userName = user->name;
+    m_actions.value(QStringLiteral("siyosyajohog"))->setText(QStringLiteral("使用者 クライアントユーザー ") + user->name);
+}
+
+void TAMinmenuF::finishActivation(SettingsRows &rows)
+{
+    const QString refusal = m_activation.importPrintDefinition(m_context.session, m_context.startup);
+    if (!refusal.isEmpty())
+        tell(refusal);
+    setWindowTitle(MainWindowCaption(m_context.startup.productName, m_context.startup.mode));
+    kihon.extractionWorkTable = quenlar::schema::extractionTableName(rows.ownIdno());
     startPollingTimers();
     m_actions.value(QStringLiteral("pcnameg"))->setText(QStringLiteral("コンピュータ設定名 ") + kihon.clientName);
     versave();
     helpnamechk(QDir::currentPath());
     m_timer3.start();
-    return true;
 }
 
 void TAMinmenuF::startPollingTimers()
@@ -248,7 +199,7 @@ void TAMinmenuF::startPollingTimers()
 
 bool TAMinmenuF::refusedBeforeLogin()
 {
-    if (m_loginPassed)
+    if (m_activation.loginPassed())
         return false;
     tell(QStringLiteral("接続されていません。"), QString());
     return true;
@@ -273,7 +224,7 @@ void TAMinmenuF::applyMenuStates()
     // The server computer's database lives in the database server, not in
     // its data folder: only a local installation needs the folder.
     m_actions.value(QStringLiteral("menteg"))
-        ->setEnabled(DBSeti.mode == 1 || (DBSeti.mode == 0 && QFileInfo(DBSeti.dataFolder).isDir()));
+        ->setEnabled(m_context.startup.mode == 1 || (m_context.startup.mode == 0 && QFileInfo(m_context.startup.dataFolder).isDir()));
     m_actions.value(QStringLiteral("henkomsg"))->setVisible(networked());
     if (networked())
         CheckMenuItemByTag(m_menus.value(QStringLiteral("henkomsg")), kihon.noticeSpeech ? 113 : 114);
@@ -283,8 +234,8 @@ void TAMinmenuF::applyMenuStates()
     m_actions.value(QStringLiteral("memo3g"))->setEnabled(!SystemSetting(QStringLiteral("editor"), QString()).isEmpty());
     CheckMenuItemByTag(m_menus.value(QStringLiteral("memo0g")), 117 + kihon.memoDisplayMode);
     CheckMenuItemByTag(m_menus.value(QStringLiteral("hizukeyobi0")), kihon.weekdayWithDates ? 121 : 122);
-    m_actions.value(QStringLiteral("verup1"))->setVisible(DBSeti.mode == 1);
-    m_actions.value(QStringLiteral("verup4"))->setVisible(DBSeti.mode == 1);
+    m_actions.value(QStringLiteral("verup1"))->setVisible(m_context.startup.mode == 1);
+    m_actions.value(QStringLiteral("verup4"))->setVisible(m_context.startup.mode == 1);
     m_actions.value(QStringLiteral("cellwsetg"))->setChecked(kihon.cellWidthMenu);
     m_actions.value(QStringLiteral("insatuheng"))->setChecked(kihon.printChangeMode);
     m_actions.value(QStringLiteral("nyuryokuyomig"))->setChecked(kihon.typingEcho);
@@ -305,11 +256,11 @@ void TAMinmenuF::applyFiscalLock()
 
 void TAMinmenuF::applySiteSettings()
 {
-    const std::optional<QSqlRecord> sever = SettingsRows::current().firstRow(
+    const std::optional<QSqlRecord> sever = settingsRows().firstRow(
         settingkey::Server, {QStringLiteral("s"), QStringLiteral("s2"), QStringLiteral("n1"), QStringLiteral("chk1")});
     kihon.sharedFolder = sever ? sever->value(QStringLiteral("s2")).toString() : QString();
     m_actions.value(QStringLiteral("verup2"))->setText(QStringLiteral("共有　") + kihon.sharedFolder);
-    if (DBSeti.mode == 0 || DBSeti.mode == 1) {
+    if (m_context.startup.mode == 0 || m_context.startup.mode == 1) {
         // What a killed backup left goes at the start, not only when the
         // next backup is made into the same folder.
         if (kihon.sharedFolder != m_leftoversRemovedFrom) {
@@ -342,12 +293,12 @@ void TAMinmenuF::versave()
     // appears beside it.
     const QString file = !basicDefinitionFile.isEmpty()
                              ? basicDefinitionFile
-                             : quenlar::findFileNoCase(DBSeti.programFolder, kBasicDefinitionFileName);
+                             : quenlar::findFileNoCase(m_context.startup.programFolder, kBasicDefinitionFileName);
     if (!EncryptTextToFile(text, DefinitionFileKey(), file))
         return;
     // Written once a run: the kept text now carries the version too.
     basicDefinitionText = text;
-    SettingsRows::current().setOwnValue(QStringLiteral("n"), kProgramVersion);
+    settingsRows().setOwnValue(QStringLiteral("n"), kProgramVersion);
 }
 
 void TAMinmenuF::closeEvent(QCloseEvent *event)
@@ -360,11 +311,11 @@ void TAMinmenuF::closeEvent(QCloseEvent *event)
         quenlar::AutoBackupRequest request;
         // A lost connection fails the backup aloud, never silently.
         request.connected = kihon.connected;
-        request.mode = DBSeti.mode;
+        request.mode = m_context.startup.mode;
         request.automaticBackup = kihon.automaticBackup;
         request.changedInThisRun = kihon.changedInThisRun;
         request.sharedFolder = kihon.sharedFolder;
-        request.productName = DBSeti.productName;
+        request.productName = m_context.startup.productName;
         request.backupsKept = kihon.backupsKept;
         request.now = quenlar::AppContext::instance().clock().now();
         // The window comes up with the backup's first figure, so a close
@@ -379,7 +330,7 @@ void TAMinmenuF::closeEvent(QCloseEvent *event)
             }
             progress->setPercent(percent);
         };
-        const quenlar::AutoBackupResult result = quenlar::runAutoBackup(AD4->session(), request);
+        const quenlar::AutoBackupResult result = quenlar::runAutoBackup(m_context.session, request);
         progress.reset();
         if (result.notice)
             FormDispatcher::instance().open(*result.notice);

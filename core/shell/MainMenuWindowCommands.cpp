@@ -83,7 +83,7 @@ void TAMinmenuF::checkTag(QAction *item)
 void TAMinmenuF::saveSettings()
 {
     try {
-        SaveClientSettings(DBSeti.computerSettingName);
+        SaveClientSettings(m_context.startup.computerSettingName);
         m_savedSettings = ClientSettingsText(kihon);
     } catch (...) {
         // Not saved: the record and the menu show what is really stored.
@@ -114,7 +114,7 @@ void TAMinmenuF::etcClick(QAction *item)
         FormActivate();
         break;
     case 5:
-        ShellOpenWithParams(DBSeti.programFolder + u'/' + kihon.helpFileBaseName + QStringLiteral(".txt"), {});
+        ShellOpenWithParams(m_context.startup.programFolder + u'/' + kihon.helpFileBaseName + QStringLiteral(".txt"), {});
         break;
     case 6:
         ShowTopicHelp(QString());
@@ -146,11 +146,11 @@ void TAMinmenuF::etcClick(QAction *item)
         FormActivate();
         break;
     case 100:
-        if (DBSeti.mode == 0) {
+        if (m_context.startup.mode == 0) {
             FormDispatcher::instance().open(quenlar::StartupPasswordRequest{});
             FormActivate();
         } else {
-            const QString stored = SettingsRows::current().firstText(settingkey::Server, QStringLiteral("s3"));
+            const QString stored = settingsRows().firstText(settingkey::Server, QStringLiteral("s3"));
             bool accepted = false;
             if (!stored.isEmpty()) {
                 quenlar::SetNextPasswordVerifier(quenlar::VerifierForStoredPassword(stored));
@@ -162,7 +162,7 @@ void TAMinmenuF::etcClick(QAction *item)
                                .has_value();
             }
             if (accepted)
-                HashClearServerPassword(stored);
+                HashClearServerPassword(m_context.session, stored);
             if (accepted || stored.isEmpty())
                 openWindow(QStringLiteral("サーバー設定"), QString());
             else
@@ -260,7 +260,7 @@ void TAMinmenuF::etcClick(QAction *item)
 void TAMinmenuF::storeSharedFolder(const QString &folder)
 {
     kihon.sharedFolder = folder;
-    StoreSharedFolder(folder);
+    StoreSharedFolder(m_context.session, folder);
     m_actions.value(QStringLiteral("verup2"))->setText(QStringLiteral("共有　") + folder);
     tell(QStringLiteral("バージョンアップ用共有フォルダを\r\n") + folder + QStringLiteral("にしました。"));
 }
@@ -318,7 +318,7 @@ void TAMinmenuF::insatuClick(QAction *item)
     const TPMeisyoData record = MenuItemRecord(item);
     PrintDesignRequest request;
     request.layout = PrintJobParameter{record.key, record.id, record.name};
-    request.parameterText = record.id == 0 ? QString() : SettingsRows::current().printSettingText(record.id);
+    request.parameterText = record.id == 0 ? QString() : settingsRows().printSettingText(record.id);
     request.recordData = GetSectionBlock(CommonPrintSettings, record.key, QStringLiteral("<>"));
     if (FormDispatcher::instance().open(request) == WriteAnswer::Stored)
         insatusetMenuAdd();
@@ -358,7 +358,7 @@ void TAMinmenuF::Formtitolhenkoclick(QAction *item)
     if (answer) {
         const QString title = StripLineBreaks(*answer);
         item->setText(title);
-        SettingsRows::current().changeOwnText(QStringLiteral("memo1"), [&](QString memo1) {
+        settingsRows().changeOwnText(QStringLiteral("memo1"), [&](QString memo1) {
             SetSectionValue(memo1, QStringLiteral("formtitol"), QString::number(n), title);
             return memo1;
         });
@@ -384,15 +384,15 @@ void TAMinmenuF::programverhyoji()
 
 void TAMinmenuF::cliantverup()
 {
-    const QString shared = SettingsRows::current().firstText(settingkey::Server, QStringLiteral("s2"));
+    const QString shared = settingsRows().firstText(settingkey::Server, QStringLiteral("s2"));
     if (!ask(QStringLiteral("クライアントのバージョンアップをしますか")))
         return;
-    quenlar::writeUpdaterIni(DBSeti.programFolder, shared);
+    quenlar::writeUpdaterIni(m_context.startup.programFolder, shared);
     // The updater is installed with the program; nothing is copied from the
     // shared folder to be run.
     const QString updater = QCoreApplication::applicationDirPath() + QStringLiteral("/cliantverup");
     if (!quenlar::AppContext::instance().launcher().startDetached(updater, {QStringLiteral("--root"), quenlar::rootFolder()},
-                                                                   DBSeti.programFolder)) {
+                                                                   m_context.startup.programFolder)) {
         tell(QStringLiteral("バージョンアップを開始できませんでした。"));
         return;
     }

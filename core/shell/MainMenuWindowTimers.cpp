@@ -33,7 +33,7 @@ void TAMinmenuF::Timer1Timer()
         return;
     // The mailbox is read off the GUI thread; what it says is acted on here.
     m_mailboxReading = true;
-    AD4->readOwnMailbox(this, DBSeti.computerSettingName, [this](const BackgroundPoll::Outcome &read) {
+    AD4->readOwnMailbox(this, m_context.startup.computerSettingName, [this](const BackgroundPoll::Outcome &read) {
         m_mailboxReading = false;
         quenlar::runGuardedTick(&m_timer1, [this, read] {
             if (!kihon.connected)
@@ -69,12 +69,12 @@ void TAMinmenuF::connectionLost()
 
 void TAMinmenuF::pollMailbox(const QString &s1)
 {
-    SettingsRows rows = SettingsRows::current();
+    SettingsRows rows = settingsRows();
     if (s1.isEmpty()) {
         m_lastNotice.clear();
         return;
     }
-    const bool command = s1 == u"復元処理" || s1 == u"共有フォルダ設定" || (s1 == u"年度時刻設定" && DBSeti.mode == 2)
+    const bool command = s1 == u"復元処理" || s1 == u"共有フォルダ設定" || (s1 == u"年度時刻設定" && m_context.startup.mode == 2)
         || s1 == u"ユーザー設定";
     if (!command) {
         // Left for the data windows, which read and clear it.
@@ -107,9 +107,9 @@ void TAMinmenuF::pollMailbox(const QString &s1)
             ->setText(QStringLiteral("共有　") + rows.firstText(settingkey::AuxDefinition, QStringLiteral("s1")));
     } else if (s1 == u"ユーザー設定") {
         // The logged-in user's name as the server settings left it.
-        if (loginSession.userNumber > 0 && loginSession.userNumber != 9999) {
-            if (const std::optional<LoginUser> u = loginUserByKey(loginSession.userNumber)) {
-                loginSession.userName = u->name;
+        if (m_context.login.userNumber > 0 && m_context.login.userNumber != 9999) {
+            if (const std::optional<LoginUser> u = loginUserByKey(m_context.session, m_context.login.userNumber)) {
+                m_context.login.userName = u->name;
                 m_actions.value(QStringLiteral("siyosyajohog"))
                     ->setText(QStringLiteral("使用者 クライアントユーザー ") + u->name);
             }
@@ -131,7 +131,7 @@ void TAMinmenuF::Timer2Timer()
         // reconnection, which never blocks the window either.
         m_checking = true;
         AD4->polls().run(
-            AD4->session(), this,
+            m_context.session, this,
             [](DbSession &session) {
                 const bool alive = session.isPostgres() ? session.alive() : session.ensureOpen();
                 if (!alive)

@@ -219,7 +219,7 @@ protected:
 
     std::unique_ptr<TAMinmenuF> makeWindow()
     {
-        auto window = std::make_unique<TAMinmenuF>(startupTexts());
+        auto window = std::make_unique<TAMinmenuF>(startupTexts(), WindowContext::ofRun());
         window->setTerminateHandler([this] { ++m_terminations; });
         m_dialogs->window = window.get();
         return window;

@@ -463,12 +463,12 @@ private Q_SLOTS:
         writeProgramFile(p.programFolder + QStringLiteral("/定義変更.txt"),
                          QStringLiteral("[変更項目]\r\n項目=入力用\r\n[END]\r\n"));
         QVERIFY(p.ad4.Connect());
-        QCOMPARE(teigisyusei(p.programFolder, kPc), QString());
+        QCOMPARE(teigisyusei(p.db(), p.programFolder, kPc, kihon), QString());
         QCOMPARE(p.own(QStringLiteral("memo2")), memo2);
         // Nor does one cut short inside that block: not stored, not marked done.
         writeProgramFile(p.programFolder + QStringLiteral("/定義変更.txt"),
                          QStringLiteral("[変更項目]\r\n項目=入力用\r\n[END]\r\n[入力用]\r\nkoumoku=250,26"));
-        QCOMPARE(teigisyusei(p.programFolder, kPc), QString());
+        QCOMPARE(teigisyusei(p.db(), p.programFolder, kPc, kihon), QString());
         QCOMPARE(p.own(QStringLiteral("memo2")), memo2);
         writeProgramFile(p.programFolder + QStringLiteral("/定義変更.txt"),
                          QStringLiteral("[変更項目]\r\n項目=入力用\r\n[END]\r\n[入力用]\r\n"
@@ -524,7 +524,7 @@ private Q_SLOTS:
         writeProgramFile(folder + QStringLiteral("/印刷定義A.txt"), printDefinitionFileText(QStringLiteral("予約領収書"), fileDate));
         writeProgramFile(folder + QStringLiteral("/印刷定義B.txt"), printDefinitionFileText(QStringLiteral("別"), fileDate));
 
-        const PrintDefinitionImport first = InsatuteigiSet(folder, mode);
+        const PrintDefinitionImport first = InsatuteigiSet(p.db(), folder, mode);
         QCOMPARE(first.file, QStringLiteral("印刷定義A.txt"));
         QCOMPARE(first.refusal, QString());
         QVERIFY(!QFile::exists(folder + QStringLiteral("/印刷定義A.txt")));
@@ -544,8 +544,8 @@ private Q_SLOTS:
             QCOMPARE(row->value(1).toString(), QStringLiteral("old"));
         }
         // The next file is taken by the next call.
-        QCOMPARE(InsatuteigiSet(folder, mode).file, QStringLiteral("印刷定義B.txt"));
-        QCOMPARE(InsatuteigiSet(folder, mode).file, QString());
+        QCOMPARE(InsatuteigiSet(p.db(), folder, mode).file, QStringLiteral("印刷定義B.txt"));
+        QCOMPARE(InsatuteigiSet(p.db(), folder, mode).file, QString());
     }
 
     // A file that does not read whole, or whose layout does not, replaces
@@ -596,7 +596,7 @@ private Q_SLOTS:
                                    {QStringLiteral("予約領収書")});
         };
 
-        const PrintDefinitionImport refused = InsatuteigiSet(p.programFolder, 0);
+        const PrintDefinitionImport refused = InsatuteigiSet(p.db(), p.programFolder, 0);
         QCOMPARE(refused.file, QStringLiteral("印刷定義A.txt"));
         QCOMPARE(refused.refusal, reason);
         QVERIFY(QFile::exists(bad));

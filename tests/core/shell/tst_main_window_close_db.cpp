@@ -152,7 +152,7 @@ private Q_SLOTS:
         basicDefinitionText = QStringLiteral("[定義]\r\nタイプ=ローカル版\r\n[END]") + update;
         const QString file = m.db.filePath(kBasicDefinitionFileName);
 
-        TAMinmenuF window(startupTexts());
+        TAMinmenuF window(startupTexts(), WindowContext::ofRun());
         window.versave();
         QCOMPARE(QFileInfo::exists(file), written);
         QCOMPARE(m.rows().ownNumber(QStringLiteral("n")), written ? 30189 : 0);
@@ -184,7 +184,7 @@ private Q_SLOTS:
         const StartupResult start = RunProgramStart({});
         QVERIFY(!start.terminate);
 
-        TAMinmenuF window(startupTexts());
+        TAMinmenuF window(startupTexts(), WindowContext::ofRun());
         window.versave();
         qunsetenv("QUENLAR_ROOT");
         QCOMPARE(QDir(program).entryList(QDir::Files), QStringList{QStringLiteral("TREVIXKIHON.DAT")});

@@ -473,7 +473,7 @@ private Q_SLOTS:
         QVERIFY(book);
         StartupTexts texts;
         texts.buttonCaptions = QStringLiteral("データ表,予約,データ表2,集計,抽出,電話帳").split(u',');
-        TAMinmenuF main(texts);
+        TAMinmenuF main(texts, WindowContext::ofRun());
         table->timer2().stop();
         book->Timer2->stop();
         const std::function<void()> mainPoll = [&] { main.Timer1Timer(); };
