@@ -54,7 +54,7 @@ struct LoginQuestion {
 // them has a password, even if only some have.
 LoginQuestion loginQuestionFor(const QString &startupPassword, const QList<LoginUser> &users);
 
-// The input widths text of kihon from this computer's MEMO2.
+// The input widths text of the settings, from this computer's MEMO2.
 QString inputWidthsFromMemo2(const QString &memo2);
 
 // The checks and the login of the main window's activation, in their order,
