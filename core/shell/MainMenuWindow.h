@@ -116,6 +116,14 @@ private:
     void applySiteSettings();
     void buildDataMenus();
     void checkTag(QAction *item);
+    // The settings menus' items: a choice of one of a few values (stored),
+    // a mark switched on and off. False when the tag is neither.
+    bool chooseSetting(QAction *item, int tag);
+    bool toggleSetting(QAction *item, int tag);
+    void restoreFromAutomaticBackup();
+    void openPasswordSettings();
+    void chooseSharedFolder();
+    void typeSharedFolder();
     void saveSettings();
     void storeSharedFolder(const QString &folder);
     void restoreWindowGeometry();

@@ -102,13 +102,9 @@ void TAMinmenuF::etcClick(QAction *item)
     static const QList<int> withoutDatabase{5, 6, 101, 102, 999};
     if (!withoutDatabase.contains(tag) && refusedBeforeLogin())
         return;
+    if (chooseSetting(item, tag) || toggleSetting(item, tag))
+        return;
     switch (tag) {
-    case 1:
-    case 2:
-        checkTag(item);
-        kihon.textShown = tag == 1;
-        saveSettings();
-        break;
     case 4:
         AD4->Tangohensyu(QStringLiteral("tango"));
         FormActivate();
@@ -127,16 +123,9 @@ void TAMinmenuF::etcClick(QAction *item)
     case 20:
         openWindow(QStringLiteral("バックアップ"), QString());
         break;
-    case 21: {
-        const QDir autoFolder(AddTrailingBackslash(kihon.sharedFolder) + QStringLiteral("AutoBackUp"));
-        if (kihon.sharedFolder.isEmpty() || autoFolder.entryList({QStringLiteral("*.bkp")}, QDir::Files).isEmpty()) {
-            tell(QStringLiteral("自動バックアップファイルはありません"));
-            break;
-        }
-        FormDispatcher::instance().open(RestoreRequest{.fromAutomaticBackups = true});
-        FormActivate();
+    case 21:
+        restoreFromAutomaticBackup();
         break;
-    }
     case 22:
         FormDispatcher::instance().open(RestoreRequest{});
         FormActivate();
@@ -146,108 +135,20 @@ void TAMinmenuF::etcClick(QAction *item)
         FormActivate();
         break;
     case 100:
-        if (m_context.startup.mode == 0) {
-            FormDispatcher::instance().open(quenlar::StartupPasswordRequest{});
-            FormActivate();
-        } else {
-            const QString stored = settingsRows().firstText(settingkey::Server, QStringLiteral("s3"));
-            bool accepted = false;
-            if (!stored.isEmpty()) {
-                quenlar::SetNextPasswordVerifier(quenlar::VerifierForStoredPassword(stored));
-                accepted = FormDispatcher::instance()
-                               .open(quenlar::InputParams{.formCaption = QStringLiteral("サーバー設定パスワード"),
-                                                          .labelCaption = QStringLiteral("サーバー設定パスワード"),
-                                                          .type = QStringLiteral("パスワード"),
-                                                          .controlW = 220})
-                               .has_value();
-            }
-            if (accepted)
-                HashClearServerPassword(m_context.session, stored);
-            if (accepted || stored.isEmpty())
-                openWindow(QStringLiteral("サーバー設定"), QString());
-            else
-                FormActivate();
-        }
+        openPasswordSettings();
         break;
-    // Toggled from the setting, not from the item: a click through the menu
-    // has already flipped the mark, a call from the code has not.
-    case 101:
-        kihon.cellWidthMenu = !kihon.cellWidthMenu;
-        item->setChecked(kihon.cellWidthMenu);
+    case 110:
+        chooseSharedFolder();
         break;
-    case 102:
-        kihon.printChangeMode = !kihon.printChangeMode;
-        item->setChecked(kihon.printChangeMode);
-        break;
-    case 103:
-    case 104:
-        checkTag(item);
-        kihon.enlargedInput = tag == 103;
-        saveSettings();
-        break;
-    case 110: {
-        QString folder = kihon.sharedFolder;
-        if (kyoyufolder(folder)
-            && ask(QStringLiteral("バージョンアップ用共有フォルダを\r\n") + folder + QStringLiteral("にしますか"))) {
-            storeSharedFolder(folder);
-        }
-        FormActivate();
-        break;
-    }
     case 111:
         cliantverup();
         break;
-    case 112: {
-        const std::optional<QString> folder = FormDispatcher::instance().open(
-            quenlar::InputParams{.formCaption = QStringLiteral("バージョンアップ用共有フォルダ"),
-                                 .labelCaption = QStringLiteral("バージョンアップ用共有フォルダ"),
-                                 .type = QStringLiteral("フォルダ設定"),
-                                 .data = kihon.sharedFolder,
-                                 .controlW = 400});
-        if (folder && QFileInfo(*folder).isDir())
-            storeSharedFolder(*folder);
-        FormActivate();
-        break;
-    }
-    case 113:
-    case 114:
-        checkTag(item);
-        kihon.noticeSpeech = tag == 113;
-        saveSettings();
-        break;
-    case 115:
-    case 116:
-        checkTag(item);
-        kihon.receiptNumberShown = tag == 115;
-        saveSettings();
-        break;
-    case 117:
-    case 118:
-    case 119:
-        checkTag(item);
-        kihon.memoDisplayMode = tag - 117;
-        saveSettings();
+    case 112:
+        typeSharedFolder();
         break;
     case 120:
         FormDispatcher::instance().open(DataPrintSettingsRequest{3});
         FormActivate();
-        break;
-    case 121:
-    case 122:
-        checkTag(item);
-        kihon.weekdayWithDates = tag == 121;
-        saveSettings();
-        break;
-    case 123:
-    case 124:
-        checkTag(item);
-        kihon.versionUpNotice = tag == 123;
-        saveSettings();
-        break;
-    case 125:
-        kihon.typingEcho = !kihon.typingEcho;
-        item->setChecked(kihon.typingEcho);
-        saveSettings();
         break;
     case 999:
         close();
@@ -255,6 +156,132 @@ void TAMinmenuF::etcClick(QAction *item)
     default:
         break;
     }
+}
+
+bool TAMinmenuF::chooseSetting(QAction *item, int tag)
+{
+    switch (tag) {
+    case 1:
+    case 2:
+        kihon.textShown = tag == 1;
+        break;
+    case 103:
+    case 104:
+        kihon.enlargedInput = tag == 103;
+        break;
+    case 113:
+    case 114:
+        kihon.noticeSpeech = tag == 113;
+        break;
+    case 115:
+    case 116:
+        kihon.receiptNumberShown = tag == 115;
+        break;
+    case 117:
+    case 118:
+    case 119:
+        kihon.memoDisplayMode = tag - 117;
+        break;
+    case 121:
+    case 122:
+        kihon.weekdayWithDates = tag == 121;
+        break;
+    case 123:
+    case 124:
+        kihon.versionUpNotice = tag == 123;
+        break;
+    default:
+        return false;
+    }
+    checkTag(item);
+    saveSettings();
+    return true;
+}
+
+// Toggled from the setting, not from the item: a click through the menu
+// has already flipped the mark, a call from the code has not.
+bool TAMinmenuF::toggleSetting(QAction *item, int tag)
+{
+    bool *setting = nullptr;
+    switch (tag) {
+    case 101:
+        setting = &kihon.cellWidthMenu;
+        break;
+    case 102:
+        setting = &kihon.printChangeMode;
+        break;
+    case 125:
+        setting = &kihon.typingEcho;
+        break;
+    default:
+        return false;
+    }
+    *setting = !*setting;
+    item->setChecked(*setting);
+    // The typing echo is stored at once; the other two marks are not.
+    if (tag == 125)
+        saveSettings();
+    return true;
+}
+
+void TAMinmenuF::restoreFromAutomaticBackup()
+{
+    const QDir autoFolder(AddTrailingBackslash(kihon.sharedFolder) + QStringLiteral("AutoBackUp"));
+    if (kihon.sharedFolder.isEmpty() || autoFolder.entryList({QStringLiteral("*.bkp")}, QDir::Files).isEmpty()) {
+        tell(QStringLiteral("自動バックアップファイルはありません"));
+        return;
+    }
+    FormDispatcher::instance().open(RestoreRequest{.fromAutomaticBackups = true});
+    FormActivate();
+}
+
+void TAMinmenuF::openPasswordSettings()
+{
+    if (m_context.startup.mode == 0) {
+        FormDispatcher::instance().open(quenlar::StartupPasswordRequest{});
+        FormActivate();
+        return;
+    }
+    const QString stored = settingsRows().firstText(settingkey::Server, QStringLiteral("s3"));
+    bool accepted = false;
+    if (!stored.isEmpty()) {
+        quenlar::SetNextPasswordVerifier(quenlar::VerifierForStoredPassword(stored));
+        accepted = FormDispatcher::instance()
+                       .open(quenlar::InputParams{.formCaption = QStringLiteral("サーバー設定パスワード"),
+                                                  .labelCaption = QStringLiteral("サーバー設定パスワード"),
+                                                  .type = QStringLiteral("パスワード"),
+                                                  .controlW = 220})
+                       .has_value();
+    }
+    if (accepted)
+        HashClearServerPassword(m_context.session, stored);
+    if (accepted || stored.isEmpty())
+        openWindow(QStringLiteral("サーバー設定"), QString());
+    else
+        FormActivate();
+}
+
+void TAMinmenuF::chooseSharedFolder()
+{
+    QString folder = kihon.sharedFolder;
+    if (kyoyufolder(folder)
+        && ask(QStringLiteral("バージョンアップ用共有フォルダを\r\n") + folder + QStringLiteral("にしますか"))) {
+        storeSharedFolder(folder);
+    }
+    FormActivate();
+}
+
+void TAMinmenuF::typeSharedFolder()
+{
+    const std::optional<QString> folder = FormDispatcher::instance().open(
+        quenlar::InputParams{.formCaption = QStringLiteral("バージョンアップ用共有フォルダ"),
+                             .labelCaption = QStringLiteral("バージョンアップ用共有フォルダ"),
+                             .type = QStringLiteral("フォルダ設定"),
+                             .data = kihon.sharedFolder,
+                             .controlW = 400});
+    if (folder && QFileInfo(*folder).isDir())
+        storeSharedFolder(*folder);
+    FormActivate();
 }
 
 void TAMinmenuF::storeSharedFolder(const QString &folder)
