@@ -638,176 +638,236 @@ ServerDatabaseResult RunServerDatabaseSteps(DbSession &adminSession, const Serve
     return result;
 }
 
-InstallResult InstallServer(const ServerInstallOptions &options)
-{
-    InstallResult result;
-    const QString caption = options.productName + QStringLiteral("のインストール");
-    const QString computer = computerNameOr(options.computerName);
-    const QString programFolder = quenlar::programFolder();
-    result.message = modeChangeRefusal(kOfferServer, options.productName, computer);
-    if (!result.message.isEmpty())
-        return result;
-    InstallationAttempt attempt;
+namespace {
 
+// The two logins of a server side's installation: the database server's
+// superuser, and the practice's own role with a password.
+struct ServerLogins {
+    const ServerInstallOptions &options;
+    DbParams admin;
+    PasswordFileLogin passwordFileLogin;
+
+    DbParams practice(const QString &password) const
+    {
+        return practiceLoginOf(admin.port, options.database, options.role, password);
+    }
+    LoginOutcome practiceOutcome(const QString &password) const
+    {
+        return probePostgresLogin(practice(password)).outcome;
+    }
+};
+
+ServerLogins serverLoginsOf(const ServerInstallOptions &options)
+{
     DbParams admin = options.admin;
     admin.engine = DbEngine::PostgreSQL;
     if (admin.database.isEmpty())
         admin.database = QStringLiteral("postgres");
-    const PasswordFileLogin login{QStringLiteral("localhost"), admin.port, options.database, options.role};
-    const QString passwordFile = postgresPasswordFilePath();
-    DbSession adminSession;
+    return ServerLogins{options, admin, {QStringLiteral("localhost"), admin.port, options.database, options.role}};
+}
+
+// The superuser's session; a database server that is not there is
+// installed first when the administrator agrees.
+bool openAdminSession(DbSession &adminSession, const ServerLogins &logins)
+{
     QString error;
-    bool adminOpen = adminSession.open(admin, &error);
-    if (!adminOpen && options.consentToInstallServer) {
-        SystemdServiceLister systemd;
-        ServiceLister &services = options.services ? *options.services : systemd;
-        const bool installed = !databaseServiceListed(services) && options.consentToInstallServer()
-            && installDebianServerPackage();
-        adminOpen = installed && adminSession.open(admin, &error);
+    if (adminSession.open(logins.admin, &error))
+        return true;
+    if (!logins.options.consentToInstallServer)
+        return false;
+    SystemdServiceLister systemd;
+    ServiceLister &services = logins.options.services ? *logins.options.services : systemd;
+    const bool installed = !databaseServiceListed(services) && logins.options.consentToInstallServer()
+        && installDebianServerPackage();
+    return installed && adminSession.open(logins.admin, &error);
+}
+
+// The password the practice is to log in with, used only once a login with
+// it succeeds: a line of the password file may be a catch-all of the
+// user's own. A password given that already lets the practice in stands, a
+// new one asked for or not.
+std::optional<QString> workingPracticePassword(const ServerLogins &logins)
+{
+    const ServerInstallOptions &options = logins.options;
+    std::optional<QString> candidate;
+    if (!options.rolePassword.isEmpty())
+        candidate = options.rolePassword;
+    else if (!options.newRolePassword)
+        candidate = passwordFileLookup(postgresPasswordFilePath(), logins.passwordFileLogin);
+    if (candidate && !candidate->isEmpty() && logins.practiceOutcome(*candidate) == LoginOutcome::Ok)
+        return candidate;
+    return std::nullopt;
+}
+
+// The superuser's steps run as its system user through the privilege
+// prompt. A role that is there refuses a password not its own (unless a
+// new one is asked for). Gives the password once the practice logs in with it.
+std::optional<QString> runDatabaseStepsApart(const ServerLogins &logins, ServerDatabaseResult &database)
+{
+    const ServerInstallOptions &options = logins.options;
+    const QString password = options.rolePassword.isEmpty() ? generateRolePassword() : options.rolePassword;
+    QString note;
+    const auto runApart = [&](bool makeCertificate, bool newPassword) {
+        return options.runServerDatabaseStepsApart(superuserSystemUser(options),
+                                                   serverDatabaseArguments(options, makeCertificate, newPassword),
+                                                   password, &note);
+    };
+    if (!runApart(false, options.newRolePassword) || logins.practiceOutcome(password) != LoginOutcome::Ok)
+        return std::nullopt;
+    database.newPassword = options.rolePassword.isEmpty() ? password : QString();
+    database.passwordReset = options.newRolePassword;
+    database.tls.note = note;
+    // A certificate is made only when asked for, once it is known to be missing.
+    if (!tlsProven(logins.practice(password)) && options.consentToMakeCertificate
+        && options.consentToMakeCertificate() && runApart(true, false))
+        database.tls.note = note;
+    return password;
+}
+
+// Why the server side cannot go on without the superuser, and what to run
+// by hand when running its steps apart can help.
+void refuseWithoutSuperuser(const ServerLogins &logins, const LoginProbe &adminProbe, bool apart,
+                            InstallResult &result)
+{
+    const ServerInstallOptions &options = logins.options;
+    const LoginOutcome given = options.rolePassword.isEmpty() || options.newRolePassword
+        ? LoginOutcome::Ok
+        : logins.practiceOutcome(options.rolePassword);
+    if (given == LoginOutcome::PasswordRefused) {
+        // Refused as it stands; the role may also not be made yet.
+        result.message = serverWrongRolePasswordMessage(options);
+        if (apart)
+            result.message += QStringLiteral("\r\n接続ユーザーをまだ作っていない場合は、端末で次のコマンドを実行してください。\r\n")
+                + ServerDatabaseCommand(options);
+        return;
     }
+    if (given != LoginOutcome::Ok) {
+        result.message = practiceLoginRefusal(given, options, logins.admin.port);
+        return;
+    }
+    result.message = superuserRefusalOf(logins.admin, adminProbe);
+    if (apart) {
+        result.message += QStringLiteral("\r\n端末で次のコマンドを実行し、表示された接続パスワードでもう一度サーバー側をインストールしてください。"
+                                         "接続ユーザーがすでにある場合は、クライアントのインストールで入力したのと同じ接続パスワードを入力します。\r\n")
+            + ServerDatabaseCommand(options);
+        result.adminLoginFailed = true;
+    } else if (adminProbe.outcome == LoginOutcome::AccessRefused) {
+        result.message += QStringLiteral("\r\nシステムユーザー(%1)はこのコンピュータにありません。"
+                                         "管理者の名前(--pg-superuser)を確認してください。")
+                              .arg(superuserSystemUser(options));
+    }
+}
 
-    const auto practiceLogin = [&](const QString &password) {
-        return practiceLoginOf(admin.port, options.database, options.role, password);
-    };
-    const auto loginOutcome = [&](const QString &password) {
-        return probePostgresLogin(practiceLogin(password)).outcome;
-    };
-    ServerDatabaseResult database;
-    try {
-        if (adminOpen) {
-            database = RunServerDatabaseSteps(adminSession, options, options.rolePassword, true);
-            if (!database.refusal.isEmpty() || database.password.isEmpty()) {
-                result.message = database.refusal.isEmpty() ? RoleKeptMessage(options) : database.refusal;
-                result.rolePasswordNeeded = true;
-                return result;
-            }
-        } else {
-            // The superuser's steps done apart (by the system's privilege
-            // prompt, or by hand with the command below): the practice's
-            // own login then does the rest. What the server answered the
-            // superuser decides whether running them as its system user can help.
-            const LoginProbe adminProbe = probePostgresLogin(admin);
-            const bool apart = (adminProbe.outcome == LoginOutcome::PasswordRefused
-                                || adminProbe.outcome == LoginOutcome::AccessRefused)
-                && systemUserExists(superuserSystemUser(options));
-            // A password is used only once a login with it succeeds: a line
-            // of the password file may be a catch-all of the user's own.
-            // A password given that already lets the practice in stands, a new one asked for or not.
-            std::optional<QString> candidate;
-            if (!options.rolePassword.isEmpty())
-                candidate = options.rolePassword;
-            else if (!options.newRolePassword)
-                candidate = passwordFileLookup(passwordFile, login);
-            std::optional<QString> known;
-            if (candidate && !candidate->isEmpty() && loginOutcome(*candidate) == LoginOutcome::Ok)
-                known = candidate;
-            if (!known && apart && options.runServerDatabaseStepsApart) {
-                // A role that is there refuses a password not its own (unless a new one is asked for).
-                const QString password = options.rolePassword.isEmpty() ? generateRolePassword() : options.rolePassword;
-                QString note;
-                const auto runApart = [&](bool makeCertificate, bool newPassword) {
-                    return options.runServerDatabaseStepsApart(
-                        superuserSystemUser(options), serverDatabaseArguments(options, makeCertificate, newPassword),
-                        password, &note);
-                };
-                if (runApart(false, options.newRolePassword) && loginOutcome(password) == LoginOutcome::Ok) {
-                    known = password;
-                    database.newPassword = options.rolePassword.isEmpty() ? password : QString();
-                    database.passwordReset = options.newRolePassword;
-                    database.tls.note = note;
-                    // A certificate is made only when asked for, once it is known to be missing.
-                    if (!tlsProven(practiceLogin(password)) && options.consentToMakeCertificate
-                        && options.consentToMakeCertificate() && runApart(true, false))
-                        database.tls.note = note;
-                }
-            }
-            if (!known) {
-                const LoginOutcome given = options.rolePassword.isEmpty() || options.newRolePassword
-                    ? LoginOutcome::Ok
-                    : loginOutcome(options.rolePassword);
-                if (given == LoginOutcome::PasswordRefused) {
-                    // Refused as it stands; the role may also not be made yet.
-                    result.message = serverWrongRolePasswordMessage(options);
-                    if (apart)
-                        result.message += QStringLiteral("\r\n接続ユーザーをまだ作っていない場合は、端末で次のコマンドを実行してください。\r\n")
-                            + ServerDatabaseCommand(options);
-                    return result;
-                }
-                if (given != LoginOutcome::Ok) {
-                    result.message = practiceLoginRefusal(given, options, admin.port);
-                    return result;
-                }
-                result.message = superuserRefusalOf(admin, adminProbe);
-                if (apart) {
-                    result.message += QStringLiteral("\r\n端末で次のコマンドを実行し、表示された接続パスワードでもう一度サーバー側をインストールしてください。"
-                                                     "接続ユーザーがすでにある場合は、クライアントのインストールで入力したのと同じ接続パスワードを入力します。\r\n")
-                        + ServerDatabaseCommand(options);
-                    result.adminLoginFailed = true;
-                } else if (adminProbe.outcome == LoginOutcome::AccessRefused) {
-                    result.message += QStringLiteral("\r\nシステムユーザー(%1)はこのコンピュータにありません。"
-                                                     "管理者の名前(--pg-superuser)を確認してください。")
-                                          .arg(superuserSystemUser(options));
-                }
-                return result;
-            }
-            database.password = *known;
-            database.tls.on = tlsProven(practiceLogin(*known));
-            if (!database.tls.on && database.tls.note.isEmpty()) {
-                const QString steps = shellQuoted(serverDatabaseArguments(options, true));
-                database.tls.note = QStringLiteral("データベースサーバーの暗号化(TLS)が無効です。次のコマンドで有効にできます。\r\n")
-                    + (systemUserExists(superuserSystemUser(options))
-                           ? shellQuoted({QStringLiteral("sudo"), QStringLiteral("-u"), superuserSystemUser(options)})
-                                 + u' ' + steps
-                           : steps);
-            }
-        }
-        result.password = database.newPassword;
+// How TLS can be switched on, when the practice's login went without it.
+QString tlsOffNote(const ServerInstallOptions &options)
+{
+    const QString steps = shellQuoted(serverDatabaseArguments(options, true));
+    return QStringLiteral("データベースサーバーの暗号化(TLS)が無効です。次のコマンドで有効にできます。\r\n")
+        + (systemUserExists(superuserSystemUser(options))
+               ? shellQuoted({QStringLiteral("sudo"), QStringLiteral("-u"), superuserSystemUser(options)}) + u' ' + steps
+               : steps);
+}
 
-        // The practice's tables belong to its role: made over its own login,
-        // whose password is kept for this computer's program once it let us in.
-        // All of it before anything is copied: what the server refuses leaves no files.
-        DbSession session;
-        if (!session.open(practiceLogin(database.password))) {
-            result.message = practiceLoginRefusal(loginOutcome(database.password), options, admin.port);
-            if (result.message.isEmpty())
-                result.message = QStringLiteral("データベース(%1)に接続ユーザー(%2)として接続できませんでした。")
-                                     .arg(options.database, options.role);
-            return result;
-        }
-        if (!storeInPasswordFile(passwordFile, login, database.password, &error))
-            throw DatabaseError(error);
-        const SeedTexts texts = defaultSeedTexts();
-        if (!session.hasTable(QStringLiteral("user_t"))) {
-            session.runInTransaction([&] {
-                createInitialDatabase(session, texts);
-                SettingsRows(session, computer).claimDefinitionTemplate(texts.definitionText, texts.widthText);
-            });
-            result.createdDatabase = true;
-        } else {
-            // The data stay; this computer is registered when its row is gone
-            // (a restore of another installation's backup, say), else left as it is.
+// The superuser's steps done apart (by the system's privilege prompt, or by
+// hand with the command the refusal gives): the practice's own login then
+// does the rest. What the server answered the superuser decides whether
+// running them as its system user can help.
+bool prepareDatabaseApart(const ServerLogins &logins, ServerDatabaseResult &database, InstallResult &result)
+{
+    const ServerInstallOptions &options = logins.options;
+    const LoginProbe adminProbe = probePostgresLogin(logins.admin);
+    const bool apart = (adminProbe.outcome == LoginOutcome::PasswordRefused
+                        || adminProbe.outcome == LoginOutcome::AccessRefused)
+        && systemUserExists(superuserSystemUser(options));
+    std::optional<QString> known = workingPracticePassword(logins);
+    if (!known && apart && options.runServerDatabaseStepsApart)
+        known = runDatabaseStepsApart(logins, database);
+    if (!known) {
+        refuseWithoutSuperuser(logins, adminProbe, apart, result);
+        return false;
+    }
+    database.password = *known;
+    database.tls.on = tlsProven(logins.practice(*known));
+    if (!database.tls.on && database.tls.note.isEmpty())
+        database.tls.note = tlsOffNote(options);
+    return true;
+}
+
+// The role, the database and TLS, by the superuser's session when it opens,
+// else apart. False (the message said) when the installation cannot go on.
+bool prepareServerDatabase(const ServerLogins &logins, ServerDatabaseResult &database, InstallResult &result)
+{
+    DbSession adminSession;
+    if (!openAdminSession(adminSession, logins))
+        return prepareDatabaseApart(logins, database, result);
+    database = RunServerDatabaseSteps(adminSession, logins.options, logins.options.rolePassword, true);
+    if (database.refusal.isEmpty() && !database.password.isEmpty())
+        return true;
+    result.message = database.refusal.isEmpty() ? RoleKeptMessage(logins.options) : database.refusal;
+    result.rolePasswordNeeded = true;
+    return false;
+}
+
+// The practice's tables belong to its role: made over its own login, whose
+// password is kept for this computer's program once it let us in.
+bool makePracticeTables(const ServerLogins &logins, const QString &password, const QString &computer,
+                        InstallResult &result)
+{
+    const ServerInstallOptions &options = logins.options;
+    DbSession session;
+    if (!session.open(logins.practice(password))) {
+        result.message = practiceLoginRefusal(logins.practiceOutcome(password), options, logins.admin.port);
+        if (result.message.isEmpty())
+            result.message = QStringLiteral("データベース(%1)に接続ユーザー(%2)として接続できませんでした。")
+                                 .arg(options.database, options.role);
+        return false;
+    }
+    QString error;
+    if (!storeInPasswordFile(postgresPasswordFilePath(), logins.passwordFileLogin, password, &error))
+        throw DatabaseError(error);
+    const SeedTexts texts = defaultSeedTexts();
+    if (!session.hasTable(QStringLiteral("user_t"))) {
+        session.runInTransaction([&] {
+            createInitialDatabase(session, texts);
             SettingsRows(session, computer).claimDefinitionTemplate(texts.definitionText, texts.widthText);
-        }
-    } catch (const DatabaseError &e) {
-        result.message = e.message();
-        return result;
+        });
+        result.createdDatabase = true;
+    } else {
+        // The data stay; this computer is registered when its row is gone
+        // (a restore of another installation's backup, say), else left as it is.
+        SettingsRows(session, computer).claimDefinitionTemplate(texts.definitionText, texts.widthText);
     }
+    return true;
+}
 
+// The program, its basic definition file (naming this computer the server)
+// and the connection settings.
+bool writeServerProgram(const ServerLogins &logins, const QString &programFolder, const QString &computer,
+                        InstallResult &result)
+{
+    const ServerInstallOptions &options = logins.options;
+    QString error;
     if (!installProgramFiles(options.mediaFolder, programFolder, &error)) {
         result.message = error;
-        return result;
+        return false;
     }
     const QString definition = NetworkEditionDefinitionText(options.productName, programFolder, options.role,
                                                             options.database)
         + QStringLiteral("\r\n\r\n[更新]\r\n") + kServerNameKey + u'=' + computer;
     if (!writeBasicDefinition(programFolder, definition, &error)) {
         result.message = error;
-        return result;
+        return false;
     }
-    writeConnectionSettings(admin.port, QString());
-    attempt.keep();
+    writeConnectionSettings(logins.admin.port, QString());
+    return true;
+}
 
-    makeShortcuts(options.shortcuts, options.productName, programFolder);
+// What the administrator is told and keeps as "サーバー名.txt": the server's
+// name, the database and role, a new password once, and TLS.
+void tellServerInstalled(const ServerInstallOptions &options, const QString &programFolder, const QString &computer,
+                         const ServerDatabaseResult &database, InstallResult &result)
+{
+    const QString caption = options.productName + QStringLiteral("のインストール");
     const QString done = caption
         + (result.createdDatabase ? QStringLiteral("が完了しました。(データを新規作成しました)")
                                   : QStringLiteral("が完了しました。(データ作成はしませんでした)"));
@@ -826,6 +886,38 @@ InstallResult InstallServer(const ServerInstallOptions &options)
     result.tlsOn = database.tls.on;
     if (!database.tls.on)
         result.message += QStringLiteral("\r\n") + database.tls.note;
+}
+
+} // namespace
+
+InstallResult InstallServer(const ServerInstallOptions &options)
+{
+    InstallResult result;
+    const QString computer = computerNameOr(options.computerName);
+    const QString programFolder = quenlar::programFolder();
+    result.message = modeChangeRefusal(kOfferServer, options.productName, computer);
+    if (!result.message.isEmpty())
+        return result;
+    InstallationAttempt attempt;
+    const ServerLogins logins = serverLoginsOf(options);
+    ServerDatabaseResult database;
+    // All of the database's steps before anything is copied: what the
+    // server refuses leaves no files.
+    try {
+        if (!prepareServerDatabase(logins, database, result))
+            return result;
+        result.password = database.newPassword;
+        if (!makePracticeTables(logins, database.password, computer, result))
+            return result;
+    } catch (const DatabaseError &e) {
+        result.message = e.message();
+        return result;
+    }
+    if (!writeServerProgram(logins, programFolder, computer, result))
+        return result;
+    attempt.keep();
+    makeShortcuts(options.shortcuts, options.productName, programFolder);
+    tellServerInstalled(options, programFolder, computer, database, result);
     result.ok = true;
     return result;
 }
