@@ -59,8 +59,9 @@ void openWindow(const QString &kind, const QString &text)
 
 } // namespace
 
-TYoteiF::TYoteiF(const AppointmentBookRequest &request, QWidget *parent)
+TYoteiF::TYoteiF(const AppointmentBookRequest &request, const WindowContext &context, QWidget *parent)
     : ListDialog(kFormName, QStringLiteral("予定"), parent)
+    , m_context(context)
 {
     StopSpeech();
     setWindowState(Qt::WindowMaximized);
@@ -80,8 +81,9 @@ TYoteiF::TYoteiF(const AppointmentBookRequest &request, QWidget *parent)
     connect(Grid1->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
         // Only a width the operator dragged is stored.
         if (!m_settingWidths && Grid1->horizontalHeader()->sectionResizeMode(column) == QHeaderView::Interactive
-            && isVisible() && kihon.cellWidthMenu)
-            SaveColumnWidth(kFormName, QStringLiteral("No,") + m_selectList, QString::number(width), kihon.enlargementLevel, column + 1);
+            && isVisible() && m_context.settings.cellWidthMenu)
+            SaveColumnWidth(kFormName, QStringLiteral("No,") + m_selectList, QString::number(width),
+                            m_context.settings.enlargementLevel, column + 1);
     });
 
     buildMenus();
@@ -98,7 +100,7 @@ TYoteiF::TYoteiF(const AppointmentBookRequest &request, QWidget *parent)
     m_patientId = request.patientId;
     m_scope = request.scope;
     if (m_patientId != 0) {
-        for (const auto &[name, value] : AppointmentQueries(AD4->session()).contactFields(1, m_patientId))
+        for (const auto &[name, value] : AppointmentQueries(m_context.session).contactFields(1, m_patientId))
             if (name == u"namae1")
                 m_patientName = value;
     }
@@ -150,7 +152,7 @@ void TYoteiF::buildMenus()
     QMenu *show = MainMenu1->addMenu(QStringLiteral("表示(&V)"));
     show->setObjectName(QStringLiteral("show0"));
     auto addSpecs = [&](QMenu *menu, int kind) {
-        for (const MenuItemEntry &entry : DateViewMenuItems(kind, kihon.appointmentView, false)) {
+        for (const MenuItemEntry &entry : DateViewMenuItems(kind, m_context.settings.appointmentView, false)) {
             QAction *a = addItem(menu, entry.caption, entry.tag, entry.name);
             a->setCheckable(true);
         }
@@ -178,7 +180,7 @@ void TYoteiF::buildMenus()
     addItem(myCalendar, QStringLiteral("表示する"), 8, QStringLiteral("mycalender1"))->setCheckable(true);
     addItem(myCalendar, QStringLiteral("表示しない"), 9, QStringLiteral("mycalender2"))->setCheckable(true);
     cellWg = addItem(show, QStringLiteral("現在のセル幅\tShift+F3"), 200, QStringLiteral("cellWg"));
-    cellWg->setVisible(kihon.cellWidthMenu);
+    cellWg->setVisible(m_context.settings.cellWidthMenu);
 
     QMenu *settings = MainMenu1->addMenu(QStringLiteral("環境設定(&M)"));
     settings->setObjectName(QStringLiteral("kankyo0"));
@@ -219,7 +221,7 @@ void TYoteiF::SelectClick(QAction *item)
 void TYoteiF::rebuildDateMenu()
 {
     hizukehen->clear();
-    for (const MenuItemEntry &entry : DateViewMenuItems(1, kihon.appointmentView, false))
+    for (const MenuItemEntry &entry : DateViewMenuItems(1, m_context.settings.appointmentView, false))
         addItem(hizukehen, entry.caption, entry.tag, entry.name);
 }
 
@@ -228,7 +230,7 @@ QList<appointmentbook::QuickSearchItem> TYoteiF::quickSearchItems() const
     QList<std::pair<QString, QString>> fields;
     for (const mmc &field : TeigiGdat[1].fields)
         fields << std::pair{field.fieldName, FieldTitle(field)};
-    return appointmentbook::quickSearchItems(fields, kihon.appointmentSearchFields);
+    return appointmentbook::quickSearchItems(fields, m_context.settings.appointmentSearchFields);
 }
 
 void TYoteiF::rebuildQuickSearchMenu()
@@ -243,14 +245,15 @@ void TYoteiF::rebuildQuickSearchMenu()
 
 void TYoteiF::checkMenus()
 {
-    const QList<int> checked = {kihon.dateReading + 25,
-                                kihon.blankCellReading ? 111 : 112,
-                                kihon.enlargementLevel + 50,
-                                kihon.colourScheme + 60,
-                                kihon.appointmentView + 20,
-                                kihon.startWeekday + 30,
-                                kihon.startMonth + 38,
-                                kihon.myCalendar ? 8 : 9};
+    const TKihon &settings = m_context.settings;
+    const QList<int> checked = {settings.dateReading + 25,
+                                settings.blankCellReading ? 111 : 112,
+                                settings.enlargementLevel + 50,
+                                settings.colourScheme + 60,
+                                settings.appointmentView + 20,
+                                settings.startWeekday + 30,
+                                settings.startMonth + 38,
+                                settings.myCalendar ? 8 : 9};
     // Groups of Tags whose items are checked one at a time.
     const QList<std::pair<int, int>> groups = {{26, 28}, {111, 112}, {51, 58}, {61, 68}, {21, 24}, {31, 36}, {39, 50}, {8, 9}};
     for (QAction *action : MainMenu1->findChildren<QAction *>()) {
@@ -265,7 +268,7 @@ void TYoteiF::checkMenus()
 
 void TYoteiF::saveSettings()
 {
-    SaveClientSettings(DBSeti.computerSettingName);
+    SaveClientSettings(m_context.startup.computerSettingName);
 }
 
 void TYoteiF::GridSet()
@@ -300,8 +303,8 @@ void TYoteiF::GridSet()
     Grid1->setRowCount(1);
     Grid1->setTitles(titles);
     Grid1->setColumnKinds(names.join(u','));
-    Grid1->horizontalHeader()->setSectionResizeMode(kihon.cellWidthMenu ? QHeaderView::Interactive
-                                                                        : QHeaderView::Fixed);
+    Grid1->horizontalHeader()->setSectionResizeMode(m_context.settings.cellWidthMenu ? QHeaderView::Interactive
+                                                                                     : QHeaderView::Fixed);
     applyColumnWidths();
     enlargeGrid(Grid1);
     paintColours(Grid1);
@@ -312,7 +315,7 @@ void TYoteiF::applyColumnWidths()
 {
     const QScopedValueRollback<bool> setting(m_settingWidths, true);
     const QString widths = GetColumnWidths(QStringLiteral("No,") + m_selectList, kFormName, settingkey::Definition,
-                                           kihon.enlargementLevel);
+                                           m_context.settings.enlargementLevel);
     for (int c = 0; c < Grid1->columnCount(); ++c) {
         const int width = StrToIntSafe(GetCommaItem(widths, c + 1));
         Grid1->setColumnWidth(c, width > 0 ? width : 60);
@@ -321,7 +324,7 @@ void TYoteiF::applyColumnWidths()
 
 void TYoteiF::DataHyoji(int targetYoteiid)
 {
-    AppointmentQueries queries(AD4->session());
+    AppointmentQueries queries(m_context.session);
     QStringList shown;
     for (const AppointmentField &f : m_fields)
         shown << f.name;
@@ -333,7 +336,7 @@ void TYoteiF::DataHyoji(int targetYoteiid)
     Grid1->setRowCount(qMax(1, m_rowCount));
     // The rows' texts go to the grid at once; the ids of list-coded cells
     // and of each row's date after them.
-    appointmentbook::CellTexts texts(m_fields, kihon.weekdayWithDates);
+    appointmentbook::CellTexts texts(m_fields, m_context.settings.weekdayWithDates);
     QList<QStringList> cells;
     cells.reserve(m_rowCount);
     struct CellId {
@@ -368,7 +371,7 @@ void TYoteiF::DataHyoji(int targetYoteiid)
                                                       : m_alignments.value(c - 1) == 2 ? Qt::AlignCenter
                                                                                        : Qt::AlignRight | Qt::AlignVCenter));
     Grid1->setRecordCount(m_rowCount);
-    Grid1->setTextHidden(!kihon.textShown && m_rowCount > 0);
+    Grid1->setTextHidden(!m_context.settings.textShown && m_rowCount > 0);
     Grid1->setGridCursor(qMax(0, Grid1->gridColumn()), target > 0 ? target : 1);
     m_checkedCount = 0;
     teiseig->setEnabled(m_rowCount > 0);
@@ -377,16 +380,16 @@ void TYoteiF::DataHyoji(int targetYoteiid)
     ryosyug->setEnabled(false);
     updateRowMenus();
 
-    m_remark = kihon.appointmentView == 1 ? queries.closedDayRemark(DisplayPeriodFrom) : QString();
+    m_remark = m_context.settings.appointmentView == 1 ? queries.closedDayRemark(DisplayPeriodFrom) : QString();
     appointmentbook::CaptionParts parts;
     parts.patientName = m_patientName;
     parts.windowTitle = TeigiGdat[4].windowTitle;
-    parts.periodText = FormatPeriodText(kihon.appointmentView, DisplayPeriodFrom, DisplayPeriodTo);
+    parts.periodText = FormatPeriodText(m_context.settings.appointmentView, DisplayPeriodFrom, DisplayPeriodTo);
     parts.closedDayRemark = m_remark;
-    parts.myCalendar = appointmentbook::myCalendarText(AD4->programFolder(), DisplayPeriodFrom, kihon.myCalendar,
-                                             kihon.appointmentView);
+    parts.myCalendar = appointmentbook::myCalendarText(
+        AD4->programFolder(), DisplayPeriodFrom, m_context.settings.myCalendar, m_context.settings.appointmentView);
     parts.rowCount = m_rowCount;
-    parts.productName = DBSeti.productName;
+    parts.productName = m_context.startup.productName;
     setWindowTitle(appointmentbook::caption(parts));
 }
 
@@ -461,7 +464,7 @@ void TYoteiF::HensyuCon(int tag)
         break;
     }
     case 8: case 9:
-        kihon.myCalendar = tag == 8;
+        m_context.settings.myCalendar = tag == 8;
         saveSettings();
         checkMenus();
         DataHyoji(currentYoteiid());
@@ -478,7 +481,7 @@ void TYoteiF::HensyuCon(int tag)
         Touroku_Hizuke_Move(tag == 19);
         break;
     case 31: case 32: case 33: case 34: case 35: case 36:
-        kihon.startWeekday = tag - 30;
+        m_context.settings.startWeekday = tag - 30;
         saveSettings();
         checkMenus();
         setPeriodAround(DisplayPeriodFrom);
@@ -509,7 +512,7 @@ void TYoteiF::HensyuCon(int tag)
         close();
         return;
     case 111: case 112:
-        kihon.blankCellReading = tag == 111;
+        m_context.settings.blankCellReading = tag == 111;
         saveSettings();
         checkMenus();
         m_changeText = QStringLiteral("空白セルを") + (tag == 111 ? QStringLiteral("読む") : QStringLiteral("読まない"))
@@ -534,18 +537,18 @@ void TYoteiF::HensyuCon(int tag)
                 Grid1->setColumnWidth(column, width);
             }
             SaveColumnWidth(kFormName, QStringLiteral("No,") + m_selectList, QString::number(width),
-                            kihon.enlargementLevel, column + 1);
+                            m_context.settings.enlargementLevel, column + 1);
         }
         break;
     }
     case 75: case 76: case 77: case 78: case 79: case 80:
-        kihon.appointmentSearchFields = appointmentbook::toggleQuickSearch(quickSearchItems(), tag);
+        m_context.settings.appointmentSearchFields = appointmentbook::toggleQuickSearch(quickSearchItems(), tag);
         saveSettings();
         rebuildQuickSearchMenu();
         break;
     default:
         if (tag >= 39 && tag <= 50) {
-            kihon.startMonth = tag - 38;
+            m_context.settings.startMonth = tag - 38;
             saveSettings();
             checkMenus();
             setPeriodAround(DisplayPeriodFrom);
@@ -574,7 +577,7 @@ void TYoteiF::recordCommand(int tag)
     int kkid = 0;
     if (tag == 1) {
         kkid = m_patientId;
-        if (kihon.appointmentView == 1)
+        if (m_context.settings.appointmentView == 1)
             date = DisplayPeriodFrom;
     } else {
         idno = m_rows.at(index).yoteiid;
@@ -590,7 +593,8 @@ void TYoteiF::recordCommand(int tag)
             written = answer->id;
     };
     if (tag == 1 && kkid > 0) {
-        openForm(appointmentbook::addForPatientRequest(kkid, AppointmentQueries(AD4->session()).contactFields(1, kkid)));
+        openForm(
+            appointmentbook::addForPatientRequest(kkid, AppointmentQueries(m_context.session).contactFields(1, kkid)));
     } else if (tag == 2 || tag == 3) {
         openForm(appointmentbook::correctOrViewRequest(tag, idno, kkid));
     } else if (tag == 4) {
@@ -614,7 +618,7 @@ void TYoteiF::postToNewPatient()
     if (index < 0 || m_rows.at(index).kkid != 0)
         return;
     const int yoteiid = m_rows.at(index).yoteiid;
-    AppointmentQueries queries(AD4->session());
+    AppointmentQueries queries(m_context.session);
     const auto answer =
         FormDispatcher::instance().open(appointmentbook::postToNewPatientRequest(queries.contactFields(4, yoteiid)));
     if (!answer || answer->id <= 0)
@@ -637,7 +641,7 @@ void TYoteiF::postToTreatment()
     const AppointmentRow row = m_rows.at(index);
     // The stored date of the appointment, whatever form its cell shows.
     const int date = row.timeline > 0 ? row.timeline : 0;
-    AppointmentQueries queries(AD4->session());
+    AppointmentQueries queries(m_context.session);
     const int karteid = queries.latestChiefComplaint(row.kkid);
     const int r = index + 1;
     const QString times = cellOfField(r, QStringLiteral("gikoku1")) + u';' + cellOfField(r, QStringLiteral("gikoku2"));
@@ -672,7 +676,8 @@ void TYoteiF::copyCheckedRows()
             row.cells << std::pair{Grid1->cell(c, 0), Grid1->cell(c, r)};
         copied << row;
     }
-    const QString text = appointmentbook::copiedRowsText(kihon.appointmentView == 1 ? DisplayPeriodFrom : 0, copied);
+    const QString text =
+        appointmentbook::copiedRowsText(m_context.settings.appointmentView == 1 ? DisplayPeriodFrom : 0, copied);
     QGuiApplication::clipboard()->setText(text);
     dialogs().message(QString::number(m_checkedCount) + QStringLiteral("件の予約をコピーしました") + QStringLiteral("\r\n")
                           + text,
@@ -692,7 +697,7 @@ void TYoteiF::receipts()
 
 ListViewFields TYoteiF::listViewFields()
 {
-    return {&kihon.appointmentView, &kihon.startWeekday, &kihon.startMonth};
+    return {&m_context.settings.appointmentView, &m_context.settings.startWeekday, &m_context.settings.startMonth};
 }
 
 std::optional<int> TYoteiF::askJumpDate(int kind, const QString &)
@@ -720,14 +725,14 @@ void TYoteiF::listChanged(const ListChange &change)
         DataHyoji(0);
         return;
     case ListChange::View:
-        m_changeText = viewWords.value(kihon.appointmentView - 1) + QStringLiteral("表示 ");
+        m_changeText = viewWords.value(m_context.settings.appointmentView - 1) + QStringLiteral("表示 ");
         DataHyoji(0);
         return;
     case ListChange::DateReading:
-        m_changeText = dateReadingAnnouncement(kihon.dateReading);
+        m_changeText = dateReadingAnnouncement(m_context.settings.dateReading);
         return;
     case ListChange::Enlargement: {
-        const QString text = enlargementAnnouncement(kihon.enlargementLevel) + u' ';
+        const QString text = enlargementAnnouncement(m_context.settings.enlargementLevel) + u' ';
         if (change.byKey)
             AD4->Voice(text);
         else
@@ -735,7 +740,7 @@ void TYoteiF::listChanged(const ListChange &change)
         return;
     }
     case ListChange::Colours:
-        m_changeText = colourAnnouncement(kihon.colourScheme);
+        m_changeText = colourAnnouncement(m_context.settings.colourScheme);
         return;
     }
 }
@@ -743,14 +748,14 @@ void TYoteiF::listChanged(const ListChange &change)
 void TYoteiF::Touroku_Hizuke_Move(bool down)
 {
     const bool onlyPatient = m_scope == QStringLiteral("特定患者のみ");
-    const int found = AppointmentQueries(AD4->session())
+    const int found = AppointmentQueries(m_context.session)
                           .adjacentDate(down, DisplayPeriodFrom, DisplayPeriodTo, onlyPatient ? m_patientId : 0);
     if (found == 0) {
         m_changeText = QStringLiteral("これより先はありません");
         return;
     }
-    appointmentbook::periodOfFoundDate(kihon.appointmentView, found, kihon.startWeekday, kihon.startMonth, DisplayPeriodFrom,
-                             DisplayPeriodTo);
+    appointmentbook::periodOfFoundDate(m_context.settings.appointmentView, found, m_context.settings.startWeekday,
+                                       m_context.settings.startMonth, DisplayPeriodFrom, DisplayPeriodTo);
     DataHyoji(0);
 }
 
@@ -763,7 +768,7 @@ void TYoteiF::noticeRead(const QString &mailbox)
         LoadSingleEtcList(QStringLiteral("clist2"));
         LoadEtcLists();
         DataHyoji(currentYoteiid());
-        if (kihon.noticeSpeech)
+        if (m_context.settings.noticeSpeech)
             say(QStringLiteral("選択データ更新"));
         break;
     case appointmentbook::PollAction::Appointment: {
@@ -772,13 +777,13 @@ void TYoteiF::noticeRead(const QString &mailbox)
         int date = appointmentbook::noticeDate(mailbox);
         const int id = parseChangeNotice(mailbox).id;
         if (date == 0 && id > 0)
-            date = AppointmentQueries(AD4->session()).appointmentDate(id);
+            date = AppointmentQueries(m_context.session).appointmentDate(id);
         const bool deleted = mailbox.contains(QStringLiteral("削除"));
         if ((date >= DisplayPeriodFrom && date <= DisplayPeriodTo) || (deleted && date == 0)
             || m_rows.end() != std::find_if(m_rows.begin(), m_rows.end(),
                                             [id](const AppointmentRow &r) { return id > 0 && r.yoteiid == id; })) {
             DataHyoji(currentYoteiid());
-            if (kihon.noticeSpeech)
+            if (m_context.settings.noticeSpeech)
                 say(QStringLiteral("データ更新"));
         }
         break;
@@ -792,7 +797,7 @@ void TYoteiF::noticeRead(const QString &mailbox)
             if (kkid == m_patientId)
                 m_patientName.clear();
             DataHyoji(currentYoteiid());
-            if (kihon.noticeSpeech)
+            if (m_context.settings.noticeSpeech)
                 say(QStringLiteral("データ更新"));
         }
         break;
@@ -832,7 +837,7 @@ bool TYoteiF::keyDown(QWidget *receiver, QKeyEvent *event)
         return true;
     case Qt::Key_F1:
         if (ctrl) {
-            HensyuCon(kihon.appointmentView % 4 + 21);
+            HensyuCon(m_context.settings.appointmentView % 4 + 21);
         } else {
             ShowTopicHelp(helpTopic());
             speakCurrentRow(QString());

@@ -12,6 +12,7 @@
 #include "appointments/AppointmentBook.h"
 #include "appointments/AppointmentQueries.h"
 #include "core/data/MailboxPoll.h"
+#include "core/data/WindowContext.h"
 #include "core/widgets/ListWindow.h"
 
 #include <QList>
@@ -25,7 +26,7 @@ class TYoteiF : public ListDialog
 {
     Q_OBJECT
 public:
-    explicit TYoteiF(const AppointmentBookRequest &request = {}, QWidget *parent = nullptr);
+    TYoteiF(const AppointmentBookRequest &request, const WindowContext &context, QWidget *parent = nullptr);
     ~TYoteiF() override;
 
     void GridSet();
@@ -93,6 +94,7 @@ private:
     void viewChosen(int) override { rebuildDateMenu(); }
     void listChanged(const ListChange &change) override;
 
+    const WindowContext m_context;
     // How the book was opened.
     int m_patientId = 0;
     QString m_patientName;

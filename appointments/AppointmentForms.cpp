@@ -12,10 +12,15 @@ void registerAppointmentDialogs()
 {
     auto &dispatcher = FormDispatcher::instance();
     dispatcher.registerRequest<AppointmentBookRequest>(
-        [](const AppointmentBookRequest &request) { return new TYoteiF(request); });
-    dispatcher.registerRequest<ClosedDaysRequest>([](const ClosedDaysRequest &) { return new TYoteikyusinSetF; });
+        [](const AppointmentBookRequest &request, const WindowContext &context) {
+            return new TYoteiF(request, context);
+        });
+    dispatcher.registerRequest<ClosedDaysRequest>(
+        [](const ClosedDaysRequest &, const WindowContext &context) { return new TYoteikyusinSetF(context); });
     dispatcher.registerRequest<AppointmentListSettingsRequest>(
-        [](const AppointmentListSettingsRequest &) { return new TYotei_add_kanjya_setF; });
+        [](const AppointmentListSettingsRequest &, const WindowContext &context) {
+            return new TYotei_add_kanjya_setF(context);
+        });
 }
 
 } // namespace quenlar

@@ -24,8 +24,9 @@ const QStringList kTitles = {QStringLiteral("NO"), QStringLiteral("フィール�
                              QStringLiteral("表示")};
 } // namespace
 
-TYotei_add_kanjya_setF::TYotei_add_kanjya_setF(QWidget *parent)
+TYotei_add_kanjya_setF::TYotei_add_kanjya_setF(const WindowContext &context, QWidget *parent)
     : SpokenDialog(QStringLiteral("Yotei_add_kanjya_setF"), QStringLiteral("予定時患者一覧表設定"), parent)
+    , m_context(context)
 {
     StopSpeech();
     setWindowTitle(QStringLiteral("患者一覧表示設定"));
@@ -59,7 +60,7 @@ TYotei_add_kanjya_setF::TYotei_add_kanjya_setF(QWidget *parent)
                 if (checked != m_settings.fields().at(at.row()).shown)
                     Grid1CheckBoxClick(at.row() + 1);
             });
-    m_settings.load(TeigiGdat[1].fields, kihon.appointmentListFields);
+    m_settings.load(TeigiGdat[1].fields, m_context.settings.appointmentListFields);
     fill();
     Grid1->setGridCursor(3, 1);
 }
@@ -168,8 +169,8 @@ bool TYotei_add_kanjya_setF::keyDown(QWidget *receiver, QKeyEvent *event)
 void TYotei_add_kanjya_setF::closeEvent(QCloseEvent *event)
 {
     if (m_settings.changed()) {
-        kihon.appointmentListFields = m_settings.setting();
-        SaveClientSettings(DBSeti.computerSettingName);
+        m_context.settings.appointmentListFields = m_settings.setting();
+        SaveClientSettings(m_context.startup.computerSettingName);
     }
     SpokenDialog::closeEvent(event);
 }

@@ -5,6 +5,7 @@
 // AppointmentListSettings.
 
 #include "appointments/AppointmentListSettings.h"
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 
 namespace quenlar {
@@ -15,7 +16,7 @@ class TYotei_add_kanjya_setF : public SpokenDialog
 {
     Q_OBJECT
 public:
-    explicit TYotei_add_kanjya_setF(QWidget *parent = nullptr);
+    explicit TYotei_add_kanjya_setF(const WindowContext &context, QWidget *parent = nullptr);
     void Grid1CheckBoxClick(int row);
     SpokenGrid *Grid1 = nullptr;
     const AppointmentListSettings &logic() const { return m_settings; }
@@ -30,6 +31,7 @@ private:
     QString cellText(int row, int column) const;
     void GridYomiage(const QString &prefix, int row, int column);
 
+    const WindowContext m_context;
     AppointmentListSettings m_settings;
     bool m_filling = false;
 };

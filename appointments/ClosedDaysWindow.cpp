@@ -2,7 +2,6 @@
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/FormRequests.h"
-#include "core/data/DataModule.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/dialogs/HelpViewer.h"
@@ -33,9 +32,10 @@ const QString kWeekdays = QStringLiteral("日月火水木金土");
 Dialogs &dialogs() { return AppContext::instance().dialogs(); }
 } // namespace
 
-TYoteikyusinSetF::TYoteikyusinSetF(QWidget *parent)
+TYoteikyusinSetF::TYoteikyusinSetF(const WindowContext &context, QWidget *parent)
     : SpokenDialog(QStringLiteral("YoteikyusinSetF"), QStringLiteral("休診日設定"), parent)
-    , m_days(std::make_unique<ClosedDays>(AD4->session()))
+    , m_context(context)
+    , m_days(std::make_unique<ClosedDays>(m_context.session))
 {
     setWindowState(Qt::WindowMaximized);
     MainMenu1 = new QMenuBar(this);
@@ -77,7 +77,9 @@ TYoteikyusinSetF::TYoteikyusinSetF(QWidget *parent)
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setAccessibleName(QStringLiteral("年"));
-    const int thisYear = YmdYear(kihon.today > 0 ? kihon.today : DateToYmd(AppContext::instance().clock().now().date()));
+    const int today = m_context.settings.today > 0 ? m_context.settings.today
+                                                   : DateToYmd(AppContext::instance().clock().now().date());
+    const int thisYear = YmdYear(today);
     for (int y = 2001; y <= 2099; ++y)
         ComboBox1->addItem(QString::number(y) + QStringLiteral("年"));
     ComboBox1->setCurrentIndex(thisYear >= 2001 && thisYear <= 2099 ? thisYear - 2001 : -1);
@@ -86,7 +88,6 @@ TYoteikyusinSetF::TYoteikyusinSetF(QWidget *parent)
     ListBox1->setAccessibleName(QStringLiteral("月"));
     for (int m = 1; m <= 12; ++m)
         ListBox1->addItem(QString::number(m) + QStringLiteral("月"));
-    const int today = kihon.today > 0 ? kihon.today : DateToYmd(AppContext::instance().clock().now().date());
     ListBox1->setCurrentRow(qMax(0, YmdMonth(today) - 1));
 
     Grid1 = new SpokenGrid(this);
@@ -140,7 +141,7 @@ TYoteikyusinSetF::TYoteikyusinSetF(QWidget *parent)
     HizukeDataHyoji();
     Grid1->setGridCursor(3, qMax(1, YmdDay(today)));
     for (QAction *a : kyusinyobi0->actions())
-        a->setChecked(a->data().toInt() == kihon.closedWeekday);
+        a->setChecked(a->data().toInt() == m_context.settings.closedWeekday);
     updateCaption();
 }
 
@@ -148,7 +149,7 @@ TYoteikyusinSetF::~TYoteikyusinSetF() = default;
 
 void TYoteikyusinSetF::updateCaption()
 {
-    setWindowTitle(QStringLiteral("休診日設定 (") + kWeekdays.mid(qBound(1, kihon.closedWeekday, 7) - 1, 1)
+    setWindowTitle(QStringLiteral("休診日設定 (") + kWeekdays.mid(qBound(1, m_context.settings.closedWeekday, 7) - 1, 1)
                    + QStringLiteral("曜日)"));
 }
 
@@ -272,8 +273,8 @@ void TYoteikyusinSetF::FileClick(int tag)
 
 void TYoteikyusinSetF::youbiClick(int tag)
 {
-    kihon.closedWeekday = tag;
-    SaveClientSettings(DBSeti.computerSettingName);
+    m_context.settings.closedWeekday = tag;
+    SaveClientSettings(m_context.startup.computerSettingName);
     for (QAction *a : kyusinyobi0->actions())
         a->setChecked(a->data().toInt() == tag);
     updateCaption();
@@ -283,7 +284,7 @@ void TYoteikyusinSetF::kyusinSet(int tag)
 {
     const bool set = tag == 1 || tag == 2;
     const bool wholeYear = tag == 1 || tag == 10;
-    const int w = kihon.closedWeekday;
+    const int w = m_context.settings.closedWeekday;
     if (w < 1 || w > 7) {
         dialogs().message(QStringLiteral("休診曜日が設定されていません"), words::Confirm);
         return;

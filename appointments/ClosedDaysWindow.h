@@ -5,6 +5,7 @@
 // and closed mark. The logic lives in ClosedDays.
 
 #include "appointments/ClosedDays.h"
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 
 #include <memory>
@@ -23,7 +24,7 @@ class TYoteikyusinSetF : public SpokenDialog
 {
     Q_OBJECT
 public:
-    explicit TYoteikyusinSetF(QWidget *parent = nullptr);
+    explicit TYoteikyusinSetF(const WindowContext &context, QWidget *parent = nullptr);
     ~TYoteikyusinSetF() override;
 
     void FileClick(int tag);
@@ -58,6 +59,7 @@ private:
     void speakRow(const QString &prefix);
     void GridYmiage(const QString &prefix, int row, int firstColumn);
 
+    const WindowContext m_context;
     std::unique_ptr<ClosedDays> m_days;
     bool m_filling = false;
 };

@@ -106,7 +106,7 @@ void measure(const PracticeSize &size, int runs, int busy)
             QStringLiteral("hand JOIN"), floor, 1.5);
 
     {
-        TYoteiF book;
+        TYoteiF book(AppointmentBookRequest{}, WindowContext::ofRun());
         book.resize(1200, 800);
         const auto [fill, fillFloor] = timedInTurn(runs, [&] { book.DataHyoji(0); }, readHandJoin);
         goalRow(QStringLiteral("month view fill, %1 rows").arg(book.rowCount()), fill, QStringLiteral("hand JOIN"),

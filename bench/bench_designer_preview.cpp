@@ -8,7 +8,9 @@
 #include "bench/BenchCompare.h"
 
 #include "core/data/ComputerSettings.h"
+#include "core/data/LoginSession.h"
 #include "core/data/StartupRecord.h"
+#include "platform/db/DbSession.h"
 #include "platform/print/PrintDocument.h"
 #include "printing/compose/PrintWindow.h"
 #include "printing/definitions/PrintParameter.h"
@@ -79,7 +81,8 @@ int main(int argc, char **argv)
     request.layout = PrintJobParameter{kKind, 1, QStringLiteral("宛名葉書")};
     request.parameterText = WriteDesignRows(rows);
 
-    TInsatSet1F window(request);
+    DbSession noDatabase; // the preview alone, without one
+    TInsatSet1F window(request, WindowContext{noDatabase, kihon, loginSession, DBSeti});
     window.resize(1100, 760);
     int control = -1;
     for (int r = 0; r < window.design().count() && control < 0; ++r)

@@ -131,15 +131,15 @@ void measure(int runs)
     const QList<Case> cases = {
         {QStringLiteral("patients by total"),
          TotalsQueries::patientTotals(amounts, kFrom, kTo, PatientTotalsOrder::Total),
-         [] { return BuildPatientTotals(kFrom, kTo, 2); }},
+         [] { return BuildPatientTotals(AD4->session(), kFrom, kTo, 2); }},
         {QStringLiteral("items with details"), TotalsQueries::itemTotals(amounts, kFrom, kTo, true),
-         [] { return BuildItemTotals(kFrom, kTo, 2); }},
+         [] { return BuildItemTotals(AD4->session(), kFrom, kTo, 2); }},
         {QStringLiteral("staff"), TotalsQueries::staffTotals(amounts, kFrom, kTo),
-         [] { return BuildStaffTotals(kFrom, kTo); }},
+         [] { return BuildStaffTotals(AD4->session(), kFrom, kTo); }},
         // Every year of the practice: the widest period a practice asks for.
         {QStringLiteral("patients by total, 20 years"),
          TotalsQueries::patientTotals(amounts, kFirstYear, kTo, PatientTotalsOrder::Total),
-         [] { return BuildPatientTotals(kFirstYear, kTo, 2); }},
+         [] { return BuildPatientTotals(AD4->session(), kFirstYear, kTo, 2); }},
         {QStringLiteral("the same, its progress heard"),
          TotalsQueries::patientTotals(amounts, kFirstYear, kTo, PatientTotalsOrder::Total),
          [&] { return BuildPatientTotals(AD4->session(), kFirstYear, kTo, 2, listened); }, 1.5},
@@ -165,14 +165,14 @@ void measure(int runs)
     kihon.startMonth = 1;
     kihon.today = kTo;
     {
-        TSyukeiViewF window(TotalsRequest{1});
+        TSyukeiViewF window(TotalsRequest{1}, WindowContext::ofRun());
         window.resize(1200, 800);
         DisplayPeriodFrom = kFrom;
         DisplayPeriodTo = kTo;
         for (int kind = 1; kind <= 3; ++kind) {
             window.hensyu(29 + kind, QString());
             const auto [refresh, build] = timedPair(runs, [&] { window.HizukeCaphionHyoji(QString()); },
-                                                    [&] { BuildTotals(kind, kFrom, kTo, 1, 1); });
+                                                    [&] { BuildTotals(AD4->session(), kind, kFrom, kTo, 1, 1); });
             row(QStringLiteral("window refresh, kind %1, %2 rows").arg(kind).arg(window.dataRows()), refresh,
                 QStringLiteral("builder"), build, 2);
         }

@@ -2,7 +2,6 @@
 
 #include "accounts/receipts/ReceiptQueries.h"
 #include "core/data/ComputerSettings.h"
-#include "core/data/DataModule.h"
 #include "core/data/FormRequests.h"
 #include "core/helpers/Dates.h"
 #include "core/speech/GridSpeech.h"
@@ -38,25 +37,25 @@ const QString kColumnKinds = QStringLiteral("namae,hizuke,kingaku");
 
 Dialogs &dialogs() { return AppContext::instance().dialogs(); }
 
-int thisYear()
+int thisYear(const TKihon &settings)
 {
-    const int today = kihon.today > 0 ? kihon.today : DateToYmd(AppContext::instance().clock().now().date());
+    const int today = settings.today > 0 ? settings.today : DateToYmd(AppContext::instance().clock().now().date());
     return YmdYear(today);
 }
 
 } // namespace
 
-TYotei_ryosyuSetF::TYotei_ryosyuSetF(const AppointmentReceiptRequest &request, QWidget *parent)
+TYotei_ryosyuSetF::TYotei_ryosyuSetF(const AppointmentReceiptRequest &request, const WindowContext &context,
+                                     QWidget *parent)
     : SpokenDialog(QStringLiteral("Yotei_ryosyuSetF"), QStringLiteral("予定_領収書設定"), parent)
+    , m_context(context)
 {
     StopSpeech();
     setWindowTitle(QStringLiteral("領収書設定"));
     setWindowState(Qt::WindowMaximized);
     m_rows = request.items;
-    if (AD4) {
-        const ReceiptQueries::AppointmentLayout layout = ReceiptQueries(AD4->session()).appointmentLayout();
-        m_defaults = receipt::ReadAppointmentDefaults(layout.memo2, layout.s2);
-    }
+    const ReceiptQueries::AppointmentLayout layout = ReceiptQueries(m_context.session).appointmentLayout();
+    m_defaults = receipt::ReadAppointmentDefaults(layout.memo2, layout.s2);
     controlAdd();
 }
 
@@ -186,7 +185,7 @@ bool TYotei_ryosyuSetF::Editchk(QLineEdit *edit)
 {
     if (!edit || edit->text() == m_textOnEnter)
         return true;
-    const bool accepted = edit == yearEdit     ? receipt::FiscalYearInRange(edit->text(), thisYear())
+    const bool accepted = edit == yearEdit     ? receipt::FiscalYearInRange(edit->text(), thisYear(m_context.settings))
                           : edit == amountEdit ? receipt::AmountInRange(edit->text())
                                                : true;
     if (!accepted) {
@@ -226,8 +225,7 @@ receipt::AppointmentDefaults TYotei_ryosyuSetF::currentDefaults() const
 
 void TYotei_ryosyuSetF::kiteitisave()
 {
-    if (AD4)
-        ReceiptQueries(AD4->session()).saveAppointmentDefaults(receipt::AppointmentDefaultsText(currentDefaults()));
+    ReceiptQueries(m_context.session).saveAppointmentDefaults(receipt::AppointmentDefaultsText(currentDefaults()));
 }
 
 bool TYotei_ryosyuSetF::readyToPrint()
@@ -261,8 +259,6 @@ void TYotei_ryosyuSetF::Button1Click(int tag)
         close();
         return;
     }
-    if (!AD4)
-        return;
     // The designer opens whatever the fields hold; a print needs both.
     if (tag == 1 && !readyToPrint())
         return;
@@ -276,7 +272,7 @@ void TYotei_ryosyuSetF::Button1Click(int tag)
         }
         m_changed = false;
     }
-    const ReceiptQueries::AppointmentLayout layout = ReceiptQueries(AD4->session()).appointmentLayout();
+    const ReceiptQueries::AppointmentLayout layout = ReceiptQueries(m_context.session).appointmentLayout();
     QList<receipt::AppointmentRow> rows;
     for (int r = 1; r <= m_rows.size(); ++r)
         rows << receipt::AppointmentRow{Grid1->cell(1, r), Grid1->cell(2, r), Grid1->cell(3, r)};

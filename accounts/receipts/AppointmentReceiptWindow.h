@@ -6,6 +6,7 @@
 // "予約領収書" before each print or layout call that follows a change.
 
 #include "accounts/receipts/Receipt.h"
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 
 class QComboBox;
@@ -20,7 +21,8 @@ class TYotei_ryosyuSetF : public SpokenDialog
 {
     Q_OBJECT
 public:
-    explicit TYotei_ryosyuSetF(const AppointmentReceiptRequest &request = {}, QWidget *parent = nullptr);
+    TYotei_ryosyuSetF(const AppointmentReceiptRequest &request, const WindowContext &context,
+                      QWidget *parent = nullptr);
 
     // Tag 1 決定 (print), 2 キャンセル, 3 印刷設定 (the layout designer).
     // A print is refused while the year or the amount is empty; an amount
@@ -60,6 +62,7 @@ private:
     void Gridkigakuhyoji();
     receipt::AppointmentDefaults currentDefaults() const;
 
+    const WindowContext m_context;
     QList<receipt::AppointmentReceipt> m_rows;
     receipt::AppointmentDefaults m_defaults;
     QString m_textOnEnter;

@@ -43,8 +43,9 @@ const QStringList kDateFormatCaptions = {QStringLiteral("1 西暦(2013年10月20
                                          QStringLiteral("3 西暦(2013/10/20)"), QStringLiteral("4 元号年(H25/10/20)")};
 } // namespace
 
-TmeisairyosyuViewF::TmeisairyosyuViewF(const ItemisedRun &run, QWidget *parent)
+TmeisairyosyuViewF::TmeisairyosyuViewF(const ItemisedRun &run, const WindowContext &context, QWidget *parent)
     : SpokenDialog(QStringLiteral("meisairyosyuViewF"), QStringLiteral("明細付領収書"), parent)
+    , m_context(context)
 {
     StopSpeech();
     setWindowState(Qt::WindowMaximized);
@@ -72,7 +73,7 @@ TmeisairyosyuViewF::TmeisairyosyuViewF(const ItemisedRun &run, QWidget *parent)
     LoadMlistbLists(false);
     GridSet();
     comboset(QString());
-    m_receipts = ItemisedReceiptQueries(AD4->session()).receipts(patients, m_from, m_to);
+    m_receipts = ItemisedReceiptQueries(m_context.session).receipts(patients, m_from, m_to);
     MesaiHyoji(1);
     ListBox1->setFocus();
 }
@@ -106,8 +107,8 @@ void TmeisairyosyuViewF::buildControls()
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setAccessibleName(QStringLiteral("患者のリスト"));
     QFont listFont = ListBox1->font();
-    if (kihon.fontHeight > 0)
-        listFont.setPixelSize(kihon.fontHeight);
+    if (m_context.settings.fontHeight > 0)
+        listFont.setPixelSize(m_context.settings.fontHeight);
     ListBox1->setFont(listFont);
 
     Grid1 = new SpokenGrid(this);

@@ -10,6 +10,7 @@
 // window and the period dialog into the window dispatcher.
 
 #include "accounts/receipts/ItemisedReceipt.h"
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 
 class QComboBox;
@@ -27,7 +28,7 @@ class TmeisairyosyuViewF : public SpokenDialog
 {
     Q_OBJECT
 public:
-    explicit TmeisairyosyuViewF(const ItemisedRun &run = {}, QWidget *parent = nullptr);
+    TmeisairyosyuViewF(const ItemisedRun &run, const WindowContext &context, QWidget *parent = nullptr);
 
     // Shows patient n (from 1).
     void MesaiHyoji(int n);
@@ -69,6 +70,7 @@ private:
     bool gridKey(QKeyEvent *event);
     int currentPatient() const;
 
+    const WindowContext m_context;
     QList<ItemisedReceipt> m_receipts;
     int m_from = 0;
     int m_to = 0;

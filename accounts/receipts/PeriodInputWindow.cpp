@@ -3,7 +3,6 @@
 #include "accounts/receipts/ItemisedReceipt.h"
 #include "accounts/receipts/ItemisedReceiptQueries.h"
 #include "core/data/ComputerSettings.h"
-#include "core/data/DataModule.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/Dates.h"
@@ -33,8 +32,10 @@ Dialogs &dialogs() { return AppContext::instance().dialogs(); }
 const QString kConfirmSuffix = QStringLiteral("の　確認");
 } // namespace
 
-TMeisai_Kikan_hizukeinputF::TMeisai_Kikan_hizukeinputF(const PeriodRequest &request, QWidget *parent)
+TMeisai_Kikan_hizukeinputF::TMeisai_Kikan_hizukeinputF(const PeriodRequest &request, const WindowContext &context,
+                                                       QWidget *parent)
     : SpokenDialog(QStringLiteral("Meisai_Kikan_hizukeinputF"), QStringLiteral("明細付領収書日付設定"), parent)
+    , m_context(context)
 {
     StopSpeech();
     m_dateCount = request.receipt ? 3 : 2;
@@ -85,12 +86,12 @@ TMeisai_Kikan_hizukeinputF::TMeisai_Kikan_hizukeinputF(const PeriodRequest &requ
     if (receiptMode()) {
         m_patientList = request.patientList;
         setWindowTitle(QStringLiteral("明細付領収書日付設定"));
-        checkTagged(m_dateForm, kihon.westernDateOnItemisedReceipts ? 2 : 3);
-        checkTagged(m_detailForm, kihon.detailsOnItemisedReceipts ? 4 : 5);
-        checkTagged(m_dateReading, kihon.dateReading + 25);
+        checkTagged(m_dateForm, m_context.settings.westernDateOnItemisedReceipts ? 2 : 3);
+        checkTagged(m_detailForm, m_context.settings.detailsOnItemisedReceipts ? 4 : 5);
+        checkTagged(m_dateReading, m_context.settings.dateReading + 25);
         const int today = DateToYmd(AppContext::instance().clock().now().date());
-        Edit3->setText(FormatYmd(today, kihon.westernDateOnItemisedReceipts ? QStringLiteral("年月日")
-                                                                             : QStringLiteral("元号日付")));
+        Edit3->setText(FormatYmd(today, m_context.settings.westernDateOnItemisedReceipts ? QStringLiteral("年月日")
+                                                                                        : QStringLiteral("元号日付")));
     } else {
         setWindowTitle(QStringLiteral("集計日付設定"));
         for (QAction *top : MainMenu1->actions())
@@ -166,26 +167,26 @@ void TMeisai_Kikan_hizukeinputF::henclick(int tag)
         return;
     case 2:
     case 3:
-        kihon.westernDateOnItemisedReceipts = tag == 2;
+        m_context.settings.westernDateOnItemisedReceipts = tag == 2;
         checkTagged(m_dateForm, tag);
         break;
     case 4:
     case 5:
-        kihon.detailsOnItemisedReceipts = tag == 4;
+        m_context.settings.detailsOnItemisedReceipts = tag == 4;
         checkTagged(m_detailForm, tag);
         break;
     case 26:
     case 27:
     case 28:
-        kihon.dateReading = tag - 25;
+        m_context.settings.dateReading = tag - 25;
         checkTagged(m_dateReading, tag);
         break;
     default:
         return;
     }
     // A changed setting is kept at once.
-    if (!DBSeti.computerSettingName.isEmpty())
-        SaveClientSettings(DBSeti.computerSettingName);
+    if (!m_context.startup.computerSettingName.isEmpty())
+        SaveClientSettings(m_context.startup.computerSettingName);
 }
 
 void TMeisai_Kikan_hizukeinputF::updateDecide()
@@ -201,7 +202,7 @@ void TMeisai_Kikan_hizukeinputF::Edit1Enter(int n)
 {
     StopSpeech();
     say(lead() + label(n) + QStringLiteral("の 文字入力 ")
-          + SpokenPeriodDate(edit(n)->text(), DateTextShowsEra(edit(n)->text()), kihon.dateReading));
+          + SpokenPeriodDate(edit(n)->text(), DateTextShowsEra(edit(n)->text()), m_context.settings.dateReading));
 }
 
 QString TMeisai_Kikan_hizukeinputF::lead()
@@ -302,7 +303,7 @@ void TMeisai_Kikan_hizukeinputF::decide()
         return;
     }
     const QList<ItemisedPatient> patients = ParsePatientList(m_patientList);
-    if (!ItemisedReceiptQueries(AD4->session()).anyTreatments(patients, dates.at(0), dates.at(1))) {
+    if (!ItemisedReceiptQueries(m_context.session).anyTreatments(patients, dates.at(0), dates.at(1))) {
         dialogs().message(period::NoData, words::Confirm);
         return;
     }

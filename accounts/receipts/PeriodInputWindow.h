@@ -7,6 +7,7 @@
 // when cancelled.
 
 #include "core/data/AccountRequests.h"
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 
 class QAction;
@@ -22,7 +23,7 @@ class TMeisai_Kikan_hizukeinputF : public SpokenDialog
 {
     Q_OBJECT
 public:
-    explicit TMeisai_Kikan_hizukeinputF(const PeriodRequest &request = {}, QWidget *parent = nullptr);
+    TMeisai_Kikan_hizukeinputF(const PeriodRequest &request, const WindowContext &context, QWidget *parent = nullptr);
 
     bool receiptMode() const { return m_dateCount == 3; }
     // Button and menu Tags: 4 決定, 5 キャンセル.
@@ -58,6 +59,7 @@ private:
     void dateTaken(QLineEdit *e, int n);
     void decide();
 
+    const WindowContext m_context;
     int m_dateCount = 2;
     QString m_patientList;
     bool m_checking = false;

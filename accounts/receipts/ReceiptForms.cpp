@@ -11,12 +11,17 @@ namespace quenlar {
 void registerReceiptWindows()
 {
     auto &dispatcher = FormDispatcher::instance();
-    dispatcher.registerRequest<ReceiptRequest>([](const ReceiptRequest &request) { return new TRyosyuSetF(request); });
+    dispatcher.registerRequest<ReceiptRequest>(
+        [](const ReceiptRequest &request, const WindowContext &context) { return new TRyosyuSetF(request, context); });
     dispatcher.registerRequest<AppointmentReceiptRequest>(
-        [](const AppointmentReceiptRequest &request) { return new TYotei_ryosyuSetF(request); });
-    dispatcher.registerRequest<ItemisedRun>([](const ItemisedRun &run) { return new TmeisairyosyuViewF(run); });
-    dispatcher.registerRequest<PeriodRequest>(
-        [](const PeriodRequest &request) { return new TMeisai_Kikan_hizukeinputF(request); });
+        [](const AppointmentReceiptRequest &request, const WindowContext &context) {
+            return new TYotei_ryosyuSetF(request, context);
+        });
+    dispatcher.registerRequest<ItemisedRun>(
+        [](const ItemisedRun &run, const WindowContext &context) { return new TmeisairyosyuViewF(run, context); });
+    dispatcher.registerRequest<PeriodRequest>([](const PeriodRequest &request, const WindowContext &context) {
+        return new TMeisai_Kikan_hizukeinputF(request, context);
+    });
 }
 
 } // namespace quenlar

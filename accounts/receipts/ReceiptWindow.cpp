@@ -41,9 +41,9 @@ namespace {
 
 Dialogs &dialogs() { return AppContext::instance().dialogs(); }
 
-int today()
+int today(const TKihon &settings)
 {
-    return kihon.today > 0 ? kihon.today : DateToYmd(AppContext::instance().clock().now().date());
+    return settings.today > 0 ? settings.today : DateToYmd(AppContext::instance().clock().now().date());
 }
 
 QString controlText(QWidget *control)
@@ -69,8 +69,9 @@ void dropSelection(QWidget *control)
 
 } // namespace
 
-TRyosyuSetF::TRyosyuSetF(const ReceiptRequest &request, QWidget *parent)
+TRyosyuSetF::TRyosyuSetF(const ReceiptRequest &request, const WindowContext &context, QWidget *parent)
     : SpokenDialog(QStringLiteral("RyosyuSetF"), QStringLiteral("領収書"), parent)
+    , m_context(context)
     , m_request(request)
 {
     StopSpeech();
@@ -188,7 +189,7 @@ TRyosyuSetF::TRyosyuSetF(const ReceiptRequest &request, QWidget *parent)
         Edit3->setText(options.proviso);
     hizukeinsatu1->setChecked(options.eraDate);
     hizukeinsatu2->setChecked(!options.eraDate);
-    Edit2->setText(receipt::ReceiptDateText(today(), options.eraDate));
+    Edit2->setText(receipt::ReceiptDateText(today(m_context.settings), options.eraDate));
     m_pendingIds = m_request.treatmentIds;
     setWindowTitle(receipt::ReceiptCaption(!m_pendingIds.isEmpty()));
 }
@@ -335,7 +336,7 @@ void TRyosyuSetF::insatuClick(receipt::Copies copies)
     fields.proviso = Edit3->text();
     fields.amount = Edit4->text();
     const QString data = receipt::ReceiptRecordData(fields, receipt::ReceiptCount(copies));
-    const QString layout = AD4 ? ReceiptQueries(AD4->session()).layoutText(m_request.layout.idno) : QString();
+    const QString layout = ReceiptQueries(m_context.session).layoutText(m_request.layout.idno);
     const PrintJobHandOver job = receipt::ReceiptPrintJob(m_request.layout, layout, data);
     if (!job.ok) {
         dialogs().message(receipt::NoLayout, words::Confirm);

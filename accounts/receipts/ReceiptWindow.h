@@ -8,6 +8,7 @@
 
 #include "accounts/receipts/Receipt.h"
 #include "core/data/AccountRequests.h"
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 
 class QAction;
@@ -22,7 +23,7 @@ class TRyosyuSetF : public SpokenDialog
 {
     Q_OBJECT
 public:
-    explicit TRyosyuSetF(const ReceiptRequest &request = {}, QWidget *parent = nullptr);
+    TRyosyuSetF(const ReceiptRequest &request, const WindowContext &context, QWidget *parent = nullptr);
     // Hands back "記録" when this window's treatments were numbered; ids
     // still pending die with the window.
     ~TRyosyuSetF() override;
@@ -72,6 +73,7 @@ private:
     QString programFolder() const;
     bool eraDate() const;
 
+    const WindowContext m_context;
     ReceiptRequest m_request;
     QString m_lastName;
     // The treatments this window's receipts are for, handed to each print

@@ -1,6 +1,5 @@
 #include "accounts/totals/Totals.h"
 
-#include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/data/SelectionLists.h"
 #include "core/helpers/Dates.h"
@@ -171,30 +170,16 @@ TotalsResult BuildStaffTotals(DbSession &session, int from, int to, const WorkSt
     return result;
 }
 
-TotalsResult BuildPatientTotals(int from, int to, int sortOrder)
-{
-    return BuildPatientTotals(AD4->session(), from, to, sortOrder);
-}
-
-TotalsResult BuildItemTotals(int from, int to, int detailKind)
-{
-    return BuildItemTotals(AD4->session(), from, to, detailKind);
-}
-
-TotalsResult BuildStaffTotals(int from, int to)
-{
-    return BuildStaffTotals(AD4->session(), from, to);
-}
-
-TotalsResult BuildTotals(int kind, int from, int to, int sortOrder, int detailKind, const WorkStep &step)
+TotalsResult BuildTotals(DbSession &session, int kind, int from, int to, int sortOrder, int detailKind,
+                         const WorkStep &step)
 {
     switch (kind) {
     case 2:
-        return BuildItemTotals(AD4->session(), from, to, detailKind, step);
+        return BuildItemTotals(session, from, to, detailKind, step);
     case 3:
-        return BuildStaffTotals(AD4->session(), from, to, step);
+        return BuildStaffTotals(session, from, to, step);
     default:
-        return BuildPatientTotals(AD4->session(), from, to, sortOrder, step);
+        return BuildPatientTotals(session, from, to, sortOrder, step);
     }
 }
 

@@ -36,17 +36,15 @@ struct TotalsResult {
 // sejyutu_t.
 QStringList TotalsAmountFields(DbSession &session);
 
-// The builders on the data module's session, and on a given session.
-TotalsResult BuildPatientTotals(int from, int to, int sortOrder);
-TotalsResult BuildItemTotals(int from, int to, int detailKind);
-TotalsResult BuildStaffTotals(int from, int to);
-// With a step, the statement's progress is reported as the engine works
-// through it; a cancel from the step stops it and gives no result.
+// The builders on a session. With a step, the statement's progress is
+// reported as the engine works through it; a cancel from the step stops it
+// and gives no result.
 TotalsResult BuildPatientTotals(DbSession &session, int from, int to, int sortOrder, const WorkStep &step = {});
 TotalsResult BuildItemTotals(DbSession &session, int from, int to, int detailKind, const WorkStep &step = {});
 TotalsResult BuildStaffTotals(DbSession &session, int from, int to, const WorkStep &step = {});
 // By totals kind: 1 patients, 2 items, 3 staff.
-TotalsResult BuildTotals(int kind, int from, int to, int sortOrder, int detailKind, const WorkStep &step = {});
+TotalsResult BuildTotals(DbSession &session, int kind, int from, int to, int sortOrder, int detailKind,
+                         const WorkStep &step = {});
 
 namespace totals {
 

@@ -8,7 +8,7 @@ namespace quenlar {
 void registerTotalsWindow()
 {
     FormDispatcher::instance().registerRequest<TotalsRequest>(
-        [](const TotalsRequest &request) { return new TSyukeiViewF(request); });
+        [](const TotalsRequest &request, const WindowContext &context) { return new TSyukeiViewF(request, context); });
 }
 
 } // namespace quenlar

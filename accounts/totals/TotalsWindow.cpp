@@ -2,7 +2,6 @@
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/FormRequests.h"
-#include "core/data/DataModule.h"
 #include "core/data/SelectionLists.h"
 #include "core/data/SettingsRows.h"
 #include "core/data/StartupRecord.h"
@@ -46,16 +45,17 @@ QMenu *addSubmenu(QMenu *parent, const QString &name, const QString &caption)
 
 } // namespace
 
-TSyukeiViewF::TSyukeiViewF(const TotalsRequest &request, QWidget *parent)
+TSyukeiViewF::TSyukeiViewF(const TotalsRequest &request, const WindowContext &context, QWidget *parent)
     : ListDialog(kFormName, QStringLiteral("集計"), parent)
+    , m_context(context)
 {
     StopSpeech();
     setWindowState(Qt::WindowMaximized);
     m_kind = request.kind >= 1 && request.kind <= 3 ? request.kind : 1;
     m_detailKind = 1;
     m_sortOrder = 1;
-    if (kihon.totalsView < 1 || kihon.totalsView > 4)
-        kihon.totalsView = 1;
+    if (m_context.settings.totalsView < 1 || m_context.settings.totalsView > 4)
+        m_context.settings.totalsView = 1;
 
     Grid1 = new SpokenGrid(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
@@ -66,8 +66,9 @@ TSyukeiViewF::TSyukeiViewF(const TotalsRequest &request, QWidget *parent)
     Grid1->verticalHeader()->setVisible(false);
     connect(Grid1->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
         // Only a width the operator dragged is stored.
-        if (!m_settingWidths && isVisible() && kihon.cellWidthMenu && !m_fieldList.isEmpty())
-            SaveColumnWidth(sectionName(), m_fieldList, QString::number(width), kihon.enlargementLevel, column + 1);
+        if (!m_settingWidths && isVisible() && m_context.settings.cellWidthMenu && !m_fieldList.isEmpty())
+            SaveColumnWidth(sectionName(), m_fieldList, QString::number(width), m_context.settings.enlargementLevel,
+                            column + 1);
     });
 
     buildMenus();
@@ -134,17 +135,17 @@ void TSyukeiViewF::buildMenus()
     addItem(reading, QStringLiteral("通常"), 27);
     addItem(reading, QStringLiteral("年は省く"), 28);
 
-    BuildDateViewMenus(QString(), MainMenu1, true, kihon.totalsView, click);
+    BuildDateViewMenus(QString(), MainMenu1, true, m_context.settings.totalsView, click);
     BuildAggregationMenu(syubetu0, click);
     showKindMenus();
-    hizukehen->setEnabled(kihon.totalsView < 5);
+    hizukehen->setEnabled(m_context.settings.totalsView < 5);
     checkMenus();
 }
 
 void TSyukeiViewF::rebuildDateMenu()
 {
     const MenuClickHandler click = [this](QAction *item) { hensyu(commandOf(item), item->text()); };
-    BuildDateViewMenus(QStringLiteral("1"), MainMenu1, true, kihon.totalsView, click);
+    BuildDateViewMenus(QStringLiteral("1"), MainMenu1, true, m_context.settings.totalsView, click);
 }
 
 void TSyukeiViewF::showKindMenus()
@@ -157,19 +158,19 @@ void TSyukeiViewF::checkMenus()
 {
     // Each submenu checks its own items, so the Tags one menu shares with another never mix.
     CheckMenuItemByTag(sort0, m_sortOrder + 39);
-    CheckMenuItemByTag(findChild<QMenu *>(QStringLiteral("Kan5")), kihon.dateReading + 25);
-    CheckMenuItemByTag(findChild<QMenu *>(QStringLiteral("show1")), kihon.enlargementLevel + 50);
-    CheckMenuItemByTag(findChild<QMenu *>(QStringLiteral("show2")), kihon.colourScheme + 60);
-    CheckMenuItemByTag(hyojikeisikig, kihon.totalsView + 20);
-    CheckMenuItemByTag(kijunyoubig, kihon.startWeekday + 30);
-    CheckMenuItemByTag(SyukeiTukiHen, kihon.startMonth + 38);
+    CheckMenuItemByTag(findChild<QMenu *>(QStringLiteral("Kan5")), m_context.settings.dateReading + 25);
+    CheckMenuItemByTag(findChild<QMenu *>(QStringLiteral("show1")), m_context.settings.enlargementLevel + 50);
+    CheckMenuItemByTag(findChild<QMenu *>(QStringLiteral("show2")), m_context.settings.colourScheme + 60);
+    CheckMenuItemByTag(hyojikeisikig, m_context.settings.totalsView + 20);
+    CheckMenuItemByTag(kijunyoubig, m_context.settings.startWeekday + 30);
+    CheckMenuItemByTag(SyukeiTukiHen, m_context.settings.startMonth + 38);
     CheckMenuItemByTag(syubetu0, m_kind + 29);
     CheckMenuItemByTag(syukeisyug, m_detailKind + 42);
 }
 
 void TSyukeiViewF::saveSettings()
 {
-    SaveClientSettings(DBSeti.computerSettingName);
+    SaveClientSettings(m_context.startup.computerSettingName);
 }
 
 QString TSyukeiViewF::sectionName() const
@@ -191,15 +192,15 @@ void TSyukeiViewF::HizukeCaphionHyoji(const QString &text)
     {
         WorkProgress progress(QStringLiteral("集計"));
         try {
-            result =
-                BuildTotals(m_kind, DisplayPeriodFrom, DisplayPeriodTo, m_sortOrder, m_detailKind, progress.step());
+            result = BuildTotals(m_context.session, m_kind, DisplayPeriodFrom, DisplayPeriodTo, m_sortOrder,
+                                 m_detailKind, progress.step());
         } catch (const WorkCancelled &) {
             progress.cancelled();
             return;
         }
         progress.finish();
     }
-    const QString caption = totals::caption(m_kind, kihon.totalsView, DisplayPeriodFrom, DisplayPeriodTo);
+    const QString caption = totals::caption(m_kind, m_context.settings.totalsView, DisplayPeriodFrom, DisplayPeriodTo);
     setWindowTitle(caption);
     m_result = std::move(result);
     m_fieldList = m_result.fields.join(u',');
@@ -214,7 +215,7 @@ void TSyukeiViewF::GridSet()
     Grid1->clearSpans();
     Grid1->clear();
     Grid1->setRowCount(1);
-    Grid1->horizontalHeader()->setSectionResizeMode(kihon.cellWidthMenu ? QHeaderView::Interactive
+    Grid1->horizontalHeader()->setSectionResizeMode(m_context.settings.cellWidthMenu ? QHeaderView::Interactive
                                                                         : QHeaderView::Fixed);
     // Without amount fields the grid keeps one empty cell to stand on.
     Grid1->setColumnCount(qMax(1, int(m_result.titles.size())));
@@ -228,7 +229,7 @@ void TSyukeiViewF::applyColumnWidths()
     const QScopedValueRollback<bool> setting(m_settingWidths, true);
     const QString widths = m_fieldList.isEmpty()
         ? QString()
-        : GetColumnWidths(m_fieldList, sectionName(), settingkey::Definition, kihon.enlargementLevel);
+        : GetColumnWidths(m_fieldList, sectionName(), settingkey::Definition, m_context.settings.enlargementLevel);
     for (int c = 0; c < Grid1->columnCount(); ++c) {
         const int width = StrToIntSafe(GetCommaItem(widths, c + 1));
         Grid1->setColumnWidth(c, width > 0 ? width : 60);
@@ -299,7 +300,7 @@ void TSyukeiViewF::hensyu(int command, const QString &caption)
         break;
     }
     case 26: case 27: case 28:
-        kihon.dateReading = command - 25;
+        m_context.settings.dateReading = command - 25;
         text = caption;
         break;
     case 30: case 31: case 32:
@@ -318,10 +319,10 @@ void TSyukeiViewF::hensyu(int command, const QString &caption)
         break;
     default:
         if (command > totals::StartWeekdayCommand && command <= totals::StartWeekdayCommand + 7) {
-            kihon.startWeekday = command - totals::StartWeekdayCommand;
+            m_context.settings.startWeekday = command - totals::StartWeekdayCommand;
             text = QStringLiteral("基準曜日 ") + caption;
         } else if (command > totals::StartMonthCommand && command <= totals::StartMonthCommand + 12) {
-            kihon.startMonth = command - totals::StartMonthCommand;
+            m_context.settings.startMonth = command - totals::StartMonthCommand;
             text = QStringLiteral("基準月 ") + caption;
         } else {
             runListTag(command, caption);
@@ -339,7 +340,7 @@ void TSyukeiViewF::hensyu(int command, const QString &caption)
 
 ListViewFields TSyukeiViewF::listViewFields()
 {
-    return {&kihon.totalsView, &kihon.startWeekday, &kihon.startMonth};
+    return {&m_context.settings.totalsView, &m_context.settings.startWeekday, &m_context.settings.startMonth};
 }
 
 std::optional<int> TSyukeiViewF::askJumpDate(int kind, const QString &)
@@ -377,10 +378,10 @@ void TSyukeiViewF::listChanged(const ListChange &change)
     case ListChange::DateReading:
         return;
     case ListChange::Enlargement:
-        say(enlargementAnnouncement(kihon.enlargementLevel) + QStringLiteral("に変更 "));
+        say(enlargementAnnouncement(m_context.settings.enlargementLevel) + QStringLiteral("に変更 "));
         return;
     case ListChange::Colours:
-        say(colourAnnouncement(kihon.colourScheme));
+        say(colourAnnouncement(m_context.settings.colourScheme));
         return;
     }
 }
@@ -474,7 +475,7 @@ bool TSyukeiViewF::keyDown(QWidget *receiver, QKeyEvent *event)
         return true;
     case Qt::Key_F1:
         if (ctrl) {
-            hensyu(kihon.totalsView % 4 + 21, QString());
+            hensyu(m_context.settings.totalsView % 4 + 21, QString());
         } else if (plain) {
             ShowTopicHelp(helpTopic());
         }

@@ -9,6 +9,7 @@
 
 #include "accounts/totals/Totals.h"
 #include "core/data/AccountRequests.h"
+#include "core/data/WindowContext.h"
 #include "core/widgets/ListWindow.h"
 
 #include <QString>
@@ -19,7 +20,7 @@ class TSyukeiViewF : public ListDialog
 {
     Q_OBJECT
 public:
-    explicit TSyukeiViewF(const TotalsRequest &request = {}, QWidget *parent = nullptr);
+    TSyukeiViewF(const TotalsRequest &request, const WindowContext &context, QWidget *parent = nullptr);
     ~TSyukeiViewF() override;
 
     // A menu command (see totals::menuCommand) with the item's caption.
@@ -73,6 +74,7 @@ private:
     void viewChosen(int view) override;
     void listChanged(const ListChange &change) override;
 
+    const WindowContext m_context;
     int m_kind = 1;
     int m_sortOrder = 1;
     int m_detailKind = 1;

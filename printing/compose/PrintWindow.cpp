@@ -2,7 +2,6 @@
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/FormRequests.h"
-#include "core/data/DataModule.h"
 #include "core/data/SettingsRows.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
@@ -14,6 +13,7 @@
 #include "platform/AppContext.h"
 #include "platform/Paths.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/DbSession.h"
 #include "printing/compose/ReceiptNumbering.h"
 #include "printing/definitions/PrintTemplates.h"
 #include "printing/definitions/SenderRows.h"
@@ -48,19 +48,19 @@ TinsatuF::PrintSink &directPrintSink()
     return sink;
 }
 
-QString programFolderOfRun()
+QString programFolderOf(const DBSeti_r &startup)
 {
-    return DBSeti.programFolder.isEmpty() ? quenlar::programFolder() : DBSeti.programFolder;
+    return startup.programFolder.isEmpty() ? quenlar::programFolder() : startup.programFolder;
 }
 
-PrintComposerServices composerServices()
+PrintComposerServices composerServices(const WindowContext &context)
 {
     PrintComposerServices s;
-    s.imageFolder = findFileNoCase(programFolderOfRun(), QStringLiteral("image"));
-    s.senderText = [](const QString &name) -> QString {
-        if (!AD4 || !AD4->connected())
+    s.imageFolder = findFileNoCase(programFolderOf(context.startup), QStringLiteral("image"));
+    s.senderText = [&session = context.session](const QString &name) -> QString {
+        if (!session.connected())
             return QString();
-        SettingsRows rows(AD4->session());
+        SettingsRows rows(session);
         return SenderMemoByName(rows, name);
     };
     s.askStartCell = [](int maxCell) -> std::optional<int> {
@@ -128,13 +128,14 @@ void PrintPageView::paintEvent(QPaintEvent *)
 
 // ---- the window ------------------------------------------------------------------
 
-TinsatuF::TinsatuF(const PrintRequest &request, QWidget *parent)
+TinsatuF::TinsatuF(const PrintRequest &request, const WindowContext &context, QWidget *parent)
     : SpokenMainWindow(QStringLiteral("insatuF"), QStringLiteral("印刷"), parent)
+    , m_context(context)
     , m_jobLayout(request.layout)
     , m_receiptIds(request.receiptIds)
 {
     setWindowTitle(QStringLiteral(" 印刷プレビュー"));
-    m_services = composerServices();
+    m_services = composerServices(m_context);
     m_composer = std::make_unique<PrintComposer>(m_document, m_services);
     buildControls();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { speakFocus(now); });
@@ -146,7 +147,7 @@ TinsatuF::TinsatuF(const PrintRequest &request, QWidget *parent)
         statusBar()->showMessage(m_composer->statusTexts().join(QStringLiteral("  ")));
 
     // Check mode is the designer's live preview: it never prints by itself.
-    const bool direct = kihon.directPrint && !m_composer->checkMode();
+    const bool direct = m_context.settings.directPrint && !m_composer->checkMode();
     {
         WorkProgress progress(kComposingWork);
         m_composer->setStep(progress.step());
@@ -163,7 +164,7 @@ TinsatuF::TinsatuF(const PrintRequest &request, QWidget *parent)
         m_composer->setStep({});
         progress.finish();
     }
-    setZoom(kihon.printZoom == 0 ? 100 : kihon.printZoom);
+    setZoom(m_context.settings.printZoom == 0 ? 100 : m_context.settings.printZoom);
     showPage(0);
     if (!m_composer->checkMode() && !m_composer->isListing() && !m_composer->hasLayout()) {
         // A job without a layout would only print blank paper.
@@ -173,7 +174,7 @@ TinsatuF::TinsatuF(const PrintRequest &request, QWidget *parent)
     } else if (direct) {
         directPrint();
         QTimer::singleShot(0, this, &QWidget::close);
-    } else if (kihon.printDialog && !m_composer->checkMode()) {
+    } else if (m_context.settings.printDialog && !m_composer->checkMode()) {
         QTimer::singleShot(0, this, [this] { printerDialog(); });
     }
 }
@@ -290,7 +291,7 @@ void TinsatuF::command(int tag)
     if (tag >= 40 && tag <= 200) {
         for (QAction *item : m_zoomItems)
             item->setChecked(item->data().toInt() == tag);
-        kihon.printZoom = tag;
+        m_context.settings.printZoom = tag;
         setZoom(tag);
     }
 }
@@ -452,9 +453,9 @@ void TinsatuF::closingStep()
     const QList<qint64> &ids = m_receiptIds;
     // Numbers only for receipts actually printed, never from the designer's preview.
     if (m_askAtClose && !m_composer->checkMode() && IsReceiptKind(m_composer->kind()) && !ids.isEmpty()
-        && ask(kReceiptQuestion) && AD4) {
+        && ask(kReceiptQuestion) && m_context.session.isOpen()) {
         try {
-            numbered = GiveReceiptNumber(AD4->session(), ids) > 0;
+            numbered = GiveReceiptNumber(m_context.session, ids) > 0;
             if (!numbered)
                 tell(words::DeletedElsewhere);
         } catch (const DatabaseError &error) {
@@ -478,7 +479,7 @@ void TinsatuF::closeEvent(QCloseEvent *event)
 void registerPrintWindow()
 {
     FormDispatcher::instance().registerRequest<PrintRequest>(
-        [](const PrintRequest &request) { return new TinsatuF(request); });
+        [](const PrintRequest &request, const WindowContext &context) { return new TinsatuF(request, context); });
     // A database opened from now on gets the starting layouts it lacks.
     setUpgradeSeedTexts([] {
         SeedTexts texts;

@@ -6,6 +6,7 @@
 // number of printed receipts.
 
 #include "core/data/PrintRequests.h"
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 #include "platform/print/PrintDocument.h"
 #include "printing/compose/PreviewLayout.h"
@@ -48,7 +49,7 @@ private:
 class TinsatuF : public SpokenMainWindow
 {
 public:
-    explicit TinsatuF(const PrintRequest &request = {}, QWidget *parent = nullptr);
+    TinsatuF(const PrintRequest &request, const WindowContext &context, QWidget *parent = nullptr);
     ~TinsatuF() override;
     // The designer's preview prints under the title its layout was saved with.
     void setJobLayout(const PrintJobParameter &layout) { m_jobLayout = layout; }
@@ -95,6 +96,7 @@ private:
     void closingStep();
     void showRecomposed();
 
+    const WindowContext m_context;
     PrintDocument m_document;
     PrintComposerServices m_services;
     std::unique_ptr<PrintComposer> m_composer;

@@ -1,8 +1,8 @@
 #include "printing/dataprint/DataPrintSettingsWindow.h"
 
-#include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/data/SettingsRows.h"
+#include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/Files.h"
 #include "core/helpers/ParamText.h"
@@ -14,6 +14,7 @@
 #include "platform/AppContext.h"
 #include "platform/TextCodec.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/DbSession.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -105,15 +106,22 @@ SpokenGrid *makeGrid(QWidget *parent, const QString &name, const QStringList &ti
 
 } // namespace
 
-Tdatainsatu_setF::Tdatainsatu_setF(const DataPrintSettingsRequest &request, QWidget *parent)
+SettingsRows Tdatainsatu_setF::settingsRows() const
+{
+    return SettingsRows(m_context.session, m_context.startup.computerSettingName);
+}
+
+Tdatainsatu_setF::Tdatainsatu_setF(const DataPrintSettingsRequest &request, const WindowContext &context,
+                                   QWidget *parent)
     : SpokenDialog(QStringLiteral("datainsatu_setF"), QStringLiteral("データ印刷設定表"), parent)
+    , m_context(context)
 {
     StopSpeech();
     setWindowTitle(QStringLiteral("データプリント印刷設定"));
     resize(1000, 700);
     m_windowCount = qBound(1, request.windowCount, dataprint::kGridCount);
-    if (AD4 && AD4->connected())
-        m_settings = DataPrintSettings(SettingsRows::current().textOf(kKey, kRow, QStringLiteral("memo1")));
+    if (m_context.session.connected())
+        m_settings = DataPrintSettings(settingsRows().textOf(kKey, kRow, QStringLiteral("memo1")));
     for (int n = 1; n <= m_windowCount; ++n) {
         QList<DataPrintField> fields;
         for (const mmc &f : TeigiGdat[n].fields)
@@ -527,7 +535,7 @@ bool Tdatainsatu_setF::store()
         return false;
     }
     try {
-        SettingsRows::current().upsert(kKey, kRow, {QStringLiteral("memo1")}, {*text});
+        settingsRows().upsert(kKey, kRow, {QStringLiteral("memo1")}, {*text});
     } catch (const DatabaseError &error) {
         // The engine's text is for the log; the operator hears what it means.
         qWarning("data-print settings: %s", qUtf8Printable(loggableDatabaseMessage(error.message())));
@@ -552,7 +560,9 @@ void Tdatainsatu_setF::closeEvent(QCloseEvent *event)
 void registerDataPrintSettingsWindow()
 {
     FormDispatcher::instance().registerRequest<DataPrintSettingsRequest>(
-        [](const DataPrintSettingsRequest &request) { return new Tdatainsatu_setF(request); });
+        [](const DataPrintSettingsRequest &request, const WindowContext &context) {
+            return new Tdatainsatu_setF(request, context);
+        });
 }
 
 } // namespace quenlar

@@ -9,6 +9,7 @@
 // kept by DataPrintSettings and stored on closing.
 
 #include "core/data/PrintRequests.h"
+#include "core/data/WindowContext.h"
 #include "printing/dataprint/DataPrintSettings.h"
 #include "core/widgets/SpokenWindow.h"
 
@@ -23,13 +24,14 @@ class QTabWidget;
 
 namespace quenlar {
 
+class SettingsRows;
 class SpokenGrid;
 
 class Tdatainsatu_setF : public SpokenDialog
 {
     Q_OBJECT
 public:
-    explicit Tdatainsatu_setF(const DataPrintSettingsRequest &request = {}, QWidget *parent = nullptr);
+    Tdatainsatu_setF(const DataPrintSettingsRequest &request, const WindowContext &context, QWidget *parent = nullptr);
 
     void FileClick(int tag);
     // Checks or unchecks a field of selection grid n (row from 1).
@@ -61,6 +63,8 @@ protected:
     void FormActivate() override;
 
 private:
+    // This computer's settings rows on the window's session.
+    SettingsRows settingsRows() const;
     void buildGrids();
     void fillLayoutInputs();
     void fillLayoutGrids();
@@ -72,6 +76,7 @@ private:
     DataPrintBlocks layoutBlocks() const;
     bool store();
 
+    const WindowContext m_context;
     DataPrintSettings m_settings;
     int m_windowCount = 3;
     QList<QList<DataPrintField>> m_fields;   // the shown fields of each grid

@@ -1,7 +1,6 @@
 #include "printing/designer/BlockEditorWindow.h"
 
 #include "core/data/ComputerSettings.h"
-#include "core/data/DataModule.h"
 #include "core/data/SettingsRows.h"
 #include "core/helpers/ParamText.h"
 #include "core/helpers/SpokenWords.h"
@@ -10,6 +9,7 @@
 #include "core/speech/VoiceQueue.h"
 #include "platform/AppContext.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/DbSession.h"
 #include "printing/definitions/PrintParameter.h"
 #include "printing/definitions/SenderRows.h"
 #include "printing/designer/EditorButtons.h"
@@ -33,7 +33,7 @@ namespace quenlar {
 
 namespace {
 
-BlockEditorInput readInput(const QString &title, const DesignRow &row, const QString &handOver,
+BlockEditorInput readInput(DbSession &session, const QString &title, const DesignRow &row, const QString &handOver,
                            const QString &windowSettings)
 {
     BlockEditorInput in;
@@ -42,9 +42,9 @@ BlockEditorInput readInput(const QString &title, const DesignRow &row, const QSt
     in.data = row.data;
     in.layout = GetSectionBlock(windowSettings, in.item, QStringLiteral("[]"));
     in.handOver = handOver;
-    if (AD4 && AD4->connected()) {
+    if (session.connected()) {
         try {
-            SettingsRows rows(AD4->session());
+            SettingsRows rows(session);
             for (const PrintSettingRow &row : SenderRowList(rows))
                 in.senders << row.name;
         } catch (const DatabaseError &) {
@@ -54,12 +54,12 @@ BlockEditorInput readInput(const QString &title, const DesignRow &row, const QSt
     return in;
 }
 
-QString senderMemo(const QString &name)
+QString senderMemo(DbSession &session, const QString &name)
 {
-    if (name.isEmpty() || !AD4 || !AD4->connected())
+    if (name.isEmpty() || !session.connected())
         return QString();
     try {
-        SettingsRows rows(AD4->session());
+        SettingsRows rows(session);
         return SenderMemoByName(rows, name);
     } catch (const DatabaseError &) {
         return QString();
@@ -69,9 +69,10 @@ QString senderMemo(const QString &name)
 } // namespace
 
 TInsatujyuusyoSetF::TInsatujyuusyoSetF(const QString &title, const DesignRow &row, const QString &handOver,
-                                       const QString &windowSettings, QWidget *parent)
+                                       const QString &windowSettings, const WindowContext &context, QWidget *parent)
     : SpokenDialog(QStringLiteral("InsatujyuusyoSetF"), QStringLiteral("印刷設定"), parent)
-    , m_settings(std::make_unique<BlockSettings>(readInput(title, row, handOver, windowSettings)))
+    , m_context(context)
+    , m_settings(std::make_unique<BlockSettings>(readInput(m_context.session, title, row, handOver, windowSettings)))
 {
     setWindowTitle(m_settings->caption());
     auto *layout = new QVBoxLayout(this);
@@ -213,7 +214,7 @@ void TInsatujyuusyoSetF::changed()
 
 void TInsatujyuusyoSetF::showSenderTexts()
 {
-    m_settings->showSender(senderMemo(m_settings->chosenSender()));
+    m_settings->showSender(senderMemo(m_context.session, m_settings->chosenSender()));
     const QScopedValueRollback<bool> filling(m_filling, true);
     for (int i = 0; i < m_inputs.size(); ++i)
         if (m_settings->inputs().at(i).kind == BlockInput::Kind::AddressText)

@@ -5,6 +5,7 @@
 // detail table. The logic lives in BlockSettings; the designer creates this
 // window itself, in a call of its own, and reads the block's data it answers.
 
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 #include "printing/designer/BlockSettings.h"
 #include "printing/designer/PrintLayoutDesign.h"
@@ -26,7 +27,7 @@ public:
     // settings whose "[<item>]" block lays the editor out. 決定 answers the
     // row's new data to the call the editor was made in.
     TInsatujyuusyoSetF(const QString &title, const DesignRow &row, const QString &handOver,
-                       const QString &windowSettings, QWidget *parent = nullptr);
+                       const QString &windowSettings, const WindowContext &context, QWidget *parent = nullptr);
     ~TInsatujyuusyoSetF() override;
 
     const BlockSettings &settings() const { return *m_settings; }
@@ -53,6 +54,7 @@ private:
     bool arrowAtEdge(int index, int key);
     void speakFocus(QWidget *now);
 
+    const WindowContext m_context;
     std::unique_ptr<BlockSettings> m_settings;
     QList<QWidget *> m_inputs;
     QList<QTableWidget *> m_grids;

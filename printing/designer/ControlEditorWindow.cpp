@@ -33,27 +33,26 @@ const QString kDiscardCaption = QStringLiteral("破棄確認");
 
 Dialogs &dialogs() { return AppContext::instance().dialogs(); }
 
-QStringList imageFolderPictures()
-{
-    const QString folder = DBSeti.programFolder.isEmpty() ? programFolder() : DBSeti.programFolder;
-    return ControlEditor::picturesIn(findFileNoCase(folder, QStringLiteral("image")));
-}
-
-ControlEditor::Sources withMachineDefaults(ControlEditor::Sources sources)
+ControlEditor::Sources withMachineDefaults(ControlEditor::Sources sources, const DBSeti_r &startup)
 {
     if (!sources.fonts)
         sources.fonts = PrintFaceNames;   // the block editor's faces: the ones that print Japanese
-    if (!sources.pictures)
-        sources.pictures = imageFolderPictures;
+    if (!sources.pictures) {
+        const QString folder = startup.programFolder.isEmpty() ? programFolder() : startup.programFolder;
+        sources.pictures = [folder] {
+            return ControlEditor::picturesIn(findFileNoCase(folder, QStringLiteral("image")));
+        };
+    }
     return sources;
 }
 
 } // namespace
 
-TInsatuControlF1::TInsatuControlF1(const ControlEditRequest &request, QWidget *parent,
+TInsatuControlF1::TInsatuControlF1(const ControlEditRequest &request, const WindowContext &context, QWidget *parent,
                                    const ControlEditor::Sources &sources)
     : SpokenDialog(QStringLiteral("InsatuControlF1"), QStringLiteral("印刷コントロール"), parent)
-    , m_editor(request, withMachineDefaults(sources))
+    , m_context(context)
+    , m_editor(request, withMachineDefaults(sources, m_context.startup))
 {
     StopSpeech();
     setWindowTitle(m_editor.caption());
@@ -258,7 +257,9 @@ void TInsatuControlF1::closeEvent(QCloseEvent *event)
 void registerControlEditor()
 {
     FormDispatcher::instance().registerRequest<ControlEditRequest>(
-        [](const ControlEditRequest &request) { return new TInsatuControlF1(request); });
+        [](const ControlEditRequest &request, const WindowContext &context) {
+            return new TInsatuControlF1(request, context);
+        });
 }
 
 } // namespace quenlar

@@ -5,6 +5,7 @@
 // controls of slot 0; the rules live in ControlEditor.
 
 #include "printing/designer/ControlEditor.h"
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 
 #include <QList>
@@ -21,8 +22,8 @@ class TInsatuControlF1 : public SpokenDialog
     Q_OBJECT
 public:
     // sources: where the fonts and pictures come from (the machine's when empty).
-    explicit TInsatuControlF1(const ControlEditRequest &request = {}, QWidget *parent = nullptr,
-                              const ControlEditor::Sources &sources = {});
+    TInsatuControlF1(const ControlEditRequest &request, const WindowContext &context, QWidget *parent = nullptr,
+                     const ControlEditor::Sources &sources = {});
 
     void Button1Click(int tag);
 
@@ -47,6 +48,7 @@ private:
     void editLeave(int field);
     int fieldOf(const QObject *control) const;
 
+    const WindowContext m_context;
     ControlEditor m_editor;
     QList<QPointer<QWidget>> m_inputs;   // by field
     QString m_textOnEntry;

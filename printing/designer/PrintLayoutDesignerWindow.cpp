@@ -1,7 +1,6 @@
 #include "printing/designer/PrintLayoutDesignerWindow.h"
 
 #include "core/data/ComputerSettings.h"
-#include "core/data/DataModule.h"
 #include "core/data/FormRequests.h"
 #include "core/data/SettingsRows.h"
 #include "core/data/StartupRecord.h"
@@ -16,6 +15,7 @@
 #include "platform/AppContext.h"
 #include "platform/Paths.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/DbSession.h"
 #include "printing/compose/PrintWindow.h"
 #include "printing/definitions/PrintParameter.h"
 #include "printing/definitions/SenderRows.h"
@@ -72,15 +72,16 @@ void tellDatabaseError(const DatabaseError &error)
     tell(operatorDatabaseMessage(error.message()));
 }
 
-QString programFolderOfRun()
+QString programFolderOf(const DBSeti_r &startup)
 {
-    return DBSeti.programFolder.isEmpty() ? quenlar::programFolder() : DBSeti.programFolder;
+    return startup.programFolder.isEmpty() ? quenlar::programFolder() : startup.programFolder;
 }
 
 } // namespace
 
-TInsatSet1F::TInsatSet1F(const PrintDesignRequest &request, QWidget *parent)
+TInsatSet1F::TInsatSet1F(const PrintDesignRequest &request, const WindowContext &context, QWidget *parent)
     : SpokenMainWindow(QStringLiteral("InsatSet1F"), QStringLiteral("印刷設定"), parent)
+    , m_context(context)
 {
     m_kind = request.layout.kind;
     m_idno = request.layout.idno;
@@ -89,15 +90,15 @@ TInsatSet1F::TInsatSet1F(const PrintDesignRequest &request, QWidget *parent)
     QString title = request.layout.name;
     m_variables = DesignVariables(request.parameterText);
     m_handOver = request.recordData;
-    kihon.printZoom = 100;
+    m_context.settings.printZoom = 100;
     // The block editors and a new layout's template need the job's settings,
     // else the common ones.
     m_windowSettings = request.windowSettings;
     if (m_windowSettings.isEmpty())
         m_windowSettings = CommonPrintSettings;
-    if (m_windowSettings.isEmpty() && AD4 && AD4->connected()) {
+    if (m_windowSettings.isEmpty() && m_context.session.connected()) {
         try {
-            m_windowSettings = SettingsRows(AD4->session()).commonPrintSettings();
+            m_windowSettings = SettingsRows(m_context.session).commonPrintSettings();
         } catch (const DatabaseError &) {
             // Without them a new layout starts from 印刷分類 alone.
         }
@@ -105,8 +106,8 @@ TInsatSet1F::TInsatSet1F(const PrintDesignRequest &request, QWidget *parent)
 
     QString rowsText = request.parameterText;
     bool titleLocked = false;
-    if (m_idno > 0 && AD4) {
-        if (const auto row = SettingsRows(AD4->session()).printLayout(m_idno)) {
+    if (m_idno > 0 && m_context.session.isOpen()) {
+        if (const auto row = SettingsRows(m_context.session).printLayout(m_idno)) {
             title = row->title;
             titleLocked = row->titleLocked;
             m_s2 = row->s2;
@@ -120,7 +121,7 @@ TInsatSet1F::TInsatSet1F(const PrintDesignRequest &request, QWidget *parent)
     if (m_idno > 0) {
         setWindowTitle(m_kind + QStringLiteral("の ") + title + QStringLiteral("の 印刷設定"));
         m_design = PrintLayoutDesign(ReadDesignRows(rowsText));
-        kihon.directPrint = LayoutPrintsDirectly(m_s2);
+        m_context.settings.directPrint = LayoutPrintsDirectly(m_s2);
     } else {
         setWindowTitle(m_kind + QStringLiteral("の 新規印刷設定"));
         m_design = PrintLayoutDesign(TemplateDesignRows(m_windowSettings, m_kind));
@@ -138,8 +139,8 @@ TInsatSet1F::TInsatSet1F(const PrintDesignRequest &request, QWidget *parent)
     m_deleteLayout->setText(QStringLiteral("定義 ") + title + QStringLiteral("の削除"));
     m_deleteLayout->setVisible(m_madeHere);
     m_deleteLayout->setEnabled(m_madeHere && m_idno > 0);
-    m_directPrint->setChecked(kihon.directPrint);
-    m_viewAtPrint->setChecked(!kihon.directPrint);
+    m_directPrint->setChecked(m_context.settings.directPrint);
+    m_viewAtPrint->setChecked(!m_context.settings.directPrint);
     fillGrid();
     Grid1->setCurrentCell(qMin(1, m_design.count() - 1), kDataColumn);
     showCurrentMemo();
@@ -293,10 +294,10 @@ void TInsatSet1F::buildSenderMenu()
     m_senderMenu->clear();
     QAction *fresh = m_senderMenu->addAction(QStringLiteral("新規"));
     connect(fresh, &QAction::triggered, this, [this] { openSenderEditor(0, QStringLiteral("新規")); });
-    if (!AD4 || !AD4->connected())
+    if (!m_context.session.connected())
         return;
     try {
-        SettingsRows rows(AD4->session());
+        SettingsRows rows(m_context.session);
         for (const PrintSettingRow &row : SenderRowList(rows)) {
             QAction *item = m_senderMenu->addAction(row.name);
             const int idno = row.idno;
@@ -446,12 +447,12 @@ void TInsatSet1F::rebuildPreview()
     }
     if (m_preview)
         delete m_preview.data();
-    kihon.printZoom = m_zoom;
+    m_context.settings.printZoom = m_zoom;
     PrintRequest job;
     job.parameterText = DesignPreviewParameter(m_kind, m_design.rows());
     job.recordData = m_handOver;
     job.layout = PrintJobParameter{m_kind, m_idno, m_jobName};
-    m_preview = new TinsatuF(job, Panel1);
+    m_preview = new TinsatuF(job, m_context, Panel1);
     m_preview->setWindowFlags(Qt::Widget);
     // The preview is looked at, never typed into: keys stay with the grid.
     for (QWidget *child : m_preview->findChildren<QWidget *>())
@@ -548,14 +549,14 @@ void TInsatSet1F::command(int tag, const QString &type)
 
 bool TInsatSet1F::pictureFolderEmpty()
 {
-    const QString folder = findFileNoCase(programFolderOfRun(), QStringLiteral("image"));
+    const QString folder = findFileNoCase(programFolderOf(m_context.startup), QStringLiteral("image"));
     return QDir(folder).entryList(QDir::Files).isEmpty();
 }
 
 void TInsatSet1F::openControlEditor(const QString &type, bool correct)
 {
     if (type.contains(QStringLiteral("画像")) && pictureFolderEmpty()) {
-        QString folder = programFolderOfRun();
+        QString folder = programFolderOf(m_context.startup);
         if (!folder.endsWith(u'/'))
             folder += u'/';
         tell(folder + QStringLiteral("imageに画像(jpg)がありません"));
@@ -583,8 +584,9 @@ void TInsatSet1F::openControlEditor(const QString &type, bool correct)
 void TInsatSet1F::openBlockEditor()
 {
     const int r = currentRow();
-    const std::optional<QString> data = askEditor<QString>(
-        [&] { return new TInsatujyuusyoSetF(Edit1->text(), m_design.row(r), m_handOver, m_windowSettings); });
+    const std::optional<QString> data = askEditor<QString>([&] {
+        return new TInsatujyuusyoSetF(Edit1->text(), m_design.row(r), m_handOver, m_windowSettings, m_context);
+    });
     if (!data)
         return;
     m_design.setData(r, *data);
@@ -597,7 +599,8 @@ void TInsatSet1F::openBlockEditor()
 
 void TInsatSet1F::openSenderEditor(int idno, const QString &caption)
 {
-    if (askEditor<WriteAnswer>([&] { return new TInsatu_sasidasiSetF(idno, caption); }) == WriteAnswer::Stored)
+    if (askEditor<WriteAnswer>([&] { return new TInsatu_sasidasiSetF(idno, caption, m_context); })
+        == WriteAnswer::Stored)
         buildSenderMenu();
 }
 
@@ -605,12 +608,12 @@ void TInsatSet1F::setDirectPrint(bool direct)
 {
     m_directPrint->setChecked(direct);
     m_viewAtPrint->setChecked(!direct);
-    kihon.directPrint = direct;
-    if (m_idno <= 0 || !AD4)
+    m_context.settings.directPrint = direct;
+    if (m_idno <= 0 || !m_context.session.isOpen())
         return;
     m_s2 = WithDirectPrint(m_s2, direct);
     try {
-        SettingsRows(AD4->session()).setPrintLayoutSettings(m_idno, m_s2);
+        SettingsRows(m_context.session).setPrintLayoutSettings(m_idno, m_s2);
     } catch (const DatabaseError &error) {
         tellDatabaseError(error);
     }
@@ -618,12 +621,12 @@ void TInsatSet1F::setDirectPrint(bool direct)
 
 void TInsatSet1F::deleteLayout()
 {
-    if (!m_madeHere || m_idno <= 0 || !AD4)
+    if (!m_madeHere || m_idno <= 0 || !m_context.session.isOpen())
         return;
     if (!ask(QStringLiteral("印刷定義") + Edit1->text() + QStringLiteral("を削除しますか")))
         return;
     try {
-        SettingsRows(AD4->session()).deletePrintLayout(m_idno);
+        SettingsRows(m_context.session).deletePrintLayout(m_idno);
     } catch (const DatabaseError &error) {
         tellDatabaseError(error);
         return;
@@ -636,7 +639,7 @@ void TInsatSet1F::deleteLayout()
 
 bool TInsatSet1F::save()
 {
-    if (!AD4)
+    if (!m_context.session.isOpen())
         return false;
     LayoutSave layout;
     layout.kind = m_kind;
@@ -644,7 +647,7 @@ bool TInsatSet1F::save()
     layout.title = Edit1->text();
     layout.definition = m_design.definitionText();
     layout.date = DateToYmd(AppContext::instance().clock().today());
-    SettingsRows rows(AD4->session());
+    SettingsRows rows(m_context.session);
     try {
         const QString refusal = RefuseLayoutSave(rows, layout);
         if (!refusal.isEmpty()) {
@@ -928,7 +931,9 @@ void TInsatSet1F::closeEvent(QCloseEvent *event)
 void registerPrintLayoutDesigner()
 {
     FormDispatcher::instance().registerRequest<PrintDesignRequest>(
-        [](const PrintDesignRequest &request) { return new TInsatSet1F(request); });
+        [](const PrintDesignRequest &request, const WindowContext &context) {
+            return new TInsatSet1F(request, context);
+        });
 }
 
 } // namespace quenlar

@@ -7,6 +7,7 @@
 // dispatcher, the block and sender editors directly).
 
 #include "core/data/PrintRequests.h"
+#include "core/data/WindowContext.h"
 #include "core/widgets/ReturnSpeech.h"
 #include "core/widgets/SpokenWindow.h"
 #include "printing/designer/PrintLayoutDesign.h"
@@ -27,7 +28,7 @@ class TinsatuF;
 class TInsatSet1F : public SpokenMainWindow
 {
 public:
-    explicit TInsatSet1F(const PrintDesignRequest &request = {}, QWidget *parent = nullptr);
+    TInsatSet1F(const PrintDesignRequest &request, const WindowContext &context, QWidget *parent = nullptr);
     ~TInsatSet1F() override;
 
     // Menu Tags: 1/2 direct-print setting, 5 print, 10 create (with the
@@ -93,6 +94,7 @@ private:
     bool pictureFolderEmpty();
 
     PrintLayoutDesign m_design;
+    const WindowContext m_context;
     QString m_kind;
     int m_idno = 0;
     QString m_variables;

@@ -3,13 +3,13 @@
 #include "printing/designer/EditorButtons.h"
 
 #include "core/data/ComputerSettings.h"
-#include "core/data/DataModule.h"
 #include "core/data/SettingsRows.h"
 #include "core/speech/OperatorTalk.h"
 #include "core/speech/Speech.h"
 #include "core/speech/VoiceQueue.h"
 #include "platform/AppContext.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/DbSession.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -21,8 +21,10 @@
 
 namespace quenlar {
 
-TInsatu_sasidasiSetF::TInsatu_sasidasiSetF(int idno, const QString &caption, QWidget *parent)
+TInsatu_sasidasiSetF::TInsatu_sasidasiSetF(int idno, const QString &caption, const WindowContext &context,
+                                           QWidget *parent)
     : SpokenDialog(QStringLiteral("Insatu_sasidasiSetF"), QStringLiteral("印刷設定"), parent)
+    , m_context(context)
     , m_opened(SenderAddress::forMenuItem(idno, caption))
 {
     setWindowTitle(QStringLiteral("差出人住所設定"));
@@ -60,9 +62,9 @@ void TInsatu_sasidasiSetF::load()
 {
     const QScopedValueRollback<bool> filling(m_filling, true);
     m_sender = m_opened;
-    if (AD4 && AD4->connected()) {
+    if (m_context.session.connected()) {
         try {
-            SettingsRows rows(AD4->session());
+            SettingsRows rows(m_context.session);
             LoadSender(rows, m_sender);
         } catch (const DatabaseError &error) {
             tell(error.message());
@@ -91,7 +93,7 @@ void TInsatu_sasidasiSetF::cancelEdits() { load(); }
 
 bool TInsatu_sasidasiSetF::save()
 {
-    if (!Button1->isEnabled() || !AD4)
+    if (!Button1->isEnabled() || !m_context.session.isOpen())
         return false;
     if (!ask(Button1->text() + QStringLiteral("しますか")))
         return false;
@@ -101,7 +103,7 @@ bool TInsatu_sasidasiSetF::save()
         sender.fields[i] = m_fields[i]->text();
     bool stored = false;
     try {
-        SettingsRows rows(AD4->session());
+        SettingsRows rows(m_context.session);
         stored = SaveSender(rows, sender);
     } catch (const DatabaseError &) {
         stored = false;

@@ -4,6 +4,7 @@
 // ("更新"); answers "更新" in the exchange string after a save. The logic
 // lives in SenderAddress.
 
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 #include "printing/designer/SenderAddress.h"
 
@@ -20,7 +21,7 @@ public:
     // The sender of that settings row (0: a new one; the caption is then the
     // menu's, not a name). A stored sender answers Stored to the call the
     // editor was made in.
-    TInsatu_sasidasiSetF(int idno, const QString &caption, QWidget *parent = nullptr);
+    TInsatu_sasidasiSetF(int idno, const QString &caption, const WindowContext &context, QWidget *parent = nullptr);
 
     // "登録" / "更新"; true when the row was stored.
     bool save();
@@ -35,6 +36,7 @@ private:
     void edited();
     void speakFocus(QWidget *now);
 
+    const WindowContext m_context;
     SenderAddress m_opened;   // the sender as the editor was opened for it
     SenderAddress m_sender;
     QLineEdit *m_name = nullptr;

@@ -6,6 +6,7 @@
 #include "support/WindowFixture.h"
 #include "support/SilentServers.h"
 
+#include "appointments/AppointmentForms.h"
 #include "appointments/AppointmentListSettingsWindow.h"
 #include "appointments/ClosedDaysWindow.h"
 #include "appointments/PostingChoiceWindow.h"
@@ -14,11 +15,14 @@
 #include "core/data/FieldDefinitions.h"
 #include "core/data/ChangeNotices.h"
 #include "core/data/FormRequests.h"
+#include "core/data/LoginSession.h"
+#include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/ParamText.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
+#include "platform/db/Schema.h"
 #include "records/recordinput/RecordInputQueries.h"
 
 #include <QAction>
@@ -39,6 +43,20 @@ using namespace quenlar;
 using namespace quenlar::test;
 
 namespace {
+
+// A window made as the dispatcher makes it, with the run's context, in a
+// call of its own that goes with the window. Null when it never became active.
+template <class T, class... Args> std::unique_ptr<T> openOwn(Args &&...args)
+{
+    auto *call = new FormCall(QString());
+    std::unique_ptr<T> window = openWindowFor<T>(*call, std::forward<Args>(args)..., WindowContext::ofRun());
+    if (!window) {
+        delete call;
+        return nullptr;
+    }
+    QObject::connect(window.get(), &QObject::destroyed, [call] { delete call; });
+    return window;
+}
 
 // A window kind played by a stand-in: it records the parameter text it was
 // handed and answers as the real window would (act), then closes.
@@ -187,6 +205,8 @@ private Q_SLOTS:
     void closedDaysWindow();
     void patientListSettings_data() { addEngineRows(); }
     void patientListSettings();
+    void bookOfTheContextsDatabase_data() { addEngineRows(); }
+    void bookOfTheContextsDatabase();
 };
 
 void TestAppointmentWindows::openedFromMainAndForPatient()
@@ -202,7 +222,7 @@ void TestAppointmentWindows::openedFromMainAndForPatient()
     addAppointment(s, 0, 20240701, 900, QStringLiteral("来月"));
 
     {
-        auto book = openWindow<TYoteiF>(QString());
+        auto book = openOwn<TYoteiF>(AppointmentBookRequest{});
         QVERIFY(book);
         QCOMPARE(book->rowCount(), 2);
         QVERIFY(book->windowTitle().startsWith(QStringLiteral("予定 2024年 6月度 ")));
@@ -215,7 +235,8 @@ void TestAppointmentWindows::openedFromMainAndForPatient()
     }
     {
         FormCall call;
-        auto book = openWindowFor<TYoteiF>(call, AppointmentBookRequest{patient, QStringLiteral("特定患者のみ")});
+        auto book = openWindowFor<TYoteiF>(call, AppointmentBookRequest{patient, QStringLiteral("特定患者のみ")},
+                                           WindowContext::ofRun());
         QVERIFY(book);
         QCOMPARE(book->rowCount(), 1);
         QVERIFY(book->windowTitle().startsWith(QStringLiteral("山田様 予定 ")));
@@ -223,7 +244,7 @@ void TestAppointmentWindows::openedFromMainAndForPatient()
     {
         // An empty period: row count 0, the commands that need a row off.
         kihon.today = 20240301;
-        auto book = openWindow<TYoteiF>(QString());
+        auto book = openOwn<TYoteiF>(AppointmentBookRequest{});
         QCOMPARE(book->rowCount(), 0);
         QVERIFY(book->windowTitle().contains(QStringLiteral(" 0件 ")));
         QVERIFY(!book->teiseig->isEnabled());
@@ -252,7 +273,7 @@ void TestAppointmentWindows::keysAndSpeech()
     const int first = addAppointment(s, 0, 20240610, 900, QStringLiteral("安藤"));
     const int second = addAppointment(s, addPatient(s, QStringLiteral("伊藤")), 20240610, 1000, QStringLiteral("x"));
     StandIns standIns;
-    auto book = openWindow<TYoteiF>(QString());
+    auto book = openOwn<TYoteiF>(AppointmentBookRequest{});
     QVERIFY(book);
     QVERIFY2(book->windowTitle().contains(QStringLiteral(" 臨時休診  記念日 2件 ")), qPrintable(book->windowTitle()));
     book->Grid1->setFocus();
@@ -304,7 +325,7 @@ void TestAppointmentWindows::addCommandsTexts()
     const int first = addAppointment(s, 0, 20240610, 900, QStringLiteral("a"));
     const int second = addAppointment(s, patient, 20240611, 1000, QStringLiteral("b"));
     StandIns standIns;
-    auto book = openWindow<TYoteiF>(QString());
+    auto book = openOwn<TYoteiF>(AppointmentBookRequest{});
     QVERIFY(book);
 
     // Week view, no patient: the simple extraction, no date handed over.
@@ -339,7 +360,8 @@ void TestAppointmentWindows::addCommandsTexts()
     // straight to the form with the patient's contact fields, escaped.
     kihon.appointmentView = 1;
     FormCall bookCall;
-    auto forPatient = openWindowFor<TYoteiF>(bookCall, AppointmentBookRequest{patient, QStringLiteral("全体")});
+    auto forPatient = openWindowFor<TYoteiF>(bookCall, AppointmentBookRequest{patient, QStringLiteral("全体")},
+                                             WindowContext::ofRun());
     forPatient->HensyuCon(1);
     const RecordRequest request = RecordRequest::fromText(standIns.recordForm.texts.last());
     QCOMPARE(request.date, 20240610);
@@ -358,7 +380,7 @@ void TestAppointmentWindows::postingWithoutChiefComplaint()
     const int patient = addPatient(s, QStringLiteral("山田"));
     const int yoteiid = addAppointment(s, patient, 20240612, 930, QStringLiteral("a"));
     StandIns standIns;
-    auto book = openWindow<TYoteiF>(QString());
+    auto book = openOwn<TYoteiF>(AppointmentBookRequest{});
     QVERIFY(book);
 
     // The chief-complaint form is cancelled: nothing more opens and nothing
@@ -413,7 +435,7 @@ void TestAppointmentWindows::postingChoiceAndTwice()
         treatments << addPostedTreatment(s, text);
         answerCall(RecordRequest::Answer{.id = treatments.last()});
     };
-    auto book = openWindow<TYoteiF>(QString());
+    auto book = openOwn<TYoteiF>(AppointmentBookRequest{});
     QVERIFY(book);
 
     // The choice: the latest chief complaint, twice.
@@ -458,7 +480,7 @@ void TestAppointmentWindows::postToNewPatient()
         made = addPatient(s, QStringLiteral("新患さん"));
         answerCall(RecordRequest::Answer{.id = made});
     };
-    auto book = openWindow<TYoteiF>(QString());
+    auto book = openOwn<TYoteiF>(AppointmentBookRequest{});
     QVERIFY(book->tenkig->isEnabled());
     book->HensyuCon(70);
     const RecordRequest posted = RecordRequest::fromText(standIns.recordForm.texts.first());
@@ -494,7 +516,7 @@ void TestAppointmentWindows::postToNewPatientOfAnAppointmentDeletedElsewhere()
         QCOMPARE(runOnAnotherComputer(m.db.params(), QStringLiteral("DELETE FROM yotei_t WHERE yoteiid = ?"), {yoteiid}),
                  QString());
     };
-    auto book = openWindow<TYoteiF>(QString());
+    auto book = openOwn<TYoteiF>(AppointmentBookRequest{});
     QVERIFY(book->tenkig->isEnabled());
     m_dialogs->shown.clear();
     book->HensyuCon(70);
@@ -514,7 +536,7 @@ void TestAppointmentWindows::checkedRowsCopyAndReceipts()
     addAppointment(s, 0, 20240610, 1000, QStringLiteral("伊藤,次郎"));
     addAppointment(s, 0, 20240610, 1100, QStringLiteral("上田"));
     StandIns standIns;
-    auto book = openWindow<TYoteiF>(QString());
+    auto book = openOwn<TYoteiF>(AppointmentBookRequest{});
     QVERIFY(book);
     QVERIFY(!book->gyocopyg->isEnabled());
     book->Grid1->setFocus();
@@ -545,7 +567,7 @@ void TestAppointmentWindows::periodMoves()
     prepare(m, 4);
     DbSession &s = m.db.session();
     addAppointment(s, 0, 20230215, 900, QStringLiteral("早い"));
-    auto book = openWindow<TYoteiF>(QString());
+    auto book = openOwn<TYoteiF>(AppointmentBookRequest{});
     QCOMPARE(DisplayPeriodFrom, 20240401);
     said();
     QTest::keyClick(book->Grid1, Qt::Key_Down, Qt::ControlModifier);
@@ -596,7 +618,7 @@ void TestAppointmentWindows::mailboxPoll()
     DbSession &s = m.db.session();
     addAppointment(s, 0, 20240610, 900, QStringLiteral("a"));
     const int second = addAppointment(s, 0, 20240611, 900, QStringLiteral("b"));
-    auto book = openWindow<TYoteiF>(QString());
+    auto book = openOwn<TYoteiF>(AppointmentBookRequest{});
     QVERIFY(book->Timer2->isActive());
     book->Grid1->setGridCursor(1, 2);
 
@@ -672,7 +694,7 @@ void TestAppointmentWindows::patientDeletedOnAnotherComputer()
     const int other = addPatient(s, QStringLiteral("田中"));
     addAppointment(s, patient, 20240610, 900, QStringLiteral("山田"));
     addAppointment(s, other, 20240611, 900, QStringLiteral("田中"));
-    auto book = openWindow<TYoteiF>(QString());
+    auto book = openOwn<TYoteiF>(AppointmentBookRequest{});
     QVERIFY(book);
     book->Grid1->setGridCursor(1, 1);
     QCOMPARE(book->rows().value(0).kkid, patient);
@@ -708,7 +730,7 @@ void TestAppointmentWindows::selectionListsAndCheckCaption()
     DbSession &s = m.db.session();
     addAppointment(s, 0, 20240610, 900, QStringLiteral("a"));
     addAppointment(s, 0, 20240611, 900, QStringLiteral("b"));
-    auto book = openWindow<TYoteiF>(QString());
+    auto book = openOwn<TYoteiF>(AppointmentBookRequest{});
     QVERIFY(book);
     book->Grid1->setFocus();
     book->Grid1->setGridCursor(1, 1);
@@ -748,7 +770,7 @@ void TestAppointmentWindows::silentServerKeepsTheBookAnswering()
     prepare(m, 3);
     DBSeti.computerSettingName = QStringLiteral("PC1");
     kihon.connected = true;
-    auto book = openWindow<TYoteiF>(QString());
+    auto book = openOwn<TYoteiF>(AppointmentBookRequest{});
     QVERIFY(book);
     QTcpServer silent; // the kernel accepts; nobody ever answers
     QVERIFY(silent.listen(QHostAddress::LocalHost));
@@ -783,7 +805,7 @@ void TestAppointmentWindows::stalledServerIsSaidAndTheBookGoesOn()
     addAppointment(s, 0, 20240610, 900, QStringLiteral("安藤"));
     StallingProxy proxy(m.db.params().host, m.db.params().port);
     QVERIFY(connectThrough(proxy, m.db.params()));
-    auto book = openWindow<TYoteiF>(QString());
+    auto book = openOwn<TYoteiF>(AppointmentBookRequest{});
     QVERIFY(book);
     book->Timer2->stop();
     book->Grid1->setFocus();
@@ -821,7 +843,7 @@ void TestAppointmentWindows::closedDaysWindow()
     DBSeti.computerSettingName = QStringLiteral("PC1");
     DbSession &s = m.db.session();
     FormCall call;
-    auto window = openWindowFor<TYoteikyusinSetF>(call);
+    auto window = openWindowFor<TYoteikyusinSetF>(call, WindowContext::ofRun());
     QVERIFY(window);
     QCOMPARE(window->logic().year(), 2024);
     QCOMPARE(window->logic().month(), 6);
@@ -890,11 +912,11 @@ void TestAppointmentWindows::patientListSettings()
     kihon.appointmentListFields = QStringLiteral("furigana1,namae1,gone");
     {
         // Closed without a change: the setting stays as it was.
-        auto window = openWindow<TYotei_add_kanjya_setF>(QString());
+        auto window = openOwn<TYotei_add_kanjya_setF>();
         window->close();
         QCOMPARE(kihon.appointmentListFields, QStringLiteral("furigana1,namae1,gone"));
     }
-    auto window = openWindow<TYotei_add_kanjya_setF>(QString());
+    auto window = openOwn<TYotei_add_kanjya_setF>();
     int nameRow = 0, telRow = 0;
     for (int i = 0; i < window->logic().fields().size(); ++i) {
         if (window->logic().fields().at(i).fieldName == u"namae1")
@@ -912,10 +934,43 @@ void TestAppointmentWindows::patientListSettings()
     // A setting without the name: every other field unticked still leaves
     // the reading and the name, never an empty setting.
     kihon.appointmentListFields = QStringLiteral("tel1");
-    auto again = openWindow<TYotei_add_kanjya_setF>(QString());
+    auto again = openOwn<TYotei_add_kanjya_setF>();
     again->Grid1CheckBoxClick(telRow);
     again->close();
     QCOMPARE(kihon.appointmentListFields, QStringLiteral("furigana1,namae1"));
+}
+
+// Opened through the dispatcher with a context of another database, the
+// book shows that database's appointments and names, not the run's.
+void TestAppointmentWindows::bookOfTheContextsDatabase()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches());
+    prepare(m, 3);
+    addAppointment(m.db.session(), 0, 20240612, 900, QStringLiteral("この PC の予約"));
+    QUENLAR_OPEN_TEST_DB(other, engine);
+    schema::createLastingTables(other.session());
+    const int patient = addPatient(other.session(), QStringLiteral("山田"));
+    addAppointment(other.session(), patient, 20240610, 900, QStringLiteral("古い名"));
+    addAppointment(other.session(), 0, 20240611, 1000, QStringLiteral("来客"));
+
+    TKihon settings = kihon;
+    LoginSession login;
+    DBSeti_r startup = DBSeti;
+    registerAppointmentDialogs();
+    auto &dispatcher = FormDispatcher::instance();
+    dispatcher.setContextProvider([&] { return WindowContext{other.session(), settings, login, startup}; });
+    const auto runsOwn = qScopeGuard([&dispatcher] { dispatcher.setContextProvider(nullptr); });
+    int rows = -1;
+    QString first;
+    whenShown<TYoteiF>(this, [&](TYoteiF *book) {
+        rows = book->rowCount();
+        first = book->Grid1->cell(5, 1);
+        book->close();
+    });
+    dispatcher.open(AppointmentBookRequest{});
+    QCOMPARE(rows, 2);
+    QCOMPARE(first, QStringLiteral("山田"));
 }
 
 QTEST_MAIN(TestAppointmentWindows)

@@ -209,7 +209,7 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly());
         {
             FormCall call;
-            auto dialog = openWindowFor<TMeisai_Kikan_hizukeinputF>(call, PeriodRequest{});
+            auto dialog = openWindowFor<TMeisai_Kikan_hizukeinputF>(call, PeriodRequest{}, WindowContext::ofRun());
             QVERIFY(dialog);
             QCOMPARE(dialog->windowTitle(), QStringLiteral("集計日付設定"));
             QVERIFY(dialog->Edit3->isHidden());
@@ -270,7 +270,7 @@ private Q_SLOTS:
         }
         {
             FormCall call;
-            auto dialog = openWindowFor<TMeisai_Kikan_hizukeinputF>(call, PeriodRequest{});
+            auto dialog = openWindowFor<TMeisai_Kikan_hizukeinputF>(call, PeriodRequest{}, WindowContext::ofRun());
             QVERIFY(dialog);
             dialog->Edit1->setText(QStringLiteral("2024/1/1"));
             QTest::keyClick(dialog->Edit1, Qt::Key_Escape);
@@ -287,7 +287,7 @@ private Q_SLOTS:
         Practice p(m.db.session());
         FormCall call;
         auto dialog = openWindowFor<TMeisai_Kikan_hizukeinputF>(
-            call, PeriodRequest{.receipt = true, .patientList = p.patientList});
+            call, PeriodRequest{.receipt = true, .patientList = p.patientList}, WindowContext::ofRun());
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("明細付領収書日付設定"));
         // The print date starts at today, in era form unless western dates are chosen.
@@ -350,7 +350,7 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
         Practice p(m.db.session());
         FormCall call;
-        auto list = openWindowFor<TmeisairyosyuViewF>(call, octoberRun(p));
+        auto list = openWindowFor<TmeisairyosyuViewF>(call, octoberRun(p), WindowContext::ofRun());
         QVERIFY(list);
         QCOMPARE(list->windowTitle(), QStringLiteral("患者別 明細一覧表 2013/10/1～2013/10/31"));
         // Opened, the window says its name before the list it starts in.
@@ -460,7 +460,7 @@ private Q_SLOTS:
         PrintStandIn printed;
         FormDispatcher::instance().registerForm(QStringLiteral("印刷"), [&printed] { return new StandInForm(&printed); });
         FormCall call;
-        auto list = openWindowFor<TmeisairyosyuViewF>(call, octoberRun(p));
+        auto list = openWindowFor<TmeisairyosyuViewF>(call, octoberRun(p), WindowContext::ofRun());
         QVERIFY(list);
         list->insatuclick(5);
         FormDispatcher::instance().registerForm(QStringLiteral("印刷"), {});
@@ -499,7 +499,7 @@ private Q_SLOTS:
         PrintStandIn printed;
         FormDispatcher::instance().registerForm(QStringLiteral("印刷"), [&printed] { return new StandInForm(&printed); });
         FormCall call;
-        auto list = openWindowFor<TmeisairyosyuViewF>(call, octoberRun(p));
+        auto list = openWindowFor<TmeisairyosyuViewF>(call, octoberRun(p), WindowContext::ofRun());
         QVERIFY(list);
         QCOMPARE(list->ComboBox1->count(), 3);
         // A proviso the box completes from one typed character is said whole.

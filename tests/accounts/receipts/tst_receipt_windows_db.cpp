@@ -6,13 +6,17 @@
 #include "support/WindowFixture.h"
 
 #include "accounts/receipts/AppointmentReceiptWindow.h"
+#include "accounts/receipts/ReceiptForms.h"
 #include "accounts/receipts/ReceiptWindow.h"
 #include "core/data/ComputerSettings.h"
 #include "core/data/DialogRequests.h"
+#include "core/data/LoginSession.h"
+#include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/TextCodec.h"
+#include "platform/db/Schema.h"
 #include "printing/definitions/PrintRecordData.h"
 #include "printing/compose/ReceiptNumbering.h"
 #include "printing/definitions/PrintTemplates.h"
@@ -104,7 +108,7 @@ std::unique_ptr<TRyosyuSetF> openReceipt(const QString &parameterText, int layou
     std::optional<FormCallScope> scope;
     if (call)
         scope.emplace(*call);
-    auto window = std::make_unique<TRyosyuSetF>(request);
+    auto window = std::make_unique<TRyosyuSetF>(request, WindowContext::ofRun());
     scope.reset();
     return test::showActive(window.get()) ? std::move(window) : nullptr;
 }
@@ -166,6 +170,8 @@ private Q_SLOTS:
     void appointmentReceipts();
     void olderDefaultsRowAndDesigner_data() { addEngineRows(); }
     void olderDefaultsRowAndDesigner();
+    void defaultsInTheContextsDatabase_data() { addEngineRows(); }
+    void defaultsInTheContextsDatabase();
 };
 
 // Buttons and menu items alike: 控えあり makes two records, 控えなし one,
@@ -358,7 +364,8 @@ void TestReceiptWindows::appointmentYearAndAmount()
     };
     FormCall call;
     auto window = openWindowFor<TYotei_ryosyuSetF>(
-        call, AppointmentReceiptRequest::fromText(QStringLiteral("山田;20240610,鈴木;20240611,佐藤;20240612")));
+        call, AppointmentReceiptRequest::fromText(QStringLiteral("山田;20240610,鈴木;20240611,佐藤;20240612")),
+        WindowContext::ofRun());
     QVERIFY(window);
     const auto decide = [&window] {
         window->Button1->setFocus();
@@ -383,7 +390,8 @@ void TestReceiptWindows::appointmentYearAndAmount()
             QStringLiteral("[設定]\r\n年度規定値=7\r\n金額規定値=0\r\n[END]")});
     FormCall again;
     window = openWindowFor<TYotei_ryosyuSetF>(
-        again, AppointmentReceiptRequest::fromText(QStringLiteral("山田;20240610,鈴木;20240611,佐藤;20240612")));
+        again, AppointmentReceiptRequest::fromText(QStringLiteral("山田;20240610,鈴木;20240611,佐藤;20240612")),
+        WindowContext::ofRun());
     QVERIFY(window);
     m_dialogs->shown.clear();
     m_dialogs->answers << DialogAnswer::No << DialogAnswer::Yes;
@@ -495,7 +503,8 @@ void TestReceiptWindows::appointmentReceipts()
 
     FormCall call;
     auto window = openWindowFor<TYotei_ryosyuSetF>(
-        call, AppointmentReceiptRequest::fromText(QStringLiteral("山田%2C太郎;20240610,鈴木;20240611,佐藤;20240612")));
+        call, AppointmentReceiptRequest::fromText(QStringLiteral("山田%2C太郎;20240610,鈴木;20240611,佐藤;20240612")),
+        WindowContext::ofRun());
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("領収書設定"));
     QCOMPARE(window->rowCount(), 3);
@@ -609,7 +618,8 @@ void TestReceiptWindows::olderDefaultsRowAndDesigner()
         {}, QStringLiteral("idno")));
 
     FormCall call;
-    auto window = openWindowFor<TYotei_ryosyuSetF>(call, AppointmentReceiptRequest::fromText(QStringLiteral("山田;20240610")));
+    auto window = openWindowFor<TYotei_ryosyuSetF>(
+        call, AppointmentReceiptRequest::fromText(QStringLiteral("山田;20240610")), WindowContext::ofRun());
     QVERIFY(window);
     QCOMPARE(window->yearEdit->text(), QStringLiteral("6"));
     QCOMPARE(window->amountEdit->text(), QStringLiteral("2000"));
@@ -629,4 +639,46 @@ void TestReceiptWindows::olderDefaultsRowAndDesigner()
 }
 
 QTEST_MAIN(TestReceiptWindows)
+// Opened through the dispatcher with a context of another database, the
+// appointment receipts read their defaults there and store them there; the
+// run's database is left alone.
+void TestReceiptWindows::defaultsInTheContextsDatabase()
+{
+    QFETCH(QString, engine);
+    QUENLAR_OPEN_MODULE(m, engine);
+    StandIns standIns;
+    const QString defaultsRows = QStringLiteral("SELECT COUNT(*) FROM set_t WHERE key = '印刷設定' AND s1 = '予約領収書'");
+    m.db.session().exec(QStringLiteral("DELETE FROM set_t WHERE key = '印刷設定' AND s1 = '予約領収書'"));
+    QUENLAR_OPEN_TEST_DB(other, engine);
+    schema::createLastingTables(other.session());
+    other.session().exec(
+        QStringLiteral("INSERT INTO set_t (key, s1, memo1, memo2) VALUES ('印刷設定', '予約領収書', ?, ?)"),
+        {StartingLayouts().at(4).definition, QStringLiteral("[設定]\r\n年度規定値=9\r\n金額規定値=3000\r\n[END]")});
+
+    TKihon settings = kihon;
+    LoginSession login;
+    DBSeti_r startup = DBSeti;
+    registerReceiptWindows();
+    auto &dispatcher = FormDispatcher::instance();
+    dispatcher.setContextProvider([&] { return WindowContext{other.session(), settings, login, startup}; });
+    const auto runsOwn = qScopeGuard([&dispatcher] { dispatcher.setContextProvider(nullptr); });
+    QString year;
+    QString amount;
+    whenShown<TYotei_ryosyuSetF>(this, [&](TYotei_ryosyuSetF *window) {
+        year = window->yearEdit->text();
+        amount = window->amountEdit->text();
+        window->yearEdit->setText(QStringLiteral("8"));
+        window->kiteitisave();
+        window->close();
+    });
+    dispatcher.open(AppointmentReceiptRequest::fromText(QStringLiteral("山田;20240610")));
+    QCOMPARE(year, QStringLiteral("9"));
+    QCOMPARE(amount, QStringLiteral("3000"));
+    QVERIFY(other.session()
+                .scalar(QStringLiteral("SELECT memo2 FROM set_t WHERE key = '印刷設定' AND s1 = '予約領収書'"))
+                .toString()
+                .contains(QStringLiteral("年度規定値=8")));
+    QCOMPARE(m.db.session().scalar(defaultsRows).toInt(), 0);
+}
+
 #include "tst_receipt_windows_db.moc"

@@ -4,6 +4,7 @@
 #include "TotalsPractice.h"
 
 #include "accounts/totals/Totals.h"
+#include "core/data/DataModule.h"
 
 #include <QtTest>
 
@@ -66,7 +67,7 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, engine, kOptions);
         TotalsPractice practice(m.db.session());
 
-        const TotalsResult r = BuildPatientTotals(20240601, 20240630, sortOrder);
+        const TotalsResult r = BuildPatientTotals(AD4->session(), 20240601, 20240630, sortOrder);
         QCOMPARE(r.fields, (QStringList{"kkid", "furigana1", "namae1", "raiin", "num1", "num2", "num3", "snum1", "kei"}));
         QCOMPARE(r.titles, (QStringList{"ID", "フリガナ", "氏名", "来院", "施術料", "物販", "その他金額", "割引", "合計"}));
         QCOMPARE(column(r, 2), names);
@@ -87,7 +88,7 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, engine, kOptions);
         TotalsPractice practice(m.db.session());
 
-        const TotalsResult items = BuildItemTotals(20240601, 20240630, 1);
+        const TotalsResult items = BuildItemTotals(AD4->session(), 20240601, 20240630, 1);
         QCOMPARE(items.fields, (QStringList{"mlista", "num1", "num2", "num3", "snum1", "kei"}));
         QCOMPARE(items.titles.first(), QStringLiteral("施術項目"));
         QCOMPARE(items.rows, (QList<QStringList>{{"鍼灸", "5000", "0", "0", "200", "5200"},
@@ -96,7 +97,7 @@ private Q_SLOTS:
         verifyRowSums(items, 1);
 
         // With details: one row per pair; a detail id without an entry, and id 0, read "登録なし".
-        const TotalsResult details = BuildItemTotals(20240601, 20240630, 2);
+        const TotalsResult details = BuildItemTotals(AD4->session(), 20240601, 20240630, 2);
         QCOMPARE(details.fields.mid(0, 2), (QStringList{"mlista", "mlistb"}));
         QCOMPARE(details.rows, (QList<QStringList>{{"鍼灸", "鍼（全身）", "3500", "0", "0", "100", "3600"},
                                                    {"鍼灸", "登録なし", "1500", "0", "0", "100", "1600"},
@@ -104,14 +105,14 @@ private Q_SLOTS:
         QCOMPARE(details.totalsRow, (QStringList{"施術項目", "明細", "8000", "0", "0", "200", "8200"}));
         QCOMPARE(details.labelColumns, 2);
 
-        const TotalsResult staff = BuildStaffTotals(20240601, 20240630);
+        const TotalsResult staff = BuildStaffTotals(AD4->session(), 20240601, 20240630);
         QCOMPARE(staff.titles.first(), QStringLiteral("担当"));
         QCOMPARE(staff.rows, (QList<QStringList>{{"山田|太郎", "5500", "0", "0", "100", "5600"},
                                                  {"佐藤", "2500", "0", "0", "100", "2600"}}));
         QCOMPARE(staff.totalsRow, (QStringList{"担当合計", "8000", "0", "0", "200", "8200"}));
 
         // A one-day period counts that day's records alone.
-        const TotalsResult oneDay = BuildStaffTotals(20240630, 20240630);
+        const TotalsResult oneDay = BuildStaffTotals(AD4->session(), 20240630, 20240630);
         QCOMPARE(oneDay.rows, (QList<QStringList>{{"佐藤", "1500", "0", "0", "100", "1600"}}));
     }
 
@@ -138,10 +139,10 @@ private Q_SLOTS:
         QFETCH(int, option);
         QUENLAR_OPEN_MODULE(m, engine, kOptions);
         TotalsPractice practice(m.db.session());
-        const TotalsResult whole = BuildTotals(kind, 20240501, 20240731, option, option);
+        const TotalsResult whole = BuildTotals(AD4->session(), kind, 20240501, 20240731, option, option);
         QList<qint64> reports;
-        const TotalsResult watched = BuildTotals(kind, 20240501, 20240731, option, option,
-                                                 [&](qint64 done, qint64 total) { reports << done << total; });
+        const TotalsResult watched = BuildTotals(AD4->session(), kind, 20240501, 20240731, option, option,
+                                                  [&](qint64 done, qint64 total) { reports << done << total; });
         QVERIFY(!whole.rows.isEmpty());
         QCOMPARE(watched.rows, whole.rows);
         QCOMPARE(watched.totalsRow, whole.totalsRow);
@@ -151,7 +152,8 @@ private Q_SLOTS:
         // A step that gives up leaves no result behind.
         QVERIFY_THROWS_EXCEPTION(
             WorkCancelled,
-            BuildTotals(kind, 20240501, 20240731, option, option, [](qint64, qint64) { throw WorkCancelled(); }));
+            BuildTotals(AD4->session(), kind, 20240501, 20240731, option, option,
+                        [](qint64, qint64) { throw WorkCancelled(); }));
     }
 
     void emptyResults()
@@ -162,7 +164,7 @@ private Q_SLOTS:
 
         // A period without records: titles, no rows, zero totals.
         for (int kind = 1; kind <= 3; ++kind) {
-            const TotalsResult r = BuildTotals(kind, 20230101, 20230131, 1, 2);
+            const TotalsResult r = BuildTotals(AD4->session(), kind, 20230101, 20230131, 1, 2);
             QVERIFY(!r.isEmpty());
             QCOMPARE(r.titles.size(), r.fields.size());
             QVERIFY(r.rows.isEmpty());
@@ -176,7 +178,7 @@ private Q_SLOTS:
                 field.shown = false;
         for (int kind = 1; kind <= 3; ++kind)
             for (int variant = 1; variant <= 2; ++variant)
-                QVERIFY(BuildTotals(kind, 20240601, 20240630, variant, variant).isEmpty());
+                QVERIFY(BuildTotals(AD4->session(), kind, 20240601, 20240630, variant, variant).isEmpty());
     }
 
     void windowTexts()

@@ -5,13 +5,17 @@
 
 #include "support/WindowFixture.h"
 
+#include "accounts/totals/TotalsForms.h"
 #include "accounts/totals/TotalsWindow.h"
 #include "core/data/ComputerSettings.h"
+#include "core/data/LoginSession.h"
+#include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/speech/VoiceQueue.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
 #include "platform/TextCodec.h"
+#include "platform/db/Schema.h"
 
 #include <QAction>
 #include <QDialog>
@@ -80,7 +84,7 @@ private:
         kihon.startMonth = 4;
         kihon.enlargementLevel = 1;
         kihon.today = 20240610;
-        auto window = std::make_unique<TSyukeiViewF>(TotalsRequest{kind});
+        auto window = std::make_unique<TSyukeiViewF>(TotalsRequest{kind}, WindowContext::ofRun());
         return showActive(window.get()) ? std::move(window) : nullptr;
     }
 
@@ -293,6 +297,40 @@ private Q_SLOTS:
         QFile second(dir.filePath(QStringLiteral("list.txt")));
         QVERIFY(second.open(QIODevice::ReadOnly));
         QVERIFY(decodeSystemText(second.readAll()).contains(QStringLiteral(R"("上田 ""ﾀﾞｲ""")")));
+    }
+
+    // Opened through the dispatcher with a context of another database, the
+    // window totals that database's treatments, not the run's.
+    void totalsOfTheContextsDatabase_data() { addEngineRows(); }
+    void totalsOfTheContextsDatabase()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().claimedBy(QStringLiteral("PC1")).withFreshCaches());
+        QUENLAR_OPEN_TEST_DB(other, engine);
+        schema::createLastingTables(other.session());
+        TotalsPractice practice(other.session());
+        SetClientSettingDefaults(kihon);
+        kihon.totalsView = 3;
+        kihon.startWeekday = 1;
+        kihon.startMonth = 4;
+        kihon.today = 20240610;
+        TKihon settings = kihon;
+        LoginSession login;
+        DBSeti_r startup = DBSeti;
+        registerTotalsWindow();
+        auto &dispatcher = FormDispatcher::instance();
+        dispatcher.setContextProvider([&] { return WindowContext{other.session(), settings, login, startup}; });
+        const auto runsOwn = qScopeGuard([&dispatcher] { dispatcher.setContextProvider(nullptr); });
+        QString title;
+        int rows = -1;
+        whenShown<TSyukeiViewF>(this, [&](TSyukeiViewF *window) {
+            title = window->windowTitle();
+            rows = window->dataRows();
+            window->close();
+        });
+        dispatcher.open(TotalsRequest{1});
+        QCOMPARE(title, kJune);
+        QCOMPARE(rows, 3);
     }
 };
 

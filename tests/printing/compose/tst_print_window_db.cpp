@@ -1,8 +1,11 @@
 #include "printing/compose/PrintWindow.h"
 
 #include "core/data/ComputerSettings.h"
+#include "core/data/LoginSession.h"
+#include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "printing/compose/ReceiptNumbering.h"
+#include "platform/db/DbSession.h"
 #include "printing/definitions/PrintTemplates.h"
 #include "support/WindowFixture.h"
 
@@ -54,6 +57,10 @@ class TestPrintWindow : public QObject {
 
     std::unique_ptr<test::WindowFixture> m_fixture;
     PrintRequest m_job;   // what the window under test is handed
+    DbSession m_noDatabase;
+
+    // The context of a job printed without a database.
+    WindowContext withoutDatabase() { return WindowContext{m_noDatabase, kihon, loginSession, DBSeti}; }
 
     // The message boxes shown (questions are answered yes and not counted).
     QStringList messages() const
@@ -91,7 +98,7 @@ private Q_SLOTS:
         }
         m_job.recordData = WritePrintRecordData(data);
         kihon.printZoom = 60;
-        TinsatuF window(m_job);
+        TinsatuF window(m_job, withoutDatabase());
         QCOMPARE(window.windowTitle(), QStringLiteral(" 印刷プレビュー"));
         QCOMPARE(window.document().pageCount(), 2); // 12 labels a sheet
         QCOMPARE(window.zoom(), 60);
@@ -118,7 +125,7 @@ private Q_SLOTS:
         m_job.parameterText = receiptParameter(QStringLiteral("タックシール"));
         m_job.recordData = threeRecords();
         m_job.layout = PrintJobParameter{QStringLiteral("タックシール"), 9, QStringLiteral("住所/ラベル.v2")};
-        TinsatuF window(m_job);
+        TinsatuF window(m_job, withoutDatabase());
         QCOMPARE(window.jobName(), QStringLiteral("住所／ラベル．v2"));
         window.setJobLayout({});
         QCOMPARE(window.jobName(), QStringLiteral("タックシール"));
@@ -143,7 +150,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         m_job.parameterText = receiptParameter(QStringLiteral("領収設定"));
         m_job.recordData = threeRecords();
-        TinsatuF window(m_job);
+        TinsatuF window(m_job, withoutDatabase());
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -200,7 +207,7 @@ private Q_SLOTS:
         m_job.parameterText = WritePrintParameter(p);
         m_job.recordData = threeRecords();
         {
-            TinsatuF window(m_job);
+            TinsatuF window(m_job, withoutDatabase());
             window.close();
         }
         QCOMPARE(dialogs->messages, QStringList({kNoLayoutMessage}));
@@ -209,12 +216,12 @@ private Q_SLOTS:
         m_job.parameterText = WritePrintParameter(p);
         m_job.recordData.clear();
         {
-            TinsatuF window(m_job);
+            TinsatuF window(m_job, withoutDatabase());
             window.close();
         }
         kihon.directPrint = false;
         {
-            TinsatuF window(m_job);
+            TinsatuF window(m_job, withoutDatabase());
             window.command(1);
             window.close();
         }
@@ -265,7 +272,7 @@ private Q_SLOTS:
         auto closeAnswer = [this](const std::function<void(TinsatuF &)> &whileOpen = {}) {
             FormCall call;
             std::optional<FormCallScope> scope(std::in_place, call);
-            TinsatuF window(m_job);
+            TinsatuF window(m_job, WindowContext::ofRun());
             scope.reset();
             if (whileOpen)
                 whileOpen(window);

@@ -78,7 +78,7 @@ private Q_SLOTS:
                         {QStringLiteral("[印刷基本]\r\n用紙サイズ=B5\r\n上余白=10.00\r\n"
                                         "[1]\r\ntel1=電話\r\nnamae1=氏名\r\n[END]\r\n[3]\r\ntanto=担当\r\n[END]")});
         FormCall call;
-        auto w = openWindowFor<Tdatainsatu_setF>(call, DataPrintSettingsRequest{3});
+        auto w = openWindowFor<Tdatainsatu_setF>(call, DataPrintSettingsRequest{3}, WindowContext::ofRun());
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("データプリント印刷設定"));
         // Opened, it says itself and the field the cursor stands on.
@@ -169,7 +169,7 @@ private Q_SLOTS:
         m.rows().upsert(QStringLiteral("印刷設定"), QStringLiteral("データプリント"), {QStringLiteral("memo1")},
                         {QStringLiteral("[1]\r\ntel1=電話\r\nnamae1=氏名\r\n[END]")});
         FormCall call;
-        auto w = openWindowFor<Tdatainsatu_setF>(call, DataPrintSettingsRequest{3});
+        auto w = openWindowFor<Tdatainsatu_setF>(call, DataPrintSettingsRequest{3}, WindowContext::ofRun());
         QVERIFY(w);
         WindowFixture &f = *m_fixture;
         SpokenGrid *select1 = w->selectionGrids.at(0);
@@ -236,7 +236,7 @@ private Q_SLOTS:
         setFields();
         const QString before = stored(m);
         FormCall call;
-        auto w = openWindowFor<Tdatainsatu_setF>(call, DataPrintSettingsRequest{3});
+        auto w = openWindowFor<Tdatainsatu_setF>(call, DataPrintSettingsRequest{3}, WindowContext::ofRun());
         QVERIFY(w);
         for (int n = 1; n <= 3; ++n) {
             SpokenGrid *g = w->selectionGrids.at(n - 1);

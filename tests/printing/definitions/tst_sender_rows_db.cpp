@@ -96,7 +96,7 @@ private Q_SLOTS:
         std::optional<FormCallScope> scope(std::in_place, call);
         auto editor = std::make_unique<TInsatujyuusyoSetF>(
             QStringLiteral("領収"), DesignRow{QStringLiteral("差出住所"), kBlock, QStringLiteral("差出住所")},
-            QString(), DefaultCommonPrintSettings());
+            QString(), DefaultCommonPrintSettings(), WindowContext::ofRun());
         scope.reset();
         QVERIFY(test::showActive(editor.get()));
         auto *print = qobject_cast<QComboBox *>(editor->input(editor->settings().indexOf(QStringLiteral("印刷"))));
@@ -131,7 +131,7 @@ private Q_SLOTS:
             PrintRequest job;
             job.parameterText = WritePrintParameter(parameter);
             job.recordData = WritePrintRecordData(data);
-            TinsatuF window(job);
+            TinsatuF window(job, WindowContext::ofRun());
             const QString page = pageText(window.document());
             QVERIFY2(page.contains(kAddress2), qPrintable(senderBlock + u' ' + page));
             const QString pdf = QDir(folder.path()).filePath(QStringLiteral("領収書.pdf"));
@@ -142,7 +142,7 @@ private Q_SLOTS:
         }
 
         // The sender editor shows the row as it would store it.
-        TInsatu_sasidasiSetF sender(idno, kName);
+        TInsatu_sasidasiSetF sender(idno, kName, WindowContext::ofRun());
         QCOMPARE(sender.nameEdit()->text(), kName);
         QCOMPARE(sender.field(2)->text(), kAddress2);
     }

@@ -5,6 +5,10 @@
 #include "printing/designer/ControlEditor.h"
 #include "printing/designer/ControlEditorWindow.h"
 
+#include "core/data/ComputerSettings.h"
+#include "core/data/LoginSession.h"
+#include "core/data/StartupRecord.h"
+#include "platform/db/DbSession.h"
 #include "platform/print/FontMap.h"
 #include "support/WindowFixture.h"
 
@@ -67,6 +71,10 @@ QString answerOf(const ControlEditor &editor, QString *refusal = nullptr)
 class TestControlEditor : public QObject
 {
     Q_OBJECT
+
+    // The editor needs no database: a context without one.
+    DbSession m_none;
+    WindowContext noDatabase() { return WindowContext{m_none, kihon, loginSession, DBSeti}; }
 
 private Q_SLOTS:
     void newControlAnswers_data()
@@ -271,7 +279,7 @@ private Q_SLOTS:
         for (const QString &type : {QStringLiteral("横文字"), QStringLiteral("縦文字")}) {
             ControlEditRequest r;
             r.type = type;
-            TInsatuControlF1 window(r);
+            TInsatuControlF1 window(r, noDatabase());
             auto *box = inputOf<QComboBox>(window, QStringLiteral("フォント名"));
             QVERIFY(box);
             QStringList faces;
@@ -289,7 +297,7 @@ private Q_SLOTS:
             call,
             correcting(QStringLiteral("y_line"), QStringLiteral("罫"),
                        QStringLiteral("位置=明細部,左=1.00,上=2.00,高=4.00,線数=2,間隔=5.00,ペン太=0.10,線種別=実線")),
-            nullptr, sources());
+            noDatabase(), nullptr, sources());
         QVERIFY(window);
         auto *count = inputOf<QLineEdit>(*window, QStringLiteral("線数"));
         QVERIFY(count);
@@ -309,7 +317,7 @@ private Q_SLOTS:
                                                 QStringLiteral("位置=明細部,左=1.00,上=2.00,幅=3.00,高=4.00,ペン太=0.10,"
                                                                "線種別=点線"));
         FormCall call;
-        auto window = openWindowFor<TInsatuControlF1>(call, r, nullptr, sources());
+        auto window = openWindowFor<TInsatuControlF1>(call, r, noDatabase(), nullptr, sources());
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QStringLiteral("コントロール 四角 訂正"));
         QVERIFY(fixture.said().contains(QStringLiteral("コントロール 四角 訂正 タイトルの文字入力 枠")));

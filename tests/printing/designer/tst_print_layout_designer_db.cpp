@@ -7,10 +7,12 @@
 #include "core/data/ComputerSettings.h"
 #include "core/data/FormRequests.h"
 #include "core/data/ListSettings.h"
+#include "core/data/LoginSession.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/ParamText.h"
 #include "core/helpers/SpokenWords.h"
+#include "platform/db/Schema.h"
 #include "printing/compose/PrintWindow.h"
 #include "printing/definitions/PrintParameter.h"
 #include "printing/definitions/PrintTemplates.h"
@@ -29,6 +31,7 @@
 #include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace quenlar;
@@ -80,7 +83,7 @@ class TestPrintLayoutDesigner : public QObject {
     // The designer for the request, shown active.
     std::unique_ptr<TInsatSet1F> openDesigner()
     {
-        auto window = std::make_unique<TInsatSet1F>(m_request);
+        auto window = std::make_unique<TInsatSet1F>(m_request, WindowContext::ofRun());
         return test::showActive(window.get()) ? std::move(window) : nullptr;
     }
 
@@ -146,7 +149,7 @@ private Q_SLOTS:
             m_request.windowSettings = handed.isEmpty() ? QString() : settingsWith(handed);
             FormCall call;
             std::optional<FormCallScope> scope(std::in_place, call);
-            TInsatSet1F window(m_request);
+            TInsatSet1F window(m_request, WindowContext::ofRun());
             scope.reset();
             QCOMPARE(headingOf(window), handed.isEmpty() ? QStringLiteral("共通") : handed);
         }
@@ -165,7 +168,7 @@ private Q_SLOTS:
         openNew();
         FormCall call;
         std::optional<FormCallScope> scope(std::in_place, call);
-        TInsatSet1F window(m_request);
+        TInsatSet1F window(m_request, WindowContext::ofRun());
         scope.reset();
         QCOMPARE(window.windowTitle(), QStringLiteral("葉書設定の 新規印刷設定"));
         QVERIFY(window.preview());
@@ -221,7 +224,7 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, engine);
         ControlEditorStandIn editor;
         openNew();
-        TInsatSet1F window(m_request);
+        TInsatSet1F window(m_request, WindowContext::ofRun());
         window.goToRow(0);
         window.command(21);
         QCOMPARE(messages().last(), QStringLiteral("用紙の設定は削除できません"));
@@ -288,7 +291,7 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         QUENLAR_OPEN_MODULE(m, engine);
         openNew();
-        TInsatSet1F window(m_request);
+        TInsatSet1F window(m_request, WindowContext::ofRun());
         const auto fileMenus = [&] {
             int count = 0;
             for (const QMenuBar *bar : window.findChildren<QMenuBar *>())
@@ -342,7 +345,7 @@ private Q_SLOTS:
         const int own = rows.addPrintLayout(kKind, QStringLiteral("暑中"), 20261201, DefaultPrintDefinition(kKind));
         openNew();
         {
-            TInsatSet1F window(m_request);
+            TInsatSet1F window(m_request, WindowContext::ofRun());
             window.titleEdit()->setText(QStringLiteral("年賀"));
             QVERIFY(!window.save());
             QCOMPARE(messages().last(), QStringLiteral("同じタイトルがありますので変更してください。"));
@@ -353,7 +356,7 @@ private Q_SLOTS:
         m_request.parameterText = rows.printSettingText(own);
         FormCall call;
         std::optional<FormCallScope> scope(std::in_place, call);
-        TInsatSet1F window(m_request);
+        TInsatSet1F window(m_request, WindowContext::ofRun());
         scope.reset();
         QCOMPARE(window.windowTitle(), QStringLiteral("葉書設定の 暑中の 印刷設定"));
         QVERIFY(window.deleteLayoutItem()->isVisible());
@@ -385,7 +388,7 @@ private Q_SLOTS:
         openNew();
         m_request.layout = PrintJobParameter{kKind, own, typed};
         m_request.parameterText = rows.printSettingText(own);
-        TInsatSet1F window(m_request);
+        TInsatSet1F window(m_request, WindowContext::ofRun());
         QCOMPARE(window.titleEdit()->text(), typed);
         QCOMPARE(window.windowTitle(), QStringLiteral("葉書設定の 年賀,家族;親戚の 印刷設定"));
         QCOMPARE(window.deleteLayoutItem()->text(), QStringLiteral("定義 年賀,家族;親戚の削除"));
@@ -497,7 +500,7 @@ private Q_SLOTS:
             if (sender.name == QStringLiteral("当院"))
                 rows.updateSender(sender.idno, sender.name, QStringLiteral("[差出]\r\n郵便番号=150-0001\r\n名前1=当院\r\n[END]"));
         openNew();
-        TInsatSet1F window(m_request);
+        TInsatSet1F window(m_request, WindowContext::ofRun());
         int block = -1;
         for (int r = 0; r < window.design().count(); ++r)
             if (window.design().row(r).item == QStringLiteral("差出住所"))
@@ -741,14 +744,14 @@ private Q_SLOTS:
         openNew(QStringLiteral("明細付領収設定"));
         DesignRow blockRow;
         {
-            TInsatSet1F designer(m_request);
+            TInsatSet1F designer(m_request, WindowContext::ofRun());
             const int block = rowOf(designer, QStringLiteral("明細設定"));
             QVERIFY(block > 0);
             blockRow = designer.design().row(block);
             designer.close();
         }
         auto editor = std::make_unique<TInsatujyuusyoSetF>(QStringLiteral("領収"), blockRow, m_request.recordData,
-                                                           DefaultCommonPrintSettings());
+                                                           DefaultCommonPrintSettings(), WindowContext::ofRun());
         QVERIFY(test::showActive(editor.get()));
         QTableWidget *table = editor->grid(0);
         QVERIFY(table);
@@ -811,7 +814,7 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, engine);
         test::StandardSpeechOn speech;
         test::WindowFixture &f = *m_fixture;
-        auto editor = std::make_unique<TInsatu_sasidasiSetF>(0, QStringLiteral("新規"));
+        auto editor = std::make_unique<TInsatu_sasidasiSetF>(0, QStringLiteral("新規"), WindowContext::ofRun());
         QVERIFY(test::showActive(editor.get()));
         auto *name = editor->findChild<QLineEdit *>(QStringLiteral("Edit0"));
         auto *last = editor->findChild<QLineEdit *>(QStringLiteral("Edit8"));
@@ -835,7 +838,7 @@ private Q_SLOTS:
         {
             FormCall call;
             std::optional<FormCallScope> scope(std::in_place, call);
-            TInsatu_sasidasiSetF editor(0, QStringLiteral("新規"));
+            TInsatu_sasidasiSetF editor(0, QStringLiteral("新規"), WindowContext::ofRun());
             scope.reset();
             QCOMPARE(editor.saveButton()->text(), QStringLiteral("登録"));
             QVERIFY(!editor.saveButton()->isEnabled());
@@ -852,7 +855,7 @@ private Q_SLOTS:
         QCOMPARE(senders.last().name, QStringLiteral("O'Hara 治療院"));
         idno = senders.last().idno;
 
-        TInsatu_sasidasiSetF editor(idno, QStringLiteral("O'Hara 治療院"));
+        TInsatu_sasidasiSetF editor(idno, QStringLiteral("O'Hara 治療院"), WindowContext::ofRun());
         QCOMPARE(editor.saveButton()->text(), QStringLiteral("更新"));
         QCOMPARE(editor.field(1)->text(), QStringLiteral("東京都'渋谷区"));
         editor.field(6)->setText(QStringLiteral("03-1234-5678"));
@@ -875,7 +878,7 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         QUENLAR_OPEN_MODULE(m, engine);
         {
-            TInsatu_sasidasiSetF editor(0, QStringLiteral("新規"));
+            TInsatu_sasidasiSetF editor(0, QStringLiteral("新規"), WindowContext::ofRun());
             editor.nameEdit()->setText(QStringLiteral("さくら治療院,本院"));
             editor.field(2)->setText(QStringLiteral("さくらビル,301号室"));
             QVERIFY(editor.save());
@@ -915,7 +918,7 @@ private Q_SLOTS:
         m_request.layout = PrintJobParameter{kKind, own, QStringLiteral("暑中")};
         m_request.parameterText = rows.printSettingText(own);
         {
-            TInsatSet1F window(m_request);
+            TInsatSet1F window(m_request, WindowContext::ofRun());
             window.titleEdit()->setText(QStringLiteral("残暑"));
             // Another computer: the same title taken by a new layout of the kind.
             QVERIFY(rows.addPrintLayout(kKind, QStringLiteral("残暑"), 20261201, DefaultPrintDefinition(kKind)) > 0);
@@ -939,13 +942,60 @@ private Q_SLOTS:
         const int sender = rows.addSender(QStringLiteral("さくら治療院"), QString());
         FormCall call;
         std::optional<FormCallScope> scope(std::in_place, call);
-        TInsatu_sasidasiSetF editor(sender, QStringLiteral("さくら治療院"));
+        TInsatu_sasidasiSetF editor(sender, QStringLiteral("さくら治療院"), WindowContext::ofRun());
         scope.reset();
         editor.field(1)->setText(QStringLiteral("東京都"));
         m.db.session().exec(QStringLiteral("DELETE FROM set_t WHERE idno = ?"), {sender});
         QVERIFY(!editor.save());
         QCOMPARE(messages().last(), QStringLiteral("失敗"));
         QVERIFY(!call.answered());
+    }
+
+    // Opened through the dispatcher with a context of another database, the
+    // designer edits and stores that database's layout; the run's database
+    // is left alone.
+    void editsTheLayoutOfTheContextsDatabase_data() { test::addEngineRows(); }
+    void editsTheLayoutOfTheContextsDatabase()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine);
+        QUENLAR_OPEN_TEST_DB(other, engine);
+        schema::createLastingTables(other.session());
+        SettingsRows otherRows(other.session());
+        const int own = otherRows.addPrintLayout(kKind, QStringLiteral("暑中"), 20261201, DefaultPrintDefinition(kKind));
+        m_request = {};
+        m_request.layout = PrintJobParameter{kKind, own, QStringLiteral("暑中")};
+
+        TKihon settings = kihon;
+        LoginSession login;
+        DBSeti_r startup = DBSeti;
+        registerPrintLayoutDesigner();
+        auto &dispatcher = FormDispatcher::instance();
+        dispatcher.setContextProvider([&] { return WindowContext{other.session(), settings, login, startup}; });
+        const auto runsOwn = qScopeGuard([&dispatcher] { dispatcher.setContextProvider(nullptr); });
+        QString title;
+        bool saved = false;
+        QTimer driver;
+        connect(&driver, &QTimer::timeout, this, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *window = dynamic_cast<TInsatSet1F *>(w);
+                if (!window || !window->isVisible())
+                    continue;
+                driver.stop();
+                title = window->windowTitle();
+                window->titleEdit()->setText(QStringLiteral("残暑"));
+                saved = window->save();
+                window->close();
+                return;
+            }
+        });
+        driver.start(10);
+        dispatcher.open(m_request);
+        driver.stop();
+        QCOMPARE(title, QStringLiteral("葉書設定の 暑中の 印刷設定"));
+        QVERIFY(saved);
+        QCOMPARE(layoutCount(other.session(), QStringLiteral("残暑")), 1);
+        QCOMPARE(layoutCount(m.db.session(), QStringLiteral("残暑")), 0);
     }
 };
 

@@ -5,7 +5,9 @@
 #include "printing/designer/PrintLayoutDesignerWindow.h"
 
 #include "core/data/ComputerSettings.h"
+#include "core/data/LoginSession.h"
 #include "core/data/StartupRecord.h"
+#include "platform/db/DbSession.h"
 #include "printing/compose/PrintComposer.h"
 #include "printing/compose/PrintWindow.h"
 #include "printing/definitions/PrintTemplates.h"
@@ -84,6 +86,9 @@ class TestPrintLayoutPreview : public QObject {
 
     std::unique_ptr<test::WindowFixture> m_fixture;
     PrintDesignRequest m_request;   // what the designer under test is handed
+    DbSession m_noDatabase;         // the designer previews without one
+
+    WindowContext context() { return WindowContext{m_noDatabase, kihon, loginSession, DBSeti}; }
 
     int rowOf(const TInsatSet1F &window, const QString &item)
     {
@@ -143,7 +148,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, items);
         QFETCH(QList<Key>, keys);
-        TInsatSet1F window(m_request);
+        TInsatSet1F window(m_request, context());
         auto *grid = window.findChild<QTableWidget *>(QStringLiteral("Grid1"));
         QVERIFY(grid && window.preview());
         // "再描画" first, so even the first step finds the layout read already.
@@ -204,7 +209,7 @@ private Q_SLOTS:
         QFETCH(QString, handOver);
         if (handOver.isEmpty())
             handOver = SamplePrintRecordData(kKind);
-        TInsatSet1F window(m_request);
+        TInsatSet1F window(m_request, context());
         TinsatuF &preview = *window.preview();
         QStringList lines = DesignRowLines(window.design().rows());
         // The sender block prints a name of its own, so its drawing shows.
@@ -230,7 +235,7 @@ private Q_SLOTS:
     // now stands: after a move, and after going to another row.
     void memoFollowsTheRow()
     {
-        TInsatSet1F window(m_request);
+        TInsatSet1F window(m_request, context());
         auto *grid = window.findChild<QTableWidget *>(QStringLiteral("Grid1"));
         auto *memo = window.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
         QVERIFY(grid && memo);
@@ -250,7 +255,7 @@ private Q_SLOTS:
     // next redraw of plain rows is right again.
     void rowWithLineBreakReadWhole()
     {
-        TInsatSet1F window(m_request);
+        TInsatSet1F window(m_request, context());
         TinsatuF &preview = *window.preview();
         QStringList lines = DesignRowLines(window.design().rows());
         const int name = rowOf(window, QStringLiteral("名前"));

@@ -469,7 +469,8 @@ private Q_SLOTS:
         LoadOwnDefinitions();
         auto table = openWindow<TMainF>();
         QVERIFY(table);
-        auto book = openWindow<TYoteiF>(QString());
+        FormCall bookCall;
+        auto book = openWindowFor<TYoteiF>(bookCall, AppointmentBookRequest{}, WindowContext::ofRun());
         QVERIFY(book);
         StartupTexts texts;
         texts.buttonCaptions = QStringLiteral("データ表,予約,データ表2,集計,抽出,電話帳").split(u',');
