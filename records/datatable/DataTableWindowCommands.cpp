@@ -113,7 +113,7 @@ void TMainF::fillMenus()
     buildMenus();
     m_menusFilled = true;
     FillTableMenuBar(m_menuBar, this, MenuTable(), [this](QAction *action) { HenClick(action); });
-    menuItem(QStringLiteral("cellWg"))->setVisible(kihon.cellWidthMenu);
+    menuItem(QStringLiteral("cellWg"))->setVisible(m_context.settings.cellWidthMenu);
     menuItem(QStringLiteral("memoopen"))->setVisible(false);
     if (QAction *yotei1g = menuItem(QStringLiteral("yotei1g")); yotei1g && !TeigiGdat[1].windowTitle.isEmpty())
         yotei1g->setText(appointmentCaption(TeigiGdat[1].windowTitle));
@@ -141,7 +141,7 @@ void TMainF::buildRuntimeMenus()
     BuildSelectionSettingsMenu(submenu(QStringLiteral("selectset0")), [this](QAction *item) { SelectClick(item); });
     // A click ticks the item itself; the Tag command stores the ticks. The
     // item "kani" has no Tag of its own.
-    BuildQuickSearchMenu(submenu(QStringLiteral("kanityusyutuSetg")), 1, kihon.patientQuickSearchFields,
+    BuildQuickSearchMenu(submenu(QStringLiteral("kanityusyutuSetg")), 1, m_context.settings.patientQuickSearchFields,
                          [this](QAction *item) { toggleQuickSearch(item); }, henClick);
     m_receiptItems.clear();
     m_addressItems.clear();
@@ -178,13 +178,13 @@ void TMainF::checkMenus()
 {
     if (!menusAtHand())
         return;
-    const QList<int> ticked = {kihon.activeFilter + 20,
-                               kihon.dateReading + 25,
-                               kihon.splitScreen ? 33 : 34,
-                               kihon.enlargementLevel + 50,
-                               kihon.colourScheme + 60,
-                               kihon.blankCellReading ? 111 : 112,
-                               kihon.quickExtractionListKind ? 120 : 121};
+    const QList<int> ticked = {m_context.settings.activeFilter + 20,
+                               m_context.settings.dateReading + 25,
+                               m_context.settings.splitScreen ? 33 : 34,
+                               m_context.settings.enlargementLevel + 50,
+                               m_context.settings.colourScheme + 60,
+                               m_context.settings.blankCellReading ? 111 : 112,
+                               m_context.settings.quickExtractionListKind ? 120 : 121};
     for (QAction *action : m_menuBar->findChildren<QAction *>()) {
         if (action->menu() || !action->data().isValid())
             continue;
@@ -197,7 +197,7 @@ void TMainF::checkMenus()
         }
     }
     if (QAction *item = menuItem(QStringLiteral("chkhenkog")))
-        item->setVisible(!kihon.quickExtractionListKind);
+        item->setVisible(!m_context.settings.quickExtractionListKind);
 }
 
 QStringList TMainF::kindTitles() const
@@ -222,7 +222,7 @@ void TMainF::entryMenus()
 {
     if (!menusAtHand())
         return;
-    const EntryMenuState s = entryMenuState(view(), m_markCount, kihon.quickExtractionActive, kindTitles());
+    const EntryMenuState s = entryMenuState(view(), m_markCount, m_context.settings.quickExtractionActive, kindTitles());
     submenu(QStringLiteral("searthen0"))->setTitle(s.editMenuTitle);
     QAction *add2g = menuItem(QStringLiteral("add2g"));
     add2g->setVisible(s.add2Visible);
@@ -299,7 +299,7 @@ void TMainF::HenClick(QAction *item)
 
 void TMainF::saveSettings()
 {
-    SaveClientSettings(DBSeti.computerSettingName);
+    SaveClientSettings(m_context.startup.computerSettingName);
 }
 
 void TMainF::openForm(const QString &kind, const QString &text)
@@ -341,7 +341,7 @@ void TMainF::HensyuCon(int tag)
         simpleExtraction();
         break;
     case 21: case 22: case 23:
-        kihon.activeFilter = tag - 20;
+        m_context.settings.activeFilter = tag - 20;
         checkMenus();
         saveSettings();
         DataHyoji(cursorKey(1).patientId, 0, 0, 1);
@@ -377,10 +377,10 @@ void TMainF::HensyuCon(int tag)
         break;
     }
     case 33: case 34:
-        kihon.splitScreen = tag == 33;
+        m_context.settings.splitScreen = tag == 33;
         checkMenus();
         GamenBukatu();
-        announcement = splitScreenAnnouncement(kihon.splitScreen);
+        announcement = splitScreenAnnouncement(m_context.settings.splitScreen);
         saveSettings();
         break;
     case 70:
@@ -412,19 +412,19 @@ void TMainF::HensyuCon(int tag)
         monthSettings();
         break;
     case 111: case 112:
-        kihon.blankCellReading = tag == 111;
+        m_context.settings.blankCellReading = tag == 111;
         checkMenus();
         saveSettings();
-        announcement = blankReadingAnnouncement(kihon.blankCellReading);
+        announcement = blankReadingAnnouncement(m_context.settings.blankCellReading);
         break;
     case 115:
         dataPrint();
         break;
     case 120: case 121:
-        kihon.quickExtractionListKind = tag == 120;
+        m_context.settings.quickExtractionListKind = tag == 120;
         checkMenus();
         saveSettings();
-        announcement = listKindAnnouncement(kihon.quickExtractionListKind);
+        announcement = listKindAnnouncement(m_context.settings.quickExtractionListKind);
         break;
     case 200:
         speak = AskColumnWidth(menuItem(QStringLiteral("cellWg")), m_grids[m_currentGrid - 1],
@@ -479,7 +479,7 @@ void TMainF::recordCommand(int tag, bool &speak)
         return;
     }
     const QList<ContactField> contacts =
-        tag == 4 ? ContactFieldList(AD4->session(), 1, target.kkid) : QList<ContactField>();
+        tag == 4 ? ContactFieldList(m_context.session, 1, target.kkid) : QList<ContactField>();
     // Where the cursor goes should the record be deleted in the form.
     const int afterDeletion = neighbourId(n);
     m_poll.timer().stop();
@@ -540,7 +540,7 @@ void TMainF::toggleMark()
 void TMainF::simpleExtraction()
 {
     const std::optional<int> found = FormDispatcher::instance().open(QuickExtractionRequest{.gindex = RecordKind::Patient});
-    if (kihon.quickExtractionListKind) {
+    if (m_context.settings.quickExtractionListKind) {
         // The search led to a data table of its own: what was written there.
         if (found)
             DataHyoji(*found, 0, 0, 1);
@@ -591,7 +591,7 @@ void TMainF::appointmentBook(int tag)
         return;
     // The patient's contact fields may have changed in the book.
     const int row = m_grids[0]->gridRow();
-    for (const ContactField &field : ContactFieldList(AD4->session(), 1, patient)) {
+    for (const ContactField &field : ContactFieldList(m_context.session, 1, patient)) {
         const int column = int(m_columns[0].fieldList.indexOf(field.first)) + 1;
         if (column >= 1 && column <= m_columns[0].columns.size())
             m_grids[0]->setCell(column, row, field.second);
@@ -631,7 +631,7 @@ void TMainF::csvImport()
 
 void TMainF::recentMonths(int tag)
 {
-    kihon.recentMonthsChoice = tag == 100 ? 0 : StrToIntSafe(GetListItem(kihon.recentMonths, QStringLiteral(";"), tag - 100));
+    m_context.settings.recentMonthsChoice = tag == 100 ? 0 : StrToIntSafe(GetListItem(m_context.settings.recentMonths, QStringLiteral(";"), tag - 100));
     CheckMenuItemByTag(submenu(QStringLiteral("new_kanjyag")), tag);
     saveSettings();
     DataHyoji(0, 0, 0, 1);
@@ -639,14 +639,14 @@ void TMainF::recentMonths(int tag)
 
 void TMainF::monthSettings()
 {
-    if (!recentMonthsFactory() || !storedIn(recentMonthsFactory()))
+    if (!recentMonthsFactory() || !storedIn([this] { return recentMonthsFactory()(m_context); }))
         return;
     QMenu *months = submenu(QStringLiteral("new_kanjyag"));
     BuildRecentMonthsMenu(months, [this](QAction *item) { HenClick(item); });
     int tag = 100;
     for (QAction *item : months->actions())
         if (item->data().toInt() > 100 && item->data().toInt() < 110
-            && StrToIntSafe(item->text()) == kihon.recentMonthsChoice && kihon.recentMonthsChoice > 0)
+            && StrToIntSafe(item->text()) == m_context.settings.recentMonthsChoice && m_context.settings.recentMonthsChoice > 0)
             tag = item->data().toInt();
     CheckMenuItemByTag(months, tag);
     DataHyoji(cursorKey(1).patientId, 0, 0, 1);
@@ -695,7 +695,7 @@ void TMainF::toggleQuickSearch(QAction *item)
     for (QAction *each : menu->actions())
         if (each->isChecked())
             names << each->objectName();
-    kihon.patientQuickSearchFields = names.join(u';');
+    m_context.settings.patientQuickSearchFields = names.join(u';');
     saveSettings();
 }
 
@@ -719,10 +719,10 @@ void TMainF::listChanged(const ListChange &change)
     QString announcement;
     switch (change.kind) {
     case ListChange::DateReading:
-        announcement = dateReadingAnnouncement(kihon.dateReading);
+        announcement = dateReadingAnnouncement(m_context.settings.dateReading);
         break;
     case ListChange::Enlargement:
-        announcement = enlargementAnnouncement(kihon.enlargementLevel);
+        announcement = enlargementAnnouncement(m_context.settings.enlargementLevel);
         // A key's step is said at once, without the row.
         if (change.byKey) {
             StopSpeech();
@@ -731,7 +731,7 @@ void TMainF::listChanged(const ListChange &change)
         }
         break;
     case ListChange::Colours:
-        announcement = colourAnnouncement(kihon.colourScheme);
+        announcement = colourAnnouncement(m_context.settings.colourScheme);
         break;
     default:
         break;
@@ -793,10 +793,11 @@ void TMainF::AtenaClick(QAction *item)
     const PrintJobParameter layout =
         PrintJobParameter::fromText(GetListItem(m_addressItems, QStringLiteral(";"), item->data().toInt()));
     const DataTableKeys keys = m_keys[0];
-    PrintCheckedRows(layout, m_grids[0], m_columns[0].columnKinds(), [keys](int row) -> QList<ContactField> {
-        if (!AD4 || row < 1 || row > keys.size() || keys.at(row - 1).patientId <= 0)
+    PrintCheckedRows(layout, m_grids[0], m_columns[0].columnKinds(),
+                     [keys, &session = m_context.session](int row) -> QList<ContactField> {
+        if (row < 1 || row > keys.size() || keys.at(row - 1).patientId <= 0)
             return {};
-        return ContactFieldList(AD4->session(), 1, keys.at(row - 1).patientId);
+        return ContactFieldList(session, 1, keys.at(row - 1).patientId);
     });
 }
 
