@@ -121,8 +121,14 @@ private:
 } // namespace
 
 TMDatehyo2F::TMDatehyo2F(QWidget *parent)
+    : TMDatehyo2F(FormDispatcher::instance().context(), parent)
+{
+}
+
+TMDatehyo2F::TMDatehyo2F(const WindowContext &context, QWidget *parent)
     : ListDialog(QStringLiteral("MDatehyo2F"), QStringLiteral("データ表2"), parent)
-    , m_queries(AD4->session())
+    , m_context(context)
+    , m_queries(m_context.session)
 {
     setWindowTitle(QStringLiteral("データ表2"));
     auto *layout = new QVBoxLayout(this);
@@ -141,7 +147,7 @@ TMDatehyo2F::TMDatehyo2F(QWidget *parent)
         });
     }
 
-    m_form = kihon.appointmentView >= 1 && kihon.appointmentView <= 4 ? kihon.appointmentView : 3;
+    m_form = m_context.settings.appointmentView >= 1 && m_context.settings.appointmentView <= 4 ? m_context.settings.appointmentView : 3;
     LoadSingleEtcList(QStringLiteral("clist1"));
     setPeriodAround(RunToday());
     LoadEtcLists();
@@ -200,7 +206,7 @@ void TMDatehyo2F::applyWidths(int n)
 {
     const GridColumns &c = m_columns[n - 1];
     const QStringList widths = GetColumnWidths(c.fieldListText(), QStringLiteral("MainF_") + QString::number(n == 1 ? 1 : 3),
-                                               kDefinitionKey, kihon.enlargementLevel)
+                                               kDefinitionKey, m_context.settings.enlargementLevel)
                                    .split(u',');
     for (int column = 0; column < c.captions.size(); ++column) {
         const int width = widths.value(column).toInt();
@@ -260,7 +266,7 @@ void TMDatehyo2F::fillPatients()
         QScopedValueRollback<bool> refresh(m_refreshing, true);
         clearGrid(1);
         m_rows[0] = m_queries.patients(m_columns[0], DisplayPeriodFrom, DisplayPeriodTo, m_insurance,
-                                       kihon.weekdayWithDates);
+                                       m_context.settings.weekdayWithDates);
         showRows(1);
     }
     if (!m_rows[0].isEmpty())
@@ -278,7 +284,7 @@ void TMDatehyo2F::fillTreatments(int grid1Row)
     const int kkid = m_rows[0].value(grid1Row - 1).id;
     if (kkid > 0)
         m_rows[1] = m_queries.treatments(m_columns[1], kkid, DisplayPeriodFrom, DisplayPeriodTo, m_settings.claimMode,
-                                         kihon.weekdayWithDates);
+                                         m_context.settings.weekdayWithDates);
     showRows(2);
     m_toggledOn = 0;
 }
@@ -366,7 +372,7 @@ void TMDatehyo2F::closeEvent(QCloseEvent *event)
 
 void TMDatehyo2F::saveSettings()
 {
-    SaveClientSettings(DBSeti.computerSettingName);
+    SaveClientSettings(m_context.startup.computerSettingName);
 }
 
 // ---- the claim flag ----------------------------------------------------------------------
@@ -463,7 +469,7 @@ void TMDatehyo2F::claimCommand(int tag, const QString &caption)
     const QString &confirm = words::Confirm;
     if (tag == 6 || tag == 7) {
         // The claim form of the shown month: printed, or opened in the designer.
-        const ClaimFormJob job = ClaimForms(AD4->session()).prepare(caption, DisplayPeriodFrom, tag == 7);
+        const ClaimFormJob job = ClaimForms(m_context.session).prepare(caption, DisplayPeriodFrom, tag == 7);
         if (!job.ok) {
             dialogs.message(job.message, confirm);
             return;
@@ -472,7 +478,7 @@ void TMDatehyo2F::claimCommand(int tag, const QString &caption)
         return;
     }
     HttpCancel cancel;
-    ClaimDefinitions definitions = ClaimDefinitions::current(&cancel);
+    ClaimDefinitions definitions = ClaimDefinitions::current(m_context.session, m_context.startup, &cancel);
     if (tag == 120) {
         const ClaimResult result = whileFetching(cancel, [&] { return definitions.explanation(m_definitionName); });
         if (result.ok)
@@ -537,10 +543,10 @@ void TMDatehyo2F::HensyuCon(int tag, const QString &caption)
         close();
         return;
     case 111: case 112:
-        kihon.blankCellReading = tag == 111;
+        m_context.settings.blankCellReading = tag == 111;
         checkMenus();
         saveSettings();
-        say(datatable::blankReadingAnnouncement(kihon.blankCellReading));
+        say(datatable::blankReadingAnnouncement(m_context.settings.blankCellReading));
         return;
     case 113: case 114:
         setPrintYear(tag == 113);
@@ -555,9 +561,9 @@ void TMDatehyo2F::HensyuCon(int tag, const QString &caption)
         return;
     default:
         if (tag > 30 && tag <= 37) {
-            kihon.startWeekday = tag - 30;
+            m_context.settings.startWeekday = tag - 30;
         } else if (tag > 38 && tag <= 50) {
-            kihon.startMonth = tag - 38;
+            m_context.settings.startMonth = tag - 38;
         } else {
             runListTag(tag, caption);
             return;
@@ -575,7 +581,7 @@ void TMDatehyo2F::HensyuCon(int tag, const QString &caption)
 
 ListViewFields TMDatehyo2F::listViewFields()
 {
-    return {&m_form, &kihon.startWeekday, &kihon.startMonth};
+    return {&m_form, &m_context.settings.startWeekday, &m_context.settings.startMonth};
 }
 
 void TMDatehyo2F::applyListWidths()
@@ -603,7 +609,7 @@ std::optional<int> TMDatehyo2F::askJumpDate(int kind, const QString &caption)
 
 void TMDatehyo2F::viewChosen(int view)
 {
-    kihon.appointmentView = view;
+    m_context.settings.appointmentView = view;
     rebuildDateMenus();
 }
 
@@ -622,13 +628,13 @@ void TMDatehyo2F::listChanged(const ListChange &change)
         speakRow(windowTitle() + u' ' + change.caption + QStringLiteral("に変更"));
         return;
     case ListChange::DateReading:
-        say(dateReadingAnnouncement(kihon.dateReading));
+        say(dateReadingAnnouncement(m_context.settings.dateReading));
         return;
     case ListChange::Enlargement:
-        say(enlargementAnnouncement(kihon.enlargementLevel) + QStringLiteral("に変更"));
+        say(enlargementAnnouncement(m_context.settings.enlargementLevel) + QStringLiteral("に変更"));
         return;
     case ListChange::Colours:
-        say(colourAnnouncement(kihon.colourScheme));
+        say(colourAnnouncement(m_context.settings.colourScheme));
         return;
     }
 }
@@ -823,7 +829,7 @@ bool TMDatehyo2F::keyDown(QWidget *receiver, QKeyEvent *event)
         if (m_settings.claimMode)
             return true;
         m_form = nextViewForm(m_form);
-        kihon.appointmentView = m_form;
+        m_context.settings.appointmentView = m_form;
         saveSettings();
         rebuildDateMenus();
         checkMenus();
