@@ -149,7 +149,18 @@ private:
     void afterRefillMenus();
     void updateMemoItem(int n, int column);
     void openForm(const QString &kind, const QString &text);
-    void recordCommand(int tag, bool &speak);
+    // The commands by Tag: a settings switch, or any other; whether the
+    // caption is said afterwards.
+    QString settingSwitched(const datatable::TagCommand &command);
+    bool runCommand(const datatable::TagCommand &command, QString &announcement);
+    bool recordCommand(int tag);
+    void showCellMemo();
+    void copyCell();
+    void openSettingsWindow(const datatable::TagCommand &command);
+    // Whether the cursor went to the grid.
+    bool moveGrid(int tag);
+    void quickSearchField(int tag);
+    QString patientsCaption() const;
     void simpleExtraction();
     void definitionsChanged();
     void appointmentBook(int tag);
