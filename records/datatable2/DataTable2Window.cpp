@@ -516,65 +516,63 @@ void TMDatehyo2F::HensyuCon(int tag, const QString &caption)
     if (refusedWhileFetching())
         return;
     StopSpeech();
-    switch (tag) {
-    case 1:
+    const TagCommand command = commandOfTag(tag);
+    if (!commandAllowed(command.command, m_settings.claimMode))
+        return;
+    if (switchSetting(command, m_context.settings)) {
+        settingSwitched(command, caption);
+        return;
+    }
+    switch (command.command) {
+    case Command::Correction:
         correction();
         return;
-    case 2:
+    case Command::BasicInformation:
         basicInformation();
         return;
-    case 3:
+    case Command::SubmissionDate:
         submissionDateInput();
         return;
-    case 5:
+    case Command::ClaimList:
         openClaimList();
         return;
-    case 10:
+    case Command::DefinitionSettings:
         definitionSettings();
         return;
-    case 18: case 19:
+    case Command::AdjacentDate:
         if (adjacentDate(tag))
             speakRow(windowTitle() + u' ' + caption);
         return;
-    case 70: case 71:
-        setLock(tag == 70);
+    case Command::Lock:
+        setLock(command.on);
         return;
-    case 99:
+    case Command::Close:
         close();
         return;
-    case 111: case 112:
-        m_context.settings.blankCellReading = tag == 111;
-        checkMenus();
-        saveSettings();
-        say(datatable::blankReadingAnnouncement(m_context.settings.blankCellReading));
+    case Command::PrintYear:
+        setPrintYear(command.on);
         return;
-    case 113: case 114:
-        setPrintYear(tag == 113);
-        return;
-    case 120:
+    case Command::ClaimExplanation:
         claimCommand(tag, caption);
         return;
-    case 21: case 22: case 23: case 24:
-        // A claim shows a month, whatever the view.
-        if (!m_settings.claimMode)
-            runListTag(tag, caption);
-        return;
     default:
-        if (tag > 30 && tag <= 37) {
-            m_context.settings.startWeekday = tag - 30;
-        } else if (tag > 38 && tag <= 50) {
-            m_context.settings.startMonth = tag - 38;
-        } else {
-            runListTag(tag, caption);
-            return;
-        }
-        checkMenus();
-        saveSettings();
-        setPeriodAround(DisplayPeriodFrom);
-        GridDathyoji();
-        speakRow(windowTitle() + u' ' + caption);
+        runListTag(tag, caption);
         return;
     }
+}
+
+void TMDatehyo2F::settingSwitched(const TagCommand &command, const QString &caption)
+{
+    checkMenus();
+    saveSettings();
+    if (command.command == Command::BlankReading) {
+        say(datatable::blankReadingAnnouncement(command.on));
+        return;
+    }
+    // A new first weekday or month moves the period's start.
+    setPeriodAround(DisplayPeriodFrom);
+    GridDathyoji();
+    speakRow(windowTitle() + u' ' + caption);
 }
 
 // ---- the shared Tags ------------------------------------------------------------------
@@ -695,8 +693,6 @@ void TMDatehyo2F::correction()
 
 void TMDatehyo2F::submissionDateInput()
 {
-    if (!m_settings.claimMode)
-        return;
     InputParams request;
     request.formCaption = QStringLiteral("日付");
     request.labelCaption = request.formCaption;
@@ -723,8 +719,6 @@ void TMDatehyo2F::showLock(const MonthLock &lock)
 
 void TMDatehyo2F::setLock(bool locked)
 {
-    if (!m_settings.claimMode)
-        return;
     m_settings.lockMemo =
         m_queries.changeMonthLock(monthKey(DisplayPeriodFrom), [locked](MonthLock &lock) { lock.locked = locked; });
     showLock(readMonthLock(m_settings.lockMemo, monthKey(DisplayPeriodFrom)));
@@ -758,8 +752,6 @@ ClaimList TMDatehyo2F::claimList()
 
 void TMDatehyo2F::openClaimList()
 {
-    if (!m_settings.claimMode)
-        return;
     if (m_queries.claimCount(DisplayPeriodFrom, DisplayPeriodTo) == 0) {
         say(kNoChecks);
         return;
@@ -770,8 +762,6 @@ void TMDatehyo2F::openClaimList()
 
 void TMDatehyo2F::basicInformation()
 {
-    if (!m_settings.claimMode)
-        return;
     const QList<BasicField> fields = parseBasicFields(
         GetSectionValue(m_settings.definitionMemo, QStringLiteral("基本"), QStringLiteral("設定")));
     const QString stored = m_queries.settings().basicMemo;

@@ -82,6 +82,8 @@ private:
     void gridEnter(int n);
     void speakRow(const QString &prefix);
     void saveSettings();
+    // After a switch of this computer's settings (Tags 31-50, 111-112).
+    void settingSwitched(const datatable2::TagCommand &command, const QString &caption);
     void HenClick(QAction *item);
     void correction();
     void submissionDateInput();
