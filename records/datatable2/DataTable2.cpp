@@ -87,6 +87,7 @@ TagCommand commandOfTag(int tag)
     static const Range ranges[] = {
         {1, 1, Command::Correction, 0, 0},          {2, 2, Command::BasicInformation, 0, 0},
         {3, 3, Command::SubmissionDate, 0, 0},      {5, 5, Command::ClaimList, 0, 0},
+        {6, 7, Command::ClaimForm, 0, 7},           {8, 8, Command::ClaimDefinition, 0, 0},
         {10, 10, Command::DefinitionSettings, 0, 0}, {18, 19, Command::AdjacentDate, 0, 19},
         {21, 24, Command::PeriodView, 20, 0},       {31, 37, Command::StartWeekday, 30, 0},
         {39, 50, Command::StartMonth, 38, 0},       {70, 71, Command::Lock, 0, 70},

@@ -38,6 +38,8 @@ enum class Command {
     BasicInformation,    // 2
     SubmissionDate,      // 3
     ClaimList,           // 5
+    ClaimForm,           // 6 printed, 7 opened in the designer (its items' caption names it)
+    ClaimDefinition,     // 8: load the item's definition, or remove the one in force
     DefinitionSettings,  // 10
     AdjacentDate,        // 18 the date with data before, 19 after
     Lock,                // 70 locks the month, 71 unlocks it

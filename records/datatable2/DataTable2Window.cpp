@@ -465,40 +465,53 @@ void TMDatehyo2F::claimCommand(int tag, const QString &caption)
     if (refusedWhileFetching())
         return;
     StopSpeech();
+    const TagCommand command = commandOfTag(tag);
+    if (command.command == Command::ClaimForm)
+        claimForm(caption, command.on);
+    else if (command.command == Command::ClaimExplanation)
+        claimExplanation();
+    else if (command.command == Command::ClaimDefinition)
+        changeDefinition(caption);
+}
+
+// The claim form of the shown month: printed, or opened in the designer.
+void TMDatehyo2F::claimForm(const QString &caption, bool design)
+{
+    const ClaimFormJob job = ClaimForms(m_context.session).prepare(caption, DisplayPeriodFrom, design);
+    if (!job.ok) {
+        AppContext::instance().dialogs().message(job.message, words::Confirm);
+        return;
+    }
+    OpenClaimForm(job);
+}
+
+void TMDatehyo2F::claimExplanation()
+{
+    HttpCancel cancel;
+    ClaimDefinitions definitions = ClaimDefinitions::current(m_context.session, m_context.startup, &cancel);
+    const ClaimResult result = whileFetching(cancel, [&] { return definitions.explanation(m_definitionName); });
+    if (result.ok)
+        openMemo(result.message, m_definitionName + QStringLiteral("説明"));
+    else
+        AppContext::instance().dialogs().message(result.message, words::Confirm);
+}
+
+// Loads the definition of that name, or removes the one in force (the item 削除).
+void TMDatehyo2F::changeDefinition(const QString &caption)
+{
     Dialogs &dialogs = AppContext::instance().dialogs();
-    const QString &confirm = words::Confirm;
-    if (tag == 6 || tag == 7) {
-        // The claim form of the shown month: printed, or opened in the designer.
-        const ClaimFormJob job = ClaimForms(m_context.session).prepare(caption, DisplayPeriodFrom, tag == 7);
-        if (!job.ok) {
-            dialogs.message(job.message, confirm);
-            return;
-        }
-        OpenClaimForm(job);
+    const bool removing = caption == claimtext::DeleteItem;
+    const QString question = removing ? ClaimDefinitions::removeQuestion() : ClaimDefinitions::loadQuestion(caption);
+    if (dialogs.question(question, words::Confirm) != DialogAnswer::Yes) {
+        speakRow(QString());
         return;
     }
     HttpCancel cancel;
     ClaimDefinitions definitions = ClaimDefinitions::current(m_context.session, m_context.startup, &cancel);
-    if (tag == 120) {
-        const ClaimResult result = whileFetching(cancel, [&] { return definitions.explanation(m_definitionName); });
-        if (result.ok)
-            openMemo(result.message, m_definitionName + QStringLiteral("説明"));
-        else
-            dialogs.message(result.message, confirm);
-        return;
-    }
-    if (tag != 8)
-        return;
-    const bool removing = caption == claimtext::DeleteItem;
-    const QString question = removing ? ClaimDefinitions::removeQuestion() : ClaimDefinitions::loadQuestion(caption);
-    if (dialogs.question(question, confirm) != DialogAnswer::Yes) {
-        speakRow(QString());
-        return;
-    }
     const bool wasClaimMode = m_settings.claimMode;
     const ClaimResult result = removing ? definitions.remove()
                                         : whileFetching(cancel, [&] { return definitions.load(caption); });
-    dialogs.message(result.message, confirm);
+    dialogs.message(result.message, words::Confirm);
     if (!result.ok)
         return;
     // The window's grids and menus follow the definition now in force;
@@ -552,6 +565,8 @@ void TMDatehyo2F::HensyuCon(int tag, const QString &caption)
     case Command::PrintYear:
         setPrintYear(command.on);
         return;
+    case Command::ClaimForm:
+    case Command::ClaimDefinition:
     case Command::ClaimExplanation:
         claimCommand(tag, caption);
         return;

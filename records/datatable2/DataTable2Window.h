@@ -84,6 +84,9 @@ private:
     void saveSettings();
     // After a switch of this computer's settings (Tags 31-50, 111-112).
     void settingSwitched(const datatable2::TagCommand &command, const QString &caption);
+    void claimForm(const QString &caption, bool design);
+    void claimExplanation();
+    void changeDefinition(const QString &caption);
     void HenClick(QAction *item);
     void correction();
     void submissionDateInput();

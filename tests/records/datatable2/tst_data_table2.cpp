@@ -140,6 +140,9 @@ private Q_SLOTS:
         row("basic information", 2, Command::BasicInformation, 2, false, true, false);
         row("submission date", 3, Command::SubmissionDate, 3, false, true, false);
         row("claim list", 5, Command::ClaimList, 5, false, true, false);
+        row("claim form printed", 6, Command::ClaimForm, 6, false, true, true);
+        row("claim form designed", 7, Command::ClaimForm, 7, true, true, true);
+        row("claim definition", 8, Command::ClaimDefinition, 8, false, true, true);
         row("definition settings", 10, Command::DefinitionSettings, 10, false, true, true);
         row("date before", 18, Command::AdjacentDate, 18, false, true, true);
         row("date after", 19, Command::AdjacentDate, 19, true, true, true);
