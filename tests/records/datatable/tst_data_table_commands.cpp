@@ -1,8 +1,8 @@
 // The data table's command rules without a window: which window each Tag
 // opens with which parameter text, the record the input form is opened on
 // and when the fiscal-year lock is asked, the moves between grids, the key
-// table, the enlargement steps, the itemised-receipt list and the
-// data-print text.
+// table, the enlargement steps, the itemised-receipt list, the data-print
+// text, and the command each Tag names with the settings its switches set.
 
 #include "records/datatable/DataTableCommands.h"
 #include "core/helpers/ParamText.h"
