@@ -811,8 +811,8 @@ void TMainF::AtenaClick(QAction *item)
     const PrintJobParameter layout =
         PrintJobParameter::fromText(GetListItem(m_addressItems, QStringLiteral(";"), item->data().toInt()));
     const DataTableKeys keys = m_keys[0];
-    PrintCheckedRows(layout, m_grids[0], m_columns[0].columnKinds(),
-                     [keys, &session = m_context.session](int row) -> QList<ContactField> {
+    DbSession &session = m_context.session;
+    PrintCheckedRows(layout, m_grids[0], m_columns[0].columnKinds(), [keys, &session](int row) -> QList<ContactField> {
         if (row < 1 || row > keys.size() || keys.at(row - 1).patientId <= 0)
             return {};
         return ContactFieldList(session, 1, keys.at(row - 1).patientId);
