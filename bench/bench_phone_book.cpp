@@ -62,7 +62,7 @@ void measure(int runs, DbSession &session)
         + QStringLiteral(" FROM user_t ORDER BY user_t.furigana1, user_t.kkid");
     const qint64 patients = session.scalar(QStringLiteral("SELECT COUNT(*) FROM user_t")).toLongLong();
     const auto [checkWindow, checkHand] =
-        timedInTurn(runs, [] { TMain_chkhenjoF window; }, [&] { readEveryValue(session.exec(checkSql)); });
+        timedInTurn(runs, [] { TMain_chkhenjoF window(WindowContext::ofRun()); }, [&] { readEveryValue(session.exec(checkSql)); });
     goalRow(QStringLiteral("open the check-change table, %1 patients").arg(patients), checkWindow,
             QStringLiteral("hand-written SELECT"), checkHand, 2);
 }

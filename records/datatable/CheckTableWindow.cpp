@@ -59,9 +59,10 @@ private:
 
 } // namespace
 
-TMain_chkhenjoF::TMain_chkhenjoF(QWidget *parent)
+TMain_chkhenjoF::TMain_chkhenjoF(const WindowContext &context, QWidget *parent)
     : SpokenDialog(QStringLiteral("Main_chkhenjoF"), kCaption, parent)
-    , m_queries(AD4->session())
+    , m_context(context)
+    , m_queries(m_context.session)
 {
     StopSpeech();
     setWindowTitle(kCaption);
@@ -122,7 +123,7 @@ void TMain_chkhenjoF::GridSet()
     // Every field column takes the width the data table keeps for the name.
     const int stored =
         GetColumnWidths(QStringLiteral("namae1,furigana1,kadouchk,chk1"), QStringLiteral("MainF_1"),
-                        QStringLiteral("定義設定"), kihon.enlargementLevel)
+                        QStringLiteral("定義設定"), m_context.settings.enlargementLevel)
             .split(u',')
             .value(0)
             .toInt();

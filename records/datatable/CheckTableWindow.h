@@ -4,6 +4,7 @@
 // Space on a flag column switches it in user_t at once. The data table
 // refills its patients afterwards when anything was written (OK flag).
 
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 #include "records/datatable/CheckTableQueries.h"
 
@@ -15,7 +16,7 @@ class TMain_chkhenjoF : public SpokenDialog
 {
     Q_OBJECT
 public:
-    explicit TMain_chkhenjoF(QWidget *parent = nullptr);
+    explicit TMain_chkhenjoF(const WindowContext &context, QWidget *parent = nullptr);
 
     void GridSet();
     void DataHyoji();
@@ -32,6 +33,7 @@ private:
     QString columnKinds() const;
     void speakRow(const QString &prefix);
 
+    const WindowContext m_context;
     CheckTableQueries m_queries;
     QList<CheckTableField> m_fields;
     QList<int> m_kkids;

@@ -113,6 +113,88 @@ bool IsKnownCommand(int tag)
         || (tag >= 61 && tag <= 68) || (tag >= 75 && tag <= 80) || (tag >= 100 && tag <= 109);
 }
 
+TagCommand commandOfTag(int tag)
+{
+    struct Range {
+        int low, high;
+        Command command;
+        int onTag;   // the Tag of a switch's "on" side; 0 for none
+    };
+    static const Range ranges[] = {
+        {1, 4, Command::Record, 0},           {5, 6, Command::MarkAll, 5},
+        {7, 7, Command::Memo, 0},             {9, 9, Command::CellCopy, 0},
+        {19, 19, Command::QuickExtraction, 0}, {21, 23, Command::ActiveFilter, 0},
+        {24, 24, Command::Calendar, 0},       {25, 25, Command::Definitions, 0},
+        {29, 30, Command::AppointmentBook, 0}, {31, 32, Command::MoveGrid, 0},
+        {33, 34, Command::SplitScreen, 33},   {70, 70, Command::AddressExport, 0},
+        {71, 71, Command::CsvImport, 0},      {73, 73, Command::ItemisedReceipt, 0},
+        {75, 80, Command::QuickSearchField, 0}, {99, 99, Command::Close, 0},
+        {999, 999, Command::Close, 0},        {100, 109, Command::RecentMonths, 0},
+        {110, 110, Command::MonthSettings, 0}, {111, 112, Command::BlankReading, 111},
+        {115, 115, Command::DataPrint, 0},    {120, 121, Command::ListKind, 120},
+        {200, 200, Command::ColumnWidth, 0},  {201, 201, Command::CheckTable, 0},
+    };
+    for (const Range &r : ranges) {
+        if (tag >= r.low && tag <= r.high) {
+            const int base = r.command == Command::ActiveFilter ? 20 : r.command == Command::RecentMonths ? 100 : 0;
+            return {r.command, tag, tag - base, r.onTag != 0 && tag == r.onTag};
+        }
+    }
+    return {Command::None, tag, 0, false};
+}
+
+bool isSettingSwitch(Command command)
+{
+    return command == Command::ActiveFilter || command == Command::SplitScreen || command == Command::BlankReading
+        || command == Command::ListKind;
+}
+
+bool switchSetting(const TagCommand &command, TKihon &settings)
+{
+    switch (command.command) {
+    case Command::ActiveFilter:
+        settings.activeFilter = command.value;
+        return true;
+    case Command::SplitScreen:
+        settings.splitScreen = command.on;
+        return true;
+    case Command::BlankReading:
+        settings.blankCellReading = command.on;
+        return true;
+    case Command::ListKind:
+        settings.quickExtractionListKind = command.on;
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString switchAnnouncement(const TagCommand &command, const QString &caption)
+{
+    switch (command.command) {
+    case Command::ActiveFilter:
+        return activeFilterAnnouncement(command.value, caption);
+    case Command::SplitScreen:
+        return splitScreenAnnouncement(command.on);
+    case Command::BlankReading:
+        return blankReadingAnnouncement(command.on);
+    case Command::ListKind:
+        return listKindAnnouncement(command.on);
+    default:
+        return QString();
+    }
+}
+
+bool recordCommandAllowed(int tag, const GridsView &view)
+{
+    return tag == 1 || view.rows(view.currentGrid) > 0;
+}
+
+int recentMonthsChoice(int tag, const QString &recentMonths)
+{
+    return tag == 100 ? 0 : StrToIntSafe(GetListItem(recentMonths, QStringLiteral(";"), tag - 100));
+}
+
 RecordTarget recordTarget(int tag, const GridsView &view)
 {
     RecordTarget t;

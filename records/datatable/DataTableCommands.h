@@ -7,6 +7,7 @@
 // its grids into a GridsView, asks here, and applies the answer.
 
 #include "core/data/AccountRequests.h"
+#include "core/data/ComputerSettings.h"
 #include "core/data/FormRequests.h"
 #include "core/data/RecordWindowRequests.h"
 #include "core/listwindows/ListTables.h"
@@ -38,6 +39,61 @@ const QList<MenuTableItem> &MenuTable();
 
 // Tags of the commands that stop nothing and open nothing: only the closing speech.
 bool IsKnownCommand(int tag);
+
+// ---- commands by Tag --------------------------------------------------------------
+
+enum class Command {
+    None,              // a Tag of no command here (the shared Tags run before)
+    Record,            // 1-4: add, correct, view, add a household member
+    MarkAll,           // 5 marks every row, 6 none
+    Memo,              // 7
+    CellCopy,          // 9
+    QuickExtraction,   // 19
+    ActiveFilter,      // 21-23: all, active, inactive
+    Calendar,          // 24
+    Definitions,       // 25
+    AppointmentBook,   // 29 every appointment, 30 the patient's
+    MoveGrid,          // 31 next, 32 previous
+    SplitScreen,       // 33 three grids, 34 one
+    AddressExport,     // 70
+    CsvImport,         // 71
+    ItemisedReceipt,   // 73
+    QuickSearchField,  // 75-80
+    Close,             // 99, 999
+    RecentMonths,      // 100-109: 100 every patient, else the menu's month item
+    MonthSettings,     // 110
+    BlankReading,      // 111 read, 112 not
+    DataPrint,         // 115
+    ListKind,          // 120 the patient screen, 121 the extraction list
+    ColumnWidth,       // 200
+    CheckTable,        // 201
+};
+
+// A Tag's command and what it carries: the Tag itself (for the commands
+// that read it, as the record commands), the value within its group (the
+// filter 1-3, the month item 0-9) and, for the switches, the side chosen.
+struct TagCommand {
+    Command command = Command::None;
+    int tag = 0;
+    int value = 0;
+    bool on = false;
+};
+TagCommand commandOfTag(int tag);
+
+// Whether the command is a switch of this computer's settings (filter,
+// split screen, blank cells, list kind), which switchSetting sets.
+bool isSettingSwitch(Command command);
+// Sets the switch's setting in settings; false for a command that is none.
+bool switchSetting(const TagCommand &command, TKihon &settings);
+// What a switch says before the caption; the filter's caption is the
+// patients' caption after the refill.
+QString switchAnnouncement(const TagCommand &command, const QString &caption);
+
+// A record command runs on a row under the cursor, an addition on any grid.
+bool recordCommandAllowed(int tag, const GridsView &view);
+// The month count chosen by a recent-months Tag: 0 for every patient
+// (Tag 100), else the count of the Tag's item in the ";" list of counts.
+int recentMonthsChoice(int tag, const QString &recentMonths);
 
 // ---- the record input form -------------------------------------------------------
 

@@ -10,9 +10,10 @@ namespace quenlar {
 void registerDataTableWindow()
 {
     FormDispatcher::instance().registerRequest<DataTableRequest>(
-        [](const DataTableRequest &request) { return new TMainF(request); });
-    FormDispatcher::instance().registerRequest<CheckTableRequest>([](const CheckTableRequest &) { return new TMain_chkhenjoF; });
-    TMainF::setRecentMonthsFactory([] { return new TNew_kanjya_setF; });
+        [](const DataTableRequest &request, const WindowContext &context) { return new TMainF(request, context); });
+    FormDispatcher::instance().registerRequest<CheckTableRequest>(
+        [](const CheckTableRequest &, const WindowContext &context) { return new TMain_chkhenjoF(context); });
+    TMainF::setRecentMonthsFactory([](const WindowContext &context) { return new TNew_kanjya_setF(context); });
 }
 
 } // namespace quenlar

@@ -69,18 +69,19 @@ private:
 } // namespace
 
 TMainF::TMainF(QWidget *parent)
-    : TMainF(nullptr, parent)
+    : TMainF(nullptr, FormDispatcher::instance().context(), parent)
 {
 }
 
-TMainF::TMainF(const DataTableRequest &request, QWidget *parent)
-    : TMainF(&request, parent)
+TMainF::TMainF(const DataTableRequest &request, const WindowContext &context, QWidget *parent)
+    : TMainF(&request, context, parent)
 {
 }
 
-TMainF::TMainF(const DataTableRequest *given, QWidget *parent)
+TMainF::TMainF(const DataTableRequest *given, const WindowContext &context, QWidget *parent)
     : ListDialog(QStringLiteral("MainF"), QStringLiteral("データ表"), parent)
-    , m_queries(AD4->session())
+    , m_context(context)
+    , m_queries(m_context.session)
 {
     const DataTableRequest request = given ? *given : DataTableRequest::fromText(parameterText());
     setWindowTitle(QStringLiteral("データ表"));
@@ -92,14 +93,14 @@ TMainF::TMainF(const DataTableRequest *given, QWidget *parent)
     // Creation: the poll runs in server and client modes only.
     m_poll.startWhenShared();
     m_currentGrid = 1;
-    kihon.recentMonthsChoice = 0;
+    m_context.settings.recentMonthsChoice = 0;
     GridSet(QStringLiteral("1"));
     LoadSingleEtcList(QStringLiteral("clist1"));
     LoadEtcLists();
     LoadMlistbLists(false);
 
     DataHyoji(request.patientId, 0, 0, 1);
-    m_captionPrefix = kihon.quickExtractionActive ? QStringLiteral("簡易抽出 ") : QString();
+    m_captionPrefix = m_context.settings.quickExtractionActive ? QStringLiteral("簡易抽出 ") : QString();
     GamenBukatu();
     m_grids[0]->setFocus();
     entryMenus();
@@ -175,7 +176,7 @@ void TMainF::GridSet(const QString &grids)
         if (!grids.contains(QString::number(n)) || !m_grids[n - 1])
             continue;
         SpokenGrid *g = m_grids[n - 1];
-        m_columns[n - 1] = m_queries.columns(n, TeigiGdat[n], kihon.receiptNumberShown);
+        m_columns[n - 1] = m_queries.columns(n, TeigiGdat[n], m_context.settings.receiptNumberShown);
         SetListGridColumns(g, m_columns[n - 1].captions, m_columns[n - 1].columnKinds());
         clearGrid(n);
         applyWidths(n, widths);
@@ -206,8 +207,8 @@ void TMainF::clearGrid(int n)
 
 void TMainF::fillGrid(int n, int selectId, int patientId, int complaintId)
 {
-    if (kihon.recentMonths.isEmpty())
-        kihon.recentMonthsChoice = 0;
+    if (m_context.settings.recentMonths.isEmpty())
+        m_context.settings.recentMonthsChoice = 0;
     SpokenGrid *g = m_grids[n - 1];
     const GridColumns &c = m_columns[n - 1];
     RefreshScope refresh(m_refreshing);
@@ -216,14 +217,14 @@ void TMainF::fillGrid(int n, int selectId, int patientId, int complaintId)
         if (n == 1) {
             clearGrid(n);
             PatientFilter filter;
-            filter.activeFilter = kihon.activeFilter;
-            if (kihon.recentMonthsChoice > 0)
-                filter.recentSince = YmdAddMonths(kihon.today, -kihon.recentMonthsChoice);
-            filter.quickExtraction = kihon.quickExtractionActive;
-            filter.workTable = kihon.extractionWorkTable;
+            filter.activeFilter = m_context.settings.activeFilter;
+            if (m_context.settings.recentMonthsChoice > 0)
+                filter.recentSince = YmdAddMonths(m_context.settings.today, -m_context.settings.recentMonthsChoice);
+            filter.quickExtraction = m_context.settings.quickExtractionActive;
+            filter.workTable = m_context.settings.extractionWorkTable;
             const GridQuery query = m_queries.patients(c, filter);
             // The patients come block by block as they are shown or read.
-            const auto patients = m_queries.rowSource(c, query, kihon.weekdayWithDates);
+            const auto patients = m_queries.rowSource(c, query, m_context.settings.weekdayWithDates);
             m_keys[0] = DataTableKeys(patients);
             if (!m_keys[0].isEmpty())
                 g->setRowSource(patients);
@@ -232,7 +233,7 @@ void TMainF::fillGrid(int n, int selectId, int patientId, int complaintId)
             // A grid whose rows cannot be read is left empty, not showing
             // the rows of the patient before.
             auto clearOnFailure = qScopeGuard([this, n] { clearGrid(n); });
-            const QList<DataTableRow> rows = m_queries.rows(c, query, kihon.weekdayWithDates);
+            const QList<DataTableRow> rows = m_queries.rows(c, query, m_context.settings.weekdayWithDates);
             clearOnFailure.dismiss();
             // Read whole, the rows replace the grid's in one step, not cell by
             // cell; a grid left without rows is cleared.
@@ -249,7 +250,7 @@ void TMainF::fillGrid(int n, int selectId, int patientId, int complaintId)
                 g->setRowSource(std::make_shared<ListGridRowSource>(std::move(cells)));
         }
         g->setRecordCount(int(m_keys[n - 1].size()));
-        g->setTextHidden(!kihon.textShown && !m_keys[n - 1].isEmpty());
+        g->setTextHidden(!m_context.settings.textShown && !m_keys[n - 1].isEmpty());
         ApplyEnlargementToGrid(g);
     }
     const int count = int(m_keys[n - 1].size());
@@ -382,7 +383,7 @@ void TMainF::GridEnter(int n)
     StopSpeech();
     m_currentGrid = n;
     GamenBukatu();
-    m_captionPrefix = kihon.quickExtractionActive ? QStringLiteral("簡易抽出 ") : QString();
+    m_captionPrefix = m_context.settings.quickExtractionActive ? QStringLiteral("簡易抽出 ") : QString();
     // Marks belong to one grid at a time.
     auto unmark = [](SpokenGrid *g) {
         for (int r : g->markedRows())
@@ -407,7 +408,7 @@ void TMainF::GamenBukatu()
         SpokenGrid *g = m_grids[n - 1];
         if (!g)
             continue;
-        if (kihon.splitScreen) {
+        if (m_context.settings.splitScreen) {
             g->setVisible(true);
             if (n == 1) {
                 g->setMinimumHeight(0);
@@ -467,7 +468,7 @@ bool TMainF::eventFilter(QObject *watched, QEvent *event)
 void TMainF::closeEvent(QCloseEvent *event)
 {
     m_poll.timer().stop();
-    kihon.quickExtractionActive = false;
+    m_context.settings.quickExtractionActive = false;
     ListDialog::closeEvent(event);
 }
 
@@ -535,7 +536,7 @@ void TMainF::noticeRead(const QString &notice)
     if (d.action != PollAction::None && d.action != PollAction::ReloadFiscalLock && m_markCount == 0)
         setWindowTitle(captionOf(m_currentGrid));
     const QString text = pollAnnouncement(notice, d, !m_keys[m_currentGrid - 1].isEmpty());
-    if (!text.isEmpty() && kihon.noticeSpeech)
+    if (!text.isEmpty() && m_context.settings.noticeSpeech)
         AD4->Voice(text);
     afterRefillMenus();
     markMenus();

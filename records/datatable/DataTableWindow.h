@@ -10,6 +10,7 @@
 // the commands live in DataTableCommands, the window applies them.
 
 #include "core/data/MailboxPoll.h"
+#include "core/data/WindowContext.h"
 #include "core/listwindows/ListWindowSetup.h"
 #include "core/widgets/ListWindow.h"
 #include "records/datatable/DataTableCommands.h"
@@ -33,8 +34,9 @@ class TMainF : public ListDialog
     Q_OBJECT
 
 public:
-    explicit TMainF(const DataTableRequest &request, QWidget *parent = nullptr);
-    // Made outside a call: the request comes as the handed-over text.
+    TMainF(const DataTableRequest &request, const WindowContext &context, QWidget *parent = nullptr);
+    // Made outside a call: the request comes as the handed-over text, the
+    // context is the dispatcher's.
     explicit TMainF(QWidget *parent = nullptr);
     ~TMainF() override;
 
@@ -97,9 +99,10 @@ public:
     QMenu *submenu(const QString &name);
     datatable::GridsView view() const;
 
-    // Windows the data table makes itself rather than through the dispatcher;
-    // each answers true through its call when it stored something.
-    using WindowFactory = std::function<QWidget *()>;
+    // Windows the data table makes itself rather than through the dispatcher,
+    // on its own context; each answers true through its call when it stored
+    // something.
+    using WindowFactory = std::function<QWidget *(const WindowContext &)>;
     // The import of a CSV file into a grid's records (1-3).
     using CsvImportFactory = std::function<QWidget *(const QString &fileName, int grid)>;
     static void setCsvImportFactory(CsvImportFactory factory);
@@ -115,7 +118,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    TMainF(const DataTableRequest *given, QWidget *parent);
+    TMainF(const DataTableRequest *given, const WindowContext &context, QWidget *parent);
     SpokenGrid *addGrid(int n);
     // The chief complaints and treatments are made and filled once the
     // window is open (after its first row was said), as it is first shown
@@ -146,7 +149,18 @@ private:
     void afterRefillMenus();
     void updateMemoItem(int n, int column);
     void openForm(const QString &kind, const QString &text);
-    void recordCommand(int tag, bool &speak);
+    // The commands by Tag: a settings switch, or any other; whether the
+    // caption is said afterwards.
+    QString settingSwitched(const datatable::TagCommand &command);
+    bool runCommand(const datatable::TagCommand &command, QString &announcement);
+    bool recordCommand(int tag);
+    void showCellMemo();
+    void copyCell();
+    void openSettingsWindow(const datatable::TagCommand &command);
+    // Whether the cursor went to the grid.
+    bool moveGrid(int tag);
+    void quickSearchField(int tag);
+    QString patientsCaption() const;
     void simpleExtraction();
     void definitionsChanged();
     void appointmentBook(int tag);
@@ -171,6 +185,7 @@ private:
     void applyListWidths() override;
     void listChanged(const ListChange &change) override;
 
+    const WindowContext m_context;
     DataTableQueries m_queries;
     SpokenGrid *m_grids[3] = {};
     GridColumns m_columns[3];

@@ -113,7 +113,7 @@ void TMainF::fillMenus()
     buildMenus();
     m_menusFilled = true;
     FillTableMenuBar(m_menuBar, this, MenuTable(), [this](QAction *action) { HenClick(action); });
-    menuItem(QStringLiteral("cellWg"))->setVisible(kihon.cellWidthMenu);
+    menuItem(QStringLiteral("cellWg"))->setVisible(m_context.settings.cellWidthMenu);
     menuItem(QStringLiteral("memoopen"))->setVisible(false);
     if (QAction *yotei1g = menuItem(QStringLiteral("yotei1g")); yotei1g && !TeigiGdat[1].windowTitle.isEmpty())
         yotei1g->setText(appointmentCaption(TeigiGdat[1].windowTitle));
@@ -141,7 +141,7 @@ void TMainF::buildRuntimeMenus()
     BuildSelectionSettingsMenu(submenu(QStringLiteral("selectset0")), [this](QAction *item) { SelectClick(item); });
     // A click ticks the item itself; the Tag command stores the ticks. The
     // item "kani" has no Tag of its own.
-    BuildQuickSearchMenu(submenu(QStringLiteral("kanityusyutuSetg")), 1, kihon.patientQuickSearchFields,
+    BuildQuickSearchMenu(submenu(QStringLiteral("kanityusyutuSetg")), 1, m_context.settings.patientQuickSearchFields,
                          [this](QAction *item) { toggleQuickSearch(item); }, henClick);
     m_receiptItems.clear();
     m_addressItems.clear();
@@ -178,13 +178,13 @@ void TMainF::checkMenus()
 {
     if (!menusAtHand())
         return;
-    const QList<int> ticked = {kihon.activeFilter + 20,
-                               kihon.dateReading + 25,
-                               kihon.splitScreen ? 33 : 34,
-                               kihon.enlargementLevel + 50,
-                               kihon.colourScheme + 60,
-                               kihon.blankCellReading ? 111 : 112,
-                               kihon.quickExtractionListKind ? 120 : 121};
+    const QList<int> ticked = {m_context.settings.activeFilter + 20,
+                               m_context.settings.dateReading + 25,
+                               m_context.settings.splitScreen ? 33 : 34,
+                               m_context.settings.enlargementLevel + 50,
+                               m_context.settings.colourScheme + 60,
+                               m_context.settings.blankCellReading ? 111 : 112,
+                               m_context.settings.quickExtractionListKind ? 120 : 121};
     for (QAction *action : m_menuBar->findChildren<QAction *>()) {
         if (action->menu() || !action->data().isValid())
             continue;
@@ -197,7 +197,7 @@ void TMainF::checkMenus()
         }
     }
     if (QAction *item = menuItem(QStringLiteral("chkhenkog")))
-        item->setVisible(!kihon.quickExtractionListKind);
+        item->setVisible(!m_context.settings.quickExtractionListKind);
 }
 
 QStringList TMainF::kindTitles() const
@@ -222,7 +222,7 @@ void TMainF::entryMenus()
 {
     if (!menusAtHand())
         return;
-    const EntryMenuState s = entryMenuState(view(), m_markCount, kihon.quickExtractionActive, kindTitles());
+    const EntryMenuState s = entryMenuState(view(), m_markCount, m_context.settings.quickExtractionActive, kindTitles());
     submenu(QStringLiteral("searthen0"))->setTitle(s.editMenuTitle);
     QAction *add2g = menuItem(QStringLiteral("add2g"));
     add2g->setVisible(s.add2Visible);
@@ -299,7 +299,7 @@ void TMainF::HenClick(QAction *item)
 
 void TMainF::saveSettings()
 {
-    SaveClientSettings(DBSeti.computerSettingName);
+    SaveClientSettings(m_context.startup.computerSettingName);
 }
 
 void TMainF::openForm(const QString &kind, const QString &text)
@@ -314,128 +314,147 @@ void TMainF::HensyuCon(int tag)
     StopSpeech();
     if (runListTag(tag))
         return;
-    QString announcement;
-    bool speak = true;
-    const GridsView v = view();
-    switch (tag) {
-    case 1: case 2: case 3: case 4:
-        recordCommand(tag, speak);
-        break;
-    case 5: case 6:
-        markAll(tag == 5);
-        break;
-    case 7: {
-        if (!menuItem(QStringLiteral("memoopen"))->isVisible())
-            break;
-        SpokenGrid *g = m_grids[m_currentGrid - 1];
-        AD4->setumeimemoopen(g->cell(g->gridColumn(), g->gridRow()), g->cell(g->gridColumn(), 0));
-        break;
-    }
-    case 9: {
-        SpokenGrid *g = m_grids[m_currentGrid - 1];
-        QGuiApplication::clipboard()->setText(g->cell(g->gridColumn(), g->gridRow()));
-        announcement = QStringLiteral("セルコピー");
-        break;
-    }
-    case 19:
-        simpleExtraction();
-        break;
-    case 21: case 22: case 23:
-        kihon.activeFilter = tag - 20;
-        checkMenus();
-        saveSettings();
-        DataHyoji(cursorKey(1).patientId, 0, 0, 1);
-        setWindowTitle(TeigiGdat[1].windowTitle + u' ' + QString::number(rowCount(1)) + QStringLiteral("件"));
-        announcement = activeFilterAnnouncement(tag - 20, windowTitle());
-        break;
-    case 24: {
-        const FormRequest request = formRequest(tag, v);
-        openForm(request.kind, request.text);
-        break;
-    }
-    case 29: case 30:
-        appointmentBook(tag);
-        break;
-    case 201: {
-        if (FormDispatcher::instance().open(CheckTableRequest{m_currentGrid}) == WriteAnswer::Stored) {
-            DataHyoji(0, 0, 0, 1);
-            setWindowTitle(TeigiGdat[1].windowTitle + u' ' + QString::number(rowCount(1)) + QStringLiteral("件"));
-        }
-        break;
-    }
-    case 25:
-        if (FormDispatcher::instance().open(FieldDefinitionRequest{v.currentGrid}) == WriteAnswer::Stored)
-            definitionsChanged();
-        break;
-    case 31: case 32: {
-        const int target = nextGrid(tag, v);
-        if (target != m_currentGrid && m_grids[target - 1]->isEnabled()) {
-            m_grids[target - 1]->setFocus(Qt::TabFocusReason);
-            // Entering the grid speaks it.
-            speak = false;
-        }
-        break;
-    }
-    case 33: case 34:
-        kihon.splitScreen = tag == 33;
-        checkMenus();
-        GamenBukatu();
-        announcement = splitScreenAnnouncement(kihon.splitScreen);
-        saveSettings();
-        break;
-    case 70:
-        ExportAddressCsv(QStringLiteral("カルテ"), QStringLiteral("user_t"), addressExportPatients());
-        break;
-    case 71:
-        csvImport();
-        break;
-    case 73:
-        itemisedReceipt();
-        break;
-    case 75: case 76: case 77: case 78: case 79: case 80:
-        for (QAction *item : submenu(QStringLiteral("kanityusyutuSetg"))->actions()) {
-            if (item->data().toInt() == tag) {
-                item->setCheckable(true);
-                item->setChecked(!item->isChecked());
-                toggleQuickSearch(item);
-                break;
-            }
-        }
-        break;
-    case 99: case 999:
+    const TagCommand command = commandOfTag(tag);
+    if (command.command == Command::Close) {
         close();
         return;
-    case 100: case 101: case 102: case 103: case 104: case 105: case 106: case 107: case 108: case 109:
-        recentMonths(tag);
+    }
+    QString announcement;
+    bool speak = true;
+    if (switchSetting(command, m_context.settings))
+        announcement = settingSwitched(command);
+    else
+        speak = runCommand(command, announcement);
+    if (speak && isVisible())
+        GridYmiageCon(announcement + windowTitle());
+}
+
+QString TMainF::settingSwitched(const TagCommand &command)
+{
+    checkMenus();
+    if (command.command == Command::SplitScreen)
+        GamenBukatu();
+    saveSettings();
+    if (command.command == Command::ActiveFilter) {
+        DataHyoji(cursorKey(1).patientId, 0, 0, 1);
+        setWindowTitle(patientsCaption());
+    }
+    return switchAnnouncement(command, windowTitle());
+}
+
+bool TMainF::runCommand(const TagCommand &command, QString &announcement)
+{
+    switch (command.command) {
+    case Command::Record:
+        return recordCommand(command.tag);
+    case Command::MarkAll:
+        markAll(command.on);
         break;
-    case 110:
+    case Command::Memo:
+        showCellMemo();
+        break;
+    case Command::CellCopy:
+        copyCell();
+        announcement = QStringLiteral("セルコピー");
+        break;
+    case Command::QuickExtraction:
+        simpleExtraction();
+        break;
+    case Command::Calendar:
+    case Command::Definitions:
+    case Command::CheckTable:
+        openSettingsWindow(command);
+        break;
+    case Command::AppointmentBook:
+        appointmentBook(command.tag);
+        break;
+    case Command::MoveGrid:
+        // Entering the grid speaks it.
+        return !moveGrid(command.tag);
+    case Command::AddressExport:
+        ExportAddressCsv(QStringLiteral("カルテ"), QStringLiteral("user_t"), addressExportPatients());
+        break;
+    case Command::CsvImport:
+        csvImport();
+        break;
+    case Command::ItemisedReceipt:
+        itemisedReceipt();
+        break;
+    case Command::QuickSearchField:
+        quickSearchField(command.tag);
+        break;
+    case Command::RecentMonths:
+        recentMonths(command.tag);
+        break;
+    case Command::MonthSettings:
         monthSettings();
         break;
-    case 111: case 112:
-        kihon.blankCellReading = tag == 111;
-        checkMenus();
-        saveSettings();
-        announcement = blankReadingAnnouncement(kihon.blankCellReading);
-        break;
-    case 115:
+    case Command::DataPrint:
         dataPrint();
         break;
-    case 120: case 121:
-        kihon.quickExtractionListKind = tag == 120;
-        checkMenus();
-        saveSettings();
-        announcement = listKindAnnouncement(kihon.quickExtractionListKind);
-        break;
-    case 200:
-        speak = AskColumnWidth(menuItem(QStringLiteral("cellWg")), m_grids[m_currentGrid - 1],
-                               QStringLiteral("MainF_") + QString::number(m_currentGrid),
-                               m_columns[m_currentGrid - 1].fieldListText(), m_sizing);
-        break;
+    case Command::ColumnWidth:
+        return AskColumnWidth(menuItem(QStringLiteral("cellWg")), m_grids[m_currentGrid - 1],
+                              QStringLiteral("MainF_") + QString::number(m_currentGrid),
+                              m_columns[m_currentGrid - 1].fieldListText(), m_sizing);
     default:
         break;
     }
-    if (speak && isVisible())
-        GridYmiageCon(announcement + windowTitle());
+    return true;
+}
+
+QString TMainF::patientsCaption() const
+{
+    return TeigiGdat[1].windowTitle + u' ' + QString::number(rowCount(1)) + QStringLiteral("件");
+}
+
+void TMainF::showCellMemo()
+{
+    if (!menuItem(QStringLiteral("memoopen"))->isVisible())
+        return;
+    SpokenGrid *g = m_grids[m_currentGrid - 1];
+    AD4->setumeimemoopen(g->cell(g->gridColumn(), g->gridRow()), g->cell(g->gridColumn(), 0));
+}
+
+void TMainF::copyCell()
+{
+    SpokenGrid *g = m_grids[m_currentGrid - 1];
+    QGuiApplication::clipboard()->setText(g->cell(g->gridColumn(), g->gridRow()));
+}
+
+// The calendar, the field definitions and the check-change table.
+void TMainF::openSettingsWindow(const TagCommand &command)
+{
+    if (command.command == Command::Calendar) {
+        const FormRequest request = formRequest(command.tag, view());
+        openForm(request.kind, request.text);
+    } else if (command.command == Command::Definitions) {
+        if (FormDispatcher::instance().open(FieldDefinitionRequest{m_currentGrid}) == WriteAnswer::Stored)
+            definitionsChanged();
+    } else if (FormDispatcher::instance().open(CheckTableRequest{m_currentGrid}) == WriteAnswer::Stored) {
+        DataHyoji(0, 0, 0, 1);
+        setWindowTitle(patientsCaption());
+    }
+}
+
+bool TMainF::moveGrid(int tag)
+{
+    const int target = nextGrid(tag, view());
+    if (target == m_currentGrid || !m_grids[target - 1]->isEnabled())
+        return false;
+    m_grids[target - 1]->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+void TMainF::quickSearchField(int tag)
+{
+    for (QAction *item : submenu(QStringLiteral("kanityusyutuSetg"))->actions()) {
+        if (item->data().toInt() == tag) {
+            item->setCheckable(true);
+            item->setChecked(!item->isChecked());
+            toggleQuickSearch(item);
+            return;
+        }
+    }
 }
 
 // The marked patients, or every listed patient when none is marked.
@@ -466,20 +485,18 @@ int TMainF::neighbourId(int n) const
     return n == 1 ? k.patientId : n == 2 ? k.complaintId : k.treatmentId;
 }
 
-void TMainF::recordCommand(int tag, bool &speak)
+bool TMainF::recordCommand(int tag)
 {
     const GridsView v = view();
     const int n = m_currentGrid;
-    // Correcting, viewing or copying needs a record under the cursor.
-    if (tag != 1 && v.rows(n) == 0)
-        return;
+    if (!recordCommandAllowed(tag, v))
+        return true;
     const RecordTarget target = recordTarget(tag, v);
-    if (target.fiscalCheck && !AD4->nendojikokuchk(target.hizuke, false)) {
-        speak = false;
-        return;
-    }
+    // A refused fiscal year was said already.
+    if (target.fiscalCheck && !AD4->nendojikokuchk(target.hizuke, false))
+        return false;
     const QList<ContactField> contacts =
-        tag == 4 ? ContactFieldList(AD4->session(), 1, target.kkid) : QList<ContactField>();
+        tag == 4 ? ContactFieldList(m_context.session, 1, target.kkid) : QList<ContactField>();
     // Where the cursor goes should the record be deleted in the form.
     const int afterDeletion = neighbourId(n);
     m_poll.timer().stop();
@@ -488,7 +505,7 @@ void TMainF::recordCommand(int tag, bool &speak)
     if (AD4->mode() > 0)
         m_poll.timer().start();
     if (!answer)
-        return;
+        return true;
     // An opener (the simple extraction) puts its cursor on what was written.
     answerCaller(answer->deleted ? 0 : answer->id);
     const int selectId = answer->deleted ? afterDeletion : answer->id;
@@ -505,6 +522,7 @@ void TMainF::recordCommand(int tag, bool &speak)
     }
     updateEnables();
     setWindowTitle(captionOf(n));
+    return true;
 }
 
 void TMainF::markAll(bool select)
@@ -540,7 +558,7 @@ void TMainF::toggleMark()
 void TMainF::simpleExtraction()
 {
     const std::optional<int> found = FormDispatcher::instance().open(QuickExtractionRequest{.gindex = RecordKind::Patient});
-    if (kihon.quickExtractionListKind) {
+    if (m_context.settings.quickExtractionListKind) {
         // The search led to a data table of its own: what was written there.
         if (found)
             DataHyoji(*found, 0, 0, 1);
@@ -591,7 +609,7 @@ void TMainF::appointmentBook(int tag)
         return;
     // The patient's contact fields may have changed in the book.
     const int row = m_grids[0]->gridRow();
-    for (const ContactField &field : ContactFieldList(AD4->session(), 1, patient)) {
+    for (const ContactField &field : ContactFieldList(m_context.session, 1, patient)) {
         const int column = int(m_columns[0].fieldList.indexOf(field.first)) + 1;
         if (column >= 1 && column <= m_columns[0].columns.size())
             m_grids[0]->setCell(column, row, field.second);
@@ -625,13 +643,13 @@ void TMainF::csvImport()
     // Records came in: the grids show them.
     if (storedIn([&] { return csvImportFactory()(file, grid); })) {
         DataHyoji(0, 0, 0, 1);
-        setWindowTitle(TeigiGdat[1].windowTitle + u' ' + QString::number(rowCount(1)) + QStringLiteral("件"));
+        setWindowTitle(patientsCaption());
     }
 }
 
 void TMainF::recentMonths(int tag)
 {
-    kihon.recentMonthsChoice = tag == 100 ? 0 : StrToIntSafe(GetListItem(kihon.recentMonths, QStringLiteral(";"), tag - 100));
+    m_context.settings.recentMonthsChoice = recentMonthsChoice(tag, m_context.settings.recentMonths);
     CheckMenuItemByTag(submenu(QStringLiteral("new_kanjyag")), tag);
     saveSettings();
     DataHyoji(0, 0, 0, 1);
@@ -639,14 +657,14 @@ void TMainF::recentMonths(int tag)
 
 void TMainF::monthSettings()
 {
-    if (!recentMonthsFactory() || !storedIn(recentMonthsFactory()))
+    if (!recentMonthsFactory() || !storedIn([this] { return recentMonthsFactory()(m_context); }))
         return;
     QMenu *months = submenu(QStringLiteral("new_kanjyag"));
     BuildRecentMonthsMenu(months, [this](QAction *item) { HenClick(item); });
     int tag = 100;
     for (QAction *item : months->actions())
         if (item->data().toInt() > 100 && item->data().toInt() < 110
-            && StrToIntSafe(item->text()) == kihon.recentMonthsChoice && kihon.recentMonthsChoice > 0)
+            && StrToIntSafe(item->text()) == m_context.settings.recentMonthsChoice && m_context.settings.recentMonthsChoice > 0)
             tag = item->data().toInt();
     CheckMenuItemByTag(months, tag);
     DataHyoji(cursorKey(1).patientId, 0, 0, 1);
@@ -695,7 +713,7 @@ void TMainF::toggleQuickSearch(QAction *item)
     for (QAction *each : menu->actions())
         if (each->isChecked())
             names << each->objectName();
-    kihon.patientQuickSearchFields = names.join(u';');
+    m_context.settings.patientQuickSearchFields = names.join(u';');
     saveSettings();
 }
 
@@ -719,10 +737,10 @@ void TMainF::listChanged(const ListChange &change)
     QString announcement;
     switch (change.kind) {
     case ListChange::DateReading:
-        announcement = dateReadingAnnouncement(kihon.dateReading);
+        announcement = dateReadingAnnouncement(m_context.settings.dateReading);
         break;
     case ListChange::Enlargement:
-        announcement = enlargementAnnouncement(kihon.enlargementLevel);
+        announcement = enlargementAnnouncement(m_context.settings.enlargementLevel);
         // A key's step is said at once, without the row.
         if (change.byKey) {
             StopSpeech();
@@ -731,7 +749,7 @@ void TMainF::listChanged(const ListChange &change)
         }
         break;
     case ListChange::Colours:
-        announcement = colourAnnouncement(kihon.colourScheme);
+        announcement = colourAnnouncement(m_context.settings.colourScheme);
         break;
     default:
         break;
@@ -793,10 +811,11 @@ void TMainF::AtenaClick(QAction *item)
     const PrintJobParameter layout =
         PrintJobParameter::fromText(GetListItem(m_addressItems, QStringLiteral(";"), item->data().toInt()));
     const DataTableKeys keys = m_keys[0];
-    PrintCheckedRows(layout, m_grids[0], m_columns[0].columnKinds(), [keys](int row) -> QList<ContactField> {
-        if (!AD4 || row < 1 || row > keys.size() || keys.at(row - 1).patientId <= 0)
+    DbSession &session = m_context.session;
+    PrintCheckedRows(layout, m_grids[0], m_columns[0].columnKinds(), [keys, &session](int row) -> QList<ContactField> {
+        if (row < 1 || row > keys.size() || keys.at(row - 1).patientId <= 0)
             return {};
-        return ContactFieldList(AD4->session(), 1, keys.at(row - 1).patientId);
+        return ContactFieldList(session, 1, keys.at(row - 1).patientId);
     });
 }
 

@@ -32,9 +32,10 @@ constexpr int kF5 = VK_F1 + 4;
 const QString kCaption = QStringLiteral("最近の患者表示の月設定");
 }
 
-TNew_kanjya_setF::TNew_kanjya_setF(QWidget *parent)
+TNew_kanjya_setF::TNew_kanjya_setF(const WindowContext &context, QWidget *parent)
     : SpokenDialog(QStringLiteral("New_kanjya_setF"), kCaption, parent)
-    , m_months(RecentMonthsList::fromSettings(kihon.recentMonths, kihon.recentMonthsChoice))
+    , m_context(context)
+    , m_months(RecentMonthsList::fromSettings(m_context.settings.recentMonths, m_context.settings.recentMonthsChoice))
 {
     StopSpeech();
     setWindowTitle(kCaption);
@@ -191,9 +192,9 @@ void TNew_kanjya_setF::henclick(int tag)
     case 5:
         if (!ask(QStringLiteral("登録しますか")))
             break;
-        kihon.recentMonths = m_months.listText();
-        kihon.recentMonthsChoice = m_months.choice();
-        SaveClientSettings(DBSeti.computerSettingName);
+        m_context.settings.recentMonths = m_months.listText();
+        m_context.settings.recentMonthsChoice = m_months.choice();
+        SaveClientSettings(m_context.startup.computerSettingName);
         menuItem(5)->setEnabled(false);
         answerCaller(true);
         m_saved = true;

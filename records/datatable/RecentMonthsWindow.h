@@ -4,6 +4,7 @@
 // menu 最近の患者を表示 and the one chosen, saved only by 登録. The rules
 // are RecentMonthsList's; the dialog shows them and speaks every move.
 
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 #include "records/datatable/RecentMonths.h"
 
@@ -17,7 +18,7 @@ class TNew_kanjya_setF : public SpokenDialog
 {
     Q_OBJECT
 public:
-    explicit TNew_kanjya_setF(QWidget *parent = nullptr);
+    explicit TNew_kanjya_setF(const WindowContext &context, QWidget *parent = nullptr);
 
     void henclick(int tag);
     // Speaks a row: the prefix, then its check state and its count.
@@ -38,6 +39,7 @@ private:
     void setUnsaved(bool on);
     int cursorRow() const;
 
+    const WindowContext m_context;
     RecentMonthsList m_months;
     QTableWidget *m_grid = nullptr;
     QMenuBar *m_menuBar = nullptr;

@@ -41,9 +41,9 @@ ClaimDefinitions::ClaimDefinitions(DbSession &session, const QString &programFol
 {
 }
 
-ClaimDefinitions ClaimDefinitions::current(HttpCancel *cancel)
+ClaimDefinitions ClaimDefinitions::current(DbSession &session, const DBSeti_r &startup, HttpCancel *cancel)
 {
-    return ClaimDefinitions(AD4->session(), DBSeti.programFolder, currentFolderUrl(), [cancel](const QUrl &url) {
+    return ClaimDefinitions(session, startup.programFolder, currentFolderUrl(startup), [cancel](const QUrl &url) {
         return AppContext::instance().http().get(url, HttpTimeoutMs, HttpMaxBytes, cancel);
     });
 }
@@ -58,11 +58,11 @@ QString ClaimDefinitions::folderUrlFor(const QString &folder)
     return url + QStringLiteral("dtahyo2teigi/");
 }
 
-QString ClaimDefinitions::currentFolderUrl()
+QString ClaimDefinitions::currentFolderUrl(const DBSeti_r &startup)
 {
-    const QString folder = DBSeti.definitionsWebFolder.isEmpty()
+    const QString folder = startup.definitionsWebFolder.isEmpty()
         ? SystemSetting(QStringLiteral("claimdefinitionsfolder"), kDefaultFolder)
-        : DBSeti.definitionsWebFolder;
+        : startup.definitionsWebFolder;
     return folderUrlFor(folder);
 }
 

@@ -3,7 +3,7 @@
 // folder, deleting it, and fetching its explanation. No widgets: the data
 // table 2 window asks its questions, then calls
 //
-//   ClaimDefinitions defs = ClaimDefinitions::current();
+//   ClaimDefinitions defs = ClaimDefinitions::current(session, startup);
 //   ClaimResult r = defs.load(name);      // menu Tag 8, item = a definition name
 //   ClaimResult r = defs.remove();        // menu Tag 8, item "削除"
 //   ClaimResult r = defs.explanation(n);  // Tag 120: r.message is the text
@@ -26,6 +26,7 @@
 namespace quenlar {
 
 class DbSession;
+struct DBSeti_r;
 
 struct ClaimResult {
     bool ok = false;
@@ -48,16 +49,16 @@ public:
     // folderUrl: the web folder the definition files lie in (ends with "/");
     // programFolder: where the "image" folder of the claim-form pictures is.
     ClaimDefinitions(DbSession &session, const QString &programFolder, const QString &folderUrl, Fetch fetch);
-    // The run's database, program folder, web folder and HTTP client;
-    // cancel, when given, ends a fetch it waits for.
-    static ClaimDefinitions current(HttpCancel *cancel = nullptr);
+    // On that database, the start-up record's program and web folders and
+    // the run's HTTP client; cancel, when given, ends a fetch it waits for.
+    static ClaimDefinitions current(DbSession &session, const DBSeti_r &startup, HttpCancel *cancel = nullptr);
 
     // The web folder of the definitions: the start-up record's folder when
     // filled, else the system setting "claimdefinitionsfolder"; a
     // "/public_html/host/…" path becomes "https://host/…", then
     // "dtahyo2teigi/" is appended. Plain http is raised to https.
     static QString folderUrlFor(const QString &folder);
-    static QString currentFolderUrl();
+    static QString currentFolderUrl(const DBSeti_r &startup);
     // The names offered for loading: the system setting "claimdefinitions",
     // a comma list (empty: nothing to load).
     static QStringList definitionNames();

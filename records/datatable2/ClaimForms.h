@@ -4,7 +4,7 @@
 // print job that carries it. No widgets: the window's menu Tags 6 (print)
 // and 7 (design), whose item caption is the short name, call
 //
-//   ClaimForms forms(AD4->session());
+//   ClaimForms forms(session);
 //   const ClaimFormJob job = forms.prepare(shortName, monthYmd, tag == 7);
 //   if (!job.ok) speak(job.message); else OpenClaimForm(job);
 //

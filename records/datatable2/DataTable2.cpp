@@ -76,6 +76,62 @@ ModeVisibility modeVisibility(bool claimMode)
     return claimMode ? ModeVisibility{claim, plain} : ModeVisibility{plain, claim};
 }
 
+TagCommand commandOfTag(int tag)
+{
+    struct Range {
+        int low, high;
+        Command command;
+        int base;    // the value is the Tag less this
+        int onTag;   // the Tag of the "on" side; 0 for none
+    };
+    static const Range ranges[] = {
+        {1, 1, Command::Correction, 0, 0},          {2, 2, Command::BasicInformation, 0, 0},
+        {3, 3, Command::SubmissionDate, 0, 0},      {5, 5, Command::ClaimList, 0, 0},
+        {6, 7, Command::ClaimForm, 0, 7},           {8, 8, Command::ClaimDefinition, 0, 0},
+        {10, 10, Command::DefinitionSettings, 0, 0}, {18, 19, Command::AdjacentDate, 0, 19},
+        {21, 24, Command::PeriodView, 20, 0},       {31, 37, Command::StartWeekday, 30, 0},
+        {39, 50, Command::StartMonth, 38, 0},       {70, 71, Command::Lock, 0, 70},
+        {99, 99, Command::Close, 0, 0},             {111, 112, Command::BlankReading, 0, 111},
+        {113, 114, Command::PrintYear, 0, 113},     {120, 120, Command::ClaimExplanation, 0, 0},
+    };
+    for (const Range &r : ranges)
+        if (tag >= r.low && tag <= r.high)
+            return {r.command, tag, tag - r.base, r.onTag != 0 && tag == r.onTag};
+    return {Command::None, tag, 0, false};
+}
+
+bool commandAllowed(Command command, bool claimMode)
+{
+    switch (command) {
+    case Command::BasicInformation:
+    case Command::SubmissionDate:
+    case Command::ClaimList:
+    case Command::Lock:
+        return claimMode;
+    case Command::PeriodView:
+        return !claimMode;
+    default:
+        return true;
+    }
+}
+
+bool switchSetting(const TagCommand &command, TKihon &settings)
+{
+    switch (command.command) {
+    case Command::BlankReading:
+        settings.blankCellReading = command.on;
+        return true;
+    case Command::StartWeekday:
+        settings.startWeekday = command.value;
+        return true;
+    case Command::StartMonth:
+        settings.startMonth = command.value;
+        return true;
+    default:
+        return false;
+    }
+}
+
 KeyDecision keyDecision(int key, int modifiers)
 {
     constexpr int Shift = 1, Ctrl = 2, Alt = 4;

@@ -4,6 +4,7 @@
 // Tags, the keys, the captions, the monthly lock lines, the claim list as
 // rows and columns, and the basic-information fields.
 
+#include "core/data/ComputerSettings.h"
 #include "records/datatable/DataTableCommands.h"
 
 #include <QList>
@@ -28,6 +29,46 @@ struct ModeVisibility {
     QStringList hidden;
 };
 ModeVisibility modeVisibility(bool claimMode);
+
+// ---- commands by Tag --------------------------------------------------------
+
+enum class Command {
+    None,                // a shared Tag of the list window (enlargement, colours, periods)
+    Correction,          // 1: hoken or syojyo
+    BasicInformation,    // 2
+    SubmissionDate,      // 3
+    ClaimList,           // 5
+    ClaimForm,           // 6 printed, 7 opened in the designer (its items' caption names it)
+    ClaimDefinition,     // 8: load the item's definition, or remove the one in force
+    DefinitionSettings,  // 10
+    AdjacentDate,        // 18 the date with data before, 19 after
+    Lock,                // 70 locks the month, 71 unlocks it
+    Close,               // 99
+    BlankReading,        // 111 read, 112 not
+    PrintYear,           // 113 western years, 114 era years
+    ClaimExplanation,    // 120
+    PeriodView,          // 21-24: the shared period views
+    StartWeekday,        // 31-37: the week's first day
+    StartMonth,          // 39-50: the year's first month
+};
+
+// A Tag's command, the Tag itself, the value within its group (the weekday
+// 1-7, the month 1-12) and, for the two-sided ones, the side chosen.
+struct TagCommand {
+    Command command = Command::None;
+    int tag = 0;
+    int value = 0;
+    bool on = false;
+};
+TagCommand commandOfTag(int tag);
+
+// Whether the command runs in the mode: the claim's own only in claim mode;
+// the period views only without it, since a claim shows a month.
+bool commandAllowed(Command command, bool claimMode);
+
+// Sets the setting of a switch (blank cells, first weekday, first month)
+// in settings; false for a command that is none.
+bool switchSetting(const TagCommand &command, TKihon &settings);
 
 // ---- keys ------------------------------------------------------------------
 

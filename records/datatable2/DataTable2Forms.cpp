@@ -7,7 +7,9 @@ namespace quenlar {
 
 void registerDataTable2Window()
 {
-    FormDispatcher::instance().registerForm(QStringLiteral("データ表2"), [] { return new TMDatehyo2F; });
+    FormDispatcher::instance().registerForm(QStringLiteral("データ表2"), [] {
+        return new TMDatehyo2F(FormDispatcher::instance().context());
+    });
 }
 
 } // namespace quenlar

@@ -121,8 +121,14 @@ private:
 } // namespace
 
 TMDatehyo2F::TMDatehyo2F(QWidget *parent)
+    : TMDatehyo2F(FormDispatcher::instance().context(), parent)
+{
+}
+
+TMDatehyo2F::TMDatehyo2F(const WindowContext &context, QWidget *parent)
     : ListDialog(QStringLiteral("MDatehyo2F"), QStringLiteral("データ表2"), parent)
-    , m_queries(AD4->session())
+    , m_context(context)
+    , m_queries(m_context.session)
 {
     setWindowTitle(QStringLiteral("データ表2"));
     auto *layout = new QVBoxLayout(this);
@@ -141,7 +147,7 @@ TMDatehyo2F::TMDatehyo2F(QWidget *parent)
         });
     }
 
-    m_form = kihon.appointmentView >= 1 && kihon.appointmentView <= 4 ? kihon.appointmentView : 3;
+    m_form = m_context.settings.appointmentView >= 1 && m_context.settings.appointmentView <= 4 ? m_context.settings.appointmentView : 3;
     LoadSingleEtcList(QStringLiteral("clist1"));
     setPeriodAround(RunToday());
     LoadEtcLists();
@@ -200,7 +206,7 @@ void TMDatehyo2F::applyWidths(int n)
 {
     const GridColumns &c = m_columns[n - 1];
     const QStringList widths = GetColumnWidths(c.fieldListText(), QStringLiteral("MainF_") + QString::number(n == 1 ? 1 : 3),
-                                               kDefinitionKey, kihon.enlargementLevel)
+                                               kDefinitionKey, m_context.settings.enlargementLevel)
                                    .split(u',');
     for (int column = 0; column < c.captions.size(); ++column) {
         const int width = widths.value(column).toInt();
@@ -260,7 +266,7 @@ void TMDatehyo2F::fillPatients()
         QScopedValueRollback<bool> refresh(m_refreshing, true);
         clearGrid(1);
         m_rows[0] = m_queries.patients(m_columns[0], DisplayPeriodFrom, DisplayPeriodTo, m_insurance,
-                                       kihon.weekdayWithDates);
+                                       m_context.settings.weekdayWithDates);
         showRows(1);
     }
     if (!m_rows[0].isEmpty())
@@ -278,7 +284,7 @@ void TMDatehyo2F::fillTreatments(int grid1Row)
     const int kkid = m_rows[0].value(grid1Row - 1).id;
     if (kkid > 0)
         m_rows[1] = m_queries.treatments(m_columns[1], kkid, DisplayPeriodFrom, DisplayPeriodTo, m_settings.claimMode,
-                                         kihon.weekdayWithDates);
+                                         m_context.settings.weekdayWithDates);
     showRows(2);
     m_toggledOn = 0;
 }
@@ -366,7 +372,7 @@ void TMDatehyo2F::closeEvent(QCloseEvent *event)
 
 void TMDatehyo2F::saveSettings()
 {
-    SaveClientSettings(DBSeti.computerSettingName);
+    SaveClientSettings(m_context.startup.computerSettingName);
 }
 
 // ---- the claim flag ----------------------------------------------------------------------
@@ -459,40 +465,53 @@ void TMDatehyo2F::claimCommand(int tag, const QString &caption)
     if (refusedWhileFetching())
         return;
     StopSpeech();
-    Dialogs &dialogs = AppContext::instance().dialogs();
-    const QString &confirm = words::Confirm;
-    if (tag == 6 || tag == 7) {
-        // The claim form of the shown month: printed, or opened in the designer.
-        const ClaimFormJob job = ClaimForms(AD4->session()).prepare(caption, DisplayPeriodFrom, tag == 7);
-        if (!job.ok) {
-            dialogs.message(job.message, confirm);
-            return;
-        }
-        OpenClaimForm(job);
+    const TagCommand command = commandOfTag(tag);
+    if (command.command == Command::ClaimForm)
+        claimForm(caption, command.on);
+    else if (command.command == Command::ClaimExplanation)
+        claimExplanation();
+    else if (command.command == Command::ClaimDefinition)
+        changeDefinition(caption);
+}
+
+// The claim form of the shown month: printed, or opened in the designer.
+void TMDatehyo2F::claimForm(const QString &caption, bool design)
+{
+    const ClaimFormJob job = ClaimForms(m_context.session).prepare(caption, DisplayPeriodFrom, design);
+    if (!job.ok) {
+        AppContext::instance().dialogs().message(job.message, words::Confirm);
         return;
     }
+    OpenClaimForm(job);
+}
+
+void TMDatehyo2F::claimExplanation()
+{
     HttpCancel cancel;
-    ClaimDefinitions definitions = ClaimDefinitions::current(&cancel);
-    if (tag == 120) {
-        const ClaimResult result = whileFetching(cancel, [&] { return definitions.explanation(m_definitionName); });
-        if (result.ok)
-            openMemo(result.message, m_definitionName + QStringLiteral("説明"));
-        else
-            dialogs.message(result.message, confirm);
-        return;
-    }
-    if (tag != 8)
-        return;
+    ClaimDefinitions definitions = ClaimDefinitions::current(m_context.session, m_context.startup, &cancel);
+    const ClaimResult result = whileFetching(cancel, [&] { return definitions.explanation(m_definitionName); });
+    if (result.ok)
+        openMemo(result.message, m_definitionName + QStringLiteral("説明"));
+    else
+        AppContext::instance().dialogs().message(result.message, words::Confirm);
+}
+
+// Loads the definition of that name, or removes the one in force (the item 削除).
+void TMDatehyo2F::changeDefinition(const QString &caption)
+{
+    Dialogs &dialogs = AppContext::instance().dialogs();
     const bool removing = caption == claimtext::DeleteItem;
     const QString question = removing ? ClaimDefinitions::removeQuestion() : ClaimDefinitions::loadQuestion(caption);
-    if (dialogs.question(question, confirm) != DialogAnswer::Yes) {
+    if (dialogs.question(question, words::Confirm) != DialogAnswer::Yes) {
         speakRow(QString());
         return;
     }
+    HttpCancel cancel;
+    ClaimDefinitions definitions = ClaimDefinitions::current(m_context.session, m_context.startup, &cancel);
     const bool wasClaimMode = m_settings.claimMode;
     const ClaimResult result = removing ? definitions.remove()
                                         : whileFetching(cancel, [&] { return definitions.load(caption); });
-    dialogs.message(result.message, confirm);
+    dialogs.message(result.message, words::Confirm);
     if (!result.ok)
         return;
     // The window's grids and menus follow the definition now in force;
@@ -510,72 +529,72 @@ void TMDatehyo2F::HensyuCon(int tag, const QString &caption)
     if (refusedWhileFetching())
         return;
     StopSpeech();
-    switch (tag) {
-    case 1:
+    const TagCommand command = commandOfTag(tag);
+    if (!commandAllowed(command.command, m_settings.claimMode))
+        return;
+    if (switchSetting(command, m_context.settings)) {
+        settingSwitched(command, caption);
+        return;
+    }
+    switch (command.command) {
+    case Command::Correction:
         correction();
         return;
-    case 2:
+    case Command::BasicInformation:
         basicInformation();
         return;
-    case 3:
+    case Command::SubmissionDate:
         submissionDateInput();
         return;
-    case 5:
+    case Command::ClaimList:
         openClaimList();
         return;
-    case 10:
+    case Command::DefinitionSettings:
         definitionSettings();
         return;
-    case 18: case 19:
+    case Command::AdjacentDate:
         if (adjacentDate(tag))
             speakRow(windowTitle() + u' ' + caption);
         return;
-    case 70: case 71:
-        setLock(tag == 70);
+    case Command::Lock:
+        setLock(command.on);
         return;
-    case 99:
+    case Command::Close:
         close();
         return;
-    case 111: case 112:
-        kihon.blankCellReading = tag == 111;
-        checkMenus();
-        saveSettings();
-        say(datatable::blankReadingAnnouncement(kihon.blankCellReading));
+    case Command::PrintYear:
+        setPrintYear(command.on);
         return;
-    case 113: case 114:
-        setPrintYear(tag == 113);
-        return;
-    case 120:
+    case Command::ClaimForm:
+    case Command::ClaimDefinition:
+    case Command::ClaimExplanation:
         claimCommand(tag, caption);
         return;
-    case 21: case 22: case 23: case 24:
-        // A claim shows a month, whatever the view.
-        if (!m_settings.claimMode)
-            runListTag(tag, caption);
-        return;
     default:
-        if (tag > 30 && tag <= 37) {
-            kihon.startWeekday = tag - 30;
-        } else if (tag > 38 && tag <= 50) {
-            kihon.startMonth = tag - 38;
-        } else {
-            runListTag(tag, caption);
-            return;
-        }
-        checkMenus();
-        saveSettings();
-        setPeriodAround(DisplayPeriodFrom);
-        GridDathyoji();
-        speakRow(windowTitle() + u' ' + caption);
+        runListTag(tag, caption);
         return;
     }
+}
+
+void TMDatehyo2F::settingSwitched(const TagCommand &command, const QString &caption)
+{
+    checkMenus();
+    saveSettings();
+    if (command.command == Command::BlankReading) {
+        say(datatable::blankReadingAnnouncement(command.on));
+        return;
+    }
+    // A new first weekday or month moves the period's start.
+    setPeriodAround(DisplayPeriodFrom);
+    GridDathyoji();
+    speakRow(windowTitle() + u' ' + caption);
 }
 
 // ---- the shared Tags ------------------------------------------------------------------
 
 ListViewFields TMDatehyo2F::listViewFields()
 {
-    return {&m_form, &kihon.startWeekday, &kihon.startMonth};
+    return {&m_form, &m_context.settings.startWeekday, &m_context.settings.startMonth};
 }
 
 void TMDatehyo2F::applyListWidths()
@@ -603,7 +622,7 @@ std::optional<int> TMDatehyo2F::askJumpDate(int kind, const QString &caption)
 
 void TMDatehyo2F::viewChosen(int view)
 {
-    kihon.appointmentView = view;
+    m_context.settings.appointmentView = view;
     rebuildDateMenus();
 }
 
@@ -622,13 +641,13 @@ void TMDatehyo2F::listChanged(const ListChange &change)
         speakRow(windowTitle() + u' ' + change.caption + QStringLiteral("に変更"));
         return;
     case ListChange::DateReading:
-        say(dateReadingAnnouncement(kihon.dateReading));
+        say(dateReadingAnnouncement(m_context.settings.dateReading));
         return;
     case ListChange::Enlargement:
-        say(enlargementAnnouncement(kihon.enlargementLevel) + QStringLiteral("に変更"));
+        say(enlargementAnnouncement(m_context.settings.enlargementLevel) + QStringLiteral("に変更"));
         return;
     case ListChange::Colours:
-        say(colourAnnouncement(kihon.colourScheme));
+        say(colourAnnouncement(m_context.settings.colourScheme));
         return;
     }
 }
@@ -689,8 +708,6 @@ void TMDatehyo2F::correction()
 
 void TMDatehyo2F::submissionDateInput()
 {
-    if (!m_settings.claimMode)
-        return;
     InputParams request;
     request.formCaption = QStringLiteral("日付");
     request.labelCaption = request.formCaption;
@@ -717,8 +734,6 @@ void TMDatehyo2F::showLock(const MonthLock &lock)
 
 void TMDatehyo2F::setLock(bool locked)
 {
-    if (!m_settings.claimMode)
-        return;
     m_settings.lockMemo =
         m_queries.changeMonthLock(monthKey(DisplayPeriodFrom), [locked](MonthLock &lock) { lock.locked = locked; });
     showLock(readMonthLock(m_settings.lockMemo, monthKey(DisplayPeriodFrom)));
@@ -752,8 +767,6 @@ ClaimList TMDatehyo2F::claimList()
 
 void TMDatehyo2F::openClaimList()
 {
-    if (!m_settings.claimMode)
-        return;
     if (m_queries.claimCount(DisplayPeriodFrom, DisplayPeriodTo) == 0) {
         say(kNoChecks);
         return;
@@ -764,8 +777,6 @@ void TMDatehyo2F::openClaimList()
 
 void TMDatehyo2F::basicInformation()
 {
-    if (!m_settings.claimMode)
-        return;
     const QList<BasicField> fields = parseBasicFields(
         GetSectionValue(m_settings.definitionMemo, QStringLiteral("基本"), QStringLiteral("設定")));
     const QString stored = m_queries.settings().basicMemo;
@@ -823,7 +834,7 @@ bool TMDatehyo2F::keyDown(QWidget *receiver, QKeyEvent *event)
         if (m_settings.claimMode)
             return true;
         m_form = nextViewForm(m_form);
-        kihon.appointmentView = m_form;
+        m_context.settings.appointmentView = m_form;
         saveSettings();
         rebuildDateMenus();
         checkMenus();

@@ -8,6 +8,7 @@
 // and the claim forms are at hand. Without it, it is a period view with the
 // four period units. The rules live in DataTable2 and DataTable2Queries.
 
+#include "core/data/WindowContext.h"
 #include "core/widgets/ListWindow.h"
 #include "records/datatable2/ClaimDefinitions.h"
 #include "records/datatable2/DataTable2.h"
@@ -25,6 +26,8 @@ class TMDatehyo2F : public ListDialog
     Q_OBJECT
 
 public:
+    explicit TMDatehyo2F(const WindowContext &context, QWidget *parent = nullptr);
+    // Made outside the dispatcher: on the dispatcher's context.
     explicit TMDatehyo2F(QWidget *parent = nullptr);
     ~TMDatehyo2F() override;
 
@@ -79,6 +82,11 @@ private:
     void gridEnter(int n);
     void speakRow(const QString &prefix);
     void saveSettings();
+    // After a switch of this computer's settings (Tags 31-50, 111-112).
+    void settingSwitched(const datatable2::TagCommand &command, const QString &caption);
+    void claimForm(const QString &caption, bool design);
+    void claimExplanation();
+    void changeDefinition(const QString &caption);
     void HenClick(QAction *item);
     void correction();
     void submissionDateInput();
@@ -106,6 +114,7 @@ private:
     bool sameChoiceRuns() const override { return true; }
     void listChanged(const ListChange &change) override;
 
+    const WindowContext m_context;
     DataTable2Queries m_queries;
     SpokenGrid *m_grids[2] = {};
     GridColumns m_columns[2];

@@ -121,12 +121,12 @@ void TMDatehyo2F::buildInsuranceMenu()
 
 void TMDatehyo2F::checkMenus()
 {
-    CheckMenuItemByTag(submenu(QStringLiteral("Kan5")), kihon.dateReading + 25);
-    CheckMenuItemByTag(submenu(QStringLiteral("kuhakucellyomi0")), kihon.blankCellReading ? 111 : 112);
-    CheckMenuItemByTag(submenu(QStringLiteral("show1")), kihon.enlargementLevel + 50);
-    CheckMenuItemByTag(submenu(QStringLiteral("show2")), kihon.colourScheme + 60);
-    CheckMenuItemByTag(submenu(QStringLiteral("kijunyoubig")), kihon.startWeekday + 30);
-    CheckMenuItemByTag(submenu(QStringLiteral("SyukeiTukiHen")), kihon.startMonth + 38);
+    CheckMenuItemByTag(submenu(QStringLiteral("Kan5")), m_context.settings.dateReading + 25);
+    CheckMenuItemByTag(submenu(QStringLiteral("kuhakucellyomi0")), m_context.settings.blankCellReading ? 111 : 112);
+    CheckMenuItemByTag(submenu(QStringLiteral("show1")), m_context.settings.enlargementLevel + 50);
+    CheckMenuItemByTag(submenu(QStringLiteral("show2")), m_context.settings.colourScheme + 60);
+    CheckMenuItemByTag(submenu(QStringLiteral("kijunyoubig")), m_context.settings.startWeekday + 30);
+    CheckMenuItemByTag(submenu(QStringLiteral("SyukeiTukiHen")), m_context.settings.startMonth + 38);
     CheckMenuItemByTag(submenu(QStringLiteral("neng0")), westernYears(m_settings.basicMemo) ? 113 : 114);
     if (!m_settings.claimMode)
         CheckMenuItemByTag(submenu(QStringLiteral("hyojikeisikig")), m_form + 20);

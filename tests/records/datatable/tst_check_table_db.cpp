@@ -102,7 +102,7 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
         prepare(m);
         FormCall call(CheckTableRequest{});
-        auto w = openWindowFor<TMain_chkhenjoF>(call);
+        auto w = openWindowFor<TMain_chkhenjoF>(call, WindowContext::ofRun());
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("チェック変更表 3件 "));
         QCOMPARE(w->grid()->gridColumnCount(), 4);
@@ -135,7 +135,7 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
         prepare(m);
         FormCall call(CheckTableRequest{});
-        auto w = openWindowFor<TMain_chkhenjoF>(call);
+        auto w = openWindowFor<TMain_chkhenjoF>(call, WindowContext::ofRun());
         QVERIFY(w);
         m.db.session().exec(QStringLiteral("ALTER TABLE user_t RENAME COLUMN kadouchk TO kadouchk_gone"));
         w->grid()->setGridCursor(3, 1);
@@ -157,7 +157,7 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
         prepare(m);
         FormCall call(CheckTableRequest{});
-        auto w = openWindowFor<TMain_chkhenjoF>(call);
+        auto w = openWindowFor<TMain_chkhenjoF>(call, WindowContext::ofRun());
         QVERIFY(w);
         w->grid()->setGridCursor(3, 2);
         const QString before = w->grid()->cell(3, 2);
@@ -174,7 +174,7 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), ModuleOptions().lastingTablesOnly().withFreshCaches());
         prepareDataTableWindow(m, kComputer, false);
         FormCall call(CheckTableRequest{});
-        auto w = openWindowFor<TMain_chkhenjoF>(call);
+        auto w = openWindowFor<TMain_chkhenjoF>(call, WindowContext::ofRun());
         QVERIFY(w);
         QCOMPARE(w->rowCount(), 0);
         w->grid()->setGridCursor(3, 1);
@@ -198,7 +198,7 @@ private Q_SLOTS:
             return w;
         });
         FormCall call;
-        auto w = openWindowFor<TNew_kanjya_setF>(call);
+        auto w = openWindowFor<TNew_kanjya_setF>(call, WindowContext::ofRun());
         QVERIFY(w);
         QVERIFY(!w->unsaved());
         QTest::keyClick(w->grid(), Qt::Key_F2);

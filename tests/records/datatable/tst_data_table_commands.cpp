@@ -1,8 +1,8 @@
 // The data table's command rules without a window: which window each Tag
 // opens with which parameter text, the record the input form is opened on
 // and when the fiscal-year lock is asked, the moves between grids, the key
-// table, the enlargement steps, the itemised-receipt list and the
-// data-print text.
+// table, the enlargement steps, the itemised-receipt list, the data-print
+// text, and the command each Tag names with the settings its switches set.
 
 #include "records/datatable/DataTableCommands.h"
 #include "core/helpers/ParamText.h"
@@ -105,6 +105,114 @@ private Q_SLOTS:
         const FormRequest request = formRequest(tag, practiceView(grid, rows3, copy2), kContacts);
         QCOMPARE(request.kind, kind);
         QCOMPARE(request.text, text);
+    }
+
+    // Each Tag names its command, the value within its group and the side
+    // of a switch; the shared Tags and unknown ones name none.
+    void tagsNameTheirCommand_data()
+    {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("on");
+        auto row = [](const char *name, int tag, Command command, int value = 0, bool on = false) {
+            QTest::newRow(name) << tag << int(command) << value << on;
+        };
+        row("add", 1, Command::Record, 1);
+        row("household", 4, Command::Record, 4);
+        row("mark all", 5, Command::MarkAll, 5, true);
+        row("unmark all", 6, Command::MarkAll, 6, false);
+        row("every patient", 21, Command::ActiveFilter, 1);
+        row("inactive only", 23, Command::ActiveFilter, 3);
+        row("three grids", 33, Command::SplitScreen, 33, true);
+        row("one grid", 34, Command::SplitScreen, 34, false);
+        row("quick search field", 80, Command::QuickSearchField, 80);
+        row("close", 99, Command::Close, 99);
+        row("exit item", 999, Command::Close, 999);
+        row("recent: everyone", 100, Command::RecentMonths, 0);
+        row("recent: ninth item", 109, Command::RecentMonths, 9);
+        row("month settings", 110, Command::MonthSettings, 110);
+        row("blank cells read", 111, Command::BlankReading, 111, true);
+        row("blank cells not read", 112, Command::BlankReading, 112, false);
+        row("patient screen", 120, Command::ListKind, 120, true);
+        row("extraction list", 121, Command::ListKind, 121, false);
+        row("check-change table", 201, Command::CheckTable, 201);
+        row("hidden receipt record", 8, Command::None, 0);
+        row("shared date reading", 27, Command::None, 0);
+        row("shared enlargement", 52, Command::None, 0);
+        row("between groups", 74, Command::None, 0);
+    }
+    void tagsNameTheirCommand()
+    {
+        QFETCH(int, tag);
+        QFETCH(int, command);
+        QFETCH(int, value);
+        QFETCH(bool, on);
+        const TagCommand c = commandOfTag(tag);
+        QCOMPARE(int(c.command), command);
+        QCOMPARE(c.tag, tag);
+        QCOMPARE(c.value, value);
+        QCOMPARE(c.on, on);
+    }
+
+    // A switch sets its one setting and says so; any other command sets
+    // nothing.
+    void switchesSetTheirSettingAndSayIt()
+    {
+        TKihon settings;
+        SetClientSettingDefaults(settings);
+        settings.splitScreen = true;
+        settings.blankCellReading = true;
+        settings.quickExtractionListKind = true;
+        const QString caption = QStringLiteral("患者 2件");
+
+        QVERIFY(switchSetting(commandOfTag(22), settings));
+        QCOMPARE(settings.activeFilter, 2);
+        QCOMPARE(switchAnnouncement(commandOfTag(22), caption), QStringLiteral("稼動 チェックに設定 患者 2件"));
+        QVERIFY(switchSetting(commandOfTag(34), settings));
+        QVERIFY(!settings.splitScreen);
+        QCOMPARE(switchAnnouncement(commandOfTag(34), caption), QStringLiteral("１画面に変更 "));
+        QVERIFY(switchSetting(commandOfTag(112), settings));
+        QVERIFY(!settings.blankCellReading);
+        QCOMPARE(switchAnnouncement(commandOfTag(112), caption), QStringLiteral("空白セルを読まないに設定 "));
+        QVERIFY(switchSetting(commandOfTag(121), settings));
+        QVERIFY(!settings.quickExtractionListKind);
+        QCOMPARE(switchAnnouncement(commandOfTag(121), caption),
+                 QStringLiteral("簡易抽出時の一覧表を抽出一覧表に設定 "));
+        QVERIFY(switchSetting(commandOfTag(33), settings));
+        QVERIFY(settings.splitScreen);
+
+        const QString before = ClientSettingsText(settings);
+        for (int tag : {1, 5, 19, 100, 115, 200, 27})
+            QVERIFY2(!switchSetting(commandOfTag(tag), settings) && !isSettingSwitch(commandOfTag(tag).command),
+                     qPrintable(QString::number(tag)));
+        QCOMPARE(ClientSettingsText(settings), before);
+        QCOMPARE(switchAnnouncement(commandOfTag(5), caption), QString());
+    }
+
+    // Correcting, viewing or copying needs a row under the cursor; adding does not.
+    void recordCommandsNeedARowButAdditions()
+    {
+        const GridsView withRows = practiceView(3);
+        const GridsView noTreatments = practiceView(3, 0);
+        for (int tag : {1, 2, 3, 4})
+            QVERIFY(recordCommandAllowed(tag, withRows));
+        QVERIFY(recordCommandAllowed(1, noTreatments));
+        for (int tag : {2, 3, 4})
+            QVERIFY(!recordCommandAllowed(tag, noTreatments));
+        // The grid in use counts, not the others.
+        QVERIFY(recordCommandAllowed(2, practiceView(2, 0)));
+    }
+
+    void recentMonthsChoiceReadsTheMenuItem()
+    {
+        const QString months = QStringLiteral("3;6;12");
+        QCOMPARE(recentMonthsChoice(100, months), 0);
+        QCOMPARE(recentMonthsChoice(101, months), 3);
+        QCOMPARE(recentMonthsChoice(103, months), 12);
+        // An item past the list chooses nothing.
+        QCOMPARE(recentMonthsChoice(104, months), 0);
+        QCOMPARE(recentMonthsChoice(101, QString()), 0);
     }
 
     void householdAddressReachesTheFormUnchanged()

@@ -305,7 +305,7 @@ private Q_SLOTS:
         FormDispatcher::instance().registerForm(QStringLiteral("簡易抽出"), [&extraction] { return new StandInForm(&extraction); });
         std::unique_ptr<TMainF> w;
         if (grid == 1) {
-            w = std::make_unique<TMainF>(DataTableRequest{1});
+            w = std::make_unique<TMainF>(DataTableRequest{1}, WindowContext::ofRun());
             w->timer2().stop();
         } else {
             w = openOnYamada();
@@ -355,7 +355,7 @@ private Q_SLOTS:
         prepare(m);
         StandIns standIns;
         auto *chooser = m_fixture->services.fileChooser(std::make_unique<FakeFileChooser>());
-        TMainF w(DataTableRequest{1});
+        TMainF w(DataTableRequest{1}, WindowContext::ofRun());
         w.timer2().stop();
         // The first key comes before the window has had a turn of its own.
         w.show();

@@ -10,6 +10,7 @@
 
 #include "appointments/AppointmentBookWindow.h"
 #include "core/data/FieldDefinitions.h"
+#include "core/data/LoginSession.h"
 #include "core/shell/MainMenuWindow.h"
 
 #include "core/data/ChangeNotices.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace quenlar;
@@ -105,7 +107,7 @@ private Q_SLOTS:
     {
         QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
         prepare(m);
-        TMainF w(DataTableRequest{1});
+        TMainF w(DataTableRequest{1}, WindowContext::ofRun());
         w.timer2().stop();
         w.show();
         auto *complaints = w.findChild<SpokenGrid *>(QStringLiteral("Grid2"));
@@ -622,6 +624,33 @@ private Q_SLOTS:
     {
         registerDataTableWindow();
         QVERIFY(FormDispatcher::instance().isRegistered(QStringLiteral("データ表")));
+    }
+
+    // Opened through the dispatcher, the table lists and lays out its grids
+    // by the settings of the context it was handed, not by the run's.
+    void opensOnTheContextItIsHanded()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
+        prepare(m);
+        registerDataTableWindow();
+        TKihon settings = kihon;
+        settings.activeFilter = 2;   // active patients only: 山田 and 青木
+        settings.splitScreen = false;
+        auto &dispatcher = FormDispatcher::instance();
+        dispatcher.setContextProvider([&] { return WindowContext{AD4->session(), settings, loginSession, DBSeti}; });
+        auto restore = qScopeGuard([&] { dispatcher.setContextProvider(nullptr); });
+        int patients = -1;
+        bool onlyCurrentShown = false;
+        whenShown<TMainF>(this, [&](TMainF *w) {
+            w->timer2().stop();
+            patients = w->rowCount(1);
+            onlyCurrentShown = w->grid(2)->maximumHeight() == 0;
+            w->close();
+        });
+        dispatcher.open(DataTableRequest{});
+        QCOMPARE(patients, 2);
+        QVERIFY(onlyCurrentShown);
+        QCOMPARE(kihon.activeFilter, 0);
     }
 };
 

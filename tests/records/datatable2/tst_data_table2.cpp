@@ -1,5 +1,6 @@
 // Data table 2's texts without widgets: the monthly lock lines, the claim
-// list's total line and rows, the basic-information section and the keys.
+// list's total line and rows, the basic-information section, the keys and
+// the commands by Tag.
 
 #include "records/datatable2/DataTable2.h"
 
@@ -120,6 +121,82 @@ private Q_SLOTS:
         const KeyDecision d = keyDecision(key, modifiers);
         QCOMPARE(int(d.action), action);
         QCOMPARE(d.tag, tag);
+    }
+
+    // Each Tag names its command, the value within its group, the side of
+    // a two-sided one, and whether it runs in claim mode and without it.
+    void tagsNameTheirCommand_data()
+    {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<bool>("inClaimMode");
+        QTest::addColumn<bool>("inPlainMode");
+        auto row = [](const char *name, int tag, Command command, int value, bool on, bool claim, bool plain) {
+            QTest::newRow(name) << tag << int(command) << value << on << claim << plain;
+        };
+        row("correction", 1, Command::Correction, 1, false, true, true);
+        row("basic information", 2, Command::BasicInformation, 2, false, true, false);
+        row("submission date", 3, Command::SubmissionDate, 3, false, true, false);
+        row("claim list", 5, Command::ClaimList, 5, false, true, false);
+        row("claim form printed", 6, Command::ClaimForm, 6, false, true, true);
+        row("claim form designed", 7, Command::ClaimForm, 7, true, true, true);
+        row("claim definition", 8, Command::ClaimDefinition, 8, false, true, true);
+        row("definition settings", 10, Command::DefinitionSettings, 10, false, true, true);
+        row("date before", 18, Command::AdjacentDate, 18, false, true, true);
+        row("date after", 19, Command::AdjacentDate, 19, true, true, true);
+        row("day view", 21, Command::PeriodView, 1, false, false, true);
+        row("year view", 24, Command::PeriodView, 4, false, false, true);
+        row("Monday first", 31, Command::StartWeekday, 1, false, true, true);
+        row("Sunday first", 37, Command::StartWeekday, 7, false, true, true);
+        row("between weekday and month", 38, Command::None, 0, false, true, true);
+        row("January first", 39, Command::StartMonth, 1, false, true, true);
+        row("December first", 50, Command::StartMonth, 12, false, true, true);
+        row("lock", 70, Command::Lock, 70, true, true, false);
+        row("unlock", 71, Command::Lock, 71, false, true, false);
+        row("close", 99, Command::Close, 99, false, true, true);
+        row("blank cells read", 111, Command::BlankReading, 111, true, true, true);
+        row("blank cells not read", 112, Command::BlankReading, 112, false, true, true);
+        row("western years", 113, Command::PrintYear, 113, true, true, true);
+        row("era years", 114, Command::PrintYear, 114, false, true, true);
+        row("explanation", 120, Command::ClaimExplanation, 120, false, true, true);
+        row("shared: period step", 14, Command::None, 0, false, true, true);
+        row("shared: enlargement", 52, Command::None, 0, false, true, true);
+    }
+    void tagsNameTheirCommand()
+    {
+        QFETCH(int, tag);
+        QFETCH(int, command);
+        QFETCH(int, value);
+        QFETCH(bool, on);
+        QFETCH(bool, inClaimMode);
+        QFETCH(bool, inPlainMode);
+        const TagCommand c = commandOfTag(tag);
+        QCOMPARE(int(c.command), command);
+        QCOMPARE(c.tag, tag);
+        QCOMPARE(c.value, value);
+        QCOMPARE(c.on, on);
+        QCOMPARE(commandAllowed(c.command, true), inClaimMode);
+        QCOMPARE(commandAllowed(c.command, false), inPlainMode);
+    }
+
+    // A switch sets its one setting; any other command sets nothing.
+    void switchesSetTheirSetting()
+    {
+        TKihon settings;
+        SetClientSettingDefaults(settings);
+        settings.blankCellReading = true;
+        QVERIFY(switchSetting(commandOfTag(112), settings));
+        QVERIFY(!settings.blankCellReading);
+        QVERIFY(switchSetting(commandOfTag(33), settings));
+        QCOMPARE(settings.startWeekday, 3);
+        QVERIFY(switchSetting(commandOfTag(42), settings));
+        QCOMPARE(settings.startMonth, 4);
+        const QString before = ClientSettingsText(settings);
+        for (int tag : {1, 21, 38, 70, 113, 52})
+            QVERIFY2(!switchSetting(commandOfTag(tag), settings), qPrintable(QString::number(tag)));
+        QCOMPARE(ClientSettingsText(settings), before);
     }
 
 private:

@@ -12,12 +12,14 @@
 #include "core/data/FieldDefinitions.h"
 #include "core/data/FormRequests.h"
 #include "core/data/PrintRequests.h"
+#include "core/data/LoginSession.h"
 #include "core/data/Reconnector.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/widgets/RuntimeControls.h"
 #include "core/widgets/SpokenGrid.h"
 #include "records/datatable2/ClaimDefinitions.h"
 #include "records/datatable2/ClaimListWindow.h"
+#include "records/datatable2/DataTable2Forms.h"
 #include "records/datatable2/DataTable2Window.h"
 
 #include <QAction>
@@ -136,6 +138,28 @@ private Q_SLOTS:
     {
         FormDispatcher::instance().registerForm(QStringLiteral("インプット"), {});
         m_fixture.reset();
+    }
+
+    // Opened through the dispatcher, the window shows the view of the
+    // settings of the context it was handed, not the run's.
+    void opensOnTheContextItIsHanded()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
+        prepare(m, false);
+        registerDataTable2Window();
+        TKihon settings = kihon;
+        settings.appointmentView = 4;
+        auto &dispatcher = FormDispatcher::instance();
+        dispatcher.setContextProvider([&] { return WindowContext{AD4->session(), settings, loginSession, DBSeti}; });
+        auto restore = qScopeGuard([&] { dispatcher.setContextProvider(nullptr); });
+        int form = 0;
+        whenShown<TMDatehyo2F>(this, [&](TMDatehyo2F *w) {
+            form = w->displayForm();
+            w->close();
+        });
+        dispatcher.EtcFormOpen(QStringLiteral("データ表2"), QString());
+        QCOMPARE(form, 4);
+        QCOMPARE(kihon.appointmentView, 1);
     }
 
     void claimModeShowsTheMonthAndMarksClaims_data() { addEngineRows(); }
