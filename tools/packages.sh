@@ -8,14 +8,15 @@ QUENLAR_BUILD_PACKAGES=(
   fonts-ipaexfont-gothic fonts-ipaexfont-mincho
 )
 # The walk-through test drives the real program under Xvfb with a window
-# manager (xmodmap gives the characters it types keys of their own).
+# manager (xmodmap gives the characters it types keys of their own; xwininfo
+# tells where a window stands, for the check that it was painted).
 # bench_foundation measures the floors with the sqlite3 shell and pg_dump.
 # The Japanese speech test measures the rendered sound with sox; the print
 # tests read the text of the PDFs they write with pdftotext. The test cluster
 # offers TLS, and the HTTPS tests serve, with certificates openssl makes.
 # The accessible names are read over the AT-SPI bus as a screen reader reads
 # them (its bus launcher, with dbus-daemon, and the Python bindings).
-QUENLAR_TEST_PACKAGES=(postgresql-15 xauth xvfb openbox xdotool x11-xserver-utils sqlite3 sox poppler-utils openssl
+QUENLAR_TEST_PACKAGES=(postgresql-15 xauth xvfb openbox xdotool x11-xserver-utils x11-utils sqlite3 sox poppler-utils openssl
   at-spi2-core python3-pyatspi)
 # A speech engine with the daemon: packages go in without recommended ones,
 # and speech-dispatcher alone speaks nothing (kana through espeak-ng until an

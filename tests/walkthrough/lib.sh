@@ -345,7 +345,12 @@ check_painted() {
     done
     [ -n "$id" ] || fail "the window $title was never shown"
     start=$EPOCHREALTIME
-    eval "$(xdotool getwindowgeometry --shell "$id" | grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9]+$')"
+    # Its place on the screen. xdotool adds the window's offset in the
+    # frame twice (a title bar's height too low), and a black box with the
+    # strip beneath it then passes for painted.
+    command -v xwininfo >/dev/null || fail "xwininfo is missing (tools/packages.sh installs it)"
+    eval "$(xwininfo -id "$id" | awk '/Absolute upper-left X:/ { print "X=" $NF } /Absolute upper-left Y:/ { print "Y=" $NF }
+                                       /^ *Width:/ { print "WIDTH=" $NF } /^ *Height:/ { print "HEIGHT=" $NF }')"
     while :; do
         found=$("$build_dir/tests/walkthrough_window_shot" "$work/before.png" "$X" "$Y" "$WIDTH" "$HEIGHT") \
             && { echo "walkthrough: $title painted ($found)"; return 0; }

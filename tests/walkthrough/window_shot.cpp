@@ -1,7 +1,8 @@
 // Whether a window was painted, for the walk-throughs. Under a window that
-// was never painted the screen keeps what lay there before it opened (or,
-// with a compositor, one colour): a shot of the screen taken just before
-// the key that opens it tells the window's own pixels from those.
+// was never painted the screen keeps what lay there before it opened (the
+// server copies that in under a compositor too), and a black box is no
+// more painted: a shot of the screen taken just before the key that opens
+// it tells the window's own pixels from those.
 //
 //   window_shot BEFORE_PNG               saves the screen as it is now
 //   window_shot BEFORE_PNG X Y W H       a window's place now against the
