@@ -295,7 +295,7 @@ void TASever_log_ViewF::HensyuCon(int tag)
     case 112:
         m_context.settings.blankCellReading = tag == 111;
         checkMenus();
-        SaveClientSettings(m_context.startup.computerSettingName);
+        SaveClientSettings(m_context);
         change = QStringLiteral("空白セルを")
             + (m_context.settings.blankCellReading ? QStringLiteral("読む") : QStringLiteral("読まない"))
             + QStringLiteral("に設定 ");
