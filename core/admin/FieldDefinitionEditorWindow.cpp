@@ -55,13 +55,11 @@ TCTeigiSetF::TCTeigiSetF(const FieldDefinitionRequest &request, const WindowCont
     buildGrid(windowTitle());
     const int columns = columnCount();
     QString widths;
-    if (AD4) {
-        try {
-            widths = GetColumnWidths(m_editor.widthKeys(), kWidthSection, settingkey::Definition,
-                                     m_context.settings.enlargementLevel);
-        } catch (const DatabaseError &) {
-            // Default widths then.
-        }
+    try {
+        widths = GetColumnWidths(m_context, m_editor.widthKeys(), kWidthSection, settingkey::Definition,
+                                 m_context.settings.enlargementLevel);
+    } catch (const DatabaseError &) {
+        // Default widths then.
     }
     for (int i = 0; i + 1 < columns; ++i) {
         const int w = StrToIntSafe(GetCommaItem(widths, i + 1));
@@ -73,8 +71,8 @@ TCTeigiSetF::TCTeigiSetF(const FieldDefinitionRequest &request, const WindowCont
     connect(Grid1->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
         if (m_filling || !m_context.settings.cellWidthMenu || section + 1 >= m_editor.columns().size())
             return;
-        SaveColumnWidth(kWidthSection, m_editor.widthKeys(), QString::number(size), m_context.settings.enlargementLevel,
-                        section + 1);
+        SaveColumnWidth(m_context, kWidthSection, m_editor.widthKeys(), QString::number(size),
+                        m_context.settings.enlargementLevel, section + 1);
     });
 
     // Typed keys must reach the grid as keys, never as a composition: the

@@ -121,7 +121,7 @@ void TASever_log_ViewF::GridSet()
         return logRowSpeech(rowCells(row), startColumn, m_context.settings.dateReading, m_settings.timeSeconds);
     });
     const QString widths =
-        GetColumnWidths(QStringLiteral("na,") + operationlog::kFieldList, operationlog::kWidthSection,
+        GetColumnWidths(m_context, QStringLiteral("na,") + operationlog::kFieldList, operationlog::kWidthSection,
                         QStringLiteral("定義設定"), m_context.settings.enlargementLevel);
     {
         const QScopedValueRollback<bool> applying(m_applyingWidths, true);
@@ -134,7 +134,7 @@ void TASever_log_ViewF::GridSet()
         connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
             if (m_applyingWidths || !m_context.settings.cellWidthMenu)
                 return;
-            SaveColumnWidth(operationlog::kWidthSection, QStringLiteral("na,") + operationlog::kFieldList,
+            SaveColumnWidth(m_context, operationlog::kWidthSection, QStringLiteral("na,") + operationlog::kFieldList,
                             QString::number(size), m_context.settings.enlargementLevel, column + 1);
         });
     }
@@ -408,7 +408,7 @@ void TASever_log_ViewF::columnWidth()
         const QScopedValueRollback<bool> applying(m_applyingWidths, true);
         m_grid->setColumnWidth(column, width);
     }
-    SaveColumnWidth(operationlog::kWidthSection, QStringLiteral("na,") + operationlog::kFieldList,
+    SaveColumnWidth(m_context, operationlog::kWidthSection, QStringLiteral("na,") + operationlog::kFieldList,
                     QString::number(width), m_context.settings.enlargementLevel, column + 1);
 }
 

@@ -353,13 +353,13 @@ void TSeverSet1F::GridAddset(int page)
     const QString widthKeys = QStringLiteral("na,") + m_columns.fields.join(u',');
     m_grid->horizontalHeader()->setSectionResizeMode(m_context.settings.cellWidthMenu ? QHeaderView::Interactive
                                                                                       : QHeaderView::Fixed);
-    const QString widths = GetColumnWidths(widthKeys, section, QStringLiteral("定義設定"), level);
+    const QString widths = GetColumnWidths(m_context, widthKeys, section, QStringLiteral("定義設定"), level);
     for (int c = 0; c < m_columns.fields.size(); ++c)
         m_grid->setColumnWidth(c, ZeroToDefault(StrToIntSafe(GetCommaItem(widths, c + 1)), 60));
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this, section, widthKeys, level](int column, int, int size) {
                 if (m_context.settings.cellWidthMenu)
-                    SaveColumnWidth(section, widthKeys, QString::number(size), level, column + 1);
+                    SaveColumnWidth(m_context, section, widthKeys, QString::number(size), level, column + 1);
             });
     connect(m_grid, &SpokenGrid::cellClicked, this, [this](int, int) {
         if (fieldOfColumn(m_grid->gridColumn()).contains(QStringLiteral("chk")))
