@@ -176,17 +176,19 @@ bool SetColumnWidthInText(QString &widthText, const QString &section, const QStr
 
 namespace {
 
-QString storedWidths(DbSession &session, const QString &computer, const QString &key)
+QString storedWidths(const WindowContext &context, const QString &key)
 {
-    return SettingsRows(session, computer).textOf(key, computer, QStringLiteral("memo2"));
+    const QString &computer = context.startup.computerSettingName;
+    return SettingsRows(context.session, computer).textOf(key, computer, QStringLiteral("memo2"));
 }
 
-void saveWidth(DbSession &session, const QString &computer, const QString &section, const QString &fieldList,
-               const QString &width, int level, int column)
+void saveWidth(const WindowContext &context, const QString &section, const QString &fieldList, const QString &width,
+               int level, int column)
 {
     if (GetCommaItem(fieldList, column).isEmpty())
         return;
-    SettingsRows rows(session, computer);
+    const QString &computer = context.startup.computerSettingName;
+    SettingsRows rows(context.session, computer);
     QString text = rows.ownText(QStringLiteral("memo2"));
     if (!SetColumnWidthInText(text, section, fieldList, width, level, column))
         return;
@@ -202,27 +204,26 @@ QString GetColumnWidths(const QString &fieldList, const QString &section, const 
 
 QString StoredColumnWidthsText(const QString &key)
 {
-    return AD4 ? storedWidths(AD4->session(), DBSeti.computerSettingName, key) : QString();
+    return AD4 ? storedWidths(WindowContext::ofRun(), key) : QString();
 }
 
 void SaveColumnWidth(const QString &section, const QString &fieldList, const QString &width, int level,
                      int column)
 {
     if (AD4)
-        saveWidth(AD4->session(), DBSeti.computerSettingName, section, fieldList, width, level, column);
+        saveWidth(WindowContext::ofRun(), section, fieldList, width, level, column);
 }
 
 QString GetColumnWidths(const WindowContext &context, const QString &fieldList, const QString &section,
                         const QString &key, int level)
 {
-    return ColumnWidthsFromText(storedWidths(context.session, context.startup.computerSettingName, key), fieldList,
-                                section, level);
+    return ColumnWidthsFromText(storedWidths(context, key), fieldList, section, level);
 }
 
 void SaveColumnWidth(const WindowContext &context, const QString &section, const QString &fieldList,
                      const QString &width, int level, int column)
 {
-    saveWidth(context.session, context.startup.computerSettingName, section, fieldList, width, level, column);
+    saveWidth(context, section, fieldList, width, level, column);
 }
 
 } // namespace quenlar
