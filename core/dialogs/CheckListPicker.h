@@ -73,8 +73,7 @@ private:
 class TChkListSelectF : public SpokenDialog {
     Q_OBJECT
 public:
-    TChkListSelectF(const CheckListRequest &request, const quenlar::WindowContext &context,
-                    QWidget *parent = nullptr);
+    TChkListSelectF(const CheckListRequest &request, const quenlar::WindowContext &context, QWidget *parent = nullptr);
 
     quenlar::SpokenGrid *grid() const { return Grid1; }
     QListWidget *listBox() const { return ListBox1; }
