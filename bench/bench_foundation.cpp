@@ -176,11 +176,11 @@ void windowCosts(DbSession &s, int runs)
     QTemporaryDir folder;
     ScopedServices services;
     services.dialogs(std::make_unique<YesDialogs>());
-    BackupRestore(s, DBSeti.computerSettingName, DBSeti.mode, DBSeti.productName).storeFolder(folder.path());
+    BackupRestore(s, kihon, DBSeti.computerSettingName, DBSeti.mode, DBSeti.productName).storeFolder(folder.path());
     const QString engineFile = folder.filePath(QStringLiteral("engine.bkp"));
     const auto settle = [] { ::sync(); };
 
-    TBackupF backupWindow;
+    TBackupF backupWindow(WindowContext::ofRun());
     backupWindow.show();
     const auto [windowBackup, engineBackup] = timedInTurn(
         runs, [&] { backupWindow.run(); },
@@ -193,7 +193,7 @@ void windowCosts(DbSession &s, int runs)
     QFile::remove(engineFile);
     const QStringList files = QDir(folder.path()).entryList({QStringLiteral("*.bkp")}, QDir::Files, QDir::Time);
     const QString newest = folder.filePath(files.value(0));
-    TBRestoreF restoreWindow;
+    TBRestoreF restoreWindow(WindowContext::ofRun());
     restoreWindow.show();
     QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
     QApplication::sendEvent(restoreWindow.fileGrid(), &up);

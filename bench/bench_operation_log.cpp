@@ -61,7 +61,7 @@ void measure(int runs, int logs)
     const auto [o, r] = timedInTurn(
         runs,
         [&] {
-            TASever_log_ViewF window;
+            TASever_log_ViewF window(WindowContext::ofRun());
             window.resize(1200, 800);
             shown = window.rowCount();
         },

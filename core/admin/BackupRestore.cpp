@@ -255,8 +255,10 @@ QString wrongProduct(const QString &softwareName)
 
 using namespace backupwork;
 
-BackupRestore::BackupRestore(DbSession &session, const QString &computerName, int mode, const QString &productName)
+BackupRestore::BackupRestore(DbSession &session, TKihon &settings, const QString &computerName, int mode,
+                             const QString &productName)
     : m_session(session)
+    , m_settings(settings)
     , m_computer(computerName)
     , m_mode(mode)
     , m_product(productName)
@@ -281,7 +283,7 @@ BackupSettings BackupRestore::loadSettings()
 void BackupRestore::storeFolder(const QString &folder)
 {
     SettingsRows(m_session, m_computer).setValue(settingkey::Server, QStringLiteral("s2"), folder);
-    kihon.sharedFolder = folder;
+    m_settings.sharedFolder = folder;
 }
 
 bool BackupRestore::storeName(const QString &name)
@@ -289,7 +291,7 @@ bool BackupRestore::storeName(const QString &name)
     if (refusedCharacterIn(name))
         return false;
     SettingsRows(m_session, m_computer).setValue(settingkey::Server, QStringLiteral("s"), name);
-    kihon.backupName = name;
+    m_settings.backupName = name;
     return true;
 }
 
@@ -297,13 +299,13 @@ void BackupRestore::storeKept(int kept)
 {
     kept = backup::clampBackupsKept(kept);
     SettingsRows(m_session, m_computer).setValue(settingkey::Server, QStringLiteral("n1"), kept);
-    kihon.backupsKept = kept;
+    m_settings.backupsKept = kept;
 }
 
 void BackupRestore::storeAutomatic(bool on)
 {
     SettingsRows(m_session, m_computer).setValue(settingkey::Server, QStringLiteral("chk1"), on);
-    kihon.automaticBackup = on;
+    m_settings.automaticBackup = on;
 }
 
 QStringList BackupRestore::tableNames()
@@ -397,7 +399,7 @@ RestoreOutcome BackupRestore::restore(const QString &folder, const QString &file
     }
     outcome.ok = true;
     outcome.message = kRestoreDone;
-    kihon.changedInThisRun = true;
+    m_settings.changedInThisRun = true;
     // The other computers' windows hold rows that may be gone; a notice
     // that cannot be written does not undo the restore.
     if (m_mode == 1 || m_mode == 2) {

@@ -17,6 +17,8 @@
 
 namespace quenlar {
 
+struct TKihon;
+
 // Backup settings kept in the 'sever' row: s name, s2 folder, n1 number
 // kept, chk1 automatic backup at close.
 struct BackupSettings {
@@ -127,11 +129,13 @@ struct RestoreOutcome {
 };
 
 // The backup and restore of one run: the session the program works on,
-// this computer's name and the mode (notices go out in modes 1 and 2).
+// this computer's settings (which keep what is stored), its name and the
+// mode (notices go out in modes 1 and 2).
 class BackupRestore
 {
 public:
-    BackupRestore(DbSession &session, const QString &computerName, int mode, const QString &productName);
+    BackupRestore(DbSession &session, TKihon &settings, const QString &computerName, int mode,
+                  const QString &productName);
 
     BackupSettings loadSettings();
     void storeFolder(const QString &folder);
@@ -164,6 +168,7 @@ public:
 
 private:
     DbSession &m_session;
+    TKihon &m_settings;
     QString m_computer;
     int m_mode;
     QString m_product;

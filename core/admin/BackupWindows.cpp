@@ -1,7 +1,6 @@
 #include "core/admin/BackupWindows.h"
 
 #include "core/data/ComputerSettings.h"
-#include "core/data/DataModule.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/Files.h"
@@ -214,9 +213,11 @@ std::optional<QString> BackupFileList::arrow(int key)
 
 // ---- バックアップ ----------------------------------------------------------------
 
-TBackupF::TBackupF(QWidget *parent)
+TBackupF::TBackupF(const WindowContext &context, QWidget *parent)
     : SpokenDialog(QStringLiteral("BackupF"), QStringLiteral("バックアップ"), parent)
-    , m_work(AD4->session(), DBSeti.computerSettingName, DBSeti.mode, DBSeti.productName)
+    , m_context(context)
+    , m_work(context.session, context.settings, context.startup.computerSettingName, context.startup.mode,
+             context.startup.productName)
     , m_files(this)
 {
     StopSpeech();
@@ -275,10 +276,10 @@ TBackupF::TBackupF(QWidget *parent)
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) { nameEdited(text); });
 
     m_settings = m_work.loadSettings();
-    kihon.sharedFolder = m_settings.folder;
-    kihon.backupName = m_settings.name;
-    kihon.backupsKept = m_settings.kept;
-    kihon.automaticBackup = m_settings.automatic;
+    m_context.settings.sharedFolder = m_settings.folder;
+    m_context.settings.backupName = m_settings.name;
+    m_context.settings.backupsKept = m_settings.kept;
+    m_context.settings.automaticBackup = m_settings.automatic;
 
     addTables(m_tables, m_work.tableNames());
     sayMoves(m_tables);
@@ -477,9 +478,11 @@ bool TBackupF::keyDown(QWidget *receiver, QKeyEvent *event)
 
 // ---- リストア ------------------------------------------------------------------
 
-TBRestoreF::TBRestoreF(const RestoreRequest &request, QWidget *parent)
+TBRestoreF::TBRestoreF(const WindowContext &context, const RestoreRequest &request, QWidget *parent)
     : SpokenDialog(QStringLiteral("BRestoreF"), QStringLiteral("リストア"), parent)
-    , m_work(AD4->session(), DBSeti.computerSettingName, DBSeti.mode, DBSeti.productName)
+    , m_context(context)
+    , m_work(context.session, context.settings, context.startup.computerSettingName, context.startup.mode,
+             context.startup.productName)
     , m_files(this)
 {
     StopSpeech();
@@ -623,7 +626,7 @@ void TBRestoreF::run()
     const QString name = m_files.currentName();
     if (name.isEmpty() || !m_run->isEnabled())
         return;
-    if (m_software != DBSeti.productName) {
+    if (m_software != m_context.startup.productName) {
         dialogs().message(wrongProduct(m_software), words::Confirm);
         return;
     }
@@ -698,8 +701,10 @@ bool TBRestoreF::keyDown(QWidget *receiver, QKeyEvent *event)
 void registerBackupWindows()
 {
     FormDispatcher &dispatcher = FormDispatcher::instance();
-    dispatcher.registerForm(QStringLiteral("バックアップ"), [] { return new TBackupF; });
-    dispatcher.registerRequest<RestoreRequest>([](const RestoreRequest &request) { return new TBRestoreF(request); });
+    dispatcher.registerForm(QStringLiteral("バックアップ"),
+                            [] { return new TBackupF(FormDispatcher::instance().context()); });
+    dispatcher.registerRequest<RestoreRequest>(
+        [](const RestoreRequest &request, const WindowContext &context) { return new TBRestoreF(context, request); });
 }
 
 } // namespace quenlar

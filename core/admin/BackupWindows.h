@@ -4,6 +4,7 @@
 
 #include "core/admin/BackupRestore.h"
 #include "core/data/RestoreRequest.h"
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 #include "core/widgets/WidgetClasses.h"
 
@@ -35,7 +36,7 @@ private:
 class TBackupF : public SpokenDialog
 {
 public:
-    explicit TBackupF(QWidget *parent = nullptr);
+    explicit TBackupF(const WindowContext &context, QWidget *parent = nullptr);
 
     // The menu's actions by Tag, for the keys and the tests.
     void menuClick(int tag);
@@ -57,6 +58,7 @@ private:
     void nameEdited(const QString &text);
     QString focusText(QObject *control) const;
 
+    const WindowContext m_context;
     BackupRestore m_work;
     BackupSettings m_settings;
     QListWidget *m_tables = nullptr;
@@ -75,7 +77,7 @@ private:
 class TBRestoreF : public SpokenDialog
 {
 public:
-    explicit TBRestoreF(const RestoreRequest &request = {}, QWidget *parent = nullptr);
+    explicit TBRestoreF(const WindowContext &context, const RestoreRequest &request = {}, QWidget *parent = nullptr);
 
     void run();                          // 実行
     void browseFolder();                 // フォルダ参照
@@ -95,6 +97,7 @@ private:
     bool readInfo();
     QString focusText(QObject *control) const;
 
+    const WindowContext m_context;
     BackupRestore m_work;
     QString m_folderPath;
     QString m_software;

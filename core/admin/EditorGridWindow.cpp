@@ -20,8 +20,10 @@ namespace quenlar {
 namespace {
 } // namespace
 
-EditorGridWindow::EditorGridWindow(const QString &objectName, const QString &helpTopic, QWidget *parent)
+EditorGridWindow::EditorGridWindow(const QString &objectName, const QString &helpTopic, const WindowContext &context,
+                                   QWidget *parent)
     : SpokenDialog(objectName, helpTopic, parent)
+    , m_context(context)
 {
     setWindowState(Qt::WindowMaximized);
     MainMenu1 = new QMenuBar(this);
@@ -52,11 +54,11 @@ void EditorGridWindow::buildGrid(const QString &accessibleName)
         titles << columnTitle(c);
     Grid1->setHorizontalHeaderLabels(titles);
     Grid1->verticalHeader()->setVisible(false);
-    if (kihon.rowHeight > 0)
-        Grid1->verticalHeader()->setDefaultSectionSize(kihon.rowHeight);
-    if (kihon.fontHeight > 0) {
+    if (m_context.settings.rowHeight > 0)
+        Grid1->verticalHeader()->setDefaultSectionSize(m_context.settings.rowHeight);
+    if (m_context.settings.fontHeight > 0) {
         QFont font = Grid1->font();
-        font.setPixelSize(kihon.fontHeight);
+        font.setPixelSize(m_context.settings.fontHeight);
         Grid1->setFont(font);
     }
     paintColours(Grid1);

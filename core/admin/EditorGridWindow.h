@@ -6,6 +6,7 @@
 // is an edit of its row; the arrows, Home and End move and speak alike in
 // both; closing with edits not registered asks first.
 
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 
 #include <QKeySequence>
@@ -35,7 +36,8 @@ public:
     QAction *idoug = nullptr;
 
 protected:
-    EditorGridWindow(const QString &objectName, const QString &helpTopic, QWidget *parent);
+    EditorGridWindow(const QString &objectName, const QString &helpTopic, const WindowContext &context,
+                     QWidget *parent);
 
     // A menu command whose Tag goes to FileClick.
     QAction *addCommand(QMenu *menu, const QString &name, const QString &caption, int tag,
@@ -80,6 +82,7 @@ protected:
     void closeAnswered();
     void closeEvent(QCloseEvent *event) override;
 
+    const WindowContext m_context;
     bool m_filling = false;
 
 private:
@@ -96,8 +99,9 @@ public:
 
 protected:
     template <class Request>
-    EditorGridOf(const QString &objectName, const QString &helpTopic, const Request &request, QWidget *parent)
-        : EditorGridWindow(objectName, helpTopic, parent)
+    EditorGridOf(const QString &objectName, const QString &helpTopic, const Request &request,
+                 const WindowContext &context, QWidget *parent)
+        : EditorGridWindow(objectName, helpTopic, context, parent)
         , m_editor(request)
     {
     }

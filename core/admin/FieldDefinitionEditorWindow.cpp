@@ -33,8 +33,8 @@ int blockOf(int n)
 }
 } // namespace
 
-TCTeigiSetF::TCTeigiSetF(const FieldDefinitionRequest &request, QWidget *parent)
-    : EditorGridOf(QStringLiteral("CTeigiSetF"), QStringLiteral("定義設定"), blockOf(request.block), parent)
+TCTeigiSetF::TCTeigiSetF(const FieldDefinitionRequest &request, const WindowContext &context, QWidget *parent)
+    : EditorGridOf(QStringLiteral("CTeigiSetF"), QStringLiteral("定義設定"), blockOf(request.block), context, parent)
 {
     setWindowTitle(TeigiGdat[m_editor.block()].windowTitle + QStringLiteral(" 定義設定"));
     QMenu *file = MainMenu1->addMenu(QStringLiteral("ファイル(&F)"));
@@ -46,34 +46,33 @@ TCTeigiSetF::TCTeigiSetF(const FieldDefinitionRequest &request, QWidget *parent)
     hyoji = MainMenu1->addMenu(QStringLiteral("表示"));
     cellWg = addCommand(hyoji, QStringLiteral("cellWg"), QStringLiteral("セル幅設定"), 12,
                         QKeySequence(Qt::SHIFT | Qt::Key_F3));
-    hyoji->menuAction()->setVisible(kihon.cellWidthMenu);
-    cellWg->setEnabled(kihon.cellWidthMenu);
+    hyoji->menuAction()->setVisible(m_context.settings.cellWidthMenu);
+    cellWg->setEnabled(m_context.settings.cellWidthMenu);
 
-    QString text;
-    if (AD4)
-        text = SettingsRows(AD4->session(), DBSeti.computerSettingName).ownText(QStringLiteral("memo1"));
-    m_editor.load(text);
+    m_editor.load(
+        SettingsRows(m_context.session, m_context.startup.computerSettingName).ownText(QStringLiteral("memo1")));
 
     buildGrid(windowTitle());
     const int columns = columnCount();
     QString widths;
-    if (AD4) {
-        try {
-            widths = GetColumnWidths(m_editor.widthKeys(), kWidthSection, settingkey::Definition, kihon.enlargementLevel);
-        } catch (const DatabaseError &) {
-            // Default widths then.
-        }
+    try {
+        widths = GetColumnWidths(m_context, m_editor.widthKeys(), kWidthSection, settingkey::Definition,
+                                 m_context.settings.enlargementLevel);
+    } catch (const DatabaseError &) {
+        // Default widths then.
     }
     for (int i = 0; i + 1 < columns; ++i) {
         const int w = StrToIntSafe(GetCommaItem(widths, i + 1));
         Grid1->setColumnWidth(i, w > 0 ? w : 60);
     }
     Grid1->setColumnHidden(columns - 1, true);
-    Grid1->horizontalHeader()->setSectionResizeMode(kihon.cellWidthMenu ? QHeaderView::Interactive : QHeaderView::Fixed);
+    Grid1->horizontalHeader()->setSectionResizeMode(m_context.settings.cellWidthMenu ? QHeaderView::Interactive
+                                                                                     : QHeaderView::Fixed);
     connect(Grid1->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-        if (m_filling || !kihon.cellWidthMenu || section + 1 >= m_editor.columns().size())
+        if (m_filling || !m_context.settings.cellWidthMenu || section + 1 >= m_editor.columns().size())
             return;
-        SaveColumnWidth(kWidthSection, m_editor.widthKeys(), QString::number(size), kihon.enlargementLevel, section + 1);
+        SaveColumnWidth(m_context, kWidthSection, m_editor.widthKeys(), QString::number(size),
+                        m_context.settings.enlargementLevel, section + 1);
     });
 
     // Typed keys must reach the grid as keys, never as a composition: the
@@ -144,7 +143,7 @@ void TCTeigiSetF::FileClick(int tag)
             return;
         int width = 200;
         if (AD4)
-            width = AD4->controlwidthsyutoku(QStringLiteral("str"), kihon.inputWidthsText);
+            width = AD4->controlwidthsyutoku(QStringLiteral("str"), m_context.settings.inputWidthsText);
         const std::optional<QString> answer =
             FormDispatcher::instance().open(InputParams::parse(m_editor.inputParameters(r, c, width)));
         if (answer) {
@@ -195,7 +194,7 @@ void TCTeigiSetF::store()
         return;
     }
     try {
-        StoreDefinitionBlock(AD4->session(), DBSeti.computerSettingName, m_editor);
+        StoreDefinitionBlock(m_context.session, m_context.startup.computerSettingName, m_editor);
     } catch (const DatabaseError &e) {
         // Nothing stored and nothing reloaded; the edits stay for another try.
         tell(operatorDatabaseMessage(e.message()));
@@ -243,7 +242,9 @@ bool TCTeigiSetF::keyDown(QWidget *receiver, QKeyEvent *event)
 void registerFieldDefinitionEditor()
 {
     FormDispatcher::instance().registerRequest<FieldDefinitionRequest>(
-        [](const FieldDefinitionRequest &request) { return new TCTeigiSetF(request); });
+        [](const FieldDefinitionRequest &request, const WindowContext &context) {
+            return new TCTeigiSetF(request, context);
+        });
 }
 
 } // namespace quenlar

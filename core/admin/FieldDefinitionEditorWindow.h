@@ -16,7 +16,7 @@ class TCTeigiSetF : public EditorGridOf<FieldDefinitionEditor>
 {
     Q_OBJECT
 public:
-    explicit TCTeigiSetF(const FieldDefinitionRequest &request, QWidget *parent = nullptr);
+    TCTeigiSetF(const FieldDefinitionRequest &request, const WindowContext &context, QWidget *parent = nullptr);
 
     void FileClick(int tag) override;
 

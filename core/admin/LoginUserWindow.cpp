@@ -1,7 +1,6 @@
 #include "core/admin/LoginUserWindow.h"
 
 #include "core/admin/LoginUserQueries.h"
-#include "core/data/DataModule.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/InputChecks.h"
 #include "core/helpers/ParamText.h"
@@ -23,8 +22,9 @@
 
 namespace quenlar {
 
-TASever_userF::TASever_userF(const LoginUserRequest &request, QWidget *parent)
+TASever_userF::TASever_userF(const LoginUserRequest &request, const WindowContext &context, QWidget *parent)
     : SpokenMainWindow(QStringLiteral("ASever_userF"), QStringLiteral("サーバーユーザー設定"), parent)
+    , m_context(context)
     , m_sortno(request.sortno)
 {
     StopSpeech();
@@ -215,7 +215,7 @@ void TASever_userF::Fileclick(int tag)
             m_controls.at(bad)->setFocus();
         return;
     }
-    const qint64 id = LoginUserQueries(AD4->session()).insert(m_fields, m_sortno);
+    const qint64 id = LoginUserQueries(m_context.session).insert(m_fields, m_sortno);
     m_register->setEnabled(false);
     answerCaller(id);
     close();
@@ -235,7 +235,9 @@ void TASever_userF::closeEvent(QCloseEvent *event)
 void registerLoginUserWindow()
 {
     FormDispatcher::instance().registerRequest<LoginUserRequest>(
-        [](const LoginUserRequest &request) { return new TASever_userF(request); });
+        [](const LoginUserRequest &request, const WindowContext &context) {
+            return new TASever_userF(request, context);
+        });
 }
 
 } // namespace quenlar

@@ -7,6 +7,7 @@
 
 #include "core/admin/LoginUserForm.h"
 #include "core/admin/LoginUserRequest.h"
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 
 #include <QList>
@@ -23,7 +24,7 @@ namespace quenlar {
 class TASever_userF : public SpokenMainWindow
 {
 public:
-    explicit TASever_userF(const LoginUserRequest &request, QWidget *parent = nullptr);
+    TASever_userF(const LoginUserRequest &request, const WindowContext &context, QWidget *parent = nullptr);
     ~TASever_userF() override;
 
     // 1 登録, 10 閉じる.
@@ -44,6 +45,7 @@ private:
     void ControlEnter(QWidget *control);
     void ControlChange();
 
+    const WindowContext m_context;
     int m_sortno = 0;
     QList<LoginUserField> m_fields;
     QList<QWidget *> m_controls;   // per field; null for a label alone

@@ -4,7 +4,6 @@
 #include "core/admin/OperationLogSpeech.h"
 #include "core/data/FormRequests.h"
 #include "core/data/ComputerSettings.h"
-#include "core/data/DataModule.h"
 #include "core/data/StartupRecord.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/helpers/Dates.h"
@@ -26,8 +25,6 @@ namespace quenlar {
 
 namespace {
 
-OperationLogQueries queries() { return OperationLogQueries(AD4->session()); }
-
 QMenu *addSubmenu(QMenu *parent, const QString &name, const QString &caption)
 {
     QMenu *menu = parent->addMenu(caption);
@@ -37,8 +34,9 @@ QMenu *addSubmenu(QMenu *parent, const QString &name, const QString &caption)
 
 } // namespace
 
-TASever_log_ViewF::TASever_log_ViewF(QWidget *parent)
+TASever_log_ViewF::TASever_log_ViewF(const WindowContext &context, QWidget *parent)
     : ListMainWindow(QStringLiteral("ASever_log_ViewF"), QStringLiteral("サーバーログ一覧表"), parent)
+    , m_context(context)
 {
     StopSpeech();
     m_settings = queries().settings();
@@ -76,7 +74,7 @@ void TASever_log_ViewF::buildMenus()
     addSubmenu(show, QStringLiteral("show2"), QStringLiteral("表示色変更(&C)"));
     QAction *cellWidth = addItem(show, QStringLiteral("現在のセル幅"), 103);
     cellWidth->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
-    cellWidth->setVisible(kihon.cellWidthMenu);
+    cellWidth->setVisible(m_context.settings.cellWidthMenu);
     QMenu *settings = menuBar()->addMenu(QStringLiteral("環境設定(&M)"));
     QMenu *reading = addSubmenu(settings, QStringLiteral("Kan5"), QStringLiteral("日付読み設定"));
     addItem(reading, QStringLiteral("曜日も読む"), 26);
@@ -100,19 +98,19 @@ void TASever_log_ViewF::checkMenus()
         if (m)
             for (QAction *a : m->actions())
                 a->setCheckable(true);
-    CheckMenuItemByTag(menu(QStringLiteral("Kan5")), kihon.dateReading + 25);
-    CheckMenuItemByTag(menu(QStringLiteral("Kan6")), kihon.blankCellReading ? 111 : 112);
+    CheckMenuItemByTag(menu(QStringLiteral("Kan5")), m_context.settings.dateReading + 25);
+    CheckMenuItemByTag(menu(QStringLiteral("Kan6")), m_context.settings.blankCellReading ? 111 : 112);
     CheckMenuItemByTag(menu(QStringLiteral("Kan7")), m_settings.timeSeconds ? 101 : 102);
     CheckMenuItemByTag(menu(QStringLiteral("hyojikeisikig")), 20 + m_settings.view);
-    CheckMenuItemByTag(menu(QStringLiteral("show1")), 50 + kihon.enlargementLevel);
-    CheckMenuItemByTag(menu(QStringLiteral("show2")), 60 + kihon.colourScheme);
+    CheckMenuItemByTag(menu(QStringLiteral("show1")), 50 + m_context.settings.enlargementLevel);
+    CheckMenuItemByTag(menu(QStringLiteral("show2")), 60 + m_context.settings.colourScheme);
 }
 
 void TASever_log_ViewF::GridSet()
 {
     m_grid->horizontalHeader()->setSectionsMovable(false);
-    m_grid->horizontalHeader()->setSectionResizeMode(kihon.cellWidthMenu ? QHeaderView::Interactive
-                                                                         : QHeaderView::Fixed);
+    m_grid->horizontalHeader()->setSectionResizeMode(m_context.settings.cellWidthMenu ? QHeaderView::Interactive
+                                                                                      : QHeaderView::Fixed);
     paintColours(m_grid);
     enlargeGrid(m_grid);
     m_grid->setGridColumnCount(operationlog::kColumnCount);
@@ -120,10 +118,11 @@ void TASever_log_ViewF::GridSet()
     // The kinds name columns 1 on; column 0 holds the row number.
     m_grid->setColumnKinds(operationlog::kFieldList.section(u',', 1));
     m_grid->setRowReader([this](int startColumn, int row) {
-        return logRowSpeech(rowCells(row), startColumn, kihon.dateReading, m_settings.timeSeconds);
+        return logRowSpeech(rowCells(row), startColumn, m_context.settings.dateReading, m_settings.timeSeconds);
     });
-    const QString widths = GetColumnWidths(QStringLiteral("na,") + operationlog::kFieldList, operationlog::kWidthSection,
-                                           QStringLiteral("定義設定"), kihon.enlargementLevel);
+    const QString widths =
+        GetColumnWidths(m_context, QStringLiteral("na,") + operationlog::kFieldList, operationlog::kWidthSection,
+                        QStringLiteral("定義設定"), m_context.settings.enlargementLevel);
     {
         const QScopedValueRollback<bool> applying(m_applyingWidths, true);
         for (int c = 0; c < operationlog::kColumnCount; ++c)
@@ -133,10 +132,10 @@ void TASever_log_ViewF::GridSet()
     if (!m_widthsKept) {
         m_widthsKept = true;
         connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-            if (m_applyingWidths || !kihon.cellWidthMenu)
+            if (m_applyingWidths || !m_context.settings.cellWidthMenu)
                 return;
-            SaveColumnWidth(operationlog::kWidthSection, QStringLiteral("na,") + operationlog::kFieldList,
-                            QString::number(size), kihon.enlargementLevel, column + 1);
+            SaveColumnWidth(m_context, operationlog::kWidthSection, QStringLiteral("na,") + operationlog::kFieldList,
+                            QString::number(size), m_context.settings.enlargementLevel, column + 1);
         });
     }
 }
@@ -172,8 +171,9 @@ void TASever_log_ViewF::DataHyoji(bool speak)
 
 void TASever_log_ViewF::GridYmiage(const QString &prefix, int firstColumn, int row)
 {
-    VoiceQueue::current().Voice(prefix + u' '
-                                + logRowSpeech(rowCells(row), firstColumn, kihon.dateReading, m_settings.timeSeconds));
+    VoiceQueue::current().Voice(
+        prefix + u' '
+        + logRowSpeech(rowCells(row), firstColumn, m_context.settings.dateReading, m_settings.timeSeconds));
 }
 
 void TASever_log_ViewF::GridUpDown(int key)
@@ -210,7 +210,7 @@ void TASever_log_ViewF::GridLeftRigth(int key)
     const QStringList cells = rowCells(m_grid->gridRow());
     VoiceQueue::current().Voice(prefix + u' '
                                 + (cells.isEmpty() ? QStringLiteral("登録なし")
-                                                   : logCellSpeech(cells, column, kihon.dateReading)));
+                                                   : logCellSpeech(cells, column, m_context.settings.dateReading)));
 }
 
 // Home and End go to the first and last column; with Ctrl to the first
@@ -227,8 +227,9 @@ void TASever_log_ViewF::GridHomeEnd(int key, bool ctrl)
         return;
     }
     const QStringList cells = rowCells(row);
-    VoiceQueue::current().Voice(edge + (cells.isEmpty() ? QStringLiteral("登録なし")
-                                                        : logCellSpeech(cells, column, kihon.dateReading)));
+    VoiceQueue::current().Voice(edge
+                                + (cells.isEmpty() ? QStringLiteral("登録なし")
+                                                   : logCellSpeech(cells, column, m_context.settings.dateReading)));
 }
 
 bool TASever_log_ViewF::keyDown(QWidget *receiver, QKeyEvent *event)
@@ -292,10 +293,11 @@ void TASever_log_ViewF::HensyuCon(int tag)
         return;
     case 111:
     case 112:
-        kihon.blankCellReading = tag == 111;
+        m_context.settings.blankCellReading = tag == 111;
         checkMenus();
-        SaveClientSettings(DBSeti.computerSettingName);
-        change = QStringLiteral("空白セルを") + (kihon.blankCellReading ? QStringLiteral("読む") : QStringLiteral("読まない"))
+        SaveClientSettings(m_context);
+        change = QStringLiteral("空白セルを")
+            + (m_context.settings.blankCellReading ? QStringLiteral("読む") : QStringLiteral("読まない"))
             + QStringLiteral("に設定 ");
         break;
     case 999:
@@ -351,17 +353,17 @@ void TASever_log_ViewF::listChanged(const ListChange &change)
         text = views.value(m_settings.view - 1) + QStringLiteral("に変更");
         break;
     case ListChange::DateReading:
-        text = dateReadingAnnouncement(kihon.dateReading);
+        text = dateReadingAnnouncement(m_context.settings.dateReading);
         break;
     case ListChange::Enlargement:
-        text = enlargementAnnouncement(kihon.enlargementLevel);
+        text = enlargementAnnouncement(m_context.settings.enlargementLevel);
         if (change.byKey) {
             VoiceQueue::current().Voice(text);
             return;
         }
         break;
     case ListChange::Colours:
-        text = colourAnnouncement(kihon.colourScheme);
+        text = colourAnnouncement(m_context.settings.colourScheme);
         break;
     }
     GridYmiage(text + windowTitle(), m_grid->gridColumn(), m_grid->gridRow());
@@ -406,13 +408,14 @@ void TASever_log_ViewF::columnWidth()
         const QScopedValueRollback<bool> applying(m_applyingWidths, true);
         m_grid->setColumnWidth(column, width);
     }
-    SaveColumnWidth(operationlog::kWidthSection, QStringLiteral("na,") + operationlog::kFieldList,
-                    QString::number(width), kihon.enlargementLevel, column + 1);
+    SaveColumnWidth(m_context, operationlog::kWidthSection, QStringLiteral("na,") + operationlog::kFieldList,
+                    QString::number(width), m_context.settings.enlargementLevel, column + 1);
 }
 
 void registerOperationLogWindow()
 {
-    FormDispatcher::instance().registerForm(QStringLiteral("サーバーログ一覧表"), [] { return new TASever_log_ViewF; });
+    FormDispatcher::instance().registerForm(QStringLiteral("サーバーログ一覧表"),
+                                            [] { return new TASever_log_ViewF(FormDispatcher::instance().context()); });
 }
 
 } // namespace quenlar

@@ -5,6 +5,8 @@
 // colours of the period list windows.
 
 #include "core/admin/OperationLog.h"
+#include "core/admin/OperationLogQueries.h"
+#include "core/data/WindowContext.h"
 #include "core/widgets/ListWindow.h"
 
 #include <QString>
@@ -16,7 +18,7 @@ namespace quenlar {
 class TASever_log_ViewF : public ListMainWindow
 {
 public:
-    explicit TASever_log_ViewF(QWidget *parent = nullptr);
+    explicit TASever_log_ViewF(const WindowContext &context, QWidget *parent = nullptr);
     ~TASever_log_ViewF() override;
 
     void HensyuCon(int tag);
@@ -31,6 +33,7 @@ protected:
     bool keyDown(QWidget *receiver, QKeyEvent *event) override;
 
 private:
+    OperationLogQueries queries() const { return OperationLogQueries(m_context.session); }
     void buildMenus();
     void checkMenus();
     void GridSet();
@@ -53,6 +56,7 @@ private:
     void viewChosen(int view) override;
     void listChanged(const ListChange &change) override;
 
+    const WindowContext m_context;
     SpokenGrid *m_grid = nullptr;
     LogViewSettings m_settings;
     int m_rowCount = 0;

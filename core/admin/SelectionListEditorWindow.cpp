@@ -2,7 +2,6 @@
 
 #include "core/admin/SelectionListEditorQueries.h"
 #include "core/data/ComputerSettings.h"
-#include "core/data/DataModule.h"
 #include "core/data/StartupRecord.h"
 #include "core/data/DialogRequests.h"
 #include "core/dialogs/FormDispatcher.h"
@@ -23,8 +22,8 @@ namespace quenlar {
 namespace {
 } // namespace
 
-TCetcselectF::TCetcselectF(const ListEditorRequest &request, QWidget *parent)
-    : EditorGridOf(QStringLiteral("CetcselectF"), QStringLiteral("分類設定"), request, parent)
+TCetcselectF::TCetcselectF(const ListEditorRequest &request, const WindowContext &context, QWidget *parent)
+    : EditorGridOf(QStringLiteral("CetcselectF"), QStringLiteral("分類設定"), request, context, parent)
 {
     setWindowTitle(m_editor.request().caption);
     QMenu *file = MainMenu1->addMenu(QStringLiteral("ファイル(&F)"));
@@ -49,8 +48,7 @@ TCetcselectF::TCetcselectF(const ListEditorRequest &request, QWidget *parent)
         else if (field == u"kingaku")
             Grid1->setColumnWidth(i, 100);
     }
-    if (AD4)
-        m_editor.load(listeditorqueries::load(AD4->session(), m_editor.request()));
+    m_editor.load(listeditorqueries::load(m_context.session, m_editor.request()));
     showRows();
 }
 
@@ -172,14 +170,15 @@ void TCetcselectF::idouClick()
 
 void TCetcselectF::store()
 {
-    if (!m_editor.changed() || !AD4)
+    if (!m_editor.changed())
         return;
     if (!ask(QStringLiteral("設定を更新しますか"))) {
         speakRow(QString());
         return;
     }
     try {
-        listeditorqueries::store(AD4->session(), m_editor.request(), m_editor.writes(), DBSeti.computerSettingName);
+        listeditorqueries::store(m_context.session, m_editor.request(), m_editor.writes(),
+                                 m_context.startup.computerSettingName);
     } catch (const listeditorqueries::ListEntryGone &e) {
         answerCaller(WriteAnswer::NothingStored);
         tell(e.message());
@@ -188,7 +187,7 @@ void TCetcselectF::store()
     } catch (const listeditorqueries::ListEntryChanged &e) {
         // The list as it stands now; the edits made here are gone with it.
         answerCaller(WriteAnswer::NothingStored);
-        m_editor.load(listeditorqueries::load(AD4->session(), m_editor.request()));
+        m_editor.load(listeditorqueries::load(m_context.session, m_editor.request()));
         showRows();
         tell(e.message());
         speakRow(QString());
@@ -256,7 +255,9 @@ bool TCetcselectF::keyDown(QWidget *receiver, QKeyEvent *event)
 void registerSelectionListEditor()
 {
     FormDispatcher::instance().registerRequest<ListEditorRequest>(
-        [](const ListEditorRequest &request) { return new TCetcselectF(request); });
+        [](const ListEditorRequest &request, const WindowContext &context) {
+            return new TCetcselectF(request, context);
+        });
 }
 
 } // namespace quenlar

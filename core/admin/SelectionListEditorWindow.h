@@ -13,7 +13,7 @@ class TCetcselectF : public EditorGridOf<SelectionListEditor>
 {
     Q_OBJECT
 public:
-    explicit TCetcselectF(const ListEditorRequest &request, QWidget *parent = nullptr);
+    TCetcselectF(const ListEditorRequest &request, const WindowContext &context, QWidget *parent = nullptr);
 
     void FileClick(int tag) override;
     void idouClick();

@@ -41,14 +41,18 @@ namespace {
 
 Dialogs &dialogs() { return AppContext::instance().dialogs(); }
 
-ServerSettingsQueries queries() { return ServerSettingsQueries(AD4->session(), DBSeti.computerSettingName); }
-
 const QString kDone = QStringLiteral("完了");
 
 } // namespace
 
-TSeverSet1F::TSeverSet1F(QWidget *parent)
+ServerSettingsQueries TSeverSet1F::queries() const
+{
+    return ServerSettingsQueries(m_context.session, m_context.startup.computerSettingName);
+}
+
+TSeverSet1F::TSeverSet1F(const WindowContext &context, QWidget *parent)
     : SpokenMainWindow(QStringLiteral("SeverSet1F"), QStringLiteral("サーバー設定"), parent)
+    , m_context(context)
 {
     StopSpeech();
     setWindowTitle(QStringLiteral("サーバー設定"));
@@ -70,14 +74,14 @@ TSeverSet1F::TSeverSet1F(QWidget *parent)
     setCentralWidget(central);
 
     const ServerTimeSettings times = queries().timeSettings();
-    kihon.timeSettingsText = times.ranges.join(QStringLiteral("\r\n"));
-    kihon.fiscalLockOn = times.lockOn;
-    kihon.fiscalLockFrom = times.fiscalDate;
+    m_context.settings.timeSettingsText = times.ranges.join(QStringLiteral("\r\n"));
+    m_context.settings.fiscalLockOn = times.lockOn;
+    m_context.settings.fiscalLockFrom = times.fiscalDate;
 
-    SettingsRows rows = SettingsRows::current();
+    SettingsRows rows(m_context.session, m_context.startup.computerSettingName);
     ensureLoginUserBlock(rows);
     TeigiDataSet(QStringLiteral("6"), SettingsRows::ownRowCondition(), QStringLiteral("memo1"),
-                 {settingkey::Definition, DBSeti.computerSettingName});
+                 {settingkey::Definition, m_context.startup.computerSettingName});
 
     const bool autoOn = queries().autoUpdateOn();
     m_autoOn->setChecked(autoOn);
@@ -175,7 +179,7 @@ void TSeverSet1F::buildMenus()
         a->setData(level);
         connect(a, &QAction::triggered, this, [this, level] { kakudaiClick(level); });
     }
-    item(view, QStringLiteral("入力幅変更"), 30)->setVisible(kihon.cellWidthMenu);
+    item(view, QStringLiteral("入力幅変更"), 30)->setVisible(m_context.settings.cellWidthMenu);
 }
 
 QAction *TSeverSet1F::menuItem(int tag) const { return m_items.value(tag); }
@@ -278,7 +282,7 @@ void TSeverSet1F::severpassset()
         m_edits << edit;
         top += 36 + 10;
     }
-    m_edits.at(0)->setText(DBSeti.serverComputerName);
+    m_edits.at(0)->setText(m_context.startup.serverComputerName);
     m_edits.at(0)->setReadOnly(true);
     for (int n = 1; n < 3; ++n) {
         m_edits.at(n)->setEchoMode(QLineEdit::Password);
@@ -299,7 +303,7 @@ void TSeverSet1F::nendomatuLock()
     edit->setGeometry(220, 30, 250, 36);
     edit->setAccessibleName(label->text());
     edit->setProperty("tag", 0);
-    edit->setText(FormatYmd(kihon.fiscalLockFrom, QStringLiteral("年月日")));
+    edit->setText(FormatYmd(m_context.settings.fiscalLockFrom, QStringLiteral("年月日")));
     paintColours(edit);
     watchFocus(edit);
     label->setBuddy(edit);
@@ -315,7 +319,7 @@ void TSeverSet1F::nendomatuLock()
     m_lockCombo->setProperty("tag", 1);
     watchFocus(m_lockCombo);
     m_lockCombo->addItems({QStringLiteral("しない"), QStringLiteral("する")});
-    m_lockCombo->setCurrentIndex(kihon.fiscalLockOn ? 1 : 0);
+    m_lockCombo->setCurrentIndex(m_context.settings.fiscalLockOn ? 1 : 0);
     lockLabel->setBuddy(m_lockCombo);
     connect(m_lockCombo, &QComboBox::activated, this, [this] { setEditing(true); });
     for (QWidget *w : std::initializer_list<QWidget *>{label, edit, lockLabel, m_lockCombo})
@@ -347,15 +351,15 @@ void TSeverSet1F::GridAddset(int page)
     // mouse (while the cell-width menu is on) is stored at once.
     const QString section = QStringLiteral("SeverSet1F_") + QString::number(page);
     const QString widthKeys = QStringLiteral("na,") + m_columns.fields.join(u',');
-    m_grid->horizontalHeader()->setSectionResizeMode(kihon.cellWidthMenu ? QHeaderView::Interactive
-                                                                         : QHeaderView::Fixed);
-    const QString widths = GetColumnWidths(widthKeys, section, QStringLiteral("定義設定"), level);
+    m_grid->horizontalHeader()->setSectionResizeMode(m_context.settings.cellWidthMenu ? QHeaderView::Interactive
+                                                                                      : QHeaderView::Fixed);
+    const QString widths = GetColumnWidths(m_context, widthKeys, section, QStringLiteral("定義設定"), level);
     for (int c = 0; c < m_columns.fields.size(); ++c)
         m_grid->setColumnWidth(c, ZeroToDefault(StrToIntSafe(GetCommaItem(widths, c + 1)), 60));
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this,
-            [section, widthKeys, level](int column, int, int size) {
-                if (kihon.cellWidthMenu)
-                    SaveColumnWidth(section, widthKeys, QString::number(size), level, column + 1);
+            [this, section, widthKeys, level](int column, int, int size) {
+                if (m_context.settings.cellWidthMenu)
+                    SaveColumnWidth(m_context, section, widthKeys, QString::number(size), level, column + 1);
             });
     connect(m_grid, &SpokenGrid::cellClicked, this, [this](int, int) {
         if (fieldOfColumn(m_grid->gridColumn()).contains(QStringLiteral("chk")))
@@ -405,7 +409,7 @@ void TSeverSet1F::renderGrid()
 
 void TSeverSet1F::clianthyoji()
 {
-    const QList<ClientComputerRow> clients = queries().clients(DBSeti.serverComputerName);
+    const QList<ClientComputerRow> clients = queries().clients(m_context.startup.serverComputerName);
     m_clients = clients;
     for (int n = 0; n < clients.size(); ++n) {
         const ClientComputerRow &client = clients.at(n);
@@ -423,7 +427,7 @@ void TSeverSet1F::clianthyoji()
 void TSeverSet1F::usersethyoji()
 {
     const QStringList fields = m_columns.fields.mid(1, m_columns.fields.size() - 2);
-    const QList<QSqlRecord> users = LoginUserQueries(AD4->session()).rows(fields);
+    const QList<QSqlRecord> users = LoginUserQueries(m_context.session).rows(fields);
     for (int n = 0; n < users.size(); ++n) {
         const QSqlRecord &record = users.at(n);
         Row row;
@@ -453,7 +457,7 @@ void TSeverSet1F::usersethyoji()
 
 void TSeverSet1F::kaisiendhyoji()
 {
-    const QStringList lines = SplitLines(kihon.timeSettingsText);
+    const QStringList lines = SplitLines(m_context.settings.timeSettingsText);
     for (int i = 0; i < 10; ++i) {
         Row row;
         const QString line = lines.value(i);
@@ -661,7 +665,7 @@ void TSeverSet1F::fileclk(int tag)
     case 3:
         if (editing() && pageSave()) {
             setEditing(false);
-            kihon.changedInThisRun = true;
+            m_context.settings.changedInThisRun = true;
         }
         break;
     case 4:
@@ -676,7 +680,7 @@ void TSeverSet1F::fileclk(int tag)
             break;
         if (FormDispatcher::instance().open(FieldDefinitionRequest{6}) == WriteAnswer::Stored) {
             TeigiDataSet(QStringLiteral("6"), SettingsRows::ownRowCondition(), QStringLiteral("memo1"),
-                         {settingkey::Definition, DBSeti.computerSettingName});
+                         {settingkey::Definition, m_context.startup.computerSettingName});
             showPage(m_page);
             speakRow(QString(), 0, 1);
         }
@@ -745,7 +749,7 @@ void TSeverSet1F::deleteRow()
     if (m_rows.isEmpty() || r < 1 || r > m_rows.size())
         return;
     const int id = m_rows.at(r - 1).id;
-    if (LoginUserQueries(AD4->session()).isLogged(id)) {
+    if (LoginUserQueries(m_context.session).isLogged(id)) {
         dialogs().message(QStringLiteral("ログに登録されていますので削除できません。"), words::Confirm);
         return;
     }
@@ -753,7 +757,7 @@ void TSeverSet1F::deleteRow()
         return;
     markRow(r, QStringLiteral("削除"));
     setEditing(true);
-    kihon.changedInThisRun = true;
+    m_context.settings.changedInThisRun = true;
 }
 
 void TSeverSet1F::correctCell()
@@ -826,7 +830,7 @@ bool TSeverSet1F::seversetsave()
              + word(m_edits.at(1)) + QStringLiteral("\r\n") + m_labels.at(2)->text() + QStringLiteral("を ")
              + word(m_edits.at(2)) + QStringLiteral("\r\nで登録しますか")))
         return false;
-    kihon.startupPassword = queries().savePasswords(m_edits.at(1)->text(), m_edits.at(2)->text());
+    m_context.settings.startupPassword = queries().savePasswords(m_edits.at(1)->text(), m_edits.at(2)->text());
     m_edits.at(1)->clear();
     m_edits.at(2)->clear();
     dialogs().message(kDone, QString());
@@ -882,7 +886,7 @@ bool TSeverSet1F::useridsave()
         }
         rows << user;
     }
-    if (LoginUserQueries(AD4->session()).save(rows) != WriteAnswer::Stored) {
+    if (LoginUserQueries(m_context.session).save(rows) != WriteAnswer::Stored) {
         // Nothing stored: the list shows the users as they stand now.
         dialogs().message(words::DeletedElsewhere, words::Confirm);
         fillGrid();
@@ -923,7 +927,9 @@ bool TSeverSet1F::kaisiendsave()
     AD4->nendojikokuset();
     if (!fiscal)
         fillGrid();
-    dialogs().message(fiscalSaveMessage(kihon.fiscalLockOn, kihon.fiscalLockFrom, kihon.fiscalLockTo), QString());
+    dialogs().message(fiscalSaveMessage(m_context.settings.fiscalLockOn, m_context.settings.fiscalLockFrom,
+                                        m_context.settings.fiscalLockTo),
+                      QString());
     return true;
 }
 
@@ -940,7 +946,7 @@ void TSeverSet1F::teigihenkogClick()
 {
     if (!ask(QStringLiteral("全てのクライアントの定義設定を同じにしますか。")))
         return;
-    queries().copyDefinitionsToClients(DBSeti.serverComputerName);
+    queries().copyDefinitionsToClients(m_context.startup.serverComputerName);
     dialogs().message(QStringLiteral("定義を同じにしました。\r\nクライアントは起動時に反映されます。"), QString());
 }
 
@@ -953,7 +959,7 @@ void TSeverSet1F::jidokosinclisk(int tag)
     dialogs().message(QStringLiteral("他のパソコン更新時の自動更新を") + (on ? QStringLiteral("する") : QStringLiteral("しない"))
                           + QStringLiteral("に設定"),
                       QString());
-    kihon.changedInThisRun = true;
+    m_context.settings.changedInThisRun = true;
 }
 
 void TSeverSet1F::kakudaiClick(int level)
@@ -979,7 +985,8 @@ void TSeverSet1F::closeEvent(QCloseEvent *event)
 
 void registerServerSettingsWindow()
 {
-    FormDispatcher::instance().registerForm(QStringLiteral("サーバー設定"), [] { return new TSeverSet1F; });
+    FormDispatcher::instance().registerForm(QStringLiteral("サーバー設定"),
+                                            [] { return new TSeverSet1F(FormDispatcher::instance().context()); });
 }
 
 } // namespace quenlar

@@ -9,6 +9,7 @@
 
 #include "core/admin/ServerSettings.h"
 #include "core/admin/ServerSettingsQueries.h"
+#include "core/data/WindowContext.h"
 #include "core/widgets/ReturnSpeech.h"
 #include "core/widgets/SpokenWindow.h"
 
@@ -32,7 +33,7 @@ class SpokenGrid;
 class TSeverSet1F : public SpokenMainWindow
 {
 public:
-    explicit TSeverSet1F(QWidget *parent = nullptr);
+    explicit TSeverSet1F(const WindowContext &context, QWidget *parent = nullptr);
     ~TSeverSet1F() override;
 
     // Menu commands by Tag: 1 追加, 2 訂正, 3 登録, 4 削除, 5 log, 10 定義設定,
@@ -76,6 +77,7 @@ private:
         bool hasPassword = false;
     };
 
+    ServerSettingsQueries queries() const;
     void buildMenus();
     void ListBoxClick();
     void clearPage();
@@ -112,6 +114,7 @@ private:
     void say(const QString &text);
     void updateMenus();
 
+    const WindowContext m_context;
     int m_page = -1;
     int m_level = 1;
     QListWidget *m_pageList = nullptr;

@@ -4,6 +4,7 @@
 
 #include "core/data/DataModule.h"
 #include "core/data/StartupRecord.h"
+#include "core/data/WindowContext.h"
 #include "core/helpers/ParamText.h"
 #include "platform/Crypto.h"
 
@@ -244,6 +245,15 @@ void SaveClientSettings(const QString &computerSettingName)
     kihon.startupPassword = quenlar::storedPasswordNoCase(kihon.startupPassword);
     SetTWrite(QStringLiteral("MEMO3"), QStringLiteral("定義設定"), computerSettingName, QString(), QString(),
               QString(), QString(), ClientSettingsText(kihon), 0);
+}
+
+void SaveClientSettings(const WindowContext &context)
+{
+    TKihon &settings = context.settings;
+    settings.startupPassword = quenlar::storedPasswordNoCase(settings.startupPassword);
+    const QString &computer = context.startup.computerSettingName;
+    SettingsRows(context.session, computer)
+        .upsert(QStringLiteral("定義設定"), computer, {QStringLiteral("memo3")}, {ClientSettingsText(settings)});
 }
 
 } // namespace quenlar

@@ -12,6 +12,8 @@
 
 namespace quenlar {
 
+struct WindowContext;
+
 struct TKihon {
     bool connected = false;
     int programVersion = 0;
@@ -97,6 +99,9 @@ void LoadClientSettings();
 // Writes kihon's settings text into MEMO3 of the computer's '定義設定' row.
 // A start-up password still in the clear is replaced by its hash first.
 void SaveClientSettings(const QString &computerSettingName);
+// The same for a window's context: its settings into its computer's row of
+// its session.
+void SaveClientSettings(const WindowContext &context);
 
 // Sets the defaults that hold before the settings text is read.
 void SetClientSettingDefaults(TKihon &record);

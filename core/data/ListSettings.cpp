@@ -6,6 +6,7 @@
 #include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/StartupRecord.h"
+#include "core/data/WindowContext.h"
 #include "core/helpers/Dates.h"
 #include "core/helpers/ParamText.h"
 
@@ -173,6 +174,29 @@ bool SetColumnWidthInText(QString &widthText, const QString &section, const QStr
     return true;
 }
 
+namespace {
+
+QString storedWidths(const WindowContext &context, const QString &key)
+{
+    const QString &computer = context.startup.computerSettingName;
+    return SettingsRows(context.session, computer).textOf(key, computer, QStringLiteral("memo2"));
+}
+
+void saveWidth(const WindowContext &context, const QString &section, const QString &fieldList, const QString &width,
+               int level, int column)
+{
+    if (GetCommaItem(fieldList, column).isEmpty())
+        return;
+    const QString &computer = context.startup.computerSettingName;
+    SettingsRows rows(context.session, computer);
+    QString text = rows.ownText(QStringLiteral("memo2"));
+    if (!SetColumnWidthInText(text, section, fieldList, width, level, column))
+        return;
+    rows.upsert(settingkey::Definition, computer, {QStringLiteral("memo2")}, {text});
+}
+
+} // namespace
+
 QString GetColumnWidths(const QString &fieldList, const QString &section, const QString &key, int level)
 {
     return ColumnWidthsFromText(StoredColumnWidthsText(key), fieldList, section, level);
@@ -180,20 +204,26 @@ QString GetColumnWidths(const QString &fieldList, const QString &section, const 
 
 QString StoredColumnWidthsText(const QString &key)
 {
-    return AD4 ? SettingsRows::current().textOf(key, DBSeti.computerSettingName, QStringLiteral("memo2")) : QString();
+    return AD4 ? storedWidths(WindowContext::ofRun(), key) : QString();
 }
 
 void SaveColumnWidth(const QString &section, const QString &fieldList, const QString &width, int level,
                      int column)
 {
-    if (!AD4 || GetCommaItem(fieldList, column).isEmpty())
-        return;
-    const QString key = settingkey::Definition;
-    QString text = SettingsRows::current().ownText(QStringLiteral("memo2"));
-    if (!SetColumnWidthInText(text, section, fieldList, width, level, column))
-        return;
-    SetTWrite(QStringLiteral("MEMO2"), key, DBSeti.computerSettingName, QString(), QString(), QString(), text,
-              QString(), 0);
+    if (AD4)
+        saveWidth(WindowContext::ofRun(), section, fieldList, width, level, column);
+}
+
+QString GetColumnWidths(const WindowContext &context, const QString &fieldList, const QString &section,
+                        const QString &key, int level)
+{
+    return ColumnWidthsFromText(storedWidths(context, key), fieldList, section, level);
+}
+
+void SaveColumnWidth(const WindowContext &context, const QString &section, const QString &fieldList,
+                     const QString &width, int level, int column)
+{
+    saveWidth(context, section, fieldList, width, level, column);
 }
 
 } // namespace quenlar

@@ -9,6 +9,8 @@
 
 namespace quenlar {
 
+struct WindowContext;
+
 // ---- print settings -------------------------------------------------------
 
 // The common print settings text ('印刷設定' / '共通' MEMO1), loaded at activation.
@@ -66,5 +68,10 @@ QString StoredColumnWidthsText(const QString &key);
 // is written for a column without a name. Database errors pass on.
 void SaveColumnWidth(const QString &section, const QString &fieldList, const QString &width, int level,
                      int column);
+// The same two for a window: its context's session and computer.
+QString GetColumnWidths(const WindowContext &context, const QString &fieldList, const QString &section,
+                        const QString &key, int level);
+void SaveColumnWidth(const WindowContext &context, const QString &section, const QString &fieldList,
+                     const QString &width, int level, int column);
 
 } // namespace quenlar

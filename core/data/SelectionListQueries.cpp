@@ -1,19 +1,16 @@
 #include "core/data/SelectionListQueries.h"
 
-#include "core/data/DataModule.h"
 #include "platform/db/DbSession.h"
 
 #include <QSqlQuery>
 
 namespace quenlar {
 
-QList<EtcEntry> LoadEtcEntries(const QString &listName, EtcEntryOrder order)
+QList<EtcEntry> LoadEtcEntries(DbSession &session, const QString &listName, EtcEntryOrder order)
 {
     QList<EtcEntry> entries;
-    if (!AD4)
-        return entries;
     const QString orderBy = order == EtcEntryOrder::Reading ? QStringLiteral("furi, idno") : QStringLiteral("sortno, idno");
-    QSqlQuery query = AD4->session().exec(
+    QSqlQuery query = session.exec(
         QStringLiteral("SELECT id, str, furi, key, chk FROM etc_t WHERE fi = ? ORDER BY ") + orderBy, {listName});
     while (query.next()) {
         EtcEntry e;

@@ -25,9 +25,8 @@ enum class EtcEntryOrder {
     Reading,      // by reading (furi, then idno)
 };
 
-// The entries of a list by its name, hidden ones too, through the data
-// module; empty without one.
-QList<EtcEntry> LoadEtcEntries(const QString &listName, EtcEntryOrder order);
+// The entries of a list by its name, hidden ones too.
+QList<EtcEntry> LoadEtcEntries(DbSession &session, const QString &listName, EtcEntryOrder order);
 
 struct ShownTreatmentItem {
     int id = 0;     // the item's list id, which the details (mlistb_t.aid) name

@@ -146,7 +146,7 @@ QString CheckListModel::cellText(int row, int column) const
 
 using namespace quenlar;
 
-TChkListSelectF::TChkListSelectF(const CheckListRequest &request, QWidget *parent)
+TChkListSelectF::TChkListSelectF(const CheckListRequest &request, const WindowContext &context, QWidget *parent)
     : SpokenDialog(QStringLiteral("ChkListSelectF"), QStringLiteral("チェックリスト"), parent)
     , m_caption(request.caption)
 {
@@ -182,7 +182,7 @@ TChkListSelectF::TChkListSelectF(const CheckListRequest &request, QWidget *paren
     layout->addWidget(ListBox1, 1);
     layout->addWidget(Grid1, 3);
 
-    m_model.build(LoadEtcEntries(QStringLiteral("clist1"), EtcEntryOrder::Reading), request.tickedIds);
+    m_model.build(LoadEtcEntries(context.session, QStringLiteral("clist1"), EtcEntryOrder::Reading), request.tickedIds);
     fillGrid();
     rebuildList();
 

@@ -73,7 +73,7 @@ private:
 class TChkListSelectF : public SpokenDialog {
     Q_OBJECT
 public:
-    explicit TChkListSelectF(const CheckListRequest &request, QWidget *parent = nullptr);
+    TChkListSelectF(const CheckListRequest &request, const quenlar::WindowContext &context, QWidget *parent = nullptr);
 
     quenlar::SpokenGrid *grid() const { return Grid1; }
     QListWidget *listBox() const { return ListBox1; }

@@ -27,10 +27,13 @@ void registerCoreDialogs()
 {
     auto &dispatcher = quenlar::FormDispatcher::instance();
     dispatcher.registerRequest<InputParams>([](const InputParams &params) { return new TCInputF(params); });
-    dispatcher.registerRequest<ListPickerRequest>([](const ListPickerRequest &r) { return new TCSELECTF(r); });
-    dispatcher.registerRequest<CheckListRequest>([](const CheckListRequest &r) { return new TChkListSelectF(r); });
+    dispatcher.registerRequest<ListPickerRequest>(
+        [](const ListPickerRequest &r, const WindowContext &c) { return new TCSELECTF(r, c); });
+    dispatcher.registerRequest<CheckListRequest>(
+        [](const CheckListRequest &r, const WindowContext &c) { return new TChkListSelectF(r, c); });
     dispatcher.registerRequest<NoticeRequest>([](const NoticeRequest &r) { return new Tmsgf(r); });
-    dispatcher.registerRequest<StartupPasswordRequest>([](const StartupPasswordRequest &r) { return new TPasswordF(r); });
+    dispatcher.registerRequest<StartupPasswordRequest>(
+        [](const StartupPasswordRequest &r, const WindowContext &c) { return new TPasswordF(c, r); });
     // The floors below reach these two through hooks.
     setMemoOpener([](const QString &text, const QString &caption) { setumeimemoopen(text, caption); });
     spokenwindow::setHelpOpener([](const QString &topic) { ShowTopicHelp(topic); });
@@ -51,7 +54,12 @@ QChar searchKeyChar(const QKeyEvent &event)
 
 QString inputFormsProgramFolder()
 {
-    QString folder = DBSeti.programFolder.isEmpty() ? quenlar::programFolder() : DBSeti.programFolder;
+    return inputFormsProgramFolder(DBSeti);
+}
+
+QString inputFormsProgramFolder(const DBSeti_r &startup)
+{
+    QString folder = startup.programFolder.isEmpty() ? quenlar::programFolder() : startup.programFolder;
     while (folder.size() > 1 && folder.endsWith(u'/'))
         folder.chop(1);
     return folder;

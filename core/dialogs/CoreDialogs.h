@@ -13,6 +13,8 @@ class QWidget;
 
 namespace quenlar {
 
+struct DBSeti_r;
+
 void registerCoreDialogs();
 
 // The character a key stands for in the list searches: digits (the keypad's
@@ -22,5 +24,6 @@ QChar searchKeyChar(const QKeyEvent &event);
 // The program folder of the start-up record, else the installation's one;
 // without a trailing "/".
 QString inputFormsProgramFolder();
+QString inputFormsProgramFolder(const DBSeti_r &startup);
 
 } // namespace quenlar

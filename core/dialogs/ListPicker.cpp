@@ -185,15 +185,15 @@ namespace {
 
 } // namespace
 
-TCSELECTF::TCSELECTF(const ListPickerRequest &request, QWidget *parent)
+TCSELECTF::TCSELECTF(const ListPickerRequest &request, const WindowContext &context, QWidget *parent)
     : SpokenDialog(QStringLiteral("CSELECTF"), request.mode, parent)
     , m_modeWord(request.mode)
 {
     const SelectListModel::Mode mode = SelectListModel::modeOf(m_modeWord);
     const QList<EtcEntry> planned = mode == SelectListModel::Mode::PlannedTreatments
-        ? LoadEtcEntries(QStringLiteral("clist2"), EtcEntryOrder::SortNumber)
+        ? LoadEtcEntries(context.session, QStringLiteral("clist2"), EtcEntryOrder::SortNumber)
         : QList<EtcEntry>();
-    m_model.build(request, inputFormsProgramFolder(), DBSeti.productName, planned);
+    m_model.build(request, inputFormsProgramFolder(context.startup), context.startup.productName, planned);
 
     setWindowState(Qt::WindowMaximized);
     ListBox1 = new QListWidget(this);

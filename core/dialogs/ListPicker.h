@@ -8,6 +8,7 @@
 
 #include "core/data/DialogRequests.h"
 #include "core/data/SelectionListQueries.h"
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 
 #include <QList>
@@ -68,7 +69,7 @@ private:
 class TCSELECTF : public SpokenDialog {
     Q_OBJECT
 public:
-    explicit TCSELECTF(const ListPickerRequest &request, QWidget *parent = nullptr);
+    TCSELECTF(const ListPickerRequest &request, const quenlar::WindowContext &context, QWidget *parent = nullptr);
 
     QListWidget *listBox() const { return ListBox1; }
     const quenlar::SelectListModel &model() const { return m_model; }

@@ -76,10 +76,10 @@ StartupPasswordLogic::Result StartupPasswordLogic::enterEdit2(const QString &typ
     return IsTypableAtLogin(text) ? Result::AskChange : Result::Untypable;
 }
 
-void StartupPasswordLogic::store(const QString &password)
+void StartupPasswordLogic::store(const WindowContext &context, const QString &password)
 {
-    kihon.startupPassword = password.isEmpty() ? QString() : hashPasswordNoCase(password);
-    SaveClientSettings(DBSeti.computerSettingName);
+    context.settings.startupPassword = password.isEmpty() ? QString() : hashPasswordNoCase(password);
+    SaveClientSettings(context);
 }
 
 using namespace quenlar;
@@ -87,9 +87,9 @@ using namespace quenlar;
 namespace {
 
 // The caller passes the stored form, else this computer's setting counts.
-QString storedPasswordFrom(const QString &passed)
+QString storedPasswordFrom(const QString &passed, const TKihon &settings)
 {
-    return passed.isEmpty() ? kihon.startupPassword : passed;
+    return passed.isEmpty() ? settings.startupPassword : passed;
 }
 
 QLineEdit *makePasswordEdit(QWidget *parent, const QString &name, int tag, int top)
@@ -106,9 +106,10 @@ QLineEdit *makePasswordEdit(QWidget *parent, const QString &name, int tag, int t
 
 } // namespace
 
-TPasswordF::TPasswordF(const StartupPasswordRequest &request, QWidget *parent)
+TPasswordF::TPasswordF(const WindowContext &context, const StartupPasswordRequest &request, QWidget *parent)
     : SpokenDialog(QStringLiteral("PasswordF"), QStringLiteral("パスワード"), parent)
-    , m_logic(storedPasswordFrom(request.storedPassword))
+    , m_context(context)
+    , m_logic(storedPasswordFrom(request.storedPassword, context.settings))
 {
     // Nothing of the stored form stays behind in the call.
     forgetCallRequest();
@@ -179,7 +180,7 @@ void TPasswordF::enterKey(QWidget *receiver)
         case Result::AskNew:
             StopSpeech();
             if (ask(QStringLiteral("新規パスワードを設定しますか"))) {
-                StartupPasswordLogic::store(TrimBlanks(Edit1->text()));
+                StartupPasswordLogic::store(m_context, TrimBlanks(Edit1->text()));
                 close();
             }
             return;
@@ -196,7 +197,7 @@ void TPasswordF::enterKey(QWidget *receiver)
         case Result::AskChange:
             StopSpeech();
             if (ask(QStringLiteral("パスワードを変更しますか"))) {
-                StartupPasswordLogic::store(TrimBlanks(Edit2->text()));
+                StartupPasswordLogic::store(m_context, TrimBlanks(Edit2->text()));
                 close();
             }
             return;
@@ -213,7 +214,7 @@ void TPasswordF::Button1Click()
     case DialogAnswer::Cancel:
         return;
     case DialogAnswer::Yes:
-        StartupPasswordLogic::store(QString());
+        StartupPasswordLogic::store(m_context, QString());
         close();
         return;
     case DialogAnswer::No:

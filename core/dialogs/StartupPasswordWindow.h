@@ -11,6 +11,7 @@
 // the operator could never type it at the start.
 
 #include "core/data/DialogRequests.h"
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 
 #include <QString>
@@ -52,9 +53,9 @@ public:
     Result enterEdit1(const QString &typed);
     Result enterEdit2(const QString &typed);
 
-    // kihon's start-up password := the hash of the password (empty: none);
-    // the settings text is saved into this computer's row.
-    static void store(const QString &password);
+    // The context's start-up password := the hash of the password (empty:
+    // none); the settings text is saved into its computer's row.
+    static void store(const WindowContext &context, const QString &password);
 
 private:
     QString m_current;
@@ -64,7 +65,8 @@ private:
 class TPasswordF : public SpokenDialog {
     Q_OBJECT
 public:
-    explicit TPasswordF(const StartupPasswordRequest &request = {}, QWidget *parent = nullptr);
+    explicit TPasswordF(const quenlar::WindowContext &context, const StartupPasswordRequest &request = {},
+                        QWidget *parent = nullptr);
 
     QLineEdit *edit1() const { return Edit1; }
     QLineEdit *edit2() const { return Edit2; }
@@ -83,6 +85,7 @@ protected:
 private:
     void enterKey(QWidget *receiver);
 
+    const quenlar::WindowContext m_context;
     quenlar::StartupPasswordLogic m_logic;
     QLabel *Panel1 = nullptr;
     QLabel *Panel2 = nullptr;

@@ -1,7 +1,6 @@
 // Contact fields and the duplicate check of a person.
 #include "core/listwindows/ContactLookup.h"
 
-#include "core/data/DataModule.h"
 #include "core/data/FieldDefinitions.h"
 #include "core/helpers/ParamText.h"
 #include "platform/db/DbSession.h"
@@ -68,11 +67,6 @@ bool FindDuplicatePerson(DbSession &session, const QString &reading, const QStri
         values << skipId;
     }
     return session.firstRow(sql + QStringLiteral(" LIMIT 1"), values).has_value();
-}
-
-bool FindDuplicatePerson(const QString &reading, const QString &name, int skipId, int recordKind)
-{
-    return AD4 && FindDuplicatePerson(AD4->session(), reading, name, skipId, recordKind);
 }
 
 } // namespace quenlar

@@ -27,6 +27,5 @@ QList<ContactField> PatientContactFields(DbSession &session, int kkid);
 // False when the reading or the name is empty.
 bool FindDuplicatePerson(DbSession &session, const QString &reading, const QString &name, int skipId,
                          int recordKind);
-bool FindDuplicatePerson(const QString &reading, const QString &name, int skipId, int recordKind);
 
 } // namespace quenlar

@@ -15,12 +15,10 @@
 namespace quenlar {
 
 
-QString GetShownMlistaItems()
+QString GetShownMlistaItems(DbSession &session)
 {
-    if (!AD4)
-        return QString();
     QStringList items;
-    for (const ShownTreatmentItem &item : ShownMlistaItems(AD4->session()))
+    for (const ShownTreatmentItem &item : ShownMlistaItems(session))
         items << QString::number(item.id) + u';' + item.text;
     return items.join(u',');
 }

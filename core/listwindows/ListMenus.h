@@ -21,7 +21,7 @@ namespace quenlar {
 
 // The treatment items marked shown (ShownMlistaItems) as "id;text" items
 // joined by ",".
-QString GetShownMlistaItems();
+QString GetShownMlistaItems(DbSession &session);
 
 // Items of the recent-months menu for the ";"-separated month counts.
 QList<MenuItemEntry> RecentMonthsMenuItems(const QString &recentMonths);

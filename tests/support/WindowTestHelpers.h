@@ -10,6 +10,7 @@
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/FormRequests.h"
+#include "core/data/WindowContext.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace quenlar::test {
 
@@ -31,6 +33,15 @@ inline bool showActive(QWidget *window)
     return QTest::qWaitForWindowActive(window);
 }
 
+// A window of type T; one that takes a context gets the run's.
+template <class T> std::unique_ptr<T> makeWindow()
+{
+    if constexpr (std::is_default_constructible_v<T>)
+        return std::make_unique<T>();
+    else
+        return std::make_unique<T>(WindowContext::ofRun());
+}
+
 // Makes a window of type T and shows it active; a parameter text, when one
 // is given, comes in a call of the window's own, which goes with the window.
 // Null when it never became active.
@@ -41,11 +52,11 @@ template <class T> std::unique_ptr<T> openWindow(const std::optional<QString> &p
         auto *call = new FormCall(*parameterText);
         {
             FormCallScope scope(*call);
-            window = std::make_unique<T>();
+            window = makeWindow<T>();
         }
         QObject::connect(window.get(), &QObject::destroyed, [call] { delete call; });
     } else {
-        window = std::make_unique<T>();
+        window = makeWindow<T>();
     }
     if (!showActive(window.get()))
         return nullptr;

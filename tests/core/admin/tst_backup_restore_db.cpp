@@ -8,8 +8,11 @@
 
 #include "core/admin/BackupRestore.h"
 #include "core/admin/BackupWindows.h"
+#include "core/data/ComputerSettings.h"
 #include "core/data/InitialDatabase.h"
+#include "core/data/LoginSession.h"
 #include "core/data/StartupRecord.h"
+#include "core/dialogs/FormDispatcher.h"
 #include "platform/db/Schema.h"
 #include "setup/SeedTexts.h"
 
@@ -166,7 +169,7 @@ private Q_SLOTS:
         createInitialDatabase(db.session(), defaultSeedTexts());
         const QString folder = db.filePath(QStringLiteral("up/backups"));
         QVERIFY(QDir().mkpath(folder));
-        BackupRestore work(db.session(), QString(), 0, kProduct);
+        BackupRestore work(db.session(), kihon, QString(), 0, kProduct);
         work.storeName(QStringLiteral("医院"));
 
         QVERIFY(backupwork::refusedCharacterIn(name).has_value());
@@ -249,7 +252,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder));
         const QDateTime when(QDate(2026, 12, 14), QTime(18, 5));
 
-        BackupRestore fromLocal(local.session(), QStringLiteral("PC1"), 0, kProduct);
+        BackupRestore fromLocal(local.session(), kihon, QStringLiteral("PC1"), 0, kProduct);
         const BackupOutcome made = fromLocal.backup(folder, QStringLiteral("医院"), QStringLiteral("月末\r\n二行目"), 5, when);
         QVERIFY2(made.ok, qPrintable(made.error));
         QCOMPARE(made.file, QDir(folder).filePath(QStringLiteral("医院2612141805.bkp")));
@@ -263,7 +266,7 @@ private Q_SLOTS:
         // Onto the server, which held another practice.
         createInitialDatabase(server.session(), defaultSeedTexts());
         server.session().exec(QStringLiteral("INSERT INTO user_t (namae1) VALUES ('消える')"));
-        BackupRestore onServer(server.session(), QStringLiteral("PC1"), 1, kProduct);
+        BackupRestore onServer(server.session(), kihon, QStringLiteral("PC1"), 1, kProduct);
         const RestoreOutcome restored = onServer.restore(folder, QStringLiteral("医院2612141805.bkp"));
         QVERIFY2(restored.ok, qPrintable(restored.error));
         QCOMPARE(restored.message, QStringLiteral("復元が完了しました。"));
@@ -278,7 +281,7 @@ private Q_SLOTS:
         QVERIFY2(fromServer.ok, qPrintable(fromServer.error));
         QCOMPARE(QFileInfo(fromServer.file).fileName(), QStringLiteral("2612141806.bkp"));
         createInitialDatabase(back.session(), defaultSeedTexts());
-        BackupRestore onLocal(back.session(), QStringLiteral("PC1"), 0, kProduct);
+        BackupRestore onLocal(back.session(), kihon, QStringLiteral("PC1"), 0, kProduct);
         const RestoreOutcome again = onLocal.restore(folder, QStringLiteral("2612141806.bkp"));
         QVERIFY2(again.ok, qPrintable(again.error));
         QCOMPARE(dumpAll(back.session()), rows);
@@ -313,7 +316,7 @@ private Q_SLOTS:
         const QString folder = server.filePath(QStringLiteral("shared"));
         QVERIFY(QDir().mkpath(folder));
         QElapsedTimer sinceStall;
-        const BackupOutcome made = BackupRestore(s, QStringLiteral("PC1"), 1, kProduct)
+        const BackupOutcome made = BackupRestore(s, kihon, QStringLiteral("PC1"), 1, kProduct)
                                        .backup(folder, QStringLiteral("医院"), QString(), 5, QDateTime::currentDateTime(),
                                                [&](int) {
                                                    if (!sinceStall.isValid()) {
@@ -393,12 +396,12 @@ private Q_SLOTS:
 
         const QString folder = local.filePath(QStringLiteral("shared"));
         QVERIFY(QDir().mkpath(folder));
-        const BackupOutcome made = BackupRestore(l, QStringLiteral("LOCAL-PC"), 0, kProduct)
+        const BackupOutcome made = BackupRestore(l, kihon, QStringLiteral("LOCAL-PC"), 0, kProduct)
                                        .backup(folder, QStringLiteral("医院"), QString(), 5,
                                     QDateTime(QDate(2026, 12, 14), QTime(18, 5)));
         QVERIFY2(made.ok, qPrintable(made.error));
         const int mode = to == u"postgres" ? 1 : 0;
-        const RestoreOutcome restored = BackupRestore(t, QStringLiteral("SERVER-PC"), mode, kProduct)
+        const RestoreOutcome restored = BackupRestore(t, kihon, QStringLiteral("SERVER-PC"), mode, kProduct)
                                             .restore(folder, QFileInfo(made.file).fileName());
         QVERIFY2(restored.ok, qPrintable(restored.error));
 
@@ -472,11 +475,11 @@ private Q_SLOTS:
 
         const QString folder = local.filePath(QStringLiteral("shared"));
         QVERIFY(QDir().mkpath(folder));
-        const BackupOutcome made = BackupRestore(l, QStringLiteral("DEBIAN"), 0, kProduct)
+        const BackupOutcome made = BackupRestore(l, kihon, QStringLiteral("DEBIAN"), 0, kProduct)
                                        .backup(folder, QStringLiteral("医院"), QString(), 5,
                                                QDateTime(QDate(2026, 12, 14), QTime(18, 5)));
         QVERIFY2(made.ok, qPrintable(made.error));
-        const RestoreOutcome restored = BackupRestore(t, QStringLiteral("DEBIAN"), to == u"postgres" ? 1 : 0, kProduct)
+        const RestoreOutcome restored = BackupRestore(t, kihon, QStringLiteral("DEBIAN"), to == u"postgres" ? 1 : 0, kProduct)
                                             .restore(folder, QFileInfo(made.file).fileName());
         QVERIFY2(restored.ok, qPrintable(restored.error));
 
@@ -513,7 +516,7 @@ private Q_SLOTS:
         const QString folder = db.filePath(QStringLiteral("shared"));
         QVERIFY(QDir().mkpath(folder));
         const int mode = engine == u"sqlite" ? 0 : 1;
-        BackupRestore work(db.session(), QStringLiteral("PC1"), mode, kProduct);
+        BackupRestore work(db.session(), kihon, QStringLiteral("PC1"), mode, kProduct);
         const QDateTime when(QDate(2026, 12, 14), QTime(18, 5));
         const QString name = QStringLiteral("bad2612141805.bkp");
         const QString path = QDir(folder).filePath(name);
@@ -665,6 +668,48 @@ private Q_SLOTS:
                  QStringLiteral("山田"));
     }
 
+    // Opened by the dispatcher, the backup window works on the context it
+    // is handed: its settings come from that session and go back to it and
+    // to that context's computer settings, not to the run's.
+    void backupWindowWorksOnItsContext()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), ModuleOptions().claimedBy(QStringLiteral("PC1")));
+        QUENLAR_OPEN_TEST_DB(other, QStringLiteral("sqlite"));
+        createInitialDatabase(other.session(), defaultSeedTexts());
+        const QString folder = other.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(folder));
+        TKihon scratch;
+        BackupRestore(other.session(), scratch, QStringLiteral("PC2"), 0, kProduct).storeFolder(folder);
+
+        TKihon settings;
+        DBSeti_r startup = DBSeti;
+        startup.computerSettingName = QStringLiteral("PC2");
+        startup.productName = kProduct;
+        FormDispatcher &dispatcher = FormDispatcher::instance();
+        registerBackupWindows();
+        dispatcher.setContextProvider([&] { return WindowContext{other.session(), settings, loginSession, startup}; });
+        const auto restore = qScopeGuard([&] { dispatcher.setContextProvider(nullptr); });
+        bool folderShown = false;
+        whenShown<QDialog>(this, [&](QDialog *shown) {
+            auto *window = dynamic_cast<TBackupF *>(shown);
+            QVERIFY(window);
+            const QList<QPlainTextEdit *> texts = window->findChildren<QPlainTextEdit *>();
+            folderShown = std::any_of(texts.cbegin(), texts.cend(),
+                                      [&](const QPlainTextEdit *text) { return text->toPlainText() == folder; });
+            window->menuClick(6);
+            window->close();
+        });
+        dispatcher.EtcFormOpen(QStringLiteral("バックアップ"), QString());
+
+        QVERIFY(folderShown);
+        QVERIFY(m_fixture->dialogs->shown.isEmpty());
+        QCOMPARE(settings.sharedFolder, folder);
+        QCOMPARE(settings.backupsKept, 6);
+        QVERIFY(kihon.sharedFolder.isEmpty());
+        QCOMPARE(SettingsRows(other.session()).firstText(QStringLiteral("sever"), QStringLiteral("n1")).toInt(), 6);
+        QVERIFY(SettingsRows(m.db.session()).firstText(QStringLiteral("sever"), QStringLiteral("n1")).toInt() != 6);
+    }
+
     // Another computer's open transaction (PostgreSQL: idle after a read;
     // SQLite: a write transaction): the restore says it waits, gives up at
     // the lock timeout with nothing changed, and goes
@@ -688,7 +733,7 @@ private Q_SLOTS:
                                         QStringLiteral("kkid"));
         const QString folder = m.db.filePath(QStringLiteral("shared"));
         QVERIFY(QDir().mkpath(folder));
-        BackupRestore work(s, QStringLiteral("PC1"), mode, kProduct);
+        BackupRestore work(s, kihon, QStringLiteral("PC1"), mode, kProduct);
         work.storeFolder(folder);
         const BackupOutcome made = work.backup(folder, QStringLiteral("abc"), QString(), 3,
                                                QDateTime(QDate(2026, 12, 14), QTime(18, 5)));

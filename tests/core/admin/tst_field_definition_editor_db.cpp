@@ -206,7 +206,7 @@ private Q_SLOTS:
             return nullptr;
         });
         FormCall call;
-        auto window = openWindowFor<TCTeigiSetF>(call, FieldDefinitionRequest{1});
+        auto window = openWindowFor<TCTeigiSetF>(call, FieldDefinitionRequest{1}, WindowContext::ofRun());
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QStringLiteral("患者 定義設定"));
         QVERIFY(m_fixture->said().join(u'|').contains(QStringLiteral("患者 定義設定 1")));

@@ -159,7 +159,7 @@ private Q_SLOTS:
         loadWindow6(s);
 
         FormCall call(LoginUserRequest{4});
-        auto window = openWindowFor<TASever_userF>(call, LoginUserRequest{4});
+        auto window = openWindowFor<TASever_userF>(call, LoginUserRequest{4}, WindowContext::ofRun());
         QVERIFY(window);
         // The window is named with its first field, and only then.
         QVERIFY(m_fixture->said().join(u'|').contains(QStringLiteral("クライアントユーザー追加　名前の文字入力 ")));
@@ -208,7 +208,7 @@ private Q_SLOTS:
         const QString secret = QStringLiteral("zq7secret");
 
         FormCall call(LoginUserRequest{1});
-        auto window = openWindowFor<TASever_userF>(call, LoginUserRequest{1});
+        auto window = openWindowFor<TASever_userF>(call, LoginUserRequest{1}, WindowContext::ofRun());
         QVERIFY(window);
         auto *name = qobject_cast<QLineEdit *>(window->controlOf(QStringLiteral("koumoku1")));
         name->setFocus();
@@ -245,7 +245,7 @@ private Q_SLOTS:
         DbSession &s = m.db.session();
         loadWindow6(s);
         FormCall call(LoginUserRequest{1});
-        auto window = openWindowFor<TASever_userF>(call, LoginUserRequest{1});
+        auto window = openWindowFor<TASever_userF>(call, LoginUserRequest{1}, WindowContext::ofRun());
         QVERIFY(window);
         auto *date = qobject_cast<QLineEdit *>(window->controlOf(QStringLiteral("hizuke2")));
         date->setFocus();

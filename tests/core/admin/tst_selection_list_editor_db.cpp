@@ -454,7 +454,7 @@ private Q_SLOTS:
         input.act = [] { answerCall(QStringLiteral("自費")); };
         FormDispatcher::instance().registerForm(QStringLiteral("インプット"), [&] { return new StandInForm(&input); });
         FormCall call;
-        auto window = openWindowFor<TCetcselectF>(call, listRequest());
+        auto window = openWindowFor<TCetcselectF>(call, listRequest(), WindowContext::ofRun());
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QStringLiteral("保険(slistn9)"));
         QVERIFY(!window->tourokug->isEnabled());
@@ -495,7 +495,7 @@ private Q_SLOTS:
         addOtherComputer(s);
         addEntry(s, kList, 1, QStringLiteral("社保"), 1);
         FormCall call;
-        auto window = openWindowFor<TCetcselectF>(call, listRequest());
+        auto window = openWindowFor<TCetcselectF>(call, listRequest(), WindowContext::ofRun());
         QVERIFY(window);
         QTest::keyClick(window->Grid1, Qt::Key_Right);
         QTest::keyClick(window->Grid1, Qt::Key_Right);
@@ -523,7 +523,7 @@ private Q_SLOTS:
         addEntry(s, kList, 1, QStringLiteral("社保"), 1);
         addEntry(s, kList, 2, QStringLiteral("国保"), 2);
         FormCall call;
-        auto window = openWindowFor<TCetcselectF>(call, listRequest());
+        auto window = openWindowFor<TCetcselectF>(call, listRequest(), WindowContext::ofRun());
         QVERIFY(window);
         QTest::keyClick(window->Grid1, Qt::Key_Right);
         QTest::keyClick(window->Grid1, Qt::Key_Right);

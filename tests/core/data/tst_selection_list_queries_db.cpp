@@ -38,9 +38,9 @@ private Q_SLOTS:
         addEntry(s, QStringLiteral("mlista"), 14, QStringLiteral("電気"), QStringLiteral("ﾃﾞﾝｷ"), true, 2);
         addEntry(s, QStringLiteral("clist2"), 5, QStringLiteral("別の一覧"), QStringLiteral("ﾍﾞﾂ"), true, 0);
 
-        const auto entryTexts = [](EtcEntryOrder order) {
+        const auto entryTexts = [&s](EtcEntryOrder order) {
             QStringList texts;
-            for (const EtcEntry &e : LoadEtcEntries(QStringLiteral("mlista"), order))
+            for (const EtcEntry &e : LoadEtcEntries(s, QStringLiteral("mlista"), order))
                 texts << e.str + (e.chk ? QString() : QStringLiteral("(隠)"));
             return texts;
         };

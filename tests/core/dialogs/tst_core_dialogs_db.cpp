@@ -12,6 +12,9 @@
 #include "core/data/SettingsRows.h"
 #include "core/data/StartupRecord.h"
 #include "core/data/InitialDatabase.h"
+#include "core/data/LoginSession.h"
+#include "core/dialogs/FormDispatcher.h"
+#include "setup/SeedTexts.h"
 #include "core/dialogs/CoreDialogs.h"
 #include "core/widgets/InputWidths.h"
 #include "core/dialogs/StartupPasswordWindow.h"
@@ -98,7 +101,7 @@ private Q_SLOTS:
 
         const ListPickerRequest request{.mode = QStringLiteral("予定施術"), .tickedIds = {12}};
         FormCall call(request);
-        auto window = openWindowFor<TCSELECTF>(call, request);
+        auto window = openWindowFor<TCSELECTF>(call, request, WindowContext::ofRun());
         QVERIFY(window);
         TCSELECTF &picker = *window;
         QCOMPARE(picker.model().texts(),
@@ -147,7 +150,7 @@ private Q_SLOTS:
 
         const CheckListRequest request{.caption = QStringLiteral("病名"), .tickedIds = {5, 8}};
         FormCall call(request);
-        auto opened = openWindowFor<TChkListSelectF>(call, request);
+        auto opened = openWindowFor<TChkListSelectF>(call, request, WindowContext::ofRun());
         QVERIFY(opened);
         TChkListSelectF &window = *opened;
         QCOMPARE(window.windowTitle(), QStringLiteral("病名"));
@@ -213,7 +216,7 @@ private Q_SLOTS:
         addEntry(m.db.session(), "clist1", 6, "肩こり", "ｶﾀｺﾘ", "K", true, 2);
         const CheckListRequest request{.caption = QStringLiteral("病名"), .tickedIds = {6}};
         FormCall call(request);
-        auto opened = openWindowFor<TChkListSelectF>(call, request);
+        auto opened = openWindowFor<TChkListSelectF>(call, request, WindowContext::ofRun());
         QVERIFY(opened);
         TChkListSelectF &window = *opened;
         window.listBox()->setFocus();
@@ -227,12 +230,41 @@ private Q_SLOTS:
         // Esc answers nothing, whatever was ticked meanwhile.
         const CheckListRequest five{.caption = QStringLiteral("病名"), .tickedIds = {5}};
         FormCall escaped(five);
-        auto again = openWindowFor<TChkListSelectF>(escaped, five);
+        auto again = openWindowFor<TChkListSelectF>(escaped, five, WindowContext::ofRun());
         QVERIFY(again);
         QTest::keyClick(again->grid(), Qt::Key_Space);
         QTest::keyClick(again->grid(), Qt::Key_Escape);
         QVERIFY(!again->isVisible());
         QVERIFY(!escaped.answered());
+    }
+
+    // Opened by the dispatcher with a context of its own, the start-up
+    // password window stores into that context's settings and its
+    // computer's row of its session; the run's stay as they were.
+    void startupPasswordGoesToTheWindowsContext()
+    {
+        QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"));
+        QUENLAR_OPEN_TEST_DB(other, QStringLiteral("sqlite"));
+        createInitialDatabase(other.session(), defaultSeedTexts());
+        TKihon settings;
+        DBSeti_r startup = DBSeti;
+        startup.computerSettingName = QStringLiteral("PC2");
+        FormDispatcher &dispatcher = FormDispatcher::instance();
+        dispatcher.setContextProvider([&] { return WindowContext{other.session(), settings, loginSession, startup}; });
+        const auto restore = qScopeGuard([&] { dispatcher.setContextProvider(nullptr); });
+        whenShown<TPasswordF>(this, [this](TPasswordF *window) {
+            QTest::keyClicks(window->edit1(), QStringLiteral("Open-2"));
+            m_dialogs->answers << DialogAnswer::Yes;
+            QTest::keyClick(window->edit1(), Qt::Key_Return);
+        });
+        dispatcher.EtcFormOpen(StartupPasswordRequest::kindWord(), QString());
+
+        QVERIFY(verifyPasswordNoCase(QStringLiteral("OPEN-2"), settings.startupPassword));
+        QVERIFY(kihon.startupPassword.isEmpty());
+        QVERIFY(SettingsRows(other.session(), QStringLiteral("PC2"))
+                    .ownText(QStringLiteral("memo3"))
+                    .contains(QStringLiteral("パスワード=") + settings.startupPassword));
+        QVERIFY(!settingsText(m.db.session()).contains(settings.startupPassword));
     }
 
     void startupPasswordIsSetChangedAndReleasedAsHash_data() { addEngineRows(); }
@@ -291,7 +323,7 @@ private Q_SLOTS:
         // Change: a wrong current password first.
         m_dialogs->shown.clear();
         FormCall changeCall(StartupPasswordRequest{kihon.startupPassword});
-        auto change = openWindowFor<TPasswordF>(changeCall, StartupPasswordRequest{kihon.startupPassword});
+        auto change = openWindowFor<TPasswordF>(changeCall, WindowContext::ofRun(), StartupPasswordRequest{kihon.startupPassword});
         QVERIFY(change);
         QVERIFY2(changeCall.parameterText().isEmpty() && !changeCall.request<StartupPasswordRequest>(),
                  "the stored form leaves the call");

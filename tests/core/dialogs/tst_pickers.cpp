@@ -5,7 +5,10 @@
 #include "core/data/ComputerSettings.h"
 #include "core/dialogs/MemoViewer.h"
 #include "core/dialogs/ListPicker.h"
+#include "core/data/LoginSession.h"
 #include "core/data/StartupRecord.h"
+#include "core/data/WindowContext.h"
+#include "platform/db/DbSession.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "core/dialogs/CoreDialogs.h"
 #include "core/speech/VoiceQueue.h"
@@ -69,6 +72,9 @@ class TestPickers : public QObject
 private:
     QTemporaryDir m_folder;
     std::unique_ptr<test::WindowFixture> m_fixture;
+    // No database here: the pickers read the start-up record.
+    DbSession m_session;
+    WindowContext context() { return WindowContext{m_session, kihon, loginSession, DBSeti}; }
     test::FakeSpeech *m_speech = nullptr;
     test::FakeDialogs *m_dialogs = nullptr;
     VoiceQueue *m_queue = nullptr;
@@ -90,7 +96,7 @@ private:
     {
         m_window.reset();
         m_call = std::make_unique<FormCall>(request);
-        m_window = test::openWindowFor<TCSELECTF>(*m_call, request);
+        m_window = test::openWindowFor<TCSELECTF>(*m_call, request, context());
         return m_window != nullptr;
     }
     bool openPicker(const QString &mode) { return openPicker(ListPickerRequest{.mode = mode}); }

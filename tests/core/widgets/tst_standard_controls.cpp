@@ -3,7 +3,11 @@
 // Esc never answers yes, Enter presses a focused button, menus and typing
 // are spoken, and a running screen reader is left the standard controls.
 #include "core/data/ComputerSettings.h"
+#include "core/data/LoginSession.h"
 #include "core/data/RunState.h"
+#include "core/data/StartupRecord.h"
+#include "core/data/WindowContext.h"
+#include "platform/db/DbSession.h"
 #include "core/dialogs/InputDialog.h"
 #include "core/dialogs/StartupPasswordWindow.h"
 #include "core/speech/Speech.h"
@@ -334,7 +338,8 @@ private Q_SLOTS:
     // answers no: the box is gone, the window stays and nothing is set.
     void passwordQuestionEscSetsNothing()
     {
-        TPasswordF window;
+        DbSession noDatabase;
+        TPasswordF window(WindowContext{noDatabase, kihon, loginSession, DBSeti});
         show(window);
         QLineEdit *edit = window.findChild<QLineEdit *>(QStringLiteral("Edit1"));
         QVERIFY(edit);
@@ -671,7 +676,8 @@ private Q_SLOTS:
         TCInputF input(InputParams{.formCaption = QStringLiteral("表の名前変更"),
                                    .labelCaption = QStringLiteral("1の変更"),
                                    .type = QStringLiteral("文字")});
-        TPasswordF password;
+        DbSession noDatabase;
+        TPasswordF password(WindowContext{noDatabase, kihon, loginSession, DBSeti});
         AskingDialog asking;
         for (QWidget *window : {static_cast<QWidget *>(&input), static_cast<QWidget *>(&password),
                                 static_cast<QWidget *>(&asking)}) {

@@ -2,6 +2,7 @@
 #include "setup/SeedTexts.h"
 
 #include "core/admin/BackupRestore.h"
+#include "core/data/ComputerSettings.h"
 #include "core/data/InitialDatabase.h"
 #include "support/DbTestFixture.h"
 
@@ -121,7 +122,7 @@ private Q_SLOTS:
         createInitialDatabase(s, defaultSeedTexts());
         const QString folder = db.filePath(QStringLiteral("shared"));
         QVERIFY(QDir().mkpath(folder));
-        BackupRestore work(s, QStringLiteral("PC1"), engine == u"postgres" ? 1 : 0, QStringLiteral("quenlar"));
+        BackupRestore work(s, kihon, QStringLiteral("PC1"), engine == u"postgres" ? 1 : 0, QStringLiteral("quenlar"));
 
         const qint64 t1 = addTreatment(s), t2 = addTreatment(s);
         QCOMPARE(GiveReceiptNumber(s, {t1}), qint64(1));
