@@ -89,7 +89,7 @@ TYoteiF::TYoteiF(const AppointmentBookRequest &request, QWidget *parent)
     layout->setMenuBar(MainMenu1);
     layout->addWidget(Grid1);
 
-    usersyosaig->setEnabled(!kihon.quickExtractionActive);
+    usersyosaig->setEnabled(!request.quickExtraction);
     LoadSingleEtcList(QStringLiteral("clist2"));
     LoadEtcLists();
     LoadMlistbLists(false);

@@ -82,8 +82,6 @@ void TAMinmenuF::FormActivate()
 
 bool TAMinmenuF::runActivationSteps()
 {
-    kihon.quickExtractionActive = false;
-
     if (DBSeti.mode == 0 && !QFileInfo::exists(quenlar::schema::localDatabasePath(DBSeti.dataFolder))) {
         tell(QStringLiteral("データファイルがありません。"));
         requestTermination();

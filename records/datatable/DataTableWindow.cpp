@@ -83,6 +83,7 @@ TMainF::TMainF(const DataTableRequest *given, QWidget *parent)
     , m_queries(AD4->session())
 {
     const DataTableRequest request = given ? *given : DataTableRequest::fromText(parameterText());
+    m_request = request;
     setWindowTitle(QStringLiteral("データ表"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -99,7 +100,7 @@ TMainF::TMainF(const DataTableRequest *given, QWidget *parent)
     LoadMlistbLists(false);
 
     DataHyoji(request.patientId, 0, 0, 1);
-    m_captionPrefix = kihon.quickExtractionActive ? QStringLiteral("簡易抽出 ") : QString();
+    m_captionPrefix = m_request.quickExtraction ? QStringLiteral("簡易抽出 ") : QString();
     GamenBukatu();
     m_grids[0]->setFocus();
     entryMenus();
@@ -219,8 +220,8 @@ void TMainF::fillGrid(int n, int selectId, int patientId, int complaintId)
             filter.activeFilter = kihon.activeFilter;
             if (kihon.recentMonthsChoice > 0)
                 filter.recentSince = YmdAddMonths(kihon.today, -kihon.recentMonthsChoice);
-            filter.quickExtraction = kihon.quickExtractionActive;
-            filter.workTable = kihon.extractionWorkTable;
+            filter.quickExtraction = m_request.quickExtraction;
+            filter.workTable = m_request.extractionTable;
             const GridQuery query = m_queries.patients(c, filter);
             // The patients come block by block as they are shown or read.
             const auto patients = m_queries.rowSource(c, query, kihon.weekdayWithDates);
@@ -382,7 +383,7 @@ void TMainF::GridEnter(int n)
     StopSpeech();
     m_currentGrid = n;
     GamenBukatu();
-    m_captionPrefix = kihon.quickExtractionActive ? QStringLiteral("簡易抽出 ") : QString();
+    m_captionPrefix = m_request.quickExtraction ? QStringLiteral("簡易抽出 ") : QString();
     // Marks belong to one grid at a time.
     auto unmark = [](SpokenGrid *g) {
         for (int r : g->markedRows())
@@ -467,7 +468,6 @@ bool TMainF::eventFilter(QObject *watched, QEvent *event)
 void TMainF::closeEvent(QCloseEvent *event)
 {
     m_poll.timer().stop();
-    kihon.quickExtractionActive = false;
     ListDialog::closeEvent(event);
 }
 

@@ -422,7 +422,8 @@ void TM_TyusyutuInputF::runExtraction()
         return;
     }
     const auto answer = FormDispatcher::instance().open(ExtractionListRequest{RecordRequest{
-        .command = QStringLiteral("抽出"), .gindex = kind, .target = m_kind->currentText(), .preface = ending}});
+        .command = QStringLiteral("抽出"), .gindex = kind, .target = m_kind->currentText(), .preface = ending},
+        kihon.extractionWorkTable});
     if (answer && answer->closeConditions)
         close();
 }

@@ -94,6 +94,8 @@ TM_TyusyutuItiranF::TM_TyusyutuItiranF(QWidget *parent)
 {
     const ExtractionListRequest *typed = callRequest<ExtractionListRequest>();
     const RecordRequest request = typed ? typed->list : ExtractionListRequest::fromText(parameterText()).list;
+    // A list named by its kind word alone reads this computer's table.
+    m_workTable = typed && !typed->workTable.isEmpty() ? typed->workTable : kihon.extractionWorkTable;
     m_kind = qBound(1, request.gindex == 0 ? 1 : request.gindex, 5);
     m_command = request.command;
     m_target = request.target;
@@ -287,7 +289,7 @@ void TM_TyusyutuItiranF::putRows(int n, const ExtractionListing &rows, const QVa
 void TM_TyusyutuItiranF::fill(const QVariant &keepId)
 {
     try {
-        ExtractionList list(AD4->session(), kihon.extractionWorkTable);
+        ExtractionList list(AD4->session(), m_workTable);
         const GridState &s = m_grids[0];
         ExtractionListing rows;
         if (m_twoGrids)
@@ -315,7 +317,7 @@ void TM_TyusyutuItiranF::fillSecond(const QVariant &keepId)
     ExtractionListing rows;
     if (row >= 1 && row <= rowCount(1)) {
         try {
-            ExtractionList list(AD4->session(), kihon.extractionWorkTable);
+            ExtractionList list(AD4->session(), m_workTable);
             cells = list.hitsOfPatient(m_kind, m_grids[1].fields, m_grids[0].rows.keyAt(row - 1));
         } catch (const DatabaseError &e) {
             tellThenSay(operatorDatabaseMessage(e.message()));
@@ -463,7 +465,7 @@ void TM_TyusyutuItiranF::openRecord(const QString &command)
     if (!FormDispatcher::instance().open(request))
         return;
     try {
-        ExtractionList(AD4->session(), kihon.extractionWorkTable).refreshHit(s.window, id);
+        ExtractionList(AD4->session(), m_workTable).refreshHit(s.window, id);
     } catch (const DatabaseError &e) {
         tellThenSay(operatorDatabaseMessage(e.message()));
     }

@@ -81,6 +81,7 @@ private:
     QString m_command;
     QString m_target;
     QString m_preface;           // said before the first caption
+    QString m_workTable;         // the run's hits and the counts kept beside them
     bool m_twoGrids = false;
     bool m_chooser = false;      // choosing a patient for a new appointment
     bool m_sizing = false;

@@ -205,14 +205,16 @@ QString OnePatientQuestion(const QString &searchWord)
     return QStringLiteral("患者 ") + items.value(0) + u' ' + items.value(1) + QStringLiteral("が部分一致しました。");
 }
 
-ExtractionListRequest CandidateListRequest()
+ExtractionListRequest CandidateListRequest(const QString &workTable)
 {
-    return {RecordRequest{.command = QStringLiteral("予約時"), .gindex = 1, .kind = QStringLiteral("予約追加　患者候補一覧表")}};
+    return {RecordRequest{.command = QStringLiteral("予約時"), .gindex = 1, .kind = QStringLiteral("予約追加　患者候補一覧表")},
+            workTable};
 }
 
-ExtractionListRequest PatientListRequest()
+ExtractionListRequest PatientListRequest(const QString &workTable)
 {
-    return {RecordRequest{.command = QStringLiteral("患者簡易"), .gindex = 1, .kind = QStringLiteral("簡易抽出一覧表")}};
+    return {RecordRequest{.command = QStringLiteral("患者簡易"), .gindex = 1, .kind = QStringLiteral("簡易抽出一覧表")},
+            workTable};
 }
 
 RecordRequest AddAppointmentRequest(int gindex, int kkid, const QList<ContactField> &contacts, int date)

@@ -81,9 +81,9 @@ QuickRoute RouteQuickSearch(int gindex, int hits, bool listInDataTable);
 // first two comma items (for an id or phone search the field's name).
 QString OnePatientQuestion(const QString &searchWord);
 
-// Requests of the windows a search opens.
-ExtractionListRequest CandidateListRequest();
-ExtractionListRequest PatientListRequest();
+// Requests of the windows a search opens; workTable: the one searched.
+ExtractionListRequest CandidateListRequest(const QString &workTable);
+ExtractionListRequest PatientListRequest(const QString &workTable);
 // date: the day the new appointment starts at (0: today).
 RecordRequest AddAppointmentRequest(int gindex, int kkid, const QList<ContactField> &contacts, int date = 0);
 RecordRequest NewPatientAppointmentRequest(int date = 0);

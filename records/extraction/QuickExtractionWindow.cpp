@@ -245,24 +245,24 @@ void TDKanityusyutuinputF::runSearch(const QuickSearch &search, QWidget *origin)
             }
             break;
         case QuickRoute::CandidateList:
-            if (const auto chosen = FormDispatcher::instance().open(CandidateListRequest()); chosen && chosen->patientId > 0) {
+            if (const auto chosen = FormDispatcher::instance().open(CandidateListRequest(kihon.extractionWorkTable)); chosen && chosen->patientId > 0) {
                 const int kkid = chosen->patientId;
                 answerWith(FormDispatcher::instance().open(AddAppointmentRequest(4, kkid, contacts(kkid), m_date)));
             }
             break;
         case QuickRoute::DataTable:
-            kihon.quickExtractionActive = true;
-            if (const std::optional<int> written = FormDispatcher::instance().open(DataTableRequest{}))
+            if (const std::optional<int> written = FormDispatcher::instance().open(
+                    DataTableRequest{.quickExtraction = true, .extractionTable = kihon.extractionWorkTable}))
                 answerCaller(*written);
             break;
         case QuickRoute::ExtractionList:
-            kihon.quickExtractionActive = true;
-            if (const auto chosen = FormDispatcher::instance().open(PatientListRequest()); chosen && chosen->patientId > 0)
+            if (const auto chosen = FormDispatcher::instance().open(PatientListRequest(kihon.extractionWorkTable));
+                chosen && chosen->patientId > 0)
                 answerCaller(chosen->patientId);
             break;
         case QuickRoute::PhoneBook:
-            kihon.quickExtractionActive = true;
-            if (const std::optional<int> written = FormDispatcher::instance().open(PhoneBookRequest{}))
+            if (const std::optional<int> written = FormDispatcher::instance().open(
+                    PhoneBookRequest{.quickExtraction = true, .extractionTable = kihon.extractionWorkTable}))
                 answerCaller(*written);
             break;
         }

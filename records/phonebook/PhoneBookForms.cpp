@@ -9,7 +9,7 @@ namespace quenlar {
 
 void registerPhoneBookWindows()
 {
-    FormDispatcher::instance().registerRequest<PhoneBookRequest>([](const PhoneBookRequest &) { return new TTelF; });
+    FormDispatcher::instance().registerRequest<PhoneBookRequest>([](const PhoneBookRequest &request) { return new TTelF(request); });
     // The number to dial comes as the call's text.
     FormDispatcher::instance().registerRequest<DialRequest>([](const DialRequest &) { return new TTelSetF; });
 }

@@ -54,9 +54,10 @@ const QString kSection = QStringLiteral("TelF");
 
 } // namespace
 
-TTelF::TTelF(QWidget *parent)
+TTelF::TTelF(const PhoneBookRequest &request, QWidget *parent)
     : ListDialog(QStringLiteral("TelF"), QStringLiteral("電話帳"), parent)
     , m_queries(AD4->session())
+    , m_request(request)
 {
     StopSpeech();
     auto *layout = new QVBoxLayout(this);
@@ -74,7 +75,7 @@ TTelF::TTelF(QWidget *parent)
 
     GridSet();
     LoadEtcLists();
-    menuItem(QStringLiteral("Tyu0"))->setEnabled(!kihon.quickExtractionActive);
+    menuItem(QStringLiteral("Tyu0"))->setEnabled(!m_request.quickExtraction);
     DataHyoji(0);
     setWindowTitle(Caption(title(), rowCount(), 0));
     m_grid->setFocus();
@@ -155,7 +156,7 @@ void TTelF::DataHyoji(int selectId)
         m_grid->setUpdatesEnabled(false);
         clearGrid();
         const PhoneBookQuery query =
-            m_queries.list(m_columns, kihon.quickExtractionActive ? kihon.extractionWorkTable : QString());
+            m_queries.list(m_columns, m_request.quickExtraction ? m_request.extractionTable : QString());
         m_keys = m_queries.keys(query);
         if (!m_keys.isEmpty())
             m_grid->setRowSource(m_queries.rowSource(m_columns, query, kihon.weekdayWithDates));
@@ -420,7 +421,6 @@ void TTelF::noticeRead(const QString &notice)
 void TTelF::closeEvent(QCloseEvent *event)
 {
     m_poll.timer().stop();
-    kihon.quickExtractionActive = false;
     ListDialog::closeEvent(event);
 }
 

@@ -9,6 +9,7 @@
 // The rules live in PhoneBook and PhoneBookQueries.
 
 #include "core/data/MailboxPoll.h"
+#include "core/data/RecordWindowRequests.h"
 #include "core/widgets/ListWindow.h"
 #include "records/phonebook/PhoneBookQueries.h"
 
@@ -23,7 +24,7 @@ class TTelF : public ListDialog
     Q_OBJECT
 
 public:
-    explicit TTelF(QWidget *parent = nullptr);
+    explicit TTelF(const PhoneBookRequest &request = {}, QWidget *parent = nullptr);
     ~TTelF() override;
 
     void GridSet();
@@ -74,6 +75,7 @@ private:
     void listChanged(const ListChange &change) override;
 
     PhoneBookQueries m_queries;
+    const PhoneBookRequest m_request;
     PhoneBookColumns m_columns;
     QList<PhoneBookKey> m_keys;
     SpokenGrid *m_grid = nullptr;
