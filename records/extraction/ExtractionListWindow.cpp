@@ -57,9 +57,9 @@ QString titleOf(int window, const QString &field)
 // The section of the width store of the list window that shows the kind.
 QString widthSection(int window)
 {
-    if (window == 4)
+    if (window == RecordKind::Appointment)
         return QStringLiteral("YoteiF");
-    if (window == 5)
+    if (window == RecordKind::PhoneEntry)
         return QStringLiteral("TelF");
     return QStringLiteral("MainF_") + QString::number(window);
 }
@@ -96,14 +96,15 @@ TM_TyusyutuItiranF::TM_TyusyutuItiranF(QWidget *parent)
     const RecordRequest request = typed ? typed->list : ExtractionListRequest::fromText(parameterText()).list;
     // A list named by its kind word alone reads this computer's table.
     m_workTable = typed && !typed->workTable.isEmpty() ? typed->workTable : kihon.extractionWorkTable;
-    m_kind = qBound(1, request.gindex == 0 ? 1 : request.gindex, 5);
+    m_kind = qBound<int>(RecordKind::Patient, request.gindex == 0 ? RecordKind::Patient : request.gindex,
+                         RecordKind::PhoneEntry);
     m_command = request.command;
     m_target = request.target;
     m_preface = request.preface;
     if (m_target.isEmpty())
         m_target = TeigiGdat[m_kind].windowTitle;
     m_chooser = m_command == u"予約時";
-    m_twoGrids = (m_kind == 2 || m_kind == 3) && !kihon.extractionListDisplay;
+    m_twoGrids = (m_kind == RecordKind::Complaint || m_kind == RecordKind::Treatment) && !kihon.extractionListDisplay;
 
     auto extractionFields = [](int window) {
         QStringList fields;
@@ -113,7 +114,7 @@ TM_TyusyutuItiranF::TM_TyusyutuItiranF(QWidget *parent)
         return fields;
     };
     GridState &g1 = m_grids[0];
-    g1.window = m_twoGrids ? 1 : m_kind;
+    g1.window = m_twoGrids ? RecordKind::Patient : m_kind;
     if (m_chooser) {
         try {
             g1.fields = ExtractionList::knownFields(AD4->session(), g1.window,
@@ -125,7 +126,7 @@ TM_TyusyutuItiranF::TM_TyusyutuItiranF(QWidget *parent)
         g1.fields = extractionFields(g1.window);
     if (g1.fields.isEmpty())
         g1.fields << QStringLiteral("namae1");
-    if (!m_twoGrids && (m_kind == 2 || m_kind == 3))
+    if (!m_twoGrids && (m_kind == RecordKind::Complaint || m_kind == RecordKind::Treatment))
         g1.fields = QStringList{QStringLiteral("kkid"), QStringLiteral("furigana1"), QStringLiteral("namae1")}
             + g1.fields;
     if (m_twoGrids) {
@@ -205,7 +206,8 @@ void TM_TyusyutuItiranF::buildGrid(int n)
     GridState &s = m_grids[n - 1];
     SpokenGrid *g = s.grid;
     // In one grid of chief complaints or treatments the first three columns are the patient's.
-    const int patientColumns = (n == 1 && !m_twoGrids && (m_kind == 2 || m_kind == 3)) ? 3 : 0;
+    const int patientColumns =
+        (n == 1 && !m_twoGrids && (m_kind == RecordKind::Complaint || m_kind == RecordKind::Treatment)) ? 3 : 0;
     QStringList titles{QStringLiteral("No")};
     for (int i = 0; i < s.fields.size(); ++i)
         titles << titleOf(i < patientColumns ? 1 : s.window, s.fields.at(i));
@@ -294,7 +296,7 @@ void TM_TyusyutuItiranF::fill(const QVariant &keepId)
         ExtractionListing rows;
         if (m_twoGrids)
             rows = list.patientsWithHits(s.fields);
-        else if (m_kind == 2 || m_kind == 3)
+        else if (m_kind == RecordKind::Complaint || m_kind == RecordKind::Treatment)
             // The patient's columns come first: its id, reading and name.
             rows = list.hitsWithPatient(m_kind, s.fields.mid(3));
         else

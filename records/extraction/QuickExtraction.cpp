@@ -51,13 +51,13 @@ QuickExtractionSetup QuickExtractionSetup::forCaller(int gindex)
 {
     QuickExtractionSetup s;
     s.gindex = gindex;
-    const int window = (gindex == 5) ? 5 : 1;
+    const int window = (gindex == RecordKind::PhoneEntry) ? RecordKind::PhoneEntry : RecordKind::Patient;
     s.table = TeigiGdat[window].tableName.isEmpty() ? schema::recordTable(window) : TeigiGdat[window].tableName;
     s.keyField = TeigiGdat[window].keyField.isEmpty() ? schema::recordKey(window) : TeigiGdat[window].keyField;
-    if (gindex == 1) {
+    if (gindex == RecordKind::Patient) {
         s.fields = parseFieldList(kihon.patientQuickSearchFields);
         s.caption = TeigiGdat[1].windowTitle + QStringLiteral("の簡易抽出");
-    } else if (gindex == 5) {
+    } else if (gindex == RecordKind::PhoneEntry) {
         s.fields = parseFieldList(kihon.phoneQuickSearchFields);
         s.caption = TeigiGdat[5].windowTitle + QStringLiteral("の簡易抽出");
     } else {
@@ -192,9 +192,9 @@ QuickRoute RouteQuickSearch(int gindex, int hits, bool listInDataTable)
 {
     if (hits <= 0)
         return QuickRoute::NoHit;
-    if (gindex == 1)
+    if (gindex == RecordKind::Patient)
         return listInDataTable ? QuickRoute::DataTable : QuickRoute::ExtractionList;
-    if (gindex == 5)
+    if (gindex == RecordKind::PhoneEntry)
         return QuickRoute::PhoneBook;
     return hits == 1 ? QuickRoute::AskOnePatient : QuickRoute::CandidateList;
 }

@@ -54,10 +54,10 @@ TDKanityusyutuinputF::TDKanityusyutuinputF(QWidget *parent)
     const QuickExtractionRequest request = typed ? *typed : QuickExtractionRequest::fromText(parameterText());
     const int gindex = request.gindex;
     m_date = request.date;
-    m_setup = QuickExtractionSetup::forCaller(gindex == 0 ? 1 : gindex);
+    m_setup = QuickExtractionSetup::forCaller(gindex == 0 ? RecordKind::Patient : gindex);
     setWindowTitle(m_setup.caption);
     auto *layout = new QVBoxLayout(this);
-    const int window = m_setup.gindex == 5 ? 5 : 1;
+    const int window = m_setup.gindex == RecordKind::PhoneEntry ? RecordKind::PhoneEntry : RecordKind::Patient;
     for (const QString &field : m_setup.fields) {
         if (field == u"kani")
             continue;
@@ -103,7 +103,7 @@ TDKanityusyutuinputF::TDKanityusyutuinputF(QWidget *parent)
         connect(m_kana, &QTableWidget::cellDoubleClicked, this, [this] { searchKana(); });
         layout->addWidget(m_kana);
     }
-    if (m_setup.gindex != 1 && m_setup.gindex != 5) {
+    if (m_setup.gindex != RecordKind::Patient && m_setup.gindex != RecordKind::PhoneEntry) {
         auto *newPatient = new QPushButton(QStringLiteral("新規患者"), this);
         newPatient->setAccessibleName(newPatient->text());
         newPatient->installEventFilter(this);
