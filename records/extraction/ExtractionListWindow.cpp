@@ -89,13 +89,14 @@ private:
 
 } // namespace
 
-TM_TyusyutuItiranF::TM_TyusyutuItiranF(QWidget *parent)
+TM_TyusyutuItiranF::TM_TyusyutuItiranF(const WindowContext &context, QWidget *parent)
     : SpokenDialog(QStringLiteral("M_TyusyutuItiranF"), QStringLiteral("抽出一覧表"), parent)
+    , m_context(context)
 {
     const ExtractionListRequest *typed = callRequest<ExtractionListRequest>();
     const RecordRequest request = typed ? typed->list : ExtractionListRequest::fromText(parameterText()).list;
     // A list named by its kind word alone reads this computer's table.
-    m_workTable = typed && !typed->workTable.isEmpty() ? typed->workTable : kihon.extractionWorkTable;
+    m_workTable = typed && !typed->workTable.isEmpty() ? typed->workTable : m_context.settings.extractionWorkTable;
     m_kind = qBound<int>(RecordKind::Patient, request.gindex == 0 ? RecordKind::Patient : request.gindex,
                          RecordKind::PhoneEntry);
     m_command = request.command;
@@ -104,7 +105,8 @@ TM_TyusyutuItiranF::TM_TyusyutuItiranF(QWidget *parent)
     if (m_target.isEmpty())
         m_target = TeigiGdat[m_kind].windowTitle;
     m_chooser = m_command == u"予約時";
-    m_twoGrids = (m_kind == RecordKind::Complaint || m_kind == RecordKind::Treatment) && !kihon.extractionListDisplay;
+    m_twoGrids = (m_kind == RecordKind::Complaint || m_kind == RecordKind::Treatment)
+        && !m_context.settings.extractionListDisplay;
 
     auto extractionFields = [](int window) {
         QStringList fields;
@@ -117,8 +119,9 @@ TM_TyusyutuItiranF::TM_TyusyutuItiranF(QWidget *parent)
     g1.window = m_twoGrids ? RecordKind::Patient : m_kind;
     if (m_chooser) {
         try {
-            g1.fields = ExtractionList::knownFields(AD4->session(), g1.window,
-                                                    QuickExtractionSetup::parseFieldList(kihon.appointmentListFields));
+            g1.fields = ExtractionList::knownFields(
+                m_context.session, g1.window,
+                QuickExtractionSetup::parseFieldList(m_context.settings.appointmentListFields));
         } catch (const DatabaseError &e) {
             tellThenSay(operatorDatabaseMessage(e.message()));
         }
@@ -211,7 +214,8 @@ void TM_TyusyutuItiranF::buildGrid(int n)
     QStringList titles{QStringLiteral("No")};
     for (int i = 0; i < s.fields.size(); ++i)
         titles << titleOf(i < patientColumns ? 1 : s.window, s.fields.at(i));
-    g->horizontalHeader()->setSectionResizeMode(kihon.cellWidthMenu ? QHeaderView::Interactive : QHeaderView::Fixed);
+    g->horizontalHeader()->setSectionResizeMode(m_context.settings.cellWidthMenu ? QHeaderView::Interactive
+                                                                                 : QHeaderView::Fixed);
     enlargeGrid(g);
     paintColours(g);
     g->setGridColumnCount(int(titles.size()));
@@ -226,7 +230,7 @@ void TM_TyusyutuItiranF::applyWidths(int n)
     QStringList widths;
     try {
         widths = GetColumnWidths(fieldListText(n), widthSection(m_grids[n - 1].window), kDefinitionKey,
-                                 kihon.enlargementLevel)
+                                 m_context.settings.enlargementLevel)
                      .split(u',');
     } catch (const DatabaseError &) {
         // The default widths serve.
@@ -243,11 +247,11 @@ void TM_TyusyutuItiranF::applyWidths(int n)
 void TM_TyusyutuItiranF::storeWidth(int n, int column, int width)
 {
     // Only a width the operator dragged is kept.
-    if (m_sizing || !kihon.cellWidthMenu)
+    if (m_sizing || !m_context.settings.cellWidthMenu)
         return;
     try {
         SaveColumnWidth(widthSection(m_grids[n - 1].window), fieldListText(n), QString::number(width),
-                        kihon.enlargementLevel, column + 1);
+                        m_context.settings.enlargementLevel, column + 1);
     } catch (const DatabaseError &e) {
         tellThenSay(operatorDatabaseMessage(e.message()));
     }
@@ -291,7 +295,7 @@ void TM_TyusyutuItiranF::putRows(int n, const ExtractionListing &rows, const QVa
 void TM_TyusyutuItiranF::fill(const QVariant &keepId)
 {
     try {
-        ExtractionList list(AD4->session(), m_workTable);
+        ExtractionList list(m_context.session, m_workTable);
         const GridState &s = m_grids[0];
         ExtractionListing rows;
         if (m_twoGrids)
@@ -319,7 +323,7 @@ void TM_TyusyutuItiranF::fillSecond(const QVariant &keepId)
     ExtractionListing rows;
     if (row >= 1 && row <= rowCount(1)) {
         try {
-            ExtractionList list(AD4->session(), m_workTable);
+            ExtractionList list(m_context.session, m_workTable);
             cells = list.hitsOfPatient(m_kind, m_grids[1].fields, m_grids[0].rows.keyAt(row - 1));
         } catch (const DatabaseError &e) {
             tellThenSay(operatorDatabaseMessage(e.message()));
@@ -467,7 +471,7 @@ void TM_TyusyutuItiranF::openRecord(const QString &command)
     if (!FormDispatcher::instance().open(request))
         return;
     try {
-        ExtractionList(AD4->session(), m_workTable).refreshHit(s.window, id);
+        ExtractionList(m_context.session, m_workTable).refreshHit(s.window, id);
     } catch (const DatabaseError &e) {
         tellThenSay(operatorDatabaseMessage(e.message()));
     }

@@ -47,7 +47,7 @@ QStringList QuickExtractionSetup::parseFieldList(const QString &text)
     return fields;
 }
 
-QuickExtractionSetup QuickExtractionSetup::forCaller(int gindex)
+QuickExtractionSetup QuickExtractionSetup::forCaller(int gindex, const TKihon &settings)
 {
     QuickExtractionSetup s;
     s.gindex = gindex;
@@ -55,13 +55,13 @@ QuickExtractionSetup QuickExtractionSetup::forCaller(int gindex)
     s.table = TeigiGdat[window].tableName.isEmpty() ? schema::recordTable(window) : TeigiGdat[window].tableName;
     s.keyField = TeigiGdat[window].keyField.isEmpty() ? schema::recordKey(window) : TeigiGdat[window].keyField;
     if (gindex == RecordKind::Patient) {
-        s.fields = parseFieldList(kihon.patientQuickSearchFields);
+        s.fields = parseFieldList(settings.patientQuickSearchFields);
         s.caption = TeigiGdat[1].windowTitle + QStringLiteral("の簡易抽出");
     } else if (gindex == RecordKind::PhoneEntry) {
-        s.fields = parseFieldList(kihon.phoneQuickSearchFields);
+        s.fields = parseFieldList(settings.phoneQuickSearchFields);
         s.caption = TeigiGdat[5].windowTitle + QStringLiteral("の簡易抽出");
     } else {
-        s.fields = parseFieldList(kihon.appointmentSearchFields);
+        s.fields = parseFieldList(settings.appointmentSearchFields);
         s.caption = TeigiGdat[4].windowTitle + QStringLiteral("追加時の") + TeigiGdat[1].windowTitle
             + QStringLiteral("の簡易抽出");
     }

@@ -19,6 +19,7 @@
 namespace quenlar {
 
 class DbSession;
+struct TKihon;
 
 // What a caller (gindex 1 patients, 5 phone book, anything else the patient
 // choice of a new appointment) searches.
@@ -29,8 +30,8 @@ struct QuickExtractionSetup {
     QStringList fields;   // "kani" stands for the kana table
     QString caption;
 
-    // From the definition table and the settings record.
-    static QuickExtractionSetup forCaller(int gindex);
+    // From the definition table and this computer's settings.
+    static QuickExtractionSetup forCaller(int gindex, const TKihon &settings);
     // "a,b;c" → a, b, c (blanks dropped, empties skipped).
     static QStringList parseFieldList(const QString &text);
 };

@@ -10,7 +10,11 @@
 #include "support/StandInWindows.h"
 #include "support/WindowFixture.h"
 
+#include "core/data/ComputerSettings.h"
 #include "core/data/FormRequests.h"
+#include "core/data/LoginSession.h"
+#include "core/data/StartupRecord.h"
+#include "core/data/WindowContext.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "platform/TextCodec.h"
 #include "core/speech/VoiceQueue.h"
@@ -212,6 +216,32 @@ private Q_SLOTS:
             QCOMPARE(m_dialogs->shown.last().caption, QStringLiteral("確認"));
             QVERIFY(w->isVisible());
         }
+    }
+
+    // The window searches with the settings of the context it was given:
+    // their fields, and their work table, which the list it opens is told.
+    void quickExtractionWorksWithItsContext_data() { addEngineRows(); }
+    void quickExtractionWorksWithItsContext()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);
+        registerStandIn(QStringLiteral("抽出一覧表"));
+        TKihon settings = kihon;
+        settings.extractionWorkTable = QStringLiteral("tyusyutu_3");
+        settings.patientQuickSearchFields = QStringLiteral("namae1");
+        FormCall call(QuickExtractionRequest{.gindex = RecordKind::Patient});
+        auto w = openWindowFor<TDKanityusyutuinputF>(call, WindowContext{m.db.session(), settings, loginSession, DBSeti});
+        QVERIFY(w);
+        QVERIFY(!w->findChild<QLineEdit *>(QStringLiteral("furigana1")));
+        auto *edit = w->findChild<QLineEdit *>(QStringLiteral("namae1"));
+        QVERIFY(edit);
+        edit->setFocus();
+        edit->setText(QStringLiteral("山田"));
+        edit->setModified(true);
+        pressEnter(edit);
+        QCOMPARE(g_opened, QStringList{listOpening("患者簡易", 1, "簡易抽出一覧表")});
+        QCOMPARE(g_tables, QStringList{settings.extractionWorkTable});
     }
 
     void detailedExtraction_data() { addEngineRows(); }
@@ -861,7 +891,7 @@ private Q_SLOTS:
         prepare(m);
         kihon.appointmentListFields = QStringLiteral("furigana1,namae1");
         QuickExtraction quick(m.db.session(), kihon.extractionWorkTable);
-        QCOMPARE(quick.run(QuickExtractionSetup::forCaller(4), QuickSearch::forKanaCell(0, 0)).hits, 3);
+        QCOMPARE(quick.run(QuickExtractionSetup::forCaller(4, kihon), QuickSearch::forKanaCell(0, 0)).hits, 3);
         // The list reads the table its request names.
         const QString work = kihon.extractionWorkTable;
         kihon.extractionWorkTable = QStringLiteral("tyusyutu_2");
