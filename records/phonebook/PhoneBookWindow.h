@@ -10,6 +10,7 @@
 
 #include "core/data/MailboxPoll.h"
 #include "core/data/RecordWindowRequests.h"
+#include "core/data/WindowContext.h"
 #include "core/widgets/ListWindow.h"
 #include "records/phonebook/PhoneBookQueries.h"
 
@@ -24,7 +25,8 @@ class TTelF : public ListDialog
     Q_OBJECT
 
 public:
-    explicit TTelF(const PhoneBookRequest &request = {}, QWidget *parent = nullptr);
+    explicit TTelF(const PhoneBookRequest &request = {}, const WindowContext &context = WindowContext::ofRun(),
+                   QWidget *parent = nullptr);
     ~TTelF() override;
 
     void GridSet();
@@ -74,6 +76,7 @@ private:
     void applyListWidths() override { applyWidths(); }
     void listChanged(const ListChange &change) override;
 
+    const WindowContext m_context;
     PhoneBookQueries m_queries;
     const PhoneBookRequest m_request;
     PhoneBookColumns m_columns;
