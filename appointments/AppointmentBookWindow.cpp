@@ -91,7 +91,7 @@ TYoteiF::TYoteiF(const AppointmentBookRequest &request, const WindowContext &con
     layout->setMenuBar(MainMenu1);
     layout->addWidget(Grid1);
 
-    usersyosaig->setEnabled(!kihon.quickExtractionActive);
+    usersyosaig->setEnabled(!request.quickExtraction);
     LoadSingleEtcList(QStringLiteral("clist2"));
     LoadEtcLists();
     LoadMlistbLists(false);

@@ -49,7 +49,6 @@ struct TKihon {
     QString mainSort;               // 主ソート
     QString secondSort;             // 副ソート
     bool noticeSpeech = false;      // 他のパソコンの変更メッセージ
-    bool quickExtractionActive = false;
     bool extractionListFirstChoice = false; // 抽出一覧選択初期
     bool extractionListSort = false;        // 抽出一覧選択ソート
     bool westernDateOnItemisedReceipts = false; // 明細領収書・西暦日付チェック

@@ -180,6 +180,9 @@ struct RecordRequest {
 struct AppointmentBookRequest {
     int patientId = 0;   // id: the patient the book opens for
     QString scope{};     // 患者: 全体 (every appointment) or 特定患者のみ
+    // Opened from a data table of a quick extraction: the book's own
+    // details stay shut.
+    bool quickExtraction = false;
 
     // True when the patient the book opened for was changed in it.
     using Answer = bool;

@@ -32,6 +32,9 @@ struct QuickExtractionRequest {
 struct ExtractionListRequest {
     // 命令 (抽出, 予約時, 患者簡易), gindex, 種別, 対象 and 前置き of the list.
     RecordRequest list{};
+    // The work table the list reads, with the counts its run kept beside
+    // it; empty: this computer's own.
+    QString workTable{};
 
     struct Answer {
         int patientId = 0;             // the patient chosen (a candidate list)
@@ -41,13 +44,17 @@ struct ExtractionListRequest {
     static QString kindWord() { return QStringLiteral("抽出一覧表"); }
 
     QString toText() const { return list.toText(); }
-    static ExtractionListRequest fromText(const QString &parameterText) { return {RecordRequest::fromText(parameterText)}; }
+    static ExtractionListRequest fromText(const QString &parameterText) { return {RecordRequest::fromText(parameterText), {}}; }
     bool operator==(const ExtractionListRequest &) const = default;
 };
 
 // ---- the data table ("データ表") ---------------------------------------------
 struct DataTableRequest {
     int patientId = 0;   // the patient the cursor starts on (from an appointment); 0: the first row
+    // Opened from a quick extraction: the table lists the patients marked
+    // in its work table and says so in its caption.
+    bool quickExtraction = false;
+    QString extractionTable{};
 
     // The record the table's form last added or wrote; nothing when the
     // table wrote none.
@@ -74,6 +81,11 @@ struct CheckTableRequest {
 
 // ---- the phone book ("電話帳") ------------------------------------------------
 struct PhoneBookRequest {
+    // Opened from a quick extraction: the book lists the entries marked in
+    // its work table and offers no extraction of its own.
+    bool quickExtraction = false;
+    QString extractionTable{};
+
     // The entry the book's form last added or wrote; nothing when it wrote none.
     using Answer = int;
     static QString kindWord() { return QStringLiteral("電話帳"); }

@@ -82,8 +82,6 @@ void TAMinmenuF::FormActivate()
 
 bool TAMinmenuF::runActivationSteps()
 {
-    kihon.quickExtractionActive = false;
-
     if (stopsHere(m_activation.connect(*AD4, m_context.startup, m_reconnector)))
         return false;
     // The settings rows are read once for the whole sequence: each read

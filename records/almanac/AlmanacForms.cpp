@@ -7,7 +7,8 @@ namespace quenlar {
 
 void registerAlmanacWindow()
 {
-    FormDispatcher::instance().registerForm(QStringLiteral("カレンダー"), [] { return new TCalenderF; });
+    FormDispatcher::instance().registerForm(QStringLiteral("カレンダー"),
+                                            [] { return new TCalenderF(FormDispatcher::instance().context()); });
 }
 
 } // namespace quenlar

@@ -28,8 +28,9 @@ namespace quenlar {
 
 using namespace almanacbook;
 
-TCalenderF::TCalenderF(QWidget *parent)
+TCalenderF::TCalenderF(const WindowContext &context, QWidget *parent)
     : SpokenMainWindow(QStringLiteral("CalenderF"), QStringLiteral("カレンダー"), parent)
+    , m_context(context)
 {
     StopSpeech();
     setWindowTitle(QStringLiteral("カレンダー"));
@@ -72,7 +73,7 @@ TCalenderF::TCalenderF(QWidget *parent)
     m_grid->setTabKeyNavigation(false);
     m_grid->verticalHeader()->hide();
     m_grid->setHorizontalHeaderLabels(kTitles);
-    if (!kihon.cellWidthMenu)
+    if (!m_context.settings.cellWidthMenu)
         m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     // The days are read at the font height of the enlargement level.
     enlargeGrid(m_grid);
@@ -107,9 +108,9 @@ TCalenderF::TCalenderF(QWidget *parent)
     connect(m_combo, &QComboBox::currentIndexChanged, this, [this] { AdvComboBox1Click(); });
     connect(m_months, &QListWidget::currentRowChanged, this, [this] { ListBox1Click(); });
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
-        if (kihon.cellWidthMenu && m_activated)
+        if (m_context.settings.cellWidthMenu && m_activated)
             SaveColumnWidth(QStringLiteral("CalenderF"), kColumnKeys, QString::number(width),
-                            kihon.enlargementLevel, column + 1);
+                            m_context.settings.enlargementLevel, column + 1);
     });
     setWindowState(Qt::WindowMaximized);
 }
@@ -119,7 +120,7 @@ void TCalenderF::applyWidths()
     QString stored;
     try {
         stored = GetColumnWidths(kColumnKeys, QStringLiteral("CalenderF"), QStringLiteral("定義設定"),
-                                 kihon.enlargementLevel);
+                                 m_context.settings.enlargementLevel);
     } catch (const DatabaseError &) {
         // Widths are only looks: the defaults serve.
     }
@@ -156,8 +157,8 @@ void TCalenderF::HibetuJyoho()
     m_grid->setRowCount(std::max<int>(1, int(m_rows.size())));
     m_grid->clearContents();
     for (int r = 0; r < m_rows.size(); ++r) {
-        if (kihon.rowHeight > 0)
-            m_grid->setRowHeight(r, kihon.rowHeight);
+        if (m_context.settings.rowHeight > 0)
+            m_grid->setRowHeight(r, m_context.settings.rowHeight);
         for (int c = 0; c < kTitles.size(); ++c) {
             auto *item = new QTableWidgetItem(m_rows.at(r).value(c));
             item->setTextAlignment(Qt::AlignCenter);

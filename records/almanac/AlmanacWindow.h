@@ -3,6 +3,7 @@
 // sign, the months and one row per day with 雑節, 六曜, 旧暦, 干支 and 選日.
 // The text it shows comes from the dispatcher (the stored almanac text).
 
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 
 #include "records/almanac/Almanac.h"
@@ -17,7 +18,7 @@ namespace quenlar {
 class TCalenderF : public SpokenMainWindow
 {
 public:
-    explicit TCalenderF(QWidget *parent = nullptr);
+    explicit TCalenderF(const WindowContext &context = WindowContext::ofRun(), QWidget *parent = nullptr);
 
     void NenkanComboSet();
     void NenkanDataSet();
@@ -38,6 +39,8 @@ protected:
     void FormActivate() override;
 
 private:
+    const WindowContext m_context;
+
     void CntrolEnter(QWidget *control);
     void GridYmiage(const QString &prefix, int row, int firstColumn);
     QStringList rowCells(int row) const;

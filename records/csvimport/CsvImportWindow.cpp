@@ -58,7 +58,7 @@ QPushButton *button(const QString &caption, QWidget *parent)
 
 } // namespace
 
-TCSVInportF *TCSVInportF::open(const QString &fileName, int kind, QWidget *parent)
+TCSVInportF *TCSVInportF::open(const QString &fileName, int kind, const WindowContext &context, QWidget *parent)
 {
     CsvFile file;
     if (!readWithProgress(fileName, file))
@@ -68,11 +68,12 @@ TCSVInportF *TCSVInportF::open(const QString &fileName, int kind, QWidget *paren
         AppContext::instance().dialogs().message(file.error, kCaption);
         return nullptr;
     }
-    return new TCSVInportF(fileName, kind, std::move(file), parent);
+    return new TCSVInportF(fileName, kind, std::move(file), context, parent);
 }
 
-TCSVInportF::TCSVInportF(const QString &fileName, int kind, CsvFile file, QWidget *parent)
+TCSVInportF::TCSVInportF(const QString &fileName, int kind, CsvFile file, const WindowContext &context, QWidget *parent)
     : SpokenMainWindow(QStringLiteral("CSVInportF"), QStringLiteral("CSVインポート"), parent)
+    , m_context(context)
     , m_fileName(fileName)
     , m_kind(kind)
     , m_file(std::move(file))
@@ -243,7 +244,7 @@ void TCSVInportF::Button1Click(int tag)
             try {
                 const QList<QStringList> rows = importRows(m_file.records, m_mapping, m_combo->currentIndex() == 1,
                                                            [&](qint64 done, qint64 total) { step(done, total * 10); });
-                sheet = new TCSVKakuninhyoF(m_mapping.titles(), m_mapping.fields(), rows, this,
+                sheet = new TCSVKakuninhyoF(m_mapping.titles(), m_mapping.fields(), rows, m_context, this,
                                             [&](qint64 done, qint64 total) { step(total + done * 9, total * 10); });
             } catch (const WorkCancelled &) {
                 progress.cancelled();
@@ -295,7 +296,7 @@ bool TCSVInportF::InportCon()
         try {
             const QList<QStringList> rows = importRows(m_file.records, m_mapping, m_combo->currentIndex() == 1,
                                                        [&](qint64 done, qint64 total) { step(done, total * 10); });
-            n = insertRows(AD4->session(), m_table, m_mapping.fields(), rows,
+            n = insertRows(m_context.session, m_table, m_mapping.fields(), rows,
                            [&](qint64 done, qint64 total) { step(total + done * 9, total * 10); });
         } catch (const WorkCancelled &) {
             // Rolled back: nothing of the file is stored, the window stays.
@@ -406,8 +407,9 @@ bool TCSVInportF::keyDown(QWidget *receiver, QKeyEvent *event)
 // ---- the preview sheet ------------------------------------------------------
 
 TCSVKakuninhyoF::TCSVKakuninhyoF(const QStringList &titles, const QStringList &fields, const QList<QStringList> &rows,
-                                 QWidget *parent, const WorkStep &step)
+                                 const WindowContext &context, QWidget *parent, const WorkStep &step)
     : SpokenDialog(QStringLiteral("CSVKakuninhyoF"), QStringLiteral("CSVインポート"), parent)
+    , m_context(context)
     , m_fieldList(previewFieldList(fields))
 {
     StopSpeech();
@@ -421,8 +423,8 @@ TCSVKakuninhyoF::TCSVKakuninhyoF(const QStringList &titles, const QStringList &f
 
     m_grid = NewTableGrid(this, 1);
     m_grid->setAccessibleName(kPreviewTypeWord);
-    m_grid->horizontalHeader()->setSectionResizeMode(kihon.cellWidthMenu ? QHeaderView::Interactive
-                                                                         : QHeaderView::Fixed);
+    m_grid->horizontalHeader()->setSectionResizeMode(m_context.settings.cellWidthMenu ? QHeaderView::Interactive
+                                                                                      : QHeaderView::Fixed);
     enlargeGrid(m_grid);
     paintColours(m_grid);
     m_grid->setGridColumnCount(int(titles.size()) + 1);
@@ -437,7 +439,7 @@ TCSVKakuninhyoF::TCSVKakuninhyoF(const QStringList &titles, const QStringList &f
     for (int r = 0; r < rows.size(); ++r)
         numbered << (QStringList{QString::number(r + 1)} + rows.at(r));
     // Sorted before the grid is filled: a large file fills it once.
-    if (kihon.extractionListSort && m_readingColumn > 0) {
+    if (m_context.settings.extractionListSort && m_readingColumn > 0) {
         QList<QStringList> sorted;
         for (int i : previewOrder(numbered, m_readingColumn, true))
             sorted << numbered.at(i);
@@ -446,7 +448,7 @@ TCSVKakuninhyoF::TCSVKakuninhyoF(const QStringList &titles, const QStringList &f
     fillRows(numbered, step);
     applyWidths();
     // The first choice of the lists decides whether the rows start marked.
-    if (kihon.extractionListFirstChoice && !rows.isEmpty()) {
+    if (m_context.settings.extractionListFirstChoice && !rows.isEmpty()) {
         CheckAllGridRows(m_grid, m_marked, true, int(rows.size()));
         // The opening speech says the sheet, not the marking.
         VoiceQueue::current().cancel();
@@ -492,7 +494,7 @@ void TCSVKakuninhyoF::applyWidths()
     QStringList widths;
     try {
         widths = GetColumnWidths(m_fieldList, QStringLiteral("MainF_1"), QStringLiteral("定義設定"),
-                                 kihon.enlargementLevel)
+                                 m_context.settings.enlargementLevel)
                      .split(u',');
     } catch (const DatabaseError &) {
         // Widths are only looks: the defaults serve.
@@ -518,7 +520,7 @@ void TCSVKakuninhyoF::sortRows()
     // The cursor stays on its line.
     const QString cursorLine = m_grid->cell(0, m_grid->gridRow());
     QList<QStringList> sorted;
-    for (int i : previewOrder(rows, m_readingColumn, kihon.extractionListSort))
+    for (int i : previewOrder(rows, m_readingColumn, m_context.settings.extractionListSort))
         sorted << rows.at(i);
     fillRows(sorted);
     int cursor = 1;
@@ -530,9 +532,9 @@ void TCSVKakuninhyoF::sortRows()
 
 void TCSVKakuninhyoF::tickMenus()
 {
-    const QList<int> ticked = {kihon.extractionListFirstChoice ? int(InitialAllTag) : int(InitialNoneTag),
-                               kihon.extractionListSort ? int(SortReadingTag) : int(SortIdTag),
-                               kihon.enlargementLevel + 50, kihon.colourScheme + 60};
+    const QList<int> ticked = {m_context.settings.extractionListFirstChoice ? int(InitialAllTag) : int(InitialNoneTag),
+                               m_context.settings.extractionListSort ? int(SortReadingTag) : int(SortIdTag),
+                               m_context.settings.enlargementLevel + 50, m_context.settings.colourScheme + 60};
     for (QAction *action : m_menuBar->findChildren<QAction *>()) {
         if (action->menu() || !action->data().isValid())
             continue;
@@ -580,22 +582,22 @@ void TCSVKakuninhyoF::henClick(int tag)
         return;
     case InitialAllTag:
     case InitialNoneTag:
-        kihon.extractionListFirstChoice = tag == InitialAllTag;
+        m_context.settings.extractionListFirstChoice = tag == InitialAllTag;
         tickMenus();
-        SaveClientSettings(DBSeti.computerSettingName);
-        Speak(initialChoiceAnnouncement(kihon.extractionListFirstChoice));
+        SaveClientSettings(m_context.startup.computerSettingName);
+        Speak(initialChoiceAnnouncement(m_context.settings.extractionListFirstChoice));
         return;
     case SortReadingTag:
     case SortIdTag:
-        kihon.extractionListSort = tag == SortReadingTag;
+        m_context.settings.extractionListSort = tag == SortReadingTag;
         tickMenus();
         sortRows();
-        SaveClientSettings(DBSeti.computerSettingName);
-        Speak(sortAnnouncement(kihon.extractionListSort));
+        SaveClientSettings(m_context.startup.computerSettingName);
+        Speak(sortAnnouncement(m_context.settings.extractionListSort));
         return;
     default:
         if (tag >= 51 && tag <= 58) {
-            if (tag - 50 == kihon.enlargementLevel) {
+            if (tag - 50 == m_context.settings.enlargementLevel) {
                 tickMenus();
                 break;
             }
@@ -603,11 +605,11 @@ void TCSVKakuninhyoF::henClick(int tag)
             return;
         }
         if (tag >= 61 && tag <= 68) {
-            if (tag - 60 != kihon.colourScheme) {
-                kihon.colourScheme = tag - 60;
+            if (tag - 60 != m_context.settings.colourScheme) {
+                m_context.settings.colourScheme = tag - 60;
                 SetSchemeColours();
                 ApplyColourScheme(m_grid);
-                SaveClientSettings(DBSeti.computerSettingName);
+                SaveClientSettings(m_context.startup.computerSettingName);
             }
             tickMenus();
             break;
@@ -621,13 +623,13 @@ void TCSVKakuninhyoF::henClick(int tag)
 void TCSVKakuninhyoF::KakuDaiHenkoCon(int tag)
 {
     const int level = tag - 50;
-    kihon.enlargementLevel = level;
+    m_context.settings.enlargementLevel = level;
     SetEnlargementLevel(level);
     ApplyEnlargementToGrid(m_grid);
     // Widths are kept per level.
     applyWidths();
     tickMenus();
-    SaveClientSettings(DBSeti.computerSettingName);
+    SaveClientSettings(m_context.startup.computerSettingName);
     StopSpeech();
     speakRow(previewEnlargementAnnouncement(level) + u' ' + windowTitle());
 }
@@ -669,12 +671,13 @@ bool TCSVKakuninhyoF::keyDown(QWidget *receiver, QKeyEvent *event)
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
         if (mods == Qt::AltModifier) {
-            KakuDaiHenkoCon(50 + steppedLevel(kihon.enlargementLevel, event->key() == Qt::Key_PageDown ? 1 : -1));
+            KakuDaiHenkoCon(
+                50 + steppedLevel(m_context.settings.enlargementLevel, event->key() == Qt::Key_PageDown ? 1 : -1));
             return true;
         }
         break;
     case Qt::Key_F6:
-        KakuDaiHenkoCon(50 + steppedLevel(kihon.enlargementLevel, 1));
+        KakuDaiHenkoCon(50 + steppedLevel(m_context.settings.enlargementLevel, 1));
         return true;
     default:
         break;

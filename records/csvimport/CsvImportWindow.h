@@ -6,6 +6,7 @@
 // rows as they would be imported. Opened by the data table after the
 // operator chose a file (its factory hook).
 
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 
 #include "records/csvimport/CsvImport.h"
@@ -25,9 +26,11 @@ class TCSVInportF : public SpokenMainWindow
 public:
     // Reads the file; a file that cannot be imported is reported and
     // nothing opens (nullptr).
-    static TCSVInportF *open(const QString &fileName, int kind, QWidget *parent = nullptr);
+    static TCSVInportF *open(const QString &fileName, int kind, const WindowContext &context = WindowContext::ofRun(),
+                             QWidget *parent = nullptr);
 
-    TCSVInportF(const QString &fileName, int kind, csvimport::CsvFile file, QWidget *parent = nullptr);
+    TCSVInportF(const QString &fileName, int kind, csvimport::CsvFile file, const WindowContext &context,
+                QWidget *parent = nullptr);
 
     void GridSet();
     void CSVDataHyoji();
@@ -57,6 +60,7 @@ private:
     QString cellText(int row, int column) const;
     void showRow(int row);
 
+    const WindowContext m_context;
     QString m_fileName;
     int m_kind = 0;
     QString m_table;
@@ -76,7 +80,8 @@ class TCSVKakuninhyoF : public SpokenDialog
 public:
     // step hears the filling of the rows and may give it up (WorkCancelled).
     TCSVKakuninhyoF(const QStringList &titles, const QStringList &fields, const QList<QStringList> &rows,
-                    QWidget *parent = nullptr, const WorkStep &step = {});
+                    const WindowContext &context = WindowContext::ofRun(), QWidget *parent = nullptr,
+                    const WorkStep &step = {});
     SpokenGrid *grid() const { return m_grid; }
     QMenuBar *menu() const { return m_menuBar; }
     // The item of that object name in the menu bar.
@@ -91,6 +96,7 @@ protected:
     void FormActivate() override;
 
 private:
+    const WindowContext m_context;
     void fillRows(const QList<QStringList> &rows, const WorkStep &step = {});
     void applyWidths();
     void sortRows();

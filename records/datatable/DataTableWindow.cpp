@@ -84,6 +84,7 @@ TMainF::TMainF(const DataTableRequest *given, const WindowContext &context, QWid
     , m_queries(m_context.session)
 {
     const DataTableRequest request = given ? *given : DataTableRequest::fromText(parameterText());
+    m_request = request;
     setWindowTitle(QStringLiteral("データ表"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -100,7 +101,7 @@ TMainF::TMainF(const DataTableRequest *given, const WindowContext &context, QWid
     LoadMlistbLists(false);
 
     DataHyoji(request.patientId, 0, 0, 1);
-    m_captionPrefix = m_context.settings.quickExtractionActive ? QStringLiteral("簡易抽出 ") : QString();
+    m_captionPrefix = m_request.quickExtraction ? QStringLiteral("簡易抽出 ") : QString();
     GamenBukatu();
     m_grids[0]->setFocus();
     entryMenus();
@@ -220,8 +221,8 @@ void TMainF::fillGrid(int n, int selectId, int patientId, int complaintId)
             filter.activeFilter = m_context.settings.activeFilter;
             if (m_context.settings.recentMonthsChoice > 0)
                 filter.recentSince = YmdAddMonths(m_context.settings.today, -m_context.settings.recentMonthsChoice);
-            filter.quickExtraction = m_context.settings.quickExtractionActive;
-            filter.workTable = m_context.settings.extractionWorkTable;
+            filter.quickExtraction = m_request.quickExtraction;
+            filter.workTable = m_request.extractionTable;
             const GridQuery query = m_queries.patients(c, filter);
             // The patients come block by block as they are shown or read.
             const auto patients = m_queries.rowSource(c, query, m_context.settings.weekdayWithDates);
@@ -383,7 +384,7 @@ void TMainF::GridEnter(int n)
     StopSpeech();
     m_currentGrid = n;
     GamenBukatu();
-    m_captionPrefix = m_context.settings.quickExtractionActive ? QStringLiteral("簡易抽出 ") : QString();
+    m_captionPrefix = m_request.quickExtraction ? QStringLiteral("簡易抽出 ") : QString();
     // Marks belong to one grid at a time.
     auto unmark = [](SpokenGrid *g) {
         for (int r : g->markedRows())
@@ -468,7 +469,6 @@ bool TMainF::eventFilter(QObject *watched, QEvent *event)
 void TMainF::closeEvent(QCloseEvent *event)
 {
     m_poll.timer().stop();
-    m_context.settings.quickExtractionActive = false;
     ListDialog::closeEvent(event);
 }
 

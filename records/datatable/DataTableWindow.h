@@ -196,6 +196,7 @@ private:
     bool m_sizing = false;
     void noticeRead(const QString &notice);
     QString m_captionPrefix;
+    DataTableRequest m_request;   // what it was opened for (a quick extraction's table)
     MailboxPoll m_poll{[this](const QString &notice) { noticeRead(notice); }, this};
     QMenuBar *m_menuBar = nullptr;
     // Items and submenus found by name; a pointer that went with its item

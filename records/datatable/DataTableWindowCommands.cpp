@@ -222,7 +222,7 @@ void TMainF::entryMenus()
 {
     if (!menusAtHand())
         return;
-    const EntryMenuState s = entryMenuState(view(), m_markCount, m_context.settings.quickExtractionActive, kindTitles());
+    const EntryMenuState s = entryMenuState(view(), m_markCount, m_request.quickExtraction, kindTitles());
     submenu(QStringLiteral("searthen0"))->setTitle(s.editMenuTitle);
     QAction *add2g = menuItem(QStringLiteral("add2g"));
     add2g->setVisible(s.add2Visible);
@@ -605,7 +605,9 @@ void TMainF::definitionsChanged()
 void TMainF::appointmentBook(int tag)
 {
     const int patient = cursorKey(1).patientId;
-    if (!openRequest(appointmentBookRequest(tag, view())).value_or(false) || rowCount(1) == 0)
+    AppointmentBookRequest request = appointmentBookRequest(tag, view());
+    request.quickExtraction = m_request.quickExtraction;
+    if (!openRequest(request).value_or(false) || rowCount(1) == 0)
         return;
     // The patient's contact fields may have changed in the book.
     const int row = m_grids[0]->gridRow();

@@ -39,9 +39,9 @@ namespace quenlar {
 
 using namespace extractiontalk;
 
-
-TM_TyusyutuInputF::TM_TyusyutuInputF(QWidget *parent)
+TM_TyusyutuInputF::TM_TyusyutuInputF(const WindowContext &context, QWidget *parent)
     : SpokenDialog(QStringLiteral("M_TyusyutuInputF"), QStringLiteral("抽出入力"), parent)
+    , m_context(context)
 {
     setWindowTitle(QStringLiteral("抽出入力"));
     try {
@@ -115,14 +115,14 @@ TM_TyusyutuInputF::TM_TyusyutuInputF(QWidget *parent)
     QAction *two = addItem(display, QStringLiteral("2つの表に表示"), 22, {}, [] {});
     one->setCheckable(true);
     two->setCheckable(true);
-    one->setChecked(kihon.extractionListDisplay);
-    two->setChecked(!kihon.extractionListDisplay);
-    auto choose = [one, two](bool oneGrid) {
-        kihon.extractionListDisplay = oneGrid;
+    one->setChecked(m_context.settings.extractionListDisplay);
+    two->setChecked(!m_context.settings.extractionListDisplay);
+    auto choose = [this, one, two](bool oneGrid) {
+        m_context.settings.extractionListDisplay = oneGrid;
         one->setChecked(oneGrid);
         two->setChecked(!oneGrid);
         try {
-            SaveClientSettings(DBSeti.computerSettingName);
+            SaveClientSettings(m_context.startup.computerSettingName);
         } catch (const DatabaseError &e) {
             tellDatabaseError(e);
         }
@@ -131,7 +131,7 @@ TM_TyusyutuInputF::TM_TyusyutuInputF(QWidget *parent)
     connect(two, &QAction::triggered, this, [choose] { choose(false); });
     QMenu *view = menuBar->addMenu(QStringLiteral("表示"));
     addItem(view, QStringLiteral("入力幅変更"), 30, {}, [this] { changeInputWidth(); });
-    view->menuAction()->setVisible(kihon.cellWidthMenu);
+    view->menuAction()->setVisible(m_context.settings.cellWidthMenu);
     layout->setMenuBar(menuBar);
     layout->addLayout(top);
     auto *scroll = new QScrollArea(this);
@@ -150,7 +150,7 @@ TM_TyusyutuInputF::TM_TyusyutuInputF(QWidget *parent)
 
 TM_TyusyutuInputF::~TM_TyusyutuInputF()
 {
-    DropWorkTable(m_dropFlag);
+    DropWorkTable(m_context.session, m_context.settings.extractionWorkTable, m_dropFlag);
 }
 
 int TM_TyusyutuInputF::recordKind() const
@@ -249,10 +249,10 @@ void TM_TyusyutuInputF::buildControls()
     m_focused = nullptr;
     const int window = recordKind();
     // Enlarged input takes the operator's row step, font height and widths.
-    const bool enlarged = kihon.enlargedInput && kihon.fontHeight > 0;
+    const bool enlarged = m_context.settings.enlargedInput && m_context.settings.fontHeight > 0;
     QFont font = this->font();
-    font.setPixelSize(enlarged ? kihon.fontHeight : 25);
-    const int rowHeight = enlarged && kihon.rowHeight > 0 ? kihon.rowHeight : 25;
+    font.setPixelSize(enlarged ? m_context.settings.fontHeight : 25);
+    const int rowHeight = enlarged && m_context.settings.rowHeight > 0 ? m_context.settings.rowHeight : 25;
     m_rows->setSpacing(10);
     QComboBox *treatmentItems = nullptr;
     QComboBox *details = nullptr;
@@ -272,7 +272,7 @@ void TM_TyusyutuInputF::buildControls()
             w->setMinimumHeight(rowHeight);
             w->installEventFilter(this);
             if (enlarged && AD4)
-                w->setFixedWidth(AD4->controlwidthsyutoku(c.field, kihon.inputWidthsText));
+                w->setFixedWidth(AD4->controlwidthsyutoku(c.field, m_context.settings.inputWidthsText));
             else if (c.field.contains(QStringLiteral("hizuke")) || c.field == u"timeline")
                 w->setFixedWidth(250);
             else if (c.field.contains(QStringLiteral("gikoku")) || c.field.contains(QStringLiteral("num")))
@@ -362,7 +362,7 @@ bool TM_TyusyutuInputF::keyDown(QWidget *receiver, QKeyEvent *event)
 
 void TM_TyusyutuInputF::runExtraction()
 {
-    DropWorkTable(m_dropFlag);
+    DropWorkTable(m_context.session, m_context.settings.extractionWorkTable, m_dropFlag);
     QList<ConditionEntry> entries;
     for (const Control &c : m_controls) {
         ConditionEntry e;
@@ -393,9 +393,10 @@ void TM_TyusyutuInputF::runExtraction()
         WorkProgress progress(QStringLiteral("抽出"));
         try {
             const ExtractionConditions c =
-                BuildExtractionConditions(AD4->session(), schema::recordTable(kind), entries, all);
+                BuildExtractionConditions(m_context.session, schema::recordTable(kind), entries, all);
             if (!c.isEmpty()) {
-                count = RunConditionExtraction(schema::recordKey(kind), c.condition, c.patternFields.join(u','),
+                count = RunConditionExtraction(m_context.session, m_context.settings.extractionWorkTable,
+                                               schema::recordKey(kind), c.condition, c.patternFields.join(u','),
                                                schema::recordTable(kind), c.patternTexts, all, progress.step());
                 m_dropFlag = true;
             }
@@ -421,8 +422,10 @@ void TM_TyusyutuInputF::runExtraction()
         tellThenSay(QStringLiteral("抽出データがありません"));
         return;
     }
-    const auto answer = FormDispatcher::instance().open(ExtractionListRequest{RecordRequest{
-        .command = QStringLiteral("抽出"), .gindex = kind, .target = m_kind->currentText(), .preface = ending}});
+    const auto answer = FormDispatcher::instance().open(ExtractionListRequest{
+        RecordRequest{
+            .command = QStringLiteral("抽出"), .gindex = kind, .target = m_kind->currentText(), .preface = ending},
+        m_context.settings.extractionWorkTable});
     if (answer && answer->closeConditions)
         close();
 }

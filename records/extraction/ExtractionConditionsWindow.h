@@ -5,6 +5,7 @@
 // method, run into the extraction list. The conditions live in
 // ExtractionConditions; this window wires widgets to them.
 
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 #include "records/extraction/ExtractionConditions.h"
 
@@ -22,7 +23,7 @@ namespace quenlar {
 class TM_TyusyutuInputF : public SpokenDialog
 {
 public:
-    explicit TM_TyusyutuInputF(QWidget *parent = nullptr);
+    explicit TM_TyusyutuInputF(const WindowContext &context = WindowContext::ofRun(), QWidget *parent = nullptr);
     ~TM_TyusyutuInputF() override;
 
 protected:
@@ -30,6 +31,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    const WindowContext m_context;
     struct Control {
         int window = 1;
         QString field;

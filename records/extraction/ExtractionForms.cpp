@@ -12,9 +12,12 @@ void registerExtractionWindows()
 {
     FormDispatcher &d = FormDispatcher::instance();
     // These windows read their request from their call.
-    d.registerRequest<QuickExtractionRequest>([](const QuickExtractionRequest &) { return new TDKanityusyutuinputF; });
-    d.registerForm(QStringLiteral("抽出入力"), [] { return new TM_TyusyutuInputF; });
-    d.registerRequest<ExtractionListRequest>([](const ExtractionListRequest &) { return new TM_TyusyutuItiranF; });
+    d.registerRequest<QuickExtractionRequest>(
+        [](const QuickExtractionRequest &, const WindowContext &c) { return new TDKanityusyutuinputF(c); });
+    d.registerForm(QStringLiteral("抽出入力"),
+                   [] { return new TM_TyusyutuInputF(FormDispatcher::instance().context()); });
+    d.registerRequest<ExtractionListRequest>(
+        [](const ExtractionListRequest &, const WindowContext &c) { return new TM_TyusyutuItiranF(c); });
 }
 
 } // namespace quenlar

@@ -4,6 +4,7 @@
 
 #include "records/extraction/ExtractionRun.h"
 
+#include "core/data/FormRequests.h"
 #include "core/data/SelectionLists.h"
 #include "core/listwindows/CsvLines.h"
 #include "core/helpers/Dates.h"
@@ -156,7 +157,7 @@ ExtractionListing ExtractionList::hits(int kind, const QStringList &fields)
     const QString table = m_session.checkedTable(schema::recordTable(kind));
     const QString key = table + u'.' + schema::recordKey(kind);
     QStringList order;
-    if (kind == 1 || kind == 4 || kind == 5)
+    if (kind == RecordKind::Patient || kind == RecordKind::Appointment || kind == RecordKind::PhoneEntry)
         order << table + QStringLiteral(".furigana1");
     order << key;
     // Phone-book entries have no patient: their key stands in the unused
@@ -180,7 +181,9 @@ QList<ExtractionListRow> ExtractionList::hitsOfPatient(int kind, const QStringLi
 {
     const QString table = m_session.checkedTable(schema::recordTable(kind));
     const QString key = schema::recordKey(kind);
-    const QString time = kind == 3 ? QStringLiteral(", ") + table + QStringLiteral(".gikoku1 NULLS FIRST") : QString();
+    const QString time = kind == RecordKind::Treatment
+        ? QStringLiteral(", ") + table + QStringLiteral(".gikoku1 NULLS FIRST")
+        : QString();
     const QString select = QStringLiteral("SELECT ") + table + u'.' + key + QStringLiteral(", ") + table
         + QStringLiteral(".kkid") + (fields.isEmpty() ? QString() : QStringLiteral(", ") + qualified(m_session, table, fields));
     // Each of the patient's records looked up in the work table by key: an
@@ -210,7 +213,7 @@ ExtractionListing ExtractionList::hitsWithPatient(int kind, const QStringList &f
     const QString key = table + u'.' + schema::recordKey(kind);
     QStringList order{QStringLiteral("user_t.furigana1"), table + QStringLiteral(".timeline")};
     // A treatment without a time comes first on its day (times are never negative).
-    if (kind == 3)
+    if (kind == RecordKind::Treatment)
         order << QStringLiteral("COALESCE(") + table + QStringLiteral(".gikoku1, -1)");
     order << key;
     QStringList all{QStringLiteral("furigana1"), QStringLiteral("namae1")};
@@ -227,7 +230,7 @@ ExtractionListing ExtractionList::hitsWithPatient(int kind, const QStringList &f
         // alone; the records themselves, scattered over the disk, are read
         // for the rows shown, by key.
         QStringList byCopy{QStringLiteral("user_t.furigana1"), w + QStringLiteral(".timeline")};
-        if (kind == 3)
+        if (kind == RecordKind::Treatment)
             byCopy << QStringLiteral("COALESCE(") + w + QStringLiteral(".gikoku1, -1)");
         byCopy << w + u'.' + keyField;
         return listing(key, true, table + QStringLiteral(".kkid"), records, byCopy, columns, all, true, false,
@@ -252,7 +255,7 @@ bool ExtractionList::workTableOrders(int kind, const QStringList &columns)
     for (const QString &column : columns)
         if (!m_session.hasColumn(m_workTable, column))
             return false;
-    return kind != 3 || m_session.hasColumn(m_workTable, QStringLiteral("gikoku1"));
+    return kind != RecordKind::Treatment || m_session.hasColumn(m_workTable, QStringLiteral("gikoku1"));
 }
 
 void ExtractionList::refreshHit(int kind, int id)
@@ -262,9 +265,10 @@ void ExtractionList::refreshHit(int kind, int id)
     if (m_session.firstRow(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE ") + key
                                + QStringLiteral(" = ?"),
                            {id})) {
-        if ((kind == 2 || kind == 3) && workTableOrders(kind, {QStringLiteral("timeline"), key})) {
+        if ((kind == RecordKind::Complaint || kind == RecordKind::Treatment)
+            && workTableOrders(kind, {QStringLiteral("timeline"), key})) {
             QStringList copied{QStringLiteral("timeline")};
-            if (kind == 3)
+            if (kind == RecordKind::Treatment)
                 copied << QStringLiteral("gikoku1");
             QStringList sets;
             for (const QString &c : copied)
@@ -277,7 +281,7 @@ void ExtractionList::refreshHit(int kind, int id)
         return;
     }
     // A patient takes the hits of its records with it.
-    const QString column = kind == 1 ? QStringLiteral("kkid") : key;
+    const QString column = kind == RecordKind::Patient ? QStringLiteral("kkid") : key;
     if (!m_session.hasColumn(m_workTable, column))
         return;
     m_session.runInTransaction([&] {

@@ -57,9 +57,9 @@ QString titleOf(int window, const QString &field)
 // The section of the width store of the list window that shows the kind.
 QString widthSection(int window)
 {
-    if (window == 4)
+    if (window == RecordKind::Appointment)
         return QStringLiteral("YoteiF");
-    if (window == 5)
+    if (window == RecordKind::PhoneEntry)
         return QStringLiteral("TelF");
     return QStringLiteral("MainF_") + QString::number(window);
 }
@@ -89,19 +89,24 @@ private:
 
 } // namespace
 
-TM_TyusyutuItiranF::TM_TyusyutuItiranF(QWidget *parent)
+TM_TyusyutuItiranF::TM_TyusyutuItiranF(const WindowContext &context, QWidget *parent)
     : SpokenDialog(QStringLiteral("M_TyusyutuItiranF"), QStringLiteral("抽出一覧表"), parent)
+    , m_context(context)
 {
     const ExtractionListRequest *typed = callRequest<ExtractionListRequest>();
     const RecordRequest request = typed ? typed->list : ExtractionListRequest::fromText(parameterText()).list;
-    m_kind = qBound(1, request.gindex == 0 ? 1 : request.gindex, 5);
+    // A list named by its kind word alone reads this computer's table.
+    m_workTable = typed && !typed->workTable.isEmpty() ? typed->workTable : m_context.settings.extractionWorkTable;
+    m_kind = qBound<int>(RecordKind::Patient, request.gindex == 0 ? RecordKind::Patient : request.gindex,
+                         RecordKind::PhoneEntry);
     m_command = request.command;
     m_target = request.target;
     m_preface = request.preface;
     if (m_target.isEmpty())
         m_target = TeigiGdat[m_kind].windowTitle;
     m_chooser = m_command == u"予約時";
-    m_twoGrids = (m_kind == 2 || m_kind == 3) && !kihon.extractionListDisplay;
+    m_twoGrids = (m_kind == RecordKind::Complaint || m_kind == RecordKind::Treatment)
+        && !m_context.settings.extractionListDisplay;
 
     auto extractionFields = [](int window) {
         QStringList fields;
@@ -111,11 +116,12 @@ TM_TyusyutuItiranF::TM_TyusyutuItiranF(QWidget *parent)
         return fields;
     };
     GridState &g1 = m_grids[0];
-    g1.window = m_twoGrids ? 1 : m_kind;
+    g1.window = m_twoGrids ? RecordKind::Patient : m_kind;
     if (m_chooser) {
         try {
-            g1.fields = ExtractionList::knownFields(AD4->session(), g1.window,
-                                                    QuickExtractionSetup::parseFieldList(kihon.appointmentListFields));
+            g1.fields = ExtractionList::knownFields(
+                m_context.session, g1.window,
+                QuickExtractionSetup::parseFieldList(m_context.settings.appointmentListFields));
         } catch (const DatabaseError &e) {
             tellThenSay(operatorDatabaseMessage(e.message()));
         }
@@ -123,7 +129,7 @@ TM_TyusyutuItiranF::TM_TyusyutuItiranF(QWidget *parent)
         g1.fields = extractionFields(g1.window);
     if (g1.fields.isEmpty())
         g1.fields << QStringLiteral("namae1");
-    if (!m_twoGrids && (m_kind == 2 || m_kind == 3))
+    if (!m_twoGrids && (m_kind == RecordKind::Complaint || m_kind == RecordKind::Treatment))
         g1.fields = QStringList{QStringLiteral("kkid"), QStringLiteral("furigana1"), QStringLiteral("namae1")}
             + g1.fields;
     if (m_twoGrids) {
@@ -203,11 +209,13 @@ void TM_TyusyutuItiranF::buildGrid(int n)
     GridState &s = m_grids[n - 1];
     SpokenGrid *g = s.grid;
     // In one grid of chief complaints or treatments the first three columns are the patient's.
-    const int patientColumns = (n == 1 && !m_twoGrids && (m_kind == 2 || m_kind == 3)) ? 3 : 0;
+    const int patientColumns =
+        (n == 1 && !m_twoGrids && (m_kind == RecordKind::Complaint || m_kind == RecordKind::Treatment)) ? 3 : 0;
     QStringList titles{QStringLiteral("No")};
     for (int i = 0; i < s.fields.size(); ++i)
         titles << titleOf(i < patientColumns ? 1 : s.window, s.fields.at(i));
-    g->horizontalHeader()->setSectionResizeMode(kihon.cellWidthMenu ? QHeaderView::Interactive : QHeaderView::Fixed);
+    g->horizontalHeader()->setSectionResizeMode(m_context.settings.cellWidthMenu ? QHeaderView::Interactive
+                                                                                 : QHeaderView::Fixed);
     enlargeGrid(g);
     paintColours(g);
     g->setGridColumnCount(int(titles.size()));
@@ -222,7 +230,7 @@ void TM_TyusyutuItiranF::applyWidths(int n)
     QStringList widths;
     try {
         widths = GetColumnWidths(fieldListText(n), widthSection(m_grids[n - 1].window), kDefinitionKey,
-                                 kihon.enlargementLevel)
+                                 m_context.settings.enlargementLevel)
                      .split(u',');
     } catch (const DatabaseError &) {
         // The default widths serve.
@@ -239,11 +247,11 @@ void TM_TyusyutuItiranF::applyWidths(int n)
 void TM_TyusyutuItiranF::storeWidth(int n, int column, int width)
 {
     // Only a width the operator dragged is kept.
-    if (m_sizing || !kihon.cellWidthMenu)
+    if (m_sizing || !m_context.settings.cellWidthMenu)
         return;
     try {
         SaveColumnWidth(widthSection(m_grids[n - 1].window), fieldListText(n), QString::number(width),
-                        kihon.enlargementLevel, column + 1);
+                        m_context.settings.enlargementLevel, column + 1);
     } catch (const DatabaseError &e) {
         tellThenSay(operatorDatabaseMessage(e.message()));
     }
@@ -287,12 +295,12 @@ void TM_TyusyutuItiranF::putRows(int n, const ExtractionListing &rows, const QVa
 void TM_TyusyutuItiranF::fill(const QVariant &keepId)
 {
     try {
-        ExtractionList list(AD4->session(), kihon.extractionWorkTable);
+        ExtractionList list(m_context.session, m_workTable);
         const GridState &s = m_grids[0];
         ExtractionListing rows;
         if (m_twoGrids)
             rows = list.patientsWithHits(s.fields);
-        else if (m_kind == 2 || m_kind == 3)
+        else if (m_kind == RecordKind::Complaint || m_kind == RecordKind::Treatment)
             // The patient's columns come first: its id, reading and name.
             rows = list.hitsWithPatient(m_kind, s.fields.mid(3));
         else
@@ -315,7 +323,7 @@ void TM_TyusyutuItiranF::fillSecond(const QVariant &keepId)
     ExtractionListing rows;
     if (row >= 1 && row <= rowCount(1)) {
         try {
-            ExtractionList list(AD4->session(), kihon.extractionWorkTable);
+            ExtractionList list(m_context.session, m_workTable);
             cells = list.hitsOfPatient(m_kind, m_grids[1].fields, m_grids[0].rows.keyAt(row - 1));
         } catch (const DatabaseError &e) {
             tellThenSay(operatorDatabaseMessage(e.message()));
@@ -463,7 +471,7 @@ void TM_TyusyutuItiranF::openRecord(const QString &command)
     if (!FormDispatcher::instance().open(request))
         return;
     try {
-        ExtractionList(AD4->session(), kihon.extractionWorkTable).refreshHit(s.window, id);
+        ExtractionList(m_context.session, m_workTable).refreshHit(s.window, id);
     } catch (const DatabaseError &e) {
         tellThenSay(operatorDatabaseMessage(e.message()));
     }

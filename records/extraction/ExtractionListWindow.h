@@ -9,6 +9,7 @@
 // a CSV file. Opened to choose a patient for a new appointment, Enter
 // answers the patient's kkid. The reads and texts are ExtractionList's.
 
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 #include "records/extraction/ExtractionList.h"
 
@@ -29,7 +30,7 @@ class TM_TyusyutuItiranF : public SpokenDialog
     Q_OBJECT
 
 public:
-    explicit TM_TyusyutuItiranF(QWidget *parent = nullptr);
+    explicit TM_TyusyutuItiranF(const WindowContext &context = WindowContext::ofRun(), QWidget *parent = nullptr);
 
     // The command of a menu item's Tag; the keys call it too.
     void command(int tag);
@@ -49,6 +50,7 @@ protected:
     void FormActivate() override;
 
 private:
+    const WindowContext m_context;
     struct GridState {
         SpokenGrid *grid = nullptr;
         int window = 1;          // the record kind of its rows
@@ -81,6 +83,7 @@ private:
     QString m_command;
     QString m_target;
     QString m_preface;           // said before the first caption
+    QString m_workTable;         // the run's hits and the counts kept beside them
     bool m_twoGrids = false;
     bool m_chooser = false;      // choosing a patient for a new appointment
     bool m_sizing = false;

@@ -2,7 +2,6 @@
 
 #include "records/extraction/ExtractionRun.h"
 
-#include "core/data/ComputerSettings.h"
 #include "core/data/DataModule.h"
 #include "core/data/SelectionLists.h"
 #include "core/helpers/ParamText.h"
@@ -818,14 +817,14 @@ void ExtractionRun::dropWorkTable(bool &dropFlag)
     }
 }
 
-int RunConditionExtraction(const QString &keyField, const SqlCondition &condition, const QString &fields,
-                           const QString &table, const QStringList &searchTexts, bool allMustMatch,
-                           const WorkStep &step)
+int RunConditionExtraction(DbSession &session, const QString &workTable, const QString &keyField,
+                           const SqlCondition &condition, const QString &fields, const QString &table,
+                           const QStringList &searchTexts, bool allMustMatch, const WorkStep &step)
 {
     QStringList list;
     for (const QString &f : fields.split(u',', Qt::SkipEmptyParts))
         list << f;
-    ExtractionRun run(AD4->session(), kihon.extractionWorkTable);
+    ExtractionRun run(session, workTable);
     return run.run(keyField, condition, list, table, searchTexts, allMustMatch, step);
 }
 
@@ -834,13 +833,12 @@ void WaitForWorkTableDrops(const std::function<void()> &waiting)
     serverDrops().wait(waiting);
 }
 
-void DropWorkTable(bool &dropFlag)
+void DropWorkTable(DbSession &session, const QString &workTable, bool &dropFlag)
 {
     if (!dropFlag || !AD4)
         return;
     try {
-        DbSession &session = AD4->session();
-        ExtractionRun run(session, kihon.extractionWorkTable);
+        ExtractionRun run(session, workTable);
         // The window closes at once.
         if (dropInBackground(session, run.workTable()))
             dropFlag = false;

@@ -140,13 +140,14 @@ void ForgetExtractionCounts(DbSession &session, const QString &workTable);
 // swallowed: the list reads its hits without it.
 void IndexExtractionHitsByKey(DbSession &session, const QString &workTable, const QString &keyField);
 
-// The run on the data module's session and this computer's work table
-// (kihon). fields: comma list of the searched fields.
-int RunConditionExtraction(const QString &keyField, const SqlCondition &condition, const QString &fields,
-                           const QString &table, const QStringList &searchTexts, bool allMustMatch,
-                           const WorkStep &step = {});
-// On a server the drop runs in the background, on a connection of its own.
-void DropWorkTable(bool &dropFlag);
+// The run on a window's session and this computer's work table. fields:
+// comma list of the searched fields.
+int RunConditionExtraction(DbSession &session, const QString &workTable, const QString &keyField,
+                           const SqlCondition &condition, const QString &fields, const QString &table,
+                           const QStringList &searchTexts, bool allMustMatch, const WorkStep &step = {});
+// On a server the drop runs in the background, on a connection of its own;
+// nothing once the data module is gone.
+void DropWorkTable(DbSession &session, const QString &workTable, bool &dropFlag);
 // Waits for such a drop to end, calling waiting every 50 ms (which may
 // throw); what makes the work table again calls it first.
 void WaitForWorkTableDrops(const std::function<void()> &waiting = {});

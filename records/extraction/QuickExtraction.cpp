@@ -47,21 +47,21 @@ QStringList QuickExtractionSetup::parseFieldList(const QString &text)
     return fields;
 }
 
-QuickExtractionSetup QuickExtractionSetup::forCaller(int gindex)
+QuickExtractionSetup QuickExtractionSetup::forCaller(int gindex, const TKihon &settings)
 {
     QuickExtractionSetup s;
     s.gindex = gindex;
-    const int window = (gindex == 5) ? 5 : 1;
+    const int window = (gindex == RecordKind::PhoneEntry) ? RecordKind::PhoneEntry : RecordKind::Patient;
     s.table = TeigiGdat[window].tableName.isEmpty() ? schema::recordTable(window) : TeigiGdat[window].tableName;
     s.keyField = TeigiGdat[window].keyField.isEmpty() ? schema::recordKey(window) : TeigiGdat[window].keyField;
-    if (gindex == 1) {
-        s.fields = parseFieldList(kihon.patientQuickSearchFields);
+    if (gindex == RecordKind::Patient) {
+        s.fields = parseFieldList(settings.patientQuickSearchFields);
         s.caption = TeigiGdat[1].windowTitle + QStringLiteral("の簡易抽出");
-    } else if (gindex == 5) {
-        s.fields = parseFieldList(kihon.phoneQuickSearchFields);
+    } else if (gindex == RecordKind::PhoneEntry) {
+        s.fields = parseFieldList(settings.phoneQuickSearchFields);
         s.caption = TeigiGdat[5].windowTitle + QStringLiteral("の簡易抽出");
     } else {
-        s.fields = parseFieldList(kihon.appointmentSearchFields);
+        s.fields = parseFieldList(settings.appointmentSearchFields);
         s.caption = TeigiGdat[4].windowTitle + QStringLiteral("追加時の") + TeigiGdat[1].windowTitle
             + QStringLiteral("の簡易抽出");
     }
@@ -192,9 +192,9 @@ QuickRoute RouteQuickSearch(int gindex, int hits, bool listInDataTable)
 {
     if (hits <= 0)
         return QuickRoute::NoHit;
-    if (gindex == 1)
+    if (gindex == RecordKind::Patient)
         return listInDataTable ? QuickRoute::DataTable : QuickRoute::ExtractionList;
-    if (gindex == 5)
+    if (gindex == RecordKind::PhoneEntry)
         return QuickRoute::PhoneBook;
     return hits == 1 ? QuickRoute::AskOnePatient : QuickRoute::CandidateList;
 }
@@ -205,14 +205,16 @@ QString OnePatientQuestion(const QString &searchWord)
     return QStringLiteral("患者 ") + items.value(0) + u' ' + items.value(1) + QStringLiteral("が部分一致しました。");
 }
 
-ExtractionListRequest CandidateListRequest()
+ExtractionListRequest CandidateListRequest(const QString &workTable)
 {
-    return {RecordRequest{.command = QStringLiteral("予約時"), .gindex = 1, .kind = QStringLiteral("予約追加　患者候補一覧表")}};
+    return {RecordRequest{.command = QStringLiteral("予約時"), .gindex = 1, .kind = QStringLiteral("予約追加　患者候補一覧表")},
+            workTable};
 }
 
-ExtractionListRequest PatientListRequest()
+ExtractionListRequest PatientListRequest(const QString &workTable)
 {
-    return {RecordRequest{.command = QStringLiteral("患者簡易"), .gindex = 1, .kind = QStringLiteral("簡易抽出一覧表")}};
+    return {RecordRequest{.command = QStringLiteral("患者簡易"), .gindex = 1, .kind = QStringLiteral("簡易抽出一覧表")},
+            workTable};
 }
 
 RecordRequest AddAppointmentRequest(int gindex, int kkid, const QList<ContactField> &contacts, int date)

@@ -19,6 +19,7 @@
 namespace quenlar {
 
 class DbSession;
+struct TKihon;
 
 // What a caller (gindex 1 patients, 5 phone book, anything else the patient
 // choice of a new appointment) searches.
@@ -29,8 +30,8 @@ struct QuickExtractionSetup {
     QStringList fields;   // "kani" stands for the kana table
     QString caption;
 
-    // From the definition table and the settings record.
-    static QuickExtractionSetup forCaller(int gindex);
+    // From the definition table and this computer's settings.
+    static QuickExtractionSetup forCaller(int gindex, const TKihon &settings);
     // "a,b;c" → a, b, c (blanks dropped, empties skipped).
     static QStringList parseFieldList(const QString &text);
 };
@@ -81,9 +82,9 @@ QuickRoute RouteQuickSearch(int gindex, int hits, bool listInDataTable);
 // first two comma items (for an id or phone search the field's name).
 QString OnePatientQuestion(const QString &searchWord);
 
-// Requests of the windows a search opens.
-ExtractionListRequest CandidateListRequest();
-ExtractionListRequest PatientListRequest();
+// Requests of the windows a search opens; workTable: the one searched.
+ExtractionListRequest CandidateListRequest(const QString &workTable);
+ExtractionListRequest PatientListRequest(const QString &workTable);
 // date: the day the new appointment starts at (0: today).
 RecordRequest AddAppointmentRequest(int gindex, int kkid, const QList<ContactField> &contacts, int date = 0);
 RecordRequest NewPatientAppointmentRequest(int date = 0);

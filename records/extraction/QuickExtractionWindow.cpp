@@ -47,17 +47,18 @@ QString fieldTitle(int window, const QString &field)
 
 } // namespace
 
-TDKanityusyutuinputF::TDKanityusyutuinputF(QWidget *parent)
+TDKanityusyutuinputF::TDKanityusyutuinputF(const WindowContext &context, QWidget *parent)
     : SpokenDialog(QStringLiteral("DKanityusyutuinputF"), QStringLiteral("簡易抽出"), parent)
+    , m_context(context)
 {
     const QuickExtractionRequest *typed = callRequest<QuickExtractionRequest>();
     const QuickExtractionRequest request = typed ? *typed : QuickExtractionRequest::fromText(parameterText());
     const int gindex = request.gindex;
     m_date = request.date;
-    m_setup = QuickExtractionSetup::forCaller(gindex == 0 ? 1 : gindex);
+    m_setup = QuickExtractionSetup::forCaller(gindex == 0 ? RecordKind::Patient : gindex, m_context.settings);
     setWindowTitle(m_setup.caption);
     auto *layout = new QVBoxLayout(this);
-    const int window = m_setup.gindex == 5 ? 5 : 1;
+    const int window = m_setup.gindex == RecordKind::PhoneEntry ? RecordKind::PhoneEntry : RecordKind::Patient;
     for (const QString &field : m_setup.fields) {
         if (field == u"kani")
             continue;
@@ -103,7 +104,7 @@ TDKanityusyutuinputF::TDKanityusyutuinputF(QWidget *parent)
         connect(m_kana, &QTableWidget::cellDoubleClicked, this, [this] { searchKana(); });
         layout->addWidget(m_kana);
     }
-    if (m_setup.gindex != 1 && m_setup.gindex != 5) {
+    if (m_setup.gindex != RecordKind::Patient && m_setup.gindex != RecordKind::PhoneEntry) {
         auto *newPatient = new QPushButton(QStringLiteral("新規患者"), this);
         newPatient->setAccessibleName(newPatient->text());
         newPatient->installEventFilter(this);
@@ -216,14 +217,14 @@ void TDKanityusyutuinputF::runSearch(const QuickSearch &search, QWidget *origin)
 {
     QuickSearchResult result;
     try {
-        QuickExtraction q(AD4->session(), kihon.extractionWorkTable);
+        QuickExtraction q(m_context.session, m_context.settings.extractionWorkTable);
         result = q.run(m_setup, search);
     } catch (const DatabaseError &e) {
         // Shown and spoken; the window stays for another try.
         tellDatabaseError(e);
         return;
     }
-    const QuickRoute route = RouteQuickSearch(m_setup.gindex, result.hits, kihon.quickExtractionListKind);
+    const QuickRoute route = RouteQuickSearch(m_setup.gindex, result.hits, m_context.settings.quickExtractionListKind);
     if (route == QuickRoute::NoHit) {
         tellThenSay(QStringLiteral("該当がありませんでした"));
         // The operator hears where the search came from again.
@@ -234,7 +235,8 @@ void TDKanityusyutuinputF::runSearch(const QuickSearch &search, QWidget *origin)
     const QString word = (search.kind == QuickSearch::Kind::Id || search.kind == QuickSearch::Kind::Phone)
         ? origin->accessibleName()
         : search.word;
-    auto contacts = [](int kkid) { return PatientContactFields(AD4->session(), kkid); };
+    const QString &work = m_context.settings.extractionWorkTable;
+    auto contacts = [this](int kkid) { return PatientContactFields(m_context.session, kkid); };
     try {
         switch (route) {
         case QuickRoute::NoHit: break;
@@ -245,24 +247,25 @@ void TDKanityusyutuinputF::runSearch(const QuickSearch &search, QWidget *origin)
             }
             break;
         case QuickRoute::CandidateList:
-            if (const auto chosen = FormDispatcher::instance().open(CandidateListRequest()); chosen && chosen->patientId > 0) {
+            if (const auto chosen = FormDispatcher::instance().open(CandidateListRequest(work));
+                chosen && chosen->patientId > 0) {
                 const int kkid = chosen->patientId;
                 answerWith(FormDispatcher::instance().open(AddAppointmentRequest(4, kkid, contacts(kkid), m_date)));
             }
             break;
         case QuickRoute::DataTable:
-            kihon.quickExtractionActive = true;
-            if (const std::optional<int> written = FormDispatcher::instance().open(DataTableRequest{}))
+            if (const std::optional<int> written =
+                    FormDispatcher::instance().open(DataTableRequest{.quickExtraction = true, .extractionTable = work}))
                 answerCaller(*written);
             break;
         case QuickRoute::ExtractionList:
-            kihon.quickExtractionActive = true;
-            if (const auto chosen = FormDispatcher::instance().open(PatientListRequest()); chosen && chosen->patientId > 0)
+            if (const auto chosen = FormDispatcher::instance().open(PatientListRequest(work));
+                chosen && chosen->patientId > 0)
                 answerCaller(chosen->patientId);
             break;
         case QuickRoute::PhoneBook:
-            kihon.quickExtractionActive = true;
-            if (const std::optional<int> written = FormDispatcher::instance().open(PhoneBookRequest{}))
+            if (const std::optional<int> written =
+                    FormDispatcher::instance().open(PhoneBookRequest{.quickExtraction = true, .extractionTable = work}))
                 answerCaller(*written);
             break;
         }

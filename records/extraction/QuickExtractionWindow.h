@@ -5,6 +5,7 @@
 // table, the extraction list, the phone book or a new appointment. The
 // searches live in QuickExtraction; this window wires widgets to them.
 
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 #include "records/extraction/QuickExtraction.h"
 
@@ -22,7 +23,7 @@ namespace quenlar {
 class TDKanityusyutuinputF : public SpokenDialog
 {
 public:
-    explicit TDKanityusyutuinputF(QWidget *parent = nullptr);
+    explicit TDKanityusyutuinputF(const WindowContext &context = WindowContext::ofRun(), QWidget *parent = nullptr);
 
 protected:
     bool keyDown(QWidget *receiver, QKeyEvent *event) override;
@@ -40,6 +41,7 @@ private:
     // What entering the control says (empty for other controls).
     QString entrySpeech(QWidget *control) const;
 
+    const WindowContext m_context;
     QuickExtractionSetup m_setup;
     QList<QLineEdit *> m_edits;
     QTableWidget *m_kana = nullptr;

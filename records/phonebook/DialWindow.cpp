@@ -35,8 +35,9 @@ QFont sized(QWidget *widget, int points)
 
 } // namespace
 
-TTelSetF::TTelSetF(QWidget *parent)
+TTelSetF::TTelSetF(const WindowContext &context, QWidget *parent)
     : SpokenDialog(QStringLiteral("TelSetF"), QStringLiteral("オートダイヤル"), parent)
+    , m_context(context)
 {
     StopSpeech();
     setWindowTitle(QStringLiteral("オートダイヤル"));
@@ -129,22 +130,25 @@ void TTelSetF::AutoDialCon()
     if (dialogs.question(QStringLiteral("電話番号 ") + number + QStringLiteral("　にダイヤルしますか?"), kCaption)
         != DialogAnswer::Yes)
         return;
-    const DialResult result = ModemDialer(m_writeTimeoutMs).dial(kihon.dialPort, kihon.dialType, number, [&dialogs] {
-        dialogs.message(QStringLiteral("電話がかかったら受話器を取ってからエンターを押してください"), kCaption);
-    });
+    const DialResult result =
+        ModemDialer(m_writeTimeoutMs)
+            .dial(m_context.settings.dialPort, m_context.settings.dialType, number, [&dialogs] {
+                dialogs.message(QStringLiteral("電話がかかったら受話器を取ってからエンターを押してください"), kCaption);
+            });
     if (result.outcome != DialResult::Dialled)
         dialogs.message(result.message, kCaption);
 }
 
 void TTelSetF::openSettings()
 {
-    FormDispatcher::showModalAndWait(new TTelComSetF);
+    FormDispatcher::showModalAndWait(new TTelComSetF(m_context));
     StopSpeech();
     AD4->Voice(QStringLiteral("オートダイヤル設定の　確認"));
 }
 
-TTelComSetF::TTelComSetF(QWidget *parent)
+TTelComSetF::TTelComSetF(const WindowContext &context, QWidget *parent)
     : SpokenDialog(QStringLiteral("TelComSetF"), QStringLiteral("ダイヤル設定"), parent)
+    , m_context(context)
 {
     StopSpeech();
     setWindowTitle(QStringLiteral("ダイヤル設定"));
@@ -166,8 +170,9 @@ TTelComSetF::TTelComSetF(QWidget *parent)
         m_labels[i]->setFont(sized(m_labels[i], 16));
         (i == 0 ? m_port : m_type) = box;
     }
-    m_port->setCurrentIndex(QStringLiteral("COM1,COM2,COM3,COM4,COM5").split(u',').indexOf(kihon.dialPort.toUpper()));
-    m_type->setCurrentIndex(kihon.dialType == 1 ? 1 : 0);
+    m_port->setCurrentIndex(
+        QStringLiteral("COM1,COM2,COM3,COM4,COM5").split(u',').indexOf(m_context.settings.dialPort.toUpper()));
+    m_type->setCurrentIndex(m_context.settings.dialType == 1 ? 1 : 0);
     auto *button = new QPushButton(QStringLiteral("設定"), this);
     button->setObjectName(QStringLiteral("Button1"));
     button->setGeometry(70, 140, 80, 50);
@@ -199,9 +204,9 @@ bool TTelComSetF::eventFilter(QObject *watched, QEvent *event)
 
 void TTelComSetF::store()
 {
-    kihon.dialPort = m_port->currentText();
-    kihon.dialType = m_type->currentIndex() < 0 ? 0 : m_type->currentIndex();
-    SaveClientSettings(DBSeti.computerSettingName);
+    m_context.settings.dialPort = m_port->currentText();
+    m_context.settings.dialType = m_type->currentIndex() < 0 ? 0 : m_type->currentIndex();
+    SaveClientSettings(m_context.startup.computerSettingName);
     close();
 }
 

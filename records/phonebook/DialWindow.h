@@ -5,6 +5,7 @@
 // "ダイヤル設定"): the port COM1 to COM5 and pulse or tone dialling of this
 // computer. The dial itself is ModemDialer's.
 
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 
 class QComboBox;
@@ -18,7 +19,7 @@ class TTelSetF : public SpokenDialog
 {
     Q_OBJECT
 public:
-    explicit TTelSetF(QWidget *parent = nullptr);
+    explicit TTelSetF(const WindowContext &context = WindowContext::ofRun(), QWidget *parent = nullptr);
 
     QLineEdit *numberBox() const { return m_number; }
     QPushButton *button(int tag) const { return tag == 1 ? m_dial : m_settings; }
@@ -35,6 +36,7 @@ protected:
 private:
     void openSettings();
 
+    const WindowContext m_context;
     QLabel *m_label = nullptr;
     QLineEdit *m_number = nullptr;
     QPushButton *m_dial = nullptr;
@@ -46,7 +48,7 @@ class TTelComSetF : public SpokenDialog
 {
     Q_OBJECT
 public:
-    explicit TTelComSetF(QWidget *parent = nullptr);
+    explicit TTelComSetF(const WindowContext &context = WindowContext::ofRun(), QWidget *parent = nullptr);
 
     QComboBox *portList() const { return m_port; }
     QComboBox *typeList() const { return m_type; }
@@ -58,6 +60,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    const WindowContext m_context;
     QComboBox *m_port = nullptr;
     QPushButton *m_button = nullptr;
     QComboBox *m_type = nullptr;

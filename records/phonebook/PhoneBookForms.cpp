@@ -9,9 +9,11 @@ namespace quenlar {
 
 void registerPhoneBookWindows()
 {
-    FormDispatcher::instance().registerRequest<PhoneBookRequest>([](const PhoneBookRequest &) { return new TTelF; });
+    FormDispatcher::instance().registerRequest<PhoneBookRequest>(
+        [](const PhoneBookRequest &request, const WindowContext &c) { return new TTelF(request, c); });
     // The number to dial comes as the call's text.
-    FormDispatcher::instance().registerRequest<DialRequest>([](const DialRequest &) { return new TTelSetF; });
+    FormDispatcher::instance().registerRequest<DialRequest>(
+        [](const DialRequest &, const WindowContext &c) { return new TTelSetF(c); });
 }
 
 } // namespace quenlar

@@ -54,9 +54,11 @@ const QString kSection = QStringLiteral("TelF");
 
 } // namespace
 
-TTelF::TTelF(QWidget *parent)
+TTelF::TTelF(const PhoneBookRequest &request, const WindowContext &context, QWidget *parent)
     : ListDialog(QStringLiteral("TelF"), QStringLiteral("電話帳"), parent)
-    , m_queries(AD4->session())
+    , m_context(context)
+    , m_queries(m_context.session)
+    , m_request(request)
 {
     StopSpeech();
     auto *layout = new QVBoxLayout(this);
@@ -74,7 +76,7 @@ TTelF::TTelF(QWidget *parent)
 
     GridSet();
     LoadEtcLists();
-    menuItem(QStringLiteral("Tyu0"))->setEnabled(!kihon.quickExtractionActive);
+    menuItem(QStringLiteral("Tyu0"))->setEnabled(!m_request.quickExtraction);
     DataHyoji(0);
     setWindowTitle(Caption(title(), rowCount(), 0));
     m_grid->setFocus();
@@ -94,15 +96,16 @@ QString TTelF::title() const
 void TTelF::buildMenus()
 {
     m_menuBar = BuildTableMenuBar(this, MenuTable(title()), [this](QAction *item) { HenClick(item); });
-    menuItem(QStringLiteral("cellWg"))->setVisible(kihon.cellWidthMenu);
+    menuItem(QStringLiteral("cellWg"))->setVisible(m_context.settings.cellWidthMenu);
     auto henClick = [this](QAction *item) { HenClick(item); };
     BuildDateViewMenus(QStringLiteral("56"), m_menuBar, false, 0, henClick);
-    BuildQuickSearchMenu(submenu(QStringLiteral("kanityusyutuSetg")), 5, kihon.phoneQuickSearchFields,
-                         [this](QAction *item) { toggleQuickSearch(item); }, henClick);
+    BuildQuickSearchMenu(
+        submenu(QStringLiteral("kanityusyutuSetg")), 5, m_context.settings.phoneQuickSearchFields,
+        [this](QAction *item) { toggleQuickSearch(item); }, henClick);
     m_printItems.clear();
     BuildPrintSettingsMenu(submenu(QStringLiteral("atena0")), m_printItems, [this](QAction *item) { insatuClick(item); });
-    CheckMenuItemByTag(submenu(QStringLiteral("show1")), kihon.enlargementLevel + 50);
-    CheckMenuItemByTag(submenu(QStringLiteral("show2")), kihon.colourScheme + 60);
+    CheckMenuItemByTag(submenu(QStringLiteral("show1")), m_context.settings.enlargementLevel + 50);
+    CheckMenuItemByTag(submenu(QStringLiteral("show2")), m_context.settings.colourScheme + 60);
 }
 
 QAction *TTelF::menuItem(const QString &name) const
@@ -155,12 +158,12 @@ void TTelF::DataHyoji(int selectId)
         m_grid->setUpdatesEnabled(false);
         clearGrid();
         const PhoneBookQuery query =
-            m_queries.list(m_columns, kihon.quickExtractionActive ? kihon.extractionWorkTable : QString());
+            m_queries.list(m_columns, m_request.quickExtraction ? m_request.extractionTable : QString());
         m_keys = m_queries.keys(query);
         if (!m_keys.isEmpty())
-            m_grid->setRowSource(m_queries.rowSource(m_columns, query, kihon.weekdayWithDates));
+            m_grid->setRowSource(m_queries.rowSource(m_columns, query, m_context.settings.weekdayWithDates));
         m_grid->setRecordCount(rowCount());
-        m_grid->setTextHidden(!kihon.textShown && !m_keys.isEmpty());
+        m_grid->setTextHidden(!m_context.settings.textShown && !m_keys.isEmpty());
         ApplyEnlargementToGrid(m_grid);
         m_grid->setUpdatesEnabled(true);
     }
@@ -236,7 +239,7 @@ void TTelF::HenClick(QAction *item)
 
 void TTelF::saveSettings()
 {
-    SaveClientSettings(DBSeti.computerSettingName);
+    SaveClientSettings(m_context.startup.computerSettingName);
 }
 
 void TTelF::HensyuCon(int tag)
@@ -337,15 +340,15 @@ void TTelF::simpleExtraction()
 
 void TTelF::checkListMenus()
 {
-    CheckMenuItemByTag(submenu(QStringLiteral("show1")), kihon.enlargementLevel + 50);
-    CheckMenuItemByTag(submenu(QStringLiteral("show2")), kihon.colourScheme + 60);
+    CheckMenuItemByTag(submenu(QStringLiteral("show1")), m_context.settings.enlargementLevel + 50);
+    CheckMenuItemByTag(submenu(QStringLiteral("show2")), m_context.settings.colourScheme + 60);
 }
 
 void TTelF::listChanged(const ListChange &change)
 {
     QString announcement;
     if (change.kind == ListChange::Enlargement) {
-        announcement = enlargementAnnouncement(kihon.enlargementLevel) + QStringLiteral("に変更");
+        announcement = enlargementAnnouncement(m_context.settings.enlargementLevel) + QStringLiteral("に変更");
         // A key's step is said at once, without the row.
         if (change.byKey) {
             StopSpeech();
@@ -353,7 +356,7 @@ void TTelF::listChanged(const ListChange &change)
             return;
         }
     } else if (change.kind == ListChange::Colours) {
-        announcement = colourAnnouncement(kihon.colourScheme);
+        announcement = colourAnnouncement(m_context.settings.colourScheme);
     }
     if (isVisible())
         speakRow(windowTitle() + u' ' + announcement);
@@ -370,7 +373,7 @@ void TTelF::toggleQuickSearch(QAction *item)
     for (QAction *a : menu->actions())
         if (a->isChecked())
             names << a->objectName();
-    kihon.phoneQuickSearchFields = names.join(u';');
+    m_context.settings.phoneQuickSearchFields = names.join(u';');
     saveSettings();
 }
 
@@ -382,10 +385,10 @@ void TTelF::insatuClick(QAction *item)
     const PrintJobParameter layout =
         PrintJobParameter::fromText(GetListItem(m_printItems, QStringLiteral(";"), item->data().toInt()));
     const QList<PhoneBookKey> keys = m_keys;
-    PrintCheckedRows(layout, m_grid, m_grid->columnKinds(), [keys](int row) -> QList<ContactField> {
+    PrintCheckedRows(layout, m_grid, m_grid->columnKinds(), [keys, context = m_context](int row) -> QList<ContactField> {
         if (!AD4 || row < 1 || row > keys.size())
             return {};
-        return ContactFieldList(AD4->session(), 5, keys.at(row - 1).telid);
+        return ContactFieldList(context.session, 5, keys.at(row - 1).telid);
     });
 }
 
@@ -411,7 +414,7 @@ void TTelF::noticeRead(const QString &notice)
         break;
     }
     const QString text = NoticeAnnouncement(action);
-    if (!text.isEmpty() && kihon.noticeSpeech) {
+    if (!text.isEmpty() && m_context.settings.noticeSpeech) {
         StopSpeech();
         AD4->Voice(text);
     }
@@ -420,7 +423,6 @@ void TTelF::noticeRead(const QString &notice)
 void TTelF::closeEvent(QCloseEvent *event)
 {
     m_poll.timer().stop();
-    kihon.quickExtractionActive = false;
     ListDialog::closeEvent(event);
 }
 

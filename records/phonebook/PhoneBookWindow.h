@@ -9,6 +9,8 @@
 // The rules live in PhoneBook and PhoneBookQueries.
 
 #include "core/data/MailboxPoll.h"
+#include "core/data/RecordWindowRequests.h"
+#include "core/data/WindowContext.h"
 #include "core/widgets/ListWindow.h"
 #include "records/phonebook/PhoneBookQueries.h"
 
@@ -23,7 +25,8 @@ class TTelF : public ListDialog
     Q_OBJECT
 
 public:
-    explicit TTelF(QWidget *parent = nullptr);
+    explicit TTelF(const PhoneBookRequest &request = {}, const WindowContext &context = WindowContext::ofRun(),
+                   QWidget *parent = nullptr);
     ~TTelF() override;
 
     void GridSet();
@@ -73,7 +76,9 @@ private:
     void applyListWidths() override { applyWidths(); }
     void listChanged(const ListChange &change) override;
 
+    const WindowContext m_context;
     PhoneBookQueries m_queries;
+    const PhoneBookRequest m_request;
     PhoneBookColumns m_columns;
     QList<PhoneBookKey> m_keys;
     SpokenGrid *m_grid = nullptr;

@@ -53,8 +53,10 @@ void TMDatainputF::buildControls()
         return;
     const Gdat &defs = TeigiGdat[m_params.gindex];
     const bool view = m_params.isView();
-    const int step = kihon.enlargedInput && kihon.rowHeight > 0 ? kihon.rowHeight : 25;
-    const int fontHeight = kihon.enlargedInput && kihon.fontHeight > 0 ? kihon.fontHeight : 25;
+    const int step =
+        m_context.settings.enlargedInput && m_context.settings.rowHeight > 0 ? m_context.settings.rowHeight : 25;
+    const int fontHeight =
+        m_context.settings.enlargedInput && m_context.settings.fontHeight > 0 ? m_context.settings.fontHeight : 25;
     const int formWidth = width();
     int top = 10;
     int index[5] = {0, 0, 0, 0, 0};
@@ -67,8 +69,8 @@ void TMDatainputF::buildControls()
         e.label = AddRuntimeLabel(kSlot, m_panel, 20, top, 0, 25, position, plan.label);
         const int left = e.label->width() + 35;
         int controlWidth = plainControlWidth(plan.field, formWidth, e.label->width());
-        if (kihon.enlargedInput && AD4)
-            controlWidth = AD4->controlwidthsyutoku(plan.field, kihon.inputWidthsText);
+        if (m_context.settings.enlargedInput && AD4)
+            controlWidth = AD4->controlwidthsyutoku(plan.field, m_context.settings.inputWidthsText);
         controlWidth = qMax(controlWidth, 60);
         ++position;
         switch (plan.control) {
@@ -308,7 +310,7 @@ bool TMDatainputF::loadRecord(const QString &told)
         fields << e.plan.field;
     LoadedRecord loaded;
     try {
-        loaded = RecordInputQueries(AD4->session(), m_params.gindex).load(fields, m_params.idno);
+        loaded = RecordInputQueries(m_context.session, m_params.gindex).load(fields, m_params.idno);
     } catch (const DatabaseError &e) {
         if (operatorDatabaseMessage(e.message()) != told)
             tellDatabaseError(e);

@@ -8,7 +8,7 @@ namespace quenlar {
 void registerRecordInputForm()
 {
     FormDispatcher::instance().registerRequest<RecordRequest>(
-        [](const RecordRequest &request) { return new TMDatainputF(request); });
+        [](const RecordRequest &request, const WindowContext &c) { return new TMDatainputF(request, c); });
 }
 
 } // namespace quenlar

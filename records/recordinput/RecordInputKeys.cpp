@@ -63,7 +63,7 @@ void TMDatainputF::focusEntered(Entry &entry)
     Speak(head + valueText(entry));
     if (entry.check) {
         QPalette palette = entry.check->palette();
-        palette.setColor(QPalette::WindowText, QColor::fromRgb(QRgb(kihon.fontColour)));
+        palette.setColor(QPalette::WindowText, QColor::fromRgb(QRgb(m_context.settings.fontColour)));
         entry.check->setPalette(palette);
     }
 }

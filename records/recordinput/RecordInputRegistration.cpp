@@ -75,7 +75,7 @@ void TMDatainputF::rememberShownValues()
 RecordOwner TMDatainputF::storedOwner()
 {
     try {
-        return RecordInputQueries(AD4->session(), m_params.gindex).owner(m_params.idno);
+        return RecordInputQueries(m_context.session, m_params.gindex).owner(m_params.idno);
     } catch (const DatabaseError &e) {
         tellDatabaseError(e);
     }
@@ -127,7 +127,7 @@ void TMDatainputF::duplicateCheck()
         return;
     const QString reading = NormalizeKanaText(entryText(*furigana));
     try {
-        if (FindDuplicatePerson(AD4->session(), reading, entryText(*name), duplicateSkipId(), m_params.gindex))
+        if (FindDuplicatePerson(m_context.session, reading, entryText(*name), duplicateSkipId(), m_params.gindex))
             tell(duplicateMessage(entryText(*furigana), entryText(*name)));
     } catch (const DatabaseError &e) {
         tellDatabaseError(e);
@@ -145,7 +145,7 @@ void TMDatainputF::registerRecord()
     bool duplicateAccepted = false;
     try {
         if (checksDuplicate
-            && FindDuplicatePerson(AD4->session(), NormalizeKanaText(entryText(*furigana)), entryText(*name),
+            && FindDuplicatePerson(m_context.session, NormalizeKanaText(entryText(*furigana)), entryText(*name),
                                    duplicateSkipId(), m_params.gindex)) {
             if (!ask(duplicateQuestion(entryText(*furigana), entryText(*name))))
                 return;
@@ -189,7 +189,7 @@ void TMDatainputF::registerRecord()
         AD4->Connect();
     WriteRequest request;
     static_cast<RecordKeys &>(request) = m_params;
-    request.today = kihon.today;
+    request.today = m_context.settings.today;
     request.currentDate = currentDate();
     request.values = add ? *values : changedValues(*values, m_shownValues, m_storedTexts);
     request.shown = m_shownValues;
@@ -200,10 +200,10 @@ void TMDatainputF::registerRecord()
     }
     if (!add)
         request.fiscalLock = AD4->fiscalYearLock();
-    ChangeNoticeService notices(AD4->session(), DBSeti.computerSettingName, AD4->mode());
+    ChangeNoticeService notices(m_context.session, m_context.startup.computerSettingName, AD4->mode());
     WriteResult result;
     try {
-        RecordInputQueries queries(AD4->session(), m_params.gindex);
+        RecordInputQueries queries(m_context.session, m_params.gindex);
         result = add ? queries.add(request, &notices) : queries.correct(request, &notices);
         // Another computer registered the same person after the check above:
         // asked now, as it would have been then.
@@ -236,7 +236,7 @@ void TMDatainputF::registerRecord()
         Speak(text);
     }
     answerCaller(RecordRequest::Answer{.id = result.id});
-    kihon.changedInThisRun = true;
+    m_context.settings.changedInThisRun = true;
     menuAction(2)->setEnabled(false);
     close();
 }
@@ -246,7 +246,7 @@ void TMDatainputF::deleteRecord()
     if (!AD4 || m_table.isEmpty())
         return;
     const int idno = m_params.idno;
-    RecordInputQueries queries(AD4->session(), m_params.gindex);
+    RecordInputQueries queries(m_context.session, m_params.gindex);
     RecordOwner owner;
     bool appointments = false;
     try {
@@ -269,12 +269,12 @@ void TMDatainputF::deleteRecord()
         return;
     const QDateTime now = AppContext::instance().clock().now();
     LogEntry log;
-    log.userNumber = loginSession.userNumber;
-    log.userName = loginSession.userName;
-    log.today = kihon.today;
+    log.userNumber = m_context.login.userNumber;
+    log.userName = m_context.login.userName;
+    log.today = m_context.settings.today;
     log.time = now.time().hour() * 10000 + now.time().minute() * 100 + now.time().second();
-    log.computer = DBSeti.computerSettingName;
-    ChangeNoticeService notices(AD4->session(), DBSeti.computerSettingName, AD4->mode());
+    log.computer = m_context.startup.computerSettingName;
+    ChangeNoticeService notices(m_context.session, m_context.startup.computerSettingName, AD4->mode());
     RemoveResult removed;
     try {
         removed = queries.remove(idno, log, AD4->mode() == 1 || AD4->mode() == 2, &notices);
@@ -291,7 +291,7 @@ void TMDatainputF::deleteRecord()
         return;
     }
     answerCaller(RecordRequest::Answer{.deleted = true});
-    kihon.changedInThisRun = true;
+    m_context.settings.changedInThisRun = true;
     menuAction(2)->setEnabled(false);
     close();
 }

@@ -96,14 +96,16 @@ QWidget *TMDatainputF::Entry::widget() const
     return check;
 }
 
-TMDatainputF::TMDatainputF(const RecordRequest &request, QWidget *parent)
+TMDatainputF::TMDatainputF(const RecordRequest &request, const WindowContext &context, QWidget *parent)
     : SpokenMainWindow(QStringLiteral("MDatainputF"), QStringLiteral("入力フォーム"), parent)
+    , m_context(context)
 {
     start(request);
 }
 
-TMDatainputF::TMDatainputF(QWidget *parent)
+TMDatainputF::TMDatainputF(const WindowContext &context, QWidget *parent)
     : SpokenMainWindow(QStringLiteral("MDatainputF"), QStringLiteral("入力フォーム"), parent)
+    , m_context(context)
 {
     start(RecordRequest::fromText(parameterText()));
 }
@@ -247,9 +249,9 @@ void TMDatainputF::buildMenus()
     m_selectMenu = bar->addMenu(QStringLiteral("選択設定"));
     QMenu *view = bar->addMenu(QStringLiteral("表示"));
     add(view, QStringLiteral("入力幅変更"), 17);
-    view->menuAction()->setVisible(kihon.cellWidthMenu && kihon.enlargedInput);
+    view->menuAction()->setVisible(m_context.settings.cellWidthMenu && m_context.settings.enlargedInput);
     m_timeMenu = new QMenu(this);
-    for (const TimeRange &range : timeRanges(kihon.timeSettingsText)) {
+    for (const TimeRange &range : timeRanges(m_context.settings.timeSettingsText)) {
         QAction *a = m_timeMenu->addAction(range.caption);
         connect(a, &QAction::triggered, this, [this, range] {
             Entry *from = entryOf(QStringLiteral("gikoku1"));
@@ -293,7 +295,7 @@ void TMDatainputF::prefill()
 {
     const Params &p = m_params;
     if (Entry *e = entryOf(QStringLiteral("timeline")); e && e->edit) {
-        const int date = p.date > 0 ? p.date : kihon.today;
+        const int date = p.date > 0 ? p.date : m_context.settings.today;
         e->edit->setText(FormatYmd(date, QStringLiteral("年月日")));
     }
     if (p.gindex == RecordKind::Treatment && p.yoteiid > 0) {
@@ -334,14 +336,14 @@ void TMDatainputF::closedDayWarning()
     if (!AD4)
         return;
     // The day the new appointment is for: the one handed over, else today.
-    int date = kihon.today;
+    int date = m_context.settings.today;
     if (Entry *e = entryOf(QStringLiteral("timeline")); e && e->edit && m_params.isAdd()) {
         if (const int shown = TypedDateToYmd(e->edit->text()); shown > 0)
             date = shown;
     }
     QString remark;
     try {
-        if (RecordInputQueries(AD4->session(), m_params.gindex).closedDay(date, remark))
+        if (RecordInputQueries(m_context.session, m_params.gindex).closedDay(date, remark))
             tell(recordinput::closedDayWarning(date, remark));
     } catch (const DatabaseError &e) {
         tellDatabaseError(e);

@@ -6,6 +6,7 @@
 // speaks every focus change and hands registration and deletion to
 // RecordInputQueries. The rules live in RecordInput.
 
+#include "core/data/WindowContext.h"
 #include "core/widgets/SpokenWindow.h"
 #include "core/widgets/WidgetClasses.h"
 #include "records/recordinput/RecordInput.h"
@@ -21,9 +22,10 @@ namespace quenlar {
 class TMDatainputF : public SpokenMainWindow
 {
 public:
-    explicit TMDatainputF(const RecordRequest &request, QWidget *parent = nullptr);
+    explicit TMDatainputF(const RecordRequest &request, const WindowContext &context = WindowContext::ofRun(),
+                          QWidget *parent = nullptr);
     // Made outside a call: the request comes as the handed-over text.
-    explicit TMDatainputF(QWidget *parent = nullptr);
+    explicit TMDatainputF(const WindowContext &context = WindowContext::ofRun(), QWidget *parent = nullptr);
     ~TMDatainputF() override;
 
     // The command handler: 1 訂正, 2 登録, 3 削除, 5-8 edit commands,
@@ -42,6 +44,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    const WindowContext m_context;
+
     struct Entry {
         recordinput::FieldPlan plan;
         QLabel *label = nullptr;

@@ -240,6 +240,15 @@ void TestAppointmentWindows::openedFromMainAndForPatient()
         QVERIFY(book);
         QCOMPARE(book->rowCount(), 1);
         QVERIFY(book->windowTitle().startsWith(QStringLiteral("山田様 予定 ")));
+        QVERIFY(book->usersyosaig->isEnabled());
+        // Opened from a quick extraction's data table, the book keeps the
+        // patient's own window shut; the request alone says so.
+        FormCall quick;
+        auto fromQuick = openWindowFor<TYoteiF>(
+            quick, AppointmentBookRequest{patient, QStringLiteral("特定患者のみ"), true});
+        QVERIFY(fromQuick);
+        QVERIFY(!fromQuick->usersyosaig->isEnabled());
+        QVERIFY(book->usersyosaig->isEnabled());
     }
     {
         // An empty period: row count 0, the commands that need a row off.

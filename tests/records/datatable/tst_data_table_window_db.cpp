@@ -155,15 +155,28 @@ private Q_SLOTS:
         ExtractionRun(m.db.session(), kihon.extractionWorkTable)
             .run(QStringLiteral("kkid"), {}, {QStringLiteral("namae1")}, QStringLiteral("user_t"),
                  {QStringLiteral("*郎")}, true);
-        kihon.quickExtractionActive = true;
         kihon.activeFilter = 2;
-        auto w = openWindow<TMainF>();
+        const DataTableRequest request{.quickExtraction = true, .extractionTable = kihon.extractionWorkTable};
+        FormCall call(request);
+        auto w = openWindowFor<TMainF>(call, request);
         QVERIFY(w);
         QCOMPARE(w->rowCount(1), 2);
         QCOMPARE(w->windowTitle(), QStringLiteral(" 簡易抽出 患者 2件"));
-        // Closing lets the window underneath list every patient again.
-        w->close();
-        QVERIFY(!kihon.quickExtractionActive);
+        const auto lists = [](TMainF *t, const QString &name) {
+            for (int r = 1; r <= t->rowCount(1); ++r)
+                for (int c = 1; c < t->grid(1)->columnCount(); ++c)
+                    if (t->grid(1)->cell(c, r) == name)
+                        return true;
+            return false;
+        };
+        QVERIFY(lists(w.get(), QStringLiteral("田中一郎")));
+        // Only the request makes a table a quick extraction's: one opened
+        // meanwhile without it lists by the active filter, as its caption says.
+        auto plain = openWindow<TMainF>();
+        QVERIFY(plain);
+        QVERIFY(!plain->windowTitle().contains(QStringLiteral("簡易抽出")));
+        QVERIFY(!lists(plain.get(), QStringLiteral("田中一郎")));
+        QCOMPARE(w->windowTitle(), QStringLiteral(" 簡易抽出 患者 2件"));
     }
 
     void emptyPracticeClearsAndDisablesTheLowerGrids_data() { addEngineRows(); }

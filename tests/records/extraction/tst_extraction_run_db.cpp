@@ -569,7 +569,7 @@ private Q_SLOTS:
         other.begin();
         other.exec(QStringLiteral("LOCK TABLE ") + kWork + QStringLiteral(" IN ACCESS SHARE MODE"));
         bool dropFlag = true;
-        DropWorkTable(dropFlag);
+        DropWorkTable(s, kWork, dropFlag);
         QVERIFY(!dropFlag);
 
         int waits = 0;

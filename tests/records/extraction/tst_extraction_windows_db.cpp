@@ -10,7 +10,11 @@
 #include "support/StandInWindows.h"
 #include "support/WindowFixture.h"
 
+#include "core/data/ComputerSettings.h"
 #include "core/data/FormRequests.h"
+#include "core/data/LoginSession.h"
+#include "core/data/StartupRecord.h"
+#include "core/data/WindowContext.h"
 #include "core/dialogs/FormDispatcher.h"
 #include "platform/TextCodec.h"
 #include "core/speech/VoiceQueue.h"
@@ -42,6 +46,9 @@ using namespace quenlar::test;
 namespace {
 
 QStringList g_opened;
+// The work table each typed opening named; "-" for a phone book or data
+// table not opened from a quick extraction.
+QStringList g_tables;
 
 // A stand-in for the windows the extraction opens: records kind and
 // parameters, and answers as the real window would (nothing by default).
@@ -50,6 +57,12 @@ void registerStandIn(const QString &kind, std::function<void()> answer = {})
     FormDispatcher::instance().registerForm(kind, [kind, answer] {
         const FormCall *call = FormCall::current();
         g_opened << kind + u'|' + (call ? call->parameterText() : QString());
+        if (const auto *list = call ? call->request<ExtractionListRequest>() : nullptr)
+            g_tables << list->workTable;
+        if (const auto *book = call ? call->request<PhoneBookRequest>() : nullptr)
+            g_tables << (book->quickExtraction ? book->extractionTable : QStringLiteral("-"));
+        if (const auto *table = call ? call->request<DataTableRequest>() : nullptr)
+            g_tables << (table->quickExtraction ? table->extractionTable : QStringLiteral("-"));
         if (answer)
             answer();
         auto *w = new QWidget;
@@ -102,6 +115,7 @@ void prepare(ConnectedModule &m)
         f.extraction = f.fieldName == u"kadouchk" || f.fieldName == u"namae1";
     fillDataTablePractice(m.db.session());
     g_opened.clear();
+    g_tables.clear();
 }
 
 void pressEnter(QWidget *w)
@@ -186,7 +200,7 @@ private Q_SLOTS:
             edit->setModified(true);
             pressEnter(edit);
             QCOMPARE(g_opened, QStringList{listOpening("患者簡易", 1, "簡易抽出一覧表")});
-            QVERIFY(kihon.quickExtractionActive);
+            QCOMPARE(g_tables, QStringList{kihon.extractionWorkTable});
         }
         {
             // A work-table name that is refused: said, shown, and the window stays.
@@ -202,6 +216,32 @@ private Q_SLOTS:
             QCOMPARE(m_dialogs->shown.last().caption, QStringLiteral("確認"));
             QVERIFY(w->isVisible());
         }
+    }
+
+    // The window searches with the settings of the context it was given:
+    // their fields, and their work table, which the list it opens is told.
+    void quickExtractionWorksWithItsContext_data() { addEngineRows(); }
+    void quickExtractionWorksWithItsContext()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
+        prepare(m);
+        registerStandIn(QStringLiteral("抽出一覧表"));
+        TKihon settings = kihon;
+        settings.extractionWorkTable = QStringLiteral("tyusyutu_3");
+        settings.patientQuickSearchFields = QStringLiteral("namae1");
+        FormCall call(QuickExtractionRequest{.gindex = RecordKind::Patient});
+        auto w = openWindowFor<TDKanityusyutuinputF>(call, WindowContext{m.db.session(), settings, loginSession, DBSeti});
+        QVERIFY(w);
+        QVERIFY(!w->findChild<QLineEdit *>(QStringLiteral("furigana1")));
+        auto *edit = w->findChild<QLineEdit *>(QStringLiteral("namae1"));
+        QVERIFY(edit);
+        edit->setFocus();
+        edit->setText(QStringLiteral("山田"));
+        edit->setModified(true);
+        pressEnter(edit);
+        QCOMPARE(g_opened, QStringList{listOpening("患者簡易", 1, "簡易抽出一覧表")});
+        QCOMPARE(g_tables, QStringList{settings.extractionWorkTable});
     }
 
     void detailedExtraction_data() { addEngineRows(); }
@@ -228,6 +268,7 @@ private Q_SLOTS:
         check->setCurrentIndex(1);
         QTest::keyClick(w.get(), Qt::Key_F5);
         QCOMPARE(g_opened, QStringList{listOpening("抽出", 1, "", "患者")});
+        QCOMPARE(g_tables, QStringList{kihon.extractionWorkTable});
         // The list's closing of both closes the conditions as well; other answers leave them.
         QVERIFY(w->isVisible());
         registerStandIn(QStringLiteral("抽出一覧表"),
@@ -475,6 +516,11 @@ private Q_SLOTS:
         QCOMPARE(g_opened.size(), opened.size());
         for (int i = 0; i < opened.size(); ++i)
             QVERIFY2(g_opened.at(i).startsWith(opened.at(i)), qPrintable(g_opened.at(i)));
+        // A list or phone book the search opens shows what it found: it is
+        // told it comes from a quick extraction on this computer's table.
+        for (const QString &table : g_tables)
+            QCOMPARE(table, kihon.extractionWorkTable);
+        QCOMPARE(int(g_tables.size()), int(opened.filter(QRegularExpression(QStringLiteral("^(抽出一覧表|電話帳)\\|"))).size()));
         const bool asked = !m_dialogs->shown.isEmpty() && m_dialogs->shown.last().isQuestion;
         QCOMPARE(asked ? m_dialogs->shown.last().text : QString(), question);
         // What the form added goes back to the opener, for its cursor.
@@ -845,8 +891,11 @@ private Q_SLOTS:
         prepare(m);
         kihon.appointmentListFields = QStringLiteral("furigana1,namae1");
         QuickExtraction quick(m.db.session(), kihon.extractionWorkTable);
-        QCOMPARE(quick.run(QuickExtractionSetup::forCaller(4), QuickSearch::forKanaCell(0, 0)).hits, 3);
-        FormCall call(CandidateListRequest());
+        QCOMPARE(quick.run(QuickExtractionSetup::forCaller(4, kihon), QuickSearch::forKanaCell(0, 0)).hits, 3);
+        // The list reads the table its request names.
+        const QString work = kihon.extractionWorkTable;
+        kihon.extractionWorkTable = QStringLiteral("tyusyutu_2");
+        FormCall call(CandidateListRequest(work));
         auto list = openWindowFor<TM_TyusyutuItiranF>(call);
         QVERIFY(list);
         // No editing, no marks, no export.
@@ -862,10 +911,12 @@ private Q_SLOTS:
         QCOMPARE(call.answer<ExtractionListRequest::Answer>(), std::optional(ExtractionListRequest::Answer{.patientId = 2}));
         QVERIFY(!list->isVisible());
 
-        // Names that are no columns (the default's idno, a stale one) are left out.
+        // Names that are no columns (the default's idno, a stale one) are
+        // left out. A list named by text alone reads this computer's table.
+        kihon.extractionWorkTable = work;
         kihon.appointmentListFields = QStringLiteral("idno,furigana1,gone,namae1");
         const int told = m_dialogs->shown.size();
-        auto stale = openWindow<TM_TyusyutuItiranF>(CandidateListRequest().toText());
+        auto stale = openWindow<TM_TyusyutuItiranF>(CandidateListRequest(QString()).toText());
         QVERIFY(stale);
         QCOMPARE(m_dialogs->shown.size(), told);
         QCOMPARE(stale->grid(1)->columnKinds(), QStringLiteral("furigana1,namae1"));

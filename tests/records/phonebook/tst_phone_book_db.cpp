@@ -28,6 +28,7 @@
 #include "records/phonebook/PhoneBook.h"
 #include "records/phonebook/PhoneBookQueries.h"
 #include "records/phonebook/PhoneBookWindow.h"
+#include "records/extraction/ExtractionRun.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -283,6 +284,31 @@ private Q_SLOTS:
         QCOMPARE(w->markCount(), 1);
         QVERIFY(w->menuItem(QStringLiteral("atena0"))->isEnabled());
         QVERIFY(w->menuItem(QStringLiteral("searthen6"))->isEnabled());
+    }
+
+    void fromAQuickExtractionListsItsHits_data() { addEngineRows(); }
+    void fromAQuickExtractionListsItsHits()
+    {
+        QFETCH(QString, engine);
+        QUENLAR_OPEN_MODULE(m, engine, options());
+        prepare(m);
+        const QString work = QStringLiteral("tyusyutu_1");
+        ExtractionRun(m.db.session(), work)
+            .run(QStringLiteral("telid"), {}, {QStringLiteral("furigana1")}, QStringLiteral("tel_t"),
+                 {QStringLiteral("ヤ*")}, true);
+        // Only the request says where the book comes from: one opened
+        // meanwhile without it lists every entry and can extract.
+        const PhoneBookRequest request{.quickExtraction = true, .extractionTable = work};
+        FormCall call(request);
+        auto found = openWindowFor<TTelF>(call, request);
+        QVERIFY(found);
+        auto plain = openWindow<TTelF>();
+        QVERIFY(plain);
+        QCOMPARE(found->rowCount(), 1);
+        QCOMPARE(found->grid()->cell(1, 1), QStringLiteral("山田商店"));
+        QVERIFY(!found->menuItem(QStringLiteral("Tyu0"))->isEnabled());
+        QCOMPARE(plain->rowCount(), 3);
+        QVERIFY(plain->menuItem(QStringLiteral("Tyu0"))->isEnabled());
     }
 
     void anEmptyPhoneBook_data() { addEngineRows(); }
