@@ -207,13 +207,13 @@ QString OnePatientQuestion(const QString &searchWord)
 
 ExtractionListRequest CandidateListRequest(const QString &workTable)
 {
-    return {RecordRequest{.command = QStringLiteral("予約時"), .gindex = 1, .kind = QStringLiteral("予約追加　患者候補一覧表")},
+    return {RecordRequest{.command = QStringLiteral("予約時"), .gindex = RecordKind::Patient, .kind = QStringLiteral("予約追加　患者候補一覧表")},
             workTable};
 }
 
 ExtractionListRequest PatientListRequest(const QString &workTable)
 {
-    return {RecordRequest{.command = QStringLiteral("患者簡易"), .gindex = 1, .kind = QStringLiteral("簡易抽出一覧表")},
+    return {RecordRequest{.command = QStringLiteral("患者簡易"), .gindex = RecordKind::Patient, .kind = QStringLiteral("簡易抽出一覧表")},
             workTable};
 }
 
@@ -229,7 +229,7 @@ RecordRequest AddAppointmentRequest(int gindex, int kkid, const QList<ContactFie
 
 RecordRequest NewPatientAppointmentRequest(int date)
 {
-    return RecordRequest{.command = QStringLiteral("追加"), .gindex = 4, .date = date};
+    return RecordRequest{.command = QStringLiteral("追加"), .gindex = RecordKind::Appointment, .date = date};
 }
 
 } // namespace quenlar

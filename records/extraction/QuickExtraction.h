@@ -24,7 +24,7 @@ struct TKihon;
 // What a caller (gindex 1 patients, 5 phone book, anything else the patient
 // choice of a new appointment) searches.
 struct QuickExtractionSetup {
-    int gindex = 1;
+    int gindex = RecordKind::Patient;
     QString table;
     QString keyField;
     QStringList fields;   // "kani" stands for the kana table
