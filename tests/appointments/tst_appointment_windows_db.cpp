@@ -963,13 +963,9 @@ void TestAppointmentWindows::bookOfTheContextsDatabase()
     addAppointment(other.session(), patient, 20240610, 900, QStringLiteral("古い名"));
     addAppointment(other.session(), 0, 20240611, 1000, QStringLiteral("来客"));
 
-    TKihon settings = kihon;
-    LoginSession login;
-    DBSeti_r startup = DBSeti;
     registerAppointmentDialogs();
+    GivenContext given(other.session());
     auto &dispatcher = FormDispatcher::instance();
-    dispatcher.setContextProvider([&] { return WindowContext{other.session(), settings, login, startup}; });
-    const auto runsOwn = qScopeGuard([&dispatcher] { dispatcher.setContextProvider(nullptr); });
     int rows = -1;
     QString first;
     whenShown<TYoteiF>(this, [&](TYoteiF *book) {

@@ -10,7 +10,10 @@
 
 #include "core/data/ComputerSettings.h"
 #include "core/data/FormRequests.h"
+#include "core/data/LoginSession.h"
+#include "core/data/StartupRecord.h"
 #include "core/data/WindowContext.h"
+#include "core/dialogs/FormDispatcher.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -23,6 +26,29 @@
 #include <type_traits>
 
 namespace quenlar::test {
+
+// For its life, the windows the dispatcher opens get a context of the
+// test's own: the session given, with copies of the run's settings, login
+// and start-up record that the test may change before it opens them.
+class GivenContext {
+public:
+    explicit GivenContext(DbSession &session)
+        : settings(kihon), login(loginSession), startup(DBSeti), m_session(session)
+    {
+        FormDispatcher::instance().setContextProvider(
+            [this] { return WindowContext{m_session, settings, login, startup}; });
+    }
+    ~GivenContext() { FormDispatcher::instance().setContextProvider(nullptr); }
+    GivenContext(const GivenContext &) = delete;
+    GivenContext &operator=(const GivenContext &) = delete;
+
+    TKihon settings;
+    LoginSession login;
+    DBSeti_r startup;
+
+private:
+    DbSession &m_session;
+};
 
 // Shows the window, makes it the active one and waits until it is; false
 // when it never became active.

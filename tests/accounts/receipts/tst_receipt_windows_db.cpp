@@ -655,13 +655,9 @@ void TestReceiptWindows::defaultsInTheContextsDatabase()
         QStringLiteral("INSERT INTO set_t (key, s1, memo1, memo2) VALUES ('印刷設定', '予約領収書', ?, ?)"),
         {StartingLayouts().at(4).definition, QStringLiteral("[設定]\r\n年度規定値=9\r\n金額規定値=3000\r\n[END]")});
 
-    TKihon settings = kihon;
-    LoginSession login;
-    DBSeti_r startup = DBSeti;
     registerReceiptWindows();
+    GivenContext given(other.session());
     auto &dispatcher = FormDispatcher::instance();
-    dispatcher.setContextProvider([&] { return WindowContext{other.session(), settings, login, startup}; });
-    const auto runsOwn = qScopeGuard([&dispatcher] { dispatcher.setContextProvider(nullptr); });
     QString year;
     QString amount;
     whenShown<TYotei_ryosyuSetF>(this, [&](TYotei_ryosyuSetF *window) {

@@ -314,13 +314,9 @@ private Q_SLOTS:
         kihon.startWeekday = 1;
         kihon.startMonth = 4;
         kihon.today = 20240610;
-        TKihon settings = kihon;
-        LoginSession login;
-        DBSeti_r startup = DBSeti;
         registerTotalsWindow();
+        GivenContext given(other.session());
         auto &dispatcher = FormDispatcher::instance();
-        dispatcher.setContextProvider([&] { return WindowContext{other.session(), settings, login, startup}; });
-        const auto runsOwn = qScopeGuard([&dispatcher] { dispatcher.setContextProvider(nullptr); });
         QString title;
         int rows = -1;
         whenShown<TSyukeiViewF>(this, [&](TSyukeiViewF *window) {

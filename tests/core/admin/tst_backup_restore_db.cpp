@@ -681,14 +681,12 @@ private Q_SLOTS:
         TKihon scratch;
         BackupRestore(other.session(), scratch, QStringLiteral("PC2"), 0, kProduct).storeFolder(folder);
 
-        TKihon settings;
-        DBSeti_r startup = DBSeti;
-        startup.computerSettingName = QStringLiteral("PC2");
-        startup.productName = kProduct;
-        FormDispatcher &dispatcher = FormDispatcher::instance();
         registerBackupWindows();
-        dispatcher.setContextProvider([&] { return WindowContext{other.session(), settings, loginSession, startup}; });
-        const auto restore = qScopeGuard([&] { dispatcher.setContextProvider(nullptr); });
+        GivenContext given(other.session());
+        auto &dispatcher = FormDispatcher::instance();
+        TKihon &settings = given.settings = TKihon{};
+        given.startup.computerSettingName = QStringLiteral("PC2");
+        given.startup.productName = kProduct;
         bool folderShown = false;
         whenShown<QDialog>(this, [&](QDialog *shown) {
             auto *window = dynamic_cast<TBackupF *>(shown);

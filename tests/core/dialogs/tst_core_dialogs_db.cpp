@@ -246,12 +246,10 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"));
         QUENLAR_OPEN_TEST_DB(other, QStringLiteral("sqlite"));
         createInitialDatabase(other.session(), defaultSeedTexts());
-        TKihon settings;
-        DBSeti_r startup = DBSeti;
-        startup.computerSettingName = QStringLiteral("PC2");
-        FormDispatcher &dispatcher = FormDispatcher::instance();
-        dispatcher.setContextProvider([&] { return WindowContext{other.session(), settings, loginSession, startup}; });
-        const auto restore = qScopeGuard([&] { dispatcher.setContextProvider(nullptr); });
+        GivenContext given(other.session());
+        auto &dispatcher = FormDispatcher::instance();
+        TKihon &settings = given.settings = TKihon{};
+        given.startup.computerSettingName = QStringLiteral("PC2");
         whenShown<TPasswordF>(this, [this](TPasswordF *window) {
             QTest::keyClicks(window->edit1(), QStringLiteral("Open-2"));
             m_dialogs->answers << DialogAnswer::Yes;

@@ -966,13 +966,9 @@ private Q_SLOTS:
         m_request = {};
         m_request.layout = PrintJobParameter{kKind, own, QStringLiteral("暑中")};
 
-        TKihon settings = kihon;
-        LoginSession login;
-        DBSeti_r startup = DBSeti;
         registerPrintLayoutDesigner();
+        quenlar::test::GivenContext given(other.session());
         auto &dispatcher = FormDispatcher::instance();
-        dispatcher.setContextProvider([&] { return WindowContext{other.session(), settings, login, startup}; });
-        const auto runsOwn = qScopeGuard([&dispatcher] { dispatcher.setContextProvider(nullptr); });
         QString title;
         bool saved = false;
         QTimer driver;

@@ -646,12 +646,10 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
         prepare(m);
         registerDataTableWindow();
-        TKihon settings = kihon;
+        GivenContext given(AD4->session());
+        TKihon &settings = given.settings;
         settings.activeFilter = 2;   // active patients only: 山田 and 青木
         settings.splitScreen = false;
-        auto &dispatcher = FormDispatcher::instance();
-        dispatcher.setContextProvider([&] { return WindowContext{AD4->session(), settings, loginSession, DBSeti}; });
-        auto restore = qScopeGuard([&] { dispatcher.setContextProvider(nullptr); });
         int patients = -1;
         bool onlyCurrentShown = false;
         whenShown<TMainF>(this, [&](TMainF *w) {

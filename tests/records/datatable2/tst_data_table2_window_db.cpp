@@ -147,11 +147,9 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, QStringLiteral("sqlite"), options());
         prepare(m, false);
         registerDataTable2Window();
-        TKihon settings = kihon;
+        GivenContext given(AD4->session());
+        TKihon &settings = given.settings;
         settings.appointmentView = 4;
-        auto &dispatcher = FormDispatcher::instance();
-        dispatcher.setContextProvider([&] { return WindowContext{AD4->session(), settings, loginSession, DBSeti}; });
-        auto restore = qScopeGuard([&] { dispatcher.setContextProvider(nullptr); });
         int form = 0;
         whenShown<TMDatehyo2F>(this, [&](TMDatehyo2F *w) {
             form = w->displayForm();
