@@ -639,8 +639,8 @@ QList<BoundStatement> ExtractionRun::finishingStatements(Plan &p)
     // The result list looks hits up by key (and a patient's hits by kkid),
     // the mark read from the index, while reading its first block in order
     // instead of reading every hit first. Built once the rows are in: one
-    // sort each instead of an insert per row. On a server a few hundred
-    // hits are read whole by any plan of the list (hashed, then each looked
+    // sort each instead of an insert per row. On a server fewer hits than a
+    // vacuumed table are read whole by the list (hashed, then each looked
     // up by its key): their indexes and statistics would cost the run more
     // than they save the list.
     QList<BoundStatement> finish;

@@ -49,8 +49,11 @@ struct SearchPattern {
 };
 
 // Hits from which a run on a server indexes its work table and gathers its
-// statistics for the result list; fewer are read whole by the list anyway.
-constexpr qint64 kExtractionIndexFromRows = 1000;
+// statistics for the result list. The list reads fewer whole in less time
+// than the run would spend on their index (tens of thousands of hits: the
+// index as long as the copy, the list's first screen and a patient's hits
+// a few hundredths of a second without it).
+constexpr qint64 kExtractionIndexFromRows = 100000;
 // Copied rows from which a run keeps its counts for the result list (and a
 // server vacuums the work table): the list's own count of fewer is not
 // heard, while counting the patients of tens of thousands of hits would
