@@ -494,13 +494,13 @@ void ExtractionRun::copyOnServer(Plan &p)
     first << dropsBeforeCopy(p) << BoundStatement{QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS") + select.sql,
                                                    select.values};
     const qsizetype copy = first.size() - 1;
+    // The column keeps its default: no row is ever added to the work table
+    // on a server, and dropping it was a change of the catalog as long as a
+    // tenth of the copy of a thousand hits.
     if (markAdded)
         first << BoundStatement{QStringLiteral("ALTER TABLE ") + w + QStringLiteral(" DROP COLUMN ") + kMark
                                     + QStringLiteral(", ADD COLUMN ") + kMark + QStringLiteral(" BOOLEAN DEFAULT ")
                                     + (p.copyAll ? QStringLiteral("false") : QStringLiteral("true")),
-                                {}}
-              << BoundStatement{QStringLiteral("ALTER TABLE ") + w + QStringLiteral(" ALTER COLUMN ") + kMark
-                                    + QStringLiteral(" DROP DEFAULT"),
                                 {}};
     p.copied = ExecPostgresPipeline(m_session, first, [&] { ReportStep(p.step, 0, 0); }).at(copy);
     m_session.forgetColumns(p.kept);
