@@ -511,9 +511,10 @@ private Q_SLOTS:
 
     // On a server a run of many hits builds the patient index, which the
     // list of hits with their patients reads in either grid (a patient's
-    // hits too); one of fewer hits builds none, the list reading them whole.
-    // The index of hits by key follows when a list first looks hits up so,
-    // the answers the same.
+    // hits too); one of fewer hits builds none, the one-grid list reading
+    // them whole, and the list of patients builds it when it first reads
+    // them. The index of hits by key follows when a list first looks hits
+    // up so, the answers the same.
     void keyIndexWaitsForTheListsFirstNeed_data()
     {
         QTest::addColumn<int>("hits");
@@ -546,11 +547,12 @@ private Q_SLOTS:
         QCOMPARE(run.run(QStringLiteral("sejyutuid"), {QStringLiteral("timeline >= ?"), {0}}, {},
                          QStringLiteral("sejyutu_t"), {}, true),
                  hits);
-        const QStringList byPatient = indexedByTheRun ? QStringList{kWork + QStringLiteral("_kkid")} : QStringList();
-        QCOMPARE(indexes(), byPatient);
+        const QStringList byPatient{kWork + QStringLiteral("_kkid")};
+        QCOMPARE(indexes(), indexedByTheRun ? byPatient : QStringList());
         ExtractionList list(s, kWork);
         QCOMPARE(list.hitsWithPatient(3, {}).size(), hits);
-        QCOMPARE(list.patientsWithHits({}).size(), 3);
+        QCOMPARE(indexes(), indexedByTheRun ? byPatient : QStringList());
+        QCOMPARE(list.patientsWithHits(3, {}).size(), 3);
         QCOMPARE(indexes(), byPatient);
         QCOMPARE(list.hitsOfPatient(3, {}, 2).size(),
                  s.scalar(QStringLiteral("SELECT COUNT(*) FROM sejyutu_t WHERE kkid = ?"), {2}).toInt());
@@ -713,7 +715,7 @@ private Q_SLOTS:
             "WHERE sejyutu_t.timeline >= ? ORDER BY user_t.furigana1, sejyutu_t.timeline, "
             "COALESCE(sejyutu_t.gikoku1, -1), sejyutu_t.sejyutuid");
         QCOMPARE(keysOf(list.hitsWithPatient(3, {QStringLiteral("num1")})), keysOf(s.exec(hitsInOrder, {20240101})));
-        QCOMPARE(keysOf(list.patientsWithHits({QStringLiteral("namae1")})),
+        QCOMPARE(keysOf(list.patientsWithHits(3, {QStringLiteral("namae1")})),
                  keysOf(s.exec(QStringLiteral("SELECT kkid FROM user_t ORDER BY furigana1"))));
         QList<int> ofPatient;
         for (const ExtractionListRow &row : list.hitsOfPatient(3, {QStringLiteral("num1")}, 5))
@@ -730,7 +732,7 @@ private Q_SLOTS:
             QCOMPARE(KeptExtractionCounts(s, kWork)->hits, hits);
             QCOMPARE(KeptExtractionCounts(s, kWork)->patients, 11);
         }
-        QCOMPARE(ExtractionList(s, kWork).patientsWithHits({QStringLiteral("namae1")}).size(), 11);
+        QCOMPARE(ExtractionList(s, kWork).patientsWithHits(3, {QStringLiteral("namae1")}).size(), 11);
     }
 
     // Where a search text still decides the marks after the copy, the kept
