@@ -3,7 +3,9 @@
 // of a practice (a one-year and a twenty-year date range, each with an
 // amount and a memo pattern, all must match; the last 1,000, 40,000, 400,000
 // and 500,000 treatments by date, where the practice has them), beside the floor: one
-// CREATE TABLE … AS of the same rows (every column, one transaction). Then
+// CREATE TABLE … AS of the same rows (every column, one transaction); after
+// each case of many hits, the list opened once on them, as the operator
+// opens it after the run (what the run leaves to the list shows there). Then
 // the result list of the twenty years' hits (counted by the list) and of
 // every treatment marked (counted by the run), opened in one grid and in
 // two, beside the hand-written query of its first screen read plainly, with the
@@ -24,6 +26,7 @@
 #include "records/extraction/ExtractionRun.h"
 #include "platform/db/NativeConnection.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -156,6 +159,28 @@ void resultList(DbSession &s, int runs, bool oneGrid, const QString &of)
           << Qt::endl;
 }
 
+// The list opened once on the hits a case's run left, as the operator opens
+// it after the run: in two grids, then in one. Whatever the run left for the
+// list to do at its first open is in these figures, which no later open shows.
+void firstListsAfterRun(const QString &of)
+{
+    for (const bool oneGrid : {false, true}) {
+        kihon.extractionListDisplay = oneGrid;
+        QElapsedTimer clock;
+        clock.start();
+        const int rows = showTreatmentResultList();
+        const double ms = clock.nsecsElapsed() / 1e6;
+        out() << QStringLiteral("  first list of %1, %2, %3 rows")
+                     .arg(of, oneGrid ? QStringLiteral("one grid") : QStringLiteral("two grids"))
+                     .arg(rows)
+                     .leftJustified(44)
+              << QStringLiteral(" %1 ms (goal under 500 ms: %2)")
+                     .arg(ms, 0, 'f', 1)
+                     .arg(ms < 500 ? QStringLiteral("met") : QStringLiteral("MISSED"))
+              << Qt::endl;
+    }
+}
+
 void measure(int runs)
 {
     TAD4 dataModule;
@@ -183,8 +208,10 @@ void measure(int runs)
         // one size and of ten, and the ends of the range the run is held to
         // its floor in.
         for (const int hits : {1000, 40000, 400000, 500000})
-            if (const std::optional<RunCase> c = casesOfHits(s, hits))
+            if (const std::optional<RunCase> c = casesOfHits(s, hits)) {
                 extractionRun(s, runs, *c);
+                firstListsAfterRun(c->name);
+            }
         // Every treatment marked.
         ExtractionRun(s, kWork).run(QStringLiteral("sejyutuid"), {QStringLiteral("timeline >= ?"), {0}}, {},
                                     QStringLiteral("sejyutu_t"), {}, true);

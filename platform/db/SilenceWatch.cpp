@@ -5,6 +5,8 @@
 
 #include <libpq-fe.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -29,6 +31,11 @@ const char *const kProgressSql =
     "SELECT 2, heap_blks_scanned, heap_blks_total, 0, 0 FROM pg_stat_progress_vacuum WHERE pid = $1 UNION ALL "
     "SELECT 3, sample_blks_scanned, sample_blks_total, 0, 0 FROM pg_stat_progress_analyze WHERE pid = $1";
 
+std::chrono::milliseconds firstAskAfter(int deadlineMs)
+{
+    return std::min(askPeriod(deadlineMs), std::chrono::milliseconds(100));
+}
+
 double shareOf(qint64 done, qint64 total)
 {
     return total > 0 ? qBound(0.0, double(done) / double(total), 1.0) : 0.0;
@@ -42,6 +49,7 @@ SilenceWatch::SilenceWatch(const DbParams &params, int deadlineMs, std::function
     , m_onSilent(std::move(onSilent))
     , m_progressOf(progressOf)
 {
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     m_thread = std::thread([this] { run(); });
 }
 
@@ -52,12 +60,27 @@ SilenceWatch::~SilenceWatch()
         m_stop = true;
     }
     m_wake.notify_all();
+    // A wait on the server's socket ends at once as well.
+    if (m_wakeFd >= 0) {
+        const quint64 one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+    }
     if (m_thread.joinable())
         m_thread.join();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
 }
 
 void SilenceWatch::run()
 {
+    // Work that ends within a moment (a short extraction, say) costs the
+    // server no connection of its own: the first ask waits that long. A
+    // silence is found no later than that after the deadline.
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_wake.wait_for(lock, firstAskAfter(m_deadlineMs), [this] { return m_stop.load(); }))
+            return;
+    }
     while (!m_stop) {
         const Clock::time_point asked = Clock::now();
         const Ask answer = ask(asked + std::chrono::milliseconds(m_deadlineMs));
@@ -87,12 +110,14 @@ SilenceWatch::Ask SilenceWatch::waitSocket(short events, Clock::time_point until
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
         if (left <= 0)
             return Ask::Silent;
-        pollfd wait{PQsocket(m_probe), events, 0};
-        if (wait.fd < 0)
+        pollfd wait[2] = {{PQsocket(m_probe), events, 0}, {m_wakeFd, POLLIN, 0}};
+        if (wait[0].fd < 0)
             return Ask::Refused;
-        const int ready = ::poll(&wait, 1, int(qMin<qint64>(left, 50)));
-        if (ready > 0)
+        const int ready = ::poll(wait, m_wakeFd >= 0 ? 2 : 1, int(qMin<qint64>(left, 50)));
+        if (ready > 0 && wait[0].revents != 0)
             return Ask::Answered;
+        if (ready > 0)
+            continue;
         if (ready < 0 && errno != EINTR)
             return Ask::Refused;
     }

@@ -5,9 +5,11 @@
 // must not hold the program for the whole stall. While the work runs, a
 // thread of its own asks the server "SELECT 1" every half second over a
 // second connection; an ask that stays unanswered for the deadline means
-// the server is silent, and onSilent runs, once, on that thread. An ask the
-// server refuses at once (too many connections, say) is not silence: only
-// a server that says nothing counts.
+// the server is silent, and onSilent runs, once, on that thread. The first
+// ask waits a tenth of a second (less for a shorter deadline): work done by
+// then opens no second connection. An ask the server refuses at once (too
+// many connections, say) is not silence: only a server that says nothing
+// counts.
 //
 // Given the process id of the connection the work runs on, the ask reads
 // instead how far that connection's statement has come by the server's own
@@ -62,6 +64,7 @@ private:
     std::function<void()> m_onSilent;
     PGconn *m_probe = nullptr; // the watch thread's
     std::atomic<bool> m_stop{false};
+    int m_wakeFd = -1; // written once at the stop
     std::atomic<bool> m_silent{false};
     int m_progressOf = 0;
     std::atomic<bool> m_progressRefused{false};

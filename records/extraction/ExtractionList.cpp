@@ -168,8 +168,9 @@ ExtractionListing ExtractionList::hits(int kind, const QStringList &fields)
                    fields.isEmpty() ? QString() : qualified(m_session, table, fields), fields, false, false);
 }
 
-ExtractionListing ExtractionList::patientsWithHits(const QStringList &fields)
+ExtractionListing ExtractionList::patientsWithHits(int kind, const QStringList &fields)
 {
+    lookedUpByPatient(schema::recordKey(kind));
     // The work table marks the hits' patients by their kkid.
     return listing(QStringLiteral("user_t.kkid"), true, QStringLiteral("user_t.kkid"), QStringLiteral(" FROM user_t"),
                    {QStringLiteral("user_t.furigana1"), QStringLiteral("user_t.kkid")},
@@ -194,6 +195,7 @@ QList<ExtractionListRow> ExtractionList::hitsOfPatient(int kind, const QStringLi
     QString ofPatient;
     QVariantList values{kkid, true};
     if (m_session.hasColumn(m_workTable, QStringLiteral("kkid"))) {
+        lookedUpByPatient(key);
         ofPatient = QStringLiteral(" AND ") + m_workTable + QStringLiteral(".kkid = ?");
         values << kkid;
     } else {
@@ -246,6 +248,14 @@ void ExtractionList::lookedUpByKey(const QString &key)
         return;
     m_keyIndexed = true;
     IndexExtractionHitsByKey(m_session, m_workTable, key);
+}
+
+void ExtractionList::lookedUpByPatient(const QString &key)
+{
+    if (m_patientIndexed)
+        return;
+    m_patientIndexed = true;
+    IndexExtractionHitsByPatient(m_session, m_workTable, key);
 }
 
 bool ExtractionList::workTableOrders(int kind, const QStringList &columns)

@@ -62,7 +62,7 @@ public:
     // key (kinds 2 and 3 by key alone); a row's cells are its fields.
     ExtractionListing hits(int kind, const QStringList &fields);
     // Kinds 2, 3, grid 1: the patients with hits, once each, by reading.
-    ExtractionListing patientsWithHits(const QStringList &fields);
+    ExtractionListing patientsWithHits(int kind, const QStringList &fields);
     // Kinds 2, 3, grid 2: one patient's hits by date (and time for treatments).
     QList<ExtractionListRow> hitsOfPatient(int kind, const QStringList &fields, const QVariant &kkid);
     // Kinds 2, 3 in one grid: the patient's kkid, furigana1 and namae1, then
@@ -103,10 +103,14 @@ private:
     // Hits about to be looked up by key: the work table's key index, left
     // by a run on a server to this first need, is built once.
     void lookedUpByKey(const QString &key);
+    // Hits about to be looked up by patient: the patient index, left by a
+    // run on a server of fewer hits to this first need, is built once.
+    void lookedUpByPatient(const QString &key);
 
     DbSession &m_session;
     QString m_workTable;
     bool m_keyIndexed = false;
+    bool m_patientIndexed = false;
 };
 
 // The text of a stored value in a list cell.

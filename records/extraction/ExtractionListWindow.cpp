@@ -299,7 +299,7 @@ void TM_TyusyutuItiranF::fill(const QVariant &keepId)
         const GridState &s = m_grids[0];
         ExtractionListing rows;
         if (m_twoGrids)
-            rows = list.patientsWithHits(s.fields);
+            rows = list.patientsWithHits(m_kind, s.fields);
         else if (m_kind == RecordKind::Complaint || m_kind == RecordKind::Treatment)
             // The patient's columns come first: its id, reading and name.
             rows = list.hitsWithPatient(m_kind, s.fields.mid(3));

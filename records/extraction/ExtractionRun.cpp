@@ -156,6 +156,23 @@ BoundStatement keyIndex(const QString &made, const QString &workTable, const QSt
             {}};
 }
 
+// The index the list reads a patient's hits by: patient and mark, then
+// date, time and key, so the one-grid list learns its first screen's keys
+// from this index alone, not from the scattered records. made: the name
+// the work table was made under.
+BoundStatement patientIndex(const QString &made, const QString &workTable, const QStringList &columns,
+                            const QString &key)
+{
+    QStringList byPatient{QStringLiteral("kkid"), kMark};
+    for (const QString &column : {QStringLiteral("timeline"), QStringLiteral("gikoku1")})
+        if (columns.contains(column))
+            byPatient << column;
+    byPatient << key;
+    return {QStringLiteral("CREATE INDEX IF NOT EXISTS ") + made + QStringLiteral("_kkid ON ") + workTable
+                + QStringLiteral(" (") + byPatient.join(QStringLiteral(", ")) + u')',
+            {}};
+}
+
 // SQLite's LIKE ignores the case of ASCII letters, PostgreSQL's does not;
 // the run compares with case on both.
 class CaseSensitiveLike
@@ -493,13 +510,13 @@ void ExtractionRun::copyOnServer(Plan &p)
     first << dropsBeforeCopy(p) << BoundStatement{QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS") + select.sql,
                                                    select.values};
     const qsizetype copy = first.size() - 1;
+    // The column keeps its default: no row is ever added to the work table
+    // on a server, and dropping it was a change of the catalog as long as a
+    // tenth of the copy of a thousand hits.
     if (markAdded)
         first << BoundStatement{QStringLiteral("ALTER TABLE ") + w + QStringLiteral(" DROP COLUMN ") + kMark
                                     + QStringLiteral(", ADD COLUMN ") + kMark + QStringLiteral(" BOOLEAN DEFAULT ")
                                     + (p.copyAll ? QStringLiteral("false") : QStringLiteral("true")),
-                                {}}
-              << BoundStatement{QStringLiteral("ALTER TABLE ") + w + QStringLiteral(" ALTER COLUMN ") + kMark
-                                    + QStringLiteral(" DROP DEFAULT"),
                                 {}};
     p.copied = ExecPostgresPipeline(m_session, first, [&] { ReportStep(p.step, 0, 0); }).at(copy);
     m_session.forgetColumns(p.kept);
@@ -638,8 +655,8 @@ QList<BoundStatement> ExtractionRun::finishingStatements(Plan &p)
     // The result list looks hits up by key (and a patient's hits by kkid),
     // the mark read from the index, while reading its first block in order
     // instead of reading every hit first. Built once the rows are in: one
-    // sort each instead of an insert per row. On a server a few hundred
-    // hits are read whole by any plan of the list (hashed, then each looked
+    // sort each instead of an insert per row. On a server fewer hits than a
+    // vacuumed table are read whole by the list (hashed, then each looked
     // up by its key): their indexes and statistics would cost the run more
     // than they save the list.
     QList<BoundStatement> finish;
@@ -651,22 +668,13 @@ QList<BoundStatement> ExtractionRun::finishingStatements(Plan &p)
     // On a server the list of hits with their patients (either grid) reads
     // the patient index first; the key index, most of the rest of the run
     // beside the copy, is built when the list first looks a hit up by key.
-    const bool patientIndex = p.looked.size() > 2;
-    if (indexed && (!p.postgres || !patientIndex))
+    // Fewer hits than the run indexes get the patient index when the list
+    // of patients first reads them.
+    const bool byPatient = p.looked.size() > 2;
+    if (indexed && (!p.postgres || !byPatient))
         finish << keyIndex(schemaOf + w, w, key);
-    if (indexed && patientIndex) {
-        // A patient's hits by date, time and key as well: the one-grid
-        // list learns its first screen's keys from this index alone, not
-        // from the scattered records.
-        QStringList byPatient{QStringLiteral("kkid"), kMark};
-        for (const QString &column : {QStringLiteral("timeline"), QStringLiteral("gikoku1")})
-            if (p.columns.contains(column))
-                byPatient << column;
-        byPatient << key;
-        finish << BoundStatement{QStringLiteral("CREATE INDEX ") + schemaOf + w + QStringLiteral("_kkid ON ") + w
-                                     + QStringLiteral(" (") + byPatient.join(QStringLiteral(", ")) + u')',
-                                 {}};
-    }
+    if (indexed && byPatient)
+        finish << patientIndex(schemaOf + w, w, p.columns, key);
     // Without statistics PostgreSQL counts a large list by probing the
     // index once per record (seconds); those of the looked-up columns alone
     // cost a sample, whatever the table's width. A table large enough for a
@@ -753,6 +761,23 @@ void IndexExtractionHitsByKey(DbSession &session, const QString &workTable, cons
         // As long as the run's own build would have been: long work.
         LongWorkScope longWork(session);
         session.exec(keyIndex(w, w, session.checkedColumn(w, keyField)).sql);
+    } catch (const DatabaseError &) {
+    }
+}
+
+void IndexExtractionHitsByPatient(DbSession &session, const QString &workTable, const QString &keyField)
+{
+    const QString w = workTable.toLower();
+    if (!session.isPostgres() || session.transactionDepth() > 0 || !plainName(w) || keyField == u"kkid"
+        || !session.hasTable(w) || !session.hasColumn(w, QStringLiteral("kkid")) || !session.hasColumn(w, keyField)
+        || !session.hasColumn(w, kMark))
+        return;
+    try {
+        // Looked for first: a list opened again finds it built.
+        if (!session.scalar(QStringLiteral("SELECT to_regclass(?)"), {w + QStringLiteral("_kkid")}).isNull())
+            return;
+        LongWorkScope longWork(session);
+        session.exec(patientIndex(w, w, session.columns(w), session.checkedColumn(w, keyField)).sql);
     } catch (const DatabaseError &) {
     }
 }

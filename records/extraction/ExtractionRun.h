@@ -49,8 +49,11 @@ struct SearchPattern {
 };
 
 // Hits from which a run on a server indexes its work table and gathers its
-// statistics for the result list; fewer are read whole by the list anyway.
-constexpr qint64 kExtractionIndexFromRows = 1000;
+// statistics for the result list. Fewer get their patient index when the
+// list of patients first reads them, and the one-grid list reads them whole
+// (tens of thousands of hits: the index as long as the copy, the one grid's
+// first screen a tenth of a second or two without it).
+constexpr qint64 kExtractionIndexFromRows = 100000;
 // Copied rows from which a run keeps its counts for the result list (and a
 // server vacuums the work table): the list's own count of fewer is not
 // heard, while counting the patients of tens of thousands of hits would
@@ -139,6 +142,13 @@ void ForgetExtractionCounts(DbSession &session, const QString &workTable);
 // inside a transaction, or on SQLite, whose run builds it. A failure is
 // swallowed: the list reads its hits without it.
 void IndexExtractionHitsByKey(DbSession &session, const QString &workTable, const QString &keyField);
+
+// Builds the work table's patient index (patient and mark, then date, time
+// and key) where a run on a server of fewer hits than it indexes left it to
+// the list of patients with hits; nothing where it is there, where the hits
+// are patients or have none, inside a transaction, or on SQLite. A failure
+// is swallowed: the list reads its hits without it.
+void IndexExtractionHitsByPatient(DbSession &session, const QString &workTable, const QString &keyField);
 
 // The run on a window's session and this computer's work table. fields:
 // comma list of the searched fields.

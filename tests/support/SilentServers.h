@@ -71,6 +71,15 @@ public:
 
     int port() const { return m_port; }
 
+    // The connections made through the proxy so far.
+    int connections() const
+    {
+        int made = 0;
+        QMetaObject::invokeMethod(
+            m_context, [this, &made] { made = int(m_pairs.size()); }, Qt::BlockingQueuedConnection);
+        return made;
+    }
+
     // Forwards nothing for the next milliseconds.
     void stall(int milliseconds)
     {

@@ -425,6 +425,32 @@ private Q_SLOTS:
         QCOMPARE(s.answerDeadline(), 300);
     }
 
+    // Long work done within a moment costs the server no second
+    // connection; longer work is watched through one.
+    void onlyLongerWorkIsWatchedThroughASecondConnection()
+    {
+        QUENLAR_OPEN_TEST_DB(db, QStringLiteral("postgres"));
+        StallingProxy proxy(db.params().host, db.params().port);
+        DbParams params = db.params();
+        params.host = QStringLiteral("127.0.0.1");
+        params.port = proxy.port();
+        DbSession s;
+        QVERIFY(s.open(params));
+        const int own = proxy.connections();
+        {
+            LongWorkScope longWork(s);
+            s.exec(QStringLiteral("SELECT pg_sleep(0.02)"));
+        }
+        // A connection begun meanwhile would reach the proxy within this.
+        QTest::qWait(300);
+        QCOMPARE(proxy.connections(), own);
+        {
+            LongWorkScope longWork(s);
+            s.exec(QStringLiteral("SELECT pg_sleep(0.5)"));
+        }
+        QTRY_COMPARE(proxy.connections(), own + 1);
+    }
+
     void sqliteRunsAsADesktopDatabase()
     {
         QUENLAR_OPEN_TEST_DB(db, QStringLiteral("sqlite"));

@@ -96,7 +96,7 @@ private Q_SLOTS:
             s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, gikoku1, chk1) VALUES (?, ?, ?, ?)"),
                    {t.kkid, t.day, t.time, t.hit});
         QCOMPARE(run.run(QStringLiteral("sejyutuid"), {QStringLiteral("chk1 = ?"), {true}}, {}, QStringLiteral("sejyutu_t"), {}, true), 5);
-        const auto withHits = list.patientsWithHits({QStringLiteral("namae1")});
+        const auto withHits = list.patientsWithHits(3, {QStringLiteral("namae1")});
         QCOMPARE(column(withHits, 1), (QStringList{"A", "B"}));
         QCOMPARE(patientsOf(withHits), (QVariantList{2, 1}));
         const auto ofA = list.hitsOfPatient(3, {QStringLiteral("timeline"), QStringLiteral("gikoku1")}, withHits.keyAt(0));
@@ -132,7 +132,7 @@ private Q_SLOTS:
         // A patient deleted takes the marks of its hits with it.
         s.exec(QStringLiteral("DELETE FROM user_t WHERE kkid = ?"), {1});
         list.refreshHit(1, 1);
-        const auto patientsLeft = list.patientsWithHits({QStringLiteral("namae1")});
+        const auto patientsLeft = list.patientsWithHits(3, {QStringLiteral("namae1")});
         QCOMPARE(patientsLeft.size(), 1);
         QCOMPARE(column(patientsLeft, 1), QStringList{"A"});
         QCOMPARE(list.hitsWithPatient(3, dayAndTime).size(), 3);

@@ -509,18 +509,28 @@ private Q_SLOTS:
         QVERIFY(s.scalar(QStringLiteral("SHOW statement_timeout")).toString() != QStringLiteral("0"));
     }
 
-    // On a server the run builds the patient index, which the list of hits
-    // with their patients reads in either grid (a patient's hits too); the
-    // index of hits by key follows when a list first looks hits up so, the
-    // answers the same.
+    // On a server a run of many hits builds the patient index, which the
+    // list of hits with their patients reads in either grid (a patient's
+    // hits too); one of fewer hits builds none, the one-grid list reading
+    // them whole, and the list of patients builds it when it first reads
+    // them. The index of hits by key follows when a list first looks hits
+    // up so, the answers the same.
+    void keyIndexWaitsForTheListsFirstNeed_data()
+    {
+        QTest::addColumn<int>("hits");
+        QTest::addColumn<bool>("indexedByTheRun");
+        QTest::newRow("thousands of hits") << 2000 << false;
+        QTest::newRow("many hits") << int(kExtractionIndexFromRows) + 10 << true;
+    }
     void keyIndexWaitsForTheListsFirstNeed()
     {
+        QFETCH(int, hits);
+        QFETCH(bool, indexedByTheRun);
         QUENLAR_OPEN_MODULE(m, QStringLiteral("postgres"), ModuleOptions().lastingTablesOnly().withFreshCaches());
         DbSession &s = m.db.session();
         for (int i = 1; i <= 3; ++i)
             s.exec(QStringLiteral("INSERT INTO user_t (namae1, furigana1) VALUES (?, ?)"),
                    {QString::number(i), QStringLiteral("カ%1").arg(i)});
-        const int hits = int(kExtractionIndexFromRows) + 10;
         s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, gikoku1) WITH RECURSIVE n(i) AS (SELECT 1 "
                               "UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT i % 3 + 1, 20240101 + i % 28, i % 7 "
                               "FROM n"),
@@ -538,16 +548,17 @@ private Q_SLOTS:
                          QStringLiteral("sejyutu_t"), {}, true),
                  hits);
         const QStringList byPatient{kWork + QStringLiteral("_kkid")};
-        QCOMPARE(indexes(), byPatient);
+        QCOMPARE(indexes(), indexedByTheRun ? byPatient : QStringList());
         ExtractionList list(s, kWork);
         QCOMPARE(list.hitsWithPatient(3, {}).size(), hits);
-        QCOMPARE(list.patientsWithHits({}).size(), 3);
+        QCOMPARE(indexes(), indexedByTheRun ? byPatient : QStringList());
+        QCOMPARE(list.patientsWithHits(3, {}).size(), 3);
         QCOMPARE(indexes(), byPatient);
         QCOMPARE(list.hitsOfPatient(3, {}, 2).size(),
                  s.scalar(QStringLiteral("SELECT COUNT(*) FROM sejyutu_t WHERE kkid = ?"), {2}).toInt());
         QCOMPARE(indexes(), byPatient);
         QCOMPARE(list.hits(3, {}).size(), hits);
-        QCOMPARE(indexes(), (QStringList{kWork + QStringLiteral("_key"), kWork + QStringLiteral("_kkid")}));
+        QCOMPARE(indexes(), QStringList{kWork + QStringLiteral("_key")} + byPatient);
     }
 
     // On a server the work table is dropped on a connection of its own:
@@ -676,11 +687,16 @@ private Q_SLOTS:
         for (int i = 1; i <= 12; ++i)
             s.exec(QStringLiteral("INSERT INTO user_t (namae1, furigana1) VALUES (?, ?)"),
                    {QString::number(i), QStringLiteral("カ%1").arg(100 - i)});
-        s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, gikoku1, num1) WITH RECURSIVE n(i) AS "
-                              "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT i % 12 + 1, "
-                              "CASE WHEN i <= ? THEN 20240101 + i % 28 ELSE 20230101 END, "
-                              "CASE WHEN i % 5 = 0 THEN NULL ELSE 900 + i % 7 END, i FROM n"),
-               {2 * hits, hits});
+        {
+            // Hundreds of thousands of rows for a large result: not held to
+            // the deadline of an answer.
+            LongWorkScope filling(s);
+            s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, gikoku1, num1) WITH RECURSIVE n(i) AS "
+                                  "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT i % 12 + 1, "
+                                  "CASE WHEN i <= ? THEN 20240101 + i % 28 ELSE 20230101 END, "
+                                  "CASE WHEN i % 5 = 0 THEN NULL ELSE 900 + i % 7 END, i FROM n"),
+                   {2 * hits, hits});
+        }
         ExtractionRun run(s, kWork, counted ? 0 : kExtractionCountsKeptFromRows);
         QCOMPARE(run.run(QStringLiteral("sejyutuid"), {QStringLiteral("timeline >= ?"), {20240101}}, {},
                          QStringLiteral("sejyutu_t"), {}, true),
@@ -699,7 +715,7 @@ private Q_SLOTS:
             "WHERE sejyutu_t.timeline >= ? ORDER BY user_t.furigana1, sejyutu_t.timeline, "
             "COALESCE(sejyutu_t.gikoku1, -1), sejyutu_t.sejyutuid");
         QCOMPARE(keysOf(list.hitsWithPatient(3, {QStringLiteral("num1")})), keysOf(s.exec(hitsInOrder, {20240101})));
-        QCOMPARE(keysOf(list.patientsWithHits({QStringLiteral("namae1")})),
+        QCOMPARE(keysOf(list.patientsWithHits(3, {QStringLiteral("namae1")})),
                  keysOf(s.exec(QStringLiteral("SELECT kkid FROM user_t ORDER BY furigana1"))));
         QList<int> ofPatient;
         for (const ExtractionListRow &row : list.hitsOfPatient(3, {QStringLiteral("num1")}, 5))
@@ -716,7 +732,7 @@ private Q_SLOTS:
             QCOMPARE(KeptExtractionCounts(s, kWork)->hits, hits);
             QCOMPARE(KeptExtractionCounts(s, kWork)->patients, 11);
         }
-        QCOMPARE(ExtractionList(s, kWork).patientsWithHits({QStringLiteral("namae1")}).size(), 11);
+        QCOMPARE(ExtractionList(s, kWork).patientsWithHits(3, {QStringLiteral("namae1")}).size(), 11);
     }
 
     // Where a search text still decides the marks after the copy, the kept
