@@ -245,7 +245,7 @@ void TestAppointmentWindows::openedFromMainAndForPatient()
         // patient's own window shut; the request alone says so.
         FormCall quick;
         auto fromQuick = openWindowFor<TYoteiF>(
-            quick, AppointmentBookRequest{patient, QStringLiteral("特定患者のみ"), true});
+            quick, AppointmentBookRequest{patient, QStringLiteral("特定患者のみ"), true}, WindowContext::ofRun());
         QVERIFY(fromQuick);
         QVERIFY(!fromQuick->usersyosaig->isEnabled());
         QVERIFY(book->usersyosaig->isEnabled());
