@@ -4,9 +4,12 @@
 // and the program started on it as quenlardesk starts.
 //
 // Options every bench takes: --scale F (the practice's size), --runs N,
-// --pg-host H, --pg-port P, --pg-user U (or QUENLAR_BENCH_PG_HOST,
-// QUENLAR_BENCH_PG_PORT, QUENLAR_BENCH_PG_USER; the password from
-// PGPASSWORD). Without a server the PostgreSQL run is skipped.
+// --engine sqlite|postgres|both, --pg-host H, --pg-port P, --pg-user U (or
+// QUENLAR_BENCH_PG_HOST, QUENLAR_BENCH_PG_PORT, QUENLAR_BENCH_PG_USER; the
+// password from PGPASSWORD). Without a server the PostgreSQL run is skipped.
+// --pg-database NAME keeps the PostgreSQL practice in that database: made
+// and filled when it is missing, used as it stands when it is there, and
+// never dropped, so a large practice is generated once for many runs.
 
 #include "bench/BenchTiming.h"
 #include "core/data/ComputerSettings.h"
@@ -56,6 +59,7 @@ struct Installation {
     QString engine;   // "sqlite" or "postgres"
     DbParams server;  // PostgreSQL: where the scratch database is made
     QString database; // PostgreSQL: its name
+    bool kept = false; // PostgreSQL: a database kept between runs
 };
 
 // The installation files and the database with the generated practice; this
@@ -68,6 +72,7 @@ inline bool prepareInstallation(const Installation &inst, const QString &root, c
     ini.writeString(QStringLiteral("system"), QStringLiteral("computername"), kComputer);
     QString definition;
     DbParams params;
+    bool reused = false;
     if (inst.engine == u"sqlite") {
         definition = QStringLiteral("[定義]\r\nタイプ=ローカル版\r\nseihinname=カルテ\r\nproname=quenlardesk\r\n"
                                     "dataph=data\r\n[END]\r\n\r\n[更新]\r\nver=30189\r\n");
@@ -85,7 +90,8 @@ inline bool prepareInstallation(const Installation &inst, const QString &root, c
                                     "\r\n[更新]\r\nサーバーコンピュータ名=%4\r\nver=30189\r\n")
                          .arg(inst.server.user, inst.server.password, inst.database, inst.server.host);
         QString error;
-        if (!DbSession::createPostgresDatabase(inst.server, inst.database, &error)) {
+        reused = inst.kept && DbSession::postgresDatabaseExists(inst.server, inst.database);
+        if (!reused && !DbSession::createPostgresDatabase(inst.server, inst.database, &error)) {
             out() << "  cannot create the database: " << error << Qt::endl;
             return false;
         }
@@ -107,6 +113,13 @@ inline bool prepareInstallation(const Installation &inst, const QString &root, c
     if (!session.open(params, &error)) {
         out() << "  cannot connect: " << error << Qt::endl;
         return false;
+    }
+    if (reused) {
+        out() << "  practice kept in " << inst.database << ": "
+              << session.scalar(QStringLiteral("SELECT COUNT(*) FROM user_t")).toLongLong() << " patients, "
+              << session.scalar(QStringLiteral("SELECT COUNT(*) FROM sejyutu_t")).toLongLong() << " treatments"
+              << Qt::endl;
+        return true;
     }
     try {
         const PracticeStats stats = PracticeGenerator(size, defaultSeedTexts()).fill(session);
@@ -183,6 +196,9 @@ inline void addBenchOptions(QCommandLineParser &parser, const QString &runsHelp,
         {QStringLiteral("pg-host"), QStringLiteral("PostgreSQL server"), QStringLiteral("host")},
         {QStringLiteral("pg-port"), QStringLiteral("PostgreSQL port"), QStringLiteral("port")},
         {QStringLiteral("pg-user"), QStringLiteral("PostgreSQL user"), QStringLiteral("user")},
+        {QStringLiteral("pg-database"), QStringLiteral("PostgreSQL database kept between runs"), QStringLiteral("name")},
+        {QStringLiteral("engine"), QStringLiteral("sqlite, postgres or both"), QStringLiteral("engine"),
+         QStringLiteral("both")},
     });
 }
 
@@ -245,12 +261,16 @@ inline void runOnEngines(const QCommandLineParser &parser, const QString &benchN
         qputenv("QUENLAR_ROOT", root.path().toUtf8());
         if (prepareInstallation(inst, root.path(), size))
             measure();
-        if (inst.engine == u"postgres")
+        if (inst.engine == u"postgres" && !inst.kept)
             DbSession::dropPostgresDatabase(inst.server, inst.database);
         qunsetenv("QUENLAR_ROOT");
     };
 
-    runOne(Installation{QStringLiteral("sqlite"), {}, {}});
+    const QString engine = parser.value(QStringLiteral("engine"));
+    if (engine != u"postgres")
+        runOne(Installation{QStringLiteral("sqlite"), {}, {}});
+    if (engine == u"sqlite")
+        return;
 
     Installation pg;
     pg.engine = QStringLiteral("postgres");
@@ -263,6 +283,10 @@ inline void runOnEngines(const QCommandLineParser &parser, const QString &benchN
         pg.server.user = QStringLiteral("postgres");
     pg.server.password = qEnvironmentVariable("PGPASSWORD");
     pg.database = QStringLiteral("quenlar_%1_%2").arg(benchName).arg(QCoreApplication::applicationPid());
+    if (parser.isSet(QStringLiteral("pg-database"))) {
+        pg.database = parser.value(QStringLiteral("pg-database"));
+        pg.kept = true;
+    }
     if (pg.server.host.isEmpty())
         out() << "postgres" << Qt::endl << "  skipped: no server given (--pg-host or QUENLAR_BENCH_PG_HOST)" << Qt::endl;
     else

@@ -12,8 +12,13 @@
 // backup lacks, each by the file's pages, goal within 2x of .restore), and
 // made from their windows beside the engine's own backup and restore.
 //
-//   bench_foundation [--scale F[,F...]] [--runs N]
+//   bench_foundation [--scale F[,F...]] [--runs N] [--backup-only]
+//                    [--engine sqlite|postgres|both] [--pg-database NAME]
 //                    [--pg-host H] [--pg-port P] [--pg-user U]
+//
+// --backup-only times the backup beside its floor and nothing else (on
+// PostgreSQL without the compressed dump), and with --pg-database a large
+// practice generated once serves every run.
 //
 // With several scales (--scale 1,10) every figure is measured at each (past
 // the first, backup and restore once each and the windows' costs not
@@ -70,6 +75,7 @@
 #include <functional>
 #include <memory>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace quenlar;
@@ -89,6 +95,7 @@ struct ScaledFigure {
 QList<ScaledFigure> g_scaled;
 double g_scale = 1;
 bool g_firstScale = true;
+bool g_backupOnly = false;
 
 // Where a run's minutes go: each section's wall time, printed as it ends.
 QElapsedTimer g_sectionClock;
@@ -101,6 +108,17 @@ void sectionDone(const QString &what)
 void remember(const DbSession &s, const QString &what, double value)
 {
     g_scaled << ScaledFigure{g_scale, s.isPostgres() ? QStringLiteral("postgres") : QStringLiteral("sqlite"), what, value};
+}
+
+// Processor seconds used so far by this process (every thread) or by the
+// children it waited for: on a busy machine the clock wanders with the
+// others' load, the processor time much less.
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Which goal a ratio meets.
@@ -263,6 +281,8 @@ void backupAndRestore(DbSession &s, int runs)
         out() << QStringLiteral("    file %1, %2 free pages").arg(mb(QFileInfo(bkp).size())).arg(freePages) << Qt::endl;
         remember(s, QStringLiteral("backup (.bkp)"), backupTime);
         remember(s, QStringLiteral("  floor VACUUM INTO"), vacuum);
+        if (g_backupOnly)
+            return;
         s.exec(QStringLiteral("DROP TABLE IF EXISTS ") + extraction);
         const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
         if (shell.isEmpty()) {
@@ -367,12 +387,24 @@ void backupAndRestore(DbSession &s, int runs)
         // compressed dump, shown for comparison (and restored below), once.
         QList<double> a, b, c;
         for (int i = 0; i < qMax(runs, 3); ++i) {
+            const double ownBefore = cpuSeconds(RUSAGE_SELF);
             a << timed(1, makeBackup, settle);
+            const double ownCpu = cpuSeconds(RUSAGE_SELF) - ownBefore;
+            const double dumpBefore = cpuSeconds(RUSAGE_CHILDREN);
             b << timed(1, [&] {
                 ok = ok && runTool(dump, login + QStringList{QStringLiteral("-Fc"), QStringLiteral("-Z0"), QStringLiteral("-f"),
                                                              plainDumpFile, params.database});
             }, settle);
-            if (i >= runs && i > 0)
+            const double dumpCpu = cpuSeconds(RUSAGE_CHILDREN) - dumpBefore;
+            out() << QStringLiteral("    pair %1: backup %2 (%3 CPU s), pg_dump -Fc -Z0 %4 (its client %5 CPU s) (%6x)")
+                         .arg(i + 1)
+                         .arg(ms(a.constLast()))
+                         .arg(ownCpu, 0, 'f', 1)
+                         .arg(ms(b.constLast()))
+                         .arg(dumpCpu, 0, 'f', 1)
+                         .arg(a.constLast() / qMax(b.constLast(), 0.001), 0, 'f', 2)
+                  << Qt::endl;
+            if ((i >= runs && i > 0) || g_backupOnly)
                 continue;
             c << timed(1, [&] {
                 ok = ok && runTool(dump, login + QStringList{QStringLiteral("-Fc"), QStringLiteral("-f"), dumpFile, params.database});
@@ -380,22 +412,25 @@ void backupAndRestore(DbSession &s, int runs)
         }
         backupTime = median(a);
         plainDumpTime = median(b);
-        dumpTime = median(c);
+        dumpTime = c.isEmpty() ? 0 : median(c);
     }
     const QString backupSize = QStringLiteral(" (%1)").arg(mb(QFileInfo(bkp).size()));
     row(QStringLiteral("backup (.bkp)"), ms(backupTime) + backupSize,
         ok ? QStringLiteral("pg_dump -Fc -Z0 %1 (%2, %3x), pg_dump -Fc %4")
                  .arg(ms(plainDumpTime), mb(QFileInfo(plainDumpFile).size()))
                  .arg(backupTime / qMax(plainDumpTime, 0.001), 0, 'f', 2)
-                 .arg(ms(dumpTime))
+                 .arg(g_backupOnly ? QStringLiteral("not timed") : ms(dumpTime))
            : QStringLiteral("– (pg_dump failed)"));
     if (ok)
         out() << "    " << goal(backupTime, plainDumpTime, 1.5) << Qt::endl;
     remember(s, QStringLiteral("backup (.bkp)"), backupTime);
     if (ok) {
         remember(s, QStringLiteral("  floor pg_dump -Fc -Z0"), plainDumpTime);
-        remember(s, QStringLiteral("  floor pg_dump -Fc"), dumpTime);
+        if (!g_backupOnly)
+            remember(s, QStringLiteral("  floor pg_dump -Fc"), dumpTime);
     }
+    if (g_backupOnly)
+        return;
     // Our restore and pg_restore into a fresh scratch database, in turns:
     // the scratch database's size is that of a fresh database with the same
     // data. It is made before the clock starts: our restore too writes into
@@ -467,6 +502,15 @@ void measure(int runs)
             return;
         }
         DbSession &s = AD4->session();
+        if (g_backupOnly) {
+            backupAndRestore(s, runs);
+            sectionDone(QStringLiteral("backup"));
+            window.timer1().stop();
+            window.timer2().stop();
+            window.timer3().stop();
+            AD4 = nullptr;
+            return;
+        }
 
         // Back to the main window: the whole activation sequence again.
         const double activation = timed(runs, [&] { window.FormActivate(); });
@@ -651,8 +695,10 @@ void printScaleComparison()
 int main(int argc, char **argv)
 {
     BenchProgram program(argc, argv, QStringLiteral("The foundation's costs beside the engine's floor."),
-                         QStringLiteral("repetitions of each figure"), QStringLiteral("21"));
+                         QStringLiteral("repetitions of each figure"), QStringLiteral("21"),
+                         {{QStringLiteral("backup-only"), QStringLiteral("the backup beside its floor alone")}});
     const QCommandLineParser &parser = program.parser;
+    g_backupOnly = parser.isSet(QStringLiteral("backup-only"));
     const int runs = runCount(parser);
     QList<double> scales;
     for (const QString &scale : parser.value(QStringLiteral("scale")).split(u','))

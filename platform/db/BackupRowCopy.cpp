@@ -62,6 +62,11 @@ QStringList copyEveryColumn(DbSession &from, DbSession &to, const TableDef &tabl
     return result;
 }
 
+// How much of a file being copied SQLite reads through a map of it: each
+// index build reads the whole table again, and a page read through the map
+// is not copied out of the kernel's cache first.
+const QString kCopyMapBytes = QStringLiteral("2147418112");
+
 // A backup file being written from PostgreSQL. A cache far smaller than
 // the file: pages go out as the copy grows (the file has no journal) and
 // their memory is reused, where a cache holding the whole file costs a
@@ -70,6 +75,7 @@ void openFileForCopy(DbSession &file, const QString &path)
 {
     openScratchFile(file, path);
     file.exec(QStringLiteral("PRAGMA cache_size=-32768"));
+    file.exec(QStringLiteral("PRAGMA mmap_size=") + kCopyMapBytes);
     file.exec(QStringLiteral("PRAGMA threads=2"));
 }
 
@@ -208,6 +214,7 @@ private:
 void takeLaneTables(DbSession &file, const SecondLane &lane)
 {
     file.exec(QStringLiteral("ATTACH DATABASE ? AS lane"), {lane.path()});
+    file.exec(QStringLiteral("PRAGMA lane.mmap_size=") + kCopyMapBytes);
     const auto detach = [&] {
         QSqlQuery query(file.database());
         query.exec(QStringLiteral("DETACH DATABASE lane"));
