@@ -6,10 +6,14 @@
 #include "platform/db/NativeConnection.h"
 #include "platform/db/RestoreKeep.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <linux/magic.h>
+#include <sys/vfs.h>
 
 #include <atomic>
 #include <chrono>
@@ -64,8 +68,26 @@ QStringList copyEveryColumn(DbSession &from, DbSession &to, const TableDef &tabl
 
 // How much of a file being copied SQLite reads through a map of it: each
 // index build reads the whole table again, and a page read through the map
-// is not copied out of the kernel's cache first.
-const QString kCopyMapBytes = QStringLiteral("2147418112");
+// is not copied out of the kernel's cache first. Only on this computer's
+// own disks: on a share or a removable stick a read that fails through a
+// map ends the program, where a plain read gives an error the backup says.
+QString copyMapBytes(const QString &path)
+{
+    struct statfs where {};
+    const QByteArray folder = QFileInfo(path).absolutePath().toLocal8Bit();
+    if (::statfs(folder.constData(), &where) != 0)
+        return QStringLiteral("0");
+    switch (static_cast<unsigned long>(where.f_type)) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+        return QStringLiteral("2147418112");
+    default:
+        return QStringLiteral("0");
+    }
+}
 
 // A backup file being written from PostgreSQL. A cache far smaller than
 // the file: pages go out as the copy grows (the file has no journal) and
@@ -75,7 +97,7 @@ void openFileForCopy(DbSession &file, const QString &path)
 {
     openScratchFile(file, path);
     file.exec(QStringLiteral("PRAGMA cache_size=-32768"));
-    file.exec(QStringLiteral("PRAGMA mmap_size=") + kCopyMapBytes);
+    file.exec(QStringLiteral("PRAGMA mmap_size=") + copyMapBytes(path));
     file.exec(QStringLiteral("PRAGMA threads=2"));
 }
 
@@ -214,7 +236,7 @@ private:
 void takeLaneTables(DbSession &file, const SecondLane &lane)
 {
     file.exec(QStringLiteral("ATTACH DATABASE ? AS lane"), {lane.path()});
-    file.exec(QStringLiteral("PRAGMA lane.mmap_size=") + kCopyMapBytes);
+    file.exec(QStringLiteral("PRAGMA lane.mmap_size=") + copyMapBytes(lane.path()));
     const auto detach = [&] {
         QSqlQuery query(file.database());
         query.exec(QStringLiteral("DETACH DATABASE lane"));
