@@ -158,7 +158,7 @@ private Q_SLOTS:
         kihon.activeFilter = 2;
         const DataTableRequest request{.quickExtraction = true, .extractionTable = kihon.extractionWorkTable};
         FormCall call(request);
-        auto w = openWindowFor<TMainF>(call, request);
+        auto w = openWindowFor<TMainF>(call, request, WindowContext::ofRun());
         QVERIFY(w);
         QCOMPARE(w->rowCount(1), 2);
         QCOMPARE(w->windowTitle(), QStringLiteral(" 簡易抽出 患者 2件"));
@@ -658,7 +658,7 @@ private Q_SLOTS:
             onlyCurrentShown = w->grid(2)->maximumHeight() == 0;
             w->close();
         });
-        dispatcher.open(DataTableRequest{});
+        FormDispatcher::instance().open(DataTableRequest{});
         QCOMPARE(patients, 2);
         QVERIFY(onlyCurrentShown);
         QCOMPARE(kihon.activeFilter, 0);

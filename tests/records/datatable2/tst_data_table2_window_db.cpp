@@ -155,7 +155,7 @@ private Q_SLOTS:
             form = w->displayForm();
             w->close();
         });
-        dispatcher.EtcFormOpen(QStringLiteral("データ表2"), QString());
+        FormDispatcher::instance().EtcFormOpen(QStringLiteral("データ表2"), QString());
         QCOMPARE(form, 4);
         QCOMPARE(kihon.appointmentView, 1);
     }
