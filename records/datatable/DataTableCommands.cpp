@@ -105,14 +105,6 @@ const QList<MenuTableItem> &MenuTable()
     return table;
 }
 
-bool IsKnownCommand(int tag)
-{
-    static const QList<int> single = {1, 2, 3, 4, 5, 6, 7, 9, 19, 24, 25, 29, 30, 31, 32, 33, 34, 70, 71, 73,
-                                      99, 110, 111, 112, 115, 120, 121, 200, 201, 999};
-    return single.contains(tag) || (tag >= 21 && tag <= 23) || (tag >= 26 && tag <= 28) || (tag >= 51 && tag <= 58)
-        || (tag >= 61 && tag <= 68) || (tag >= 75 && tag <= 80) || (tag >= 100 && tag <= 109);
-}
-
 TagCommand commandOfTag(int tag)
 {
     struct Range {

@@ -37,9 +37,6 @@ using MenuTableItem = TableMenuItem;
 // The fixed menu of the window in order; run-time items are added by the builders.
 const QList<MenuTableItem> &MenuTable();
 
-// Tags of the commands that stop nothing and open nothing: only the closing speech.
-bool IsKnownCommand(int tag);
-
 // ---- commands by Tag --------------------------------------------------------------
 
 enum class Command {
