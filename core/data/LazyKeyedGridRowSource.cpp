@@ -157,7 +157,7 @@ QList<QStringList> LazyKeyedGridRowSource::readInOrder(int first, int end)
     }
     appendLimitOffset(sql, values, limit, offset);
 
-    QList<QVariantList> records = valuesOf(sql, values);
+    QList<QVariantList> records = m_session.allValues(sql, values);
     if (reversed)
         std::reverse(records.begin(), records.end());
     // A list that shrank since its count leaves its last rows empty.
@@ -207,7 +207,7 @@ QList<QStringList> LazyKeyedGridRowSource::readByKeys(int first, int end)
         }
         QHash<int, QVariantList> found;
         found.reserve(to - from);
-        for (QVariantList &record : valuesOf(select + marks + u')', values))
+        for (QVariantList &record : m_session.allValues(select + marks + u')', values))
             found.insert(record.constLast().toInt(), std::move(record));
         for (int i = from; i < to; ++i) {
             const auto it = found.constFind(m_keys.at(i));
@@ -217,21 +217,6 @@ QList<QStringList> LazyKeyedGridRowSource::readByKeys(int first, int end)
                 rows << goneRow(i + 1, m_columns);
             }
         }
-    }
-    return rows;
-}
-
-QList<QVariantList> LazyKeyedGridRowSource::valuesOf(const QString &sql, const QVariantList &values)
-{
-    QList<QVariantList> rows;
-    QSqlQuery query = m_session.exec(sql, values);
-    const int columns = query.record().count();
-    while (query.next()) {
-        QVariantList row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            row << query.value(c);
-        rows << std::move(row);
     }
     return rows;
 }

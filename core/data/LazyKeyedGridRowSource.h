@@ -91,8 +91,6 @@ private:
     QStringList orderNames() const;
     QList<QStringList> readInOrder(int first, int end);
     QList<QStringList> readByKeys(int first, int end);
-    // Every row of a statement as its values.
-    QList<QVariantList> valuesOf(const QString &sql, const QVariantList &values);
 
     DbSession &m_session;
     Statement m_statement;

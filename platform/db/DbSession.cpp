@@ -608,6 +608,22 @@ std::optional<QSqlRecord> DbSession::firstRow(const QString &sql, const QVariant
     return record;
 }
 
+QList<QVariantList> DbSession::allValues(const QString &sql, const QVariantList &values)
+{
+    QList<QVariantList> rows;
+    QSqlQuery query = exec(sql, values);
+    const int columns = query.record().count();
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row << query.value(c);
+        rows << std::move(row);
+    }
+    query.finish();
+    return rows;
+}
+
 QVariant DbSession::scalar(const QString &sql, const QVariantList &values)
 {
     QSqlQuery query = exec(sql, values);

@@ -181,6 +181,8 @@ public:
     // A statement with named placeholders (":memo"); names without the colon.
     QSqlQuery execNamed(const QString &sql, const QStringList &names, const QVariantList &values);
     std::optional<QSqlRecord> firstRow(const QString &sql, const QVariantList &values = {});
+    // Every row's values in column order, read to the end.
+    QList<QVariantList> allValues(const QString &sql, const QVariantList &values = {});
     // The first column of the first row; a null QVariant when there is no row.
     QVariant scalar(const QString &sql, const QVariantList &values = {});
     // INSERT … RETURNING key: the key the engine gave this very row.

@@ -382,16 +382,7 @@ QList<QVariantList> selectSqliteWatched(DbSession &session, sqlite3 *connection,
     watch.waiting = &waiting;
     QList<QVariantList> rows;
     runSqliteWatch(connection, watch, [&] {
-        QSqlQuery query = session.exec(sql, values);
-        const int columns = query.record().count();
-        while (query.next()) {
-            QVariantList row;
-            row.reserve(columns);
-            for (int c = 0; c < columns; ++c)
-                row << query.value(c);
-            rows << row;
-        }
-        query.finish();
+        rows = session.allValues(sql, values);
         // An interruption met while the rows were read ends the reading
         // without an error of the query's own.
         if (watch.givenUp)
