@@ -166,15 +166,23 @@ BoundStatement keyIndex(const QString &made, const QString &workTable, const QSt
 // The index the list reads a patient's hits by: patient and mark, then
 // date, time and key, so the one-grid list learns its first screen's keys
 // from this index alone, not from the scattered records. made: the name
-// the work table was made under.
+// the work table was made under. patientAlone: the patient alone, where
+// every row of a server's fresh copy is a hit and the run leaves its pages
+// to the server's own vacuum: the list then reads each hit's columns from
+// the table anyway, and the mark, which lies past every other column there,
+// would make the build take each row apart whole (400,000 hits: the index
+// in 0.55 s instead of 1.3 s).
 BoundStatement patientIndex(const QString &made, const QString &workTable, const QStringList &columns,
-                            const QString &key)
+                            const QString &key, bool patientAlone = false)
 {
-    QStringList byPatient{QStringLiteral("kkid"), kMark};
-    for (const QString &column : {QStringLiteral("timeline"), QStringLiteral("gikoku1")})
-        if (columns.contains(column))
-            byPatient << column;
-    byPatient << key;
+    QStringList byPatient{QStringLiteral("kkid")};
+    if (!patientAlone) {
+        byPatient << kMark;
+        for (const QString &column : {QStringLiteral("timeline"), QStringLiteral("gikoku1")})
+            if (columns.contains(column))
+                byPatient << column;
+        byPatient << key;
+    }
     return {QStringLiteral("CREATE INDEX IF NOT EXISTS ") + made + QStringLiteral("_kkid ON ") + workTable
                 + QStringLiteral(" (") + byPatient.join(QStringLiteral(", ")) + u')',
             {}};
@@ -498,15 +506,15 @@ void ExtractionRun::copyOnServer(Plan &p)
     const QString &w = m_workTable;
     // The settings, the drops and the copy are sent together: one wait for
     // all. The limit is lifted inside the run's transaction alone (SET
-    // LOCAL: no round trip to put it back). The work table's narrow indexes
-    // are built faster by one process than by workers started for them, and
-    // the list's plans need no more of its statistics than the table's size
+    // LOCAL: no round trip to put it back). The run indexes the work table
+    // of many hits alone, whose scan and sort the server's workers share as
+    // they share the copy's (400,000 hits: half the time of one process).
+    // The list's plans need no more of its statistics than the table's size
     // and whether a column's values are each their own, which the smallest
     // sample (300 rows) tells. One CREATE TABLE … AS: the server may read
     // the table with parallel workers, which it never does for an INSERT …
     // SELECT. The operator is heard and may give up while the server works.
     QList<BoundStatement> first{{QStringLiteral("SET LOCAL statement_timeout = 0"), {}},
-                                {QStringLiteral("SET LOCAL max_parallel_maintenance_workers = 0"), {}},
                                 {QStringLiteral("SET LOCAL default_statistics_target = 1"), {}},
                                 {QStringLiteral("SET LOCAL client_min_messages = warning"), {}}};
     first << dropsBeforeCopy(p) << BoundStatement{QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS") + select.sql,
@@ -671,7 +679,7 @@ QList<BoundStatement> ExtractionRun::finishingStatements(Plan &p)
     if (indexed && (!p.postgres || !byPatient))
         finish << keyIndex(schemaOf + w, w, key);
     if (indexed && byPatient)
-        finish << patientIndex(schemaOf + w, w, p.columns, key);
+        finish << patientIndex(schemaOf + w, w, p.columns, key, p.postgres && p.copiedAreHits);
     // Without statistics PostgreSQL counts a large list by probing the
     // index once per record (seconds); those of the looked-up columns alone
     // cost a sample, whatever the table's width.
