@@ -171,7 +171,7 @@ BoundStatement keyIndex(const QString &made, const QString &workTable, const QSt
 // to the server's own vacuum: the list then reads each hit's columns from
 // the table anyway, and the mark, which lies past every other column there,
 // would make the build take each row apart whole (400,000 hits: the index
-// in 0.55 s instead of 1.3 s).
+// in about half the time).
 BoundStatement patientIndex(const QString &made, const QString &workTable, const QStringList &columns,
                             const QString &key, bool patientAlone = false)
 {

@@ -55,8 +55,8 @@ struct SearchPattern {
 // first screen a tenth of a second or two without it).
 constexpr qint64 kExtractionIndexFromRows = 100000;
 // Copied rows from which a run keeps its counts for the result list: the
-// list's own count of fewer is not heard, while counting the patients of tens of thousands of hits would
-// add a sixth to the run.
+// list's own count of fewer is not heard, while counting the patients of
+// tens of thousands of hits would add a sixth to the run.
 constexpr qint64 kExtractionCountsKeptFromRows = 100000;
 
 class ExtractionRun

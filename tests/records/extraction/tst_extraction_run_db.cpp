@@ -649,7 +649,7 @@ private Q_SLOTS:
     }
 
     // On a server a small result goes without the work table's indexes and
-    // statistics, and one smaller than a vacuumed table without kept counts.
+    // statistics, and one of fewer hits than counts are kept for without them.
     // Either way the list's answers are those of the marked treatments: in
     // one grid with their patients, the patients once each, and one
     // patient's hits; where counts are kept, they are the marked ones.
