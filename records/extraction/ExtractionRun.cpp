@@ -26,8 +26,6 @@ namespace quenlar {
 namespace {
 
 const QString kMark = QStringLiteral("tyusyutuchk");
-// Copied rows from which the result list's count needs a vacuumed table.
-constexpr qint64 kVacuumFromRows = kExtractionCountsKeptFromRows;
 
 bool plainName(const QString &name)
 {
@@ -81,14 +79,23 @@ QList<BoundStatement> keptCountsEmptied(const QString &kept)
 }
 
 // The statement that keeps a run's counts beside its work table w, whose
-// columns are given.
-BoundStatement keptCountsInsert(const QString &w, const ExtractionCounts &counts, const QStringList &columns)
+// columns are given. byPatientIndex: w has its patient index.
+BoundStatement keptCountsInsert(const QString &w, const ExtractionCounts &counts, const QStringList &columns,
+                                bool byPatientIndex = false)
 {
     // Counted as the list counts them: patients still there with a hit.
     QString patients = QStringLiteral("?");
     QVariantList values{counts.keyField, counts.hits};
     if (counts.keyField == u"kkid") {
         values << counts.hits;
+    } else if (columns.contains(QStringLiteral("kkid")) && byPatientIndex) {
+        // Each patient of the practice looked up in the fresh index: the
+        // first entry of a patient settles it, where a pass over the hits
+        // would read the whole wide table.
+        patients = QStringLiteral("(SELECT COUNT(*) FROM user_t WHERE EXISTS (SELECT 1 FROM ") + w
+            + QStringLiteral(" WHERE ") + w + QStringLiteral(".kkid = user_t.kkid AND ") + w + u'.' + kMark
+            + QStringLiteral(" = ?))");
+        values << true;
     } else if (columns.contains(QStringLiteral("kkid"))) {
         // Read from the hits, each patient looked up by key: SQLite would
         // otherwise read every patient of the practice.
@@ -159,15 +166,23 @@ BoundStatement keyIndex(const QString &made, const QString &workTable, const QSt
 // The index the list reads a patient's hits by: patient and mark, then
 // date, time and key, so the one-grid list learns its first screen's keys
 // from this index alone, not from the scattered records. made: the name
-// the work table was made under.
+// the work table was made under. patientAlone: the patient alone, where
+// every row of a server's fresh copy is a hit and the run leaves its pages
+// to the server's own vacuum: the list then reads each hit's columns from
+// the table anyway, and the mark, which lies past every other column there,
+// would make the build take each row apart whole (400,000 hits: the index
+// in about half the time).
 BoundStatement patientIndex(const QString &made, const QString &workTable, const QStringList &columns,
-                            const QString &key)
+                            const QString &key, bool patientAlone = false)
 {
-    QStringList byPatient{QStringLiteral("kkid"), kMark};
-    for (const QString &column : {QStringLiteral("timeline"), QStringLiteral("gikoku1")})
-        if (columns.contains(column))
-            byPatient << column;
-    byPatient << key;
+    QStringList byPatient{QStringLiteral("kkid")};
+    if (!patientAlone) {
+        byPatient << kMark;
+        for (const QString &column : {QStringLiteral("timeline"), QStringLiteral("gikoku1")})
+            if (columns.contains(column))
+                byPatient << column;
+        byPatient << key;
+    }
     return {QStringLiteral("CREATE INDEX IF NOT EXISTS ") + made + QStringLiteral("_kkid ON ") + workTable
                 + QStringLiteral(" (") + byPatient.join(QStringLiteral(", ")) + u')',
             {}};
@@ -335,8 +350,6 @@ struct ExtractionRun::Plan {
     qint64 copied = 0;
     ExtractionCounts counts;
     QStringList looked;
-    // A server vacuums a large table after the commit: the last pass.
-    bool vacuumed = false;
     int passes = 0;
 };
 
@@ -406,9 +419,6 @@ int ExtractionRun::run(const QString &keyField, const SqlCondition &condition, c
             throw WorkCancelled();
         throw;
     }
-    if (!p.vacuumed)
-        return p.counts.hits;
-    vacuumAfter(p, outerStep);
     return p.counts.hits;
 }
 
@@ -496,15 +506,15 @@ void ExtractionRun::copyOnServer(Plan &p)
     const QString &w = m_workTable;
     // The settings, the drops and the copy are sent together: one wait for
     // all. The limit is lifted inside the run's transaction alone (SET
-    // LOCAL: no round trip to put it back). The work table's narrow indexes
-    // are built faster by one process than by workers started for them, and
-    // the list's plans need no more of its statistics than the table's size
+    // LOCAL: no round trip to put it back). The run indexes the work table
+    // of many hits alone, whose scan and sort the server's workers share as
+    // they share the copy's (400,000 hits: half the time of one process).
+    // The list's plans need no more of its statistics than the table's size
     // and whether a column's values are each their own, which the smallest
     // sample (300 rows) tells. One CREATE TABLE … AS: the server may read
     // the table with parallel workers, which it never does for an INSERT …
     // SELECT. The operator is heard and may give up while the server works.
     QList<BoundStatement> first{{QStringLiteral("SET LOCAL statement_timeout = 0"), {}},
-                                {QStringLiteral("SET LOCAL max_parallel_maintenance_workers = 0"), {}},
                                 {QStringLiteral("SET LOCAL default_statistics_target = 1"), {}},
                                 {QStringLiteral("SET LOCAL client_min_messages = warning"), {}}};
     first << dropsBeforeCopy(p) << BoundStatement{QStringLiteral("CREATE TABLE ") + w + QStringLiteral(" AS") + select.sql,
@@ -572,8 +582,7 @@ void ExtractionRun::markAndFinish(Plan &p)
     // rows: each statement one, the index builds and the counts included.
     // How far a statement has come is told by the engine's steps.
     const int finishing = int(finishingStatements(p).size());
-    p.vacuumed = p.postgres && p.copied >= kVacuumFromRows;
-    p.passes = int(marks.size() + listFields.size()) + (p.copiedAreHits ? 0 : 1) + finishing + (p.vacuumed ? 1 : 0);
+    p.passes = int(marks.size() + listFields.size()) + (p.copiedAreHits ? 0 : 1) + finishing;
     Passes passes{p, 0, p.passes};
     for (const BoundStatement &mark : std::as_const(marks))
         execPass(passes, mark);
@@ -625,22 +634,18 @@ QSqlQuery ExtractionRun::execPass(Passes &passes, const BoundStatement &statemen
     return query;
 }
 
-void ExtractionRun::execOnServer(Passes &passes, const BoundStatement &statement, bool vacuum)
+void ExtractionRun::execOnServer(Passes &passes, const BoundStatement &statement)
 {
-    // The server's own progress of an index build, a vacuum or an analyze,
-    // read over the connection that watches it for silence; only what was
-    // read after the statement was sent, and only growing. A vacuum with
-    // its analyze: the table's pages, then the sample's.
+    // The server's own progress of an index build or an analyze, read over
+    // the connection that watches it for silence; only what was read after
+    // the statement was sent, and only growing.
     const quint64 after = m_session.serverProgressAsks();
     const qint64 rows = std::max<qint64>(passes.plan.copied, 1);
     double share = 0;
     ExecPostgresBound(m_session, statement.sql, statement.values, [&] {
         const std::optional<ServerProgress> read = m_session.serverProgress();
         if (read && read->ask > after && read->command != ServerProgress::Command::None) {
-            double now = read->share;
-            if (vacuum)
-                now = read->command == ServerProgress::Command::Analyze ? 0.8 + 0.2 * now : 0.8 * now;
-            share = std::max(share, now);
+            share = std::max(share, read->share);
         }
         passes.report(qint64(share * double(rows)));
     });
@@ -655,8 +660,8 @@ QList<BoundStatement> ExtractionRun::finishingStatements(Plan &p)
     // The result list looks hits up by key (and a patient's hits by kkid),
     // the mark read from the index, while reading its first block in order
     // instead of reading every hit first. Built once the rows are in: one
-    // sort each instead of an insert per row. On a server fewer hits than a
-    // vacuumed table are read whole by the list (hashed, then each looked
+    // sort each instead of an insert per row. On a server fewer hits than it
+    // indexes are read whole by the list (hashed, then each looked
     // up by its key): their indexes and statistics would cost the run more
     // than they save the list.
     QList<BoundStatement> finish;
@@ -674,59 +679,24 @@ QList<BoundStatement> ExtractionRun::finishingStatements(Plan &p)
     if (indexed && (!p.postgres || !byPatient))
         finish << keyIndex(schemaOf + w, w, key);
     if (indexed && byPatient)
-        finish << patientIndex(schemaOf + w, w, p.columns, key);
+        finish << patientIndex(schemaOf + w, w, p.columns, key, p.postgres && p.copiedAreHits);
     // Without statistics PostgreSQL counts a large list by probing the
     // index once per record (seconds); those of the looked-up columns alone
-    // cost a sample, whatever the table's width. A table large enough for a
-    // vacuum gets them from the vacuum, after the run.
-    const bool vacuumAfter = p.postgres && p.copied >= kVacuumFromRows;
-    if (p.postgres && indexed && !vacuumAfter)
+    // cost a sample, whatever the table's width.
+    if (p.postgres && indexed)
         finish << BoundStatement{QStringLiteral("ANALYZE ") + w + QStringLiteral(" (")
                                      + p.looked.join(QStringLiteral(", ")) + u')',
                                  {}};
     // The counts are kept in this transaction, each run's own (none where
-    // the name leaves no room for them). A table to be vacuumed is counted
-    // after the vacuum, from its index.
+    // the name leaves no room for them), so the list of many hits counts
+    // none: the run ends at its commit, with no pass over the table after
+    // it. On a server the patients are looked up in the patient index.
     const bool countsKept = !p.kept.isEmpty() && p.copied >= m_countsKeptFromRows;
-    if (countsKept && !vacuumAfter)
-        finish << (p.copiedAreHits ? keptCountsOfAllHits(w, key, p.columns) : keptCountsInsert(w, p.counts, p.columns));
+    const bool probed = p.postgres && indexed && byPatient;
+    if (countsKept)
+        finish << (p.copiedAreHits && !probed ? keptCountsOfAllHits(w, key, p.columns)
+                                              : keptCountsInsert(w, p.counts, p.columns, probed));
     return finish;
-}
-
-void ExtractionRun::vacuumAfter(Plan &p, const WorkStep &outerStep)
-{
-    const QString &w = m_workTable;
-    // A large list is counted from the index alone once a vacuum (outside
-    // the transaction) has marked the fresh table's pages visible: else the
-    // list reads the whole table at every count. A pass over the table, worth
-    // it only where such a read would be heard. Given up, the table goes
-    // too: nothing of the run stays.
-    p.step = outerStep;
-    try {
-        LongWorkScope longWork(m_session);
-        Passes passes{p, p.passes - 1, p.passes};
-        execOnServer(passes,
-                     {QStringLiteral("VACUUM (ANALYZE) ") + w + QStringLiteral(" (") + p.looked.join(QStringLiteral(", "))
-                          + u')',
-                      {}},
-                     true);
-    } catch (const WorkCancelled &) {
-        // The giving up is said at once; the next run waits for the drop.
-        bool dropFlag = true;
-        if (!dropInBackground(m_session, m_workTable))
-            dropWorkTable(dropFlag);
-        throw;
-    }
-    // Written after the vacuum, whose count of the patients reads the index
-    // alone; should this fail, the list counts for itself.
-    if (p.kept.isEmpty() || p.copied < m_countsKeptFromRows)
-        return;
-    try {
-        m_session.runInTransaction(
-            [&] { ExecPostgresPipeline(m_session, {keptCountsInsert(w, p.counts, p.columns)}); });
-    } catch (const DatabaseError &) {
-    }
-    m_session.forgetColumns(p.kept);
 }
 
 std::optional<ExtractionCounts> KeptExtractionCounts(DbSession &session, const QString &workTable)

@@ -54,10 +54,9 @@ struct SearchPattern {
 // (tens of thousands of hits: the index as long as the copy, the one grid's
 // first screen a tenth of a second or two without it).
 constexpr qint64 kExtractionIndexFromRows = 100000;
-// Copied rows from which a run keeps its counts for the result list (and a
-// server vacuums the work table): the list's own count of fewer is not
-// heard, while counting the patients of tens of thousands of hits would
-// add a sixth to the run.
+// Copied rows from which a run keeps its counts for the result list: the
+// list's own count of fewer is not heard, while counting the patients of
+// tens of thousands of hits would add a sixth to the run.
 constexpr qint64 kExtractionCountsKeptFromRows = 100000;
 
 class ExtractionRun
@@ -78,11 +77,10 @@ public:
     // while the engine works: during the copy the rows copied so far (total
     // 0: not known yet; counted on SQLite), then the share done of the
     // passes over the copied rows that follow (on a server as far as the
-    // server says its index build, analyze or vacuum has come; a server's
-    // vacuum after the commit is the last pass). A cancel from step stops
-    // the engine and rolls the whole run back; from a server's vacuum after
-    // the commit, it drops the table. A drop of the table still running in
-    // the background is waited for first, heard as 0 of 0.
+    // server says its index build or analyze has come), all of them before
+    // the commit. A cancel from step stops the engine and rolls the whole
+    // run back. A drop of the table still running in the background is
+    // waited for first, heard as 0 of 0.
     int run(const QString &keyField, const SqlCondition &condition, const QStringList &fields, const QString &table,
             const QStringList &searchTexts, bool allMustMatch, const WorkStep &step = {});
 
@@ -112,9 +110,8 @@ private:
     void copyOnSqlite(Plan &p);
     void markAndFinish(Plan &p);
     QSqlQuery execPass(Passes &passes, const BoundStatement &statement);
-    void execOnServer(Passes &passes, const BoundStatement &statement, bool vacuum = false);
+    void execOnServer(Passes &passes, const BoundStatement &statement);
     QList<BoundStatement> finishingStatements(Plan &p);
-    void vacuumAfter(Plan &p, const WorkStep &outerStep);
     void testListField(const QString &key, const QString &field, const SearchPattern &pattern, bool allMustMatch,
                        const std::function<void(qint64 rows)> &rowsRead);
 

@@ -262,16 +262,16 @@ private Q_SLOTS:
     // A large run is heard from the engine as it works: on SQLite the rows
     // as they are copied (their total not known yet), then each statement
     // after the copy (the index builds and the counts) part way through, the
-    // figures only growing to the end. Given up at any stage, even a
-    // server's vacuum after the commit, nothing of the run stays: the table
-    // of the run before is as it was, or (after that commit) gone.
+    // figures only growing to the end, every one of them before the commit.
+    // Given up at any stage, nothing of the run stays: the table of the run
+    // before is as it was.
     void heardAndGivenUpAtEveryStage_data() { addEngineRows(); }
     void heardAndGivenUpAtEveryStage()
     {
         QFETCH(QString, engine);
         QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
         DbSession &s = m.db.session();
-        constexpr int kRows = 150000; // past the counts kept and a server's vacuum
+        constexpr int kRows = 150000; // past the counts kept and a server's indexes
         s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
                               "SELECT i + 1 FROM n WHERE i < ?) SELECT i % 5000, 20200101 + i % 28 FROM n"),
                {kRows});
@@ -323,15 +323,16 @@ private Q_SLOTS:
         }
         QCOMPARE(lastShare, 1.0);
         QVERIFY(lastInTransaction);
+        // The run ends at its commit on either engine: no pass over the
+        // table after it, which Esc could only answer by dropping the table.
+        QVERIFY2(!firstAfterCommit,
+                 qPrintable(firstAfterCommit ? QStringLiteral("%1 of %2 after the commit")
+                                                   .arg(firstAfterCommit->done)
+                                                   .arg(firstAfterCommit->total)
+                                             : QString()));
         if (!s.isPostgres()) {
             QVERIFY(midCopy);
             QVERIFY(midStatement);
-        } else {
-            // The server's vacuum after the commit is a pass of its own, its
-            // figure still moving from where the commit left it.
-            QVERIFY(firstAfterCommit);
-            QVERIFY2(firstAfterCommit->done < firstAfterCommit->total,
-                     qPrintable(QStringLiteral("%1 of %2").arg(firstAfterCommit->done).arg(firstAfterCommit->total)));
         }
 
         // Given up at the first report that meets a stage (the nth time).
@@ -348,10 +349,7 @@ private Q_SLOTS:
                                  return s.transactionDepth() > 0 && d == last.done && t == last.total;
                              },
                              1}};
-        if (s.isPostgres())
-            stages << Stage{"the vacuum after the commit",
-                            [&](qint64, qint64 t) { return t > 0 && s.transactionDepth() == 0; }, 1};
-        else
+        if (!s.isPostgres())
             stages << Stage{"copying", [](qint64 d, qint64 t) { return t == 0 && d > 0; }, 1};
         for (const Stage &stage : stages) {
             QCOMPARE(run.run(key, few, {}, table, {}, true), 3);
@@ -360,14 +358,7 @@ private Q_SLOTS:
                 if (stage.meets(d, t) && ++met == stage.nth)
                     throw WorkCancelled();
             }));
-            if (QByteArray(stage.name).startsWith("the vacuum")) {
-                // Dropped on a connection of its own, after the giving up.
-                QTRY_COMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE tablename = ?"), {kWork})
-                                 .toInt(),
-                             0);
-            } else {
-                QVERIFY2(s.hasTable(kWork) && marked() == 3, stage.name);
-            }
+            QVERIFY2(s.hasTable(kWork) && marked() == 3, stage.name);
         }
         // The session goes on.
         QCOMPARE(run.run(key, few, {}, table, {}, true), 3);
@@ -658,7 +649,7 @@ private Q_SLOTS:
     }
 
     // On a server a small result goes without the work table's indexes and
-    // statistics, and one smaller than a vacuumed table without kept counts.
+    // statistics, and one of fewer hits than counts are kept for without them.
     // Either way the list's answers are those of the marked treatments: in
     // one grid with their patients, the patients once each, and one
     // patient's hits; where counts are kept, they are the marked ones.
