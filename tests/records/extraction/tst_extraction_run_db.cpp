@@ -736,12 +736,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("all");
         QTest::addColumn<int>("patients");
-        for (const QString &engine : engineNames()) {
-            QTest::newRow(qPrintable(engine + QStringLiteral(" one: condition or memo")))
-                << engine << QStringLiteral("memo1") << QStringLiteral("*良*") << false << 2;
-            QTest::newRow(qPrintable(engine + QStringLiteral(" all: condition and clist")))
-                << engine << QStringLiteral("clist1") << QStringLiteral("*腰*") << true << 1;
-        }
+        QTest::addColumn<int>("filler");
+        for (const QString &engine : engineNames())
+            for (const int filler : {0, int(kExtractionIndexFromRows)}) {
+                const QString size = filler ? QStringLiteral(", indexed") : QString();
+                QTest::newRow(qPrintable(engine + QStringLiteral(" one: condition or memo") + size))
+                    << engine << QStringLiteral("memo1") << QStringLiteral("*良*") << false << 2 << filler;
+                QTest::newRow(qPrintable(engine + QStringLiteral(" all: condition and clist") + size))
+                    << engine << QStringLiteral("clist1") << QStringLiteral("*腰*") << true << 1 << filler;
+            }
     }
     void keptCountsOfTheMarkedRows()
     {
@@ -750,6 +753,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, all);
         QFETCH(int, patients);
+        QFETCH(int, filler);
         QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
         fillPractice(m);
         DbSession &s = m.db.session();
@@ -760,11 +764,21 @@ private Q_SLOTS:
                                        {3, 20230101, QString(), QStringLiteral("2")}};
         for (const QVariantList &row : rows)
             s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, memo1, clist1) VALUES (?, ?, ?, ?)"), row);
+        // Enough more of patient 1's treatments this year for the run to
+        // index its table and count the patients through the index: hits
+        // where the condition alone decides, copied but unmarked where the
+        // entry must match too.
+        if (filler > 0) {
+            LongWorkScope filling(s);
+            s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline) WITH RECURSIVE n(i) AS "
+                                  "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT 1, 20240102 FROM n"),
+                   {filler});
+        }
         const SqlCondition condition = all ? SqlCondition{QStringLiteral("timeline >= ?"), {20230101}}
                                            : SqlCondition{QStringLiteral("timeline >= ?"), {20240101}};
         const int hits = ExtractionRun(s, kWork, 0).run(QStringLiteral("sejyutuid"), condition, {field},
                                                        QStringLiteral("sejyutu_t"), {text}, all);
-        QCOMPARE(hits, patients);
+        QCOMPARE(hits, patients + (all ? 0 : filler));
         const std::optional<ExtractionCounts> kept = KeptExtractionCounts(s, kWork);
         QVERIFY(kept);
         QCOMPARE(kept->hits, hits);
