@@ -582,10 +582,16 @@ void ExtractionRun::markAndFinish(Plan &p)
     // rows: each statement one, the index builds and the counts included.
     // How far a statement has come is told by the engine's steps.
     const int finishing = int(finishingStatements(p).size());
-    p.passes = int(marks.size() + listFields.size()) + (p.copiedAreHits ? 0 : 1) + finishing;
+    // A list field changes the marks it decides one row at a time, by key:
+    // looked up in the key index (the one the list reads), where without it
+    // each change would read the whole copy again.
+    const bool marksByKey = !listFields.isEmpty();
+    p.passes = int(marks.size() + listFields.size()) + (p.copiedAreHits ? 0 : 1) + finishing + (marksByKey ? 1 : 0);
     Passes passes{p, 0, p.passes};
     for (const BoundStatement &mark : std::as_const(marks))
         execPass(passes, mark);
+    if (marksByKey)
+        execPass(passes, keyIndex(p.made.chopped(w.size()) + w, w, p.key));
     for (const int i : std::as_const(listFields)) {
         testListField(p.key, p.searched.at(i), searchedPattern(p.searched.at(i), p.searchTexts.value(i)),
                       p.allMustMatch, [&](qint64 rows) { passes.report(rows); });
@@ -787,12 +793,24 @@ void ExtractionRun::testListField(const QString &key, const QString &field, cons
     rows.finish();
     const QString update = QStringLiteral("UPDATE ") + m_workTable + QStringLiteral(" SET ") + kMark
         + QStringLiteral(" = ? WHERE ") + key + QStringLiteral(" = ?");
+    // On a server the changes go a thousand to a round trip.
     read = 0;
+    QList<BoundStatement> batch;
     for (const QVariant &id : changed) {
         if (++read % 1000 == 0)
             rowsRead(read);
-        m_session.exec(update, {!allMustMatch, id});
+        if (!m_session.isPostgres()) {
+            m_session.exec(update, {!allMustMatch, id});
+            continue;
+        }
+        batch << BoundStatement{update, {!allMustMatch, id}};
+        if (batch.size() == 1000) {
+            ExecPostgresPipeline(m_session, batch);
+            batch.clear();
+        }
     }
+    if (!batch.isEmpty())
+        ExecPostgresPipeline(m_session, batch);
 }
 
 void ExtractionRun::dropWorkTable(bool &dropFlag)
