@@ -9,10 +9,10 @@
 // the result list of the twenty years' hits (counted by the list) and of
 // every treatment marked (counted by the run), opened in one grid and in
 // two, beside the hand-written query of its first screen read plainly, with the
-// memory the window added. Figure and floor are timed in turn, the rows
-// read once ahead of each. The goals:
-// the run within 1.5x of its floor; the list's first screen within 0.5 s
-// and 100 MB.
+// memory the window added, and paging on from half way down that list in one
+// grid. Figure and floor are timed in turn, the rows read once ahead of
+// each. The goals: the run within 1.5x of its floor; the list's first screen
+// and a block paged on within 0.5 s, the list within 100 MB.
 //
 //   bench_extraction [--scale F[,F...]] [--runs N] [--pg-host H] [--pg-port P] [--pg-user U]
 //
@@ -22,7 +22,9 @@
 #include "bench/BenchExtractionList.h"
 
 #include "core/data/FieldDefinitions.h"
+#include "core/data/LazyKeyedGridRowSource.h"
 #include "records/extraction/ExtractionConditions.h"
+#include "records/extraction/ExtractionList.h"
 #include "records/extraction/ExtractionRun.h"
 #include "platform/db/NativeConnection.h"
 
@@ -159,6 +161,64 @@ void resultList(DbSession &s, int runs, bool oneGrid, const QString &of)
           << Qt::endl;
 }
 
+// Paging on half way down the one-grid list of every treatment: the block
+// after one reached by a jump (not timed), as the operator pages on from
+// there. The floor is the hand-written statement of the same keys, onwards
+// from the same row, and the block's rows by key.
+void blockHalfWayDown(DbSession &s, int runs)
+{
+    const QStringList fields{QStringLiteral("timeline"), QStringLiteral("gikoku1"), QStringLiteral("num1"),
+                             QStringLiteral("koumoku1")};
+    const QString order = QStringLiteral("user_t.furigana1, ") + kWork + QStringLiteral(".timeline, COALESCE(") + kWork
+        + QStringLiteral(".gikoku1, -1), ") + kWork + QStringLiteral(".sejyutuid");
+    const QString keys = QStringLiteral("SELECT ") + order + QStringLiteral(" FROM ") + kWork
+        + QStringLiteral(" INNER JOIN user_t ON ") + kWork + QStringLiteral(".kkid = user_t.kkid WHERE ") + kWork
+        + QStringLiteral(".tyusyutuchk = ?");
+    ExtractionListing listing;
+    int middle = 0;
+    // The last row of the block reached by the jump, for the floor.
+    QVariantList edge;
+    const auto [paging, floor] = timedInTurn(
+        runs,
+        [&] {
+            listing.source->rows(middle + LazyKeyedGridRowSource::kBlockRows, LazyKeyedGridRowSource::kBlockRows);
+        },
+        [&] {
+            QSqlQuery next = s.exec(keys + QStringLiteral(" AND (") + order + QStringLiteral(") > (?, ?, ?, ?) AND "
+                                                                                      "user_t.furigana1 >= ? ORDER BY ")
+                                        + order + QStringLiteral(" LIMIT ?"),
+                                    {true, edge.value(0), edge.value(1), edge.value(2), edge.value(3), edge.value(0),
+                                     LazyKeyedGridRowSource::kReadAheadRows});
+            QStringList marks;
+            QVariantList ids;
+            while (next.next() && ids.size() < LazyKeyedGridRowSource::kBlockRows) {
+                marks << QStringLiteral("?");
+                ids << next.value(3);
+            }
+            readEveryValue(s.exec(QStringLiteral("SELECT sejyutu_t.sejyutuid, sejyutu_t.kkid, user_t.furigana1, "
+                                                 "user_t.namae1, sejyutu_t.timeline, sejyutu_t.gikoku1, sejyutu_t.num1, "
+                                                 "sejyutu_t.koumoku1 FROM sejyutu_t INNER JOIN user_t ON "
+                                                 "sejyutu_t.kkid = user_t.kkid WHERE sejyutu_t.sejyutuid IN (")
+                                      + marks.join(u',') + u')',
+                                  ids));
+        },
+        [&] {
+            // A list of its own each time, so no block is read again from
+            // what the one before kept.
+            listing = ExtractionList(s, kWork).hitsWithPatient(RecordKind::Treatment, fields);
+            middle = listing.size() / 2;
+            listing.source->rows(middle, LazyKeyedGridRowSource::kBlockRows);
+            if (edge.isEmpty()) {
+                QSqlQuery last = s.exec(keys + QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT 1 OFFSET ?"),
+                                        {true, middle + LazyKeyedGridRowSource::kBlockRows - 1});
+                if (last.next())
+                    edge = {last.value(0), last.value(1), last.value(2), last.value(3)};
+            }
+        });
+    goalRow(QStringLiteral("one grid of every treatment, the block after row %1").arg(middle + 1), paging,
+            QStringLiteral("the same keys by hand"), floor, 0, 500);
+}
+
 // The list opened once on the hits a case's run left, as the operator opens
 // it after the run: in two grids, then in one. Whatever the run left for the
 // list to do at its first open is in these figures, which no later open shows.
@@ -217,6 +277,7 @@ void measure(int runs)
                                     QStringLiteral("sejyutu_t"), {}, true);
         resultList(s, runs, true, QStringLiteral("every treatment"));
         resultList(s, runs, false, QStringLiteral("every treatment"));
+        blockHalfWayDown(s, runs);
     } catch (const DatabaseError &e) {
         out() << "  failed: " << e.message() << Qt::endl;
     }

@@ -136,15 +136,21 @@ QList<QStringList> LazyKeyedGridRowSource::readInOrder(int first, int end)
     if (first == 0) {
         sql += QStringLiteral(" ORDER BY ") + joined(order);
     } else if (m_edges.contains(first - 1)) {
-        // Onwards from the block before.
-        sql += QStringLiteral(" WHERE ") + rowValue + QStringLiteral(" > ") + marks + QStringLiteral(" ORDER BY ")
-            + joined(order);
+        // Onwards from the block before. The first column's own bound says
+        // again what the row comparison implies: an engine walks an index of
+        // that column from the bound, where the comparison of the whole row
+        // alone, over a join, made it walk every row before the block
+        // (seconds deep in a list of a million hits).
+        sql += QStringLiteral(" WHERE ") + rowValue + QStringLiteral(" > ") + marks + QStringLiteral(" AND ")
+            + order.first() + QStringLiteral(" >= ? ORDER BY ") + joined(order);
         values += m_edges.value(first - 1);
+        values += m_edges.value(first - 1).first();
     } else if (m_edges.contains(end)) {
         // Backwards from the block after.
-        sql += QStringLiteral(" WHERE ") + rowValue + QStringLiteral(" < ") + marks + QStringLiteral(" ORDER BY ")
-            + joined(descending);
+        sql += QStringLiteral(" WHERE ") + rowValue + QStringLiteral(" < ") + marks + QStringLiteral(" AND ")
+            + order.first() + QStringLiteral(" <= ? ORDER BY ") + joined(descending);
         values += m_edges.value(end);
+        values += m_edges.value(end).first();
         reversed = true;
     } else if (end >= m_count) {
         // The last rows, from the end.

@@ -115,7 +115,12 @@ ExtractionListing ExtractionList::listing(const QString &keyColumn, bool withPat
     // (counting a few million marks again reads them all from the disk);
     // its hits count only for a list of the key it marked them by.
     const std::optional<ExtractionCounts> kept = KeptExtractionCounts(m_session, m_workTable);
-    if (kept && patientsOfHits) {
+    if (kept && patientsOfHits && kept->patients == kExtractionPatientsUncounted) {
+        // Counted once here, then kept for the lists opened after this one.
+        statement.knownCount =
+            m_session.scalar(QStringLiteral("SELECT COUNT(*)") + statement.from, statement.values).toInt();
+        KeepExtractionPatients(m_session, m_workTable, statement.knownCount);
+    } else if (kept && patientsOfHits) {
         statement.knownCount = kept->patients;
     } else if (kept && kept->keyField == key) {
         statement.knownCount = kept->hits;

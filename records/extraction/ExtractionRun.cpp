@@ -79,23 +79,22 @@ QList<BoundStatement> keptCountsEmptied(const QString &kept)
 }
 
 // The statement that keeps a run's counts beside its work table w, whose
-// columns are given. byPatientIndex: w has its patient index.
+// columns are given. patientsLeftToList: w has its patient index, through
+// which the list of patients counts them.
 BoundStatement keptCountsInsert(const QString &w, const ExtractionCounts &counts, const QStringList &columns,
-                                bool byPatientIndex = false)
+                                bool patientsLeftToList = false)
 {
     // Counted as the list counts them: patients still there with a hit.
     QString patients = QStringLiteral("?");
     QVariantList values{counts.keyField, counts.hits};
     if (counts.keyField == u"kkid") {
         values << counts.hits;
-    } else if (columns.contains(QStringLiteral("kkid")) && byPatientIndex) {
-        // Each patient of the practice looked up in the fresh index: the
-        // first entry of a patient settles it, where a pass over the hits
-        // would read the whole wide table.
-        patients = QStringLiteral("(SELECT COUNT(*) FROM user_t WHERE EXISTS (SELECT 1 FROM ") + w
-            + QStringLiteral(" WHERE ") + w + QStringLiteral(".kkid = user_t.kkid AND ") + w + u'.' + kMark
-            + QStringLiteral(" = ?))");
-        values << true;
+    } else if (columns.contains(QStringLiteral("kkid")) && patientsLeftToList) {
+        // Left to the list of patients, which counts them through the
+        // patient index at its first open (a fifth of a second for a
+        // practice's 50,000 patients): the list in one grid never needs
+        // them, and the run's time is the copy's.
+        values << kExtractionPatientsUncounted;
     } else if (columns.contains(QStringLiteral("kkid"))) {
         // Read from the hits, each patient looked up by key: SQLite would
         // otherwise read every patient of the practice.
@@ -696,13 +695,27 @@ QList<BoundStatement> ExtractionRun::finishingStatements(Plan &p)
     // The counts are kept in this transaction, each run's own (none where
     // the name leaves no room for them), so the list of many hits counts
     // none: the run ends at its commit, with no pass over the table after
-    // it. On a server the patients are looked up in the patient index.
+    // it. On a server the patients are left to the list of patients, which
+    // counts them through the patient index once.
     const bool countsKept = !p.kept.isEmpty() && p.copied >= m_countsKeptFromRows;
-    const bool probed = p.postgres && indexed && byPatient;
+    const bool patientsLeft = p.postgres && indexed && byPatient;
     if (countsKept)
-        finish << (p.copiedAreHits && !probed ? keptCountsOfAllHits(w, key, p.columns)
-                                              : keptCountsInsert(w, p.counts, p.columns, probed));
+        finish << (p.copiedAreHits && !patientsLeft ? keptCountsOfAllHits(w, key, p.columns)
+                                                    : keptCountsInsert(w, p.counts, p.columns, patientsLeft));
     return finish;
+}
+
+void KeepExtractionPatients(DbSession &session, const QString &workTable, int patients)
+{
+    const QString kept = countsTable(workTable);
+    if (!plainName(kept) || !session.hasTable(kept))
+        return;
+    try {
+        session.exec(QStringLiteral("UPDATE ") + kept + QStringLiteral(" SET patients = ? WHERE patients = ?"),
+                     {patients, kExtractionPatientsUncounted});
+    } catch (const DatabaseError &) {
+        // Not kept: the next list counts them again.
+    }
 }
 
 std::optional<ExtractionCounts> KeptExtractionCounts(DbSession &session, const QString &workTable)

@@ -124,6 +124,9 @@ private:
 // without counting a long list of hits again: the marked rows, and the
 // patients that have one (0 for rows without a patient). Whatever else
 // changes the marks or remakes the table forgets them, and the list counts.
+// A run of many hits on a server leaves the patients to the list of
+// patients (kExtractionPatientsUncounted), which keeps its count.
+constexpr int kExtractionPatientsUncounted = -1;
 struct ExtractionCounts {
     QString keyField; // the key of the marked rows
     int hits = 0;
@@ -132,6 +135,8 @@ struct ExtractionCounts {
 // The counts kept for the work table; none when they were never kept or
 // were forgotten.
 std::optional<ExtractionCounts> KeptExtractionCounts(DbSession &session, const QString &workTable);
+// The patients the list counted, kept where the run left them uncounted.
+void KeepExtractionPatients(DbSession &session, const QString &workTable, int patients);
 void ForgetExtractionCounts(DbSession &session, const QString &workTable);
 
 // Builds the work table's index of hits by key (key and mark) where a run

@@ -156,10 +156,20 @@ strict_after() {
     # A slow window may speak late: wait a little longer before calling it silence.
     while [ "$(speaks)" -eq "$speak_before" ] && [ $waited -lt 40 ]; do pause; waited=$((waited + 1)); done
     [ $waited -gt 0 ] && settle "$(lines)"
-    now=$(focus_now)
-    IFS=$'\t' read -r kind id _ _ value <<<"$now"
     IFS=$'\t' read -r before_kind before_id _ _ before_value <<<"$focus_before"
-    said=$(spoken_since "$line_before")
+    # The focus may be traced before the box it reached is heard (a window
+    # the key opened speaks once it is up, after the key's own words): on a
+    # busy machine wait for the box's value a while before calling it unsaid.
+    waited=0
+    while :; do
+        now=$(focus_now)
+        IFS=$'\t' read -r kind id _ _ value <<<"$now"
+        said=$(spoken_since "$line_before")
+        [[ $kind == edit || $kind == combo ]] && [ -n "$value" ] && [ "$id" != "$before_id" ] \
+            && [[ $said != *"${spoken_readings[$value]:-$value}"* ]] && [ $waited -lt 100 ] || break
+        pause
+        waited=$((waited + 1))
+    done
     if [ -z "$said" ]; then
         problems+=("silence: $k (focus: $now)")
         return

@@ -672,21 +672,24 @@ private Q_SLOTS:
         QFETCH(bool, counted);
         QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
         DbSession &s = m.db.session();
-        // Twelve patients read in the reverse order of their keys; the hits
-        // spread over them, days and times, and as many treatments of the
-        // year before that are no hits.
-        for (int i = 1; i <= 12; ++i)
-            s.exec(QStringLiteral("INSERT INTO user_t (namae1, furigana1) VALUES (?, ?)"),
-                   {QString::number(i), QStringLiteral("カ%1").arg(100 - i)});
+        // Patients read in the reverse order of their keys, a dozen for a
+        // small result, a thousand for a large one (a hundred hits each, as
+        // a practice would have them); the hits spread over them, days and
+        // times, and as many treatments of the year before that are no hits.
+        const int patients = hits > 1000 ? 1000 : 12;
         {
             // Hundreds of thousands of rows for a large result: not held to
             // the deadline of an answer.
             LongWorkScope filling(s);
+            s.exec(QStringLiteral("INSERT INTO user_t (namae1, furigana1) WITH RECURSIVE n(i) AS "
+                                  "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                  "SELECT CAST(i AS TEXT), 'カ' || CAST(10000 - i AS TEXT) FROM n"),
+                   {patients});
             s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, gikoku1, num1) WITH RECURSIVE n(i) AS "
-                                  "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT i % 12 + 1, "
+                                  "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT i % ? + 1, "
                                   "CASE WHEN i <= ? THEN 20240101 + i % 28 ELSE 20230101 END, "
                                   "CASE WHEN i % 5 = 0 THEN NULL ELSE 900 + i % 7 END, i FROM n"),
-                   {2 * hits, hits});
+                   {2 * hits, patients, hits});
         }
         ExtractionRun run(s, kWork, counted ? 0 : kExtractionCountsKeptFromRows);
         QCOMPARE(run.run(QStringLiteral("sejyutuid"), {QStringLiteral("timeline >= ?"), {20240101}}, {},
@@ -694,10 +697,13 @@ private Q_SLOTS:
                  hits);
         const std::optional<ExtractionCounts> kept = KeptExtractionCounts(s, kWork);
         QCOMPARE(bool(kept), counted);
+        // A server's run of many hits leaves the patients to the list of
+        // patients, which counts and keeps them at its first open.
+        const bool leftToList = engine == u"postgres" && hits >= kExtractionIndexFromRows;
         if (kept) {
             QCOMPARE(kept->keyField, QStringLiteral("sejyutuid"));
             QCOMPARE(kept->hits, hits);
-            QCOMPARE(kept->patients, 12);
+            QCOMPARE(kept->patients, leftToList ? kExtractionPatientsUncounted : patients);
         }
 
         ExtractionList list(s, kWork);
@@ -708,6 +714,8 @@ private Q_SLOTS:
         QCOMPARE(keysOf(list.hitsWithPatient(3, {QStringLiteral("num1")})), keysOf(s.exec(hitsInOrder, {20240101})));
         QCOMPARE(keysOf(list.patientsWithHits(3, {QStringLiteral("namae1")})),
                  keysOf(s.exec(QStringLiteral("SELECT kkid FROM user_t ORDER BY furigana1"))));
+        if (kept)
+            QCOMPARE(KeptExtractionCounts(s, kWork)->patients, patients);
         QList<int> ofPatient;
         for (const ExtractionListRow &row : list.hitsOfPatient(3, {QStringLiteral("num1")}, 5))
             ofPatient << row.id.toInt();
@@ -716,14 +724,14 @@ private Q_SLOTS:
                                                          "sejyutuid"),
                                           {5, 20240101})));
         // A patient deleted meanwhile is no patient with hits, its hits still hits.
-        s.exec(QStringLiteral("DELETE FROM user_t WHERE kkid = ?"), {12});
+        s.exec(QStringLiteral("DELETE FROM user_t WHERE kkid = ?"), {patients});
         run.run(QStringLiteral("sejyutuid"), {QStringLiteral("timeline >= ?"), {20240101}}, {},
                 QStringLiteral("sejyutu_t"), {}, true);
-        if (counted) {
+        if (counted)
             QCOMPARE(KeptExtractionCounts(s, kWork)->hits, hits);
-            QCOMPARE(KeptExtractionCounts(s, kWork)->patients, 11);
-        }
-        QCOMPARE(ExtractionList(s, kWork).patientsWithHits(3, {QStringLiteral("namae1")}).size(), 11);
+        QCOMPARE(ExtractionList(s, kWork).patientsWithHits(3, {QStringLiteral("namae1")}).size(), patients - 1);
+        if (counted)
+            QCOMPARE(KeptExtractionCounts(s, kWork)->patients, patients - 1);
     }
 
     // Where a search text still decides the marks after the copy, the kept
@@ -782,7 +790,10 @@ private Q_SLOTS:
         const std::optional<ExtractionCounts> kept = KeptExtractionCounts(s, kWork);
         QVERIFY(kept);
         QCOMPARE(kept->hits, hits);
-        QCOMPARE(kept->patients, patients);
+        // Left to the list of patients by a server's run of many hits.
+        QCOMPARE(kept->patients, engine == u"postgres" && filler ? kExtractionPatientsUncounted : patients);
+        QCOMPARE(ExtractionList(s, kWork).patientsWithHits(3, {}).size(), patients);
+        QCOMPARE(KeptExtractionCounts(s, kWork)->patients, patients);
     }
 
     // A work table whose counts cannot be kept beside it (on a server a name
