@@ -372,6 +372,11 @@ void backupAndRestore(DbSession &s, int runs)
     // The tools read the password from PGPASSWORD, as the bench itself does.
     const QStringList login{QStringLiteral("-h"), params.host, QStringLiteral("-p"), QString::number(params.port),
                             QStringLiteral("-U"), params.user};
+    // The dumps leave out what the backup leaves out: the extraction work
+    // tables (a practice kept between runs holds the last one, two million
+    // wide rows at 10x) and their counts.
+    const QStringList dumpLogin =
+        login + QStringList{QStringLiteral("--exclude-table=") + schema::extractionTableName(0).chopped(1) + u'*'};
     const QString dumpFile = folder.filePath(QStringLiteral("practice.dump"));
     const QString plainDumpFile = folder.filePath(QStringLiteral("practice-z0.dump"));
     bool ok = true;
@@ -392,7 +397,7 @@ void backupAndRestore(DbSession &s, int runs)
             const double ownCpu = cpuSeconds(RUSAGE_SELF) - ownBefore;
             const double dumpBefore = cpuSeconds(RUSAGE_CHILDREN);
             b << timed(1, [&] {
-                ok = ok && runTool(dump, login + QStringList{QStringLiteral("-Fc"), QStringLiteral("-Z0"), QStringLiteral("-f"),
+                ok = ok && runTool(dump, dumpLogin + QStringList{QStringLiteral("-Fc"), QStringLiteral("-Z0"), QStringLiteral("-f"),
                                                              plainDumpFile, params.database});
             }, settle);
             const double dumpCpu = cpuSeconds(RUSAGE_CHILDREN) - dumpBefore;
@@ -407,7 +412,7 @@ void backupAndRestore(DbSession &s, int runs)
             if ((i >= runs && i > 0) || g_backupOnly)
                 continue;
             c << timed(1, [&] {
-                ok = ok && runTool(dump, login + QStringList{QStringLiteral("-Fc"), QStringLiteral("-f"), dumpFile, params.database});
+                ok = ok && runTool(dump, dumpLogin + QStringList{QStringLiteral("-Fc"), QStringLiteral("-f"), dumpFile, params.database});
             }, settle);
         }
         backupTime = median(a);
