@@ -29,6 +29,7 @@
 set(QUENLAR_LOGIC_QT Qt6::Core Qt6::Gui Qt6::Sql Qt6::Network)
 set(QUENLAR_WINDOW_QT Qt6::Widgets Qt6::PrintSupport Qt6::SerialPort)
 set(QUENLAR_LINK_CHECK_SOURCE ${CMAKE_CURRENT_LIST_DIR}/../tools/base_link_check.cpp)
+include(${CMAKE_CURRENT_LIST_DIR}/QuenlarPrecompiledHeaders.cmake)
 
 # Reads the includes of every .h and .cpp under the folders given (relative
 # to the source root) and marks each file that needs the widgets, directly or
@@ -336,6 +337,13 @@ function(_quenlar_add_library kind name)
   endif()
   target_include_directories(${name} ${scope} ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} ${scope} ${arg_DEPENDS} ${QUENLAR_LOGIC_QT})
+  if(sources)
+    if("Qt6::Test" IN_LIST arg_DEPENDS)
+      quenlar_share_qt_headers(${name} ${kind} TEST)
+    else()
+      quenlar_share_qt_headers(${name} ${kind})
+    endif()
+  endif()
   if(kind STREQUAL "WINDOWS")
     target_link_libraries(${name} ${scope} ${QUENLAR_WINDOW_QT})
   elseif(sources)
