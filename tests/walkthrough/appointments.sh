@@ -63,6 +63,7 @@ form_ready "追加 施術日の"
 key Tab Tab Tab Tab Tab Tab                      # the times come from the booking; 施術料
 type_text "3000"
 key F5 Return                                    # posted: back in the book
+wait_keys_to "予定 *"
 key space                                        # the booking checked, said in the caption
 key Escape                                       # the book closes
 

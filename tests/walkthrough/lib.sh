@@ -107,12 +107,38 @@ quiet_now() {
     done
 }
 
+# A key goes where X has its input focus. While a window closes, that is for a
+# moment the window manager's own (or none) until it hands the focus to the
+# window beneath; on a busy machine a key sent then is lost, though the
+# window beneath has already spoken. Wait for the focus to reach a window of
+# the program (at most 3 s, then the key goes anyway and the walk judges it).
+keys_reach_program() {
+    local name
+    for _ in $(seq 60); do
+        name=$(xdotool getwindowfocus getwindowname 2>/dev/null) && [ -n "$name" ] && [ "$name" != Openbox ] && return 0
+        pause
+    done
+    echo "walkthrough: the keys reach no window of the program (the focus is on \"${name:-}\")"
+}
+
+# The keys reach the window of this title (a pattern), at most 15 s: after a
+# form closes, before a key meant for the window beneath, which may speak
+# before X has handed it the focus.
+wait_keys_to() {
+    for _ in $(seq 300); do
+        [[ $(xdotool getwindowfocus getwindowname 2>/dev/null) == $1 ]] && return 0
+        pause
+    done
+    fail "the keys never reached the window \"$1\""
+}
+
 # One key (or several with the same wait), then the speech it caused.
 key() {
     local before
     for k in "$@"; do
         before=$(lines)
         [ -n "$strict" ] && strict_before
+        keys_reach_program
         xdotool key --clearmodifiers "$k"
         settle "$before"
         [ -n "$strict" ] && strict_after "$k"
@@ -208,7 +234,7 @@ menu_to() {
 key_quiet() {
     local before keep=$strict
     strict=
-    for k in "$@"; do before=$(lines); xdotool key --clearmodifiers "$k"; settle "$before"; done
+    for k in "$@"; do before=$(lines); keys_reach_program; xdotool key --clearmodifiers "$k"; settle "$before"; done
     strict=$keep
 }
 strict_report() {
