@@ -30,6 +30,8 @@
 #include "platform/ScreenReader.h"
 
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QWindow>
 
 namespace quenlar::test {
 
@@ -63,8 +65,11 @@ inline void takeTheFocusAWhile(bool backLate)
     box.setFocus();
     // The box's activation is waited for whatever the machine's load: one
     // still on its way after the box has gone would take the window beneath
-    // out of the front again.
-    (void)QTest::qWaitFor([&box] { return box.isActiveWindow(); }, 30000);
+    // out of the front again. It is the platform's that is waited for:
+    // setActiveWindow has already made the box active for the widgets, and
+    // on a busy machine the platform's came after the hand-back below.
+    (void)QTest::qWaitFor([&box] { return box.windowHandle() && QGuiApplication::focusWindow() == box.windowHandle(); },
+                          30000);
     box.close();
     if (beneath && backLate) {
         // The window manager hands the focus back after the box's caller has gone on.

@@ -272,9 +272,14 @@ private Q_SLOTS:
         QUENLAR_OPEN_MODULE(m, engine, ModuleOptions().lastingTablesOnly().withFreshCaches());
         DbSession &s = m.db.session();
         constexpr int kRows = 150000; // past the counts kept and a server's indexes
-        s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
-                              "SELECT i + 1 FROM n WHERE i < ?) SELECT i % 5000, 20200101 + i % 28 FROM n"),
-               {kRows});
+        {
+            // Seconds on a server even when the machine is quiet: not held
+            // to the deadline of an answer.
+            LongWorkScope filling(s);
+            s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                  "SELECT i + 1 FROM n WHERE i < ?) SELECT i % 5000, 20200101 + i % 28 FROM n"),
+                   {kRows});
+        }
         ExtractionRun run(s, kWork);
         const QString key = QStringLiteral("sejyutuid");
         const QString table = QStringLiteral("sejyutu_t");
@@ -522,10 +527,13 @@ private Q_SLOTS:
         for (int i = 1; i <= 3; ++i)
             s.exec(QStringLiteral("INSERT INTO user_t (namae1, furigana1) VALUES (?, ?)"),
                    {QString::number(i), QStringLiteral("カ%1").arg(i)});
-        s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, gikoku1) WITH RECURSIVE n(i) AS (SELECT 1 "
-                              "UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT i % 3 + 1, 20240101 + i % 28, i % 7 "
-                              "FROM n"),
-               {hits});
+        {
+            LongWorkScope filling(s);
+            s.exec(QStringLiteral("INSERT INTO sejyutu_t (kkid, timeline, gikoku1) WITH RECURSIVE n(i) AS (SELECT 1 "
+                                  "UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT i % 3 + 1, 20240101 + i % 28, "
+                                  "i % 7 FROM n"),
+                   {hits});
+        }
         auto indexes = [&] {
             QStringList names;
             QSqlQuery q = s.exec(QStringLiteral("SELECT indexname FROM pg_indexes WHERE tablename = ? ORDER BY 1"),
